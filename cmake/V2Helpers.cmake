@@ -1,0 +1,58 @@
+# Two helpers keep the dependency graph readable from the build files:
+#
+#   v2_library(NAME <target> DIRS <src-subdirs...> [DEPS <targets...>])
+#     One static library per subsystem, made of every .cc file in the given
+#     folders under src/. Headers are included as "utl/String.h" etc.
+#
+#   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>])
+#     One GoogleTest executable per test folder under tests/, each test case
+#     registered with CTest. Test-only helpers live beside the tests.
+#
+#   v2_benchmark(NAME <target> SOURCES <files...> [DEPS <targets...>])
+#     A Google Benchmark executable (built, never run by the test suite).
+
+function(v2_library)
+  cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/src/${dir}/*.cc
+         ${PROJECT_SOURCE_DIR}/src/${dir}/*/*.cc)
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  if(sources)
+    add_library(${ARG_NAME} STATIC ${sources})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  else()  # header-only so far
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+function(v2_test)
+  cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cc)
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${sources})
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "V2_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(v2_benchmark)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
