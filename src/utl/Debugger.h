@@ -16,7 +16,7 @@ extern volatile int noTraps;
 extern volatile int exitOnTraps;
 
 class Debugger {
-public:
+  public:
     // Receives the text of an internal error. Does nothing beyond calling the
     // test hook, when one is set.
     static void userBreakpoint(const char* message);

@@ -107,6 +107,8 @@ std::mutex& installLock() {
 }
 
 constexpr size_t kMinAlternateStack = 16384;
+thread_local void* ownAlternateStack = nullptr;
+thread_local size_t ownAlternateStackSize = 0;
 
 void breakpointTrap() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -124,16 +126,23 @@ void CExceptionHandler::initHandler() {
     if (__atomic_load_n(&handlerInitialized, __ATOMIC_ACQUIRE)) return;
 
     // The handler runs on its own stack so that it still works when the
-    // fault is a stack overflow. Never freed: the registration outlives us.
+    // fault is a stack overflow. The stack is never freed (the registration
+    // outlives this call); a thread that installs again reuses its own.
     long systemMinimum = sysconf(_SC_SIGSTKSZ);
     size_t size = impl::kMinAlternateStack;
     if (systemMinimum > 0 && size_t(systemMinimum) > size) size = size_t(systemMinimum);
     if (size < size_t(MINSIGSTKSZ)) size = MINSIGSTKSZ;
-    stack_t stack;
-    stack.ss_sp = std::malloc(size);
-    stack.ss_size = size;
-    stack.ss_flags = 0;
-    if (stack.ss_sp != nullptr) sigaltstack(&stack, nullptr);
+    if (impl::ownAlternateStack == nullptr || impl::ownAlternateStackSize < size) {
+        impl::ownAlternateStack = std::malloc(size);
+        impl::ownAlternateStackSize = size;
+    }
+    if (impl::ownAlternateStack != nullptr) {
+        stack_t stack;
+        stack.ss_sp = impl::ownAlternateStack;
+        stack.ss_size = impl::ownAlternateStackSize;
+        stack.ss_flags = 0;
+        sigaltstack(&stack, nullptr);
+    }
 
     hasPreviousSigaction = false;
     hasPreviousHandler = false;
@@ -206,7 +215,7 @@ __attribute__((no_sanitize_address, noinline)) void readOneByte(const volatile c
 }
 
 __attribute__((no_sanitize_address, noinline)) void readStringMiddle(const volatile char* s,
-                                                                    size_t) {
+                                                                     size_t) {
     size_t n = 0;
     while (s[n] != '\0') ++n;
     CExceptionHandler::dummyData = CExceptionHandler::dummyData + s[n / 2];
@@ -221,7 +230,7 @@ size_t pageSize() {
 }
 
 __attribute__((no_sanitize_address, noinline)) void readEveryPage(const volatile char* p,
-                                                                 size_t len) {
+                                                                  size_t len) {
     uintptr_t first = reinterpret_cast<uintptr_t>(p);
     uintptr_t last = first + len - 1;
     int32_t sum = p[0];

@@ -34,7 +34,7 @@ class OutputStream;
 
 // A list of message lines, outermost context first, the thrown message last.
 class Exception : public std::list<String> {
-public:
+  public:
     // Frees the calling thread's current exception, makes a new one holding
     // the single line `message` current and throws its pointer. A message
     // that is a line of the current exception stays valid.
@@ -56,7 +56,7 @@ public:
     // throwException; owned by the mechanism, null when none is pending.
     static thread_local Exception* current;
 
-private:
+  private:
     Exception() = default;
     // Releases all lines and frees the calling thread's current exception.
     static void discardCurrent();
@@ -66,7 +66,7 @@ private:
 // A context line put in front of every exception that leaves its scope.
 // Lives on the stack of the code that opens it.
 class ExceptionLevel {
-public:
+  public:
     // Keeps `line`; forgets (frees) an exception caught before the level
     // opened.
     explicit ExceptionLevel(const String& line);
@@ -76,7 +76,7 @@ public:
     ExceptionLevel(const ExceptionLevel&) = delete;
     ExceptionLevel& operator=(const ExceptionLevel&) = delete;
 
-private:
+  private:
     String line;
 };
 
@@ -96,7 +96,7 @@ private:
 // The probe state is per thread (a fault is delivered to the thread that
 // caused it); installation is process-wide.
 class CExceptionHandler {
-public:
+  public:
     // Registers an alternate signal stack of at least 16 KiB (and at least
     // the system's minimum) for the calling thread and installs theHandler
     // for SIGSEGV, remembering the previous action. Once per process.

@@ -25,7 +25,7 @@
 namespace _jyx_telva_utl {
 
 class InputStream {
-public:
+  public:
     // Reads one line byte by byte: "\r" is skipped wherever it occurs, "\n"
     // ends the line and is not copied, every other byte goes to `out` (null
     // discards). False only when the stream was already at its end; true when
@@ -60,7 +60,7 @@ public:
     bool readRawUINT16(uint16_t& v);
     bool readRawINT32(int32_t& v);
     bool readRawUINT32(uint32_t& v);
-    bool readRawLONG(long& v);           // 4 bytes, sign-extended
+    bool readRawLONG(long& v);            // 4 bytes, sign-extended
     bool readRawULONG(unsigned long& v);  // 4 bytes
     bool readRawSIZE_T(size_t& v);        // 4 bytes
     bool readRawSSIZE_T(ssize_t& v);      // 4 bytes, sign-extended
@@ -91,14 +91,14 @@ public:
 };
 
 class StreamWithPosition {
-public:
+  public:
     // The position of the next byte read or written.
     virtual int64_t getCurrentPosition() const = 0;
     virtual ~StreamWithPosition();
 };
 
 class DirectAccessStream : public StreamWithPosition {
-public:
+  public:
     int64_t getCurrentPosition() const override = 0;
     ~DirectAccessStream() override;
     // Forgets an error or end-of-stream state.
@@ -115,7 +115,7 @@ class DirectAccessInputStream : public InputStream, public virtual DirectAccessS
 
 // Reads a ByteBlock (shared), or caller-owned bytes that are not copied.
 class ByteBlockInputStream : public DirectAccessInputStream {
-public:
+  public:
     explicit ByteBlockInputStream(const ByteBlock& block);
     // Reads `length` bytes at `bytes` in place; they must outlive the stream.
     ByteBlockInputStream(const void* bytes, unsigned length);
@@ -129,7 +129,7 @@ public:
     bool setCurrentPosition(int64_t position) override;
     void clearError() override {}
 
-private:
+  private:
     ByteBlock block;
     const unsigned char* bytes;
     unsigned length;
@@ -146,7 +146,7 @@ private:
 // Sizes are 32-bit: growth past 4 GiB is refused (`write` accepts nothing;
 // the other growing operations throw), never wrapped.
 class ByteBlockBuffer : public OutputStream, public DirectAccessInputStream {
-public:
+  public:
     ByteBlockBuffer();
     // A copy of the other's first `size` bytes in storage of its capacity,
     // with its size, capacity and read position; output-stream defaults.
@@ -184,7 +184,7 @@ public:
     unsigned getSize() const { return size; }
     unsigned getCapacity() const { return capacity; }
 
-private:
+  private:
     bool grow(unsigned long long need);
     void growOrThrow(unsigned long long need);
 

@@ -16,16 +16,16 @@ namespace _jyx_telva_utl {
 
 // The statics are built before every default-priority static object, so
 // other start-up code may already print with them.
-const IntFormat IntFormat::decimal __attribute__((init_priority(150))){'d', 'u', "", 0,
-                                                                       IntFormat::NoFlags};
-const IntFormat IntFormat::Hex __attribute__((init_priority(150))){'X', 'X', "0x", 0,
-                                                                   IntFormat::NoFlags};
-const IntFormat IntFormat::hex __attribute__((init_priority(150))){'x', 'x', "0x", 0,
-                                                                   IntFormat::NoFlags};
-const IntFormat IntFormat::octal __attribute__((init_priority(150))){'o', 'o', "0", 0,
-                                                                     IntFormat::NoFlags};
-const IntFormat IntFormat::binary __attribute__((init_priority(150))){'b', 'b', "", 0,
-                                                                      IntFormat::NoFlags};
+const IntFormat IntFormat::decimal
+    __attribute__((init_priority(150))){'d', 'u', "", 0, IntFormat::NoFlags};
+const IntFormat IntFormat::Hex
+    __attribute__((init_priority(150))){'X', 'X', "0x", 0, IntFormat::NoFlags};
+const IntFormat IntFormat::hex
+    __attribute__((init_priority(150))){'x', 'x', "0x", 0, IntFormat::NoFlags};
+const IntFormat IntFormat::octal
+    __attribute__((init_priority(150))){'o', 'o', "0", 0, IntFormat::NoFlags};
+const IntFormat IntFormat::binary
+    __attribute__((init_priority(150))){'b', 'b', "", 0, IntFormat::NoFlags};
 
 namespace impl {
 namespace {

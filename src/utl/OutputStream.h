@@ -88,7 +88,7 @@ inline constexpr FloatFormat FloatFormat::G{'G'};
 inline constexpr FloatFormat FloatFormat::f{'f'};
 
 class OutputStream {
-public:
+  public:
     // Indent 0, at line start.
     OutputStream() : indent(0), atLineStart(true) {}
     OutputStream(const OutputStream&) = delete;
@@ -128,10 +128,10 @@ public:
     // The value's bytes in machine order; true when all were accepted.
     bool writeRawINT32(int32_t v);
     bool writeRawUINT32(uint32_t v);
-    bool writeRawLONG(long v);               // 4 bytes; refused outside int32
-    bool writeRawULONG(unsigned long v);     // 4 bytes; refused above uint32
-    bool writeRawSIZE_T(size_t v);           // 4 bytes; refused above uint32
-    bool writeRawSSIZE_T(ssize_t v);         // 4 bytes; refused outside int32
+    bool writeRawLONG(long v);            // 4 bytes; refused outside int32
+    bool writeRawULONG(unsigned long v);  // 4 bytes; refused above uint32
+    bool writeRawSIZE_T(size_t v);        // 4 bytes; refused above uint32
+    bool writeRawSSIZE_T(ssize_t v);      // 4 bytes; refused outside int32
     bool writeRawINT64(int64_t v);
     bool writeRawUINT64(uint64_t v);
 
@@ -205,11 +205,11 @@ public:
     void setIndent(unsigned n) { indent = n; }
     bool isAtLineStart() const { return atLineStart; }
 
-protected:
+  protected:
     unsigned indent;   // spaces at the start of every line
     bool atLineStart;  // the next byte starts a line
 
-private:
+  private:
     template <class T>
     OutputStream& printInteger(T v, const char* lengthModifier);
 };
@@ -217,20 +217,20 @@ private:
 // Forwards raw writes and flushes to `target` (not owned); the target's own
 // indentation is not applied.
 class DelegatedOutputStream : public OutputStream {
-public:
+  public:
     explicit DelegatedOutputStream(OutputStream* target) : target(target) {}
     void flush() override;
     unsigned write(const char* data, unsigned len) override;
     OutputStream* getTarget() const { return target; }
 
-protected:
+  protected:
     OutputStream* target;
 };
 
 // A view of `target` that prints numbers in its own integer and float format.
 // Binary format when the signed conversion is 'b'.
 class FormattedOutputStream : public DelegatedOutputStream {
-public:
+  public:
     FormattedOutputStream(OutputStream* target, const IntFormat& intFormat,
                           FloatFormat floatFormat = FloatFormat::g);
 
@@ -244,14 +244,14 @@ public:
     char getFloatFormatChar() const override;
     bool isBinaryIntFormat() const override;
 
-private:
+  private:
     IntFormat intFormat;
     FloatFormat floatFormat;
 };
 
 // Flushes the target after every write.
 class AutoflushOutputStream : public DelegatedOutputStream {
-public:
+  public:
     explicit AutoflushOutputStream(OutputStream* target) : DelegatedOutputStream(target) {}
     unsigned write(const char* data, unsigned len) override;
 };
@@ -259,19 +259,19 @@ public:
 // Holds back a newline that ends a write until more bytes follow, so the
 // newline at the very end of everything written is never emitted.
 class WithoutLastNewLineOutputStream : public DelegatedOutputStream {
-public:
+  public:
     explicit WithoutLastNewLineOutputStream(OutputStream* target)
         : DelegatedOutputStream(target), pendingNewLine(false) {}
     // An empty write changes nothing and returns 0.
     unsigned write(const char* data, unsigned len) override;
 
-private:
+  private:
     bool pendingNewLine;
 };
 
 // Discards everything.
 class NullOutputStream : public OutputStream {
-public:
+  public:
     unsigned write(const char* data, unsigned len) override;
     // The one shared instance, created on first use (thread-safe), never freed.
     static NullOutputStream* singleton();
@@ -279,12 +279,12 @@ public:
 
 // Counts the bytes written.
 class CalculateSizeOutputStream : public OutputStream {
-public:
+  public:
     CalculateSizeOutputStream() : size(0) {}
     unsigned write(const char* data, unsigned len) override;
     unsigned getSize() const { return size; }
 
-private:
+  private:
     unsigned size;
 };
 
@@ -292,12 +292,12 @@ private:
 // byte is skipped in favour of the byte before it. An empty write changes
 // nothing.
 class LastCharOutputStream : public OutputStream {
-public:
+  public:
     LastCharOutputStream() : lastChar(0) {}
     unsigned write(const char* data, unsigned len) override;
     char getLastChar() const { return lastChar; }
 
-private:
+  private:
     char lastChar;
 };
 

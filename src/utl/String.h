@@ -29,7 +29,7 @@
 namespace _jyx_telva_utl {
 
 class String {
-public:
+  public:
     // The null String: no block. Distinct from the empty String.
     String() : text(nullptr) {}
 
@@ -93,7 +93,7 @@ public:
     // True for the null String and for the empty text.
     bool isEmpty() const { return text == nullptr || text[0] == '\0'; }
 
-private:
+  private:
     void release();
 
     // Points just past the reference count of the block, or null.
@@ -121,7 +121,7 @@ struct StringHasher {
 };
 
 class ByteBlock {
-public:
+  public:
     // The null block: no bytes, length 0.
     ByteBlock() : data(nullptr) {}
 
@@ -161,7 +161,7 @@ public:
     unsigned getLength() const;
     bool isNull() const { return data == nullptr; }
 
-private:
+  private:
     void release();
 
     // Points 8 bytes past the start of the block (past count and length).

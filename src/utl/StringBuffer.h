@@ -15,10 +15,13 @@
 namespace _jyx_telva_utl {
 
 class StringBuffer : public OutputStream {
-public:
+  public:
     // Allocates `capacity` bytes (at least 1) holding the empty text. The
     // system uses 80, growable, throughout.
     explicit StringBuffer(unsigned capacity = 80, bool growable = true);
+    // Lets an int literal pick the capacity form: StringBuffer(0, false)
+    // would otherwise be ambiguous with the text form.
+    StringBuffer(int capacity, bool growable) : StringBuffer(unsigned(capacity), growable) {}
     // Capacity strlen(text) + 1 holding `text` (null counts as empty).
     explicit StringBuffer(const char* text, bool growable = true);
     // Same capacity, text and growability; indent 0, at line start.
@@ -75,7 +78,7 @@ public:
     char* getCursor() const { return cursor; }
     void advanceCursor(unsigned n);
 
-private:
+  private:
     // Grows the storage to at least `need` bytes by doubling; false when that
     // exceeds 32 bits or the allocator fails (the buffer is then unchanged).
     bool grow(unsigned long long need);
