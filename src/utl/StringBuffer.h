@@ -21,7 +21,7 @@ class StringBuffer : public OutputStream {
     explicit StringBuffer(unsigned capacity = 80, bool growable = true);
     // Lets an int literal pick the capacity form: StringBuffer(0, false)
     // would otherwise be ambiguous with the text form.
-    StringBuffer(int capacity, bool growable) : StringBuffer(unsigned(capacity), growable) {}
+    StringBuffer(int capacity, bool growable = true) : StringBuffer(unsigned(capacity), growable) {}
     // Capacity strlen(text) + 1 holding `text` (null counts as empty).
     explicit StringBuffer(const char* text, bool growable = true);
     // Same capacity, text and growability; indent 0, at line start.

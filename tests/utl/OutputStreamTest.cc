@@ -256,12 +256,9 @@ TEST(OutputStream, WidthFlagsAndPrefix) {
 }
 
 // Printed while this file's static objects are built, before main.
-const std::string printedAtStartUp =
-    printed(IntFormat::Hex, [](OutputStream& o) { o << 255; });
+const std::string printedAtStartUp = printed(IntFormat::Hex, [](OutputStream& o) { o << 255; });
 
-TEST(IntFormat, StaticFormatsAreReadyForOtherStaticObjects) {
-    EXPECT_EQ("0xFF", printedAtStartUp);
-}
+TEST(IntFormat, StaticFormatsAreReadyForOtherStaticObjects) { EXPECT_EQ("0xFF", printedAtStartUp); }
 
 TEST(IntFormat, InfixFromFlagsAndWidth) {
     EXPECT_STREQ("", IntFormat::decimal.getFormatInfix().c_str());

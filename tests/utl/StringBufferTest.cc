@@ -47,9 +47,11 @@ TEST(StringBuffer, FixedBufferCutsSilently) {
 }
 
 TEST(StringBuffer, ZeroCapacityStillGrows) {
-    StringBuffer b(0, true);
+    StringBuffer b(0);
     b << "hello";
     EXPECT_EQ("hello", str(b));
+    StringBuffer fixed(0, false);
+    EXPECT_STREQ("", fixed.makeString());
 }
 
 TEST(StringBuffer, FromTextCopyAndAssign) {
