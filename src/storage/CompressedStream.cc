@@ -23,24 +23,6 @@ static_assert(sizeof(z_off_t) >= 8, "gzip positions must be 64-bit");
 
 }  // namespace
 
-// ====================================================================== status
-
-namespace _jyx_telva_pure_zlib {
-
-const char* toString(DecompressionStatus status) {
-    switch (status) {
-        case DecompressionStatus::Ok:
-            return "ok";
-        case DecompressionStatus::Truncated:
-            return "truncated";
-        case DecompressionStatus::Damaged:
-            return "damaged";
-    }
-    return "damaged";
-}
-
-}  // namespace _jyx_telva_pure_zlib
-
 // ====================================================================== gzip files
 
 namespace _jyx_telva_zlib {
@@ -309,7 +291,7 @@ bool CompressedOutputStream::Implementation::flush(bool final) {
         if (result == Z_STREAM_END) {
             if (!flush_buffer(false)) return false;
             target->flush();
-            if (!final) ok = deflateReset(&stream) == Z_OK;
+            if (!final && deflateReset(&stream) != Z_OK) invalidate();
             return true;
         }
         if (result == Z_BUF_ERROR && (stream.total_out != before || ++fruitless < 2)) {

@@ -42,9 +42,6 @@ enum class DecompressionStatus {
     Damaged,    // the input is not valid compressed data, or reading failed
 };
 
-// The status name as text: "ok", "truncated", "damaged".
-const char* toString(DecompressionStatus status);
-
 }  // namespace _jyx_telva_pure_zlib
 
 namespace _jyx_telva_zlib {

@@ -179,6 +179,17 @@ void SegmentedVectorBase::allocateData() {
     segments = static_cast<char**>(table);
 }
 
+bool SegmentedVectorBase::checkInvariants() const {
+    if (size > kMaxElements || minLog >= kMaxSegmentLog) return false;
+    if (segments == nullptr) return size == 0;
+    unsigned k = 0;
+    while (k < segmentCount() && segments[k] != nullptr) ++k;
+    for (unsigned j = k; j < segmentCount(); ++j) {
+        if (segments[j] != nullptr) return false;  // a hole in the prefix
+    }
+    return size == 0 || segmentOf(size - 1) < k;
+}
+
 char* SegmentedVectorBase::allocateMemoryInConstructor(std::size_t bytes) {
     void* block = std::calloc(1, bytes);
     if (block == nullptr) {

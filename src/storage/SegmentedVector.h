@@ -115,6 +115,9 @@ class SegmentedVectorBase {
     }
     unsigned segmentCount() const { return kMaxSegmentLog - minLog; }
 
+    // Whether the invariants above hold (for tests and debugging).
+    bool checkInvariants() const;
+
   private:
     static unsigned floorLog2(unsigned x) { return 31u - unsigned(__builtin_clz(x)); }
     // Elements in segment k.

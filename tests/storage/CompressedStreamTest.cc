@@ -163,7 +163,6 @@ TEST(Compress, DamagedAndTruncatedDataAreReported) {
     }
     // What is not zlib at all gives the null block.
     EXPECT_TRUE(Compress::decompressData("plain text", 10).isNull());
-    EXPECT_STREQ("truncated", toString(DecompressionStatus::Truncated));
 }
 
 TEST(CompressedOutputStream, LevelShowsInTheHeader) {

@@ -80,6 +80,7 @@ TEST(SegmentedVector, SegmentsDoubleAndElementsStayPut) {
     EXPECT_TRUE(v.isSegmentAllocated(1));
     EXPECT_TRUE(v.isSegmentAllocated(2));
     EXPECT_FALSE(v.isSegmentAllocated(3));
+    EXPECT_TRUE(v.checkInvariants());
     // Within a segment elements are contiguous; a new segment starts apart.
     EXPECT_EQ(static_cast<char*>(v.deref(30)) + 8, v.deref(31));
     EXPECT_EQ(static_cast<char*>(v.deref(32)) + 8, v.deref(33));
@@ -96,6 +97,7 @@ TEST(SegmentedVector, SegmentsDoubleAndElementsStayPut) {
     EXPECT_EQ(101u, v.getSize());
     v.ensureIndexAllocated(5000);
     EXPECT_EQ(5001u, v.getSize());
+    EXPECT_TRUE(v.checkInvariants());
     for (unsigned i = 0; i <= 100; ++i) {
         EXPECT_EQ(addresses[i], v.deref(i));
         EXPECT_EQ(i * 3 + 1, get(v, i));
@@ -110,6 +112,7 @@ TEST(SegmentedVector, ClearFreesAndGrowsAgainZeroed) {
     v.clear();
     EXPECT_EQ(0u, v.getSize());
     EXPECT_FALSE(v.isSegmentAllocated(0));
+    EXPECT_TRUE(v.checkInvariants());
     v.ensureIndexAllocated(70);
     EXPECT_EQ(71u, v.getSize());
     for (unsigned i = 0; i <= 70; ++i) EXPECT_EQ(0u, get(v, i)) << i;
@@ -127,6 +130,7 @@ TEST(SegmentedVector, IndexLimit) {
     EXPECT_EQ("Vector index 4294967295 is beyond the limit of 33554431\n",
               thrownText([&] { v.ensureIndexAllocated(~0u); }));
     EXPECT_EQ(0u, v.getSize());
+    EXPECT_TRUE(v.checkInvariants());
     // The largest index is usable and lands in the last segment.
     v.ensureIndexAllocated((1u << 25) - 1);
     EXPECT_EQ(1u << 25, v.getSize());
@@ -144,6 +148,7 @@ TEST(SegmentedVector, CopyGathersEverythingIntoSegmentZero) {
     EXPECT_EQ(8u, copy.getElementSize());
     EXPECT_EQ(7u, copy.getMinLog());
     EXPECT_FALSE(copy.isSegmentAllocated(1));
+    EXPECT_TRUE(copy.checkInvariants());
     for (unsigned i = 0; i < 100; ++i) EXPECT_EQ(1000 + i, get(copy, i));
     // The rest of segment 0 is zero and usable without allocation.
     copy.ensureIndexAllocated(127);
@@ -178,6 +183,7 @@ TEST(SegmentedVector, ImageRoundTripAndExactBytes) {
     std::unique_ptr<SegmentedVectorBase> back(SegmentedVectorBase::read(in, 8));
     EXPECT_EQ(40u, back->getSize());
     EXPECT_EQ(6u, back->getMinLog());
+    EXPECT_TRUE(back->checkInvariants());
     for (unsigned i = 0; i < 40; ++i) EXPECT_EQ(get(v, i), get(*back, i));
 
     // An empty vector writes its 8-byte header only and reads back empty.
