@@ -240,8 +240,10 @@ class CompressedOutputStream::Implementation {
 bool CompressedOutputStream::Implementation::flush_buffer(bool rewindBuffer) {
     if (!ok) return false;
     if (!handOver()) return false;
-    if (rewindBuffer) rewind();
-    else noRoom();
+    if (rewindBuffer)
+        rewind();
+    else
+        noRoom();
     return true;
 }
 
@@ -344,7 +346,10 @@ MostCompressedOutputStream::MostCompressedOutputStream(OutputStream* target)
 class CompressedInputStream::Implementation {
   public:
     explicit Implementation(InputStream* source)
-        : source(source), ok(false), sourceEnded(false), streamsEnded(0),
+        : source(source),
+          ok(false),
+          sourceEnded(false),
+          streamsEnded(0),
           status(DecompressionStatus::Ok) {
         std::memset(&stream, 0, sizeof stream);
         ok = inflateInit(&stream) == Z_OK;
@@ -439,9 +444,7 @@ unsigned CompressedInputStream::read(void* dest, unsigned n) {
     return done;
 }
 
-DecompressionStatus CompressedInputStream::getStatus() const {
-    return implementation->getStatus();
-}
+DecompressionStatus CompressedInputStream::getStatus() const { return implementation->getStatus(); }
 
 // ---------------------------------------------------------------- blocks
 

@@ -31,8 +31,10 @@ class VectorBasedStack : private ExpandingVector<P> {
     // Puts `p` on top, lengthening the array by one entry when it is full.
     // May throw std::bad_alloc (the stack is then unchanged).
     void push(P p) {
-        if (count == this->size()) this->push_back(p);
-        else (*this)[count] = p;
+        if (count == this->size())
+            this->push_back(p);
+        else
+            (*this)[count] = p;
         ++count;
     }
 

@@ -72,8 +72,8 @@ SegmentedVectorBase::SegmentedVectorBase(const SegmentedVectorBase& other)
       size(other.size),
       minLog(computeMinAllocationSizeLog(other.elementSize, other.size)),
       segments(nullptr) {
-    segments = reinterpret_cast<char**>(
-        allocateMemoryInConstructor(segmentCount() * sizeof(char*)));
+    segments =
+        reinterpret_cast<char**>(allocateMemoryInConstructor(segmentCount() * sizeof(char*)));
     if (size == 0) return;
     std::size_t capacity = std::size_t(1) << minLog;
     segments[0] = allocateMemoryInConstructor(capacity * elementSize);
@@ -93,7 +93,8 @@ SegmentedVectorBase::SegmentedVectorBase(InputStream& in, unsigned expectedEleme
     : elementSize(expectedElementSize), size(0), minLog(0), segments(nullptr) {
     size_t storedSize = 0;
     size_t storedElementSize = 0;
-    if (!in.readRawSIZE_T(storedSize) || !in.readRawSIZE_T(storedElementSize)) impl::notEnoughData();
+    if (!in.readRawSIZE_T(storedSize) || !in.readRawSIZE_T(storedElementSize))
+        impl::notEnoughData();
     if (storedElementSize != expectedElementSize) {
         Exception::throwException("chunkSize inconsistent.");
     }
@@ -102,8 +103,8 @@ SegmentedVectorBase::SegmentedVectorBase(InputStream& in, unsigned expectedEleme
                                         kMaxElements);
     }
     minLog = computeMinAllocationSizeLog(elementSize, unsigned(storedSize));
-    segments = reinterpret_cast<char**>(
-        allocateMemoryInConstructor(segmentCount() * sizeof(char*)));
+    segments =
+        reinterpret_cast<char**>(allocateMemoryInConstructor(segmentCount() * sizeof(char*)));
     if (storedSize == 0) return;
     // At most 2^25 elements of at most 2^32 - 1 bytes: fits 64 bits.
     std::size_t bytes = std::size_t(storedSize) * elementSize;

@@ -1,5 +1,3 @@
-#include "storage/CompressedStream.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -7,6 +5,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "storage/CompressedStream.h"
 
 namespace _jyx_telva_pure_zlib {
 namespace {
@@ -34,8 +34,8 @@ std::string makeData(unsigned n, bool random, unsigned seed = 1) {
 }
 
 std::string str(const ByteBlock& b) {
-    return b.isNull() ? std::string() : std::string(reinterpret_cast<const char*>(b.getData()),
-                                                    b.getLength());
+    return b.isNull() ? std::string()
+                      : std::string(reinterpret_cast<const char*>(b.getData()), b.getLength());
 }
 
 std::string str(const ByteBlockBuffer& b) {
@@ -92,7 +92,8 @@ TEST(Compress, EmptyInputGivesTheEightByteEmptyStream) {
 TEST(Compress, RoundTripsAcrossBufferBoundaries) {
     // Sizes around the 5120-byte buffer on both sides, and the 1024-byte reads
     // of the block reader.
-    const unsigned sizes[] = {1, 1023, 1024, 1025, 5119, 5120, 5121, 3 * 5120 + 17, 100000, 1 << 20};
+    const unsigned sizes[] = {1,    1023, 1024,          1025,   5119,
+                              5120, 5121, 3 * 5120 + 17, 100000, 1 << 20};
     for (bool random : {false, true}) {
         for (unsigned size : sizes) {
             std::string data = makeData(size, random, size);

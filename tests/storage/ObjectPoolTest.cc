@@ -1,9 +1,9 @@
-#include "storage/ObjectPool.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "storage/ObjectPool.h"
 
 namespace _jyx_telva_utl {
 namespace {

@@ -1,5 +1,3 @@
-#include "storage/SegmentedVector.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "storage/ExpandingVector.h"
+#include "storage/SegmentedVector.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 
@@ -50,17 +49,35 @@ TEST(SegmentedVector, MinAllocationSizeLog) {
         unsigned elementSize, count, expected;
     };
     const Case cases[] = {
-        {0, 0, 6},  {1, 0, 6},  {2, 0, 6},  {4, 0, 6},  {5, 0, 5},    {8, 0, 5},
-        {9, 0, 4},  {16, 0, 4}, {17, 0, 3}, {32, 0, 3}, {33, 0, 2},   {64, 0, 2},
-        {65, 0, 1}, {4096, 0, 1},
+        {0, 0, 6},
+        {1, 0, 6},
+        {2, 0, 6},
+        {4, 0, 6},
+        {5, 0, 5},
+        {8, 0, 5},
+        {9, 0, 4},
+        {16, 0, 4},
+        {17, 0, 3},
+        {32, 0, 3},
+        {33, 0, 2},
+        {64, 0, 2},
+        {65, 0, 1},
+        {4096, 0, 1},
         // With a count: segment 0 alone must hold it.
-        {8, 1, 5},  {8, 32, 5}, {8, 33, 6}, {8, 40, 6}, {8, 100, 7},  {1, 2, 6},
-        {1, 1u << 25, 25},      {128, 2, 1}, {128, 3, 2},
+        {8, 1, 5},
+        {8, 32, 5},
+        {8, 33, 6},
+        {8, 40, 6},
+        {8, 100, 7},
+        {1, 2, 6},
+        {1, 1u << 25, 25},
+        {128, 2, 1},
+        {128, 3, 2},
     };
     for (const Case& c : cases) {
-        unsigned got = c.count == 0 ? SegmentedVectorBase::computeMinAllocationSizeLog(c.elementSize)
-                                    : SegmentedVectorBase::computeMinAllocationSizeLog(c.elementSize,
-                                                                                       c.count);
+        unsigned got =
+            c.count == 0 ? SegmentedVectorBase::computeMinAllocationSizeLog(c.elementSize)
+                         : SegmentedVectorBase::computeMinAllocationSizeLog(c.elementSize, c.count);
         EXPECT_EQ(c.expected, got) << "element size " << c.elementSize << " count " << c.count;
     }
 }
@@ -175,7 +192,8 @@ TEST(SegmentedVector, ImageRoundTripAndExactBytes) {
     append(expected, 8);
     for (unsigned i = 0; i < 40; ++i) {
         uint64_t value = 0x0102030405060708ull * (i + 1);
-        for (int b = 0; b < 8; ++b) expected.push_back(static_cast<unsigned char>(value >> (8 * b)));
+        for (int b = 0; b < 8; ++b)
+            expected.push_back(static_cast<unsigned char>(value >> (8 * b)));
     }
     EXPECT_EQ(0, std::memcmp(expected.data(), image.getData(), expected.size()));
 
