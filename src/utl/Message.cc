@@ -82,7 +82,8 @@ const char* Message::getSeverityString() const {
 void Message::toString(OutputStream& out) const {
     out << getSeverityString();
     if (url != nullptr) out << " in " << *url;
-    if (point != nullptr) out << "(" << unsigned(point->line) << "," << unsigned(point->column) << ")";
+    if (point != nullptr)
+        out << "(" << unsigned(point->line) << "," << unsigned(point->column) << ")";
     out << ": " << text;
 }
 

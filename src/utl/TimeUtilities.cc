@@ -17,7 +17,8 @@ uint64_t TimeUtilities::getCurrentTimeInMS() {
 
 String TimeUtilities::get_unique_id_based_on_current_time(const String& suffix) {
     StringBuffer id;
-    FormattedOutputStream(&id, IntFormat::decimal) << static_cast<unsigned long long>(getCurrentTimeInMS());
+    FormattedOutputStream(&id, IntFormat::decimal)
+        << static_cast<unsigned long long>(getCurrentTimeInMS());
     if (!suffix.isEmpty()) id << "." << suffix;
     return id;
 }

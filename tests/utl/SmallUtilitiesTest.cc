@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +67,8 @@ TEST(Message, PrintsInCompilerStyle) {
         {-1, false, false, "bug: t"},
     };
     for (const Case& c : cases) {
-        Message m(Message::Severity(c.severity), strdup("t"), c.withUrl ? new Url("a", "b") : nullptr,
+        Message m(Message::Severity(c.severity), strdup("t"),
+                  c.withUrl ? new Url("a", "b") : nullptr,
                   c.withPoint ? new TextPoint(12, 5) : nullptr);
         EXPECT_EQ(std::string(c.text), print(m));
     }
@@ -81,7 +82,8 @@ TEST(Message, PrintsInCompilerStyle) {
 }
 
 TEST(Message, CopiesAreDeep) {
-    Message* original = new Message(Message::Warning, strdup("text"), new Url("a", "b"), new TextPoint(1, 2));
+    Message* original =
+        new Message(Message::Warning, strdup("text"), new Url("a", "b"), new TextPoint(1, 2));
     Message copy(*original);
     EXPECT_NE(original->getText(), copy.getText());
     EXPECT_NE(original->getUrl(), copy.getUrl());
@@ -128,7 +130,8 @@ TEST(TimeUtilities, UniqueIds) {
     EXPECT_EQ(std::string::npos, plain.find_first_not_of("0123456789"));
     std::string null = TimeUtilities::get_unique_id_based_on_current_time(String()).c_str();
     EXPECT_EQ(std::string::npos, null.find('.'));
-    std::string suffixed = TimeUtilities::get_unique_id_based_on_current_time(String("1234.tag")).c_str();
+    std::string suffixed =
+        TimeUtilities::get_unique_id_based_on_current_time(String("1234.tag")).c_str();
     size_t dot = suffixed.find('.');
     ASSERT_NE(std::string::npos, dot);
     EXPECT_EQ("1234.tag", suffixed.substr(dot + 1));
@@ -136,7 +139,8 @@ TEST(TimeUtilities, UniqueIds) {
 }
 
 TEST(TimeUtilities, FileModificationTime) {
-    EXPECT_TRUE(TimeUtilities::getFileModificationTimeInClockFormat(String("/nonexistent/file")).isNull());
+    EXPECT_TRUE(
+        TimeUtilities::getFileModificationTimeInClockFormat(String("/nonexistent/file")).isNull());
     EXPECT_TRUE(TimeUtilities::getFileModificationTimeInClockFormat(String()).isNull());
 
     char path[] = "/tmp/jyxtelvatestXXXXXX";
@@ -156,7 +160,8 @@ TEST(TimeUtilities, FileModificationTime) {
     times[0].tv_sec = times[1].tv_sec = mktime(&when);
     times[0].tv_nsec = times[1].tv_nsec = 0;
     ASSERT_EQ(0, utimensat(AT_FDCWD, path, times, 0));
-    EXPECT_STREQ("02/01/2003 04:05:06", TimeUtilities::getFileModificationTimeInClockFormat(String(path)).c_str());
+    EXPECT_STREQ("02/01/2003 04:05:06",
+                 TimeUtilities::getFileModificationTimeInClockFormat(String(path)).c_str());
     unlink(path);
 }
 
@@ -164,9 +169,9 @@ TEST(Math, Log8) {
     struct Case {
         uint64_t x;
         unsigned log;
-    } cases[] = {{0, 0},           {1, 0},           {255, 0},        {256, 1},
-                 {65535, 1},       {65536, 2},       {1ull << 24, 3}, {0xFFFFFFFFull, 3},
-                 {1ull << 32, 4},  {1ull << 40, 5},  {1ull << 48, 6}, {1ull << 56, 7},
+    } cases[] = {{0, 0},          {1, 0},          {255, 0},        {256, 1},
+                 {65535, 1},      {65536, 2},      {1ull << 24, 3}, {0xFFFFFFFFull, 3},
+                 {1ull << 32, 4}, {1ull << 40, 5}, {1ull << 48, 6}, {1ull << 56, 7},
                  {~0ull, 7}};
     for (const Case& c : cases) EXPECT_EQ(c.log, math::log8(c.x)) << c.x;
     // Every byte position and its neighbours.
