@@ -55,25 +55,28 @@ class SystemIODeathTest : public ::testing::Test {
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(SystemIODeathTest, DebugStreamAppendsToTheNamedFile) {
+// Runs in the fresh process: the debug stream goes to a file of its own
+// folder, which is removed before the process ends.
+int debugStreamToFile() {
     TempDir dir;
     std::string path = dir.path("debug.log");
     testsupport::writeFile(path, "earlier\n");
-    EXPECT_EXIT(
-        {
-            ::setenv("V2_DEBUG_STREAM", path.c_str(), 1);
-            ::setenv("TELVA_DEBUG_INVOKER", "1", 1);
-            SystemIO::debug() << "line " << 1 << "\n";
-            // Flushed at once: visible before the process ends.
-            std::string content = readFile(path);
-            // The invoker flag was never asked by the debug stream: changing it
-            // now still decides its first answer.
-            ::setenv("TELVA_DEBUG_INVOKER", "0", 1);
-            finish(content == "earlier\nline 1\n" && !ShellUtilities::isDebuggingInvoker() &&
-                       &SystemIO::debug() != &SystemIO::err(),
-                   "content: " + content);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ::setenv("V2_DEBUG_STREAM", path.c_str(), 1);
+    ::setenv("TELVA_DEBUG_INVOKER", "1", 1);
+    SystemIO::debug() << "line " << 1 << "\n";
+    // Flushed at once: visible before the process ends.
+    std::string content = readFile(path);
+    // The invoker flag was never asked by the debug stream: changing it now
+    // still decides its first answer.
+    ::setenv("TELVA_DEBUG_INVOKER", "0", 1);
+    bool ok = content == "earlier\nline 1\n" && !ShellUtilities::isDebuggingInvoker() &&
+              &SystemIO::debug() != &SystemIO::err();
+    if (!ok) std::fprintf(stderr, "content: %s\n", content.c_str());
+    return ok ? 0 : 1;
+}
+
+TEST_F(SystemIODeathTest, DebugStreamAppendsToTheNamedFile) {
+    EXPECT_EXIT(std::exit(debugStreamToFile()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SystemIODeathTest, EmptyDebugStreamVariableCountsAsUnset) {
