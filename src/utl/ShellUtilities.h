@@ -106,6 +106,93 @@ class ShellUtilities {
     // Creates the file when missing (nothing is written).
     static void touch(const char* path);
 
+    // ------------------------------------------------------------ user, program and host
+    //
+    // "HOME", "LOGNAME", "TMPDIR" and "TELVA_ACTUAL_PROGRAM_NAME" are each held
+    // by one process-wide AutoexportString, registered at its first use and
+    // never freed: an assignment through another AutoexportString of the same
+    // name is seen by later calls. A value that is empty at the first call is
+    // made up and exported.
+
+    // The home directory; made up by compute_HOME when empty.
+    static String get_HOME();
+    // "/home/" + the login name when that directory can be listed and
+    // entered; the temporary directory otherwise.
+    static String compute_HOME();
+    // The login name; made up by compute_LOGNAME when empty.
+    static String get_LOGNAME();
+    // "USERNAME" when not empty, else "USER" when not empty, else "anonymous".
+    static String compute_LOGNAME();
+    // The temporary directory; when empty, dir_abs_path of compute_TMPDIR.
+    static String get_TMPDIR();
+    // The first of "/tmp", "/usr/tmp", "/var/tmp" that the process may list,
+    // enter and write. When none may, reports four lines on the error stream
+    // ("Could not find a writable temporary directory.", ...) and ends the
+    // process with status 3.
+    static String compute_TMPDIR();
+    // The file of the running program (the text of /proc/<pid>/exe),
+    // exported as "TELVA_ACTUAL_PROGRAM_NAME" at the first call.
+    static String actual_program_file();
+    // The absolute path of the program named `programName` (searched through
+    // PATH unless it holds a separator), or actual_program_file when that
+    // finds nothing. Decided at the first call; later arguments are ignored.
+    static String argv0(const char* programName);
+    // A command holding a separator unchanged; otherwise the first
+    // executable regular file of that name in a non-empty element of "PATH";
+    // null when there is none.
+    static String findCommandInPath(const String& command);
+    // The process id in decimal, computed once.
+    static String PID();
+    // A unique id from the clock, the process id and `prefix`:
+    // milliseconds "." pid "." prefix. The default prefix is
+    // "jyx_telva_3.5.0RS1".
+    static String generate_unique_id();
+    static String generate_unique_id(const char* prefix);
+    // The terminal name printed by the command "tty"; null when it fails
+    // (no terminal). Asked once.
+    static String tty();
+    // The system, node (host) and machine names of uname(2).
+    static String uname();
+    static String uname_n();
+    static String uname_m();
+    // Always "Linux".
+    static String uname_static();
+    // Fills the process-wide uname record once.
+    static void do_uname();
+    // Always "LD_LIBRARY_PATH".
+    static String getLibraryPathEnvironmentName();
+    // Always false.
+    static bool isRunningUnderWine();
+    // Writes `message` and "\n" to the error stream.
+    static void report(const char* message);
+
+    // ------------------------------------------------------------ search-path variables
+
+    // Sets the variable to its value + ":" + text, or to the text when it is
+    // not set (an empty value counts as set). Null name or text: nothing.
+    static void append_env(const String& name, const char* text);
+    // The same with text + ":" + value.
+    static void prepend_env(const String& name, const char* text);
+    static void prependToPath(const char* directory);
+    static void prependToLibraryPath(const char* directory);
+
+    // ------------------------------------------------------------ temporary files
+    //
+    // Files are always created (mkstemp / mkstemps, mode 0600) under names
+    // "jyxtelvatmp" + six random characters [+ suffix]; the caller removes
+    // them. A directory that is null or empty means get_TMPDIR(). Logs
+    // "makeTemporaryFileInDirectory " dir " = " name "\n" (with a suffix:
+    // "makeTemporaryFileInDirectory " dir " with suffix " suffix "= " name
+    // "\n"). On failure the result is null and the name in the line empty.
+
+    // A new empty file in `directory`.
+    static String makeTemporaryFileInDirectory(const char* directory);
+    // A new empty file in `directory` whose name ends in `suffix`; an empty
+    // suffix gives the form above.
+    static String makeTemporaryFileInDirectory(const char* directory, const char* suffix);
+    static String makeTemporaryFile();
+    static String makeTemporaryFile(const char* suffix);
+
     // ------------------------------------------------------------ debugging
 
     // Whether `TELVA_DEBUG_INVOKER` began with "1" when this was first asked
@@ -130,6 +217,18 @@ class ShellUtilities {
     // in this step (not appended), or null at the end of the text.
     static const char* substituteEnvVariables(const char* text, const StringGetter& getter,
                                               StringBuffer& out);
+};
+
+// Removes a file when it dies, unless disarmed by clearing `path`.
+class TemporaryFileDeleter {
+  public:
+    explicit TemporaryFileDeleter(const String& path = String()) : path(path) {}
+    // Unlinks `path` when it is not empty; failures are ignored.
+    ~TemporaryFileDeleter();
+    TemporaryFileDeleter(const TemporaryFileDeleter&) = delete;
+    TemporaryFileDeleter& operator=(const TemporaryFileDeleter&) = delete;
+
+    String path;
 };
 
 }  // namespace _jyx_telva_utl
