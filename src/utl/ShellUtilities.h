@@ -193,6 +193,37 @@ class ShellUtilities {
     static String makeTemporaryFile();
     static String makeTemporaryFile(const char* suffix);
 
+    // ------------------------------------------------------------ assignment files
+    //
+    // Shell-style assignments, one NAME=value per statement, statements ended
+    // by a newline or ";". Values may use single and double quotes, a
+    // backslash before one character outside quotes, a backslash-newline
+    // continuation, and "#" to end the line. Each well-formed statement is
+    // exported (an AutoexportString of the name, registered for the moment of
+    // its setenv, so registered instances follow). Errors go to `errors`, one
+    // line each, and reading goes on with the next line:
+    //   Missing assignment operator in "NAME".
+    //   Missing variable name in =VALUE.
+    //   Junk after assignment in NAME=VALUE.      (one per junk character)
+    //   No closing quote in NAME=VALUE.           (reading ends at the input's end)
+
+    // Reads `in` byte by byte to its end; true when every statement was well
+    // formed.
+    static bool processAssignments(InputStream& in, OutputStream& errors);
+    // processAssignments of a file; writes "Could not open file " path (no
+    // newline) and gives false when it cannot be read.
+    static bool processAssignmentsInFile(const char* path, OutputStream& errors);
+    // Reads a name up to "=" into `name` and the whole rest of the input into
+    // `value`; true when a name followed by "=" was found. A blank, tab,
+    // newline, carriage return, NUL, quote, ";" or backslash before the "="
+    // (or the end of input) writes the missing-assignment-operator line and
+    // gives false.
+    static bool processParsedAssignment(InputStream& in, OutputStream& name, OutputStream& value,
+                                        OutputStream& errors);
+    // Reads and drops everything up to and including a newline, a NUL or the
+    // end of the input.
+    static void skipToEndOfLine(InputStream& in);
+
     // ------------------------------------------------------------ debugging
 
     // Whether `TELVA_DEBUG_INVOKER` began with "1" when this was first asked
