@@ -35,14 +35,16 @@ void Interpreter::lookUpChild() {
 
 String Interpreter::createInterpreter(int safety) {
     TclObject command;
-    command << "interp" << "create";
+    command << "interp"
+            << "create";
     if (safety == SAFE) command << "-safe";
     return String(command.eval_ex().getString());
 }
 
 String Interpreter::createInterpreter(const String& path, int safety) {
     TclObject command;
-    command << "interp" << "create";
+    command << "interp"
+            << "create";
     if (safety == SAFE) command << "-safe";
     // "--": a path beginning with "-" is not an option.
     command << "--" << path;
@@ -62,13 +64,15 @@ void Interpreter::expose(const char* hidden, const char* exposed) {
 
 TclObject Interpreter::eval(const String& script) const {
     TclObject command;
-    command << "interp" << "eval" << path << script;
+    command << "interp"
+            << "eval" << path << script;
     return command.eval();
 }
 
 TclObject Interpreter::eval_ex(const String& script) const {
     TclObject command;
-    command << "interp" << "eval" << path << script;
+    command << "interp"
+            << "eval" << path << script;
     return command.eval_ex();
 }
 

@@ -44,8 +44,7 @@ class Interpreter : public _jyx_telva_object::DefaultObject {
 
     // The two creations without an object; return the child's path.
     static _jyx_telva_utl::String createInterpreter(int safety);
-    static _jyx_telva_utl::String createInterpreter(const _jyx_telva_utl::String& path,
-                                                    int safety);
+    static _jyx_telva_utl::String createInterpreter(const _jyx_telva_utl::String& path, int safety);
 
     const _jyx_telva_utl::String& getInterpreterPath() const { return path; }
     // The child, or null when there is none (any more).

@@ -120,11 +120,10 @@ struct _tclobj_foreach_struct {
 
 // Runs the statement after it once per element of `value`, with `element`
 // (a const TclObject&) bound to the element.
-#define TCLOBJ_FOREACH(element, value)                                                   \
-    for (::_jyx_telva_tcl::utl::_tclobj_foreach_struct _tclobj_foreach_state{value};    \
-         _tclobj_foreach_state.more(); _tclobj_foreach_state.advance())                  \
-        if (const ::_jyx_telva_tcl::utl::TclObject& element = _tclobj_foreach_state.current; \
-            true)
+#define TCLOBJ_FOREACH(element, value)                                               \
+    for (::_jyx_telva_tcl::utl::_tclobj_foreach_struct _tclobj_foreach_state{value}; \
+         _tclobj_foreach_state.more(); _tclobj_foreach_state.advance())              \
+        if (const ::_jyx_telva_tcl::utl::TclObject& element = _tclobj_foreach_state.current; true)
 
 // An OutIterator that appends every value pushed to itself, a list.
 template <class T>

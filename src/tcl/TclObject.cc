@@ -216,17 +216,17 @@ bool TclObject::isEmpty() const {
 
 // Each getter pair: the default form parses without an interpreter; the _ex
 // form with the current one, whose result then carries the parser's message.
-#define V2_TCLOBJECT_GETTERS(Type, Name, Parser, ParsedType)                         \
-    Type TclObject::get##Name(Type defaultValue) const {                           \
-        ParsedType v;                                                              \
+#define V2_TCLOBJECT_GETTERS(Type, Name, Parser, ParsedType)                           \
+    Type TclObject::get##Name(Type defaultValue) const {                               \
+        ParsedType v;                                                                  \
         if (obj == nullptr || Parser(nullptr, obj, &v) != TCL_OK) return defaultValue; \
-        return static_cast<Type>(v);                                                            \
-    }                                                                              \
-    Type TclObject::get##Name##_ex() const {                                       \
-        if (obj == nullptr) throwNullObject();                                     \
-        ParsedType v;                                                              \
-        if (Parser(getInterpreter(), obj, &v) != TCL_OK) throwTclError();          \
-        return static_cast<Type>(v);                                                            \
+        return static_cast<Type>(v);                                                   \
+    }                                                                                  \
+    Type TclObject::get##Name##_ex() const {                                           \
+        if (obj == nullptr) throwNullObject();                                         \
+        ParsedType v;                                                                  \
+        if (Parser(getInterpreter(), obj, &v) != TCL_OK) throwTclError();              \
+        return static_cast<Type>(v);                                                   \
     }
 
 V2_TCLOBJECT_GETTERS(int, Integer, _GetIntFromObj, int)

@@ -32,6 +32,9 @@
 // commands read such values through their text (they shimmer them to "int").
 // Booleans are "int" objects holding 0 or 1.
 //
+// Nothing here may run before the Tcl stubs table is set up (Tcl_InitStubs):
+// TclObjects are never made by static initializers.
+//
 // Threads: Tcl objects and interpreters belong to the main thread. Nothing
 // here is locked; the cached type pointers and the current interpreter are
 // process-wide.
@@ -551,13 +554,13 @@ class TclObject {
                                    int commandLength);
         ~LineBasedParsedInformation();
 
-        unsigned lineNumber;  // line (from 1) on which the command begins
-        bool error;           // the parse failed, not merely incomplete
+        unsigned lineNumber;                // line (from 1) on which the command begins
+        bool error;                         // the parse failed, not merely incomplete
         _jyx_telva_utl::String parsedText;  // all the text handed to the parser
-        bool hasComment;      // comments precede the command
-        bool incomplete;      // an open brace, quote or bracket
-        _jyx_telva_utl::String comment;  // the comment lines with their last newline
-        _jyx_telva_utl::String command;  // the command without its terminator
+        bool hasComment;                    // comments precede the command
+        bool incomplete;                    // an open brace, quote or bracket
+        _jyx_telva_utl::String comment;     // the comment lines with their last newline
+        _jyx_telva_utl::String command;     // the command without its terminator
     };
     // What parseStreamLineByLine calls once per step.
     class ParsedInformationAcceptor {
@@ -602,17 +605,25 @@ class TclObject {
 static_assert(sizeof(TclObject) == sizeof(void*), "a TclObject is one pointer");
 
 // The client data of a recorded command.
+// A command may be deleted while it runs (it may delete itself): the client
+// data then outlives the deletion until the last running call returns.
 struct TclObject::WrapperClientData {
     WrapperClientData(CommandFunction function, Tcl_Interp* interp)
-        : function(std::move(function)), interp(interp), token(nullptr) {}
+        : function(std::move(function)),
+          interp(interp),
+          token(nullptr),
+          runningCalls(0),
+          deleted(false) {}
     virtual ~WrapperClientData();
     // The delete procedure Tcl calls when the command goes away: drops
-    // the record and frees the client data.
+    // the record and frees the client data (once no call is running).
     static void cleanProc(ClientData clientData);
 
     CommandFunction function;
     Tcl_Interp* interp;  // current when the command was created
     Tcl_Command token;   // null until creation succeeded
+    int runningCalls;    // calls of the function not yet returned
+    bool deleted;        // cleanProc ran while calls were running
 };
 struct TclObject::WrapperClientData2 : WrapperClientData {
     WrapperClientData2(CommandFunction function, Tcl_Interp* interp, const TclObject& extra)

@@ -6,8 +6,11 @@
 // it makes in `created_commands` (token -> interpreter). The record lives
 // from creation until Tcl deletes the command (rename, namespace or
 // interpreter deletion, deleteCommand), when Tcl calls cleanProc, which drops
-// the record and frees the client data. Invariant: every record's client
-// data is alive and its token is a command Tcl still knows.
+// the record and frees the client data, or, when the command is deleted
+// while calls of it are running, leaves the freeing to the last of them.
+// Invariants: every record's client data is alive and its token is a
+// command Tcl still knows; a client data is freed exactly once, after its
+// command is gone and no call of it is running.
 //
 // Re-entry: every eval, evalString, doOneEvent and the command wrappers run
 // Tcl code, which may call back any command of the program, including the one
@@ -104,6 +107,21 @@ String envElementName(const char* name) {
     return buffer;
 }
 
+// Counts a running call; frees client data whose command was deleted
+// meanwhile when the last call returns.
+class RunningCall {
+  public:
+    explicit RunningCall(TclObject::WrapperClientData* data) : data(data) { ++data->runningCalls; }
+    ~RunningCall() {
+        if (--data->runningCalls == 0 && data->deleted) delete data;
+    }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+  private:
+    TclObject::WrapperClientData* data;
+};
+
 // The Tcl command procedures of the commands made by createCommand.
 int wrapperCall(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
                 bool withExtra) {
@@ -121,6 +139,7 @@ int wrapperCall(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* co
     if (withExtra) {
         arguments.insert(0, static_cast<TclObject::WrapperClientData2*>(data)->extra);
     }
+    RunningCall running(data);
     // Tcl's C frames cannot be unwound: nothing may leave this function by
     // an exception.
     try {
@@ -339,7 +358,8 @@ void TclObject::unsetenv(const char* name) {
     QuietErrors quiet(interp);
     String element = envElementName(name);
     TclObject probe;
-    probe << "::info" << "exists" << element;
+    probe << "::info"
+          << "exists" << element;
     if (probe.eval().getBoolean(false)) {
         TclObject command;
         command << "unset" << element;
@@ -361,11 +381,15 @@ void TclObject::WrapperClientData::cleanProc(ClientData clientData) {
     auto* data = static_cast<WrapperClientData*>(clientData);
     if (data == nullptr || data->token == nullptr) return;
     getCreatedCommands().erase(data->token);
-    delete data;
+    if (data->runningCalls > 0) {
+        data->deleted = true;  // freed by the last running call
+    } else {
+        delete data;
+    }
 }
 
-Tcl_Command TclObject::createCommand(const char* name, Tcl_ObjCmdProc* proc,
-                                     ClientData clientData, Tcl_CmdDeleteProc* deleteProc) {
+Tcl_Command TclObject::createCommand(const char* name, Tcl_ObjCmdProc* proc, ClientData clientData,
+                                     Tcl_CmdDeleteProc* deleteProc) {
     Tcl_Interp* interp = getInterpreter();
     if (name == nullptr || proc == nullptr || interp == nullptr) return nullptr;
     return Tcl_CreateObjCommand(interp, name, proc, clientData, deleteProc);
@@ -416,8 +440,7 @@ void TclObject::createAlias(Tcl_Interp* child, const char* name, const char* tar
     }
     int n = 0;
     Tcl_Obj** words = nullptr;
-    if (prefix.obj != nullptr &&
-        Tcl_ListObjGetElements(interp, prefix.obj, &n, &words) != TCL_OK) {
+    if (prefix.obj != nullptr && Tcl_ListObjGetElements(interp, prefix.obj, &n, &words) != TCL_OK) {
         n = 0;
         words = nullptr;
     }

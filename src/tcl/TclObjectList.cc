@@ -166,13 +166,19 @@ TclObject& TclObject::operator<<(double v) { return appendNew(Tcl_NewDoubleObj(v
 TclObject& TclObject::operator<<(long double v) { return appendNew(_NewLDoubleObj(v)); }
 TclObject& TclObject::operator<<(const char* s) { return appendNew(newTextObj(s)); }
 TclObject& TclObject::operator<<(const String& s) { return appendNew(newTextObj(s.c_str())); }
-TclObject& TclObject::operator<<(const ByteBlock& block) { return appendNew(newByteArrayObj(block)); }
-TclObject& TclObject::operator<<(const LispSymbol& symbol) { return appendNew(newSymbolObj(symbol)); }
+TclObject& TclObject::operator<<(const ByteBlock& block) {
+    return appendNew(newByteArrayObj(block));
+}
+TclObject& TclObject::operator<<(const LispSymbol& symbol) {
+    return appendNew(newSymbolObj(symbol));
+}
 
 TclObject& TclObject::insert(int position, const TclObject& element) {
     return insertNew(position, element.obj);
 }
-TclObject& TclObject::insert(int position, Tcl_Obj* element) { return insertNew(position, element); }
+TclObject& TclObject::insert(int position, Tcl_Obj* element) {
+    return insertNew(position, element);
+}
 TclObject& TclObject::insert(int position, bool v) {
     return insertNew(position, Tcl_NewBooleanObj(v));
 }
@@ -181,7 +187,9 @@ TclObject& TclObject::insert(int position, int v) { return insertNew(position, T
 TclObject& TclObject::insert(int position, unsigned int v) {
     return insertNew(position, Tcl_NewIntObj(int(v)));
 }
-TclObject& TclObject::insert(int position, long v) { return insertNew(position, Tcl_NewLongObj(v)); }
+TclObject& TclObject::insert(int position, long v) {
+    return insertNew(position, Tcl_NewLongObj(v));
+}
 TclObject& TclObject::insert(int position, unsigned long v) {
     return insertNew(position, Tcl_NewLongObj(long(v)));
 }

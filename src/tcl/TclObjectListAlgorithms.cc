@@ -69,7 +69,8 @@ TclObject uniqueKeepRight(const TclObject& list, bool byField, int field) {
     HashSet<TclObject> seen;
     std::vector<Tcl_Obj*> kept;  // last occurrences, from the end
     for (int i = n - 1; i >= 0; --i) {
-        if (seen.insert(uniquenessKey(elements[i], byField, field)).second) kept.push_back(elements[i]);
+        if (seen.insert(uniquenessKey(elements[i], byField, field)).second)
+            kept.push_back(elements[i]);
     }
     TclObject result;
     result.makeEmptyList();
@@ -81,7 +82,9 @@ TclObject uniqueKeepRight(const TclObject& list, bool byField, int field) {
 
 TclObject TclObject::sort() const { return lsort(*this, false, false, 0); }
 TclObject TclObject::sort_unique() const { return lsort(*this, true, false, 0); }
-TclObject TclObject::sort_by_field(unsigned field) const { return lsort(*this, false, true, field); }
+TclObject TclObject::sort_by_field(unsigned field) const {
+    return lsort(*this, false, true, field);
+}
 TclObject TclObject::sort_unique_by_field(unsigned field) const {
     return lsort(*this, true, true, field);
 }
@@ -153,7 +156,8 @@ bool TclObject::startsWith(const TclObject& other) const {
 
 bool TclObject::matchWithWildcards(const String& pattern) const {
     TclObject command;
-    command << "string" << "match" << pattern << *this;
+    command << "string"
+            << "match" << pattern << *this;
     return command.eval().getBoolean(false);
 }
 

@@ -12,8 +12,8 @@ namespace impl {
 
 // New objects (reference count 0) for the native values that the
 // constructors and the list appends share.
-Tcl_Obj* newCharObj(char c);                      // empty for NUL
-Tcl_Obj* newTextObj(const char* s);               // null as empty
+Tcl_Obj* newCharObj(char c);                        // empty for NUL
+Tcl_Obj* newTextObj(const char* s);                 // null as empty
 Tcl_Obj* newUnsignedTextObj(unsigned long long v);  // decimal text
 Tcl_Obj* newByteArrayObj(const _jyx_telva_utl::ByteBlock& block);
 Tcl_Obj* newSymbolObj(const LispSymbol& symbol);  // ":S " + name

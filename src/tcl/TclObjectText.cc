@@ -83,8 +83,8 @@ bool TclObject::parseStreamLineByLine(InputStream& in, const ParsedInformationAc
         int code = Tcl_ParseCommand(interp, text + position, int(length - position), 0, &parse);
         lastCode = code;
         bool incomplete = code != TCL_OK && parse.incomplete;
-        LineBasedParsedInformation info(parse, pendingStart != 0 ? pendingStart : lineCounter,
-                                        code, commandLengthOf(parse, code));
+        LineBasedParsedInformation info(parse, pendingStart != 0 ? pendingStart : lineCounter, code,
+                                        commandLengthOf(parse, code));
         if (incomplete) {
             if (pendingStart == 0) pendingStart = lineCounter;
             readNext = true;
@@ -142,8 +142,6 @@ void TclObject::getLispForm(OutputStream& out) const {
         int n;
         Tcl_Obj** elements;
         if (Tcl_ListObjGetElements(nullptr, obj, &n, &elements) != TCL_OK) return;
-        // Held: writing an element may shimmer it, never this list.
-        TclObject self(*this);
         out << "(";
         for (int i = 0; i < n; ++i) {
             if (i > 0) out << " ";

@@ -77,13 +77,15 @@ TclLocal::~TclLocal() {
 
 bool Utilities::exists(const String& path) {
     TclObject command;
-    command << "file" << "exists" << path;
+    command << "file"
+            << "exists" << path;
     return command.eval().getInteger(0) != 0;
 }
 
 bool Utilities::string_match(const String& pattern, const String& text, int caseMode) {
     TclObject command;
-    command << "string" << "match";
+    command << "string"
+            << "match";
     if (caseMode == 1) command << "-nocase";
     command << pattern << text;
     return command.eval().getBoolean(false);
@@ -104,7 +106,8 @@ String Utilities::renameWord(const String& text, const String& oldWord, const St
     if (text.isEmpty() || oldWord.isEmpty()) return text;
     if (oldWord.c_str() == newWord.c_str() || oldWord == newWord.c_str()) return text;
     TclObject options;
-    options << "-all" << "-expanded";
+    options << "-all"
+            << "-expanded";
     return regsub(options, oldWord, text, newWord);
 }
 
@@ -112,7 +115,9 @@ String Utilities::get_relative_path(const String& baseFile, const String& file) 
     // Checked on every call rather than once per process: the procedure must
     // exist in whichever interpreter is current.
     TclObject probe;
-    probe << "info" << "commands" << "::Utilities::get_relative_path";
+    probe << "info"
+          << "commands"
+          << "::Utilities::get_relative_path";
     if (probe.eval().isEmpty()) {
         TclObject define;
         define << "eval" << kRelativePathProcedure;

@@ -23,7 +23,8 @@ class InterpreterTest : public TclTest {
     }
     bool childExists(const char* path) {
         TclObject command;
-        command << "interp" << "exists" << path;
+        command << "interp"
+                << "exists" << path;
         return command.eval().getBoolean(false);
     }
     static TclObject words(std::initializer_list<const char*> list) {

@@ -75,8 +75,8 @@ TEST_F(ListAlgorithmsTest, Uniqueness) {
 
 TEST_F(ListAlgorithmsTest, SearchingAndRanges) {
     runCases({
-        {"glob search", "abc bcd", [](const TclObject& v) { return v.lsearch(TclObject(), T("b*")); },
-         "1"},
+        {"glob search", "abc bcd",
+         [](const TclObject& v) { return v.lsearch(TclObject(), T("b*")); }, "1"},
         {"exact search", "a* abc a*",
          [](const TclObject& v) { return v.lsearch(T("-exact"), T("a*")); }, "0"},
         {"all", "a b a", [](const TclObject& v) { return v.lsearch(T("-all -exact"), T("a")); },
@@ -89,8 +89,8 @@ TEST_F(ListAlgorithmsTest, SearchingAndRanges) {
          "<null>"},
         {"reversed range", "a b c", [](const TclObject& v) { return v.lrange(2, 1); }, "<null>"},
         {"one element", "a b c", [](const TclObject& v) { return v.lrange(1, 1); }, "b"},
-        {"to the end", "a b c",
-         [](const TclObject& v) { return v.lrange(1, TclObject::END); }, "b c"},
+        {"to the end", "a b c", [](const TclObject& v) { return v.lrange(1, TclObject::END); },
+         "b c"},
         {"empty", "", [](const TclObject& v) { return v.lrange(0, 0); }, "<null>"},
     });
 }
@@ -133,9 +133,8 @@ TEST_F(ListAlgorithmsTest, MatchWithWildcards) {
         bool expected;
     };
     const Match cases[] = {
-        {"abc", "a*", true},  {"abc", "A*", false},   {"abc", "b*", false},
-        {"abc", "a?c", true}, {"a*c", "a\\*c", true}, {"abc", "a\\*c", false},
-        {"b", "[a-c]", true}, {"", "", true},
+        {"abc", "a*", true},    {"abc", "A*", false},    {"abc", "b*", false}, {"abc", "a?c", true},
+        {"a*c", "a\\*c", true}, {"abc", "a\\*c", false}, {"b", "[a-c]", true}, {"", "", true},
     };
     for (const Match& c : cases) {
         EXPECT_EQ(T(c.value).matchWithWildcards(String(c.pattern)), c.expected)

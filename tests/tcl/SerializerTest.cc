@@ -139,8 +139,8 @@ TEST_F(SerializerTest, BadEntriesRebuildAsNull) {
     Deserializer in(strings);
     strings.cacheOutString(String(typeid(Node).name()));  // code 1
     strings.cacheOutString(String("no template"));        // code 2
-    const char* entries[] = {"", "0 1 x {}", "abc 1 x {}", "5 0 x {}", "6 9 x {}",
-                             "7 2 x {}", "{8", "9"};
+    const char* entries[] = {"",         "0 1 x {}", "abc 1 x {}", "5 0 x {}",
+                             "6 9 x {}", "7 2 x {}", "{8",         "9"};
     for (const char* entry : entries) {
         EXPECT_EQ(in.restore(TclObject(entry)), nullptr) << entry;
     }

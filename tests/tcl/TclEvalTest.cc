@@ -108,8 +108,7 @@ TEST_F(TclEvalTest, WithoutAnInterpreterEverythingIsANoOp) {
     TclObject value("kept");
     value.getValueFromVariable("a");
     EXPECT_TRUE(value.isNull());
-    EXPECT_EQ(TclObject::createCommand("c", [](const TclObject&) { return TclObject(); }),
-              nullptr);
+    EXPECT_EQ(TclObject::createCommand("c", [](const TclObject&) { return TclObject(); }), nullptr);
     try {
         TclObject::throwTclError();
     } catch (Exception* e) {
@@ -143,8 +142,7 @@ TEST_F(TclEvalTest, GlobalVariablesAndArrayElements) {
         return v;
     });
     run("set shadow global");
-    EXPECT_EQ(run("proc q {} { set shadow local; list [readGlobal] $shadow }; q"),
-              "global local");
+    EXPECT_EQ(run("proc q {} { set shadow local; list [readGlobal] $shadow }; q"), "global local");
     EXPECT_EQ(run("set shadow"), "set by C++");
 }
 
@@ -323,6 +321,27 @@ TEST_F(TclEvalTest, DoOneEventRunsAPendingEvent) {
     EXPECT_EQ(run("set ::done"), "yes");
 }
 
+// A command may delete itself while it runs (one-shot callbacks do): its
+// function and captures must survive until it returns.
+TEST_F(TclEvalTest, ACommandThatDeletesItselfFinishesItsCall) {
+    static Tcl_Command token;
+    std::string captured(100, 'x');
+    token = TclObject::createCommand("oneShot", [captured](const TclObject&) {
+        TclObject::deleteCommand(token);
+        return TclObject(captured.c_str());
+    });
+    EXPECT_EQ(run("oneShot"), std::string(100, 'x'));
+    EXPECT_EQ(run("info commands oneShot"), "");
+    EXPECT_EQ(recorded(interp), 0u);
+
+    TclObject::createCommand("renamesItself", [captured](const TclObject&) {
+        TclObject::evalString("rename renamesItself {}");
+        return TclObject(captured.c_str());
+    });
+    EXPECT_EQ(run("renamesItself"), std::string(100, 'x'));
+    EXPECT_EQ(recorded(interp), 0u);
+}
+
 // The reports of failed evaluations and of values that cannot be lists go
 // to standard output under a switch read once per process, so each case
 // runs in a fresh process, with standard output sent to standard error for
@@ -372,3 +391,4 @@ TEST_F(TclReportTest, SilentUnlessTheSwitchIsExactlyOne) {
 
 }  // namespace
 }  // namespace tcl_test
+

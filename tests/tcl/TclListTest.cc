@@ -99,8 +99,8 @@ TEST_F(TclListTest, AppendedElementsByNativeType) {
         {"char", [](TclObject& l) { l << 'q'; }, "q", ""},
         {"NUL char", [](TclObject& l) { l << '\0'; }, "", ""},
         {"int", [](TclObject& l) { l << -4; }, "-4", "int"},
-        {"unsigned int: zero-extended wide", [](TclObject& l) { l << 4294967295u; },
-         "4294967295", "wideInt"},
+        {"unsigned int: zero-extended wide", [](TclObject& l) { l << 4294967295u; }, "4294967295",
+         "wideInt"},
         {"long", [](TclObject& l) { l << 7L; }, "7", "int"},
         {"unsigned long: wide", [](TclObject& l) { l << 8UL; }, "8", "wideInt"},
         {"long long", [](TclObject& l) { l << -9LL; }, "-9", "wideInt"},
@@ -204,9 +204,11 @@ TEST_F(TclListTest, ReplacingAndDeleting) {
     };
     const Case cases[] = {
         {"replace", [](TclObject& l) { l.replaceElement(1, TclObject("X")); }, {"a", "X", "c"}},
-        {"replace with null deletes", [](TclObject& l) { l.replaceElement(1, TclObject()); },
+        {"replace with null deletes",
+         [](TclObject& l) { l.replaceElement(1, TclObject()); },
          {"a", "c"}},
-        {"negative index", [](TclObject& l) { l.replaceElement(-1, TclObject("X")); },
+        {"negative index",
+         [](TclObject& l) { l.replaceElement(-1, TclObject("X")); },
          {"a", "b", "c"}},
         {"delete none", [](TclObject& l) { l.deleteElements(1, 0); }, {"a", "b", "c"}},
         {"delete from negative", [](TclObject& l) { l.deleteElements(-1, 2); }, {"a", "b", "c"}},
@@ -227,8 +229,10 @@ TEST_F(TclListTest, ReplacingAndDeleting) {
          [](TclObject& l) { l.replaceElements(0, 2, TclObject("x y z"), 1, 5); },
          {"y", "z", "c"}},
         {"replaceElements negative source range",
-         [](TclObject& l) { l.replaceElements(2, 1, TclObject("x y"), -1, -1); }, {"a", "b"}},
-        {"replaceElements null source", [](TclObject& l) { l.replaceElements(0, 3, TclObject(), 0, 1); },
+         [](TclObject& l) { l.replaceElements(2, 1, TclObject("x y"), -1, -1); },
+         {"a", "b"}},
+        {"replaceElements null source",
+         [](TclObject& l) { l.replaceElements(0, 3, TclObject(), 0, 1); },
          {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
@@ -279,8 +283,11 @@ TEST_F(TclListTest, TclListIsAlwaysAList) {
         TclObject from;
         int count;
     };
-    const Case cases[] = {{TclObject("{a"), 0}, {TclObject(), 0}, {TclObject(""), 0},
-                          {TclObject("a b"), 2}, {TclObject(TclObject(7)), 1}};
+    const Case cases[] = {{TclObject("{a"), 0},
+                          {TclObject(), 0},
+                          {TclObject(""), 0},
+                          {TclObject("a b"), 2},
+                          {TclObject(TclObject(7)), 1}};
     for (const Case& c : cases) {
         TclList list(c.from);
         EXPECT_FALSE(list.isNull());

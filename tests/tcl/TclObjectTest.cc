@@ -206,8 +206,7 @@ TEST_F(TclObjectTest, WideIntegerParsing) {
         EXPECT_EQ(typeName(value), "") << c.text << ": parsing must not convert the value";
     }
     EXPECT_EQ(TclObject("18446744073709551615").getULongLong_ex(), 18446744073709551615ULL);
-    EXPECT_EQ(thrownBy([] { TclObject("7x").getULongLong_ex(); }),
-              "expected integer but got 7x\n");
+    EXPECT_EQ(thrownBy([] { TclObject("7x").getULongLong_ex(); }), "expected integer but got 7x\n");
 }
 
 TEST_F(TclObjectTest, LongDoubleParsing) {
@@ -241,10 +240,10 @@ TEST_F(TclObjectTest, NullHandlesAndDefaults) {
     EXPECT_EQ(null.getLDouble(1.5L), 1.5L);
     EXPECT_EQ(null.getBooleanIfPossible(), -1);
     for (auto getter : std::vector<std::function<void()>>{
-             [&] { null.getInteger_ex(); }, [&] { null.getLong_ex(); },
-             [&] { null.getULong_ex(); }, [&] { null.getLongLong_ex(); },
-             [&] { null.getULongLong_ex(); }, [&] { null.getDouble_ex(); },
-             [&] { null.getLDouble_ex(); }, [&] { null.getBoolean_ex(); }}) {
+             [&] { null.getInteger_ex(); }, [&] { null.getLong_ex(); }, [&] { null.getULong_ex(); },
+             [&] { null.getLongLong_ex(); }, [&] { null.getULongLong_ex(); },
+             [&] { null.getDouble_ex(); }, [&] { null.getLDouble_ex(); },
+             [&] { null.getBoolean_ex(); }}) {
         EXPECT_EQ(thrownBy(getter), "Null object\n");
     }
 }
@@ -268,7 +267,8 @@ TEST_F(TclObjectTest, BooleanIfPossible) {
         {TclObject("2"), 1},   {TclObject(0), 0},       {TclObject(0.5), 1},
         {TclObject(), -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.value.getBooleanIfPossible(), c.expected) << text(c.value);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.getBooleanIfPossible(), c.expected) << text(c.value);
 }
 
 // Every numeric type read into every target, from its internal
@@ -288,8 +288,8 @@ TEST_F(TclObjectTest, NumericRepresentationsConvertWithoutShimmering) {
         {"double -2.9", [] { return Tcl_NewDoubleObj(-2.9); }, -2, -2, 0, -2.9, 1},
         {"double 0", [] { return Tcl_NewDoubleObj(0.0); }, 0, 0, 0, 0.0, 0},
         {"ldouble 7.75", [] { return TclObject::_NewLDoubleObj(7.75L); }, 7, 7, 7, 7.75, 1},
-        {"wideInt 2^32+2", [] { return TclObject::_NewWideIntObj(4294967298LL); }, 2,
-         4294967298LL, 4294967298ULL, 4294967298.0, 1},
+        {"wideInt 2^32+2", [] { return TclObject::_NewWideIntObj(4294967298LL); }, 2, 4294967298LL,
+         4294967298ULL, 4294967298.0, 1},
         {"wideInt -1", [] { return TclObject::_NewWideIntObj(-1); }, -1, -1,
          18446744073709551615ULL, -1.0, 1},
         {"int -3", [] { return Tcl_NewIntObj(-3); }, -3, -3, 18446744073709551613ULL, -3.0, 1},

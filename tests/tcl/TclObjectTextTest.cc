@@ -74,9 +74,9 @@ class TclObjectTextTest : public TclTest {
 TEST_F(TclObjectTextTest, CommandsAreReportedWithTheirLines) {
     Recorder r;
     EXPECT_TRUE(parse("set a 1; set b 2\nputs x\n", r));
-    EXPECT_EQ(r.calls, (std::vector<Call>{{1, "command", "set a 1"},
-                                          {1, "command", "set b 2"},
-                                          {2, "command", "puts x"}}));
+    EXPECT_EQ(r.calls,
+              (std::vector<Call>{
+                  {1, "command", "set a 1"}, {1, "command", "set b 2"}, {2, "command", "puts x"}}));
     EXPECT_EQ(r.parsed[0], "set a 1; set b 2\n");
     EXPECT_EQ(r.parsed[1], " set b 2\n");
 
@@ -92,13 +92,14 @@ TEST_F(TclObjectTextTest, CommandsAreReportedWithTheirLines) {
 
 TEST_F(TclObjectTextTest, MultiLineCommandsAreReportedAfterEachLine) {
     Recorder r;
-    EXPECT_TRUE(parse("set a 1\n"
-                      "\n"
-                      "proc p {} {\n"
-                      "    return 1\n"
-                      "}\n"
-                      "p\n",
-                      r));
+    EXPECT_TRUE(
+        parse("set a 1\n"
+              "\n"
+              "proc p {} {\n"
+              "    return 1\n"
+              "}\n"
+              "p\n",
+              r));
     EXPECT_EQ(r.calls, (std::vector<Call>{{1, "command", "set a 1"},
                                           {3, "incomplete", "proc p {} "},
                                           {3, "incomplete", "proc p {} "},
@@ -129,9 +130,9 @@ TEST_F(TclObjectTextTest, AnswersOfTheAcceptor) {
     // 2 drops an incomplete command: the next line starts afresh.
     Recorder drop({0, 2});
     EXPECT_TRUE(parse("x 1\nopen {\ny 2\n", drop));
-    EXPECT_EQ(drop.calls, (std::vector<Call>{{1, "command", "x 1"},
-                                             {2, "incomplete", "open "},
-                                             {3, "command", "y 2"}}));
+    EXPECT_EQ(drop.calls,
+              (std::vector<Call>{
+                  {1, "command", "x 1"}, {2, "incomplete", "open "}, {3, "command", "y 2"}}));
 
     // 2 for a complete command stops like any other answer.
     Recorder notIncomplete({2});
