@@ -391,4 +391,3 @@ TEST_F(TclReportTest, SilentUnlessTheSwitchIsExactlyOne) {
 
 }  // namespace
 }  // namespace tcl_test
-

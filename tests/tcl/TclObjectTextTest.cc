@@ -143,6 +143,16 @@ TEST_F(TclObjectTextTest, AnswersOfTheAcceptor) {
     EXPECT_FALSE(parse("list {\n", open)) << "incomplete at the end of the input";
 }
 
+// Bytes Tcl does not expect in a script (a NUL) must not stop the parse from
+// moving on.
+TEST_F(TclObjectTextTest, ScriptsWithNulBytesEnd) {
+    Recorder r;
+    const char script[] = "set a \0;\0\0\nset b 1\n";
+    parse(std::string(script, sizeof script - 1), r);
+    ASSERT_FALSE(r.calls.empty());
+    EXPECT_EQ(r.calls.back(), (Call{2, "command", "set b 1"}));
+}
+
 TEST_F(TclObjectTextTest, LispForm) {
     TclObject list;
     list << 1 << true << "a b";
