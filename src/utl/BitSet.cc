@@ -41,7 +41,8 @@ const char* prefixOf(int radix) { return radix == 16 ? "0x" : radix == 8 ? "0" :
 
 // ---- DataRepresentationOptions ------------------------------------------
 
-DataRepresentationOptions::DataRepresentationOptions() : endianess(NotSet), removeLeadingZeroes(false) {
+DataRepresentationOptions::DataRepresentationOptions()
+    : endianess(NotSet), removeLeadingZeroes(false) {
     setOptions();
 }
 
@@ -175,7 +176,8 @@ String BitSetBase::numberPath(int radix, bool signedPrint,
     int keep = expected - cut;
     if (keep < 0) keep = 0;
     String head(text.c_str(), unsigned(keep));
-    return removeZeroes ? removeLeadingZeroes(head, radix) : addZeroes(head, unsigned(cut), radix, true);
+    return removeZeroes ? removeLeadingZeroes(head, radix)
+                        : addZeroes(head, unsigned(cut), radix, true);
 }
 
 String BitSetBase::digitPath(int radix, bool removeZeroes) const {
@@ -203,7 +205,8 @@ String BitSetBase::toString(int radix, bool isSigned,
     const unsigned n = impl::bitBytes(bitCount);
     if (n <= 8 && (!signedPrint || radix == 16))
         return numberPath(radix, signedPrint, endianess, removeZeroes);
-    if (radix == 10) return DecimalRepresentation(binaryDigits(), false, signedPrint).getDecimalValue();
+    if (radix == 10)
+        return DecimalRepresentation(binaryDigits(), false, signedPrint).getDecimalValue();
     if (radix == 8 || radix == 16) return digitPath(radix, removeZeroes);
     return String("");
 }
@@ -221,7 +224,10 @@ String BitSetBase::toString(int radix, bool isSigned, unsigned width) const {
         String text = toString(radix, isSigned, endianess, removeZeroes);
         if (removeZeroes) return text;
         unsigned missing = field - have;
-        unsigned zeros = radix == 2 ? 8 * missing : radix == 16 ? 2 * missing : radix == 8 ? 3 * missing : 0;
+        unsigned zeros = radix == 2    ? 8 * missing
+                         : radix == 16 ? 2 * missing
+                         : radix == 8  ? 3 * missing
+                                       : 0;
         return addZeroes(text, zeros, radix, endianess == DataRepresentationOptions::LittleEndian);
     }
 
@@ -250,14 +256,16 @@ String BitSetBase::toString(int radix, bool isSigned, unsigned width) const {
 BitSet::BitSet(unsigned count, long long value) : BitSetBase(count > 64 ? 64 : count, 0) {
     bits = impl::allocateZeroed(impl::bitBytes(bitCount));
     for (unsigned i = 0; i < bitCount; ++i)
-        if ((static_cast<unsigned long long>(value) >> i) & 1) bits[i / 8] |= (unsigned char)(1u << (i % 8));
+        if ((static_cast<unsigned long long>(value) >> i) & 1)
+            bits[i / 8] |= (unsigned char)(1u << (i % 8));
 }
 
 BitSet::BitSet(const BitSet& other)
     : BitSetBase(other.bitCount, other.signedness),
       bits(impl::copyBytes(other.bits, impl::bitBytes(other.bitCount))) {}
 
-BitSet::BitSet(BitSet&& other) noexcept : BitSetBase(other.bitCount, other.signedness), bits(other.bits) {
+BitSet::BitSet(BitSet&& other) noexcept
+    : BitSetBase(other.bitCount, other.signedness), bits(other.bits) {
     other.bits = nullptr;
     other.bitCount = 0;
 }
@@ -310,12 +318,15 @@ bool BitSet::operator==(const BitSet& other) const {
 
 // ---- ScLogicSet -----------------------------------------------------------
 
-ScLogicSet::ScLogicSet(unsigned count) : valueCount(count), values(impl::allocateZeroed(impl::logicBytes(count))) {}
+ScLogicSet::ScLogicSet(unsigned count)
+    : valueCount(count), values(impl::allocateZeroed(impl::logicBytes(count))) {}
 
 ScLogicSet::ScLogicSet(const ScLogicSet& other)
-    : valueCount(other.valueCount), values(impl::copyBytes(other.values, impl::logicBytes(other.valueCount))) {}
+    : valueCount(other.valueCount),
+      values(impl::copyBytes(other.values, impl::logicBytes(other.valueCount))) {}
 
-ScLogicSet::ScLogicSet(ScLogicSet&& other) noexcept : valueCount(other.valueCount), values(other.values) {
+ScLogicSet::ScLogicSet(ScLogicSet&& other) noexcept
+    : valueCount(other.valueCount), values(other.values) {
     other.values = nullptr;
     other.valueCount = 0;
 }
@@ -385,7 +396,8 @@ String ScLogicSet::toString(int radix, bool isSigned) const {
     std::string characters;
     characters.reserve(valueCount);
     for (unsigned i = valueCount; i-- > 0;) characters.push_back(valueToChar(getValue(i)));
-    if (!isNumber() || (radix != 10 && radix != 16 && radix != 8)) return String(characters.c_str());
+    if (!isNumber() || (radix != 10 && radix != 16 && radix != 8))
+        return String(characters.c_str());
 
     if (radix == 10) {
         if (valueCount > 64)
@@ -395,7 +407,8 @@ String ScLogicSet::toString(int radix, bool isSigned) const {
         FormattedOutputStream out(&buffer, IntFormat::decimal);
         if (isSigned) {
             // Two's complement of all values: the top value is the sign.
-            if (valueCount < 64 && ((number >> (valueCount - 1)) & 1)) number |= ~0ull << valueCount;
+            if (valueCount < 64 && ((number >> (valueCount - 1)) & 1))
+                number |= ~0ull << valueCount;
             out << static_cast<long long>(number);
         } else {
             out << number;

@@ -98,8 +98,8 @@ class BitSetBase {
   private:
     bool bitAt(int index) const;
     String binaryDigits() const;
-    String numberPath(int radix, bool signedPrint, DataRepresentationOptions::EndianessInfo endianess,
-                      bool removeZeroes) const;
+    String numberPath(int radix, bool signedPrint,
+                      DataRepresentationOptions::EndianessInfo endianess, bool removeZeroes) const;
     String digitPath(int radix, bool removeZeroes) const;
 };
 

@@ -83,7 +83,8 @@ void SHA256::printAscii(OutputStream& out) const {
         uint32_t first = words[2 * pair];
         uint32_t second = words[2 * pair + 1];
         for (uint32_t word : {first, second})
-            for (int group = 0; group < 6; ++group) *p++ = impl::digitChar((word >> (5 * group)) & 31);
+            for (int group = 0; group < 6; ++group)
+                *p++ = impl::digitChar((word >> (5 * group)) & 31);
         *p++ = impl::digitChar((first >> 30) * 4 + (second >> 30));
     }
     *p = '\0';

@@ -78,7 +78,9 @@ struct StandardHasher {
 
 template <>
 struct StandardHasher<String> {
-    std::size_t operator()(const String& s) const { return StringHasher::computeHashCode(s.c_str()); }
+    std::size_t operator()(const String& s) const {
+        return StringHasher::computeHashCode(s.c_str());
+    }
     // Compares the texts without touching either String (no block merging).
     bool operator()(const String& a, const String& b) const {
         const char* x = a.c_str();

@@ -48,7 +48,8 @@ template <class T>
 class LocalVariable : private impl::LocalBinding<T> {
   public:
     // Nothing bound: readers see `initial`.
-    explicit LocalVariable(T initial = T()) : impl::LocalBinding<T>(std::move(initial)), current(this) {}
+    explicit LocalVariable(T initial = T())
+        : impl::LocalBinding<T>(std::move(initial)), current(this) {}
     // Releases the variable's own value. All bindings must have ended.
     ~LocalVariable() {}
 

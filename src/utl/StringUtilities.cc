@@ -152,7 +152,9 @@ bool StringUtilities::containsSubString(const char* s, const char* pattern) {
     return std::strstr(s, pattern) != nullptr;
 }
 
-bool StringUtilities::VALUE_ONE(const char* s) { return s != nullptr && s[0] == '1' && s[1] == '\0'; }
+bool StringUtilities::VALUE_ONE(const char* s) {
+    return s != nullptr && s[0] == '1' && s[1] == '\0';
+}
 
 int StringUtilities::smart_strcmp(const char* a, const char* b) {
     StringTokenizer ta(a, "[]");
@@ -357,7 +359,8 @@ namespace impl {
 namespace {
 void forceDecimalPoint(char* buffer, unsigned bufferSize) {
     size_t n = std::strlen(buffer);
-    if (std::strchr(buffer, '.') == nullptr && n + 3 <= bufferSize) std::memcpy(buffer + n, ".0", 3);
+    if (std::strchr(buffer, '.') == nullptr && n + 3 <= bufferSize)
+        std::memcpy(buffer + n, ".0", 3);
 }
 }  // namespace
 }  // namespace impl
@@ -366,7 +369,8 @@ char* StringUtilities::numberToString(double x, char* buffer, int precision, boo
                                       unsigned bufferSize) {
     if (bufferSize == 0) return buffer;
     int n = std::snprintf(buffer, bufferSize, "%.*g", precision, x);
-    if (forcePoint && n >= 0 && unsigned(n) < bufferSize) impl::forceDecimalPoint(buffer, bufferSize);
+    if (forcePoint && n >= 0 && unsigned(n) < bufferSize)
+        impl::forceDecimalPoint(buffer, bufferSize);
     return buffer;
 }
 
@@ -374,7 +378,8 @@ char* StringUtilities::numberToString(long double x, char* buffer, int precision
                                       unsigned bufferSize) {
     if (bufferSize == 0) return buffer;
     int n = std::snprintf(buffer, bufferSize, "%.*Lg", precision, x);
-    if (forcePoint && n >= 0 && unsigned(n) < bufferSize) impl::forceDecimalPoint(buffer, bufferSize);
+    if (forcePoint && n >= 0 && unsigned(n) < bufferSize)
+        impl::forceDecimalPoint(buffer, bufferSize);
     return buffer;
 }
 

@@ -141,8 +141,8 @@ class StringUtilities {
     // two characters fit. Returns `buffer`.
     static char* numberToString(double x, char* buffer, int precision, bool forceDecimalPoint,
                                 unsigned bufferSize = FLOAT_BUFFER_SIZE);
-    static char* numberToString(long double x, char* buffer, int precision,
-                                bool forceDecimalPoint, unsigned bufferSize = FLOAT_BUFFER_SIZE);
+    static char* numberToString(long double x, char* buffer, int precision, bool forceDecimalPoint,
+                                unsigned bufferSize = FLOAT_BUFFER_SIZE);
 };
 
 // Cuts a private copy of a text into tokens at a set of delimiter

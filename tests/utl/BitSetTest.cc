@@ -82,9 +82,10 @@ TEST(BitSet, TextHelpers) {
         int radix;
         const char* out;
     } removes[] = {
-        {"0x0abc", 16, "0xabc"}, {"0x0000", 16, "0x0"}, {"0xabc", 16, "0xabc"}, {"0005", 8, "05"},
-        {"0000", 8, "00"},       {"00000101", 2, "101"}, {"0000", 2, "0"},     {"007", 10, "007"},
-        {"", 16, ""},            {"0x", 16, "0x"},       {"0", 8, "0"},
+        {"0x0abc", 16, "0xabc"}, {"0x0000", 16, "0x0"}, {"0xabc", 16, "0xabc"},
+        {"0005", 8, "05"},       {"0000", 8, "00"},     {"00000101", 2, "101"},
+        {"0000", 2, "0"},        {"007", 10, "007"},    {"", 16, ""},
+        {"0x", 16, "0x"},        {"0", 8, "0"},
     };
     for (const RemoveCase& c : removes)
         EXPECT_EQ(std::string(c.out), str(BitSetBase::removeLeadingZeroes(c.in, c.radix))) << c.in;
@@ -97,12 +98,14 @@ TEST(BitSet, TextHelpers) {
         bool leading;
         const char* out;
     } adds[] = {
-        {"0xabc", 1, 16, true, "0x0abc"}, {"0x05", 2, 16, false, "0x0500"}, {"005", 1, 8, true, "0005"},
-        {"75", 2, 8, true, "00075"},      {"101", 3, 2, true, "000101"},    {"abc", 2, 16, true, "0x00abc"},
+        {"0xabc", 1, 16, true, "0x0abc"}, {"0x05", 2, 16, false, "0x0500"},
+        {"005", 1, 8, true, "0005"},      {"75", 2, 8, true, "00075"},
+        {"101", 3, 2, true, "000101"},    {"abc", 2, 16, true, "0x00abc"},
         {"0x5", 0, 16, true, "0x5"},
     };
     for (const AddCase& c : adds)
-        EXPECT_EQ(std::string(c.out), str(BitSetBase::addZeroes(c.in, c.count, c.radix, c.leading))) << c.in;
+        EXPECT_EQ(std::string(c.out), str(BitSetBase::addZeroes(c.in, c.count, c.radix, c.leading)))
+            << c.in;
 
     BitSet b(12, 0xABC);
     char digit[9];
@@ -183,9 +186,10 @@ TEST(BitSetConversion, Table) {
     for (const Case& c : cases) {
         BitSet b(c.bits, c.value);
         b.setSignedness(c.signedness);
-        EXPECT_EQ(std::string(c.text), str(b.toString(c.radix, c.isSigned, c.order, c.removeZeroes)))
-            << c.bits << " bits, value " << c.value << ", radix " << c.radix << (c.isSigned ? " signed" : "")
-            << ", order " << c.order;
+        EXPECT_EQ(std::string(c.text),
+                  str(b.toString(c.radix, c.isSigned, c.order, c.removeZeroes)))
+            << c.bits << " bits, value " << c.value << ", radix " << c.radix
+            << (c.isSigned ? " signed" : "") << ", order " << c.order;
     }
 }
 
@@ -220,7 +224,10 @@ TEST(BitSetConversion, BitsPastTheCountReadAsZero) {
 TEST_F(BitSetPrinting, FieldWidths) {
     BitSet eight(8, 5);
     EXPECT_EQ("0x0500", str(eight.toString(16, false, 16u)));  // trailing when not set
-    EXPECT_EQ("00000101" "00000000", str(eight.toString(2, false, 16u)));
+    EXPECT_EQ(
+        "00000101"
+        "00000000",
+        str(eight.toString(2, false, 16u)));
     EXPECT_EQ("0005000", str(eight.toString(8, false, 16u)));
     EXPECT_EQ("5", str(eight.toString(10, false, 16u)));  // radix 10 ignores the width
     Options::singleton()->endianess = Options::LittleEndian;
@@ -277,7 +284,7 @@ ScLogicSet logic(const char* topDown) {
     ScLogicSet s(n);
     for (unsigned i = 0; i < n; ++i) {
         char c = topDown[n - 1 - i];
-        s.setValue(i, c == '1' ? ScLogicSet::Value_1
+        s.setValue(i, c == '1'   ? ScLogicSet::Value_1
                       : c == 'Z' ? ScLogicSet::Value_Z
                       : c == 'X' ? ScLogicSet::Value_X
                                  : ScLogicSet::Value_0);
@@ -323,10 +330,10 @@ TEST(ScLogicSet, Printing) {
         bool isSigned;
         const char* text;
     } cases[] = {
-        {"10Z1", 2, false, "10Z1"},   {"10Z1", 8, false, "10Z1"},  {"10Z1", 10, true, "10Z1"},
-        {"10Z1", 16, false, "10Z1"},  {"10110", 16, false, "16"},  {"10110", 8, false, "26"},
-        {"10110", 2, false, "10110"}, {"10110", 10, false, "22"},  {"11111111", 16, false, "FF"},
-        {"1111", 10, true, "-1"},     {"0111", 10, true, "7"},     {"1111", 10, false, "15"},
+        {"10Z1", 2, false, "10Z1"},   {"10Z1", 8, false, "10Z1"}, {"10Z1", 10, true, "10Z1"},
+        {"10Z1", 16, false, "10Z1"},  {"10110", 16, false, "16"}, {"10110", 8, false, "26"},
+        {"10110", 2, false, "10110"}, {"10110", 10, false, "22"}, {"11111111", 16, false, "FF"},
+        {"1111", 10, true, "-1"},     {"0111", 10, true, "7"},    {"1111", 10, false, "15"},
         {"", 16, false, ""},          {"1", 10, true, "-1"},
     };
     for (const Case& c : cases)

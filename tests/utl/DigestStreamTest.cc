@@ -12,7 +12,9 @@
 namespace _jyx_telva_utl {
 namespace {
 
-std::vector<uint32_t> wordsOf(const SHA256& d) { return std::vector<uint32_t>(d.words, d.words + 8); }
+std::vector<uint32_t> wordsOf(const SHA256& d) {
+    return std::vector<uint32_t>(d.words, d.words + 8);
+}
 
 // The digest of `message` padded in one piece: data, 0x01, zeros up to 56
 // mod 64, the byte count little-endian.
@@ -62,12 +64,20 @@ TEST(SHA256, TextFormUsesAllThirtyTwoDigitsAndTheTopBits) {
     SHA256 d;
     for (uint32_t& w : d.words) w = 0;
     d.words[0] = 0xC0000000u | 31u | (10u << 25);  // group 0 = v, group 5 = a, top bits 3
-    d.words[1] = 0x40000000u;                       // top bits 1
-    d.words[7] = 0x80000000u;                       // top bits 2 of the second word of pair 4
+    d.words[1] = 0x40000000u;                      // top bits 1
+    d.words[7] = 0x80000000u;                      // top bits 2 of the second word of pair 4
     std::string text = d.toAscii().c_str();
     ASSERT_EQ(52u, text.size());
-    EXPECT_EQ("v0000a" "000000" "d", text.substr(0, 13));
-    EXPECT_EQ("000000" "000000" "2", text.substr(39, 13));
+    EXPECT_EQ(
+        "v0000a"
+        "000000"
+        "d",
+        text.substr(0, 13));
+    EXPECT_EQ(
+        "000000"
+        "000000"
+        "2",
+        text.substr(39, 13));
 }
 
 TEST(SHA256OutputStream, FinalBlocksAroundTheLengthField) {

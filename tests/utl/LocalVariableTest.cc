@@ -20,8 +20,8 @@ int32_t countOf(const String& s) {
 // Binds 1, 2, 3 in turn, then ends the bindings in the given order, checking
 // what readers see after each step.
 struct UnbindCase {
-    std::vector<int> order;     // indexes of the bindings, in ending order
-    std::vector<int> visible;   // value seen after each ending
+    std::vector<int> order;    // indexes of the bindings, in ending order
+    std::vector<int> visible;  // value seen after each ending
 };
 
 TEST(LocalVariable, BindingsEndInAnyOrder) {
@@ -29,9 +29,7 @@ TEST(LocalVariable, BindingsEndInAnyOrder) {
         {{2, 1, 0}, {2, 1, 0}},  // last in, first out
         {{0, 1, 2}, {3, 3, 0}},  // outermost first: readers keep the innermost
         {{1, 2, 0}, {3, 1, 0}},  // middle first
-        {{1, 0, 2}, {3, 3, 0}},
-        {{2, 0, 1}, {2, 2, 0}},
-        {{0, 2, 1}, {3, 2, 0}},
+        {{1, 0, 2}, {3, 3, 0}}, {{2, 0, 1}, {2, 2, 0}}, {{0, 2, 1}, {3, 2, 0}},
     };
     for (const UnbindCase& c : cases) {
         LocalVariable<int> v(0);
@@ -42,7 +40,8 @@ TEST(LocalVariable, BindingsEndInAnyOrder) {
         }
         for (size_t step = 0; step < c.order.size(); ++step) {
             bindings[c.order[step]].reset();
-            EXPECT_EQ(c.visible[step], v.get()) << "case starting " << c.order[0] << ", step " << step;
+            EXPECT_EQ(c.visible[step], v.get())
+                << "case starting " << c.order[0] << ", step " << step;
         }
         // The chain is whole again: a new binding is seen and removed cleanly.
         {

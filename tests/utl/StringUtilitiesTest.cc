@@ -66,15 +66,27 @@ TEST(StringUtilities, SmartCompareOrdersIndexedNames) {
         const char* b;
         int expectedSign;
     } cases[] = {
-        {"sig[9]", "sig[10]", -1},   {"sig[10]", "sig[9]", 1},  {"sig[2]", "sig[2]", 0},
-        {"sig[end]", "sig[1]", -1},  {"sig[end]", "sig[0]", 0}, {"sig[end-3]", "sig[3]", 0},
-        {"a[1]x", "a[1]y", 0},       {"a[1]", "b[0]", -1},      {"sig", "sig[1]", -1},
-        {"sig[1]", "sig", 1},        {"b", "a", 1},             {nullptr, "a", -1},
-        {"a[1]", nullptr, 1},        {"a[1]", "[]", 1},         {"x[abc]", "x[0]", 0},
-        {"x[99999999999]", "x[0]", 1}, {"x[0]", "x[99999999999]", -1},
+        {"sig[9]", "sig[10]", -1},
+        {"sig[10]", "sig[9]", 1},
+        {"sig[2]", "sig[2]", 0},
+        {"sig[end]", "sig[1]", -1},
+        {"sig[end]", "sig[0]", 0},
+        {"sig[end-3]", "sig[3]", 0},
+        {"a[1]x", "a[1]y", 0},
+        {"a[1]", "b[0]", -1},
+        {"sig", "sig[1]", -1},
+        {"sig[1]", "sig", 1},
+        {"b", "a", 1},
+        {nullptr, "a", -1},
+        {"a[1]", nullptr, 1},
+        {"a[1]", "[]", 1},
+        {"x[abc]", "x[0]", 0},
+        {"x[99999999999]", "x[0]", 1},
+        {"x[0]", "x[99999999999]", -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expectedSign, sign(SU::smart_strcmp(c.a, c.b))) << show(c.a) << " vs " << show(c.b);
+        EXPECT_EQ(c.expectedSign, sign(SU::smart_strcmp(c.a, c.b)))
+            << show(c.a) << " vs " << show(c.b);
     EXPECT_EQ(-1, SU::smart_strcmp("sig[9]", "sig[10]"));
 }
 
@@ -86,12 +98,9 @@ TEST(StringUtilities, Trimming) {
         const char* right;
         const char* both;
     } cases[] = {
-        {"xxaxx", 'x', "axx", "xxa", "a"},
-        {"xxxx", 'x', "", "", ""},
-        {"axa", 'x', "axa", "axa", "axa"},
-        {"", 'x', "", "", ""},
-        {nullptr, 'x', "", "", ""},
-        {"xax", '\0', "xax", "xax", "xax"},
+        {"xxaxx", 'x', "axx", "xxa", "a"}, {"xxxx", 'x', "", "", ""},
+        {"axa", 'x', "axa", "axa", "axa"}, {"", 'x', "", "", ""},
+        {nullptr, 'x', "", "", ""},        {"xax", '\0', "xax", "xax", "xax"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(std::string(c.left), show(SU::trimleft(c.in, c.c))) << show(c.in);
@@ -240,13 +249,15 @@ TEST(StringUtilities, PrepareFormatBuf) {
         bool isUnsigned, isLongLong;
         const char* format;
     } cases[] = {
-        {8, 8, true, false, "%.3o"},    {0, 8, true, false, "%o"},      {9, 8, true, true, "%.3llo"},
-        {12, 16, true, false, "0x%.3x"}, {13, 16, false, true, "0x%.4llx"}, {-1, 16, true, false, "0x%x"},
-        {8, 10, true, false, "%u"},     {8, 10, false, false, "%d"},    {8, 10, false, true, "%lld"},
-        {8, 3, true, true, "%llu"},
+        {8, 8, true, false, "%.3o"},       {0, 8, true, false, "%o"},
+        {9, 8, true, true, "%.3llo"},      {12, 16, true, false, "0x%.3x"},
+        {13, 16, false, true, "0x%.4llx"}, {-1, 16, true, false, "0x%x"},
+        {8, 10, true, false, "%u"},        {8, 10, false, false, "%d"},
+        {8, 10, false, true, "%lld"},      {8, 3, true, true, "%llu"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(c.format, SU::PrepareFormatBuf(c.width, c.radix, c.isUnsigned, c.isLongLong).c_str());
+        EXPECT_STREQ(c.format,
+                     SU::PrepareFormatBuf(c.width, c.radix, c.isUnsigned, c.isLongLong).c_str());
 }
 
 TEST(StringUtilities, NumberToString32) {
@@ -256,10 +267,16 @@ TEST(StringUtilities, NumberToString32) {
         bool isUnsigned;
         const char* text;
     } cases[] = {
-        {5, 8, 2, true, "00000101"},  {5, 0, 2, true, "101"},     {0, 0, 2, true, "0"},
-        {5, 40, 2, true, "101"},      {0xFFFFFFFFu, 32, 2, true, "11111111111111111111111111111111"},
-        {5, 12, 16, true, "0x005"},   {255, 0, 16, true, "0xff"}, {8, 6, 8, true, "10"},
-        {8, 9, 8, true, "010"},       {0xFFFFFFFFu, 32, 10, false, "-1"},
+        {5, 8, 2, true, "00000101"},
+        {5, 0, 2, true, "101"},
+        {0, 0, 2, true, "0"},
+        {5, 40, 2, true, "101"},
+        {0xFFFFFFFFu, 32, 2, true, "11111111111111111111111111111111"},
+        {5, 12, 16, true, "0x005"},
+        {255, 0, 16, true, "0xff"},
+        {8, 6, 8, true, "10"},
+        {8, 9, 8, true, "010"},
+        {0xFFFFFFFFu, 32, 10, false, "-1"},
         {0xFFFFFFFFu, 32, 10, true, "4294967295"},
     };
     char buffer[SU::NUMBER_BUFFER_SIZE];
@@ -279,8 +296,12 @@ TEST(StringUtilities, NumberToString64) {
         {5, 12, 16, true, "0x005"},
         {0x100000000LL, 40, 16, true, "0x0100000000"},
         {0x100000000LL, 0, 16, true, "0x100000000"},
-        {0x300000001LL, 36, 2, true, "0011" "00000000000000000000000000000001"},
-        {0x300000001LL, 0, 2, true, "11" "00000000000000000000000000000001"},
+        {0x300000001LL, 36, 2, true,
+         "0011"
+         "00000000000000000000000000000001"},
+        {0x300000001LL, 0, 2, true,
+         "11"
+         "00000000000000000000000000000001"},
         {-1, 64, 10, false, "-1"},
         {-1, 64, 10, true, "18446744073709551615"},
         {7, 8, 10, true, "7"},
@@ -368,7 +389,8 @@ TEST(DecimalRepresentation, LongInputsMatchRepeatedDoubling) {
     for (int k = 0; k <= 200; ++k) {
         std::string binary = "1" + std::string(k, '0');
         std::string expected(decimal.rbegin(), decimal.rend());
-        ASSERT_EQ(expected, show(DecimalRepresentation(binary.c_str(), false, false).getDecimalValue()))
+        ASSERT_EQ(expected,
+                  show(DecimalRepresentation(binary.c_str(), false, false).getDecimalValue()))
             << k;
         int carry = 0;
         for (char& d : decimal) {
