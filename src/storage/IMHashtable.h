@@ -519,8 +519,8 @@ void IMHashtable<D>::renormalizeUp() {
         initLevels(newIndex);
     } catch (...) {
         // The old directory's slots are on the free lists: rebuilding it
-        // takes them back without new memory. The entries are relinked below
-        // either way; the exception leaves afterwards.
+        // takes them back without new memory. The entries are relinked into
+        // it before the exception leaves.
         initLevels(index);
         relinkChain();
         throw;
