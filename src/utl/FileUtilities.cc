@@ -1,0 +1,379 @@
+// Files, pipes, file holders and file streams.
+#include "utl/FileUtilities.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "utl/Exception.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_utl {
+
+static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
+
+namespace impl {
+namespace {
+
+bool statOf(const char* path, struct stat& st) { return path != nullptr && ::stat(path, &st) == 0; }
+bool lstatOf(const char* path, struct stat& st) {
+    return path != nullptr && ::lstat(path, &st) == 0;
+}
+bool mayAccess(const char* path, int mode) { return ::access(path, mode) == 0; }
+
+// The message of a failed guarded open: pieces, then ".\nError: " and the
+// system's text for `error`.
+[[noreturn]] void throwOpenFailure(StringBuffer& message, int error) {
+    message << ".\nError: " << std::strerror(error);
+    Exception::throwException(message);
+}
+
+}  // namespace
+}  // namespace impl
+
+// ---------------------------------------------------------------- stat queries
+
+long long FileUtilities::getFileMode(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) ? (long long)st.st_mode : -1;
+}
+
+long long FileUtilities::getFileSize(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) ? (long long)st.st_size : -1;
+}
+
+long long FileUtilities::getTimestamp(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) ? (long long)st.st_mtime : 0;
+}
+
+long long FileUtilities::getFileOrLinkMode(const char* path) {
+    struct stat st;
+    return impl::lstatOf(path, st) ? (long long)st.st_mode : -1;
+}
+
+long long FileUtilities::getFileOrLinkSize(const char* path) {
+    struct stat st;
+    return impl::lstatOf(path, st) ? (long long)st.st_size : -1;
+}
+
+long long FileUtilities::getFileOrLinkTimestamp(const char* path) {
+    struct stat st;
+    return impl::lstatOf(path, st) ? (long long)st.st_mtime : 0;
+}
+
+bool FileUtilities::fileExists(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st);
+}
+
+bool FileUtilities::fileExistsOrSymbolicLink(const char* path) {
+    struct stat st;
+    return impl::lstatOf(path, st);
+}
+
+bool FileUtilities::fileIsSymbolicLink(const char* path) {
+    struct stat st;
+    return impl::lstatOf(path, st) && S_ISLNK(st.st_mode);
+}
+
+bool FileUtilities::fileExistsAndNotDirectory(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) && S_ISREG(st.st_mode);
+}
+
+bool FileUtilities::fileIsReadable(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) && impl::mayAccess(path, R_OK);
+}
+
+bool FileUtilities::fileIsExecutable(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) && impl::mayAccess(path, X_OK);
+}
+
+bool FileUtilities::fileIsReadableAndNotDirectory(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) && S_ISREG(st.st_mode) && impl::mayAccess(path, R_OK);
+}
+
+bool FileUtilities::fileIsExecutableAndNotDirectory(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) && S_ISREG(st.st_mode) && impl::mayAccess(path, X_OK);
+}
+
+bool FileUtilities::fileIsReadableDirectory(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) && S_ISDIR(st.st_mode) && impl::mayAccess(path, R_OK);
+}
+
+bool FileUtilities::fileIsReadableAndExecutableDirectory(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) && S_ISDIR(st.st_mode) && impl::mayAccess(path, R_OK | X_OK);
+}
+
+bool FileUtilities::fileIsFullPermissionsDirectory(const char* path) {
+    struct stat st;
+    return impl::statOf(path, st) && S_ISDIR(st.st_mode) &&
+           impl::mayAccess(path, R_OK | W_OK | X_OK);
+}
+
+// ---------------------------------------------------------------- opens
+
+FILE* FileUtilities::fopen(const char* path, const char* mode) {
+    if (path == nullptr || path[0] == '\0' || mode == nullptr) return nullptr;
+    return ::fopen(path, mode);
+}
+
+FILE* FileUtilities::do_popen(const char* command, const char* mode) {
+    if (command == nullptr || mode == nullptr) return nullptr;
+    return ::popen(command, mode);
+}
+
+int FileUtilities::pipeclose(FILE* file) { return ::pclose(file); }
+
+namespace impl {
+namespace {
+String pipeCommand(const char* command, bool mergeErrors) {
+    StringBuffer line(80, true);
+    line << command << (mergeErrors ? " 2>&1" : " 2>/dev/null");
+    return line;
+}
+}  // namespace
+}  // namespace impl
+
+FILE* FileUtilities::open_pipe(const char*, const char* command, const char* mode,
+                               bool mergeErrors) {
+    if (command == nullptr || mode == nullptr) return nullptr;
+    return ::popen(impl::pipeCommand(command, mergeErrors), mode);
+}
+
+FILE* FileUtilities::fopen_ex(const char* path, const char* mode) {
+    ExceptionLevel level("fopen");
+    if (path == nullptr) Exception::throwException("path is NULL");
+    if (mode == nullptr) Exception::throwException("mode is NULL");
+    FILE* file = nullptr;
+    int error = ENOENT;  // what opening the empty path would report
+    if (path[0] != '\0') {
+        file = ::fopen(path, mode);
+        error = errno;
+    }
+    if (file == nullptr) {
+        StringBuffer message(80, true);
+        message << "Could not open file " << path << " in mode " << mode;
+        impl::throwOpenFailure(message, error);
+    }
+    return file;
+}
+
+FILE* FileUtilities::fdopen_ex(int fd, const char* mode) {
+    ExceptionLevel level("fdopen");
+    if (mode == nullptr) Exception::throwException("mode is NULL");
+    FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) {
+        int error = errno;
+        StringBuffer message(80, true);
+        message << "Could not open file descriptor " << fd << " in mode " << mode;
+        impl::throwOpenFailure(message, error);
+    }
+    return file;
+}
+
+FILE* FileUtilities::popen_ex(const char* command, const char* mode) {
+    ExceptionLevel level("popen");
+    if (command == nullptr) Exception::throwException("command is NULL");
+    if (mode == nullptr) Exception::throwException("type is NULL");
+    FILE* file = ::popen(command, mode);
+    if (file == nullptr) {
+        int error = errno;
+        StringBuffer message(80, true);
+        message << "Could not run " << command << " with type " << mode;
+        impl::throwOpenFailure(message, error);
+    }
+    return file;
+}
+
+FILE* FileUtilities::open_pipe_ex(const char*, const char* command, const char* mode,
+                                  bool mergeErrors) {
+    ExceptionLevel level("open_pipe");
+    if (command == nullptr) Exception::throwException("command is NULL");
+    if (mode == nullptr) Exception::throwException("type is NULL");
+    return popen_ex(impl::pipeCommand(command, mergeErrors), mode);
+}
+
+size_t FileUtilities::checked_fwrite(const void* data, size_t itemSize, size_t count, FILE* file) {
+    size_t written = std::fwrite(data, itemSize, count, file);
+    if (written < count) Exception::throwException("Write failed");
+    return written;
+}
+
+size_t FileUtilities::checked_fread(void* buffer, size_t itemSize, size_t count, FILE* file) {
+    size_t got = std::fread(buffer, itemSize, count, file);
+    if (got < count) Exception::throwException("Read failed");
+    return got;
+}
+
+bool FileUtilities::doesFileContainsNonSpaceCharacters(const char* path) {
+    FileInputStream in(path, FileInputStream::READ_TEXT);
+    return !in.isSpace();
+}
+
+bool FileUtilities::collectExistingFile(const String& path, const StringConstCollector& collector) {
+    if (path.isEmpty() || !fileExists(path)) return true;
+    return collector.collect(path);
+}
+
+void FileUtilities::getBinaryDocumentationExtensions(Collector<String>& collector,
+                                                     const String& base) {
+    static const char* const kExtensions[] = {"doc",  "DOC", "pdf", "PDF", "html",
+                                              "HTML", "htm", "HTM", "ps",  "PS"};
+    for (const char* extension : kExtensions) {
+        if (!collector.collect(base + extension)) return;
+    }
+}
+
+// ---------------------------------------------------------------- holders
+
+RegularFileHolder::~RegularFileHolder() {}
+
+int64_t RegularFileHolder::getCurrentPosition() const {
+    if (file == nullptr) return -1;
+    return ::ftello(file);
+}
+
+bool RegularFileHolder::setCurrentPosition(int64_t position) {
+    if (position < 0 || file == nullptr) return false;
+    return ::fseeko(file, off_t(position), SEEK_SET) == 0;
+}
+
+bool RegularFileHolder::resetStream() {
+    if (file == nullptr) return false;
+    std::rewind(file);
+    return true;
+}
+
+void RegularFileHolder::clearError() {
+    if (file != nullptr) std::clearerr(file);
+}
+
+PipeFileHolder::~PipeFileHolder() {}
+
+// ---------------------------------------------------------------- FileOutputStream
+
+const char* FileOutputStream::mode2str(Mode mode) {
+    switch (mode) {
+        case WRITE_TEXT:
+            return "w";
+        case WRITE_BINARY:
+            return "wb";
+        case APPEND_TEXT:
+            return "a";
+        case APPEND_BINARY:
+            return "ab";
+    }
+    return "wb";
+}
+
+FileOutputStream::FileOutputStream(const char* path, Mode mode, bool unbuffered)
+    : RegularFileHolder(FileUtilities::fopen(path, mode2str(mode))), owns(true) {
+    if (unbuffered && file != nullptr) std::setbuf(file, nullptr);
+}
+
+FileOutputStream::FileOutputStream(FILE* file, bool owns) : RegularFileHolder(file), owns(owns) {}
+
+FileOutputStream::~FileOutputStream() {
+    if (file != nullptr) std::fflush(file);
+    if (!owns) file = nullptr;
+}
+
+unsigned FileOutputStream::write(const char* data, unsigned len) {
+    if (file == nullptr || len == 0) return 0;
+    return unsigned(std::fwrite(data, 1, len, file));
+}
+
+void FileOutputStream::flush() {
+    if (file != nullptr) std::fflush(file);
+}
+
+// ---------------------------------------------------------------- FileInputStream
+
+FileInputStream::FileInputStream(const char* path, Mode mode)
+    : RegularFileHolder(FileUtilities::fopen(path, mode == READ_TEXT ? "r" : "rb")), owns(true) {}
+
+FileInputStream::FileInputStream(FILE* file, bool owns) : RegularFileHolder(file), owns(owns) {}
+
+FileInputStream::~FileInputStream() {
+    if (!owns) file = nullptr;
+}
+
+unsigned FileInputStream::read(void* dest, unsigned n) {
+    if (file == nullptr || n == 0 || std::ferror(file) || std::feof(file)) return 0;
+    return unsigned(std::fread(dest, 1, n, file));
+}
+
+namespace impl {
+namespace {
+
+// Collects the bytes of one line and hands them on in chunks, so a long line
+// costs one write per chunk rather than one per byte.
+class LineChunk {
+  public:
+    explicit LineChunk(OutputStream* out) : out(out), used(0), failed(false) {}
+    void add(char c) {
+        if (used == sizeof bytes) flush();
+        bytes[used++] = c;
+    }
+    // False once a write to the target has failed.
+    bool flush() {
+        if (used != 0 && out != nullptr && !failed) failed = !out->writeBuffer(bytes, used);
+        used = 0;
+        return !failed;
+    }
+
+  private:
+    OutputStream* out;
+    char bytes[128];
+    unsigned used;
+    bool failed;
+};
+
+}  // namespace
+}  // namespace impl
+
+bool FileInputStream::readLine(OutputStream* out) {
+    if (file == nullptr || std::ferror(file) || std::feof(file)) return false;
+    impl::LineChunk chunk(out);
+    bool readAny = false;
+    ::flockfile(file);
+    for (;;) {
+        int c = ::getc_unlocked(file);
+        if (c == EOF) break;
+        readAny = true;
+        if (c == '\n') break;
+        if (c != '\r') chunk.add(char(c));
+    }
+    ::funlockfile(file);
+    return chunk.flush() && readAny;
+}
+
+bool FileInputStream::readLineWithEOL(OutputStream* out) {
+    if (file == nullptr || std::ferror(file) || std::feof(file)) return false;
+    impl::LineChunk chunk(out);
+    bool readAny = false;
+    ::flockfile(file);
+    for (;;) {
+        int c = ::getc_unlocked(file);
+        if (c == EOF) break;
+        readAny = true;
+        chunk.add(char(c));
+        if (c == '\n') break;
+    }
+    ::funlockfile(file);
+    return chunk.flush() && readAny;
+}
+
+}  // namespace _jyx_telva_utl

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "utl/ProcessTestSupport.h"
+#include "utl/ShellUtilities.h"
+#include "utl/SystemIO.h"
+
+namespace _jyx_telva_utl {
+namespace {
+
+using testsupport::ChildResult;
+using testsupport::readFile;
+using testsupport::runInChild;
+using testsupport::TempDir;
+
+TEST(SystemIO, EachAccessorHandsOutOneObject) {
+    EXPECT_EQ(&SystemIO::out(), &SystemIO::out());
+    EXPECT_EQ(&SystemIO::in(), &SystemIO::in());
+    EXPECT_EQ(&SystemIO::err(), &SystemIO::err());
+    EXPECT_EQ(&SystemIO::debug(), &SystemIO::debug());
+    EXPECT_EQ(&SystemIO::null(), &SystemIO::null());
+    EXPECT_EQ(static_cast<OutputStream*>(NullOutputStream::singleton()), &SystemIO::null());
+    EXPECT_EQ(stdout, SystemIO::out().getFile());
+    EXPECT_EQ(stdin, SystemIO::in().getFile());
+    EXPECT_FALSE(SystemIO::out().ownsFile());
+    EXPECT_FALSE(SystemIO::in().ownsFile());
+}
+
+TEST(SystemIO, ErrorStreamFlushesEveryWrite) {
+    ChildResult r = runInChild([] {
+        std::setvbuf(stderr, nullptr, _IOFBF, 4096);  // even over a buffered stderr
+        SystemIO::err() << "one" << 2 << "\n";
+        SystemIO::out() << "held back";
+        ::_exit(0);  // no flushing at exit
+    });
+    EXPECT_TRUE(r.exited()) << r.describe();
+    EXPECT_EQ("one2\n", r.err);
+    EXPECT_EQ("", r.out);
+}
+
+// The choice of the debug stream is made once per process, so each case runs
+// in a freshly started copy of this test program. The child reports a
+// mismatch on standard error and exits 1.
+[[noreturn]] void finish(bool ok, const std::string& why) {
+    if (!ok) std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(ok ? 0 : 1);
+}
+
+class SystemIODeathTest : public ::testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Runs in the fresh process: the debug stream goes to a file of its own
+// folder, which is removed before the process ends.
+int debugStreamToFile() {
+    TempDir dir;
+    std::string path = dir.path("debug.log");
+    testsupport::writeFile(path, "earlier\n");
+    ::setenv("V2_DEBUG_STREAM", path.c_str(), 1);
+    ::setenv("TELVA_DEBUG_INVOKER", "1", 1);
+    SystemIO::debug() << "line " << 1 << "\n";
+    // Flushed at once: visible before the process ends.
+    std::string content = readFile(path);
+    // The invoker flag was never asked by the debug stream: changing it now
+    // still decides its first answer.
+    ::setenv("TELVA_DEBUG_INVOKER", "0", 1);
+    bool ok = content == "earlier\nline 1\n" && !ShellUtilities::isDebuggingInvoker() &&
+              &SystemIO::debug() != &SystemIO::err();
+    if (!ok) std::fprintf(stderr, "content: %s\n", content.c_str());
+    return ok ? 0 : 1;
+}
+
+TEST_F(SystemIODeathTest, DebugStreamAppendsToTheNamedFile) {
+    EXPECT_EXIT(std::exit(debugStreamToFile()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SystemIODeathTest, EmptyDebugStreamVariableCountsAsUnset) {
+    EXPECT_EXIT(
+        {
+            ::setenv("V2_DEBUG_STREAM", "", 1);
+            ::unsetenv("TELVA_DEBUG_INVOKER");
+            finish(&SystemIO::debug() == &SystemIO::null(), "not the null stream");
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SystemIODeathTest, DebuggingInvokerSendsDebugOutputToStandardError) {
+    EXPECT_EXIT(
+        {
+            ::unsetenv("V2_DEBUG_STREAM");
+            ::setenv("TELVA_DEBUG_INVOKER", "10", 1);
+            SystemIO::debug() << "to stderr\n";
+            finish(&SystemIO::debug() == &SystemIO::err() && ShellUtilities::isDebuggingInvoker(),
+                   "not the error stream");
+        },
+        ::testing::ExitedWithCode(0), "^to stderr\n$");
+}
+
+TEST_F(SystemIODeathTest, InvokerFlagMustStartWithOne) {
+    for (const char* value : {"01", "", "yes"}) {
+        EXPECT_EXIT(
+            {
+                ::unsetenv("V2_DEBUG_STREAM");
+                ::setenv("TELVA_DEBUG_INVOKER", value, 1);
+                SystemIO::debug() << "discarded\n";
+                finish(&SystemIO::debug() == &SystemIO::null() &&
+                           !ShellUtilities::isDebuggingInvoker(),
+                       "debug output not discarded");
+            },
+            ::testing::ExitedWithCode(0), "^$")
+            << value;
+    }
+    EXPECT_EXIT(
+        {
+            ::unsetenv("V2_DEBUG_STREAM");
+            ::unsetenv("TELVA_DEBUG_INVOKER");
+            finish(&SystemIO::debug() == &SystemIO::null(), "debug output not discarded");
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST_F(SystemIODeathTest, InvokerFlagIsReadOnce) {
+    EXPECT_EXIT(
+        {
+            ::setenv("TELVA_DEBUG_INVOKER", "1", 1);
+            bool first = ShellUtilities::isDebuggingInvoker();
+            ::unsetenv("TELVA_DEBUG_INVOKER");
+            finish(first && ShellUtilities::isDebuggingInvoker(), "flag changed");
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SystemIODeathTest, UnopenableDebugFileSwallowsWrites) {
+    EXPECT_EXIT(
+        {
+            ::setenv("V2_DEBUG_STREAM", "/nonexistent-dir/debug.log", 1);
+            ::setenv("TELVA_DEBUG_INVOKER", "1", 1);
+            OutputStream& debug = SystemIO::debug();
+            bool written = debug.writeBuffer("x\n", 2);
+            finish(!written && &debug != &SystemIO::null() && &debug != &SystemIO::err(),
+                   "unexpected debug stream");
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
+}  // namespace _jyx_telva_utl
