@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "utl/Exception.h"
 #include "utl/InputStream.h"
 
 namespace _jyx_telva_v2 {
@@ -27,15 +28,31 @@ uint32_t readFully(_jyx_telva_utl::InputStream& in, unsigned char* p, uint32_t n
 }  // namespace
 
 BinaryReader::BinaryReader(_jyx_telva_utl::DirectAccessInputStream& stream)
-    : stream(&stream),
+    : holder(),
+      stream(&stream),
       position(0),
       bufferStart(0),
       valid(0),
-      buffer(new unsigned char[kBufferSize]) {
+      bufferStorage(new unsigned char[kBufferSize]),
+      buffer(bufferStorage.get()) {
     fillFrom(0);
 }
 
-BinaryReader::~BinaryReader() { delete[] buffer; }
+BinaryReader::BinaryReader(StreamHolder* streamHolder)
+    : holder(streamHolder),
+      stream(nullptr),
+      position(0),
+      bufferStart(0),
+      valid(0),
+      bufferStorage(new unsigned char[kBufferSize]),
+      buffer(bufferStorage.get()) {
+    if (streamHolder == nullptr || streamHolder->get() == nullptr)
+        _jyx_telva_utl::Exception::throwException("BinaryReader failed");
+    stream = streamHolder->get();
+    fillFrom(0);
+}
+
+BinaryReader::~BinaryReader() {}
 
 void BinaryReader::fillFrom(uint32_t from) {
     uint32_t got = readFully(*stream, buffer + from, kBufferSize - from);

@@ -17,7 +17,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "object/Object.h"
 #include "storage/BinaryWriter.h"
 
 namespace _jyx_telva_utl {
@@ -31,11 +33,18 @@ class BinaryReader {
   public:
     static constexpr uint32_t kBufferSize = 1u << 20;
 
+    typedef _jyx_telva_object::PointerHolderObject<_jyx_telva_utl::DirectAccessInputStream>
+        StreamHolder;
+
     // A reader over `stream`, which must outlive it: fills the buffer with
     // the stream's next 1 MiB from its current position, taken as offset 0.
     // Throws std::bad_alloc when the buffer cannot be allocated.
     explicit BinaryReader(_jyx_telva_utl::DirectAccessInputStream& stream);
-    // Frees the buffer.
+    // A reader over the stream that `holder` owns, filled the same way; the
+    // holder stays locked while the reader lives. Throws "BinaryReader
+    // failed" for a null holder or one that holds no stream.
+    explicit BinaryReader(StreamHolder* holder);
+    // Frees the buffer and unlocks the holder.
     ~BinaryReader();
     BinaryReader(const BinaryReader&) = delete;
     BinaryReader& operator=(const BinaryReader&) = delete;
@@ -168,12 +177,14 @@ class BinaryReader {
     unsigned char* takeExisting(uint32_t length, std::size_t extra, std::size_t& kept,
                                 bool& failed);
 
+    _jyx_telva_object::ObjRef<StreamHolder> holder;  // null for a plain stream
     _jyx_telva_utl::DirectAccessInputStream* stream;
     uint32_t position;
     uint64_t bufferStart;
     // Bytes of the buffer the stream delivered (the rest are zeros).
     uint32_t valid;
-    unsigned char* buffer;
+    std::unique_ptr<unsigned char[]> bufferStorage;
+    unsigned char* buffer;  // bufferStorage's bytes
 };
 
 }  // namespace binary_db

@@ -10,7 +10,24 @@ namespace binary_db {
 using _jyx_telva_utl::Exception;
 
 BinaryWriter::BinaryWriter(_jyx_telva_utl::OutputStream& stream)
-    : stream(&stream), length(0), written(0), buffer(new unsigned char[kBufferSize]) {}
+    : holder(),
+      stream(&stream),
+      length(0),
+      written(0),
+      bufferStorage(new unsigned char[kBufferSize]),
+      buffer(bufferStorage.get()) {}
+
+BinaryWriter::BinaryWriter(StreamHolder* streamHolder)
+    : holder(streamHolder),
+      stream(nullptr),
+      length(0),
+      written(0),
+      bufferStorage(new unsigned char[kBufferSize]),
+      buffer(bufferStorage.get()) {
+    if (streamHolder == nullptr || streamHolder->get() == nullptr)
+        Exception::throwException("BinaryWriter failed");
+    stream = streamHolder->get();
+}
 
 BinaryWriter::~BinaryWriter() {
     try {
@@ -19,7 +36,6 @@ BinaryWriter::~BinaryWriter() {
         // Destruction cannot report; the bytes stay lost. Callers that care
         // flush first.
     }
-    delete[] buffer;
 }
 
 void BinaryWriter::passToStream(const void* p, uint32_t n) {

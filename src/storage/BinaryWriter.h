@@ -43,6 +43,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#include "object/Object.h"
 
 namespace _jyx_telva_utl {
 
@@ -74,11 +77,17 @@ class BinaryWriter {
   public:
     static constexpr uint32_t kBufferSize = 1u << 20;
 
+    typedef _jyx_telva_object::PointerHolderObject<_jyx_telva_utl::OutputStream> StreamHolder;
+
     // A writer over `stream`, which must outlive it. Throws std::bad_alloc
     // when the buffer cannot be allocated.
     explicit BinaryWriter(_jyx_telva_utl::OutputStream& stream);
+    // A writer over the stream that `holder` owns; the holder stays locked
+    // while the writer lives. Throws "BinaryWriter failed" for a null holder
+    // or one that holds no stream.
+    explicit BinaryWriter(StreamHolder* holder);
     // Flushes (a failure cannot be reported here: call flush() first to see
-    // it) and frees the buffer.
+    // it), frees the buffer and unlocks the holder.
     ~BinaryWriter();
     BinaryWriter(const BinaryWriter&) = delete;
     BinaryWriter& operator=(const BinaryWriter&) = delete;
@@ -152,10 +161,12 @@ class BinaryWriter {
     // Passes `n` bytes at `p` to the stream; throws when refused.
     void passToStream(const void* p, uint32_t n);
 
+    _jyx_telva_object::ObjRef<StreamHolder> holder;  // null for a plain stream
     _jyx_telva_utl::OutputStream* stream;
     uint32_t length;
     uint64_t written;
-    unsigned char* buffer;
+    std::unique_ptr<unsigned char[]> bufferStorage;
+    unsigned char* buffer;  // bufferStorage's bytes
 };
 
 }  // namespace binary_db

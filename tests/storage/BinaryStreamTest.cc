@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "object/CollectQueue.h"
+#include "object/Finalizer.h"
+#include "object/Object.h"
 #include "storage/BinaryReader.h"
 #include "storage/BinaryWriter.h"
 #include "utl/Exception.h"
@@ -448,6 +451,71 @@ TEST(BinaryStream, PositioningRefreshAndReset) {
     reader.readInAtCurrentPosition(into.data(), 4);
     EXPECT_EQ(0, into[2]);
     EXPECT_EQ(0, into[3]);
+}
+
+// Streams owned by holders; they count their deletions.
+int streamDeletions = 0;
+
+class OwnedOutput : public RecordingStream {
+  public:
+    ~OwnedOutput() override { ++streamDeletions; }
+};
+
+class OwnedInput : public ByteBlockInputStream {
+  public:
+    OwnedInput(const void* bytes, unsigned length) : ByteBlockInputStream(bytes, length) {}
+    ~OwnedInput() override { ++streamDeletions; }
+};
+
+using _jyx_telva_object::Finalizer;
+using _jyx_telva_object::ObjRef;
+
+TEST(BinaryStream, HoldersStayLockedWhileTheWriterAndReaderLive) {
+    _jyx_telva_object::CollectQueue::singleton();
+    ASSERT_TRUE(Finalizer::run());
+    streamDeletions = 0;
+    auto* output = new OwnedOutput();
+    ObjRef<BinaryWriter::StreamHolder> outHolder(new BinaryWriter::StreamHolder(output));
+    {
+        BinaryWriter writer(outHolder);
+        EXPECT_EQ(2, outHolder->getStrongCount());
+        outHolder = nullptr;
+        ASSERT_TRUE(Finalizer::run());
+        EXPECT_EQ(0, streamDeletions);  // the writer keeps it alive
+        writer.writeString("held");
+    }
+    EXPECT_EQ("04 68 65 6C 64", hex(output->bytes));  // flushed on destruction
+    Bytes bytes = output->bytes;
+    ASSERT_TRUE(Finalizer::run());
+    EXPECT_EQ(1, streamDeletions);
+
+    ObjRef<BinaryReader::StreamHolder> inHolder(
+        new BinaryReader::StreamHolder(new OwnedInput(bytes.data(), unsigned(bytes.size()))));
+    {
+        BinaryReader reader(inHolder);
+        inHolder = nullptr;
+        ASSERT_TRUE(Finalizer::run());
+        EXPECT_EQ(1, streamDeletions);
+        std::unique_ptr<char[]> text(reader.readString());
+        EXPECT_STREQ("held", text.get());
+    }
+    ASSERT_TRUE(Finalizer::run());
+    EXPECT_EQ(2, streamDeletions);
+}
+
+TEST(BinaryStream, MissingStreamsAreRefused) {
+    _jyx_telva_object::CollectQueue::singleton();
+    EXPECT_EQ("BinaryWriter failed\n", thrownText([] { BinaryWriter writer(nullptr); }));
+    EXPECT_EQ("BinaryReader failed\n", thrownText([] { BinaryReader reader(nullptr); }));
+    ObjRef<BinaryWriter::StreamHolder> emptyOut(new BinaryWriter::StreamHolder(nullptr));
+    EXPECT_EQ("BinaryWriter failed\n", thrownText([&] { BinaryWriter writer(emptyOut); }));
+    EXPECT_EQ(1, emptyOut->getStrongCount());  // unlocked again by the failed writer
+    ObjRef<BinaryReader::StreamHolder> emptyIn(new BinaryReader::StreamHolder(nullptr));
+    EXPECT_EQ("BinaryReader failed\n", thrownText([&] { BinaryReader reader(emptyIn); }));
+    EXPECT_EQ(1, emptyIn->getStrongCount());
+    emptyOut = nullptr;
+    emptyIn = nullptr;
+    EXPECT_TRUE(Finalizer::run());
 }
 
 }  // namespace
