@@ -1,6 +1,7 @@
 #include "tcl/loader/Loader.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "shell/Shell.h"
 #include "tcl/TclObject.h"
@@ -83,8 +84,10 @@ int Loader::Local_Tcl_AppInit(Tcl_Interp* interp, Loader& level) {
     // called.
     bool tcl = tclStubsPtr != nullptr;
     _jyx_telva_utl::OutputStream& err = _jyx_telva_utl::SystemIO::err();
-    err << "application-specific initialization failed: "
-        << (tcl && interp != nullptr ? Tcl_GetStringResult(interp) : "") << "\n";
+    const char* message = tcl && interp != nullptr ? Tcl_GetStringResult(interp) : "";
+    err << "application-specific initialization failed: " << message;
+    size_t length = strlen(message);
+    if (length == 0 || message[length - 1] != '\n') err << "\n";
     err.flush();
     _jyx_telva_utl::OutputStream::flushall();
     if (tcl) Tcl_Exit(1);  // flushes Tcl's channels and runs the exit handlers
