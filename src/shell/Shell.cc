@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <tcl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <tcl.h>
 
 #include "tcl/TclObject.h"
 #include "utl/FileUtilities.h"
@@ -404,7 +403,7 @@ String Shell::pwd() { return String(getenv("PWD")); }
 
 String Shell::whoami() {
     const char* logname = getenv("LOGNAME");
-    if (logname != nullptr) return String(logname);
+    if (logname != nullptr && *logname != '\0') return String(logname);
     StringBuffer uid(80, true);
     uid << (unsigned long)getuid();
     return uid;

@@ -122,7 +122,7 @@ class Shell {
 
     // $PWD; null when unset (the working directory is not asked).
     static _jyx_telva_utl::String pwd();
-    // $LOGNAME, or the numeric user identifier in decimal.
+    // $LOGNAME, or (unset or empty) the numeric user identifier in decimal.
     static _jyx_telva_utl::String whoami();
     // The first writable directory of $HOME, /home/<whoami>, else Tcl's
     // `file nativename ~`.

@@ -13,7 +13,6 @@
 #ifndef TCL_HELPUTILITIES_H
 #define TCL_HELPUTILITIES_H
 
-
 namespace _jyx_telva_utl {
 namespace help {
 

@@ -65,8 +65,7 @@ class QueueCollector : public _jyx_telva_object::CollectQueueListener {
     // ::object::finalize_internal (run). Arguments are ignored; the result
     // is empty and the code TCL_OK.
     static int finalize(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
-    static int finalize_internal(ClientData, Tcl_Interp* interp, int objc,
-                                 Tcl_Obj* const objv[]);
+    static int finalize_internal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
     // State, for diagnostics and tests.
     int getDelay() const { return delay; }
@@ -87,10 +86,10 @@ class QueueCollector : public _jyx_telva_object::CollectQueueListener {
   private:
     QueueCollector();
 
-    int delay;        // milliseconds for the next timer
-    bool scheduled;   // a timer is armed and has not run a pass yet
-    bool running;     // a pass is in progress
-    bool halted;      // stopped for good
+    int delay;       // milliseconds for the next timer
+    bool scheduled;  // a timer is armed and has not run a pass yet
+    bool running;    // a pass is in progress
+    bool halted;     // stopped for good
     TclObject afterId;
 };
 

@@ -163,8 +163,7 @@ int cfunctionInvoke2Cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     typedef int (*Function)(int, int);
     Function function = functionAt<Function>(interp, objv[1]);
     if (function == nullptr) return TCL_ERROR;
-    Tcl_SetObjResult(interp,
-                     Tcl_NewIntObj(function(intArgument(objv[2]), intArgument(objv[3]))));
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(function(intArgument(objv[2]), intArgument(objv[3]))));
     return TCL_OK;
 }
 
@@ -252,8 +251,7 @@ int dupTestCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     Tcl_ResetResult(interp);
     if (savedStdin == -1) savedStdin = dup(0);
     if (objc < 3) {
-        return stringError(interp,
-                           "_DupTest: wrong number of arguments: should be file,command");
+        return stringError(interp, "_DupTest: wrong number of arguments: should be file,command");
     }
     const char* file = Tcl_GetString(objv[1]);
     int commandLength;
@@ -317,8 +315,8 @@ int PelmartclSystemCreateCommands(Tcl_Interp* interp) {
     Tcl_CreateCommand(interp, "::Utilities::getpgid", getpgidCmd, nullptr, nullptr);
     Tcl_CreateCommand(interp, "::Utilities::getSocketDescriptor", getSocketDescriptorCmd, nullptr,
                       nullptr);
-    Tcl_CreateCommand(interp, "::Utilities::set_close_on_exec_flag", setCloseOnExecFlagCmd,
-                      nullptr, nullptr);
+    Tcl_CreateCommand(interp, "::Utilities::set_close_on_exec_flag", setCloseOnExecFlagCmd, nullptr,
+                      nullptr);
     return TCL_OK;
 }
 

@@ -216,18 +216,18 @@ TclObject TclObject::toNumeric(bool strict) const {
 // ---- Arithmetic ---------------------------------------------------------------------
 
 TclObject TclObject::plus(const TclObject& other, bool strict) const {
-    return arithmetic(
-        *this, other, strict, 0, wrapAdd, [](long double a, long double b) { return a + b; });
+    return arithmetic(*this, other, strict, 0, wrapAdd,
+                      [](long double a, long double b) { return a + b; });
 }
 
 TclObject TclObject::minus(const TclObject& other, bool strict) const {
-    return arithmetic(
-        *this, other, strict, 0, wrapSub, [](long double a, long double b) { return a - b; });
+    return arithmetic(*this, other, strict, 0, wrapSub,
+                      [](long double a, long double b) { return a - b; });
 }
 
 TclObject TclObject::times(const TclObject& other, bool strict) const {
-    return arithmetic(
-        *this, other, strict, 1, wrapMul, [](long double a, long double b) { return a * b; });
+    return arithmetic(*this, other, strict, 1, wrapMul,
+                      [](long double a, long double b) { return a * b; });
 }
 
 TclObject TclObject::maximum(const TclObject& other, bool strict) const {

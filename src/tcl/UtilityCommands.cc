@@ -288,11 +288,17 @@ int applyCmd(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 void createApplyCommand(Tcl_Interp* interp) {
     CoreApply* core = nullptr;
     Tcl_CmdInfo info;
-    // Only a command without a delete procedure (Tcl's own) survives being
-    // replaced; anything else is dropped with its name.
-    if (Tcl_GetCommandInfo(interp, "::apply", &info) && info.isNativeObjectProc &&
-        info.deleteProc == nullptr && info.objProc != applyCmd) {
-        core = new CoreApply{info.objProc, info.objClientData};
+    if (Tcl_GetCommandInfo(interp, "::apply", &info) && info.isNativeObjectProc) {
+        if (info.objProc == applyCmd) {
+            // Registered again: the Tcl apply the earlier one kept is kept.
+            if (info.objClientData != nullptr) {
+                core = new CoreApply(*static_cast<CoreApply*>(info.objClientData));
+            }
+        } else if (info.deleteProc == nullptr) {
+            // Only a command without a delete procedure (Tcl's own) survives
+            // being replaced; anything else is dropped with its name.
+            core = new CoreApply{info.objProc, info.objClientData};
+        }
     }
     Tcl_CreateObjCommand(interp, "::apply", applyCmd, core,
                          core != nullptr ? freeCoreApply : nullptr);
@@ -370,9 +376,7 @@ struct LispTypes {
     const Tcl_ObjType* list = Tcl_GetObjType("list");
 };
 
-bool hasType(Tcl_Obj* o, const Tcl_ObjType* type) {
-    return type != nullptr && o->typePtr == type;
-}
+bool hasType(Tcl_Obj* o, const Tcl_ObjType* type) { return type != nullptr && o->typePtr == type; }
 
 void printLisp(StringBuffer& out, Tcl_Obj* value, bool nested, const LispTypes& types) {
     if (hasType(value, types.integer)) {

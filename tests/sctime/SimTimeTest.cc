@@ -34,10 +34,10 @@ TEST(TimeUnitTest, NamesAndIdentity) {
         const TimeUnit* unit;
     };
     const Case cases[] = {
-        {"fs", &FS_UNIT}, {"FS", &FS_UNIT}, {"ps", &PS_UNIT}, {"Ns", &NS_UNIT},
-        {"uS", &US_UNIT}, {"ms", &MS_UNIT}, {"s", &SEC_UNIT}, {"S", &SEC_UNIT},
-        {"cycles", nullptr}, {"sec", nullptr}, {"", nullptr}, {nullptr, nullptr},
-        {"f", nullptr}, {"fss", nullptr}, {"xs", nullptr}, {"ns ", nullptr},
+        {"fs", &FS_UNIT},    {"FS", &FS_UNIT}, {"ps", &PS_UNIT}, {"Ns", &NS_UNIT},
+        {"uS", &US_UNIT},    {"ms", &MS_UNIT}, {"s", &SEC_UNIT}, {"S", &SEC_UNIT},
+        {"cycles", nullptr}, {"sec", nullptr}, {"", nullptr},    {nullptr, nullptr},
+        {"f", nullptr},      {"fss", nullptr}, {"xs", nullptr},  {"ns ", nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TimeUnit::get(c.name), c.unit) << (c.name != nullptr ? c.name : "null");
@@ -97,9 +97,14 @@ TEST(TimeParamsTest, DefaultUnitNames) {
         const char* name;
     };
     const Case cases[] = {
-        {1000, 1000, "ns"}, {1000, 1000000000000ULL, "sec"}, {3, 1, "ns"},
-        {1, 1, "fs"},       {1000, 1, "ps"},                 {1, 1000000000ULL, "us"},
-        {1000, 1000000000ULL, "ms"}, {0.5, 2, "fs"},
+        {1000, 1000, "ns"},
+        {1000, 1000000000000ULL, "sec"},
+        {3, 1, "ns"},
+        {1, 1, "fs"},
+        {1000, 1, "ps"},
+        {1, 1000000000ULL, "us"},
+        {1000, 1000000000ULL, "ms"},
+        {0.5, 2, "fs"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(TimeParams(c.resolution, c.ticksPerUnit).getDefaultTimeUnitName(), c.name)
@@ -213,14 +218,10 @@ TEST_F(TimeTextTest, ReadingTimesWithDeltas) {
         unsigned long long delta;
     };
     const Case cases[] = {
-        {"10 ns (3)", true, 10000, 3},
-        {"10ns(3)", true, 10000, 3},
-        {"10 ns", true, 10000, 0},
-        {"10 ns ()", true, 10000, 0},
-        {"10 ns ( 12 )", true, 10000, 12},
-        {"99999999999999999999 s (2)", true, 0, 2},
-        {"10 ns (x)", false, 5, 9},
-        {"10 ns (3", false, 5, 9},
+        {"10 ns (3)", true, 10000, 3},     {"10ns(3)", true, 10000, 3},
+        {"10 ns", true, 10000, 0},         {"10 ns ()", true, 10000, 0},
+        {"10 ns ( 12 )", true, 10000, 12}, {"99999999999999999999 s (2)", true, 0, 2},
+        {"10 ns (x)", false, 5, 9},        {"10 ns (3", false, 5, 9},
         {"12 3 ns (1)", false, 5, 9},
     };
     for (const Case& c : cases) {

@@ -186,8 +186,8 @@ TEST_F(ShellTest, CopyingADirectoryIntoItselfIsRefused) {
     Shell::createDirectory(at("tree/sub").c_str());
     writeFile(at("tree/sub/f"), "x");
     ASSERT_EQ(symlink(at("tree").c_str(), at("alias").c_str()), 0);
-    const char* targets[] = {"tree/sub/copy", "tree/copy", "tree", "tree/./sub/../",
-                             "alias/copy", "tree/sub/new/deeper/../copy"};
+    const char* targets[] = {"tree/sub/copy",  "tree/copy",  "tree",
+                             "tree/./sub/../", "alias/copy", "tree/sub/new/deeper/../copy"};
     for (const char* target : targets) {
         Shell::copy(at("tree").c_str(), at(target).c_str());
     }
@@ -346,6 +346,11 @@ TEST_F(ShellTest, UserEnvironment) {
         EXPECT_EQ(str(Shell::getUserTmpDirectory()), "/scratch/someone");
         ScopedEnv noTmpdir("TMPDIR", nullptr);
         EXPECT_EQ(str(Shell::getUserTmpDirectory()), "someone");
+    }
+    {
+        // An empty name would make /home itself the home directory.
+        ScopedEnv emptyLogname("LOGNAME", "");
+        EXPECT_EQ(str(Shell::whoami()), std::to_string(getuid()));
     }
     ScopedEnv noLogname("LOGNAME", nullptr);
     EXPECT_EQ(str(Shell::whoami()), std::to_string(getuid()));

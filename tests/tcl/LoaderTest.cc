@@ -141,8 +141,7 @@ TEST_F(TclLevelTest, PublishesTheSettingsAndStartsTheScriptLibrary) {
     EXPECT_EQ(run("set ::libc_argv"), "v2_test_entry one {two words}");
     EXPECT_EQ(run("set ::tcl_rcFileName"), "/opt/generic/tcl/run.tcl");
     EXPECT_EQ(run("set ::env(V2_IS_PURE_TCL)"), "1");
-    EXPECT_EQ(run("string range $::env(THIS_PRODUCT_BUILD_INFO) 0 22"),
-              "Built January 15, 2013.");
+    EXPECT_EQ(run("string range $::env(THIS_PRODUCT_BUILD_INFO) 0 22"), "Built January 15, 2013.");
     EXPECT_EQ(run("namespace exists ::Utilities"), "1");
     EXPECT_EQ(run("llength [info commands ::pelmar_package_require]"), "1");
     // The name reaches the library as one word, whatever it holds.

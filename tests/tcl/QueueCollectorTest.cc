@@ -52,9 +52,7 @@ class ReenteringProbe : public _jyx_telva_object::DefaultObject {
     }
 };
 
-int pendingTimers() {
-    return TclObject::evalString("llength [after info]").getInteger(-1);
-}
+int pendingTimers() { return TclObject::evalString("llength [after info]").getInteger(-1); }
 
 class QueueCollectorTest : public TclTest {
   protected:

@@ -157,6 +157,12 @@ TEST_F(UtilityCommandsTest, ApplyKeepsBothForms) {
     checkAll(std::begin(cases), std::end(cases));
 }
 
+TEST_F(UtilityCommandsTest, RegisteringAgainKeepsTclsApply) {
+    PelmartclUtlInit(interp);
+    EXPECT_EQ(run("apply {{x} {expr {$x + 1}}} 1"), "2");
+    EXPECT_EQ(run("apply list {a b}"), "a b");
+}
+
 TEST_F(UtilityCommandsTest, LispPrinter) {
     const Case cases[] = {
         {"t2l", TCL_OK, ""},
@@ -179,8 +185,8 @@ TEST_F(UtilityCommandsTest, UniqueProcessIdentity) {
     EXPECT_NE(getProcessTime(getpid()), 0u);
     EXPECT_EQ(run(("::Utilities::getUniqueProcessId " + std::to_string(getpid())).c_str()), own);
     EXPECT_EQ(run(("::Utilities::isUniqueProcessExist " + own).c_str()), "1");
-    std::string otherStart = std::to_string(getpid()) + "." +
-                             std::to_string(getProcessTime(getpid()) + 1);
+    std::string otherStart =
+        std::to_string(getpid()) + "." + std::to_string(getProcessTime(getpid()) + 1);
     EXPECT_EQ(run(("::Utilities::isUniqueProcessExist " + otherStart).c_str()), "0");
     EXPECT_EQ(run("::Utilities::isUniqueProcessExist {}"), "0");
     EXPECT_EQ(run("::Utilities::isUniqueProcessExist 12"), "0");
@@ -353,8 +359,9 @@ TEST_F(UtilityCommandsTest, HostInfo) {
     run("host_info aliases 127.0.0.1");  // a list, possibly empty
     auto option = evaluate("host_info everything localhost");
     EXPECT_EQ(option.first, TCL_ERROR);
-    EXPECT_EQ(option.second, "wrong # args: should be \"host_info  "
-                             "[addresses|address_name|official_name|aliases] host\"");
+    EXPECT_EQ(option.second,
+              "wrong # args: should be \"host_info  "
+              "[addresses|address_name|official_name|aliases] host\"");
     // A name the resolver refuses without asking the network.
     auto failed = evaluate("host_info addresses bad..name");
     EXPECT_EQ(failed.first, TCL_ERROR);

@@ -8,8 +8,8 @@
 #include "object/Finalizer.h"
 #include "tcl/QueueCollector.h"
 #include "tcl/TclObject.h"
-#include "tcl/UtilityCommands.h"
 #include "tcl/Utilities.h"
+#include "tcl/UtilityCommands.h"
 #include "utl/Exception.h"
 #include "utl/OutputStream.h"
 #include "utl/StringBuffer.h"
@@ -182,8 +182,7 @@ void Initializer::tclExitHandler(ClientData) {
     TclObject::initInterpreter(nullptr);
 }
 
-int Initializer::quickExitCommand(ClientData, Tcl_Interp* interp, int objc,
-                                  Tcl_Obj* const objv[]) {
+int Initializer::quickExitCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc > 2) {
         Tcl_WrongNumArgs(interp, 1, objv, "?returnCode?");
         return TCL_ERROR;
