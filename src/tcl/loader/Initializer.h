@@ -17,10 +17,12 @@
 // interpreter current and finalization held off.
 //
 // doLoad(interp), the whole start-up:
-//   1. finalization is held off until doLoad returns;
+//   1. finalization is held off while the levels build the interpreter;
 //   2. the interpreter becomes the current one and the process environment
 //      follows Tcl's ::env (TclObject::initInterpreter);
-//   3. preLoad, postLoad, run of the most derived level.
+//   3. preLoad and postLoad of the most derived level;
+//   4. run, outside the hold: where it waits in the event loop for the life
+//      of the process, objects are finalized there as anywhere else.
 // postLoad here: the interpreter-deletion and exit handlers, the namespace
 // ::Utilities, the version information, the utility commands,
 // ::object::finalize, ::object::finalize_internal and _quickExit, the
@@ -58,6 +60,7 @@ class Initializer {
     virtual ~Initializer() {}
 
     // The start-up described above; 0 (TCL_OK). Exceptions pass through.
+    // The first finalization pass can run once postLoad has returned.
     virtual int doLoad(Tcl_Interp* interp);
     // srand(getpid()).
     virtual void preLoad();
