@@ -140,7 +140,7 @@ DirectAccessCompressedOutputStream::DirectAccessCompressedOutputStream(const Str
 
 DirectAccessCompressedOutputStream::~DirectAccessCompressedOutputStream() {
     flush_buffer();
-    sync();
+    syncIfOurs();
     delete compressor;
     compressor = nullptr;
 }
@@ -220,7 +220,7 @@ unsigned DirectAccessCompressedOutputStream::write_small(const char* data, unsig
     written += len;
     if (written % kMegabyte == 0) {
         bool flushed = flush_buffer();
-        sync();
+        syncIfOurs();
         endRawExpansion();
         return flushed ? len : 0;
     }
@@ -267,8 +267,14 @@ void DirectAccessCompressedOutputStream::flush() { flush_self(); }
 
 bool DirectAccessCompressedOutputStream::flush_self() {
     bool flushed = flush_buffer();
-    sync();
+    syncIfOurs();
     return flushed;
+}
+
+void DirectAccessCompressedOutputStream::syncIfOurs() {
+    // A file re-created by another writer gets nothing of ours, not even the
+    // database size that a sync stores in its header.
+    if (isValid()) sync();
 }
 
 }  // namespace _jyx_telva_pure_zlib

@@ -192,15 +192,16 @@ class DirectAccessCompressedOutputStream : public _jyx_telva_utl::OutputStream,
     // header; a file without a header, or whose length is not a multiple of
     // 2^20, accepts nothing.
     DirectAccessCompressedOutputStream(const _jyx_telva_utl::String& path, Mode mode);
-    // Flushes the open megabyte and syncs, then closes the file.
+    // Flushes the open megabyte and syncs (as flush), then closes the file.
     ~DirectAccessCompressedOutputStream() override;
 
     // Accepts up to `len` bytes; the count accepted (fewer when a megabyte
     // cannot begin or be written, or past position 1,023 * 2^30).
     unsigned write(const char* data, unsigned len) override;
-    // flush_buffer, then sync; the result is dropped.
+    // flush_buffer, then sync (skipped once the file carries another
+    // signature); the result is dropped.
     void flush() override;
-    // flush_buffer, then sync; flush_buffer's result.
+    // The same, returning flush_buffer's result.
     bool flush_self();
 
     // Empties the file at `path` (opens it "wb" and closes it) when `erase`.
@@ -236,6 +237,9 @@ class DirectAccessCompressedOutputStream : public _jyx_telva_utl::OutputStream,
     using DirectAccessCompressedStream::isValid;
 
   private:
+    // sync, unless the file has stopped being this writer's.
+    void syncIfOurs();
+
     _jyx_telva_utl::ByteBlockBuffer buffer;
     CompressedOutputStream* compressor;
     uint64_t written;
