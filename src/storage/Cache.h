@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <thread>
 #include <utility>
 
 #include "utl/HashMap.h"
@@ -200,11 +201,16 @@ class Cache {
     // Holds the spin lock (compare-and-swap 0 -> 1 in a busy loop).
     class SpinGuard {
       public:
+        // Yields now and then, so that a holder that was preempted (more
+        // reading threads than cores) gets to run.
         explicit SpinGuard(std::atomic<int>& lock) : lock(lock) {
             int expected = 0;
-            while (!lock.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                               std::memory_order_relaxed))
+            for (unsigned spins = 1; !lock.compare_exchange_weak(
+                     expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+                 ++spins) {
                 expected = 0;
+                if (spins % 64 == 0) std::this_thread::yield();
+            }
         }
         ~SpinGuard() { lock.store(0, std::memory_order_release); }
         SpinGuard(const SpinGuard&) = delete;
@@ -232,7 +238,14 @@ class Cache {
         // Made outside the lock; the record is allocated before the lock is
         // taken again so that under the lock only the map insertion can
         // throw.
-        Record* fresh = new Record(key, creator.createData(key));
+        V value = creator.createData(key);
+        Record* fresh;
+        try {
+            fresh = new Record(key, value);
+        } catch (...) {
+            if (deleter != nullptr) deleter->deleteData(value);
+            throw;
+        }
         Record* victim = nullptr;
         bool spare = false;
         Lease result;
@@ -283,10 +296,14 @@ class Cache {
         if (oldest == nullptr) oldest = r;
     }
     void unlink(Record* r) {
-        if (r->newer != nullptr) r->newer->older = r->older;
-        else newest = r->older;
-        if (r->older != nullptr) r->older->newer = r->newer;
-        else oldest = r->newer;
+        if (r->newer != nullptr)
+            r->newer->older = r->older;
+        else
+            newest = r->older;
+        if (r->older != nullptr)
+            r->older->newer = r->newer;
+        else
+            oldest = r->newer;
         r->newer = r->older = nullptr;
     }
     // Takes the oldest record out of the list and the map. Returns it when

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "utl/Exception.h"
 #include "utl/ShellUtilities.h"
@@ -94,10 +95,15 @@ FileDbPage::FileDbPage()
       used(0) {}
 
 void FileDbPage::lock() {
+    // Held only to publish or clear `memory`; yielding now and then lets a
+    // preempted holder finish when there are more threads than cores.
     int expected = 0;
-    while (!spinLock.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                           std::memory_order_relaxed))
+    for (unsigned spins = 1; !spinLock.compare_exchange_weak(expected, 1, std::memory_order_acquire,
+                                                             std::memory_order_relaxed);
+         ++spins) {
         expected = 0;
+        if (spins % 64 == 0) std::this_thread::yield();
+    }
 }
 
 uint32_t FileDbPage::getReadableLength() const {
@@ -318,8 +324,9 @@ void FileDbFileMapping::load_self() {
                                           readingFlags);
     }
     if (!valid) {
-        loadError = impl::format("File database \"%s\" has no file-database magic at byte offset %llu",
-                                 fileName.c_str(), (unsigned long long)impl::kMagicAddress);
+        loadError =
+            impl::format("File database \"%s\" has no file-database magic at byte offset %llu",
+                         fileName.c_str(), (unsigned long long)impl::kMagicAddress);
     }
 }
 
@@ -401,8 +408,7 @@ void FileDbFileMapping::closeFile() {
 void FileDbFileMapping::checkValid_ex() {
     if (isValid()) return;
     if (!loadError.isNull()) Exception::throwException(loadError);
-    Exception::throwException(
-        impl::format("File database \"%s\" is not open", fileName.c_str()));
+    Exception::throwException(impl::format("File database \"%s\" is not open", fileName.c_str()));
 }
 
 void FileDbFileMapping::sync() {
@@ -463,7 +469,8 @@ FileDbPointer<void> FileDbFileMapping::accessMemory(uint64_t address) {
     if (start >= it->second) return FileDbPointer<void>();
     uint64_t available = it->second - start;
     if (available > UINT32_MAX) available = UINT32_MAX;
-    return FileDbPointer<void>(reinterpret_cast<void*>(start), address, nullptr, uint32_t(available));
+    return FileDbPointer<void>(reinterpret_cast<void*>(start), address, nullptr,
+                               uint32_t(available));
 }
 
 // ---------------------------------------------------------------- allocation
@@ -610,7 +617,8 @@ void FileDbFileMapping::checkInvariants() const {
                "page geometry broken");
         assert(page.isPrivate == isReadOnly() && "page sharing does not match the access");
         assert(page.getPinCount() >= 0 && "negative pin count");
-        if (!isReadOnly() && p < current) assert(page.getUsed() >= page.size && "page below current not full");
+        if (!isReadOnly() && p < current)
+            assert(page.getUsed() >= page.size && "page below current not full");
         if (page.getMemory() != nullptr) {
             assert(page.getMappedLength() <= page.size && "mapping longer than its page");
             assert((page.isPrivate || page.getMappedLength() == page.size) &&

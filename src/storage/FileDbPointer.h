@@ -119,11 +119,17 @@ class FileDbPointerBase {
     FileDbPointerBase(void* memory, uint64_t address, FileDbPage* page, uint32_t available)
         : memory(memory), address(address), page(page), available(memory ? available : 0) {}
     FileDbPointerBase(const FileDbPointerBase& other)
-        : memory(other.memory), address(other.address), page(other.page), available(other.available) {
+        : memory(other.memory),
+          address(other.address),
+          page(other.page),
+          available(other.available) {
         if (page != nullptr) page->pin();
     }
     FileDbPointerBase(FileDbPointerBase&& other) noexcept
-        : memory(other.memory), address(other.address), page(other.page), available(other.available) {
+        : memory(other.memory),
+          address(other.address),
+          page(other.page),
+          available(other.available) {
         other.clearFields();
     }
     FileDbPointerBase& operator=(const FileDbPointerBase& other) {

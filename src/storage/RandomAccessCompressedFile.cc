@@ -34,7 +34,8 @@ void publish(unsigned char* p, T v) {
 // Empties the file first when a new one is to be made: the file database
 // opens the path before the writer's own constructor runs.
 const String& erasedFirst(const String& path, int mode) {
-    DirectAccessCompressedOutputStream::eraseFile(path, mode == DirectAccessCompressedOutputStream::Create);
+    DirectAccessCompressedOutputStream::eraseFile(
+        path, mode == DirectAccessCompressedOutputStream::Create);
     return path;
 }
 
@@ -60,7 +61,8 @@ DirectAccessCompressedStream::DirectAccessCompressedStream(const String& path, F
 
 DirectAccessCompressedStream::~DirectAccessCompressedStream() {}
 
-FileDbPointer<DirectAccessCompressedStream::FileHeader> DirectAccessCompressedStream::getFileHeader() {
+FileDbPointer<DirectAccessCompressedStream::FileHeader>
+DirectAccessCompressedStream::getFileHeader() {
     return getData<FileHeader>(kHeaderAddress);
 }
 
@@ -112,7 +114,8 @@ FileDbPointer<DirectAccessCompressedStream::GigaPage> DirectAccessCompressedStre
 
 // ---------------------------------------------------------------- writer
 
-DirectAccessCompressedOutputStream::DirectAccessCompressedOutputStream(const String& path, Mode mode)
+DirectAccessCompressedOutputStream::DirectAccessCompressedOutputStream(const String& path,
+                                                                       Mode mode)
     : DirectAccessCompressedStream(impl::erasedFirst(path, mode), FileDbAccess::ReadWrite),
       compressor(nullptr),
       written(0),
@@ -147,7 +150,8 @@ DirectAccessCompressedOutputStream::~DirectAccessCompressedOutputStream() {
 
 void DirectAccessCompressedOutputStream::eraseFile(const String& path, bool erase) {
     if (!erase || path.isNull()) return;
-    _jyx_telva_utl::FileOutputStream out(path.c_str(), _jyx_telva_utl::FileOutputStream::WRITE_BINARY);
+    _jyx_telva_utl::FileOutputStream out(path.c_str(),
+                                         _jyx_telva_utl::FileOutputStream::WRITE_BINARY);
 }
 
 uint64_t DirectAccessCompressedOutputStream::generateSignature() {
@@ -163,8 +167,8 @@ uint64_t DirectAccessCompressedOutputStream::generateSignature() {
     return value != 0 ? value : 1;
 }
 
-FileDbPointer<DirectAccessCompressedStream::GigaPage> DirectAccessCompressedOutputStream::createGigaPage(
-    uint64_t position) {
+FileDbPointer<DirectAccessCompressedStream::GigaPage>
+DirectAccessCompressedOutputStream::createGigaPage(uint64_t position) {
     bool noHeader, beyondTable, signatureMismatch, allocationFailed;
     return createGigaPage_raw(position, noHeader, beyondTable, signatureMismatch, allocationFailed);
 }

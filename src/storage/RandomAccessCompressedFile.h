@@ -148,10 +148,10 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
     // another signature; no gigapage yet. An object without a signature
     // adopts the header's.
     _jyx_telva_utl::filedb::FileDbPointer<GigaPage> getGigaPage_raw(uint64_t position,
-                                                                     bool& noHeader,
-                                                                     bool& beyondTable,
-                                                                     bool& signatureMismatch,
-                                                                     bool& notPresent);
+                                                                    bool& noHeader,
+                                                                    bool& beyondTable,
+                                                                    bool& signatureMismatch,
+                                                                    bool& notPresent);
 
     uint64_t getSignature() const { return signature; }
 
@@ -214,10 +214,10 @@ class DirectAccessCompressedOutputStream : public _jyx_telva_utl::OutputStream,
     // header) when missing; null when it cannot be had.
     _jyx_telva_utl::filedb::FileDbPointer<GigaPage> createGigaPage(uint64_t position);
     _jyx_telva_utl::filedb::FileDbPointer<GigaPage> createGigaPage_raw(uint64_t position,
-                                                                        bool& noHeader,
-                                                                        bool& beyondTable,
-                                                                        bool& signatureMismatch,
-                                                                        bool& allocationFailed);
+                                                                       bool& noHeader,
+                                                                       bool& beyondTable,
+                                                                       bool& signatureMismatch,
+                                                                       bool& allocationFailed);
     // Enters the megabyte of the last byte written, from its start to `end`.
     bool registerLastMegabyte(uint64_t end);
     // Ends the compressed streams of the open megabyte, appends them to the

@@ -1,5 +1,3 @@
-#include "storage/Cache.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "storage/Cache.h"
 #include "storage/Deadline.h"
 
 namespace {
@@ -97,7 +96,8 @@ TEST(Cache, ConcurrentMissesOfOneKeyKeepOneValue) {
             ++inside;
             changed.notify_all();
             changed.wait(guard, [&] { return inside == 2; });  // both have missed
-            return new std::string("value " + std::to_string(key) + " by " + std::to_string(++made));
+            return new std::string("value " + std::to_string(key) + " by " +
+                                   std::to_string(++made));
         }
     } gate;
     Log log;

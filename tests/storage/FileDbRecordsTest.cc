@@ -21,7 +21,9 @@ using filedb_test::TempDir;
 
 using DB = FileDbFileMapping;
 
-std::string wordBytes(uint64_t word) { return std::string(reinterpret_cast<const char*>(&word), 8); }
+std::string wordBytes(uint64_t word) {
+    return std::string(reinterpret_cast<const char*>(&word), 8);
+}
 
 // Runs `body` on a new read-write database and on a read-only one (whose
 // records go to memory).
@@ -62,7 +64,8 @@ TEST(FileDbStrings, ImmediateAndStored) {
         struct Case {
             const char* text;
             uint32_t bytes;
-        } cases[] = {{"abcdefg", 8}, {"abcdefgh", 16}, {"fifteen chars!!", 16}, {"sixteen chars!!!", 24}};
+        } cases[] = {
+            {"abcdefg", 8}, {"abcdefgh", 16}, {"fifteen chars!!", 16}, {"sixteen chars!!!", 24}};
         for (const Case& c : cases) {
             uint64_t address = db.writeString(c.text);
             ASSERT_NE(0u, address) << c.text;
@@ -258,7 +261,8 @@ TEST(FileDbLists, DeepCopyBuildsChunksOf64) {
     EXPECT_EQ(65u, target->getCount());
     uint32_t index = 0;
     for (uint64_t c = target->getFirst(); c != 0;) {
-        EXPECT_EQ(DB::kMemoryBit, c & DB::kMemoryBit) << "copies of a read-only mapping are in memory";
+        EXPECT_EQ(DB::kMemoryBit, c & DB::kMemoryBit)
+            << "copies of a read-only mapping are in memory";
         FileDbPointer<List::Chunk> chunk = db.getData<List::Chunk>(c);
         ASSERT_TRUE(chunk);
         for (uint32_t i = 0; i < chunk->getValidCount(); ++i, ++index) {

@@ -57,7 +57,9 @@ bool recordIsIntact(FileDbFileMapping& db, const Record& r) {
     return bytes[r.size - 1] == r.fill;
 }
 
-std::string sharedText(unsigned i) { return "a text that every thread writes, number " + std::to_string(i); }
+std::string sharedText(unsigned i) {
+    return "a text that every thread writes, number " + std::to_string(i);
+}
 
 // A per-thread cache of texts read from the database, held in a cache keyed
 // by thread with fewer entries than there are threads (the analysis
@@ -107,14 +109,15 @@ TEST(FileDbStress, SixteenThreadsAllocatePinAndRead) {
                         }
                         writeRecord(db, r);
                         mine.push_back(r);
-                        if (i % 3 == 0 && !recordIsIntact(db, mine[random() % mine.size()])) ++failures;
+                        if (i % 3 == 0 && !recordIsIntact(db, mine[random() % mine.size()]))
+                            ++failures;
                         if (i % 25 == 0) longPin = db.access(mine[random() % mine.size()].address);
 
                         // Strings: all threads write the same texts at once.
                         std::string text = sharedText(random() % 40);
                         uint64_t word = db.writeString(text.c_str());
-                        ThreadCaches::Lease lease =
-                            caches.acquire(_jyx_telva_utl::threads::getCurrentThreadId(), makeCache);
+                        ThreadCaches::Lease lease = caches.acquire(
+                            _jyx_telva_utl::threads::getCurrentThreadId(), makeCache);
                         String back = lease.get()->get(word, readText);
                         if (text != back.c_str()) ++failures;
                     }

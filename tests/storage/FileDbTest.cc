@@ -1,5 +1,3 @@
-#include "storage/FileDb.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/FileDb.h"
 #include "storage/FileDbTestSupport.h"
 #include "utl/Exception.h"
 
@@ -43,7 +42,7 @@ TEST(FileDbGeometry, PagesOfAddresses) {
         {32 * MiB, 6},
         {64 * MiB, 7},
         {4091 * 32 * MiB - 1, 4095},
-        {4091 * 32 * MiB, DB::kNoPage},            // the end of the address space
+        {4091 * 32 * MiB, DB::kNoPage},                // the end of the address space
         {(uint64_t(1) << 52) + 5 * MiB, DB::kNoPage},  // would wrap to page 5 in 32 bits
         {uint64_t(1) << 61, DB::kNoPage},
     };
@@ -64,10 +63,10 @@ TEST(FileDbGeometry, SizeClasses) {
     struct Case {
         uint32_t size;
         unsigned sizeClass;
-    } cases[] = {{0, 0},   {1, 0},         {8, 0},         {9, 1},         {16, 1},
-                 {17, 2},  {24, 2},        {25, 3},        {32, 3},        {33, 4},
-                 {48, 4},  {49, 5},        {64, 5},        {65, 6},        {96, 6},
-                 {97, 7},  {128, 7},       {4194305, 38},  {6291456, 38},  {6291457, 39},
+    } cases[] = {{0, 0},        {1, 0},        {8, 0},          {9, 1},        {16, 1},
+                 {17, 2},       {24, 2},       {25, 3},         {32, 3},       {33, 4},
+                 {48, 4},       {49, 5},       {64, 5},         {65, 6},       {96, 6},
+                 {97, 7},       {128, 7},      {4194305, 38},   {6291456, 38}, {6291457, 39},
                  {8388608, 39}, {8388609, 40}, {UINT32_MAX, 57}};
     for (const Case& c : cases) EXPECT_EQ(c.sizeClass, DB::getFixedMemoryIndex(c.size)) << c.size;
     for (unsigned c = 0; c < DB::kFreeListCount; ++c) {
@@ -189,7 +188,8 @@ TEST(FileDbAllocation, RawDataRunsOverPageEnds) {
 
     std::vector<char> data(3 * MiB);
     for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 4096);
-    EXPECT_EQ(uint32_t(data.size()), db.rawWrite(2 * MiB - 100, data.data(), uint32_t(data.size())));
+    EXPECT_EQ(uint32_t(data.size()),
+              db.rawWrite(2 * MiB - 100, data.data(), uint32_t(data.size())));
     std::vector<char> back(data.size());
     EXPECT_EQ(uint32_t(back.size()), db.rawRead(2 * MiB - 100, back.data(), uint32_t(back.size())));
     EXPECT_EQ(data, back);
@@ -249,7 +249,8 @@ TEST(FileDbAccess, PinnedPagesSurviveEvictionAndUnload) {
     // One record in each of pages 0 to 5.
     uint64_t records[6];
     records[0] = db.expandPermanentAllocation(8);
-    for (unsigned p = 1; p < 6; ++p) records[p] = db.expandPermanentAllocation(uint32_t(DB::getPageSize(p)));
+    for (unsigned p = 1; p < 6; ++p)
+        records[p] = db.expandPermanentAllocation(uint32_t(DB::getPageSize(p)));
     for (unsigned p = 0; p < 6; ++p) ASSERT_EQ(p, DB::whatPage(records[p])) << p;
 
     FileDbPointer<uint64_t> held = db.getData<uint64_t>(records[0]);

@@ -69,6 +69,8 @@ inline void initDatabase(_jyx_telva_utl::filedb::FileDbFileMapping& db, uint32_t
     if (h) h->initWriting();
 }
 
-inline std::string u64Bytes(uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
+inline std::string u64Bytes(uint64_t v) {
+    return std::string(reinterpret_cast<const char*>(&v), 8);
+}
 
 }  // namespace filedb_test

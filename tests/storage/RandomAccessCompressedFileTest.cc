@@ -1,5 +1,3 @@
-#include "storage/RandomAccessCompressedFile.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "storage/FileDbTestSupport.h"
+#include "storage/RandomAccessCompressedFile.h"
 
 namespace {
 
@@ -271,7 +270,7 @@ TEST(RandomAccessCompressedFile, AnotherSignatureStopsTheWriter) {
     std::string data = makeData(0, MB + 100);
     Writer out(path.c_str(), Writer::Create);
     ASSERT_EQ(MB, out.write(data.data(), unsigned(MB)));  // one complete megabyte
-    ASSERT_EQ(100u, out.write(data.data() + MB, 100));      // waits in the buffer
+    ASSERT_EQ(100u, out.write(data.data() + MB, 100));    // waits in the buffer
     uint64_t other = out.getSignature() + 1;
     patchFile(path, kSignatureOffset, &other, 8);  // "re-created by another writer"
     EXPECT_FALSE(out.isValid());
