@@ -110,6 +110,35 @@ constexpr size_t kMinAlternateStack = 16384;
 thread_local void* ownAlternateStack = nullptr;
 thread_local size_t ownAlternateStackSize = 0;
 
+// Gives the calling thread an alternate signal stack of at least 16 KiB and
+// at least the system's minimum. A thread that already runs on a large enough
+// one (set up by the runtime or a sanitizer, which frees it at thread end)
+// keeps it: replacing it would make that owner release our block. Our own
+// stack is never freed (the registration outlives the call); a thread that
+// installs again reuses it.
+void ensureAlternateStack() {
+    long systemMinimum = sysconf(_SC_SIGSTKSZ);
+    size_t size = kMinAlternateStack;
+    if (systemMinimum > 0 && size_t(systemMinimum) > size) size = size_t(systemMinimum);
+    if (size < size_t(MINSIGSTKSZ)) size = MINSIGSTKSZ;
+
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+        current.ss_size >= size)
+        return;
+    if (ownAlternateStack == nullptr || ownAlternateStackSize < size) {
+        void* block = std::malloc(size);
+        if (block == nullptr) return;  // the handler then runs on the thread's stack
+        ownAlternateStack = block;
+        ownAlternateStackSize = size;
+    }
+    stack_t stack;
+    stack.ss_sp = ownAlternateStack;
+    stack.ss_size = ownAlternateStackSize;
+    stack.ss_flags = 0;
+    sigaltstack(&stack, nullptr);
+}
+
 void breakpointTrap() {
 #if defined(__x86_64__) || defined(__i386__)
     __asm__ volatile("int3");
@@ -125,24 +154,9 @@ void CExceptionHandler::initHandler() {
     std::lock_guard<std::mutex> guard(impl::installLock());
     if (__atomic_load_n(&handlerInitialized, __ATOMIC_ACQUIRE)) return;
 
-    // The handler runs on its own stack so that it still works when the
-    // fault is a stack overflow. The stack is never freed (the registration
-    // outlives this call); a thread that installs again reuses its own.
-    long systemMinimum = sysconf(_SC_SIGSTKSZ);
-    size_t size = impl::kMinAlternateStack;
-    if (systemMinimum > 0 && size_t(systemMinimum) > size) size = size_t(systemMinimum);
-    if (size < size_t(MINSIGSTKSZ)) size = MINSIGSTKSZ;
-    if (impl::ownAlternateStack == nullptr || impl::ownAlternateStackSize < size) {
-        impl::ownAlternateStack = std::malloc(size);
-        impl::ownAlternateStackSize = size;
-    }
-    if (impl::ownAlternateStack != nullptr) {
-        stack_t stack;
-        stack.ss_sp = impl::ownAlternateStack;
-        stack.ss_size = impl::ownAlternateStackSize;
-        stack.ss_flags = 0;
-        sigaltstack(&stack, nullptr);
-    }
+    // The handler runs on an alternate stack so that it still works when the
+    // fault is a stack overflow.
+    impl::ensureAlternateStack();
 
     hasPreviousSigaction = false;
     hasPreviousHandler = false;

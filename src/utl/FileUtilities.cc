@@ -232,7 +232,9 @@ void FileUtilities::getBinaryDocumentationExtensions(Collector<String>& collecto
     static const char* const kExtensions[] = {"doc",  "DOC", "pdf", "PDF", "html",
                                               "HTML", "htm", "HTM", "ps",  "PS"};
     for (const char* extension : kExtensions) {
-        if (!collector.collect(base + extension)) return;
+        StringBuffer name(80, true);
+        name << base << extension;
+        if (!collector.collect(name)) return;
     }
 }
 

@@ -249,6 +249,13 @@ void ShellCommand::revertToRunningPWD() const {
 namespace impl {
 namespace {
 
+// The text the shell runs: the directory prefix, the line, a tail.
+String joined(const char* prefix, const char* line, const char* tail) {
+    StringBuffer text(80, true);
+    text << prefix << line << tail;
+    return text;
+}
+
 // Closes a pipe that was not closed by the reader (an exception on the way).
 class PipeCloser {
   public:
@@ -276,7 +283,8 @@ int ShellCommand::runAndReadOutput(OutputStream& out, OutputStream* err) const {
     try {
         String prefix;
         if (!prepareWorkingDirectory(prefix)) Exception::throwException("Cannot change directory");
-        FILE* pipe = FileUtilities::open_pipe_ex(getProgram(), prefix + line, "r", false);
+        FILE* pipe =
+            FileUtilities::open_pipe_ex(getProgram(), impl::joined(prefix, line, ""), "r", false);
         impl::PipeCloser closer(pipe);
         {
             FileInputStream in(pipe, false);
@@ -296,7 +304,7 @@ int ShellCommand::system() const {
     String prefix;
     if (!prepareWorkingDirectory(prefix)) return 127;
     OutputStream::flushall();
-    int status = ::system(prefix + line);
+    int status = ::system(impl::joined(prefix, line, ""));
     debug << "Result of: " << line << " is " << status << "\n";
     return status;
 }
@@ -307,7 +315,7 @@ void ShellCommand::system_background() const {
     String prefix;
     if (!prepareWorkingDirectory(prefix)) return;
     OutputStream::flushall();
-    if (::system((prefix + line) + " &") != 0) {
+    if (::system(impl::joined(prefix, line, " &")) != 0) {
         // The shell could not start the command; it reports that itself.
     }
 }

@@ -248,7 +248,8 @@ String ShellUtilities::makeTemporaryFileInDirectory(const char* directory, const
     if (suffix == nullptr || suffix[0] == '\0') return makeTemporaryFileInDirectory(directory);
     OutputStream& debug = SystemIO::debug();
     debug << "makeTemporaryFileInDirectory " << directory << " with suffix " << suffix << "= ";
-    String pattern = chainPath(impl::temporaryDirectory(directory), "jyxtelvatmpXXXXXX") + suffix;
+    StringBuffer pattern(80, true);
+    pattern << chainPath(impl::temporaryDirectory(directory), "jyxtelvatmpXXXXXX") << suffix;
     String name = impl::createFromPattern(pattern, int(std::strlen(suffix)));
     debug << name << "\n";
     return name;

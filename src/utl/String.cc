@@ -35,14 +35,18 @@ void* allocateBlock(size_t size) {
     return block;
 }
 
-char* newStringBlock(const char* s, unsigned len) {
+// A new block of `len` characters (count 1, NUL at the end) whose first
+// `copied` characters come from `s`; the caller fills the rest.
+char* newStringBlock(const char* s, unsigned len, size_t copied) {
     char* block = static_cast<char*>(allocateBlock(size_t(len) + 8));
     int32_t one = 1;
     std::memcpy(block, &one, 4);
-    if (len != 0) std::memcpy(block + 4, s, len);
+    if (copied != 0) std::memcpy(block + 4, s, copied);
     block[4 + len] = '\0';
     return block + 4;
 }
+
+char* newStringBlock(const char* s, unsigned len) { return newStringBlock(s, len, len); }
 
 unsigned char* newByteBlock(unsigned len) {
     unsigned char* block = static_cast<unsigned char*>(allocateBlock(size_t(len) + 11));
@@ -137,7 +141,7 @@ String String::operator+(const char* s) const {
     size_t left = std::strlen(text);
     size_t right = std::strlen(s);
     String result;
-    result.text = impl::newStringBlock(text, impl::checkedLength(left + right));
+    result.text = impl::newStringBlock(text, impl::checkedLength(left + right), left);
     std::memcpy(result.text + left, s, right);
     return result;
 }

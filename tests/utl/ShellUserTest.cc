@@ -34,6 +34,10 @@ std::string env(const char* name) {
     return value == nullptr ? "<unset>" : value;
 }
 
+// Present in sanitizer builds: runs the end-of-process leak check now, so it
+// does not run (and fail without /proc) after the root has changed.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 // Exit status of a child that could not change its root directory.
 constexpr int kCannotChroot = 77;
 
@@ -42,6 +46,7 @@ constexpr int kCannotChroot = 77;
 // reach the test's log.
 void enterRoot(const std::string& root) {
     SystemIO::debug();
+    if (&__lsan_do_leak_check != nullptr) __lsan_do_leak_check();
     if (geteuid() != 0 && unshare(CLONE_NEWUSER) != 0) std::_Exit(kCannotChroot);
     if (chroot(root.c_str()) != 0 || chdir("/") != 0) std::_Exit(kCannotChroot);
 }

@@ -117,9 +117,16 @@ TEST(StorableObject, StoringStartsDisabled) {
 }
 
 TEST(TimeUtilities, CurrentTimeInMilliseconds) {
-    uint64_t before = uint64_t(time(nullptr)) * 1000;
+    // time() reads a coarse clock that may lag the precise one by a tick, so
+    // the bounds come from the same precise clock.
+    auto preciseMs = [] {
+        timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+    };
+    uint64_t before = preciseMs();
     uint64_t now = TimeUtilities::getCurrentTimeInMS();
-    uint64_t after = uint64_t(time(nullptr)) * 1000 + 999;
+    uint64_t after = preciseMs();
     EXPECT_LE(before, now);
     EXPECT_GE(after, now);
 }

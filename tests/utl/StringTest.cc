@@ -125,6 +125,12 @@ TEST(String, Concatenation) {
     EXPECT_STREQ("x", (null + "x").c_str());
 
     EXPECT_STREQ("abab", (s + s).c_str());
+
+    // A right side much longer than the left: only the left's own bytes are
+    // copied from its block (a sanitizer build catches an over-read).
+    String shortLeft("x");
+    String longJoined = shortLeft + "0123456789012345678901234567890123456789";
+    EXPECT_STREQ("x0123456789012345678901234567890123456789", longJoined.c_str());
 }
 
 TEST(String, HashValues) {
