@@ -38,6 +38,29 @@
 
 namespace _jyx_telva_utl {
 
+namespace impl {
+
+// Takes a spin lock word (0 free, 1 held) by compare-and-swap in a busy
+// loop. The loop waits on plain loads and only tries the swap when the word
+// reads free, and yields now and then, so that a holder that was preempted
+// (more reading threads than cores) gets to run. Released by storing 0.
+inline void acquireSpinLock(std::atomic<int>& lock) {
+    for (unsigned spins = 1;; ++spins) {
+        int expected = 0;
+        if (lock.load(std::memory_order_relaxed) == 0 &&
+            lock.compare_exchange_weak(expected, 1, std::memory_order_acquire,
+                                       std::memory_order_relaxed))
+            return;
+        if (spins % 64 == 0) {
+            std::this_thread::yield();
+        } else {
+            __builtin_ia32_pause();
+        }
+    }
+}
+
+}  // namespace impl
+
 template <class K, class V, class H = StandardHasher<K>>
 class Cache {
     struct Record;
@@ -198,20 +221,10 @@ class Cache {
         bool evicted;  // left the list while leased
     };
 
-    // Holds the spin lock (compare-and-swap 0 -> 1 in a busy loop).
+    // Holds the spin lock (see impl::acquireSpinLock).
     class SpinGuard {
       public:
-        // Yields now and then, so that a holder that was preempted (more
-        // reading threads than cores) gets to run.
-        explicit SpinGuard(std::atomic<int>& lock) : lock(lock) {
-            int expected = 0;
-            for (unsigned spins = 1; !lock.compare_exchange_weak(
-                     expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
-                 ++spins) {
-                expected = 0;
-                if (spins % 64 == 0) std::this_thread::yield();
-            }
-        }
+        explicit SpinGuard(std::atomic<int>& lock) : lock(lock) { impl::acquireSpinLock(lock); }
         ~SpinGuard() { lock.store(0, std::memory_order_release); }
         SpinGuard(const SpinGuard&) = delete;
         SpinGuard& operator=(const SpinGuard&) = delete;

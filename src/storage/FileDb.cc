@@ -11,7 +11,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "utl/Exception.h"
 #include "utl/ShellUtilities.h"
@@ -94,17 +93,7 @@ FileDbPage::FileDbPage()
       spinLock(0),
       used(0) {}
 
-void FileDbPage::lock() {
-    // Held only to publish or clear `memory`; yielding now and then lets a
-    // preempted holder finish when there are more threads than cores.
-    int expected = 0;
-    for (unsigned spins = 1; !spinLock.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                                             std::memory_order_relaxed);
-         ++spins) {
-        expected = 0;
-        if (spins % 64 == 0) std::this_thread::yield();
-    }
-}
+void FileDbPage::lock() { _jyx_telva_utl::impl::acquireSpinLock(spinLock); }
 
 uint32_t FileDbPage::getReadableLength() const {
     if (getMemory() == nullptr) return 0;
@@ -117,14 +106,11 @@ uint32_t FileDbPage::getReadableLength() const {
 void FileDbPage::map(bool& newlyMapped) {
     pin();
     newlyMapped = false;
-    if (memory.load() != nullptr) {
-        // An unmap that saw no pin may be clearing it right now: confirm
-        // under the lock (afterwards any unmap sees our pin).
-        lock();
-        bool stillMapped = memory.load() != nullptr;
-        unlock();
-        if (stillMapped) return;
-    }
+    // No lock on this path: an unmap clears `memory` and then looks at the
+    // pins again, restoring the mapping when it finds one. Pin, load,
+    // clear and second look are sequentially consistent, so either that
+    // look sees our pin or our load sees the cleared value.
+    if (memory.load() != nullptr) return;
     if (file == nullptr || file->getFileDescriptor() == MappedFile::invalidHandle()) return;
 
     uint32_t length = size;
@@ -169,8 +155,13 @@ void FileDbPage::unmap(bool& unmapped) {
         unlock();
         return;
     }
-    uint32_t length = mappedLength.load();
     memory.store(nullptr);
+    if (pinCount.load() != 0) {
+        memory.store(mapped);  // pinned meanwhile: the new holder may be using it
+        unlock();
+        return;
+    }
+    uint32_t length = mappedLength.load();
     unlock();
     unmapped = true;
     if (!isPrivate) MappedFileUtilities::syncMemory(mapped, length);
@@ -188,12 +179,7 @@ void FileDbPage::forceUnmap() {
 void FileDbPage::sync() {
     if (isPrivate) return;  // private copies are never written back
     pin();
-    char* mapped = nullptr;
-    if (memory.load() != nullptr) {
-        lock();
-        mapped = memory.load();
-        unlock();
-    }
+    char* mapped = memory.load();  // stays mapped under the pin (see map)
     if (mapped != nullptr) MappedFileUtilities::syncMemory(mapped, mappedLength.load());
     unpin();
 }

@@ -32,9 +32,11 @@ namespace filedb {
 // One page of the address space.
 //
 // Layout fields (`isPrivate` to `growthLock`) are set while the mapping is
-// loaded and only read afterwards. `memory` is published (release) under
-// `spinLock` after `mappedLength`; a thread that holds a pin and reads
-// `memory` non-null may use `mappedLength` bytes of it until it unpins.
+// loaded and only read afterwards. `memory` is published and cleared under
+// `spinLock` (after `mappedLength` is set); a thread that holds a pin and
+// then reads `memory` non-null may use `mappedLength` bytes of it until it
+// unpins, without taking the lock: an unmap clears `memory`, looks at the
+// pins again and puts the mapping back when it finds one.
 class FileDbPage {
   public:
     FileDbPage();
@@ -57,7 +59,8 @@ class FileDbPage {
     // nothing while unmapped. Pins the page meanwhile.
     void sync();
 
-    void pin() { pinCount.fetch_add(1, std::memory_order_acq_rel); }
+    // Sequentially consistent: `map` and `unmap` rely on it (see map).
+    void pin() { pinCount.fetch_add(1); }
     void unpin() {
         int before = pinCount.fetch_sub(1, std::memory_order_acq_rel);
         assert(before > 0 && "file database page unpinned more often than pinned");
