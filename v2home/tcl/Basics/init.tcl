@@ -38,7 +38,8 @@ namespace eval ::Utilities {}
 
 # Procedures that the program calls by name, and the package that defines
 # each: the first call loads the package (Tcl's auto_index, used by
-# `unknown`).
+# `unknown`; global procedures are indexed without a leading "::", as
+# auto_load looks them up).
 foreach {procedure package} {
     ::Net::Ipc::connectionManager                         Net:Ipc
     ::Net::Ipc::getConnectionProcessId                    Net:Ipc
@@ -48,7 +49,7 @@ foreach {procedure package} {
     ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
     ::Utilities::CallbackListener::addNewListener         Utilities:CallbackListener
     ::Application::wait_for_connection                    Application
-    ::exit_from_current_tk_messageBox                     UI:MessageBox
+    exit_from_current_tk_messageBox                       UI:MessageBox
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
 }
