@@ -171,8 +171,11 @@ class FlavorRef {
     Interface* get() const { return object; }
     Interface* operator->() const { return object; }
     explicit operator bool() const { return object != nullptr; }
-    // The object as C; null when it is of another class of the shape.
-    C* getAs() const { return dynamic_cast<C*>(object); }
+    // The object as class D (C by default); null when it is of another class.
+    template <class D = C>
+    D* getAs() const {
+        return dynamic_cast<D*>(object);
+    }
 
   private:
     Interface* object;
