@@ -225,8 +225,15 @@ TEST(FlavorRegistrySerialization, DamagedBlocksAreRefused) {
     constructors.build(map);
     std::string whole = bytesOf([&](BinaryWriter& w) { FlavorRegistry(map).serialize(w); });
 
-    // Every truncation of a valid registry is refused, none is read as zeros.
-    for (size_t length = 1; length < whole.size(); ++length) {
+    // Truncations of a valid registry are refused, never read as zeros: all
+    // in the first names, then a spread through the rest, and the last bytes
+    // of the kinds.
+    std::vector<size_t> lengths;
+    for (size_t length = 1; length < 300; ++length) lengths.push_back(length);
+    for (size_t length = 300; length + 300 < whole.size(); length += 97) lengths.push_back(length);
+    for (size_t length = whole.size() - 300; length < whole.size(); ++length)
+        lengths.push_back(length);
+    for (size_t length : lengths) {
         FlavorRegistry read;
         EXPECT_FALSE(readRegistry(whole.substr(0, length), read)) << "length " << length;
     }

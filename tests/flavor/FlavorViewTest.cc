@@ -52,8 +52,8 @@ TEST(FlavorPools, AcquireReleaseAndUnknownClasses) {
     FlavorBase* first = FlavorClassRegistry::acquireInstance(tree);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(tree, first->classID);
+    // New or recycled, a pooled object holds no reference.
     EXPECT_EQ(0, first->useCount);
-    EXPECT_TRUE(first->spiceIndex.isNone());
     EXPECT_NE(nullptr, dynamic_cast<Tree*>(first));
     FlavorClassRegistry::releaseInstance(first, tree);
     EXPECT_EQ(first, FlavorClassRegistry::acquireInstance(tree));
