@@ -76,7 +76,9 @@ ByteBlock BlockInflator::inflateStoredBlock(const _jyx_telva_flavor::FlavorRegis
     if (kind == nullptr || kind->dataSize == 0) return ByteBlock();
     uint32_t storedLength = raw.getLength();
     const Inflator* inflator = InflatorRegistry::getInflator(kind->inflator);
-    if (inflator == nullptr) return storedLength == kind->dataSize ? raw : ByteBlock();
+    if (inflator == nullptr)
+        return storedLength == kind->dataSize && storedLength >= BlockData::kSize ? raw
+                                                                                  : ByteBlock();
     if (!inflator->fits(storedLength, kind->dataSize)) return ByteBlock();
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kind->dataSize]());
     if (!inflator->inflate(raw.getData(), buffer.get())) return ByteBlock();

@@ -61,8 +61,8 @@ class BlockInflator : public _jyx_telva_flavor::Inflator, public Details {
     // completely, the kind is unknown or has data size 0, the stored item
     // count is above 256, or the inflator does not fit the stored length and
     // the data size. A kind with a data size but no inflator of this process
-    // yields the stored bytes themselves when their length is the data size,
-    // else null.
+    // yields the stored bytes themselves when their length is the data size
+    // and holds at least an in-memory block head, else null.
     static _jyx_telva_utl::ByteBlock inflateStoredBlock(const _jyx_telva_flavor::FlavorRegistry& registry,
                                                         _jyx_telva_flavor::SpiceIndex s,
                                                         const void* compressed, uint32_t length);

@@ -103,10 +103,12 @@ class BlockView : public _jyx_telva_flavor::FlavorInterface<BlockView> {
     BlockView() : bytes(nullptr), part(nullptr) {}
 
     // Binds the view (sharing the other's inflated block) and loads the
-    // block's inflated bytes for the view's kind.
+    // block's inflated bytes for the view's kind; a block too short for the
+    // in-memory head counts as none.
     virtual void setImplementationData(const BlockImplementationData& data) {
         implementationData = data;
         bytes = implementationData.deref(spiceIndex);
+        if (implementationData.block.getLength() < BlockData::kSize) bytes = nullptr;
         part = nullptr;
     }
     // Releases the inflated block.

@@ -51,6 +51,24 @@ typename ClassRegistry<R>::IDByNameMap& ClassRegistry<R>::idByName() {
     return *_jyx_telva_utl::impl::createOnce(state, value, [] { return new IDByNameMap(); });
 }
 
+template <class R>
+void ClassRegistry<R>::checkInvariants() {
+#ifndef NDEBUG
+    impl::ensureStartupRegistrations();
+    uint32_t count = counter().load(std::memory_order_acquire);
+    const NameByIDMap& names = nameByID();
+    const IDByNameMap& ids = idByName();
+    assert(names.size() == count && "every identifier has its place in the name table");
+    assert(ids.size() == count && "every identifier has one name");
+    for (uint32_t i = 0; i < names.size(); ++i) {
+        assert(!names[i].isNull() && "no identifier without a name");
+        typename IDByNameMap::const_iterator it = ids.find(names[i]);
+        assert(it != ids.end() && it->second.getValue() == i && "names lead back to identifiers");
+        (void)it;
+    }
+#endif
+}
+
 template class ClassRegistry<FlavorClassRegistry>;
 template class ClassRegistry<FlavorImplementationRegistry>;
 template class ClassRegistry<FlavorDataRegistry>;
@@ -151,6 +169,30 @@ void FlavorClassRegistry::registerShape(ClassID id, const void* tag) {
     std::size_t index = id.getValue();
     if (index >= shapes.size()) shapes.resize(index + 1, nullptr);
     shapes[index] = tag;
+}
+
+void FlavorClassRegistry::checkInvariants() {
+#ifndef NDEBUG
+    ClassRegistry<FlavorClassRegistry>::checkInvariants();
+    const Prototypes& all = prototypes();
+    assert(all.pools.size() == getCount() && all.shapes.size() == getCount() &&
+           "one prototype and one shape per class");
+    for (std::size_t i = 0; i < all.pools.size(); ++i)
+        assert(all.pools[i] != nullptr && all.shapes[i] != nullptr && "registered classes have pools");
+    if (threadTableState != 1) return;
+    FactoryMap& pools = *threadTable.pools;
+    assert(pools.size() == all.pools.size() && "a thread has a pool per class");
+    for (std::size_t i = 0; i < pools.size(); ++i) {
+        std::vector<FlavorBase*> free;
+        FlavorBase* object;
+        while (pools[i]->pop(object)) free.push_back(object);
+        for (std::size_t j = free.size(); j-- > 0;) {
+            assert(free[j]->useCount == 0 && "free views hold no reference");
+            assert(free[j]->classID.getValue() == i && "free views are in their class's pool");
+            pools[i]->push(free[j]);
+        }
+    }
+#endif
 }
 
 const void* FlavorClassRegistry::getShapeTag(ClassID id) {

@@ -177,6 +177,11 @@ class ClassRegistry {
         return ClassID(impl::assignClassID(state, kept, counter()));
     }
 
+    // Asserts in debug builds that the name table is as long as the counter,
+    // that no identifier lacks a name and that every name leads back to its
+    // identifier.
+    static void checkInvariants();
+
     // One registration of X in R (start-up only): takes X's identifier,
     // records its stored name both ways (replacing an entry of the same
     // name or identifier) and lets R add what it keeps per type.
@@ -226,6 +231,12 @@ class FlavorClassRegistry : public ClassRegistry<FlavorClassRegistry> {
     // Stores `pool` (owned from now on) as the prototype of class `id`,
     // growing the table with nulls and replacing an entry already there.
     static void registerFlavorFactory(ClassID id, Pool* pool);
+
+    // Asserts in debug builds the registry's invariants and those of the
+    // calling thread's pools: one prototype and one shape per class, and
+    // every free view on this thread with use count 0 and the class of its
+    // pool.
+    static void checkInvariants();
 
     // The shape tag that class `id` was registered with (the address that
     // FlavorInterface::getShapeTag gives for its interface); null when the

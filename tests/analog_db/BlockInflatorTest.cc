@@ -417,6 +417,8 @@ TEST(StoredBlocks, DamagedBlocksAreRefused) {
     SpiceIndex unknownInflator = map.append();
     map[unknownInflator.getValue()].dataSize = 2568;
     map[unknownInflator.getValue()].inflator = InflatorID(1000);
+    SpiceIndex headless = map.append();
+    map[headless.getValue()].dataSize = 100;
 
     Bytes good = attributeLeaf<int>({5, 9, 9}, {10, 20, 30}, 3);
     std::string z = compressed(good);
@@ -449,6 +451,8 @@ TEST(StoredBlocks, DamagedBlocksAreRefused) {
         {"the layout of another value type", longDoubleLeaf, z},
         {"a data size other than the inflator's", wrongSize.getValue(), z},
         {"a huge data size for the base inflator", hugeBase.getValue(), z},
+        {"no inflator and no room for a block head", headless.getValue(),
+         compressed(Bytes(100, 1))},
     };
     for (const Case& c : cases) EXPECT_TRUE(inflate(registry, c.kind, c.bytes).isNull()) << c.what;
 

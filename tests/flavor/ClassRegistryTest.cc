@@ -42,6 +42,10 @@ TEST(ClassRegistries, CountsAfterStartUp) {
     for (const auto& n : InflatorRegistry::getNameByIDMap()) EXPECT_FALSE(n.isNull());
     EXPECT_EQ(54u, FlavorClassRegistry::getGlobalFlavorFactoryMap().size());
     for (auto* pool : FlavorClassRegistry::getGlobalFlavorFactoryMap()) EXPECT_NE(nullptr, pool);
+    FlavorClassRegistry::checkInvariants();
+    FlavorImplementationRegistry::checkInvariants();
+    FlavorDataRegistry::checkInvariants();
+    InflatorRegistry::checkInvariants();
     ASSERT_EQ(33u, InflatorRegistry::getInflatorMap().size());
     for (auto* inflator : InflatorRegistry::getInflatorMap()) EXPECT_NE(nullptr, inflator);
 }

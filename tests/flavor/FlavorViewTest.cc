@@ -59,6 +59,7 @@ TEST(FlavorPools, AcquireReleaseAndUnknownClasses) {
     EXPECT_EQ(first, FlavorClassRegistry::acquireInstance(tree));
     FlavorClassRegistry::releaseInstance(first, tree);
     FlavorClassRegistry::releaseInstance(nullptr, tree);  // ignored
+    FlavorClassRegistry::checkInvariants();
 }
 
 TEST(FlavorPools, EveryThreadHasItsOwnPoolsAndReleasesJoinTheReleasingThread) {
@@ -85,6 +86,7 @@ TEST(FlavorPools, EveryThreadHasItsOwnPoolsAndReleasesJoinTheReleasingThread) {
     FlavorClassRegistry::releaseInstance(reacquired, node);
     EXPECT_EQ(mine, FlavorClassRegistry::acquireInstance(node));
     FlavorClassRegistry::releaseInstance(mine, node);
+    FlavorClassRegistry::checkInvariants();
 }
 
 class FlavorViewTest : public ::testing::Test {
@@ -219,6 +221,7 @@ TEST_F(FlavorViewTest, ANodeHoldsItsBlockUntilItIsReleased) {
     EXPECT_EQ(nullptr, blockObject->getBytes());
     EXPECT_TRUE(blockObject->implementationData.block.isNull());
     FlavorClassID blockClass = FlavorClassRegistry::getClassID<Block>();
+    FlavorClassRegistry::checkInvariants();
     FlavorBase* pooled = FlavorClassRegistry::acquireInstance(blockClass);
     EXPECT_EQ(blockObject, pooled);
     FlavorClassRegistry::releaseInstance(pooled, blockClass);
@@ -252,6 +255,14 @@ TEST_F(FlavorViewTest, BlocksLoadTheirBytesOnceAndFindTheirChildReferences) {
         makeFlavor<Block>(&registry, SpiceIndex(2), BlockImplementationData(&source, 12288));
     ASSERT_TRUE(cut);
     EXPECT_EQ(nullptr, cut->getPart());
+
+    // A block too short for the in-memory head is no block.
+    source.block = ByteBlock(bytes.data(), 100);
+    FlavorRef<Block> tiny =
+        makeFlavor<Block>(&registry, SpiceIndex(1), BlockImplementationData(&source, 16384));
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(nullptr, tiny->getBytes());
+    EXPECT_EQ(0, tiny->getItemCount());
 
     // Address 0 is no block, and the source is not asked.
     int calls = source.calls;
