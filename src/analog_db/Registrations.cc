@@ -140,19 +140,21 @@ thread_local bool registering = false;
 namespace _jyx_telva_flavor {
 namespace impl {
 
-void ensureStartupRegistrations() {
+bool ensureStartupRegistrations() {
     using _jyx_telva_v2::analog_db::registering;
     using _jyx_telva_v2::analog_db::registrationState;
-    if (registrationState.load(std::memory_order_acquire) == 2 || registering) return;
+    if (registrationState.load(std::memory_order_acquire) == 2) return false;
+    if (registering) return true;
     uint32_t expected = 0;
     if (registrationState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
         registering = true;
         _jyx_telva_v2::analog_db::registerStoredClasses();
         registering = false;
         registrationState.store(2, std::memory_order_release);
-        return;
+        return false;
     }
     while (registrationState.load(std::memory_order_acquire) != 2) std::this_thread::yield();
+    return false;
 }
 
 }  // namespace impl

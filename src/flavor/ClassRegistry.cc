@@ -13,8 +13,12 @@ uint32_t assignClassID(std::atomic<uint32_t>& state, uint32_t& kept,
                        std::atomic<uint32_t>& counter) {
     // The registrations come first, so that identifiers follow their order
     // whichever type is asked for first; they may assign this very type.
-    ensureStartupRegistrations();
+    bool registering = ensureStartupRegistrations();
     if (state.load(std::memory_order_acquire) == 2) return kept;
+    if (!registering) {
+        assert(registering && "only registered types have identifiers");
+        return uint32_t(-1);
+    }
     uint32_t expected = 0;
     if (state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
         kept = counter.fetch_add(1, std::memory_order_acq_rel);

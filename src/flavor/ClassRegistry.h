@@ -55,13 +55,15 @@ class Inflator;
 namespace impl {
 
 // Runs the start-up registration sequence once (defined with the sequence).
-// A call made by the registering thread while the sequence runs returns at
-// once; other threads wait until it has finished.
-void ensureStartupRegistrations();
+// A call made by the registering thread while the sequence runs returns true
+// at once; other callers return false when the sequence has finished.
+bool ensureStartupRegistrations();
 
 // The slow path of getClassID: after the start-up registrations, takes the
 // next identifier from `counter` for the type whose one-time state word is
 // `state`, unless it was assigned meanwhile; returns the kept identifier.
+// Only the registration sequence takes identifiers: a type first asked for
+// afterwards is not registered and gets none (an assertion in debug builds).
 uint32_t assignClassID(std::atomic<uint32_t>& state, uint32_t& kept,
                        std::atomic<uint32_t>& counter);
 
@@ -198,8 +200,9 @@ class ClassRegistry {
     };
 
   private:
-    // The parts, created on first use under a one-time state word and never
-    // freed. These skip the start-up registrations (they serve them).
+    // The counter and the two tables, created on first use under a one-time
+    // state word and never freed. These skip the start-up registrations
+    // (they serve them).
     static std::atomic<uint32_t>& counter();
     static NameByIDMap& nameByID();
     static IDByNameMap& idByName();

@@ -80,6 +80,22 @@ TEST(ClassRegistries, IdentifiersFollowTheRegistrationOrder) {
     EXPECT_EQ(before, FlavorClassRegistry::getCount());
 }
 
+TEST(ClassRegistries, ATypeThatIsNotRegisteredGetsNoIdentifier) {
+#ifdef NDEBUG
+    // The base of an internal-block inflator names itself but is not
+    // registered: asking for it must not take an identifier.
+    typedef AttributeInflators<int>::Internal Internal;
+    typedef GenericBlockInflator<typename Internal::PrimaryData, typename Internal::BlockDataType,
+                                 typename Internal::InternalDataItem>
+        Base;
+    EXPECT_TRUE(InflatorRegistry::getClassID<Base>().isNone());
+    EXPECT_EQ(33u, InflatorRegistry::getCount());
+    EXPECT_EQ(14u, InflatorRegistry::getClassID<Internal>().getValue());
+#else
+    GTEST_SKIP() << "asserts in debug builds";
+#endif
+}
+
 TEST(ClassRegistries, StoredNamesOfTheFormat) {
     EXPECT_EQ(2u, FlavorClassRegistry::findClassID("N13_jyx_telva_v29analog_db4NodeE").getValue());
     EXPECT_TRUE(FlavorClassRegistry::findClassID("N13_jyx_telva_v29analog_db4LeafE").isNone());
