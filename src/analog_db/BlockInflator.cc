@@ -4,6 +4,7 @@
 #include <new>
 
 #include "storage/CompressedStream.h"
+#include "utl/InputStream.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -18,6 +19,9 @@ namespace {
 // layout of the format (at most 31,768 bytes), so that a damaged kind size
 // cannot ask for a huge buffer.
 constexpr uint32_t kLargestBaseDataSize = 65536;
+// The most bytes a stored block may inflate to (the format's largest stored
+// block has 18,444): a damaged record cannot make us inflate gigabytes.
+constexpr uint32_t kLargestStoredBlock = 65536;
 }  // namespace
 
 bool BlockInflator::fits(uint32_t storedLength, uint32_t dataSize) const {
@@ -68,20 +72,27 @@ ByteBlock BlockInflator::inflateStoredBlock(const _jyx_telva_flavor::FlavorRegis
                                             _jyx_telva_flavor::SpiceIndex s,
                                             const void* compressed, uint32_t length) {
     if (compressed == nullptr || length == 0) return ByteBlock();
-    _jyx_telva_pure_zlib::DecompressionStatus status;
-    ByteBlock raw = _jyx_telva_pure_zlib::Compress::decompressData(compressed, length, status);
-    if (status != _jyx_telva_pure_zlib::DecompressionStatus::Ok || raw.isNull())
-        return ByteBlock();
     const SpiceData* kind = registry.getSpiceMap().find(s);
     if (kind == nullptr || kind->dataSize == 0) return ByteBlock();
-    uint32_t storedLength = raw.getLength();
+
+    // Inflate at most one byte more than any stored block may hold, and
+    // only complete zlib data.
+    _jyx_telva_utl::ByteBlockInputStream source(compressed, length);
+    _jyx_telva_pure_zlib::CompressedInputStream zlib(&source);
+    std::unique_ptr<unsigned char[]> raw(new unsigned char[kLargestStoredBlock + 1]);
+    uint32_t storedLength = zlib.read(raw.get(), kLargestStoredBlock + 1);
+    if (storedLength > kLargestStoredBlock ||
+        zlib.getStatus() != _jyx_telva_pure_zlib::DecompressionStatus::Ok)
+        return ByteBlock();
+
     const Inflator* inflator = InflatorRegistry::getInflator(kind->inflator);
-    if (inflator == nullptr)
-        return storedLength == kind->dataSize && storedLength >= BlockData::kSize ? raw
-                                                                                  : ByteBlock();
+    if (inflator == nullptr) {
+        if (storedLength != kind->dataSize || storedLength < BlockData::kSize) return ByteBlock();
+        return ByteBlock(raw.get(), storedLength);
+    }
     if (!inflator->fits(storedLength, kind->dataSize)) return ByteBlock();
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kind->dataSize]());
-    if (!inflator->inflate(raw.getData(), buffer.get())) return ByteBlock();
+    if (!inflator->inflate(raw.get(), buffer.get())) return ByteBlock();
     return ByteBlock(buffer.get(), kind->dataSize);
 }
 

@@ -58,7 +58,8 @@ class BlockInflator : public _jyx_telva_flavor::Inflator, public Details {
     // The decompressed form of `compressed` (a stored block of kind `s` of
     // `registry`), inflated by the kind's inflator into a new byte block of
     // the kind's data size. Null when the data does not decompress
-    // completely, the kind is unknown or has data size 0, the stored item
+    // completely or to more than 64 KiB (no stored block of the format comes
+    // near it), the kind is unknown or has data size 0, the stored item
     // count is above 256, or the inflator does not fit the stored length and
     // the data size. A kind with a data size but no inflator of this process
     // yields the stored bytes themselves when their length is the data size

@@ -453,6 +453,8 @@ TEST(StoredBlocks, DamagedBlocksAreRefused) {
         {"a huge data size for the base inflator", hugeBase.getValue(), z},
         {"no inflator and no room for a block head", headless.getValue(),
          compressed(Bytes(100, 1))},
+        {"inflates far beyond any block", intLeaf, compressed(Bytes(1 << 20, 0))},
+        {"two blocks in a row", intLeaf, z + z},
     };
     for (const Case& c : cases) EXPECT_TRUE(inflate(registry, c.kind, c.bytes).isNull()) << c.what;
 
