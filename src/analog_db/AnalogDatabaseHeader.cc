@@ -102,9 +102,8 @@ TreeDescription TreeHeader::getDescription(FileDbFileMapping* mapping) const {
     if (type < TreeDescription::kNodeRecord || type > TreeDescription::kSocketTree)
         return TreeDescription();
     String descriptor = mapping->getString(stored::load<int64_t>(bytes + kDescriptorOffset));
-    int32_t kind = type == TreeDescription::kSocketTree
-                       ? 0
-                       : stored::load<int32_t>(bytes + kKindOffset);
+    int32_t kind =
+        type == TreeDescription::kSocketTree ? 0 : stored::load<int32_t>(bytes + kKindOffset);
     return TreeDescription(descriptor, type, kind, getLinkDescriptorString(mapping));
 }
 
@@ -171,8 +170,8 @@ void AnalogDatabaseHeader::setup(FileDbFileMapping* database, const FlavorRegist
         registry.serialize(writer);
         writer.flush();
     }
-    set(kRegistryOffset, database->writeByteBlockData(
-                             _jyx_telva_utl::filedb::ByteBlockData(buffer.getSize(), buffer.getData())));
+    set(kRegistryOffset, database->writeByteBlockData(_jyx_telva_utl::filedb::ByteBlockData(
+                             buffer.getSize(), buffer.getData())));
     set(kTimeUnitOffset, database->writeString("ns"));
     set(kTimeResolutionOffset, uint64_t(1000));
     std::memset(base + kFastestClockOffset, 0, kMagic1Offset - kFastestClockOffset);
@@ -210,8 +209,8 @@ FileDbPointer<AnalogDatabaseHeader> AnalogDatabaseHeader::deepCopy(FileDbFileMap
     if (!copy) return copy;
     unsigned char* target = reinterpret_cast<unsigned char*>(copy.get());
     std::memset(target, 0, kSize);
-    std::memcpy(target + kIdentificationOffset, reinterpret_cast<unsigned char*>(this) +
-                                                    kIdentificationOffset,
+    std::memcpy(target + kIdentificationOffset,
+                reinterpret_cast<unsigned char*>(this) + kIdentificationOffset,
                 kListOffset - kIdentificationOffset);
     TreeHeaderList::DeepCopier copier(mapping, &copy->list);
     forEachTreeHeader(mapping, [&copier](TreeHeader& record) { copier.push(&record); });

@@ -69,8 +69,8 @@ void BlockInflator::restoreNodeTimeLength(unsigned char* block, unsigned n, unsi
 }
 
 ByteBlock BlockInflator::inflateStoredBlock(const _jyx_telva_flavor::FlavorRegistry& registry,
-                                            _jyx_telva_flavor::SpiceIndex s,
-                                            const void* compressed, uint32_t length) {
+                                            _jyx_telva_flavor::SpiceIndex s, const void* compressed,
+                                            uint32_t length) {
     if (compressed == nullptr || length == 0) return ByteBlock();
     const SpiceData* kind = registry.getSpiceMap().find(s);
     if (kind == nullptr || kind->dataSize == 0) return ByteBlock();

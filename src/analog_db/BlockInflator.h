@@ -64,9 +64,9 @@ class BlockInflator : public _jyx_telva_flavor::Inflator, public Details {
     // the data size. A kind with a data size but no inflator of this process
     // yields the stored bytes themselves when their length is the data size
     // and holds at least an in-memory block head, else null.
-    static _jyx_telva_utl::ByteBlock inflateStoredBlock(const _jyx_telva_flavor::FlavorRegistry& registry,
-                                                        _jyx_telva_flavor::SpiceIndex s,
-                                                        const void* compressed, uint32_t length);
+    static _jyx_telva_utl::ByteBlock inflateStoredBlock(
+        const _jyx_telva_flavor::FlavorRegistry& registry, _jyx_telva_flavor::SpiceIndex s,
+        const void* compressed, uint32_t length);
 
     static _jyx_telva_utl::String getStoredName() {
         return "N13_jyx_telva_v29analog_db13BlockInflatorE";
@@ -128,11 +128,10 @@ class GenericInternalBlockInflator : public G {
   public:
     bool inflate(const void* stored, void* inflated) const override {
         if (!G::inflate(stored, inflated)) return false;
-        std::memcpy(static_cast<unsigned char*>(inflated) +
-                        G::BlockDataType::kInternalBlockDataOffset,
-                    static_cast<const unsigned char*>(stored) +
-                        StoredInternalFrame::kChildAddressOffset,
-                    InternalBlockData::kSize);
+        std::memcpy(
+            static_cast<unsigned char*>(inflated) + G::BlockDataType::kInternalBlockDataOffset,
+            static_cast<const unsigned char*>(stored) + StoredInternalFrame::kChildAddressOffset,
+            InternalBlockData::kSize);
         return true;
     }
 
@@ -149,10 +148,10 @@ struct AttributeInflators {
                                  typename Track::AttributeBlockData,
                                  typename Track::AttributeInternalDataItem>
         Leaf;
-    typedef GenericInternalBlockInflator<GenericBlockInflator<
-        typename Track::AttributeInternalPrimaryData,
-        GenericInternalBlockData<typename Track::AttributeBlockData>,
-        typename Track::AttributeInternalDataItem>>
+    typedef GenericInternalBlockInflator<
+        GenericBlockInflator<typename Track::AttributeInternalPrimaryData,
+                             GenericInternalBlockData<typename Track::AttributeBlockData>,
+                             typename Track::AttributeInternalDataItem>>
         Internal;
 };
 

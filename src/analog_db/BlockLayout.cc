@@ -5,8 +5,8 @@
 namespace _jyx_telva_v2 {
 namespace analog_db {
 
-_jyx_telva_utl::String makeStoredName(const char* first, char code, const char* second,
-                                      char code2, const char* third) {
+_jyx_telva_utl::String makeStoredName(const char* first, char code, const char* second, char code2,
+                                      const char* third) {
     std::string name(first);
     name += code;
     name += second;
@@ -27,9 +27,9 @@ using Track = AttributeTrack<AttributeTreeParams<T>>;
 template <class T, uint32_t minimum, uint32_t count, uint32_t size>
 constexpr bool checkItem() {
     typedef typename Track<T>::AttributeInternalDataItem I;
-    return I::kValueSumOffset == 16 && I::kIntegralOffset == 28 &&
-           I::kSquareIntegralOffset == 40 && I::kMaximumOffset == 52 &&
-           I::kMinimumOffset == minimum && I::kItemCountOffset == count && I::kSize == size;
+    return I::kValueSumOffset == 16 && I::kIntegralOffset == 28 && I::kSquareIntegralOffset == 40 &&
+           I::kMaximumOffset == 52 && I::kMinimumOffset == minimum &&
+           I::kItemCountOffset == count && I::kSize == size;
 }
 static_assert(checkItem<bool, 53, 56, 68>() && checkItem<char, 53, 56, 68>() &&
                   checkItem<signed char, 53, 56, 68>() && checkItem<unsigned char, 53, 56, 68>(),
@@ -82,8 +82,8 @@ constexpr bool checkInflated() {
     return B::kMaximumLoserOffset == maxLoser && B::kMaximumFromLeftOffset == maxBits &&
            B::kMinimumLoserOffset == minLoser && B::kMinimumFromLeftOffset == minBits &&
            B::kValueSumOffset == valueSum && B::kIntegralOffset == integral &&
-           B::kSquareIntegralOffset == square && B::kItemCountOffset == count &&
-           B::kSize == size && GenericInternalBlockData<B>::kSize == internalSize &&
+           B::kSquareIntegralOffset == square && B::kItemCountOffset == count && B::kSize == size &&
+           GenericInternalBlockData<B>::kSize == internalSize &&
            GenericInternalBlockData<B>::kInternalBlockDataOffset == size;
 }
 #define CHECK_8(T) \
@@ -102,9 +102,9 @@ static_assert(CHECK_32(int) && CHECK_32(unsigned int) && CHECK_32(StoredLong) &&
               "32-bit inflated blocks");
 static_assert(CHECK_64(long long) && CHECK_64(unsigned long long) && CHECK_64(double),
               "64-bit inflated blocks");
-static_assert(checkInflated<long double, 2048, 5108, 5140, 8200, 14416, 20536, 23596, 26656,
-                            29716, 31768>(),
-              "long double inflated blocks");
+static_assert(
+    checkInflated<long double, 2048, 5108, 5140, 8200, 14416, 20536, 23596, 26656, 29716, 31768>(),
+    "long double inflated blocks");
 #undef CHECK_8
 #undef CHECK_16
 #undef CHECK_32
@@ -210,7 +210,7 @@ SocketItem SocketTrack::SocketPrimaryData::readSlot(const unsigned char* block, 
 }
 
 SocketItem SocketTrack::SocketInternalPrimaryData::readSlot(const unsigned char* block,
-                                                           unsigned j) {
+                                                            unsigned j) {
     auto sum = [block, j](uint32_t wordOffset, uint32_t byteOffset) {
         return decodeSocketSum(stored::load<int16_t>(block + wordOffset + 2 * j),
                                block[byteOffset + j]);
@@ -291,11 +291,11 @@ SocketItem SocketTrack::SocketBlockData::restoreRightChild(unsigned char* b, uns
     result.maximumCount = contestInteger<uint32_t>(
         b + kMaximumCountOffset + 4 * i, b + kMaximumCountFromLeftOffset, p, right.maximumCount);
     result.maximumByteRate =
-        contestExtended(b + kMaximumByteRateOffset + 12 * i, b + kMaximumByteRateFromLeftOffset,
-                        p, right.maximumByteRate);
+        contestExtended(b + kMaximumByteRateOffset + 12 * i, b + kMaximumByteRateFromLeftOffset, p,
+                        right.maximumByteRate);
     result.maximumItemRate =
-        contestExtended(b + kMaximumItemRateOffset + 12 * i, b + kMaximumItemRateFromLeftOffset,
-                        p, right.maximumItemRate);
+        contestExtended(b + kMaximumItemRateOffset + 12 * i, b + kMaximumItemRateFromLeftOffset, p,
+                        right.maximumItemRate);
     return result;
 }
 

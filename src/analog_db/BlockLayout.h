@@ -236,7 +236,9 @@ struct NodeBits {
     static bool get(const unsigned char* bits, unsigned k) {
         return (bits[(k - 1) / 8] >> ((k - 1) % 8)) & 1;
     }
-    static void set(unsigned char* bits, unsigned k) { bits[(k - 1) / 8] |= uint8_t(1u << ((k - 1) % 8)); }
+    static void set(unsigned char* bits, unsigned k) {
+        bits[(k - 1) / 8] |= uint8_t(1u << ((k - 1) % 8));
+    }
     static void clear(unsigned char* bits, unsigned k) {
         bits[(k - 1) / 8] &= uint8_t(~(1u << ((k - 1) % 8)));
     }

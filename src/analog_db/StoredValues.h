@@ -71,44 +71,42 @@ enum class SlotFormat {
     Float,    // an IEEE single-precision float
 };
 
-// How values of a type compare.
-enum class Comparison { Signed, Unsigned, Floating };
-
 // One value type of attribute tracks (T is the C++ type, or StoredLong and
 // StoredUnsignedLong): `Value` is how a value is held in memory, `kCode` the
 // letter that stands for the type inside stored names, `kPosition` its
-// place in the order of the registrations, `kWidth` its stored width.
+// place in the order of the registrations, `kWidth` its stored width. Values
+// compare as `Value`s: signed for the chars, shorts, int, long and long long,
+// unsigned for bool and the unsigned types, floating for the rest.
 template <class T>
 struct ValueType;
 
-#define ANALOG_DB_VALUE_TYPE(T, V, code, position, slot, comparison)     \
-    template <>                                                          \
-    struct ValueType<T> {                                                \
-        typedef V Value;                                                 \
-        static constexpr char kCode = code;                              \
-        static constexpr unsigned kPosition = position;                  \
-        static constexpr SlotFormat kSlot = SlotFormat::slot;            \
-        static constexpr Comparison kComparison = Comparison::comparison; \
-        static constexpr uint32_t kWidth =                               \
-            sizeof(V) > 8 ? stored::kExtendedSize : uint32_t(sizeof(V)); \
+#define ANALOG_DB_VALUE_TYPE(T, V, code, position, slot)                         \
+    template <>                                                                  \
+    struct ValueType<T> {                                                        \
+        typedef V Value;                                                         \
+        static constexpr char kCode = code;                                      \
+        static constexpr unsigned kPosition = position;                          \
+        static constexpr SlotFormat kSlot = SlotFormat::slot;                    \
+        static constexpr uint32_t kWidth = sizeof(V) > 8 ? stored::kExtendedSize \
+                                                         : uint32_t(sizeof(V));  \
     }
 
 // In the order of their registrations. A bool is held as the byte 0 or 1.
-ANALOG_DB_VALUE_TYPE(char, int8_t, 'c', 0, Byte, Signed);
-ANALOG_DB_VALUE_TYPE(signed char, int8_t, 'a', 1, Byte, Signed);
-ANALOG_DB_VALUE_TYPE(unsigned char, uint8_t, 'h', 2, Byte, Unsigned);
-ANALOG_DB_VALUE_TYPE(unsigned short, uint16_t, 't', 3, Short, Unsigned);
-ANALOG_DB_VALUE_TYPE(short, int16_t, 's', 4, Short, Signed);
-ANALOG_DB_VALUE_TYPE(unsigned int, uint32_t, 'j', 5, Compact, Unsigned);
-ANALOG_DB_VALUE_TYPE(int, int32_t, 'i', 6, Compact, Signed);
-ANALOG_DB_VALUE_TYPE(StoredUnsignedLong, uint32_t, 'm', 7, Compact, Unsigned);
-ANALOG_DB_VALUE_TYPE(StoredLong, int32_t, 'l', 8, Compact, Signed);
-ANALOG_DB_VALUE_TYPE(unsigned long long, uint64_t, 'y', 9, Compact, Unsigned);
-ANALOG_DB_VALUE_TYPE(long long, int64_t, 'x', 10, Compact, Signed);
-ANALOG_DB_VALUE_TYPE(float, float, 'f', 11, Float, Floating);
-ANALOG_DB_VALUE_TYPE(double, double, 'd', 12, Float, Floating);
-ANALOG_DB_VALUE_TYPE(long double, long double, 'e', 13, Float, Floating);
-ANALOG_DB_VALUE_TYPE(bool, uint8_t, 'b', 14, Byte, Unsigned);
+ANALOG_DB_VALUE_TYPE(char, int8_t, 'c', 0, Byte);
+ANALOG_DB_VALUE_TYPE(signed char, int8_t, 'a', 1, Byte);
+ANALOG_DB_VALUE_TYPE(unsigned char, uint8_t, 'h', 2, Byte);
+ANALOG_DB_VALUE_TYPE(unsigned short, uint16_t, 't', 3, Short);
+ANALOG_DB_VALUE_TYPE(short, int16_t, 's', 4, Short);
+ANALOG_DB_VALUE_TYPE(unsigned int, uint32_t, 'j', 5, Compact);
+ANALOG_DB_VALUE_TYPE(int, int32_t, 'i', 6, Compact);
+ANALOG_DB_VALUE_TYPE(StoredUnsignedLong, uint32_t, 'm', 7, Compact);
+ANALOG_DB_VALUE_TYPE(StoredLong, int32_t, 'l', 8, Compact);
+ANALOG_DB_VALUE_TYPE(unsigned long long, uint64_t, 'y', 9, Compact);
+ANALOG_DB_VALUE_TYPE(long long, int64_t, 'x', 10, Compact);
+ANALOG_DB_VALUE_TYPE(float, float, 'f', 11, Float);
+ANALOG_DB_VALUE_TYPE(double, double, 'd', 12, Float);
+ANALOG_DB_VALUE_TYPE(long double, long double, 'e', 13, Float);
+ANALOG_DB_VALUE_TYPE(bool, uint8_t, 'b', 14, Byte);
 
 #undef ANALOG_DB_VALUE_TYPE
 

@@ -180,8 +180,7 @@ class NodeView : public _jyx_telva_flavor::FlavorInterface<NodeView> {
 template <class C>
 class TreeBase : public TreeView, public Details {
   public:
-    typedef _jyx_telva_flavor::file_db::DiskPointerImplementationData<TreeData>
-        ImplementationData;
+    typedef _jyx_telva_flavor::file_db::DiskPointerImplementationData<TreeData> ImplementationData;
     typedef Flavor<C, ImplementationData> Binding;
 
     void setImplementationData(const ImplementationData& data) override {

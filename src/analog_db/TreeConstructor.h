@@ -96,8 +96,7 @@ class SocketTrack::SocketTreeConstructor
 template <class P>
 class AttributeTrack<P>::AttributeTreeConstructor
     : public impl::TrackTreeConstructor<typename AttributeInflators<typename P::Type>::Leaf,
-                                        typename AttributeInflators<typename P::Type>::Internal> {
-};
+                                        typename AttributeInflators<typename P::Type>::Internal> {};
 
 // One tree constructor per track kind, owned by its database.
 class AnalogDatabaseConstructor {

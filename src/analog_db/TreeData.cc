@@ -68,18 +68,19 @@ bool copyLevels(FileDbFileMapping* mapping, const TreeData& tree, uint64_t addre
         };
         for (const Buffer& buffer : buffers) {
             uint64_t bufferCopy;
-            if (!copyBuffer(mapping, source->get<uint64_t>(buffer.offset), buffer.size,
-                            bufferCopy))
+            if (!copyBuffer(mapping, source->get<uint64_t>(buffer.offset), buffer.size, bufferCopy))
                 return false;
             state->set(buffer.offset, bufferCopy);
         }
-        for (uint32_t offset : {BlockBuilderData::kStartedOffset,
-                                BlockBuilderData::kCurrentItemOffset,
-                                BlockBuilderData::kLevelOffset})
+        for (uint32_t offset :
+             {BlockBuilderData::kStartedOffset, BlockBuilderData::kCurrentItemOffset,
+              BlockBuilderData::kLevelOffset})
             state->bytes[offset] = source->bytes[offset];
 
-        if (previous) previous->set(BlockBuilderData::kAboveOffset, target);
-        else copy = target;
+        if (previous)
+            previous->set(BlockBuilderData::kAboveOffset, target);
+        else
+            copy = target;
         below = target;
         address = source->get<uint64_t>(BlockBuilderData::kAboveOffset);
         previous = std::move(state);

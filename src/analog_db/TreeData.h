@@ -119,9 +119,7 @@ class alignas(4) TreeData {
     // rise one by one from 0.
     uint64_t deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping) const;
 
-    static _jyx_telva_utl::String getStoredName() {
-        return "N13_jyx_telva_v29analog_db8TreeDataE";
-    }
+    static _jyx_telva_utl::String getStoredName() { return "N13_jyx_telva_v29analog_db8TreeDataE"; }
 
     unsigned char bytes[kSize];
 };

@@ -13,10 +13,10 @@ namespace analog_db {
 class TreeDescription {
   public:
     // Record types of tree header records.
-    static constexpr int32_t kNodeRecord = 1;       // an instance, socket or other named element
-    static constexpr int32_t kLinkRecord = 2;       // a name that stands for another descriptor
-    static constexpr int32_t kAttributeTree = 3;    // an attribute's values over time
-    static constexpr int32_t kSocketTree = 4;       // a socket's transactions over time
+    static constexpr int32_t kNodeRecord = 1;     // an instance, socket or other named element
+    static constexpr int32_t kLinkRecord = 2;     // a name that stands for another descriptor
+    static constexpr int32_t kAttributeTree = 3;  // an attribute's values over time
+    static constexpr int32_t kSocketTree = 4;     // a socket's transactions over time
     // The node kinds of the two tree records, and the value kind that
     // describes a socket tree.
     static constexpr int32_t kSocketTreeNodeKind = 3;

@@ -182,7 +182,8 @@ void FlavorClassRegistry::checkInvariants() {
     assert(all.pools.size() == getCount() && all.shapes.size() == getCount() &&
            "one prototype and one shape per class");
     for (std::size_t i = 0; i < all.pools.size(); ++i)
-        assert(all.pools[i] != nullptr && all.shapes[i] != nullptr && "registered classes have pools");
+        assert(all.pools[i] != nullptr && all.shapes[i] != nullptr &&
+               "registered classes have pools");
     if (threadTableState != 1) return;
     FactoryMap& pools = *threadTable.pools;
     assert(pools.size() == all.pools.size() && "a thread has a pool per class");

@@ -150,9 +150,7 @@ class ClassRegistry {
     }
 
     // The number of identifiers handed out so far.
-    static uint32_t getCount() {
-        return getPointerToCurrentID()->load(std::memory_order_acquire);
-    }
+    static uint32_t getCount() { return getPointerToCurrentID()->load(std::memory_order_acquire); }
     // The identifier registered under `name`; none when there is none (the
     // null name included).
     static ClassID findClassID(const _jyx_telva_utl::String& name) {

@@ -194,7 +194,8 @@ FlavorRef<C> makeFlavor(const FlavorRegistry* registry, SpiceIndex s,
     if (registry == nullptr) return FlavorRef<C>();
     FlavorClassID k = registry->findFlavorClass(
         FlavorImplementationRegistry::getClassID<typename C::Binding>(), s);
-    if (k.isNone() || FlavorClassRegistry::getShapeTag(k) != FlavorInterface<Interface>::getShapeTag())
+    if (k.isNone() ||
+        FlavorClassRegistry::getShapeTag(k) != FlavorInterface<Interface>::getShapeTag())
         return FlavorRef<C>();
     FlavorBase* object = FlavorClassRegistry::acquireInstance(k);
     if (object == nullptr) return FlavorRef<C>();

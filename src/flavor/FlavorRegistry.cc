@@ -169,8 +169,7 @@ bool FlavorRegistry::deserialize(BinaryReader& reader, uint64_t length) {
 }
 
 const unsigned char* FlavorRegistry::findDataRecord(DataID d, SpiceIndex s, const void* base,
-                                                    uint32_t recordSize,
-                                                    uint32_t available) const {
+                                                    uint32_t recordSize, uint32_t available) const {
     const SpiceData* kind = spiceMap.find(s);
     if (kind == nullptr || base == nullptr) return nullptr;
     int32_t offset = kind->getDataOffset(d);

@@ -121,7 +121,6 @@ TEST(AnalogDatabaseHeaderSetup, ANewHeaderPassesValidation) {
     EXPECT_FALSE(copy.isValid());
 }
 
-
 TEST(TreeHeaderRecords, AppendedInChunksOfSixtyFour) {
     filedb_test::TempDir dir;
     NewDatabase db(dir.path("records.analog"));
@@ -200,7 +199,8 @@ TEST(TreeHeaderRecords, EveryRecordType) {
     EXPECT_EQ(0, at<int32_t>(db.record(socket)->bytes, 20));
 
     // Tree data addresses are kept by trees only, and mark them traced.
-    for (uint64_t address : {node, link, attribute, socket}) db.record(address)->setTreeDataOffset(4096);
+    for (uint64_t address : {node, link, attribute, socket})
+        db.record(address)->setTreeDataOffset(4096);
     EXPECT_EQ(0u, db.record(node)->getTreeDataOffset());
     EXPECT_FALSE(db.record(node)->isTraced());
     EXPECT_STREQ("top cpu", db.record(link)->getLinkDescriptorString(m).c_str());
@@ -400,7 +400,8 @@ TEST(HeaderRegistry, DamagedRegistriesAreRefusedWithTheFileAndOffset) {
         } catch (Exception* e) {
             std::string message(e->toString().c_str());
             EXPECT_NE(std::string::npos, message.find(path)) << message;
-            EXPECT_NE(std::string::npos, message.find("offset " + std::to_string(offset))) << message;
+            EXPECT_NE(std::string::npos, message.find("offset " + std::to_string(offset)))
+                << message;
         }
     };
     // A block that claims fewer bytes than the registry needs.

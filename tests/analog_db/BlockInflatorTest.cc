@@ -159,6 +159,11 @@ TEST(AttributeInflation, SignedSumsKeepTheirSign) {
                                {128, -9, true, -5, false, -5, -50, 250, 1},
                                {64, -9, true, -9, false, -14, -230, 1870, 2},
                            });
+    // A char compares as a signed number: -5 is below 9.
+    Bytes chars = attributeLeaf<char>({-5, 9, 9}, {10, 20, 30}, 3);
+    Bytes charBlock = fresh(24104);
+    ASSERT_TRUE(AttributeInflators<char>::Leaf().inflate(chars.data(), charBlock.data()));
+    checkNodes<char>(charBlock, {{128, -5, false, 9, true, -5, -50, 250, 1}});
 }
 
 TEST(AttributeInflation, ANaNSumReadsAsZero) {
@@ -195,8 +200,8 @@ TEST(AttributeInflation, BlockSizesAtTheEdges) {
     // Five items: root 32. Slot 260 is stored at 130; 131 is inactive, so it
     // moves on to 65 and from there merges at 32 with slots 256 to 259.
     block = fresh(o.size);
-    ASSERT_TRUE(Inflator().inflate(
-        attributeLeaf<int>({1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, 5).data(), block.data()));
+    ASSERT_TRUE(Inflator().inflate(attributeLeaf<int>({1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, 5).data(),
+                                   block.data()));
     EXPECT_EQ(5u, leftLength(block, 130));
     EXPECT_EQ(5u, leftLength(block, 65));
     EXPECT_EQ(10u, leftLength(block, 32));
@@ -205,8 +210,8 @@ TEST(AttributeInflation, BlockSizesAtTheEdges) {
                                {65, 5, true, 5, true, 5, 25, 125, 1},
                                {32, 4, false, 5, true, 10, 30, 100, 4},
                            });
-    EXPECT_TRUE(untouched(block, 8 * 130, 8));                   // node 131's length
-    EXPECT_TRUE(untouched(block, o.valueSum + 12 * 130, 12));    // node 131's sum
+    EXPECT_TRUE(untouched(block, 8 * 130, 8));                 // node 131's length
+    EXPECT_TRUE(untouched(block, o.valueSum + 12 * 130, 12));  // node 131's sum
     EXPECT_TRUE(untouched(block, o.maxLoser + 4 * 130, 4));
 
     // 256 items: root 1, every node written; item j has value j % 200 and
@@ -218,8 +223,7 @@ TEST(AttributeInflation, BlockSizesAtTheEdges) {
         lengths.push_back(j + 1);
     }
     block = fresh(o.size);
-    ASSERT_TRUE(
-        Inflator().inflate(attributeLeaf<int>(values, lengths, 256).data(), block.data()));
+    ASSERT_TRUE(Inflator().inflate(attributeLeaf<int>(values, lengths, 256).data(), block.data()));
     EXPECT_EQ(128u * 129 / 2, leftLength(block, 1));
     for (unsigned k = 1; k < 256; ++k) {
         unsigned depth = 0;
@@ -268,7 +272,8 @@ TEST(AttributeInflation, InternalBlockOfUnsignedInts) {
                                     });
     EXPECT_EQ(11u, leftLength(block, 64));
     // The child references follow the leaf form.
-    for (unsigned j = 0; j < 3; ++j) EXPECT_EQ(0x1000u * (j + 1), at<uint64_t>(block, 25636 + 8 * j));
+    for (unsigned j = 0; j < 3; ++j)
+        EXPECT_EQ(0x1000u * (j + 1), at<uint64_t>(block, 25636 + 8 * j));
     EXPECT_EQ(0u, at<uint64_t>(block, 25636 + 8 * 3));
     EXPECT_EQ(61u, at<uint32_t>(block, 25636 + 2048));
 }
@@ -282,11 +287,11 @@ struct SocketNode {
 };
 SocketNode socketNode(const Bytes& b, unsigned k) {
     size_t i = k - 1;
-    return {extended(b, 2048 + 12 * i),  extended(b, 5108 + 12 * i),   extended(b, 8168 + 12 * i),
-            extended(b, 19484 + 12 * i), extended(b, 13300 + 12 * i),  extended(b, 16392 + 12 * i),
-            at<uint64_t>(b, 11228 + 8 * i), at<uint32_t>(b, 22544 + 4 * i),
-            nodeBit(b, 13268, k),        nodeBit(b, 16360, k),         nodeBit(b, 19452, k),
-            nodeBit(b, 23564, k)};
+    return {
+        extended(b, 2048 + 12 * i),     extended(b, 5108 + 12 * i),     extended(b, 8168 + 12 * i),
+        extended(b, 19484 + 12 * i),    extended(b, 13300 + 12 * i),    extended(b, 16392 + 12 * i),
+        at<uint64_t>(b, 11228 + 8 * i), at<uint32_t>(b, 22544 + 4 * i), nodeBit(b, 13268, k),
+        nodeBit(b, 16360, k),           nodeBit(b, 19452, k),           nodeBit(b, 23564, k)};
 }
 
 TEST(SocketInflation, LeafBlockLeavesCallsWithoutDataOutOfTheMaxima) {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "analog_db/BlockLayout.h"
+#include "analog_db/BlockTestSupport.h"
 #include "analog_db/Details.h"
 #include "analog_db/TreeData.h"
-#include "analog_db/BlockTestSupport.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -30,9 +30,9 @@ TEST(HeapTables, RootsAndHeights) {
         unsigned n;
         uint16_t root;
         uint8_t height;
-    } cases[] = {{0, 0, 0},   {1, 256, 0},  {2, 128, 1},  {3, 64, 2},   {4, 64, 2},
-                 {5, 32, 3},  {8, 32, 3},   {9, 16, 4},   {64, 4, 6},   {65, 2, 7},
-                 {128, 2, 7}, {129, 1, 8},  {200, 1, 8},  {256, 1, 8}};
+    } cases[] = {{0, 0, 0},   {1, 256, 0}, {2, 128, 1}, {3, 64, 2}, {4, 64, 2},
+                 {5, 32, 3},  {8, 32, 3},  {9, 16, 4},  {64, 4, 6}, {65, 2, 7},
+                 {128, 2, 7}, {129, 1, 8}, {200, 1, 8}, {256, 1, 8}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.root, Details::ROOT_NODE_POSITIONS[c.n]) << "n = " << c.n;
         EXPECT_EQ(c.height, Details::ROOT_HEIGHTS_IN_BLOCK[c.n]) << "n = " << c.n;
@@ -102,10 +102,16 @@ TEST(ValueCodes, SocketSumCodesAtTheirEdges) {
         uint8_t byte;
         long double value;
     } cases[] = {
-        {1, 0, 0},      {1, 0xFF, 0},      // word 1 is 0 whatever the byte
-        {0, 0, 1},      {2, 64, 3},        {4, 64, 6},       {2, 0, 2},
-        {-2, 0, 0.5L},  {-1, 0, 0.5L},     // -1 >> 1 is -1
-        {3, 127, 2 * (1 + 127 / 128.0L)},  {2, 0x80 | 64, -3},
+        {1, 0, 0},
+        {1, 0xFF, 0},  // word 1 is 0 whatever the byte
+        {0, 0, 1},
+        {2, 64, 3},
+        {4, 64, 6},
+        {2, 0, 2},
+        {-2, 0, 0.5L},
+        {-1, 0, 0.5L},  // -1 >> 1 is -1
+        {3, 127, 2 * (1 + 127 / 128.0L)},
+        {2, 0x80 | 64, -3},
         {126, 0, 9223372036854775808.0L},  // 2^63
     };
     for (const Case& c : cases)

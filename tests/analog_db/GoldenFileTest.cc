@@ -49,8 +49,12 @@ struct Image {
     void put(uint64_t address, V v) {
         std::memcpy(&bytes[address], &v, sizeof v);
     }
-    void text(uint64_t address, const char* s) { std::memcpy(&bytes[address], s, std::strlen(s) + 1); }
-    void raw(uint64_t address, const std::string& s) { std::memcpy(&bytes[address], s.data(), s.size()); }
+    void text(uint64_t address, const char* s) {
+        std::memcpy(&bytes[address], s, std::strlen(s) + 1);
+    }
+    void raw(uint64_t address, const std::string& s) {
+        std::memcpy(&bytes[address], s.data(), s.size());
+    }
 };
 
 // A string value of up to 6 characters held in the address word itself:
@@ -120,14 +124,15 @@ std::string registryBlock() {
                  "14AttributeTrackINS0_19AttributeTreeParamsIiEEE28AttributeInternalPrimaryData"
                  "ENS0_24GenericInternalBlockDataINS6_18AttributeBlockDataEEENS6_"
                  "25AttributeInternalDataItemEEEEE");
-    name(r, ns + "20GenericBlockInflatorINS0_14AttributeTrackINS0_19AttributeTreeParamsIiEEE"
-                 "20AttributePrimaryDataENS5_18AttributeBlockDataENS5_25AttributeInternalDataItemEEE");
+    name(r,
+         ns + "20GenericBlockInflatorINS0_14AttributeTrackINS0_19AttributeTreeParamsIiEEE"
+              "20AttributePrimaryDataENS5_18AttributeBlockDataENS5_25AttributeInternalDataItemEEE");
     // The four kinds of an int attribute track.
     varint(r, 4);
-    kind(r, {kNone, 1}, {kNoOffset, 0}, kNone, 92);                 // tree
-    kind(r, {2}, {kNoOffset, kNoOffset, 0}, 1, 25636);              // leaf block
-    kind(r, {2}, {25636, kNoOffset, 0}, 0, 27688);                  // internal block
-    kind(r, {kNone, kNone, 0}, {}, kNone, 0);                       // node
+    kind(r, {kNone, 1}, {kNoOffset, 0}, kNone, 92);     // tree
+    kind(r, {2}, {kNoOffset, kNoOffset, 0}, 1, 25636);  // leaf block
+    kind(r, {2}, {25636, kNoOffset, 0}, 0, 27688);      // internal block
+    kind(r, {kNone, kNone, 0}, {}, kNone, 0);           // node
     return r;
 }
 
@@ -181,8 +186,10 @@ Golden buildGolden() {
 
     // The stored leaf block: values 5, 9, 9 for 10, 20, 30 ticks.
     Bytes stored = storedBlock(2568, 3, 3, {10, 20, 30});
-    for (unsigned j = 0; j < 3; ++j) analog_db_test::put<uint16_t>(stored, 2054 + 2 * j, (j ? 9 : 5) << 8);
-    ByteBlock z = _jyx_telva_pure_zlib::Compress::compressData(stored.data(), unsigned(stored.size()));
+    for (unsigned j = 0; j < 3; ++j)
+        analog_db_test::put<uint16_t>(stored, 2054 + 2 * j, (j ? 9 : 5) << 8);
+    ByteBlock z =
+        _jyx_telva_pure_zlib::Compress::compressData(stored.data(), unsigned(stored.size()));
     g.block = image.allocate(4 + z.getLength());
     image.put<uint32_t>(g.block, z.getLength());
     image.raw(g.block + 4, std::string(reinterpret_cast<const char*>(z.getData()), z.getLength()));
@@ -214,7 +221,8 @@ struct FileBlocks : BlockSource {
     ByteBlock getInflatedBlock(uint64_t address, SpiceIndex s) override {
         FileDbByteBlockPointer record(mapping, address);
         if (!record) return ByteBlock();
-        return BlockInflator::inflateStoredBlock(*registry, s, record.getBytes(), record.getLength());
+        return BlockInflator::inflateStoredBlock(*registry, s, record.getBytes(),
+                                                 record.getLength());
     }
     FileDbFileMapping* mapping;
     const FlavorRegistry* registry;
@@ -250,8 +258,7 @@ TEST(GoldenFile, ReadThroughHeaderRegistryViewsAndInflators) {
     EXPECT_EQ(FlavorClassRegistry::getClassID<Block>(), map[1].getFlavorClass(blockBinding));
     EXPECT_EQ(0, map[1].getDataOffset(FlavorDataRegistry::getClassID<BlockData>()));
     EXPECT_EQ(InflatorRegistry::getClassID<AttributeInflators<int>::Leaf>(), map[1].inflator);
-    EXPECT_EQ(25636,
-              map[2].getDataOffset(FlavorDataRegistry::getClassID<InternalBlockData>()));
+    EXPECT_EQ(25636, map[2].getDataOffset(FlavorDataRegistry::getClassID<InternalBlockData>()));
     EXPECT_EQ(InflatorRegistry::getClassID<AttributeInflators<int>::Internal>(), map[2].inflator);
     EXPECT_EQ(27688u, map[2].dataSize);
     EXPECT_EQ(FlavorClassRegistry::getClassID<Node>(), map[3].getFlavorClass(nodeBinding));

@@ -56,11 +56,11 @@ TEST(ClassRegistries, IdentifiersFollowTheRegistrationOrder) {
     EXPECT_EQ(2u, FlavorClassRegistry::getClassID<Node>().getValue());
     EXPECT_EQ(8u, FlavorClassRegistry::getClassID<integral::WeightedIntegralNode>().getValue());
     EXPECT_EQ(53u, FlavorClassRegistry::getClassID<maximum::MaximumNode<bool>>().getValue());
-    EXPECT_EQ(53u, FlavorImplementationRegistry::getClassID<maximum::MaximumNode<bool>::Binding>()
-                       .getValue());
+    EXPECT_EQ(
+        53u,
+        FlavorImplementationRegistry::getClassID<maximum::MaximumNode<bool>::Binding>().getValue());
     EXPECT_EQ(2u, FlavorDataRegistry::getClassID<InternalBlockData>().getValue());
-    EXPECT_EQ(6u,
-              FlavorDataRegistry::getClassID<integral::WeightedIntegralBlockData>().getValue());
+    EXPECT_EQ(6u, FlavorDataRegistry::getClassID<integral::WeightedIntegralBlockData>().getValue());
     EXPECT_EQ(36u, FlavorDataRegistry::getClassID<maximum::MaximumBlockData<bool>>().getValue());
     EXPECT_EQ(0u, InflatorRegistry::getClassID<BlockInflator>().getValue());
     EXPECT_EQ(14u, InflatorRegistry::getClassID<AttributeInflators<int>::Internal>().getValue());
@@ -128,9 +128,10 @@ TEST(ClassRegistries, StoredNamesOfTheFormat) {
                   FlavorDataRegistry::getClassName(DataID(8 + 2 * k)).c_str());
         EXPECT_EQ(name("N13_jyx_telva_v29analog_db7maximum11MaximumTreeI", c, "EE"),
                   FlavorClassRegistry::getClassName(FlavorClassID(9 + 3 * k)).c_str());
-        EXPECT_EQ(name("N17_jyx_telva_flavor6FlavorIN13_jyx_telva_v29analog_db7maximum11MaximumTreeI",
-                       c, "EENS_7file_db29DiskPointerImplementationDataINS2_8TreeDataEEEEE"),
-                  FlavorImplementationRegistry::getClassName(ImplementationID(9 + 3 * k)).c_str());
+        EXPECT_EQ(
+            name("N17_jyx_telva_flavor6FlavorIN13_jyx_telva_v29analog_db7maximum11MaximumTreeI", c,
+                 "EENS_7file_db29DiskPointerImplementationDataINS2_8TreeDataEEEEE"),
+            FlavorImplementationRegistry::getClassName(ImplementationID(9 + 3 * k)).c_str());
         EXPECT_EQ(name("N13_jyx_telva_v29analog_db7maximum12MaximumBlockI", c, "EE"),
                   FlavorClassRegistry::getClassName(FlavorClassID(10 + 3 * k)).c_str());
         EXPECT_EQ(

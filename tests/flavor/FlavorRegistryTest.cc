@@ -66,9 +66,8 @@ TEST(SpiceMapSerialization, ExactBytesOfKinds) {
     kind.dataSize = 23596;
     // M 3: none, none, 300; D 2: absent (zigzag 4294967294), -3 (zigzag 5);
     // inflator 31; size 23596.
-    EXPECT_EQ(
-        "03 8F FF FF FF 7F 8F FF FF FF 7F 82 2C 02 8F FF FF FF 7E 05 1F 81 B8 2C ",
-        hex(bytesOf([&](BinaryWriter& w) { kind.serialize(w); })));
+    EXPECT_EQ("03 8F FF FF FF 7F 8F FF FF FF 7F 82 2C 02 8F FF FF FF 7E 05 1F 81 B8 2C ",
+              hex(bytesOf([&](BinaryWriter& w) { kind.serialize(w); })));
 }
 
 TEST(FlavorRegistrySerialization, NamesInIdentifierOrderThenTheMap) {
@@ -94,7 +93,8 @@ TEST(FlavorRegistrySerialization, NamesInIdentifierOrderThenTheMap) {
         return std::string(FlavorClassRegistry::getClassName(FlavorClassID(i)));
     });
     names(37, [](uint32_t i) { return std::string(FlavorDataRegistry::getClassName(DataID(i))); });
-    names(33, [](uint32_t i) { return std::string(InflatorRegistry::getClassName(InflatorID(i))); });
+    names(33,
+          [](uint32_t i) { return std::string(InflatorRegistry::getClassName(InflatorID(i))); });
     expected += char(0);
     EXPECT_EQ(expected, bytes);
     // The file starts with the count 54 and the binding of Tree.
@@ -206,8 +206,8 @@ TEST(FlavorRegistrySerialization, AbsentValuesReadAsAbsent) {
     file.kinds = {kind};
     FlavorRegistry read;
     ASSERT_TRUE(readRegistry(file.bytes(), read));
-    EXPECT_EQ(SpiceData::kNoOffset,
-              read.getSpiceMap()[0].getDataOffset(FlavorDataRegistry::getClassID<adb::BlockData>()));
+    EXPECT_EQ(SpiceData::kNoOffset, read.getSpiceMap()[0].getDataOffset(
+                                        FlavorDataRegistry::getClassID<adb::BlockData>()));
     EXPECT_TRUE(read.getSpiceMap()[0].inflator.isNone());
     EXPECT_EQ(nullptr, read.findDataRecord(FlavorDataRegistry::getClassID<adb::BlockData>(),
                                            SpiceIndex(0), "x", 0, 1));
@@ -243,8 +243,7 @@ TEST(FlavorRegistrySerialization, DamagedBlocksAreRefused) {
         std::string bytes;
     } cases[] = {
         {"huge name count", bytesOf([](BinaryWriter& w) { w.writeUINT32(0xFFFFFFFFu); })},
-        {"name count above the bytes left",
-         bytesOf([](BinaryWriter& w) {
+        {"name count above the bytes left", bytesOf([](BinaryWriter& w) {
              w.writeUINT32(5);
              w.writeString("a");
          })},

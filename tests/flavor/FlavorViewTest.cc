@@ -117,9 +117,9 @@ TEST_F(FlavorViewTest, TheLastOfManyReferencesReturnsTheViewOnce) {
     int before = pins(address);
     Tree* object = nullptr;
     {
-        FlavorRef<Tree> ref = makeFlavor<Tree>(&registry, SpiceIndex(0),
-                                               DiskPointerImplementationData<TreeData>(
-                                                   mapping.get(), address));
+        FlavorRef<Tree> ref =
+            makeFlavor<Tree>(&registry, SpiceIndex(0),
+                             DiskPointerImplementationData<TreeData>(mapping.get(), address));
         ASSERT_TRUE(ref);
         object = ref.getAs<Tree>();
         ASSERT_NE(nullptr, object);
@@ -169,8 +169,8 @@ TEST_F(FlavorViewTest, RebindingMovesThePinOnlyBetweenPages) {
     EXPECT_EQ(page1, pins(otherPage));
 
     // Address 0 binds to nothing.
-    FlavorRef<Tree> none = makeFlavor<Tree>(&registry, SpiceIndex(0),
-                                            DiskPointerImplementationData<TreeData>(mapping.get(), 0));
+    FlavorRef<Tree> none = makeFlavor<Tree>(
+        &registry, SpiceIndex(0), DiskPointerImplementationData<TreeData>(mapping.get(), 0));
     ASSERT_TRUE(none);
     EXPECT_EQ(nullptr, none->getTreeData());
     EXPECT_EQ(nullptr, none->implementationData.getPage());
@@ -186,9 +186,9 @@ TEST_F(FlavorViewTest, AViewReleasedOnAnotherThreadJoinsThatThreadsPool) {
     std::thread reader([&] {
         FlavorRef<Tree> moved = std::move(ref);
         moved.reset();
-        FlavorRef<Tree> again = makeFlavor<Tree>(
-            &registry, SpiceIndex(0),
-            DiskPointerImplementationData<TreeData>(mapping.get(), address));
+        FlavorRef<Tree> again =
+            makeFlavor<Tree>(&registry, SpiceIndex(0),
+                             DiskPointerImplementationData<TreeData>(mapping.get(), address));
         reused = again.get() == object;
     });
     reader.join();
