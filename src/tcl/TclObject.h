@@ -22,6 +22,7 @@
 //                             environment, results and registered commands
 //   TclObjectKeyedList.cc     keyed lists, pair lists, options, configurations
 //   TclObjectListAlgorithms.cc  sorting, uniqueness, searching, ranges
+//   TclObjectMath.cc          numbers, arithmetic and the MATH_ commands
 //   TclObjectText.cc          line-by-line parsing, the Lisp form and whole
 //                             files
 // TclList (a value that is always a list), the iterators and the hash
@@ -543,6 +544,71 @@ class TclObject {
     bool startsWith(const TclObject& other) const;
     // `string match` of the glob pattern against this value's text.
     bool matchWithWildcards(const _jyx_telva_utl::String& pattern) const;
+
+    // ---- Numbers and the MATH_ commands (TclObjectMath.cc) ----------------
+    // A value is "already numeric" when its internal type is "int",
+    // "boolean", "double", "wideInt" or "ldouble" (isNumeric); the text is
+    // never looked at. `strict` decides what a value that is no number
+    // gives: an Exception "Cannot convert <text> to numeric." ("Cannot
+    // convert an empty string to numeric." for an empty text) when true,
+    // the null value when false. Results are new values unless said.
+
+    // The value itself when already numeric; else its text read as a long
+    // ("int"), a long long ("wideInt"), an unsigned long long (a plain text
+    // of the decimal number, which is not numeric), a double or a long
+    // double ("ldouble"), the first reading that takes the whole text (white
+    // space around it allowed; base 0 for the integers).
+    TclObject toNumeric(bool strict) const;
+    // Arithmetic: "wideInt" results (64 bits, wrapping) when both operands
+    // are integral, "ldouble" ones when either is floating. An operand that
+    // stays a text of 2^63..2^64-1 after toNumeric is read as a long double.
+    TclObject plus(const TclObject& other, bool strict) const;
+    TclObject minus(const TclObject& other, bool strict) const;
+    TclObject times(const TclObject& other, bool strict) const;
+    // Integral division truncates toward zero; a zero divisor throws
+    // "Division by zero." when strict and gives this value otherwise.
+    // Floating division by zero gives an infinity or a NaN.
+    TclObject div(const TclObject& other, bool strict) const;
+    // The larger / smaller one (this one on a tie), as a new value.
+    TclObject maximum(const TclObject& other, bool strict) const;
+    TclObject minimum(const TclObject& other, bool strict) const;
+    TclObject abs(bool strict) const;
+    // Floating: truncated toward zero to a "wideInt" (saturating);
+    // integral: the (converted) operand itself.
+    TclObject floor(bool strict) const;
+    // Comparisons: numeric when both values can be made numeric (long
+    // doubles when either is floating; NaN compares unequal to everything),
+    // otherwise by text (strcmp order, null first). A boolean value; never
+    // throw.
+    TclObject math_less(const TclObject& other) const;
+    TclObject math_less_or_equal(const TclObject& other) const;
+    TclObject math_equal(const TclObject& other) const;
+    TclObject math_not_equal(const TclObject& other) const;
+
+    // Registers the MATH_ command family in the current interpreter and sets
+    // the global variable LETTER_MU to "u".
+    static void createStandardCommands();
+
+    // The command functions behind the MATH_ family (arguments without the
+    // command word); a wrong count throws "wrong # of args".
+    static TclObject plusCommand(const TclObject& arguments);
+    static TclObject minusCommand(const TclObject& arguments);
+    static TclObject timesCommand(const TclObject& arguments);
+    static TclObject divCommand(const TclObject& arguments);
+    static TclObject minimumCommand(const TclObject& arguments);
+    static TclObject maximumCommand(const TclObject& arguments);
+    static TclObject absCommand(const TclObject& arguments);
+    static TclObject floorCommand(const TclObject& arguments);
+    static TclObject equalCommand(const TclObject& arguments);
+    static TclObject notEqualCommand(const TclObject& arguments);
+    static TclObject lessCommand(const TclObject& arguments);
+    static TclObject greaterCommand(const TclObject& arguments);
+    static TclObject lessOrEqualCommand(const TclObject& arguments);
+    static TclObject greaterOrEqualCommand(const TclObject& arguments);
+    static TclObject toDoubleCommand(const TclObject& arguments);
+    static TclObject toLDoubleCommand(const TclObject& arguments);
+    static TclObject toLongLongCommand(const TclObject& arguments);
+    static TclObject isNumberCommand(const TclObject& arguments);
 
     // ---- Text outside the interpreter (TclObjectText.cc) ------------------
 

@@ -1,0 +1,42 @@
+#include "tcl/loader/TkLoader.h"
+
+#include <tk.h>
+
+#include "tcl/TclObject.h"
+#include "utl/Env.h"
+#include "utl/Exception.h"
+
+namespace _jyx_telva_tcl {
+namespace tk {
+namespace loader {
+
+using utl::TclObject;
+
+void Loader::preLoad() {
+    itcl::loader::Loader::preLoad();
+    // Through the environment service: it skips the write when the process
+    // already holds the value.
+    _jyx_telva_utl::Env::setenv("TK_LIBRARY", packageDirectory("tk8.4"));
+    loadBasicTclPackage("Tk", Tk_Init);
+    if (Tk_InitStubs(TclObject::getInterpreter(), "8.6", 0) == nullptr) {
+        _jyx_telva_utl::Exception::throwException("Error initializing the Tk stubs");
+    }
+    TclObject withdraw;
+    withdraw << "wm"
+             << "withdraw"
+             << ".";
+    withdraw.eval();
+}
+
+int Loader::call_Tk_Main(int argc, char** argv, int (*appInit)(Tcl_Interp*)) {
+    MainArguments arguments(argc, argv);
+    // Parenthesised: the library's own entry, not the stubs table's (which
+    // is empty before the first interpreter).
+    Tcl_Interp* interp = (Tcl_CreateInterp)();
+    Tk_MainEx(arguments.count, arguments.vector, appInit, interp);
+    return 0;
+}
+
+}  // namespace loader
+}  // namespace tk
+}  // namespace _jyx_telva_tcl

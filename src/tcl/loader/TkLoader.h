@@ -1,0 +1,34 @@
+// The Tk level of the loader chain (Initializer.h): after [incr Tcl] and
+// TclX, TK_LIBRARY := the package directory "tk8.4", Tk itself (Tk_Init, and
+// the Tk stubs for the program's own Tk calls), and the root window
+// withdrawn: the script library opens its own toplevels.
+//
+// call_Tk_Main is how the program starts: the entry calls it once with the
+// application-initialisation procedure of its own level.
+#ifndef TCL_LOADER_TKLOADER_H
+#define TCL_LOADER_TKLOADER_H
+
+#include <tcl.h>
+
+#include "tcl/loader/ItclLoader.h"
+
+namespace _jyx_telva_tcl {
+namespace tk {
+namespace loader {
+
+class Loader : public itcl::loader::Loader {
+  public:
+    void preLoad() override;
+
+    // Binds Shell::argv0/argv/argc to the command line for the call,
+    // removes TCLLIBPATH, creates the interpreter and runs Tk's main function
+    // with `appInit` (the arguments as ignoreArgv says). Tk's main function
+    // ends the process when its event loop ends; 0 otherwise.
+    static int call_Tk_Main(int argc, char** argv, int (*appInit)(Tcl_Interp*));
+};
+
+}  // namespace loader
+}  // namespace tk
+}  // namespace _jyx_telva_tcl
+
+#endif  // TCL_LOADER_TKLOADER_H
