@@ -45,8 +45,7 @@ void TimeoutAction::doWithTimeout(Action* work, int32_t period, TimeoutAction* t
 }
 
 TimeoutHolder::TimeoutHolder(int32_t period, Action* action)
-    : action(action),
-      noFinalization(new Local<bool>(Finalizer::getPreventFinalization(), true)) {
+    : action(action), noFinalization(new Local<bool>(Finalizer::getPreventFinalization(), true)) {
     TclScheduler::singleton()->schedule(period, action);
 }
 

@@ -1,6 +1,4 @@
 // The scheduler on Tcl timers.
-#include "scheduler/TclScheduler.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "scheduler/SchedulerTestSupport.h"
+#include "scheduler/TclScheduler.h"
 #include "utl/Exception.h"
 
 namespace {

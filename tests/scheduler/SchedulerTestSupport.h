@@ -22,7 +22,8 @@ inline bool waitUntil(const std::function<bool()>& done, int milliseconds) {
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return done();
         // A guard timer bounds each wait for an event.
-        Tcl_TimerToken guard = Tcl_CreateTimerHandler(5, [](ClientData) {}, nullptr);
+        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
+            5, [](ClientData) {}, nullptr);
         Tcl_DoOneEvent(TCL_ALL_EVENTS);
         Tcl_DeleteTimerHandler(guard);
     }

@@ -1,7 +1,5 @@
 // Time-outs over blocking steps that run the event loop. The question is
 // answered by a scripted message box, a test hook instead of a real dialog.
-#include "scheduler/Timeout.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -11,6 +9,7 @@
 #include "object/Object.h"
 #include "scheduler/SchedulerTestSupport.h"
 #include "scheduler/TclScheduler.h"
+#include "scheduler/Timeout.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 

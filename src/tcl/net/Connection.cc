@@ -72,8 +72,7 @@ int onConnectionEventCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
         return TCL_ERROR;
     }
     try {
-        Connection::on_connection_event(TclObject(objv[1]), TclObject(objv[2]),
-                                        TclObject(objv[3]));
+        Connection::on_connection_event(TclObject(objv[1]), TclObject(objv[2]), TclObject(objv[3]));
     } catch (Exception* e) {
         return TclObject::returnExceptionAsTclError(e);
     }
@@ -113,9 +112,8 @@ TclObject DefaultConnectionBuilder::build() {
 ConnectionManager* ConnectionManager::singleton() {
     static std::atomic<uint32_t> state{0};
     static ObjRef<ConnectionManager>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(state, holder, [] {
-        return new ObjRef<ConnectionManager>(new ConnectionManager);
-    });
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<ConnectionManager>(new ConnectionManager); });
     return holder->operator->();
 }
 

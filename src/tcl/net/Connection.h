@@ -212,7 +212,8 @@ class Connection : public _jyx_telva_object::DefaultModel<ConnectionListener>,
     ConnectionBuilder* getBuilder() const { return builder; }
 
     // The major name of a library object; the null String for null.
-    static _jyx_telva_utl::String getConnectionName(const _jyx_telva_tcl::utl::TclObject& connection);
+    static _jyx_telva_utl::String getConnectionName(
+        const _jyx_telva_tcl::utl::TclObject& connection);
     // Registers ::net::on_connection_event (made first if needed) for the
     // held object's events.
     void addConnectionListeners();

@@ -84,8 +84,8 @@ class Rpc {
     // Sends [object, method, request] on a valid connection (rebuilding it
     // first when `rebuild`); `sent` tells whether anything was sent.
     _jyx_telva_tcl::utl::TclObject send(const char* method,
-                                        const _jyx_telva_tcl::utl::TclObject& request,
-                                        bool rebuild, bool* sent);
+                                        const _jyx_telva_tcl::utl::TclObject& request, bool rebuild,
+                                        bool* sent);
 
     _jyx_telva_tcl::utl::TclObject lastAnswer;
     _jyx_telva_object::WeakObjRef<Connection> connection;

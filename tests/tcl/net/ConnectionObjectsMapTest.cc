@@ -1,10 +1,9 @@
 // Routing of Tcl callbacks to the owners of connections: test owners stand
 // in for the debugger sessions, converter clients and other owners.
-#include "tcl/net/ConnectionObjectsMap.h"
-
 #include <gtest/gtest.h>
 
 #include "object/Object.h"
+#include "tcl/net/ConnectionObjectsMap.h"
 #include "tcl/net/NetTestSupport.h"
 #include "tcl/net/Rpc.h"
 #include "tcl/net/RunAndWaitForConnection.h"
@@ -39,9 +38,7 @@ class Owner : public _jyx_telva_object::DefaultObject {
         answer << label.c_str() << arguments;
         return answer;
     }
-    TclObject fail(const TclObject&) {
-        Exception::throwException("first line\nsecond line");
-    }
+    TclObject fail(const TclObject&) { Exception::throwException("first line\nsecond line"); }
 
     std::string label;
     String fixedName;
@@ -152,13 +149,15 @@ TEST_F(ConnectionObjectsMapTest, CallbacksReachTheOwnerOfTheirConnection) {
     ASSERT_NE(sims[0]->getTclConnectionName(), sims[1]->getTclConnectionName());
 
     for (ObjRef<Owner>& owner : sims) {
-        TclObject answer = owner->connection->call_ex(request({"companion::callback", "::test::who", "a", "b"}));
+        TclObject answer =
+            owner->connection->call_ex(request({"companion::callback", "::test::who", "a", "b"}));
         EXPECT_EQ(net_test::text(answer), owner->label + " {a b}");
     }
     // The library names the connection of the running client call.
-    EXPECT_EQ(net_test::text(sims[1]->connection->call_ex(
-                  request({"companion::callback", "::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall"}))),
-              std::string(sims[1]->getTclConnectionName().c_str()));
+    EXPECT_EQ(
+        net_test::text(sims[1]->connection->call_ex(request(
+            {"companion::callback", "::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall"}))),
+        std::string(sims[1]->getTclConnectionName().c_str()));
     // A caller naming the other connection reaches the other owner.
     TclObject other = sims[0]->connection->call_ex(
         request({"companion::callback", "::test::who", "-overrideconnection",
@@ -167,9 +166,11 @@ TEST_F(ConnectionObjectsMapTest, CallbacksReachTheOwnerOfTheirConnection) {
 
     // An owner removed when its connection closed: a late callback fails.
     ownerMap()->removeElement(sims[0]);
-    EXPECT_TRUE(sims[0]->connection->call(request({"companion::callback", "::test::who"})).isNull());
+    EXPECT_TRUE(
+        sims[0]->connection->call(request({"companion::callback", "::test::who"})).isNull());
     EXPECT_EQ(result(), "Unable to find Connection Object");
-    EXPECT_EQ(net_test::text(sims[1]->connection->call_ex(request({"companion::callback", "::test::who"}))),
+    EXPECT_EQ(net_test::text(
+                  sims[1]->connection->call_ex(request({"companion::callback", "::test::who"}))),
               "two {}");
 }
 

@@ -1,10 +1,9 @@
 // Connections, the connection table and the manager's mirror, against the
 // stand-in connection library and companion processes.
-#include "tcl/net/Connection.h"
-
 #include <gtest/gtest.h>
 
 #include "object/Object.h"
+#include "tcl/net/Connection.h"
 #include "tcl/net/NetTestSupport.h"
 #include "tcl/net/RunAndWaitForConnection.h"
 #include "utl/Exception.h"
@@ -97,6 +96,8 @@ TEST_F(ConnectionTest, PeerClosingLeavesAStaleConnection) {
 
 TEST_F(ConnectionTest, AbortKeepsObjectAndEntry) {
     TclObject object = startAndWait("Echo");
+    // Adopted before anything made ::net::on_connection_event in this
+    // process: the adoption must make it, or the events are lost.
     ObjRef<Connection> connection(new Connection("Echo", object));
     ObjRef<CountingListener> listener(new CountingListener);
     connection->addListener(listener);
@@ -217,6 +218,45 @@ TEST_F(ConnectionTest, NestedMakeValidDuringABuildStartsNothing) {
     EXPECT_EQ(runner->runs, 1);
     EXPECT_TRUE(connection->isValid());
     run("rename test::nestedMakeValid {}");
+}
+
+// A builder that waits in the event loop until its connection has adopted a
+// companion's announced connection, and then answers another object.
+class AdoptionRacingBuilder : public _jyx_telva_tcl::net::ConnectionBuilder {
+  public:
+    TclObject build() override {
+        CompanionRunner::start("Echo");
+        waitUntil([this] { return !connection->getTclConnection().isNull(); }, 10000);
+        adopted = connection->getTclConnection();
+        return answer;
+    }
+
+    Connection* connection = nullptr;
+    TclObject adopted;
+    TclObject answer;
+};
+
+TEST_F(ConnectionTest, AnObjectAdoptedDuringABuildLeavesNoEntryBehind) {
+    ObjRef<AdoptionRacingBuilder> builder(new AdoptionRacingBuilder);
+    builder->answer = startAndWait("Echo");
+    ObjRef<Connection> connection(new Connection("Echo", builder));
+    builder->connection = connection;
+    ASSERT_TRUE(connection->makeValid());
+    ASSERT_FALSE(builder->adopted.isNull());
+    ASSERT_NE(textOf(builder->adopted), textOf(builder->answer));
+    // The builder's answer wins; the adopted object's entry went with it.
+    EXPECT_EQ(textOf(connection->getTclConnection()), textOf(builder->answer));
+    EXPECT_EQ(Connection::findConnection(textOf(builder->adopted)), nullptr);
+    Connection::checkInvariants();
+
+    // Once the connection is gone, an event for the adopted object finds
+    // nothing (and touches no freed connection).
+    connection = nullptr;
+    builder->connection = nullptr;
+    _jyx_telva_object::Finalizer::run();
+    run("::net::on_connection_event " + std::string(builder->adopted.getString()) +
+        " CONNECTION_CLOSED {}");
+    Connection::checkInvariants();
 }
 
 TEST_F(ConnectionTest, TwoConnectionsOnOneObject) {

@@ -10,10 +10,9 @@
 #define TESTS_TCL_NET_NETTESTSUPPORT_H
 
 #include <gtest/gtest.h>
-#include <tcl.h>
-
 #include <signal.h>
 #include <sys/types.h>
+#include <tcl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,10 +22,10 @@
 
 #include "object/Finalizer.h"
 #include "tcl/TclObject.h"
+#include "tcl/TclTestSupport.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
-#include "tcl/TclTestSupport.h"
 #include "utl/String.h"
 
 namespace net_test {
@@ -47,9 +46,10 @@ inline Tcl_Interp* sharedInterpreter() {
         Tcl_Interp* made = tcl_test::newInterpreter();
         if (made == nullptr) return made;
         TclObject::initInterpreter(made);
-        std::string script = "package require Tclx 8.4\n"
-                             "source [file join {" +
-                             sourceDirectory() + "} v2home tcl Basics init.tcl]\n";
+        std::string script =
+            "package require Tclx 8.4\n"
+            "source [file join {" +
+            sourceDirectory() + "} v2home tcl Basics init.tcl]\n";
         if (Tcl_EvalEx(made, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
             ADD_FAILURE() << "could not load the script library: " << Tcl_GetStringResult(made);
         }
@@ -65,7 +65,8 @@ inline bool waitUntil(const std::function<bool()>& done, int milliseconds) {
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return done();
         // A guard timer bounds each wait for an event.
-        Tcl_TimerToken guard = Tcl_CreateTimerHandler(10, [](ClientData) {}, nullptr);
+        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
+            10, [](ClientData) {}, nullptr);
         Tcl_DoOneEvent(TCL_ALL_EVENTS);
         Tcl_DeleteTimerHandler(guard);
     }

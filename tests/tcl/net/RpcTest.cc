@@ -1,12 +1,11 @@
 // Remote calls over connections to companion processes.
-#include "tcl/net/Rpc.h"
-
 #include <gtest/gtest.h>
 
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "scheduler/TclScheduler.h"
 #include "tcl/net/NetTestSupport.h"
+#include "tcl/net/Rpc.h"
 #include "tcl/net/RunAndWaitForConnection.h"
 #include "utl/Exception.h"
 
@@ -63,7 +62,8 @@ TEST_F(RpcTest, CallReturnsTheCompanionsResult) {
     EXPECT_FALSE(empty.isNull());
     EXPECT_EQ(net_test::text(empty), "");
     EXPECT_EQ(net_test::text(echo.connection->getLastAnswer()), "");
-    EXPECT_EQ(net_test::text(echo.connection->call_ex(request({"string", "length", "\xc3\xa9t\xc3\xa9"}))),
+    EXPECT_EQ(net_test::text(
+                  echo.connection->call_ex(request({"string", "length", "\xc3\xa9t\xc3\xa9"}))),
               "3");
     EXPECT_EQ(echo.runner->runs, 1);
 }
@@ -84,20 +84,26 @@ TEST_F(RpcTest, CallWithoutAnObjectSendsNothing) {
     EXPECT_TRUE(connection->call(request({"expr", "1"})).isNull());
     EXPECT_EQ(builder->builds, 1);
     // Not the interpreter's stale result: the type of the connection.
-    EXPECT_EQ(thrown([&] { connection->call_ex(request({"expr", "1"})); }),
+    EXPECT_EQ(thrown([&] {
+                  connection->call_ex(request({"expr", "1"}));
+              }),
               "Could not open a connection of type Echo.\n");
     EXPECT_TRUE(connection->acall(request({"expr", "1"})).isNull());
     // A builder's exception passes out of the rebuilding forms unchanged.
     builder->fail = true;
     EXPECT_EQ(thrown([&] { connection->call(request({"expr", "1"})); }), "The builder failed.\n");
-    EXPECT_EQ(thrown([&] { connection->call_ex(request({"expr", "1"})); }),
+    EXPECT_EQ(thrown([&] {
+                  connection->call_ex(request({"expr", "1"}));
+              }),
               "The builder failed.\n");
 }
 
 TEST_F(RpcTest, DeadConnection) {
     ObjRef<Connection> connection(new Connection("Echo", static_cast<CannedBuilder*>(nullptr)));
     Rpc rpc(connection);
-    EXPECT_EQ(thrown([&] { rpc.call_ex(request({"expr", "1"})); }),
+    EXPECT_EQ(thrown([&] {
+                  rpc.call_ex(request({"expr", "1"}));
+              }),
               "Could not open a connection of type Echo.\n");
     connection = nullptr;
     _jyx_telva_object::Finalizer::run();
@@ -152,7 +158,9 @@ TEST_F(RpcTest, AbortEndsAPendingCall) {
     _jyx_telva_scheduler::tcl::TclScheduler::singleton()->schedule(
         100, new AbortAction(echo.connection));
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(thrown([&] { echo.connection->call_ex(request({"companion::sleep", "5000"})); }),
+    EXPECT_EQ(thrown([&] {
+                  echo.connection->call_ex(request({"companion::sleep", "5000"}));
+              }),
               "The call to Echo was aborted.\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     // The connection stays usable.

@@ -1,11 +1,10 @@
 // Starting a companion and waiting for its connection.
-#include "tcl/net/RunAndWaitForConnection.h"
-
 #include <gtest/gtest.h>
 
 #include "object/Object.h"
 #include "tcl/net/NetTestSupport.h"
 #include "tcl/net/Rpc.h"
+#include "tcl/net/RunAndWaitForConnection.h"
 #include "utl/Exception.h"
 
 namespace {
