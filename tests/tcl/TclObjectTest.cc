@@ -336,7 +336,10 @@ TEST_F(TclObjectTest, OwnTypesMakeTheirTextLazilyAndDuplicate) {
     ASSERT_NE(TclObject::getWideIntType(), nullptr);
     EXPECT_STREQ(TclObject::getWideIntType()->name, "wideInt");
     EXPECT_EQ(Tcl_GetObjType("wideInt"), TclObject::getWideIntType());
-    EXPECT_EQ(Tcl_GetObjType("ldouble"), TclObject::getLDoubleType());
+    // Registered on first use: ask for it before looking it up (the order in
+    // which one comparison evaluates its operands differs between compilers).
+    const Tcl_ObjType* ldoubleType = TclObject::getLDoubleType();
+    EXPECT_EQ(Tcl_GetObjType("ldouble"), ldoubleType);
 
     TclObject wide(TclObject::_NewWideIntObj(-9000000000LL));
     EXPECT_EQ(wide.getTclObj()->bytes, nullptr);
