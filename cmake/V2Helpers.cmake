@@ -10,6 +10,11 @@
 #
 #   v2_benchmark(NAME <target> SOURCES <files...> [DEPS <targets...>])
 #     A Google Benchmark executable (built, never run by the test suite).
+#
+#   v2_fuzz_target(NAME <name> SOURCE <file> [DEPS <targets...>])
+#     A fuzz target (tests/fuzz/FuzzTarget.h): always the test executable
+#     fuzz_<name>_replay, which replays tests/fuzz/regressions/<name>/ and
+#     the seeds; with V2_FUZZ also the libFuzzer executable fuzz_<name>.
 
 function(v2_library)
   cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS" ${ARGN})
@@ -55,4 +60,25 @@ function(v2_benchmark)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+function(v2_fuzz_target)
+  cmake_parse_arguments(ARG "" "NAME;SOURCE" "DEPS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/tests/fuzz)
+  add_executable(fuzz_${ARG_NAME}_replay ${ARG_SOURCE} ${dir}/FuzzSupport.cc ${dir}/FuzzReplay.cc)
+  target_include_directories(fuzz_${ARG_NAME}_replay PRIVATE ${dir})
+  target_compile_definitions(fuzz_${ARG_NAME}_replay PRIVATE
+    V2_FUZZ_TARGET_ID=${ARG_NAME}
+    V2_FUZZ_REGRESSION_DIR="${dir}/regressions/${ARG_NAME}")
+  target_link_libraries(fuzz_${ARG_NAME}_replay PRIVATE ${ARG_DEPS} GTest::gtest)
+  gtest_discover_tests(fuzz_${ARG_NAME}_replay
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "fuzz.${ARG_NAME}."
+    DISCOVERY_TIMEOUT 60)
+  if(V2_FUZZ)
+    add_executable(fuzz_${ARG_NAME} ${ARG_SOURCE} ${dir}/FuzzSupport.cc)
+    target_include_directories(fuzz_${ARG_NAME} PRIVATE ${dir})
+    target_link_libraries(fuzz_${ARG_NAME} PRIVATE ${ARG_DEPS})
+    target_link_options(fuzz_${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  endif()
 endfunction()

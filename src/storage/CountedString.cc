@@ -160,6 +160,14 @@ void CountedBinaryDataSet::print(OutputStream& out) const {
 
 // ----------------------------------------------------------------- strings
 
+CountedString::~CountedString() {
+    try {
+        removeSpecialCountedString(handle);
+    } catch (...) {
+    }
+    handle = CountedStringHandle();
+}
+
 void CountedString::doSet(const char* text) {
     if (text == nullptr) {
         handle = CountedStringHandle();
@@ -217,6 +225,14 @@ void CountedString::print(OutputStream& out) const {
 }
 
 // ------------------------------------------------------------- byte blocks
+
+CountedBinaryData::~CountedBinaryData() {
+    try {
+        removeSpecialCountedBinaryData(handle);
+    } catch (...) {
+    }
+    handle = CountedBinaryDataHandle();
+}
 
 void CountedBinaryData::doSet(const void* data, uint32_t length) {
     if (data == nullptr || length == 0) {

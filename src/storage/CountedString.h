@@ -86,11 +86,10 @@ class CountedString {
     // Adopts one reference that the caller owns (from
     // createSpecialCountedString, or read from a record).
     explicit CountedString(CountedStringHandle owned) : handle(owned) {}
-    // Gives up the held reference.
-    ~CountedString() {
-        removeSpecialCountedString(handle);
-        handle = CountedStringHandle();
-    }
+    // Gives up the held reference. A release that fails (a damaged handle
+    // or set, from a damaged image) cannot be reported from here: it is
+    // dropped, and the record stays in the heap.
+    ~CountedString();
     CountedString(const CountedString&) = delete;
     CountedString& operator=(const CountedString&) = delete;
 
@@ -121,10 +120,8 @@ class CountedBinaryData {
   public:
     CountedBinaryData() : handle() {}
     explicit CountedBinaryData(CountedBinaryDataHandle owned) : handle(owned) {}
-    ~CountedBinaryData() {
-        removeSpecialCountedBinaryData(handle);
-        handle = CountedBinaryDataHandle();
-    }
+    // As ~CountedString.
+    ~CountedBinaryData();
     CountedBinaryData(const CountedBinaryData&) = delete;
     CountedBinaryData& operator=(const CountedBinaryData&) = delete;
 

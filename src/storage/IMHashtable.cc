@@ -132,8 +132,16 @@ IMHashtableBase::IMHashtableBase()
 }
 
 IMHashtableBase::~IMHashtableBase() {
-    destroyLevels();
-    destroyChain();
+    // A table of a damaged image may fail half way; a destructor cannot
+    // report that, and what it could not free stays in the heap.
+    try {
+        destroyLevels();
+    } catch (...) {
+    }
+    try {
+        destroyChain();
+    } catch (...) {
+    }
 }
 
 void IMHashtableBase::damaged(const char* what) {
@@ -240,13 +248,38 @@ void IMHashtableBase::destroyChain() {
     IndexedMemory& heap = impl::currentHeap();
     uint32_t handle = firstSlot;
     firstSlot = 0;
-    // Bounded by the entry count so that a damaged (cyclic) chain ends.
-    for (uint32_t freed = 0; handle != 0 && freed <= entryCount; ++freed) {
+    entryCount = 0;
+    // A damaged chain may come back on itself. The first pass marks each
+    // entry (its previous link, which is not needed any more, takes a value
+    // no handle has) and cuts the chain where it meets a marked one; the
+    // second pass frees what the first kept, each entry once.
+    constexpr uint32_t kVisited = 0xFFFFFFFFu;
+    HashSlot* last = nullptr;
+    for (uint32_t h = handle; h != 0;) {
+        if (!heap.isValidHandle(h, sizeof(HashSlot))) {
+            if (last != nullptr)
+                last->next = 0;
+            else
+                handle = 0;
+            break;
+        }
+        HashSlot* slot = impl::slotAt(h);
+        if (slot->previous == kVisited) {
+            if (last != nullptr)
+                last->next = 0;
+            else
+                handle = 0;
+            break;
+        }
+        slot->previous = kVisited;
+        last = slot;
+        h = slot->next;
+    }
+    while (handle != 0) {
         uint32_t next = impl::slotAt(handle)->next;
         heap.free(handle);
         handle = next;
     }
-    entryCount = 0;
 }
 
 bool IMHashtableBase::checkInvariants() const {

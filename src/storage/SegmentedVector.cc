@@ -16,20 +16,11 @@ namespace {
 
 // Stream reads and writes take 32-bit lengths; larger runs go in pieces.
 constexpr std::size_t kIoPiece = std::size_t(1) << 30;
+// The first block of elements read from an image; it doubles as more come.
+constexpr std::size_t kFirstReadBlock = std::size_t(1) << 16;
 
 [[noreturn]] void allocationFailed() { Exception::throwException("Memory allocation failed"); }
 [[noreturn]] void notEnoughData() { Exception::throwException("Not enough data in file"); }
-
-// Reads exactly `n` bytes; false when fewer came.
-bool readFully(InputStream& in, char* p, std::size_t n) {
-    while (n > 0) {
-        unsigned piece = unsigned(n < kIoPiece ? n : kIoPiece);
-        if (in.readBuffer(p, piece) != piece) return false;
-        p += piece;
-        n -= piece;
-    }
-    return true;
-}
 
 void checkedWriteFully(OutputStream& out, const char* p, std::size_t n) {
     while (n > 0) {
@@ -108,12 +99,48 @@ SegmentedVectorBase::SegmentedVectorBase(InputStream& in, unsigned expectedEleme
     if (storedSize == 0) return;
     // At most 2^25 elements of at most 2^32 - 1 bytes: fits 64 bits.
     std::size_t bytes = std::size_t(storedSize) * elementSize;
-    segments[0] = allocateMemoryInConstructor((std::size_t(1) << minLog) * elementSize);
-    if (!impl::readFully(in, segments[0], bytes)) {
-        deallocateData();
-        impl::notEnoughData();
-    }
+    segments[0] = readElements(in, bytes, (std::size_t(1) << minLog) * elementSize);
     size = unsigned(storedSize);
+}
+
+char* SegmentedVectorBase::readElements(InputStream& in, std::size_t bytes, std::size_t capacity) {
+    // The count is untrusted: the block grows with the bytes that really
+    // arrive (doubling from kFirstReadBlock), so a count that a short image
+    // cannot back costs no more memory than the image holds.
+    std::size_t allocated = capacity < impl::kFirstReadBlock ? capacity : impl::kFirstReadBlock;
+    char* block = static_cast<char*>(std::malloc(allocated));
+    std::size_t have = 0;
+    while (block != nullptr && have < bytes) {
+        if (have == allocated) {
+            std::size_t grown = allocated * 2 < capacity ? allocated * 2 : capacity;
+            char* larger = static_cast<char*>(std::realloc(block, grown));
+            if (larger == nullptr) break;
+            block = larger;
+            allocated = grown;
+        }
+        std::size_t want = bytes - have;
+        if (want > allocated - have) want = allocated - have;
+        if (want > impl::kIoPiece) want = impl::kIoPiece;
+        unsigned got = in.readBuffer(block + have, unsigned(want));
+        if (got == 0) {
+            std::free(block);
+            deallocateData();
+            impl::notEnoughData();
+        }
+        have += got;
+    }
+    if (block != nullptr && allocated < capacity) {
+        char* whole = static_cast<char*>(std::realloc(block, capacity));
+        if (whole == nullptr) std::free(block);
+        block = whole;
+    }
+    if (block == nullptr) {
+        deallocateData();
+        impl::allocationFailed();
+    }
+    // Segments are zero-filled past the elements.
+    std::memset(block + bytes, 0, capacity - bytes);
+    return block;
 }
 
 SegmentedVectorBase::~SegmentedVectorBase() { deallocateData(); }

@@ -24,7 +24,9 @@
 //
 // A vector read from an image, or copied, keeps all its elements in segment 0.
 // An image is untrusted input: counts above kMaxElements are refused before
-// anything is allocated, sizes are computed in 64 bits.
+// anything is allocated, sizes are computed in 64 bits, and the memory for
+// the elements grows with the bytes that arrive, so a count the image cannot
+// back never allocates more than about twice what the image holds.
 //
 // Not synchronised: the owner serialises access.
 #ifndef STORAGE_SEGMENTEDVECTOR_H
@@ -126,6 +128,10 @@ class SegmentedVectorBase {
     }
     // A zero-filled block; on failure frees everything, size 0, throws.
     char* allocateMemoryInConstructor(std::size_t bytes);
+    // A block of `capacity` bytes holding the next `bytes` (<= capacity)
+    // bytes of `in`, zeros after them; on a short image or no memory frees
+    // everything, size 0, throws.
+    char* readElements(InputStream& in, std::size_t bytes, std::size_t capacity);
     void freeSegments();
 
     unsigned elementSize;

@@ -310,6 +310,28 @@ TEST_F(CountedStringTest, DamagedRecordsAreNotReadPastTheirSlots) {
     forget(bad);
 }
 
+// A holder's destructor cannot report a failed release (its handle names no
+// record, or the set met on the way is damaged): it drops the failure and the
+// record stays in the heap, instead of ending the program.
+TEST_F(CountedStringTest, HoldersOfDamagedRecordsAreDestroyedQuietly) {
+    EXPECT_EQ("",
+              test::thrownText([&] { CountedString bad(CountedStringHandle(heap->alloc(4))); }));
+    EXPECT_EQ("", test::thrownText(
+                      [&] { CountedBinaryData bad(CountedBinaryDataHandle(heap->alloc(4))); }));
+    // The entry of "abc" links to no entry: the last release meets that.
+    std::unique_ptr<CountedString> holder(new CountedString());
+    holder->doSet("abc");
+    auto& set = const_cast<CountedStringSet&>(strings());
+    GetHashSlotEditor editor;
+    uint32_t record = holder->getHandle().getIndex();
+    set.walkBucket(
+        6513249, [record](const HashSlot& slot) { return slot.value == record; }, editor);
+    ASSERT_NE(nullptr, editor.found);
+    editor.found->next = 0x7C000001;
+    EXPECT_EQ("", test::thrownText([&] { holder.reset(); }));
+    editor.found->next = 0;
+}
+
 }  // namespace
 }  // namespace indexed_memory
 }  // namespace _jyx_telva_utl

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +112,56 @@ TEST_F(ElementListTest, DestroyingAListDestroysAndFreesItsElementsFirstToLast) {
     // those: all freed.
     EXPECT_EQ(withSets, test::liveSlots(*heap));
     EXPECT_EQ(0u, strings.getEntryCount());
+}
+
+// A list read from a damaged image may name no element, link to something
+// that is no element, or run in a cycle. Destroying it stops there: it never
+// throws out of the destructor, and never destroys or frees an element twice.
+TEST_F(ElementListTest, DamagedListsEndWithoutDestroyingAnythingTwice) {
+    struct Case {
+        const char* name;
+        std::function<uint32_t()> build;  // returns the list's first handle
+        std::vector<std::string> destroyed;
+    };
+    const Case cases[] = {
+        {"no such pool", [] { return 0xFC000001u; }, {}},
+        {"slot past the pool", [&] { return parameter("a").getIndex() + 1000; }, {}},
+        {"slot too small", [&] { return heap->alloc(4); }, {}},
+        {"link to no element", [&] { return parameter("a", 0x7C000005u).getIndex(); }, {}},
+        {"cycle to itself",
+         [&] {
+             uint32_t a = parameter("a").getIndex();
+             heap->deref(MemoryIndexType<TestParameter>(a))->next = a;
+             return a;
+         },
+         {"a"}},
+        {"cycle to the first",
+         [&] {
+             uint32_t a = parameter("a").getIndex();
+             uint32_t b = parameter("b", a).getIndex();
+             heap->deref(MemoryIndexType<TestParameter>(a))->next = b;
+             return a;
+         },
+         {"a", "b"}},
+        {"link to a freed element",
+         [&] {
+             MemoryIndexType<TestParameter> b = parameter("b");
+             uint32_t a = parameter("a", b.getIndex()).getIndex();
+             heap->release(b);
+             return a;
+         },
+         {"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(ElementList<TestParameter>) uint32_t word = c.build();
+        destroyed.clear();
+        auto* list = reinterpret_cast<ElementList<TestParameter>*>(&word);
+        EXPECT_EQ("", test::thrownText([&] { list->~ElementList(); }));
+        EXPECT_EQ(c.destroyed, destroyed);
+        EXPECT_EQ(0u, word);
+        EXPECT_TRUE(test::freeListsAreSimple(*heap));
+    }
 }
 
 TEST_F(ElementListTest, DestroyingBlocksReachesEveryDepth) {

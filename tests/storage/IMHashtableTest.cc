@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,6 +281,39 @@ TEST_F(IMHashtableTest, DestroyingATableFreesItsDirectoryAndEntriesButNotTheValu
     for (uint32_t v = 0; v < 5000; ++v) table.insert(v);
     heap->release(handle);
     EXPECT_EQ(before, test::liveSlots(*heap));
+}
+
+// A table of a damaged image is destroyed as far as it can be: the
+// destructor throws nothing, ends on a cyclic chain however large the entry
+// count claims to be, and frees no entry twice.
+TEST_F(IMHashtableTest, DestroyingADamagedTableFreesNothingTwice) {
+    const struct {
+        const char* name;
+        std::function<void(NumberTable&, uint32_t first, uint32_t second)> damage;
+    } cases[] = {
+        {"cycle in the chain",
+         [](NumberTable&, uint32_t first, uint32_t second) { impl::slotAt(second)->next = first; }},
+        {"cycle with a huge entry count",
+         [](NumberTable& table, uint32_t first, uint32_t second) {
+             impl::slotAt(second)->next = first;
+             poke(&table, kEntryCountOffset, 0xFFFFFFFF);
+         }},
+        {"link to no entry",
+         [](NumberTable&, uint32_t, uint32_t second) { impl::slotAt(second)->next = 0x7C000001; }},
+        {"directory in no pool", [](NumberTable& table, uint32_t,
+                                    uint32_t) { poke(&table, kDirectoryOffset, 0x48000000); }},
+    };
+    for (const auto& c : cases) {
+        MemoryIndexType<NumberTable> handle = heap->create<NumberTable>();
+        NumberTable& table = *heap->deref(handle);
+        // Two buckets' runs: the chain is 2, 1 (head first).
+        uint32_t second = table.insert(1);
+        uint32_t first = table.insert(2);
+        ASSERT_EQ(first, table.getFirstSlot()) << c.name;
+        c.damage(table, first, second);
+        EXPECT_EQ("", thrownText([&] { heap->release(handle); })) << c.name;
+        EXPECT_TRUE(test::freeListsAreSimple(*heap)) << c.name;
+    }
 }
 
 TEST_F(IMHashtableTest, TablesSurviveAnImageWriteAndRead) {

@@ -335,21 +335,19 @@ TEST(IndexedMemoryImage, DamagedImagesFailCleanly) {
     EXPECT_NE(nullptr, readImage(withSets(setPool, 0x14000000, 0)));
 }
 
-#ifndef __SANITIZE_ADDRESS__
 // The byte count of a pool is computed in 64 bits: 2^25 slots of 6 MiB would
-// wrap in 32 bits and make a small buffer for a huge read. (The sanitizer's
-// allocator aborts on such requests instead of failing, so this case is left
-// to the plain build.)
-TEST(IndexedMemoryImage, HugePoolsFailToAllocateInsteadOfWrapping) {
+// wrap in 32 bits and make a small buffer for a huge read. Memory for the
+// slots grows with the bytes that arrive, so the 192 TiB this image claims are
+// never asked for: it fails for its missing data.
+TEST(IndexedMemoryImage, HugePoolsFailForTheirMissingDataWithoutWrapping) {
     Bytes image;
     putMask(image, uint64_t(1) << 39);
     putWord(image, 33554432);
     putWord(image, 6291456);
     image.resize(image.size() + 64, 0);
-    EXPECT_EQ("Reading IndexedMemory\nReading FixedSizeIndexedMemory\nMemory allocation failed\n",
+    EXPECT_EQ("Reading IndexedMemory\nReading FixedSizeIndexedMemory\nNot enough data in file\n",
               thrownText([&] { readImage(image); }));
 }
-#endif
 
 TEST(IndexedMemoryImage, ADamagedFreeListLinkIsRefusedWhenReached) {
     // Slot 0 is free and links to slot 7, which does not exist.

@@ -66,6 +66,22 @@ inline unsigned liveSlots(const IndexedMemory& heap) {
     return live;
 }
 
+// Whether every free list of `heap` is a simple chain: no slot freed twice
+// (which would make the list loop), no link outside its pool.
+inline bool freeListsAreSimple(const IndexedMemory& heap) {
+    for (unsigned i = 0; i < IndexedMemory::kPoolCount; ++i) {
+        const FixedSizeIndexedMemory* pool = heap.getPool(i);
+        if (pool == nullptr) continue;
+        std::vector<bool> seen(pool->getElementCount(), false);
+        for (uint32_t slot = pool->getFirstFree(); slot != FixedSizeIndexedMemory::kNoSlot;) {
+            if (slot >= seen.size() || seen[slot]) return false;
+            seen[slot] = true;
+            std::memcpy(&slot, pool->deref(slot), sizeof slot);
+        }
+    }
+    return true;
+}
+
 // Binds IndexedMemory::current to a heap of its own for a test's duration.
 class HeapFixtureBase {
   protected:

@@ -249,6 +249,9 @@ TEST(SegmentedVector, DamagedImagesFailCleanly) {
          "Element count 4294967295 exceeds the limit of 33554432\n"},
         // At the limit the count is accepted; the missing data then fails.
         {"count at limit", image(1u << 25, 1, 64), 1, "Not enough data in file\n"},
+        // 128 GiB claimed by a 72-byte image: memory grows with the data
+        // that comes, so this fails for the data, not for memory.
+        {"count without data", image(1u << 25, 4096, 64), 4096, "Not enough data in file\n"},
     };
     for (const Case& c : cases) {
         ByteBlockInputStream in(c.bytes.data(), unsigned(c.bytes.size()));
