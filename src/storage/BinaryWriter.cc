@@ -7,6 +7,7 @@
 namespace _jyx_telva_v2 {
 namespace binary_db {
 
+using _jyx_telva_utl::CurrentExceptionKeeper;
 using _jyx_telva_utl::Exception;
 
 BinaryWriter::BinaryWriter(_jyx_telva_utl::OutputStream& stream)
@@ -30,6 +31,8 @@ BinaryWriter::BinaryWriter(StreamHolder* streamHolder)
 }
 
 BinaryWriter::~BinaryWriter() {
+    // May run while an exception propagates: a failure here must not free it.
+    CurrentExceptionKeeper keep;
     try {
         flush();
     } catch (Exception*) {

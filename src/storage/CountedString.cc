@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "utl/Exception.h"
 #include "utl/OutputStream.h"
 
 namespace _jyx_telva_utl {
@@ -161,6 +162,8 @@ void CountedBinaryDataSet::print(OutputStream& out) const {
 // ----------------------------------------------------------------- strings
 
 CountedString::~CountedString() {
+    // May run while an exception propagates: a failure here must not free it.
+    CurrentExceptionKeeper keep;
     try {
         removeSpecialCountedString(handle);
     } catch (...) {
@@ -227,6 +230,7 @@ void CountedString::print(OutputStream& out) const {
 // ------------------------------------------------------------- byte blocks
 
 CountedBinaryData::~CountedBinaryData() {
+    CurrentExceptionKeeper keep;
     try {
         removeSpecialCountedBinaryData(handle);
     } catch (...) {

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "storage/IndexedMemory.h"
+#include "utl/Exception.h"
 
 namespace _jyx_telva_utl {
 namespace indexed_memory {
@@ -101,19 +102,26 @@ class ExternalElementList {
     ExternalElementList& operator=(const ExternalElementList&) = delete;
 
     // Appends `element` in a new node (with `current` bound to the current
-    // heap) and returns it; a null handle appends nothing and returns 0.
+    // heap) and returns it; a null handle appends nothing and returns 0. A
+    // list of a damaged image whose last node is missing throws "Damaged
+    // element list: it has a first node but no last", one whose last handle
+    // names no node what IndexedMemory::deref throws; the list is unchanged.
     MemoryIndexType<T> append(MemoryIndexType<T> element) {
         if (element.isNull()) return element;
         IndexedMemory& heap = impl::currentHeap();
         Local<IndexedMemory*> bind(IndexedMemory::current, &heap);
+        // Slots never move: the tail stays where it is across the allocation.
+        Node* tail = first == 0 ? nullptr : static_cast<Node*>(heap.deref(last, sizeof(Node)));
+        if (first != 0 && tail == nullptr)
+            Exception::throwException("Damaged element list: it has a first node but no last");
         uint32_t handle = heap.alloc(sizeof(Node));
         Node* node = static_cast<Node*>(heap.deref(handle));
         node->element = element;
         node->next = 0;
-        if (first == 0) {
+        if (tail == nullptr) {
             first = handle;
         } else {
-            static_cast<Node*>(heap.deref(last, sizeof(Node)))->next = handle;
+            tail->next = handle;
         }
         last = handle;
         return element;

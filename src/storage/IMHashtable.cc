@@ -133,7 +133,9 @@ IMHashtableBase::IMHashtableBase()
 
 IMHashtableBase::~IMHashtableBase() {
     // A table of a damaged image may fail half way; a destructor cannot
-    // report that, and what it could not free stays in the heap.
+    // report that, and what it could not free stays in the heap. It may run
+    // while an exception propagates, which a failure here must not free.
+    CurrentExceptionKeeper keep;
     try {
         destroyLevels();
     } catch (...) {
@@ -312,6 +314,13 @@ bool IMHashtableBase::checkInvariants() const {
         if (!seen[bucket] && *getFirstHashSlotByNumber(bucket) != 0) return false;
     }
     return true;
+}
+
+uint32_t IMHashtableBase::getEntryLimit() const {
+    const FixedSizeIndexedMemory* entries =
+        impl::currentHeap().getPool(IndexedMemory::getFixedMemoryIndex(sizeof(HashSlot)));
+    uint32_t slots = entries == nullptr ? 0 : entries->getElementCount();
+    return entryCount < slots ? entryCount : slots;
 }
 
 void IMHashtableBase::registerReader() const {

@@ -48,10 +48,14 @@
 //      non-zero only while iterators or lookups are registered.
 //
 // Damaged tables (from a damaged image) give an exception, never a wild
-// pointer: every handle is checked by IndexedMemory::deref against the record
-// size read through it, a bucket past the directory or a bucket count of 0 is
-// refused, and a run longer than the entry count (a cycle) ends the walk with
-// "Damaged hash table: ...".
+// pointer, a hang or a huge allocation: every handle is checked by
+// IndexedMemory::deref against the record size read through it, a bucket past
+// the directory or a bucket count of 0 is refused, a walk along the chain or
+// a run that passes more entries than the table can have (a cycle) ends with
+// "Damaged hash table: ...", and an entry count above the entries the heap
+// holds is refused before the table grows for it. A table can have no more
+// entries than its entry count, nor than the heap has 16-byte slots
+// (getEntryLimit).
 //
 // Not synchronised beyond the reader count.
 #ifndef STORAGE_IMHASHTABLE_H
@@ -62,6 +66,7 @@
 #include <type_traits>
 
 #include "storage/IndexedMemory.h"
+#include "utl/Exception.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_utl {
@@ -221,6 +226,11 @@ class IMHashtableBase {
     // Adds one to the entry count (owners, after addHashSlot).
     void incrementEntryCount() { ++entryCount; }
 
+    // The most entries a walk along the chain may pass: the entry count, but
+    // no more than the current heap's 16-byte slots (a damaged count may be
+    // anything).
+    uint32_t getEntryLimit() const;
+
     // Whether invariants 1 and 3 hold and the chain's links agree (for tests
     // and debugging; walks every entry and every bucket).
     bool checkInvariants() const;
@@ -272,8 +282,9 @@ void IMHashtableBase::walkBucket(uint32_t hashCode, const Match& matches,
     }
     HashSlot* previous = nullptr;
     uint32_t previousHandle = 0;
+    const uint32_t limit = getEntryLimit();
     for (uint32_t steps = 0;; ++steps) {
-        if (steps > entryCount) damaged("a bucket's run is longer than the table");
+        if (steps > limit) damaged("a bucket's run is longer than the table");
         HashSlot* slot = impl::slotAt(handle);
         // The cell's own entry opens the run even if its hash code is damaged.
         if (previous != nullptr && slot->hashCode % bucketCount != bucket) {
@@ -390,9 +401,17 @@ class IMHashtable : public IMHashtableBase {
     // and the last one to go grows it if it is due. Not copyable.
     class const_iterator {
       public:
-        explicit const_iterator(const IMHashtable& table) : table(&table), slot(nullptr) {
+        explicit const_iterator(const IMHashtable& table)
+            : table(&table), slot(nullptr), passed(0), limit(0) {
             table.registerReader();
-            slot = table.firstSlot == 0 ? nullptr : impl::slotAt(table.firstSlot);
+            try {
+                limit = table.getEntryLimit();
+                slot =
+                    table.firstSlot == 0 ? nullptr : table.stepOnto(table.firstSlot, passed, limit);
+            } catch (...) {
+                table.readerGone();
+                throw;
+            }
         }
         ~const_iterator() { table->readerGone(); }
         const_iterator(const const_iterator&) = delete;
@@ -402,8 +421,10 @@ class IMHashtable : public IMHashtableBase {
         // The current entry's value; the iterator must not be at the end.
         uint32_t getValue() const { return slot->value; }
         const HashSlot* getSlot() const { return slot; }
+        // Throws "Damaged hash table: ..." after more entries than the table
+        // can have (a cyclic chain).
         const_iterator& operator++() {
-            slot = slot->next == 0 ? nullptr : impl::slotAt(slot->next);
+            slot = slot->next == 0 ? nullptr : table->stepOnto(slot->next, passed, limit);
             return *this;
         }
         // Moves to the first entry of the key's run whose value's name is
@@ -413,6 +434,8 @@ class IMHashtable : public IMHashtableBase {
       private:
         const IMHashtable* table;
         const HashSlot* slot;
+        uint32_t passed;  // entries visited, bounded by limit
+        uint32_t limit;
     };
 
     // Visits the entries whose value's name is one key, in a row: starts at
@@ -420,9 +443,15 @@ class IMHashtable : public IMHashtableBase {
     class restricted_const_iterator {
       public:
         restricted_const_iterator(const IMHashtable& table, const char* key)
-            : table(&table), slot(nullptr) {
+            : table(&table), slot(nullptr), passed(1), limit(0) {
             table.registerReader();
-            slot = table.findByText(key);
+            try {
+                limit = table.getEntryLimit();
+                slot = table.findByText(key);
+            } catch (...) {
+                table.readerGone();
+                throw;
+            }
         }
         restricted_const_iterator(const IMHashtable& table, const String& key)
             : restricted_const_iterator(table, key.c_str()) {}
@@ -434,11 +463,12 @@ class IMHashtable : public IMHashtableBase {
         uint32_t getValue() const { return slot->value; }
         const HashSlot* getSlot() const { return slot; }
         // The next entry if its value has the same name handle, else the end.
+        // Throws as const_iterator's.
         restricted_const_iterator& operator++() {
             if (slot->next == 0) {
                 slot = nullptr;
             } else {
-                const HashSlot* next = impl::slotAt(slot->next);
+                const HashSlot* next = table->stepOnto(slot->next, passed, limit);
                 slot = D::getName(next->value) == D::getName(slot->value) ? next : nullptr;
             }
             return *this;
@@ -447,11 +477,23 @@ class IMHashtable : public IMHashtableBase {
       private:
         const IMHashtable* table;
         const HashSlot* slot;
+        uint32_t passed;
+        uint32_t limit;
     };
 
   private:
+    // The entry `handle`, as the next one a walk passes: throws when the walk
+    // has passed `limit` entries already.
+    const HashSlot* stepOnto(uint32_t handle, uint32_t& passed, uint32_t limit) const {
+        if (passed >= limit) damaged("the chain is longer than the table");
+        ++passed;
+        return impl::slotAt(handle);
+    }
+
     // Takes every entry off the old chain, first to last, and links it again
-    // through the current directory.
+    // through the current directory. Throws "Damaged hash table: ..." when
+    // the chain is longer than the table can be; the entries relinked by then
+    // stay linked.
     void relinkChain();
 
     // The first entry of the run of `text`'s bucket whose value's name is
@@ -474,6 +516,8 @@ class IMHashtable : public IMHashtableBase {
     // Growth failing (no memory) leaves the table at its size, still correct.
     void readerGone() const {
         if (unregisterReader() != 0 || isRenormalizing() || entryCount <= bucketCount) return;
+        // Runs in destructors, maybe while an exception propagates.
+        CurrentExceptionKeeper keep;
         try {
             const_cast<IMHashtable*>(this)->renormalizeUp();
         } catch (...) {
@@ -491,6 +535,8 @@ class IMHashtable : public IMHashtableBase {
 template <class D>
 void IMHashtable<D>::renormalizeUp() {
     const uint32_t count = entryCount;
+    // A count the heap cannot hold is damage, not a reason to grow.
+    if (count > getEntryLimit()) damaged("the entry count exceeds the entries of the heap");
     const uint32_t index = primeIndex;
     const uint32_t* primes = IMHashtableDetails::GoodPrimes;
     const unsigned primeCount = IMHashtableDetails::kPrimeCount;
@@ -532,7 +578,9 @@ template <class D>
 void IMHashtable<D>::relinkChain() {
     uint32_t handle = firstSlot;
     firstSlot = 0;
-    while (handle != 0) {
+    const uint32_t limit = getEntryLimit();
+    for (uint32_t relinked = 0; handle != 0; ++relinked) {
+        if (relinked >= limit) damaged("the chain is longer than the table");
         HashSlot* slot = impl::slotAt(handle);
         uint32_t next = slot->next;
         if (next != 0) impl::slotAt(next)->previous = 0;

@@ -42,6 +42,15 @@ void Exception::discardCurrent() {
     current = nullptr;
 }
 
+CurrentExceptionKeeper::CurrentExceptionKeeper() : kept(Exception::current) {
+    Exception::current = nullptr;
+}
+
+CurrentExceptionKeeper::~CurrentExceptionKeeper() {
+    Exception::discardCurrent();
+    Exception::current = kept;
+}
+
 void Exception::throwException(const String& message) {
     // The message may be a line of the exception freed below: share it first.
     String line(message);

@@ -61,6 +61,25 @@ class Exception : public std::list<String> {
     // Releases all lines and frees the calling thread's current exception.
     static void discardCurrent();
     friend class ExceptionLevel;
+    friend class CurrentExceptionKeeper;
+};
+
+// Keeps the calling thread's current exception, which may be on its way up
+// right now, alive while the scope runs code that throws and catches
+// exceptions of its own (a destructor that swallows a failure, or that opens
+// an ExceptionLevel): those become current meanwhile and are freed when the
+// scope ends, and the kept one is current again. Without it such a nested
+// throw would free the exception that is propagating. Nothing may leave the
+// scope by an exception: the scope catches what it throws.
+class CurrentExceptionKeeper {
+  public:
+    CurrentExceptionKeeper();
+    ~CurrentExceptionKeeper();
+    CurrentExceptionKeeper(const CurrentExceptionKeeper&) = delete;
+    CurrentExceptionKeeper& operator=(const CurrentExceptionKeeper&) = delete;
+
+  private:
+    Exception* kept;
 };
 
 // A context line put in front of every exception that leaves its scope.

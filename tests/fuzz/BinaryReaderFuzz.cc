@@ -2,7 +2,7 @@
 // data blocks, and its buffer management (storage/BinaryReader.h).
 //
 // Input:
-//   byte 0        k, the number of operation bytes
+//   byte 0        k, the number of operation bytes (above 64 taken as 64)
 //   bytes 1, 2    g, little-endian: the stream starts with 16 * g zero bytes
 //                 (so that the bytes below can lie across the reader's 1 MiB
 //                 buffer boundary without a 1 MiB input)
@@ -162,6 +162,24 @@ int64_t unzig64(uint64_t z) { return int64_t((z >> 1) ^ (uint64_t(0) - (z & 1)))
 
 const uint32_t kRawSizes[16] = {
     0, 1, 2, 5, 8, 63, 64, 1000, kBuf - 1, kBuf, kBuf + 1, 2 * kBuf + 5, 3, 17, 300, 4095};
+// Inputs stay fast: at most kMaxOps operations, and only the first kBigRaw
+// raw reads (or writes) of a sequence take the sizes of a megabyte or more.
+constexpr size_t kMaxOps = 64;
+constexpr unsigned kBigRaw = 3;
+
+// The raw sizes of the operations of a sequence (0 for other operations).
+std::vector<uint32_t> rawSizes(const uint8_t* ops, size_t count) {
+    std::vector<uint32_t> sizes(count, 0);
+    unsigned big = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if ((ops[i] & 15) != 9) continue;
+        uint32_t n = kRawSizes[ops[i] >> 4];
+        if (n >= kBuf - 1 && big++ >= kBigRaw) n = ops[i] >> 4;
+        sizes[i] = n;
+    }
+    return sizes;
+}
+
 const uint32_t kSpaceSizes[8] = {1, 3, 6, 9, 11, 100, kBuf - 1, kBuf};
 
 uint64_t target(unsigned p, const Content& c, uint64_t now) {
@@ -186,7 +204,7 @@ uint64_t target(unsigned p, const Content& c, uint64_t now) {
 }
 
 // Runs one operation on the reader and checks it against the model.
-void step(BinaryReader& r, const Content& c, uint8_t op) {
+void step(BinaryReader& r, const Content& c, uint8_t op, uint32_t rawSize) {
     const unsigned p = op >> 4;
     const uint64_t before = r.getAbsolutePosition();
     Model m{c, before};
@@ -271,7 +289,7 @@ void step(BinaryReader& r, const Content& c, uint8_t op) {
             break;
         }
         case 9: {
-            uint32_t n = kRawSizes[p];
+            uint32_t n = rawSize;
             std::unique_ptr<unsigned char[]> out(new unsigned char[n + 1]);
             r.readRawData(out.get(), n);
             V2_FUZZ_CHECK(n == 0 || std::memcmp(out.get(), m.c.range(m.a, n).data(), n) == 0);
@@ -322,6 +340,7 @@ void step(BinaryReader& r, const Content& c, uint8_t op) {
 // Writes one value per operation with the binary writer, values taken from
 // `values`, and checks that it reads back.
 void roundTrip(const uint8_t* ops, size_t opCount, const uint8_t* values, size_t valueCount) {
+    const std::vector<uint32_t> raw = rawSizes(ops, opCount);
     auto value = [&](size_t i) {
         uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         for (unsigned k = 0; k < 8 && valueCount > 0; ++k) b[k] = values[(8 * i + k) % valueCount];
@@ -374,7 +393,7 @@ void roundTrip(const uint8_t* ops, size_t opCount, const uint8_t* values, size_t
                     break;
                 }
                 case 9: {
-                    std::string s(kRawSizes[p], char(v));
+                    std::string s(raw[i], char(v));
                     w.writeRawData(s.data(), uint32_t(s.size()));
                     break;
                 }
@@ -444,9 +463,9 @@ void roundTrip(const uint8_t* ops, size_t opCount, const uint8_t* values, size_t
                 break;
             }
             case 9: {
-                std::string s(kRawSizes[p], '\0');
+                std::string s(raw[i], '\0');
                 r.readRawData(&s[0], uint32_t(s.size()));
-                V2_FUZZ_CHECK(s == std::string(kRawSizes[p], char(v)));
+                V2_FUZZ_CHECK(s == std::string(raw[i], char(v)));
                 break;
             }
             default:
@@ -459,7 +478,7 @@ void roundTrip(const uint8_t* ops, size_t opCount, const uint8_t* values, size_t
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    const size_t opCount = data[0] < size - 3 ? data[0] : size - 3;
+    const size_t opCount = std::min<size_t>(std::min<size_t>(data[0], kMaxOps), size - 3);
     const uint8_t* ops = data + 3;
     const Content content{16 * v2fuzz::loadLE(data + 1, 2), ops + opCount, size - 3 - opCount};
 
@@ -470,7 +489,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream.reset(new GapStream(content.gap, content.bytes, content.size));
     {
         BinaryReader reader(*stream);
-        for (size_t i = 0; i < opCount; ++i) step(reader, content, ops[i]);
+        const std::vector<uint32_t> raw = rawSizes(ops, opCount);
+        for (size_t i = 0; i < opCount; ++i) step(reader, content, ops[i], raw[i]);
     }
     roundTrip(ops, opCount, content.bytes, content.size);
     return 0;

@@ -186,7 +186,8 @@ void exercise(FileDbFileMapping& db, const uint8_t* data, size_t size, uint64_t 
         try {
             db.checkValid_ex();
             V2_FUZZ_CHECK(false && "an invalid mapping passed its check");
-        } catch (Exception*) {
+        } catch (Exception* e) {
+            V2_FUZZ_CHECK(e == Exception::current && !e->empty());
         }
     }
     // The words of the client's header, as stored and byte-reversed.

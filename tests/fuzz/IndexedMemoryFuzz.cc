@@ -77,12 +77,14 @@ IndexedMemory* readImage(const std::string& image) {
     return IndexedMemory::read(in);
 }
 
-// Runs `action`; an Exception (bad data met) is the expected failure.
+// Runs `action`; an Exception (bad data met) is the expected failure, and it
+// must arrive intact (nothing freed it on the way up).
 template <class Action>
 void attempt(Action action) {
     try {
         action();
-    } catch (Exception*) {
+    } catch (Exception* e) {
+        V2_FUZZ_CHECK(e == Exception::current && !e->empty() && !e->back().isNull());
     }
 }
 

@@ -330,6 +330,12 @@ TEST_F(CountedStringTest, HoldersOfDamagedRecordsAreDestroyedQuietly) {
     editor.found->next = 0x7C000001;
     EXPECT_EQ("", test::thrownText([&] { holder.reset(); }));
     editor.found->next = 0;
+    // Destroyed while an exception propagates, the failed release leaves
+    // that exception as it was.
+    EXPECT_EQ("outer\n", test::thrownText([&] {
+                  CountedString bad(CountedStringHandle(heap->alloc(4)));
+                  Exception::throwException("outer");
+              }));
 }
 
 }  // namespace

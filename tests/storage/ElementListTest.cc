@@ -215,6 +215,30 @@ TEST_F(ElementListTest, ExternalListsAppendAndIterateInOrder) {
     EXPECT_EQ(3u, heap->getPool(1)->getElementCount());
 }
 
+// An external list of a damaged image: appending to one whose last node is
+// missing or names no node fails with an error and changes nothing.
+TEST_F(ElementListTest, AppendingToADamagedExternalListFails) {
+    MemoryIndexType<Listed> record = heap->create<Listed>();
+    const struct {
+        const char* name;
+        uint32_t last;
+        const char* message;
+    } cases[] = {
+        {"no last node", 0, "Damaged element list: it has a first node but no last\n"},
+        {"last names no node", 0x7C000001, "Invalid handle 0x7C000001\n"},
+    };
+    for (const auto& c : cases) {
+        alignas(ExternalElementList<Listed>) uint32_t words[2] = {0, 0};
+        auto* list = new (words) ExternalElementList<Listed>();
+        list->append(record);
+        words[1] = c.last;
+        const unsigned live = test::liveSlots(*heap);
+        EXPECT_EQ(c.message, test::thrownText([&] { list->append(record); })) << c.name;
+        EXPECT_EQ(live, test::liveSlots(*heap)) << c.name;
+        EXPECT_EQ(c.last, words[1]) << c.name;
+    }
+}
+
 TEST_F(ElementListTest, ListsAreSavedWithTheHeapImage) {
     MemoryIndexType<ExternalElementList<Listed>> external =
         heap->create<ExternalElementList<Listed>>();

@@ -378,13 +378,32 @@ TEST_F(IMHashtableTest, DamagedTablesGiveErrorsNotWildPointers) {
               thrownText([&] { contains(cyclic, 14); }));
 
     // Growth never reads past the prime table, whatever the prime index says.
+    for (int i = 0; i < 100; ++i) heap->alloc(16);  // room for the count below
     for (uint32_t index : {26u, 27u, 1000u}) {
         NumberTable& table = newTable<NumberTable>();
         poke(&table, kPrimeIndexOffset, index);
-        poke(&table, kEntryCountOffset, 0x7FFFFFFF);
+        poke(&table, kEntryCountOffset, 100);
         table.renormalizeUp();
         EXPECT_EQ(13u, table.getBucketCount()) << index;
     }
+
+    // A count above the heap's 16-byte slots is damage: no directory is made
+    // for it (2^31 entries would ask for gigabytes).
+    NumberTable& counted = newTable<NumberTable>();
+    poke(&counted, kEntryCountOffset, 0x7FFFFFFF);
+    EXPECT_EQ("Damaged hash table: the entry count exceeds the entries of the heap\n",
+              thrownText([&] { counted.renormalizeUp(); }));
+    EXPECT_EQ(13u, counted.getBucketCount());
+
+    // A walk along a cyclic chain ends, however large the count claims to be.
+    NumberTable& looping = newTable<NumberTable>();
+    uint32_t second = looping.insert(1);
+    uint32_t first = looping.insert(2);
+    impl::slotAt(second)->next = first;
+    poke(&looping, kEntryCountOffset, 0xFFFFFFFF);
+    EXPECT_EQ("Damaged hash table: the chain is longer than the table\n",
+              thrownText([&] { chain(looping); }));
+    EXPECT_EQ(0u, looping.getReaderCount());
 }
 
 }  // namespace

@@ -105,6 +105,31 @@ TEST(Exception, MessageFromTheCurrentExceptionStaysValid) {
     }
 }
 
+// A destructor that swallows a failure of its own (here through a level and a
+// throw) while another exception propagates: with a keeper the propagating
+// one arrives intact; the nested one is freed at the end of the scope.
+struct SwallowingDestructor {
+    ~SwallowingDestructor() {
+        CurrentExceptionKeeper keep;
+        try {
+            ExceptionLevel level("Releasing");
+            Exception::throwException("inner");
+        } catch (Exception*) {
+        }
+    }
+};
+
+TEST(Exception, AKeeperLetsAPropagatingExceptionArriveIntact) {
+    EXPECT_EQ("Loading\nouter\n", thrown([] {
+                  ExceptionLevel level("Loading");
+                  SwallowingDestructor d;
+                  Exception::throwException("outer");
+              }));
+    // Outside propagation the keeper leaves no exception behind either.
+    { SwallowingDestructor d; }
+    EXPECT_EQ("Loading\nouter\n", text(Exception::current));
+}
+
 TEST(Exception, FormatAndSystemErrors) {
     EXPECT_EQ("Cannot open x at 12\n",
               thrown([] { Exception::throwExceptionFormat("Cannot open %s at %d", "x", 12); }));
