@@ -199,7 +199,13 @@ void CountedString::doSet(const char* text) {
 
 const char* CountedString::deref() const {
     if (handle.isNull()) return nullptr;
-    return stringRecord(handle.getIndex(), sizeof(CountedStringRecord) + 1)->getText();
+    const uint32_t h = handle.getIndex();
+    const CountedStringRecord* record = stringRecord(h, sizeof(CountedStringRecord) + 1);
+    if (textLength(h, record) + sizeof(CountedStringRecord) == impl::currentHeap().getSlotSize(h)) {
+        Exception::throwExceptionFormat("Counted string 0x%08X has no end within its slot",
+                                        unsigned(h));
+    }
+    return record->getText();
 }
 
 CountedStringHandle CountedString::createSpecialCountedString() const {

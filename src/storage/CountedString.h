@@ -97,7 +97,9 @@ class CountedString {
     // missing) and takes one reference; a null text holds nothing. Does not
     // release what was held before: the owner releases the old handle first.
     void doSet(const char* text);
-    // The text, null when nothing is held.
+    // The text, null when nothing is held. Throws "Counted string 0x...
+    // has no end within its slot" for a record of a damaged image whose text
+    // has no zero byte (reading it to its end would leave the slot).
     const char* deref() const;
     // The held handle after adding one reference (for another holder, which
     // owns it); 0 when nothing is held.

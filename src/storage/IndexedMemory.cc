@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
@@ -56,13 +57,13 @@ class PoolImageStream : public InputStream {
 // ------------------------------------------------------------------ pools
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(unsigned elementSize)
-    : elements(elementSize), firstFree(kNoSlot) {}
+    : elements(elementSize), firstFree(kNoSlot), trusted(0) {}
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(InputStream& in, unsigned elementSize)
     : FixedSizeIndexedMemory(impl::PoolImageStream(in, elementSize), elementSize) {}
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(impl::PoolImageStream&& image, unsigned elementSize)
-    : elements(image, elementSize), firstFree(kNoSlot) {
+    : elements(image, elementSize), firstFree(kNoSlot), trusted(0) {
     // The segmented vector frees its own storage if this throws.
     uint32_t head;
     image.checkedReadRawUINT32(head);
@@ -71,6 +72,14 @@ FixedSizeIndexedMemory::FixedSizeIndexedMemory(impl::PoolImageStream&& image, un
                                         unsigned(head), elements.getSize());
     }
     firstFree = head;
+    // How far the list can be followed: up to a link that leaves the pool
+    // or comes back (one bit per slot, an eighth of a byte per slot read).
+    std::vector<bool> met(elements.getSize(), false);
+    for (uint32_t slot = head; slot != kNoSlot && slot < met.size() && !met[slot];) {
+        met[slot] = true;
+        ++trusted;
+        std::memcpy(&slot, elements.deref(slot), sizeof slot);
+    }
 }
 
 FixedSizeIndexedMemory* FixedSizeIndexedMemory::read(InputStream& in, unsigned elementSize) {
@@ -94,6 +103,11 @@ uint32_t FixedSizeIndexedMemory::alloc() {
         return slot;
     }
     uint32_t slot = firstFree;
+    if (trusted == 0) {
+        Exception::throwExceptionFormat(
+            "Damaged free list in pool of %u-byte slots: slot %u is in use already",
+            getElementSize(), unsigned(slot));
+    }
     uint32_t next;
     std::memcpy(&next, elements.deref(slot), sizeof next);
     // Links written by `free` are always in range; only a damaged image has
@@ -104,6 +118,7 @@ uint32_t FixedSizeIndexedMemory::alloc() {
             unsigned(slot), unsigned(next));
     }
     firstFree = next;
+    --trusted;
     return slot;
 }
 
@@ -111,6 +126,7 @@ void FixedSizeIndexedMemory::free(uint32_t slot) {
     assert(slot < elements.getSize() && "freeing a slot the pool never handed out");
     std::memcpy(elements.deref(slot), &firstFree, sizeof firstFree);
     firstFree = slot;
+    ++trusted;
 }
 
 bool FixedSizeIndexedMemory::checkInvariants() const {

@@ -144,6 +144,10 @@ static_assert(sizeof(CountedBinaryDataRecord) == 12, "counted byte-block header 
 //   1. firstFree is kNoSlot or below elements.getSize().
 //   2. Every link written by `free` is kNoSlot or below elements.getSize().
 //   3. elements.getSize() <= SegmentedVectorBase::kMaxElements.
+//   4. The first `trusted` slots of the free list are distinct slots of the
+//      pool that are not in use. A list built by `free` is trusted whole; one
+//      read from an image up to a link that leaves the pool or comes back to
+//      a slot met before (damage), so that no slot is handed out twice.
 class FixedSizeIndexedMemory {
   public:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
@@ -170,9 +174,10 @@ class FixedSizeIndexedMemory {
 
     // A slot number: the first free slot, or else a new slot past the last
     // (zero-filled). Throws "Pool of N-byte slots is full (33554432 slots)",
-    // "Memory allocation failed", and "Damaged free list in pool of N-byte
-    // slots: slot S links to L" when the link of the slot taken does not
-    // name a slot of the pool (a damaged image).
+    // "Memory allocation failed", and for a damaged image "Damaged free list
+    // in pool of N-byte slots: slot S links to L" when the link of the slot
+    // taken does not name a slot of the pool, or "...: slot S is in use
+    // already" when the list comes back to a slot it handed out.
     uint32_t alloc();
     // Puts `slot` on the free list. Nothing is cleared; a double free is not
     // detected.
@@ -195,6 +200,9 @@ class FixedSizeIndexedMemory {
 
     SegmentedVectorBase elements;
     uint32_t firstFree;
+    // Slots at the head of the free list that can be handed out (invariant
+    // 4); not part of the image.
+    uint32_t trusted;
 };
 
 class IndexedMemory {

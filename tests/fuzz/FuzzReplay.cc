@@ -1,8 +1,7 @@
 // The plain-build side of a fuzz target: replays, as GoogleTest cases, every
 // input that once found a fault (tests/fuzz/regressions/<target>/, one case
 // per file) and every seed, whole and cut short. Linked with one target
-// source; V2_FUZZ_TARGET_NAME and V2_FUZZ_REGRESSION_DIR come from
-// v2_fuzz_target.
+// source; V2_FUZZ_REGRESSION_DIR comes from v2_fuzz_target.
 //
 //   fuzz_<name>_replay                      the GoogleTest cases
 //   fuzz_<name>_replay --write-seeds DIR    writes the seed corpus into DIR
@@ -47,9 +46,9 @@ std::string caseName(const std::string& file) {
     return name;
 }
 
-class FuzzRegression : public ::testing::TestWithParam<std::string> {};
+class FuzzInput : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(FuzzRegression, RunsClean) {
+TEST_P(FuzzInput, RunsClean) {
     std::string path = std::string(V2_FUZZ_REGRESSION_DIR) + "/" + GetParam();
     std::string bytes = v2fuzz::readFile(path);
     struct stat st;
@@ -58,8 +57,8 @@ TEST_P(FuzzRegression, RunsClean) {
     runInput(bytes);
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzRegression);
-INSTANTIATE_TEST_SUITE_P(V2_FUZZ_TARGET_ID, FuzzRegression, ::testing::ValuesIn(regressionFiles()),
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzInput);
+INSTANTIATE_TEST_SUITE_P(Regression, FuzzInput, ::testing::ValuesIn(regressionFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return caseName(info.param);
                          });

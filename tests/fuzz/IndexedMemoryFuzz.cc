@@ -43,6 +43,15 @@ constexpr unsigned kWords = 8;
 constexpr unsigned kMaxTexts = 16;
 constexpr unsigned kMaxListSteps = 4096;
 
+// Sums bytes so that every byte handed out is really read.
+volatile unsigned sink;
+void touch(const void* p, size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    unsigned sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += b[i];
+    sink = sink + sum;
+}
+
 // An element of an element list: the link, then a payload.
 struct Element {
     uint32_t next;
@@ -110,12 +119,16 @@ void walk(IndexedMemory& heap, const uint32_t* words, const std::vector<std::str
         });
     }
 
-    // Interning: what a holder holds reads back as its text.
+    // Interning. A damaged image can hand out a slot that is in use (its
+    // free list may name one), so what a holder reads back is not checked
+    // against the text; it is read as callers read it, to its end.
     for (const std::string& text : texts) {
         attempt([&] {
             CountedString first;
             first.doSet(text.c_str());
-            V2_FUZZ_CHECK(first.deref() != nullptr && text == first.deref());
+            const char* held = first.deref();
+            V2_FUZZ_CHECK(held != nullptr);
+            touch(held, std::strlen(held));
             CountedString second(first.createSpecialCountedString());
             V2_FUZZ_CHECK(second.getHandle() == first.getHandle());
         });
@@ -124,10 +137,26 @@ void walk(IndexedMemory& heap, const uint32_t* words, const std::vector<std::str
             block.doSet(text.data(), uint32_t(text.size()));
             uint32_t length = 0;
             const unsigned char* bytes = block.deref(length);
-            V2_FUZZ_CHECK(length == text.size());
-            V2_FUZZ_CHECK(text.empty() || std::memcmp(bytes, text.data(), length) == 0);
+            V2_FUZZ_CHECK((bytes == nullptr) == text.empty());
+            touch(bytes, length);
         });
     }
+
+    // Every record of the string set, read as callers read it.
+    attempt([&] {
+        if (heap.getStringSet() == 0) return;
+        const CountedStringSet& set =
+            *static_cast<const CountedStringSet*>(heap.deref(heap.getStringSet(), 32));
+        for (CountedStringSet::const_iterator it(set); !it.isEnd(); ++it) {
+            attempt([&] {
+                CountedString holder(CountedStringHandle(it.getValue()));
+                const char* held = holder.deref();
+                if (held != nullptr) touch(held, std::strlen(held));
+                // Not owned: forget it without giving up a reference.
+                new (&holder) CountedString();
+            });
+        }
+    });
 
     // Allocation through the (possibly damaged) free lists.
     for (unsigned i = 2; i < 4; ++i) {

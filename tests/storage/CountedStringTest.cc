@@ -303,6 +303,20 @@ TEST_F(CountedStringTest, DamagedRecordsAreNotReadPastTheirSlots) {
     probe.doSet("abc");
     EXPECT_NE(holder.getHandle(), probe.getHandle());
     editor.found->value = record;  // repaired for the holders' release
+    // A record without its zero byte, in the last slot of its pool: reading
+    // it to its end would leave the pool.
+    CountedString open;
+    open.doSet("abc");
+    forget(open);
+    uint32_t last = heap->alloc(16);
+    ASSERT_EQ(heap->getPool(2)->getElementCount() - 1, last & IndexedMemory::kSlotMask);
+    std::memset(static_cast<char*>(heap->deref(last)) + 8, 'x', 8);
+    CountedString unterminated{CountedStringHandle(last)};
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "Counted string 0x%08X has no end within its slot\n",
+                  unsigned(last));
+    EXPECT_EQ(expected, test::thrownText([&] { unterminated.deref(); }));
+    forget(unterminated);
     // A holder whose handle names a slot too small for a record header.
     CountedString bad(CountedStringHandle(heap->alloc(4)));
     EXPECT_EQ("Invalid handle 0x04000001 for a record of 9 bytes\n",

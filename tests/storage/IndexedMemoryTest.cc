@@ -359,6 +359,35 @@ TEST(IndexedMemoryImage, ADamagedFreeListLinkIsRefusedWhenReached) {
     EXPECT_EQ(0u, heap->getPool(0)->getFirstFree());
 }
 
+// A free list of a damaged image that comes back on itself: each slot on it
+// is handed out once, then allocation is refused instead of handing out a
+// slot that is in use already.
+TEST(IndexedMemoryImage, AFreeListThatComesBackHandsOutEachSlotOnce) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> links;
+        uint32_t firstFree;
+        std::vector<uint32_t> handedOut;
+        const char* message;
+    } cases[] = {
+        {"to itself", {0, 0, 0}, 0, {0}, "slot 0 is in use already"},
+        {"to the first", {1, 2, 0}, 0, {0, 1, 2}, "slot 0 is in use already"},
+        {"into its middle", {1, 2, 1}, 0, {0, 1, 2}, "slot 1 is in use already"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<IndexedMemory> heap =
+            readImage(withSets(poolZeroImage(3, 4, c.links, c.firstFree), 0, 0));
+        for (uint32_t slot : c.handedOut) EXPECT_EQ(0x04000000u + slot, heap->alloc(4)) << c.name;
+        EXPECT_EQ(std::string("Damaged free list in pool of 4-byte slots: ") + c.message + "\n",
+                  thrownText([&] { heap->alloc(4); }))
+            << c.name;
+        EXPECT_EQ(3u, heap->getPool(0)->getElementCount()) << c.name;
+        // Slots freed afterwards are handed out again as usual.
+        heap->free(0x04000001);
+        EXPECT_EQ(0x04000001u, heap->alloc(4)) << c.name;
+    }
+}
+
 // Accepts `budget` bytes, then refuses.
 class LimitedStream : public OutputStream {
   public:
