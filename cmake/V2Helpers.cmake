@@ -68,7 +68,6 @@ function(v2_fuzz_target)
   add_executable(fuzz_${ARG_NAME}_replay ${ARG_SOURCE} ${dir}/FuzzSupport.cc ${dir}/FuzzReplay.cc)
   target_include_directories(fuzz_${ARG_NAME}_replay PRIVATE ${dir})
   target_compile_definitions(fuzz_${ARG_NAME}_replay PRIVATE
-    V2_FUZZ_TARGET_ID=${ARG_NAME}
     V2_FUZZ_REGRESSION_DIR="${dir}/regressions/${ARG_NAME}")
   target_link_libraries(fuzz_${ARG_NAME}_replay PRIVATE ${ARG_DEPS} GTest::gtest)
   gtest_discover_tests(fuzz_${ARG_NAME}_replay
