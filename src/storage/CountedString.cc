@@ -30,6 +30,12 @@ CountedBinaryDataRecord* blockRecord(uint32_t handle) {
         impl::currentHeap().deref(handle, sizeof(CountedBinaryDataRecord)));
 }
 
+// Whether `handle` names a slot of the current heap that is free.
+bool isFreedRecord(uint32_t handle) {
+    const IndexedMemory& heap = impl::currentHeap();
+    return heap.isValidHandle(handle) && !heap.isLiveHandle(handle);
+}
+
 // The record's bytes after checking that its length fits its slot.
 const unsigned char* blockBytes(uint32_t handle, const CountedBinaryDataRecord* record) {
     impl::currentHeap().deref(handle,
@@ -217,7 +223,8 @@ CountedStringHandle CountedString::createSpecialCountedString() const {
 void CountedString::removeSpecialCountedString(CountedStringHandle handle) {
     const uint32_t h = handle.getIndex();
     // Nothing held: nothing to give up (and no reason to create the sets).
-    if (h == 0) return;
+    // A record freed already (a damaged image may name one) is left alone.
+    if (h == 0 || isFreedRecord(h)) return;
     CountedStringRecord* record = stringRecord(h);
     if (record->referenceCount == 0) return;
     if (record->referenceCount-- != 1) return;
@@ -296,7 +303,7 @@ CountedBinaryDataHandle CountedBinaryData::createSpecialCountedBinaryData() cons
 
 void CountedBinaryData::removeSpecialCountedBinaryData(CountedBinaryDataHandle handle) {
     const uint32_t h = handle.getIndex();
-    if (h == 0) return;
+    if (h == 0 || isFreedRecord(h)) return;
     CountedBinaryDataRecord* record = blockRecord(h);
     if (record->referenceCount == 0) return;
     if (record->referenceCount-- != 1) return;

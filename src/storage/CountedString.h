@@ -105,8 +105,9 @@ class CountedString {
     // owns it); 0 when nothing is held.
     CountedStringHandle createSpecialCountedString() const;
     // Gives up one reference of `handle`; the last one removes the record
-    // from the string set and frees it. 0, or a record whose count is
-    // already 0 (never interned), does nothing.
+    // from the string set and frees it. 0, a record whose count is already
+    // 0 (never interned), and a slot that is free (a damaged image may name
+    // a record freed already) do nothing.
     static void removeSpecialCountedString(CountedStringHandle handle);
     // "<text> (<handle in decimal>)", "(NULL)" for the text when none.
     void print(OutputStream& out) const;

@@ -44,25 +44,19 @@ class ElementList {
     // freed; the list is consistent at every step and ends empty.
     //
     // A list read from a damaged image may name something that is no
-    // element, or run in a cycle. The walk stops at a handle that names no
-    // slot of an element's size, and before an element whose own link is
-    // neither 0 nor such a handle. That is also how a freed element looks
-    // (its first word became a free-list link: a slot number, never a
-    // handle), so a cycle ends where it comes back and nothing is destroyed
-    // twice; what the walk leaves goes with the heap. Nothing is thrown.
-    // PROBLEM: a freed element whose free-list link is slot 0 reads as a last
-    // element; a damaged cycle through it destroys and frees it twice.
+    // element (a handle of no slot of an element's size, or of a free slot),
+    // or run in a cycle. The walk stops there: a cycle ends where it comes
+    // back to an element it freed, so nothing is destroyed twice, and what
+    // the walk leaves goes with the heap. Nothing is thrown.
     ~ElementList() {
         if (first.isNull()) return;
         IndexedMemory& heap = impl::currentHeap();
         Local<IndexedMemory*> bind(IndexedMemory::current, &heap);
         while (!first.isNull()) {
             MemoryIndexType<T> element = first;
-            if (!heap.isValidHandle(element.getIndex(), sizeof(T))) break;
+            if (!heap.isLiveHandle(element.getIndex(), sizeof(T))) break;
             T* record = heap.deref(element);
-            MemoryIndexType<T> next = getNext(*record);
-            if (!next.isNull() && !heap.isValidHandle(next.getIndex(), sizeof(T))) break;
-            first = next;
+            first = getNext(*record);
             record->~T();
             heap.free(element.getIndex());
         }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "utl/Exception.h"
@@ -57,13 +58,13 @@ class PoolImageStream : public InputStream {
 // ------------------------------------------------------------------ pools
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(unsigned elementSize)
-    : elements(elementSize), firstFree(kNoSlot), trusted(0) {}
+    : elements(elementSize), firstFree(kNoSlot) {}
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(InputStream& in, unsigned elementSize)
     : FixedSizeIndexedMemory(impl::PoolImageStream(in, elementSize), elementSize) {}
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(impl::PoolImageStream&& image, unsigned elementSize)
-    : elements(image, elementSize), firstFree(kNoSlot), trusted(0) {
+    : elements(image, elementSize), firstFree(kNoSlot) {
     // The segmented vector frees its own storage if this throws.
     uint32_t head;
     image.checkedReadRawUINT32(head);
@@ -72,12 +73,16 @@ FixedSizeIndexedMemory::FixedSizeIndexedMemory(impl::PoolImageStream&& image, un
                                         unsigned(head), elements.getSize());
     }
     firstFree = head;
-    // How far the list can be followed: up to a link that leaves the pool
-    // or comes back (one bit per slot, an eighth of a byte per slot read).
-    std::vector<bool> met(elements.getSize(), false);
-    for (uint32_t slot = head; slot != kNoSlot && slot < met.size() && !met[slot];) {
-        met[slot] = true;
-        ++trusted;
+    // The free slots: the list as far as it can be followed, up to a link
+    // that leaves the pool or comes back (one bit per slot, an eighth of a
+    // byte per slot read).
+    try {
+        freeSlots.assign(elements.getSize(), false);
+    } catch (const std::bad_alloc&) {
+        Exception::throwException("Memory allocation failed");
+    }
+    for (uint32_t slot = head; slot != kNoSlot && slot < freeSlots.size() && !freeSlots[slot];) {
+        freeSlots[slot] = true;
         std::memcpy(&slot, elements.deref(slot), sizeof slot);
     }
 }
@@ -99,11 +104,21 @@ uint32_t FixedSizeIndexedMemory::alloc() {
             Exception::throwExceptionFormat("Pool of %u-byte slots is full (%u slots)",
                                             getElementSize(), SegmentedVectorBase::kMaxElements);
         }
-        elements.ensureIndexAllocated(slot);
+        try {
+            freeSlots.push_back(false);
+        } catch (const std::bad_alloc&) {
+            Exception::throwException("Memory allocation failed");
+        }
+        try {
+            elements.ensureIndexAllocated(slot);
+        } catch (...) {
+            freeSlots.pop_back();
+            throw;
+        }
         return slot;
     }
     uint32_t slot = firstFree;
-    if (trusted == 0) {
+    if (!freeSlots[slot]) {
         Exception::throwExceptionFormat(
             "Damaged free list in pool of %u-byte slots: slot %u is in use already",
             getElementSize(), unsigned(slot));
@@ -118,19 +133,21 @@ uint32_t FixedSizeIndexedMemory::alloc() {
             unsigned(slot), unsigned(next));
     }
     firstFree = next;
-    --trusted;
+    freeSlots[slot] = false;
     return slot;
 }
 
 void FixedSizeIndexedMemory::free(uint32_t slot) {
     assert(slot < elements.getSize() && "freeing a slot the pool never handed out");
+    if (freeSlots[slot]) return;
     std::memcpy(elements.deref(slot), &firstFree, sizeof firstFree);
     firstFree = slot;
-    ++trusted;
+    freeSlots[slot] = true;
 }
 
 bool FixedSizeIndexedMemory::checkInvariants() const {
     if (!elements.checkInvariants()) return false;
+    if (freeSlots.size() != elements.getSize()) return false;
     return firstFree == kNoSlot || firstFree < elements.getSize();
 }
 

@@ -65,6 +65,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "storage/SegmentedVector.h"
 #include "utl/LocalVariable.h"
@@ -144,10 +145,11 @@ static_assert(sizeof(CountedBinaryDataRecord) == 12, "counted byte-block header 
 //   1. firstFree is kNoSlot or below elements.getSize().
 //   2. Every link written by `free` is kNoSlot or below elements.getSize().
 //   3. elements.getSize() <= SegmentedVectorBase::kMaxElements.
-//   4. The first `trusted` slots of the free list are distinct slots of the
-//      pool that are not in use. A list built by `free` is trusted whole; one
-//      read from an image up to a link that leaves the pool or comes back to
-//      a slot met before (damage), so that no slot is handed out twice.
+//   4. freeSlots has one entry per slot; it is set exactly for the slots on
+//      the free list that `alloc` may hand out: for a list built by `free`,
+//      all of them; for one read from an image, those up to a link that
+//      leaves the pool or comes back to a slot met before (damage). So no
+//      slot is handed out while in use, and none is put on the list twice.
 class FixedSizeIndexedMemory {
   public:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
@@ -179,9 +181,13 @@ class FixedSizeIndexedMemory {
     // taken does not name a slot of the pool, or "...: slot S is in use
     // already" when the list comes back to a slot it handed out.
     uint32_t alloc();
-    // Puts `slot` on the free list. Nothing is cleared; a double free is not
-    // detected.
+    // Puts `slot` (< getElementCount()) on the free list. Nothing is
+    // cleared. A slot that is free already is left as it is (records of a
+    // damaged image may name a slot twice).
     void free(uint32_t slot);
+    // Whether `slot` (< getElementCount()) is free: on the free list as far
+    // as it can be handed out again.
+    bool isFree(uint32_t slot) const { return freeSlots[slot]; }
     // The address of `slot`. No check: slot < getElementCount().
     void* deref(uint32_t slot) const { return elements.deref(slot); }
 
@@ -200,9 +206,8 @@ class FixedSizeIndexedMemory {
 
     SegmentedVectorBase elements;
     uint32_t firstFree;
-    // Slots at the head of the free list that can be handed out (invariant
-    // 4); not part of the image.
-    uint32_t trusted;
+    // One bit per slot: free (invariant 4); not part of the image.
+    std::vector<bool> freeSlots;
 };
 
 class IndexedMemory {
@@ -234,9 +239,9 @@ class IndexedMemory {
     // slot holds 6291456 bytes" above kMaxAllocation, and what the pool's
     // alloc throws.
     uint32_t alloc(std::size_t bytes);
-    // Gives a slot back to its pool; 0 does nothing. No destructor runs;
-    // a double free is not detected. Throws "Invalid handle 0x..." for a
-    // handle that names no slot of this heap.
+    // Gives a slot back to its pool; 0 and a slot that is free already do
+    // nothing. No destructor runs. Throws "Invalid handle 0x..." for a handle
+    // that names no slot of this heap.
     void free(uint32_t handle);
 
     // The address of the slot, null for 0. Throws "Invalid handle 0x..." when
@@ -262,6 +267,11 @@ class IndexedMemory {
     // Whether `handle` names a slot of this heap of at least `bytes` bytes
     // (0 does not).
     bool isValidHandle(uint32_t handle, std::size_t bytes = 0) const;
+    // The same, and the slot is in use (not free).
+    bool isLiveHandle(uint32_t handle, std::size_t bytes = 0) const {
+        return isValidHandle(handle, bytes) &&
+               !pools[getPoolNumber(handle)]->isFree(handle & kSlotMask);
+    }
     // The slot size of the pool of a valid, non-null handle.
     unsigned getSlotSize(uint32_t handle) const { return poolOf(handle)->getElementSize(); }
     // The pool (0..39) that a non-null handle names.

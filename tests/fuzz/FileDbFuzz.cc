@@ -321,10 +321,20 @@ std::vector<v2fuzz::Seed> v2fuzz::makeSeeds() {
     seeds.push_back({"records", writeDatabase(dir, "a.db", 3, false)});
     seeds.push_back({"two-chunks", writeDatabase(dir, "b.db", 70, false)});
     seeds.push_back({"byte-swapped", writeDatabase(dir, "c.db", 3, true)});
-    // The same records with the tail moved to the end of page 0.
+    // The same records with the tail moved to the end of page 0, the
+    // header's addresses following them (those inside the tail do not).
     std::string tail = writeDatabase(dir, "d.db", 70, false);
     tail[0] = 1;
     tail[1] = 16;
+    const uint64_t moved = kPage0End - 8 * 16 - kHeadPart;
+    for (uint64_t offset = kListHead; offset + 8 <= kFirstWord + 8 * kMaxWords; offset += 8) {
+        if (offset == kListHead + 16) continue;  // the count and padding
+        uint64_t word;
+        std::memcpy(&word, &tail[offset], 8);
+        if (word < kHeadPart || word >= tail.size()) continue;
+        word += moved;
+        std::memcpy(&tail[offset], &word, 8);
+    }
     seeds.push_back({"page-end", tail});
     return seeds;
 }

@@ -7,6 +7,7 @@
 // pool image). An accepted image must write back to the same bytes it was
 // read from, its elements must all be reachable, and the vector must grow
 // and copy correctly.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         V2_FUZZ_CHECK(copy.getSize() == v->getSize());
         for (unsigned i = 0; i < v->getSize(); ++i)
             V2_FUZZ_CHECK(std::memcmp(copy.deref(i), v->deref(i), elementSize) == 0);
-        unsigned grown = v->getSize() + 70;
+        // Growth the caller asks for: a few elements, about a megabyte.
+        unsigned more = std::max(1u, std::min(70u, (1u << 20) / elementSize));
+        unsigned grown = v->getSize() + more - 1;
         v->ensureIndexAllocated(grown);
         V2_FUZZ_CHECK(v->checkInvariants() && v->getSize() == grown + 1);
         std::memset(v->deref(grown), 0x33, elementSize);

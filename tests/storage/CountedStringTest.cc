@@ -328,6 +328,16 @@ TEST_F(CountedStringTest, DamagedRecordsAreNotReadPastTheirSlots) {
 // record, or the set met on the way is damaged): it drops the failure and the
 // record stays in the heap, instead of ending the program.
 TEST_F(CountedStringTest, HoldersOfDamagedRecordsAreDestroyedQuietly) {
+    // A record freed already: giving up a reference to it again changes
+    // nothing (no second free).
+    CountedString gone;
+    gone.doSet("gone");
+    CountedStringHandle freed = gone.getHandle();
+    gone.~CountedString();
+    new (&gone) CountedString();
+    ASSERT_FALSE(heap->isLiveHandle(freed.getIndex()));
+    EXPECT_EQ("", test::thrownText([&] { CountedString::removeSpecialCountedString(freed); }));
+    EXPECT_TRUE(test::freeListsAreSimple(*heap));
     EXPECT_EQ("",
               test::thrownText([&] { CountedString bad(CountedStringHandle(heap->alloc(4))); }));
     EXPECT_EQ("", test::thrownText(

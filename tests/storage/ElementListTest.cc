@@ -127,7 +127,7 @@ TEST_F(ElementListTest, DamagedListsEndWithoutDestroyingAnythingTwice) {
         {"no such pool", [] { return 0xFC000001u; }, {}},
         {"slot past the pool", [&] { return parameter("a").getIndex() + 1000; }, {}},
         {"slot too small", [&] { return heap->alloc(4); }, {}},
-        {"link to no element", [&] { return parameter("a", 0x7C000005u).getIndex(); }, {}},
+        {"link to no element", [&] { return parameter("a", 0x7C000005u).getIndex(); }, {"a"}},
         {"cycle to itself",
          [&] {
              uint32_t a = parameter("a").getIndex();

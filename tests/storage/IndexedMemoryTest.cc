@@ -388,6 +388,21 @@ TEST(IndexedMemoryImage, AFreeListThatComesBackHandsOutEachSlotOnce) {
     }
 }
 
+// Records of a damaged image may name a slot twice: a second free leaves the
+// slot on the free list once, so it is not handed out twice.
+TEST(IndexedMemory, FreeingASlotTwicePutsItOnTheListOnce) {
+    IndexedMemory heap;
+    uint32_t a = heap.alloc(8);
+    uint32_t b = heap.alloc(8);
+    heap.free(a);
+    heap.free(a);
+    EXPECT_FALSE(heap.isLiveHandle(a));
+    EXPECT_TRUE(heap.isLiveHandle(b));
+    EXPECT_EQ(a, heap.alloc(8));
+    EXPECT_TRUE(heap.isLiveHandle(a));
+    EXPECT_EQ(0x08000002u, heap.alloc(8));
+}
+
 // Accepts `budget` bytes, then refuses.
 class LimitedStream : public OutputStream {
   public:
