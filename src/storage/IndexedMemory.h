@@ -48,9 +48,13 @@
 // An image is untrusted input. Reading refuses a wrong element size, an
 // element count above 2^25, a first free slot or a set handle that does not
 // name a slot of its pool, and a cut-off image, with an exception and nothing
-// left allocated. Handles met later are checked by `deref` (pool exists, slot
-// below the pool's count); a damaged free-list link is refused when `alloc`
-// reaches it. Nothing is ever written outside a slot.
+// left allocated. Memory for the slots grows with the bytes that arrive.
+// Handles met later are checked by `deref` (pool exists, slot below the
+// pool's count). Each pool keeps one bit per slot telling whether it is free
+// (not part of the image): a damaged free-list link is refused when `alloc`
+// reaches it, a list that comes back to a slot in use stops there, and a slot
+// freed twice stays on the list once, so no slot is handed out twice. Nothing
+// is ever written outside a slot.
 //
 // The current indexed memory, IndexedMemory::current, says which heap the
 // handles met inside records belong to. Operations that build or destroy
