@@ -65,12 +65,15 @@ bool TreeHeaderTable::cacheTreeHeader(FileDbFileMapping* mapping, uint64_t addre
     return addTreeHeader(address, descriptor, record->getNodeKind());
 }
 
-bool TreeHeaderTable::addTreeHeader(uint64_t address, const String& descriptor, int32_t kind) {
+bool TreeHeaderTable::isAcceptableDescriptor(const String& descriptor) {
     if (descriptor.isEmpty() || descriptor.length() > kMaxDescriptorLength) return false;
-    TclObject list(descriptor);
-    int count = list.getElementCount();
-    if (count == 0 || count > kMaxDescriptorElements) return false;
-    addDescriptorNode(DescriptorDetails::getParentDescriptor(list), descriptor);
+    int count = TclObject(descriptor).getElementCount();
+    return count > 0 && count <= kMaxDescriptorElements;
+}
+
+bool TreeHeaderTable::addTreeHeader(uint64_t address, const String& descriptor, int32_t kind) {
+    if (!isAcceptableDescriptor(descriptor)) return false;
+    addDescriptorNode(DescriptorDetails::getParentDescriptor(TclObject(descriptor)), descriptor);
     Entries::iterator it = entries.find(descriptor);
     if (it != entries.end()) {
         it->second.recordAddress = address;

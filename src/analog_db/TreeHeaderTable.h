@@ -101,6 +101,11 @@ class TreeHeaderTable {
 
     // ---- Building -----------------------------------------------------------
 
+    // Whether a descriptor text would be entered: not null or empty, at most
+    // kMaxDescriptorLength characters, a list of 1 to kMaxDescriptorElements
+    // elements.
+    static bool isAcceptableDescriptor(const _jyx_telva_utl::String& descriptor);
+
     // Enters the record at `address` of `mapping`: its descriptor string and
     // its node kind (TreeHeader::getNodeKind). False, changing nothing, when
     // the record cannot be reached or its descriptor is refused (file

@@ -1,0 +1,160 @@
+// The two dispatchers of an analysis database: the read dispatcher, which
+// serves line computations with track readers, and the write dispatcher,
+// which serves track writers; each with its own pool of worker threads and
+// its flush counter.
+//
+// A dispatcher holds: its database; a thread pool of at most 16 workers
+// (size exponent 4: an action queue of 256 entries), none started before
+// work is queued; a table from track descriptor to its track reader or
+// writer, which it owns; and a flush counter on which the owning thread
+// waits for the pool's work to finish.
+//
+// Lifecycle: made by the database's load, destroyed by its unload, which
+// first flushes the writers; destroying a dispatcher waits until its pool has
+// run every queued action, then deletes every reader or writer of its table,
+// then ends the workers. Readers and writers are entered in the table and
+// used by the thread that owns the database; their actions run on the pool.
+#ifndef ANALOG_DB_DISPATCHERS_H
+#define ANALOG_DB_DISPATCHERS_H
+
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+
+#include "analog_db/Details.h"
+#include "storage/AtomicQueue.h"
+#include "storage/ThreadPool.h"
+#include "utl/HashMap.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+class AnalogDatabase;
+
+// A counter that a waiting thread watches fall to zero.
+class FlushMutexInterface {
+  public:
+    // Stores the number of `dec` calls to wait for.
+    virtual void set(uint32_t count) = 0;
+    // Counts one down; the call that reaches zero releases the waiter.
+    virtual void dec() = 0;
+    // Blocks until the counter has been brought to zero once since `set`.
+    virtual void wait() = 0;
+
+  protected:
+    ~FlushMutexInterface() {}
+};
+
+// The flush counter of a dispatcher: an atomic counter and a one-slot queue
+// into which the last `dec` writes.
+class FlushMutex : public FlushMutexInterface {
+  public:
+    FlushMutex() : counter(0), done(0) {}
+    FlushMutex(const FlushMutex&) = delete;
+    FlushMutex& operator=(const FlushMutex&) = delete;
+
+    void set(uint32_t count) override { counter.store(count, std::memory_order_release); }
+    void dec() override {
+        uint32_t before = counter.fetch_sub(1, std::memory_order_acq_rel);
+        assert(before > 0 && "flush counter counted down below zero");
+        if (before == 1) done.write(true);
+    }
+    void wait() override { done.read(); }
+    uint32_t getCounter() const { return counter.load(std::memory_order_acquire); }
+
+  private:
+    std::atomic<uint32_t> counter;
+    _jyx_telva_utl::threads::AtomicQueue<bool> done;
+};
+
+// The interface of every track writer. The event operations do nothing unless
+// a writer serves them. Called on the thread that produces the events.
+class TreeWriterBase : public Details {
+  public:
+    // One attribute event: the value of the track's type at `value` from
+    // `time` on.
+    virtual void addAttributeEvent(uint64_t time, const void* value) {
+        (void)time;
+        (void)value;
+    }
+    // One event of a read or write.
+    virtual void addReadWriteAttributeEvent(uint64_t time, const void* value, bool isRead) {
+        (void)time;
+        (void)value;
+        (void)isRead;
+    }
+    // One access: the bool hit flag at `value`, and whether it was a read.
+    virtual void addHitMissAttributeEvent(uint64_t time, const void* value, bool isRead) {
+        (void)time;
+        (void)value;
+        (void)isRead;
+    }
+    // Hands the events appended so far to the writer pool with a flush mark;
+    // building each mark counts the dispatcher's flush counter down once.
+    virtual void flush() = 0;
+    // How many flush marks one `flush` makes.
+    virtual uint32_t getFlushMutexCounter() const = 0;
+    virtual ~TreeWriterBase() {}
+};
+
+// The base of the track readers of line computations, which add their own
+// interface; the read dispatcher owns them through it.
+class TreeReader : public Details {
+  public:
+    virtual ~TreeReader() {}
+};
+
+// What both dispatchers have.
+class DispatcherBase {
+  public:
+    // Size exponent of the pools: at most 16 workers, 256 queued actions.
+    static constexpr uint32_t kPoolSizeExponent = 4;
+
+    explicit DispatcherBase(AnalogDatabase* database)
+        : database(database), pool(kPoolSizeExponent) {}
+    DispatcherBase(const DispatcherBase&) = delete;
+    DispatcherBase& operator=(const DispatcherBase&) = delete;
+
+    AnalogDatabase* database;
+    _jyx_telva_utl::threads::ThreadPool pool;
+    FlushMutex flushMutex;
+};
+
+// The writers of a writable database, one per track descriptor.
+class WriteDispatcher : public DispatcherBase {
+  public:
+    typedef _jyx_telva_utl::StringHashMap<TreeWriterBase*> WriterTable;
+
+    explicit WriteDispatcher(AnalogDatabase* database) : DispatcherBase(database) {}
+    // Waits for the pool, then deletes every writer (unflushed events are
+    // lost: the database flushes first).
+    ~WriteDispatcher() {
+        pool.sync();
+        for (auto& entry : writers) delete entry.second;
+        writers.clear();
+    }
+
+    WriterTable writers;
+};
+
+// The readers of line computations, one per resolved track descriptor.
+class ReadDispatcher : public DispatcherBase {
+  public:
+    typedef _jyx_telva_utl::StringHashMap<TreeReader*> ReaderTable;
+
+    explicit ReadDispatcher(AnalogDatabase* database) : DispatcherBase(database) {}
+    // Waits for the pool, then deletes every reader.
+    ~ReadDispatcher() {
+        pool.sync();
+        for (auto& entry : readers) delete entry.second;
+        readers.clear();
+    }
+
+    ReaderTable readers;
+};
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2
+
+#endif  // ANALOG_DB_DISPATCHERS_H
