@@ -100,6 +100,7 @@ AnalogDatabase::~AnalogDatabase() {
 }
 
 void AnalogDatabase::load() {
+    if (treeHeaderTable != nullptr) unload_self();
     FileDbFileMapping::load();
     load_self();
 }
@@ -141,6 +142,8 @@ String AnalogDatabase::checkHeader() {
 }
 
 void AnalogDatabase::load_self() {
+    // Loading what is loaded first unloads it: nothing is kept twice.
+    if (treeHeaderTable != nullptr) unload_self();
     openError = String();
     headerReady = false;
     treeHeaderTable = new TreeHeaderTable();
@@ -151,9 +154,9 @@ void AnalogDatabase::load_self() {
 
     if (!FileDbFileMapping::isValid()) {
         String reason = getLoadError();
-        setOpenError(reason.isNull() ? message("The analysis database ", getFileName(),
-                                               " cannot be opened.")
-                                     : reason);
+        setOpenError(reason.isNull()
+                         ? message("The analysis database ", getFileName(), " cannot be opened.")
+                         : reason);
         return;
     }
     bool writable = getAccess() == FileDbAccess::ReadWrite;
@@ -170,8 +173,8 @@ void AnalogDatabase::load_self() {
     try {
         registry = mapped->readRegistry(this);
     } catch (Exception* e) {
-        setOpenError(e->empty() ? message("The registry of the analysis database ",
-                                          getFileName(), " is damaged.")
+        setOpenError(e->empty() ? message("The registry of the analysis database ", getFileName(),
+                                          " is damaged.")
                                 : e->back());
         return;
     }
@@ -187,8 +190,8 @@ void AnalogDatabase::load_self() {
     if (!headerCopy) {
         delete registry;
         registry = nullptr;
-        setOpenError(message("The header of the analysis database ", getFileName(),
-                             " cannot be copied."));
+        setOpenError(
+            message("The header of the analysis database ", getFileName(), " cannot be copied."));
         return;
     }
     headerReady = true;
@@ -198,8 +201,8 @@ void AnalogDatabase::load_self() {
         try {
             complete(*this, *headerCopy);
         } catch (Exception* e) {
-            setOpenError(e->empty() ? message("The trees of the analysis database ",
-                                              getFileName(), " cannot be completed.")
+            setOpenError(e->empty() ? message("The trees of the analysis database ", getFileName(),
+                                              " cannot be completed.")
                                     : e->back());
         }
     }
@@ -272,17 +275,16 @@ void AnalogDatabase::updateLastEventTime(uint64_t time) { setRuntime(time); }
 void AnalogDatabase::updateTime(uint64_t time) {
     FileDbPointer<AnalogDatabaseHeader> h = getDatabaseHeader();
     if (!h) return;
-    unsigned char* field = reinterpret_cast<unsigned char*>(h.get()) +
-                           AnalogDatabaseHeader::kRunTimeOffset;
+    unsigned char* field =
+        reinterpret_cast<unsigned char*>(h.get()) + AnalogDatabaseHeader::kRunTimeOffset;
     if (reinterpret_cast<uintptr_t>(field) % 8 != 0) {
         if (time > h->getRunTime()) h->setRunTime(time);
         return;
     }
     uint64_t* word = reinterpret_cast<uint64_t*>(field);
     uint64_t stored = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-    while (time > stored &&
-           !__atomic_compare_exchange_n(word, &stored, time, true, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE)) {
+    while (time > stored && !__atomic_compare_exchange_n(word, &stored, time, true,
+                                                         __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
     }
 }
 
@@ -328,8 +330,8 @@ void AnalogDatabase::setupHeader(const SpiceMap& map) {
     uint64_t address = expandPermanentAllocation(AnalogDatabaseHeader::kSize);
     FileDbPointer<AnalogDatabaseHeader> header = getData<AnalogDatabaseHeader>(address);
     if (!header || address != AnalogDatabaseHeader::kAddress) {
-        setOpenError(message("The header of the analysis database ", getFileName(),
-                             " cannot be written."));
+        setOpenError(
+            message("The header of the analysis database ", getFileName(), " cannot be written."));
         return;
     }
     registry = new FlavorRegistry(map);
@@ -374,7 +376,8 @@ String child(const String& descriptor, const char* name) {
 }  // namespace
 
 void AnalogDatabase::addReadWriteAttributeTrack(const String& descriptor, int32_t valueKind) {
-    initializeDatabaseTrack(TreeDescription(descriptor, TreeDescription::kAttributeTree, valueKind));
+    initializeDatabaseTrack(
+        TreeDescription(descriptor, TreeDescription::kAttributeTree, valueKind));
     for (const char* x : kDirections) {
         initializeDatabaseTrack(
             TreeDescription(child(descriptor, x), TreeDescription::kAttributeTree, valueKind));
@@ -402,7 +405,8 @@ void AnalogDatabase::addSocketMethodInfo(const String& link, const String& targe
 
 void AnalogDatabase::addSocketInfo(const String& socket, const String& target, int32_t nodeKind) {
     initializeDatabaseTrack(TreeDescription(socket, TreeDescription::kNodeRecord, nodeKind));
-    for (const char* x : kDirections) addSocketMethodInfo(child(socket, x), child(target, x), nodeKind);
+    for (const char* x : kDirections)
+        addSocketMethodInfo(child(socket, x), child(target, x), nodeKind);
 }
 
 void AnalogDatabase::markDatabaseTrackAsTraced(const String& descriptor) {

@@ -243,8 +243,8 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     void markDatabaseTrackAsTraced(const _jyx_telva_utl::String& descriptor);
     // Forward one event to the writer; a null writer does nothing.
     static void addAttributeEvent(TreeWriterBase* writer, const void* value, uint64_t time);
-    static void addReadWriteAttributeEvent(TreeWriterBase* writer, const void* value,
-                                           uint64_t time, bool isRead);
+    static void addReadWriteAttributeEvent(TreeWriterBase* writer, const void* value, uint64_t time,
+                                           bool isRead);
     static void addHitMissAttributeEvent(TreeWriterBase* writer, const void* value, uint64_t time,
                                          bool isRead);
 
@@ -279,7 +279,8 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     _jyx_telva_tcl::utl::TclObject getAllHitMissDescriptors() const;
     // The instance children of an instance, except "T" and "PV" children;
     // empty for anything else and for a descriptor named "T" or "PV".
-    _jyx_telva_tcl::utl::TclObject getAllSubInstances(const _jyx_telva_utl::String& descriptor) const;
+    _jyx_telva_tcl::utl::TclObject getAllSubInstances(
+        const _jyx_telva_utl::String& descriptor) const;
     // The monitors of a socket (forward, backward, arbitration and
     // contention monitors in its T folder), of a socket's "Arbitration" or
     // "Contention" folder (only those), and, for a direction ("READ",
@@ -311,8 +312,7 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     static bool matchHitMissRatioDescriptor(const _jyx_telva_tcl::utl::TclObject& descriptor);
     static bool matchContentionAttributeDescriptor(
         const _jyx_telva_tcl::utl::TclObject& descriptor);
-    static bool matchArbitrationMonitorDescriptor(
-        const _jyx_telva_tcl::utl::TclObject& descriptor);
+    static bool matchArbitrationMonitorDescriptor(const _jyx_telva_tcl::utl::TclObject& descriptor);
     static bool matchUnusedMonitorDescriptor(const _jyx_telva_tcl::utl::TclObject& descriptor);
 
   protected:

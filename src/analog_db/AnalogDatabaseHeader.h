@@ -190,9 +190,8 @@ class alignas(4) AnalogDatabaseHeader {
     void forEachTreeHeader(_jyx_telva_utl::filedb::FileDbFileMapping* mapping,
                            const std::function<void(TreeHeader&)>& visit);
     // The same, also giving each record's address.
-    void forEachTreeHeaderRecord(
-        _jyx_telva_utl::filedb::FileDbFileMapping* mapping,
-        const std::function<void(uint64_t address, TreeHeader&)>& visit);
+    void forEachTreeHeaderRecord(_jyx_telva_utl::filedb::FileDbFileMapping* mapping,
+                                 const std::function<void(uint64_t address, TreeHeader&)>& visit);
 
     uint64_t getRegistryAddress() const { return get<uint64_t>(kRegistryOffset); }
     uint64_t getRunTime() const { return get<uint64_t>(kRunTimeOffset); }

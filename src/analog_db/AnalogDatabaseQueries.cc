@@ -76,8 +76,8 @@ void AnalogDatabase::fillTreeHeaderTable() {
     FileDbPointer<AnalogDatabaseHeader> header = getDatabaseHeader();
     if (!header || treeHeaderTable == nullptr) return;
     FillTreeHeaderTable filler(this);
-    header->forEachTreeHeaderRecord(this,
-                                    [&filler](uint64_t address, TreeHeader&) { filler.collect(address); });
+    header->forEachTreeHeaderRecord(
+        this, [&filler](uint64_t address, TreeHeader&) { filler.collect(address); });
 }
 
 void AnalogDatabase::cacheTreeHeader(uint64_t address) {
@@ -210,8 +210,8 @@ TclObject AnalogDatabase::getAllSocketMonitors(const String& descriptor) const {
     if (equals(name, "READ") || equals(name, "WRITE")) {
         // A direction of a socket (or a folder below one): the direction
         // tracks of the socket's own monitors.
-        TclObject base = arbitration ? getParentDescriptor(getParentDescriptor(d))
-                                     : getParentDescriptor(d);
+        TclObject base =
+            arbitration ? getParentDescriptor(getParentDescriptor(d)) : getParentDescriptor(d);
         String m = getSimpleName(base);
         const DescriptorEntry* above = treeHeaderTable->findEntry(text(getTSibling(base)));
         if (!m.isNull() && above != nullptr) {

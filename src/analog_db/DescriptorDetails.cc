@@ -32,7 +32,8 @@ bool lastElementIsPair(const TclObject& list, int count) {
 
 }  // namespace
 
-TclObject DescriptorDetails::getChildDescriptor(const TclObject& descriptor, const TclObject& name) {
+TclObject DescriptorDetails::getChildDescriptor(const TclObject& descriptor,
+                                                const TclObject& name) {
     TclObject child = copyAsList(descriptor);
     child << name;
     return child;

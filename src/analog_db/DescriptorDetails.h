@@ -63,7 +63,8 @@ class DescriptorDetails {
     // The text read as a list has elements and its last one is "@".
     static bool isSocketPairDescriptor(const _jyx_telva_utl::String& descriptor);
     // The descriptor's text with the element "@" appended.
-    static _jyx_telva_utl::String makeSocketPairDescriptor(const _jyx_telva_utl::String& descriptor);
+    static _jyx_telva_utl::String makeSocketPairDescriptor(
+        const _jyx_telva_utl::String& descriptor);
     // The parent descriptor with "T" appended.
     static _jyx_telva_tcl::utl::TclObject getTSibling(
         const _jyx_telva_tcl::utl::TclObject& descriptor);

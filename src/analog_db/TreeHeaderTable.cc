@@ -60,8 +60,8 @@ void DescriptorEntry::addChild(const String& descriptor) {
 bool TreeHeaderTable::cacheTreeHeader(FileDbFileMapping* mapping, uint64_t address) {
     FileDbPointer<TreeHeader> record = mapping->getData<TreeHeader>(address);
     if (!record) return false;
-    String descriptor = mapping->getString(
-        stored::load<int64_t>(record->bytes + TreeHeader::kDescriptorOffset));
+    String descriptor =
+        mapping->getString(stored::load<int64_t>(record->bytes + TreeHeader::kDescriptorOffset));
     return addTreeHeader(address, descriptor, record->getNodeKind());
 }
 
@@ -107,8 +107,8 @@ void TreeHeaderTable::linkChild(const String& parent, const String& child) {
     if (it == entries.end()) {
         bool root = parent.isEmpty();
         it = entries
-                 .insert(std::make_pair(
-                     parent, DescriptorEntry(0, root ? NodeKindNone : NodeKindInstance)))
+                 .insert(std::make_pair(parent,
+                                        DescriptorEntry(0, root ? NodeKindNone : NodeKindInstance)))
                  .first;
     }
     it->second.addChild(child);
@@ -230,8 +230,7 @@ TclObject TreeHeaderTable::getAllTracedDescriptors(FileDbFileMapping* mapping) c
     TclObject list = emptyList();
     for (const auto& entry : entries) {
         if (entry.second.recordAddress == 0) continue;
-        FileDbPointer<TreeHeader> record =
-            mapping->getData<TreeHeader>(entry.second.recordAddress);
+        FileDbPointer<TreeHeader> record = mapping->getData<TreeHeader>(entry.second.recordAddress);
         if (!record) continue;
         String target = record->getLinkDescriptorString(mapping);
         bool traced;
@@ -246,8 +245,9 @@ TclObject TreeHeaderTable::getAllTracedDescriptors(FileDbFileMapping* mapping) c
     return list;
 }
 
-TclObject TreeHeaderTable::getFirstLevelPowerAttributesByName_impl(
-    const String& descriptor, const String& name, FileDbFileMapping*) const {
+TclObject TreeHeaderTable::getFirstLevelPowerAttributesByName_impl(const String& descriptor,
+                                                                   const String& name,
+                                                                   FileDbFileMapping*) const {
     TclObject list = emptyList();
     String found;
     firstAttributeByName(descriptor, name, 0, found);

@@ -10,6 +10,7 @@
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/BlockTestSupport.h"
 #include "analog_db/FileTable.h"
+#include "storage/CompressedStream.h"
 #include "storage/ThreadSupport.h"
 #include "tcl/TclTestSupport.h"
 #include "utl/Exception.h"
@@ -45,8 +46,8 @@ class AnalogDatabaseTest : public tcl_test::TclTest {
         FileDbPointer<AnalogDatabaseHeader> header = db->getDatabaseHeader();
         header->forEachTreeHeader(db, [&](TreeHeader& r) {
             TreeDescription d = r.getDescription(db);
-            std::string line = str(d.descriptor) + "|" + std::to_string(d.type) + "|" +
-                               std::to_string(d.kind);
+            std::string line =
+                str(d.descriptor) + "|" + std::to_string(d.type) + "|" + std::to_string(d.kind);
             if (d.type == TreeDescription::kLinkRecord)
                 line += "|" + str(d.getLinkDescriptorString());
             all.push_back(line);
@@ -123,30 +124,18 @@ TEST_F(AnalogDatabaseTest, TrackSetUpsAppendTheirRecords) {
     db->addSocketInfo("top cpu i", "top mem t", 1);
     db->addSocketMethodInfo("top dma m", "top mem u", 2);
     Strings expected = {
-        "top cpu power|3|6",
-        "top cpu power BOTH|3|6",
-        "top cpu power READ|3|6",
-        "top cpu power WRITE|3|6",
-        "top c hit_ratio|3|2",
-        "top c hit_ratio BOTH|3|2",
-        "top c hit_ratio READ|3|2",
-        "top c hit_ratio WRITE|3|2",
-        "top c miss_ratio|3|2",
-        "top c miss_ratio BOTH|3|2",
-        "top c miss_ratio READ|3|2",
-        "top c miss_ratio WRITE|3|2",
-        "top cpu s BOTH @|4|0",
-        "top cpu s READ @|4|0",
-        "top cpu s WRITE @|4|0",
-        "top cpu i|1|1",
-        "top mem t BOTH @|4|0",
-        "top cpu i BOTH|2|1|top mem t BOTH @",
-        "top mem t READ @|4|0",
-        "top cpu i READ|2|1|top mem t READ @",
-        "top mem t WRITE @|4|0",
-        "top cpu i WRITE|2|1|top mem t WRITE @",
-        "top mem u @|4|0",
-        "top dma m|2|2|top mem u @",
+        "top cpu power|3|6",         "top cpu power BOTH|3|6",
+        "top cpu power READ|3|6",    "top cpu power WRITE|3|6",
+        "top c hit_ratio|3|2",       "top c hit_ratio BOTH|3|2",
+        "top c hit_ratio READ|3|2",  "top c hit_ratio WRITE|3|2",
+        "top c miss_ratio|3|2",      "top c miss_ratio BOTH|3|2",
+        "top c miss_ratio READ|3|2", "top c miss_ratio WRITE|3|2",
+        "top cpu s BOTH @|4|0",      "top cpu s READ @|4|0",
+        "top cpu s WRITE @|4|0",     "top cpu i|1|1",
+        "top mem t BOTH @|4|0",      "top cpu i BOTH|2|1|top mem t BOTH @",
+        "top mem t READ @|4|0",      "top cpu i READ|2|1|top mem t READ @",
+        "top mem t WRITE @|4|0",     "top cpu i WRITE|2|1|top mem t WRITE @",
+        "top mem u @|4|0",           "top dma m|2|2|top mem u @",
     };
     EXPECT_EQ(expected, records(db));
 
@@ -162,8 +151,7 @@ TEST_F(AnalogDatabaseTest, TrackSetUpsAppendTheirRecords) {
     EXPECT_FALSE(db->initializeDatabaseTrack(TreeDescription("a {b", 1, 6)));
 
     // Past the 64th record the list goes on in a second chunk.
-    for (int i = 0; i < 41; ++i)
-        db->addSocketPairTrack(("top s" + std::to_string(i)).c_str());
+    for (int i = 0; i < 41; ++i) db->addSocketPairTrack(("top s" + std::to_string(i)).c_str());
     FileDbPointer<AnalogDatabaseHeader> header = db->getDatabaseHeader();
     TreeHeaderList::Head& list = header->getTreeHeaderList();
     EXPECT_EQ(expected.size() + 123, list.getCount());
@@ -245,6 +233,31 @@ TEST_F(AnalogDatabaseTest, ReadOnlyOpensShareOneObject) {
     EXPECT_NE(std::string::npos, str(error).find("later.analog")) << str(error);
     EXPECT_EQ(0u, table.getUseCount(path("later.analog").c_str()));
     EXPECT_EQ(nullptr, FileTable::createAnalogInDatabase(String()));
+    // A directory is no database.
+    EXPECT_EQ(nullptr, FileTable::createAnalogInDatabase(dir.path(".").c_str(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(AnalogDatabaseTest, CompressedByteBlocks) {
+    AnalogOutDatabase* db = create(path("blocks.analog"));
+    ASSERT_NE(nullptr, db);
+    uint64_t size = db->getDatabaseSize();
+    EXPECT_EQ(0u, db->writeCompressedByteBlock(ByteBlock()));
+    EXPECT_EQ(0u, db->writeCompressedByteBlock(ByteBlock("", 0)));
+    EXPECT_EQ(0u, db->writeCompressedByteBlockData(_jyx_telva_utl::filedb::ByteBlockData()));
+    EXPECT_EQ(size, db->getDatabaseSize());
+
+    std::string text(10000, 'z');
+    uint64_t address = db->writeCompressedByteBlock(ByteBlock(text.data(), unsigned(text.size())));
+    ASSERT_NE(0u, address);
+    _jyx_telva_utl::filedb::FileDbByteBlockPointer record(db, address);
+    ASSERT_TRUE(record);
+    EXPECT_LT(record.getLength(), 200u);
+    ByteBlock back =
+        _jyx_telva_pure_zlib::Compress::decompressData(record.getBytes(), record.getLength());
+    EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(back.getData()), back.getLength()));
+    record.reset();
+    FileTable::freeAnalogDatabase(db);
 }
 
 TEST_F(AnalogDatabaseTest, RunTimeUpdates) {

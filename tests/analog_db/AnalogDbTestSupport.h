@@ -20,7 +20,9 @@ using _jyx_telva_v2::analog_db::AnalogDatabaseHeader;
 using _jyx_telva_v2::analog_db::TreeDescription;
 using _jyx_telva_v2::analog_db::TreeHeader;
 
-inline std::string str(const _jyx_telva_utl::String& s) { return s.isNull() ? "<null>" : s.c_str(); }
+inline std::string str(const _jyx_telva_utl::String& s) {
+    return s.isNull() ? "<null>" : s.c_str();
+}
 
 // The elements of a Tcl list, sorted (lists that walk hash maps come in no
 // particular order).

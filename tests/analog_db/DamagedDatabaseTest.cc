@@ -45,8 +45,8 @@ class DamagedDatabaseTest : public tcl_test::TclTest {
         std::string file = dir.path("good.analog");
         AnalogOutDatabase* db = FileTable::createAnalogOutDatabase(file.c_str());
         ASSERT_NE(nullptr, db);
-        db->addReadWriteAttributeTrack("top cpu power", 6);     // 4 records
-        db->addSocketInfo("top cpu s", "top mem t", 1);          // 7 records
+        db->addReadWriteAttributeTrack("top cpu power", 6);  // 4 records
+        db->addSocketInfo("top cpu s", "top mem t", 1);      // 7 records
         db->initializeDatabaseTrack(TreeDescription("loop a", 2, 0, "loop b"));
         db->initializeDatabaseTrack(TreeDescription("loop b", 2, 0, "loop a"));
         db->setRuntime(1000);

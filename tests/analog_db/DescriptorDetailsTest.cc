@@ -52,11 +52,11 @@ TEST_F(DescriptorDetailsTest, TakingDescriptorsApart) {
 }
 
 TEST_F(DescriptorDetailsTest, BuildingDescriptors) {
-    EXPECT_EQ("top cpu", str(DescriptorDetails::getChildDescriptor(TclObject("top"),
-                                                                  TclObject("cpu"))));
+    EXPECT_EQ("top cpu",
+              str(DescriptorDetails::getChildDescriptor(TclObject("top"), TclObject("cpu"))));
     EXPECT_EQ("cpu", str(DescriptorDetails::getChildDescriptor(TclObject(""), TclObject("cpu"))));
-    EXPECT_EQ("{a b} {c d}", str(DescriptorDetails::getChildDescriptor(TclObject("{a b}"),
-                                                                      TclObject("c d"))));
+    EXPECT_EQ("{a b} {c d}",
+              str(DescriptorDetails::getChildDescriptor(TclObject("{a b}"), TclObject("c d"))));
     EXPECT_EQ("top s BOTH", str(DescriptorDetails::getBothDescriptor(TclObject("top s"))));
     EXPECT_EQ("top s @", str(DescriptorDetails::makeSocketPairDescriptor("top s")));
     EXPECT_EQ("@", str(DescriptorDetails::makeSocketPairDescriptor(String())));
@@ -75,12 +75,14 @@ TEST_F(DescriptorDetailsTest, SpecificationsAndFiles) {
 
     // A directory, with or without a trailing "/", names its database file;
     // anything else is taken as the file itself.
-    EXPECT_EQ(file, str(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
-                        run.c_str())));
+    EXPECT_EQ(
+        file,
+        str(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(run.c_str())));
     EXPECT_EQ(file, str(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
                         (run + "/").c_str())));
-    EXPECT_EQ(file, str(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
-                        file.c_str())));
+    EXPECT_EQ(
+        file,
+        str(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(file.c_str())));
     EXPECT_EQ(dir.path("missing"),
               str(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
                   dir.path("missing").c_str())));
@@ -88,8 +90,9 @@ TEST_F(DescriptorDetailsTest, SpecificationsAndFiles) {
               str(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(nullptr)));
 
     // Back: the directory of the database file; any other path unchanged.
-    EXPECT_EQ(run, str(DescriptorDetails::getAnalogDatabaseSpecificationByDatabaseFileName(
-                       file.c_str())));
+    EXPECT_EQ(
+        run,
+        str(DescriptorDetails::getAnalogDatabaseSpecificationByDatabaseFileName(file.c_str())));
     EXPECT_EQ(run, str(DescriptorDetails::getAnalogDatabaseSpecificationByDatabaseFileName(
                        (run + "//JYX_TELVA_SIM_history.data.analysis.analog").c_str())));
     EXPECT_EQ(".", str(DescriptorDetails::getAnalogDatabaseSpecificationByDatabaseFileName(
@@ -102,7 +105,8 @@ TEST_F(DescriptorDetailsTest, SpecificationsAndFiles) {
 
     // The round trip gives the directory for all three ways to name it.
     for (const std::string& spec : {run, run + "/", file}) {
-        String f = DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(spec.c_str());
+        String f =
+            DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(spec.c_str());
         EXPECT_EQ(run, str(DescriptorDetails::getAnalogDatabaseSpecificationByDatabaseFileName(f)))
             << spec;
     }

@@ -31,10 +31,9 @@ class TrackQueriesTest : public tcl_test::TclTest {
         out->addReadWriteAttributeTrack("top cpu core power", 6);
         out->addSocketInfo("top cpu s", "top mem t", NodeKindInitiatorSocket);
         out->initializeDatabaseTrack(TreeDescription("top mem t", 1, NodeKindTargetSocket));
-        for (const char* monitor :
-             {"s->mem", "s<-mem", "s->x(unused)", "arbitrationForward:s->bus",
-              "arbitrationBackward:s<-bus", "contentionAddress_Phase:s->bus",
-              "contentionData_Phase:s<-bus", "s2->mem", "other->mem"}) {
+        for (const char* monitor : {"s->mem", "s<-mem", "s->x(unused)", "arbitrationForward:s->bus",
+                                    "arbitrationBackward:s<-bus", "contentionAddress_Phase:s->bus",
+                                    "contentionData_Phase:s<-bus", "s2->mem", "other->mem"}) {
             std::string d = std::string("top cpu T ") + monitor;
             out->addReadWriteAttributeTrack(d.c_str(), 5);
         }
@@ -97,21 +96,23 @@ TEST_F(TrackQueriesTest, InstancesAndSubInstances) {
     EXPECT_EQ(Strings({"top cpu core"}), sorted(db->getAllSubInstances("top cpu")));
     for (const char* none : {"top cpu power", "top cpu T", "top PV", "top cpu core", "nowhere", ""})
         EXPECT_TRUE(db->getAllSubInstances(none).isEmpty()) << none;
-    EXPECT_EQ(Strings({"top cache hit_ratio", "top cache hit_ratio BOTH", "top cache hit_ratio READ",
-                       "top cache hit_ratio WRITE", "top cache miss_ratio",
-                       "top cache miss_ratio BOTH", "top cache miss_ratio READ",
-                       "top cache miss_ratio WRITE"}),
-              sorted(db->getAllHitMissDescriptors()));
+    EXPECT_EQ(
+        Strings({"top cache hit_ratio", "top cache hit_ratio BOTH", "top cache hit_ratio READ",
+                 "top cache hit_ratio WRITE", "top cache miss_ratio", "top cache miss_ratio BOTH",
+                 "top cache miss_ratio READ", "top cache miss_ratio WRITE"}),
+        sorted(db->getAllHitMissDescriptors()));
 }
 
 TEST_F(TrackQueriesTest, SocketMonitors) {
-    EXPECT_EQ(Strings({"top cpu T arbitrationBackward:s<-bus", "top cpu T arbitrationForward:s->bus",
-                       "top cpu T contentionAddress_Phase:s->bus",
-                       "top cpu T contentionData_Phase:s<-bus", "top cpu T s->mem",
-                       "top cpu T s->x(unused)", "top cpu T s<-mem"}),
-              sorted(db->getAllSocketMonitors("top cpu s")));
-    EXPECT_EQ(Strings({"top cpu T arbitrationBackward:s<-bus", "top cpu T arbitrationForward:s->bus"}),
-              sorted(db->getAllSocketMonitors("top cpu s Arbitration")));
+    EXPECT_EQ(
+        Strings({"top cpu T arbitrationBackward:s<-bus", "top cpu T arbitrationForward:s->bus",
+                 "top cpu T contentionAddress_Phase:s->bus",
+                 "top cpu T contentionData_Phase:s<-bus", "top cpu T s->mem",
+                 "top cpu T s->x(unused)", "top cpu T s<-mem"}),
+        sorted(db->getAllSocketMonitors("top cpu s")));
+    EXPECT_EQ(
+        Strings({"top cpu T arbitrationBackward:s<-bus", "top cpu T arbitrationForward:s->bus"}),
+        sorted(db->getAllSocketMonitors("top cpu s Arbitration")));
     EXPECT_EQ(Strings({"top cpu T contentionAddress_Phase:s->bus",
                        "top cpu T contentionData_Phase:s<-bus"}),
               sorted(db->getAllSocketMonitors("top cpu s Contention")));
@@ -143,9 +144,8 @@ TEST_F(TrackQueriesTest, UnusedMonitorConversions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.regular);
         bool changed = !c.changes;
-        TclObject unused =
-            AnalogDatabase::convertRegularMonitorToUnusedMonitorDescriptor(TclObject(c.regular),
-                                                                           changed);
+        TclObject unused = AnalogDatabase::convertRegularMonitorToUnusedMonitorDescriptor(
+            TclObject(c.regular), changed);
         EXPECT_EQ(c.unused, std::string(unused.getString()));
         EXPECT_EQ(c.changes, changed);
         // Twice appends once; back gives the regular descriptor.

@@ -111,8 +111,8 @@ TEST_F(TreeHeaderTableTest, DescriptorsFromTheFileAreChecked) {
         std::string descriptor;
         bool accepted;
     } cases[] = {
-        {"", false}, {"a {b", false}, {tooLong, false}, {tooDeep, false}, {deepest, true},
-        {"x", true},
+        {"", false},      {"a {b", false}, {tooLong, false},
+        {tooDeep, false}, {deepest, true}, {"x", true},
     };
     for (const Case& c : cases) {
         uint64_t address = db->append(TreeDescription(c.descriptor.c_str(), 1, 6));
@@ -140,21 +140,20 @@ TEST_F(TreeHeaderTableTest, LinksAreFollowedAlongThePath) {
     EXPECT_EQ("top other x", resolve("top link x"));
     EXPECT_EQ("top target s @", resolve("top link s"));
     EXPECT_EQ("top target s @", resolve("top other s"));
-    EXPECT_EQ("top target s @", str(table.resolveDescriptorString_one_level(
-                                    "top other s", db->mapping.get())));
+    EXPECT_EQ("top target s @",
+              str(table.resolveDescriptorString_one_level("top other s", db->mapping.get())));
     // One level only: the link on the path is not followed.
-    EXPECT_EQ("top link s", str(table.resolveDescriptorString_one_level("top link s",
-                                                                       db->mapping.get())));
+    EXPECT_EQ("top link s",
+              str(table.resolveDescriptorString_one_level("top link s", db->mapping.get())));
     EXPECT_EQ("top nothing", resolve("top nothing"));
     EXPECT_EQ("", resolve(""));
-    EXPECT_EQ("top target s @", str(table.getLinkDescriptorString("top other s",
-                                                                  db->mapping.get())));
+    EXPECT_EQ("top target s @",
+              str(table.getLinkDescriptorString("top other s", db->mapping.get())));
     EXPECT_EQ("<null>", str(table.getLinkDescriptorString("top other", db->mapping.get())));
     EXPECT_EQ("<null>", str(table.getLinkDescriptorString("top missing", db->mapping.get())));
 
     EXPECT_EQ(TreeDescription::kSocketTree, table.getTrackKind("top link s", db->mapping.get()));
-    EXPECT_EQ(TreeDescription::kAttributeTree,
-              table.getTrackKind("top link x", db->mapping.get()));
+    EXPECT_EQ(TreeDescription::kAttributeTree, table.getTrackKind("top link x", db->mapping.get()));
     EXPECT_EQ(TreeDescription::kNodeRecord, table.getTrackKind("top link", db->mapping.get()));
     EXPECT_EQ(0, table.getTrackKind("top", db->mapping.get()));
     EXPECT_EQ(0, table.getTrackKind("absent", db->mapping.get()));
@@ -191,16 +190,16 @@ TEST_F(TreeHeaderTableTest, ListsAndSearches) {
     db->record(traced)->setTreeDataOffset(4096);  // sets the traced flag
 
     EXPECT_EQ(Strings({"", "top", "top cpu", "top cpu core", "top cpu core power", "top cpu idle",
-                       "top cpu m", "top cpu n", "top cpu power", "top cpu s",
-                       "top cpu s BOTH @", "top mem", "top mem power"}),
+                       "top cpu m", "top cpu n", "top cpu power", "top cpu s", "top cpu s BOTH @",
+                       "top mem", "top mem power"}),
               sorted(table.getAllDescriptors()));
     EXPECT_EQ(Strings({"top", "top cpu", "top cpu core"}),
               sorted(table.getAllDescriptorsOfKind(NodeKindInstance)));
     EXPECT_EQ(Strings({"top cpu m", "top cpu n", "top cpu s"}),
               sorted(table.getAllDescriptorsOfKind(NodeKindInitiatorSocket)));
-    EXPECT_EQ(Strings({"top cpu m", "top cpu n", "top cpu s", "top mem"}),
-              sorted(table.getAllDescriptorsOfKinds(NodeKindInitiatorSocket,
-                                                    NodeKindTargetSocket)));
+    EXPECT_EQ(
+        Strings({"top cpu m", "top cpu n", "top cpu s", "top mem"}),
+        sorted(table.getAllDescriptorsOfKinds(NodeKindInitiatorSocket, NodeKindTargetSocket)));
     // Nodes always; trees when traced; links when their target is traced.
     EXPECT_EQ(Strings({"top cpu m", "top cpu power", "top cpu s", "top mem"}),
               sorted(table.getAllTracedDescriptors(db->mapping.get())));
@@ -210,8 +209,9 @@ TEST_F(TreeHeaderTableTest, ListsAndSearches) {
               elements(table.getFirstLevelPowerAttributesByName_impl("top cpu", "power", m)));
     EXPECT_EQ(Strings({"top cpu core power"}),
               elements(table.getFirstLevelPowerAttributesByName_impl("top cpu core", "power", m)));
-    EXPECT_EQ(Strings({"top cpu core power"}), elements(table.getFirstLevelPowerAttributesByName_impl(
-                                                   "top cpu core power", "power", m)));
+    EXPECT_EQ(
+        Strings({"top cpu core power"}),
+        elements(table.getFirstLevelPowerAttributesByName_impl("top cpu core power", "power", m)));
     Strings first = elements(table.getFirstLevelPowerAttributesByName_impl("top", "power", m));
     ASSERT_EQ(1u, first.size());
     EXPECT_TRUE(first[0] == "top cpu power" || first[0] == "top mem power") << first[0];
