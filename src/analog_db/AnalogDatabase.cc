@@ -1,6 +1,7 @@
 #include "analog_db/AnalogDatabase.h"
 
 #include <atomic>
+#include <cassert>
 #include <memory>
 
 #include "analog_db/BlockInflator.h"
@@ -120,6 +121,23 @@ bool AnalogDatabase::isValid() { return FileDbFileMapping::isValid() && openErro
 String AnalogDatabase::getOpenError() const {
     if (!openError.isNull()) return openError;
     return getLoadError();
+}
+
+void AnalogDatabase::checkInvariants() const {
+#ifndef NDEBUG
+    bool loaded = treeHeaderTable != nullptr;
+    assert(loaded == (blockCreator != nullptr) && loaded == (blockCaches != nullptr) &&
+           loaded == (readDispatcher != nullptr) && loaded == (writeDispatcher != nullptr) &&
+           "a database is loaded with all its parts or with none");
+    assert((!headerReady || registry != nullptr) && "a usable header comes with its registry");
+    bool readOnly = getAccess() == FileDbAccess::ReadOnly;
+    assert(bool(headerCopy) == (readOnly && headerReady) &&
+           "a read-only database reads its header from the copy, a writable one from the file");
+    if (loaded) treeHeaderTable->checkInvariants();
+    if (blockCaches != nullptr) blockCaches->checkInvariants();
+    (void)loaded;
+    (void)readOnly;
+#endif
 }
 
 void AnalogDatabase::setOpenError(const String& message) {

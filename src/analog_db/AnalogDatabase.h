@@ -34,6 +34,13 @@
 // cache evicted while its thread looks a block up is deleted only when that
 // lookup is done, never under it.
 //
+// Invariants (checkInvariants):
+//  1. Loaded (between load and unload): the table, the block creator, the
+//     block caches and both dispatchers exist; unloaded: none of them.
+//  2. A usable header (getDatabaseHeader not null) implies a registry.
+//  3. A read-only database has a header copy exactly while its header is
+//     usable; a writable one never has one.
+//
 // Threads: loading, unloading, flushing, the writer-side set-up and every
 // query that takes descriptors apart run on the thread that owns the object
 // (the main thread in the viewer; Tcl lists). Block lookups
@@ -157,6 +164,9 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Why the last load left the database invalid, one line naming the
     // file; the null String while valid.
     _jyx_telva_utl::String getOpenError() const;
+    // Asserts the invariants of the file comment (debug builds; on the
+    // owning thread).
+    void checkInvariants() const;
 
     // ---- Header ------------------------------------------------------------------
 

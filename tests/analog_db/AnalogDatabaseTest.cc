@@ -71,6 +71,7 @@ TEST_F(AnalogDatabaseTest, ANewWritableDatabaseWritesItsHeader) {
     EXPECT_EQ(0u, db->getRuntime());
     EXPECT_EQ(0u, db->getFastestSystemClockInPS());
     EXPECT_EQ(8u, db->getDatabaseHeader().getAddress());
+    db->checkInvariants();
     db->setRuntime(123456);
     db->setFastestSystemClockInPS(2500);
     db->setTimeResolution(1);
@@ -105,6 +106,7 @@ TEST_F(AnalogDatabaseTest, ANewWritableDatabaseWritesItsHeader) {
     EXPECT_EQ("ps", str(ro->getDefaultTimeUnit()));
     EXPECT_EQ(2500u, ro->getFastestSystemClockInPS());
     EXPECT_NE(8u, ro->getDatabaseHeader().getAddress());
+    ro->checkInvariants();
     // Changing the copy never writes the file.
     ro->setRuntime(1);
     ro->updateTime(999999999);
@@ -355,10 +357,16 @@ TEST_F(AnalogDatabaseTest, UnloadAndLoadRereadTheFile) {
     out->setRuntime(77);
     out->flush();
     ro->unload();
+    ro->checkInvariants();
     EXPECT_EQ(nullptr, ro->getTreeHeaderTable());
     EXPECT_EQ(nullptr, ro->getRegistry());
     ro->load();
+    ro->checkInvariants();
     EXPECT_TRUE(ro->isValid());
+    // Loading twice keeps one of everything.
+    ro->load();
+    ro->checkInvariants();
+    EXPECT_TRUE(ro->isAttributeDescriptor(TclObject("top b")));
     EXPECT_TRUE(ro->isAttributeDescriptor(TclObject("top b WRITE")));
     EXPECT_EQ(77u, ro->getRuntime());
     FileTable::freeAnalogDatabase(ro);

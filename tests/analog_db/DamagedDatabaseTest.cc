@@ -71,6 +71,7 @@ class DamagedDatabaseTest : public tcl_test::TclTest {
         AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str(), &error);
         Outcome outcome{db != nullptr, str(error), 0};
         if (db != nullptr) {
+            db->checkInvariants();
             outcome.entries = db->getTreeHeaderTable()->size();
             // Queries over whatever was read answer without fault.
             db->getAllInstances();
