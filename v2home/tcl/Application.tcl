@@ -18,3 +18,11 @@ proc ::Application::getCurrentApplicationName {} {
     variable currentApplicationName
     return $currentApplicationName
 }
+
+# Waits in the event loop for a companion process to connect as a connection
+# of type `type` and returns its connection object; raises an error when
+# none arrives within `timeout` milliseconds (see ::Net::Ipc::waitForConnection).
+proc ::Application::wait_for_connection {type timeout} {
+    pelmar_package_require Net:Ipc
+    return [::Net::Ipc::waitForConnection $type $timeout]
+}

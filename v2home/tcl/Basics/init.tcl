@@ -36,6 +36,25 @@ proc pelmar_package_require {name} {
 
 namespace eval ::Utilities {}
 
+# Procedures that the program calls by name, and the package that defines
+# each: the first call loads the package (Tcl's auto_index, used by
+# `unknown`; global procedures are indexed without a leading "::", as
+# auto_load looks them up).
+foreach {procedure package} {
+    ::Net::Ipc::connectionManager                         Net:Ipc
+    ::Net::Ipc::getConnectionProcessId                    Net:Ipc
+    ::Net::Ipc::connect                                   Net:Ipc
+    ::Net::Ipc::waitForConnection                         Net:Ipc
+    ::Net::TcpIp::server                                  Net:Ipc
+    ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
+    ::Utilities::CallbackListener::addNewListener         Utilities:CallbackListener
+    ::Application::wait_for_connection                    Application
+    exit_from_current_tk_messageBox                       UI:MessageBox
+} {
+    set ::auto_index($procedure) [list pelmar_package_require $package]
+}
+unset procedure package
+
 # The installation's programs (the online-help program among them) are found
 # through PATH.
 apply {{} {

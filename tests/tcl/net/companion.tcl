@@ -1,0 +1,89 @@
+# A companion process for the tests of the connection library and of the
+# program's connections: it connects back to the process that started it and
+# evaluates what that process sends.
+#
+#   tclsh companion.tcl NAME ?-delay MS? ?-lifetime MS?
+#
+# It connects, after MS milliseconds with -delay, to the server named by
+# MASTER_SERVER_HOST and MASTER_SERVER_PORT as a connection of type NAME
+# (through the library's slave connection, so it exits when that connection
+# closes). It exits on its own after -lifetime milliseconds (default 60000),
+# so that no companion outlives a test that failed to end it.
+#
+# Besides any Tcl command, the starting process may call:
+#   companion::callback COMMAND ARG...  calls COMMAND ARG... back in the
+#                                       starting process; returns its result
+#                                       or raises its error
+#   companion::postBack COMMAND ARG...  the same through callWhenPossible;
+#                                       returns nothing
+#   companion::sleep MS                 answers after MS milliseconds (the
+#                                       event loop runs meanwhile)
+#   companion::exitNow                  exits without answering
+#   companion::log                      the requests received through
+#                                       callWhenPossible, in order
+#   companion::lastConnection           what the library reports as the
+#                                       connection of the running call
+
+set home [expr {[info exists ::env(V2_HOME)] && $::env(V2_HOME) ne ""
+                ? $::env(V2_HOME)
+                : [file join [file dirname [file normalize [info script]]] .. .. .. v2home]}]
+source [file join $home tcl Basics init.tcl]
+pelmar_package_require Application
+pelmar_package_require Net:Ipc:CommonSlave
+
+namespace eval companion {
+    variable connection ""
+    variable log {}
+}
+
+proc companion::callback {command args} {
+    variable connection
+    return [$connection call [list $command {*}$args]]
+}
+
+proc companion::postBack {command args} {
+    variable connection
+    $connection callWhenPossible [list $command {*}$args]
+    return
+}
+
+proc companion::sleep {milliseconds} {
+    after $milliseconds [list set ::companion::awake 1]
+    vwait ::companion::awake
+    return slept
+}
+
+proc companion::exitNow {} {
+    exit 0
+}
+
+proc companion::record {args} {
+    variable log
+    lappend log $args
+    return
+}
+
+proc companion::log {} {
+    variable log
+    return $log
+}
+
+proc companion::lastConnection {} {
+    return [::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall]
+}
+
+proc companion::main {arguments} {
+    variable connection
+    set name [lindex $arguments 0]
+    set options [dict merge {-delay 0 -lifetime 60000} [lrange $arguments 1 end]]
+    after [dict get $options -lifetime] {exit 3}
+    after [dict get $options -delay]
+    ::Application::initCurrentApplication $name
+    if {[catch {::Net::Ipc::CommonSlave::create_slave_ipc} connection]} {
+        puts stderr $connection
+        exit 2
+    }
+    vwait forever
+}
+
+companion::main $argv

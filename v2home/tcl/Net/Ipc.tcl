@@ -1,0 +1,894 @@
+# Package Net:Ipc: the connection library. The program and its companion
+# processes (the debugger, the converter, the directory monitor, the model
+# builder, the waveform viewer, a master application) evaluate Tcl commands
+# in each other over TCP connections on the loopback interface.
+#
+# Every process that others connect to runs one server (::Net::TcpIp::server,
+# started on first use on 127.0.0.1 and a port the system chooses). A
+# process started by the program finds that server through the environment
+# variables MASTER_SERVER_HOST and MASTER_SERVER_PORT and connects to it with
+# ::Net::Ipc::connect, naming the connection's type (its "major name", such
+# as "Gdb" or "DirectoryMonitor"). Either end then holds a connection object:
+# a command named ::Net::Ipc::connection<N> whose methods are
+#
+#   isValid                  1 while the connection is open, else 0
+#   getMajorName             the connection's type
+#   call REQUEST             evaluates the command list REQUEST in the peer
+#                            at global level and returns its result, or
+#                            raises its error; the event loop runs while the
+#                            answer is awaited (vwait), so the peer may call
+#                            back meanwhile, and so may others
+#   acall REQUEST            sends REQUEST and returns at once a request id;
+#                            the event ANSWER_READY (data: the id) tells when
+#                            `getAnswer ID` can fetch the answer
+#   getAnswer ID             the answer of an acall (result or error), once
+#   callWhenPossible REQUEST evaluates REQUEST in the peer without an answer;
+#                            while a `call` of this end waits on the
+#                            connection the request is held back, and sent,
+#                            in order, when the last such call has its answer
+#   cacheOutString TEXT      the number of TEXT on this connection (1, 2, ...
+#                            in order of first use, the same number for the
+#                            same text); the peer learns the pair and its
+#                            `getInString NUMBER` answers TEXT
+#   getInString NUMBER       the text the peer numbered so; empty if unknown
+#   abort                    ends every call and acall awaiting an answer on
+#                            the connection with the error "The call to
+#                            <type> was aborted."; the connection stays open
+#                            and late answers are dropped
+#   close                    closes the connection (if still open) and
+#                            deletes the object
+#
+# Events, delivered through ::Utilities::CallbackListener::notify to the
+# callbacks registered with ::Utilities::CallbackListener::addNewListener for
+# the object, as `callback object event data`:
+#   CONNECTION_OPENED  the greeting of the peer arrived (data: its process id)
+#   ANSWER_READY       an acall answer arrived (data: the request id)
+#   CONNECTION_CLOSED  the connection closed (data: why)
+# Calls still awaiting an answer when the connection closes end with the
+# error "The connection to <type> was closed."; the object stays (isValid 0)
+# until its holder closes it.
+#
+# The connection manager (::Net::Ipc::connectionManager) lists the open
+# connections in the order they were made and gets or makes connections by
+# type through builders registered per type. Each time a connection is made
+# or goes, the program is told through ::_tcl_net_ConnectionManager_
+# CONNECTION_CREATED and ..._CONNECTION_REMOVED with the object as argument
+# (when those commands exist).
+#
+# Wire protocol. Each direction of a TCP connection is a sequence of frames:
+#
+#   <length>\n<payload>
+#
+# <length> is the payload's size in bytes in ASCII decimal digits (at most
+# 12), <payload> is a Tcl list encoded in UTF-8 whose first element names the
+# message:
+#
+#   HELLO MAJORNAME PID       first frame of the connecting end: the
+#                             connection's type and the sender's process id
+#   WELCOME PID               the accepting end's answer to HELLO
+#   CALL ID REQUEST           evaluate the command list REQUEST at global
+#                             level and answer with RETURN; ID is a
+#                             non-negative integer chosen by the caller
+#   RETURN ID CODE RESULT     the answer to CALL ID: CODE 0 and the result,
+#                             or CODE 1 and the error message
+#   POST REQUEST              evaluate REQUEST; no answer (errors are dropped)
+#   STRING NUMBER TEXT        the sender numbers TEXT so on this connection
+#
+# A frame that breaks these rules (a bad header, a payload that is not a
+# list, an unknown message, a wrong number of elements, anything before HELLO
+# or a second HELLO) closes the connection.
+#
+# PROBLEM: the server accepts any local process. Whoever connects to its
+# port on the loopback interface may evaluate any command in this process;
+# the port is not advertised beyond the environment of the companions.
+
+pelmar_package_require Utilities:CallbackListener
+
+namespace eval ::Net::TcpIp {
+    # The listening socket and its port; empty until the server starts.
+    variable serverSocket ""
+    variable serverPort ""
+}
+
+namespace eval ::Net::Rpc::Rpc {}
+
+namespace eval ::Net::Ipc {
+    # Numbers the connection objects and the requests of this process.
+    variable lastConnection 0
+    variable lastRequest 0
+    # The open connection objects, in the order they were made.
+    variable connections {}
+    # The connections whose client calls are being evaluated, innermost last.
+    variable receiving {}
+    # Connection type -> command prefix of its builder.
+    variable builders
+    array set builders {}
+    # Waits for a connection: {token type} in the order they began, and the
+    # outcome of each, indexed by token.
+    variable waiters {}
+    variable lastWaiter 0
+    variable waitOutcome
+    array set waitOutcome {}
+
+    # Per socket:
+    #   owner(sock)    its connection object; empty until HELLO arrives
+    #   input(sock)    received bytes not yet making a whole frame
+    variable owner
+    variable input
+    array set owner {}
+    array set input {}
+
+    # Per connection object:
+    #   socket(obj)     its socket
+    #   major(obj)      the connection's type
+    #   open(obj)       1 while open
+    #   peerPid(obj)    the peer's process id, -1 until it is known
+    #   waiting(obj)    how many `call`s of this end await an answer
+    #   held(obj)       callWhenPossible requests held back
+    #   outStrings(obj) text -> number (cacheOutString)
+    #   inStrings(obj)  number -> text (the peer's STRING frames)
+    #   async(obj)      acall ids not yet fetched by getAnswer
+    #   announced(obj)  1 once the program was told of its creation
+    variable socket
+    variable major
+    variable open
+    variable peerPid
+    variable waiting
+    variable held
+    variable outStrings
+    variable inStrings
+    variable async
+    variable announced
+    array set socket {}
+    array set major {}
+    array set open {}
+    array set peerPid {}
+    array set waiting {}
+    array set held {}
+    array set outStrings {}
+    array set inStrings {}
+    array set async {}
+    array set announced {}
+
+    # Per request id:
+    #   requests(id)   {connection sync|async} while the answer is awaited
+    #   answers(id)    {code result} once answered, until taken
+    variable requests
+    variable answers
+    array set requests {}
+    array set answers {}
+
+    # The longest frame header, in digits.
+    variable maximumHeaderDigits 12
+}
+
+# ---- The server ----------------------------------------------------------------
+
+# The server of this process: `getServerHost` answers the address companions
+# connect to (127.0.0.1), `getServerPort` its port, starting the server on
+# first use. Errors of the system (no port) are raised.
+proc ::Net::TcpIp::server {method args} {
+    variable serverSocket
+    variable serverPort
+    if {[llength $args] != 0} {
+        return -code error "wrong # args: should be \"::Net::TcpIp::server $method\""
+    }
+    switch -exact -- $method {
+        getServerHost {
+            return 127.0.0.1
+        }
+        getServerPort {
+            if {$serverSocket eq ""} {
+                set serverSocket [socket -server ::Net::Ipc::Accept -myaddr 127.0.0.1 0]
+                set serverPort [lindex [fconfigure $serverSocket -sockname] 2]
+            }
+            return $serverPort
+        }
+        default {
+            return -code error "unknown method \"$method\": must be getServerHost or getServerPort"
+        }
+    }
+}
+
+# ---- Connection objects --------------------------------------------------------
+
+# Connects to the server at `host` and `port` as a connection of type
+# `majorName`, announces the new connection and returns its object. An empty
+# type and a server that cannot be reached are errors. The connection is
+# usable at once; CONNECTION_OPENED follows when the server's WELCOME
+# arrives.
+proc ::Net::Ipc::connect {host port majorName} {
+    if {$majorName eq ""} {
+        return -code error "A connection needs a type"
+    }
+    if {[catch {socket $host $port} sock]} {
+        return -code error "Could not connect to $host port $port: $sock"
+    }
+    set connection [NewConnection $sock $majorName]
+    if {[catch {Send $connection [list HELLO $majorName [pid]]} message]} {
+        CloseConnection $connection
+        return -code error "Could not connect to $host port $port: $message"
+    }
+    Announce CREATED $connection
+    return $connection
+}
+
+# The process id of the peer of `connection`; -1 while it is not known.
+# An unknown object is an error.
+proc ::Net::Ipc::getConnectionProcessId {connection} {
+    variable peerPid
+    RequireConnection $connection
+    return $peerPid($connection)
+}
+
+# The connection object through which the client call now being evaluated
+# came in (the innermost one, when calls nest); empty outside client calls.
+proc ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall {} {
+    return [lindex $::Net::Ipc::receiving end]
+}
+
+# The methods of a connection object (see the top of this file).
+proc ::Net::Ipc::Method {connection method args} {
+    variable open
+    variable major
+    set arity [dict create isValid 0 getMajorName 0 close 0 abort 0 call 1 acall 1 \
+                   getAnswer 1 callWhenPossible 1 cacheOutString 1 getInString 1]
+    if {![dict exists $arity $method]} {
+        return -code error "unknown method \"$method\": must be one of [join [lsort [dict keys $arity]] {, }]"
+    }
+    if {[llength $args] != [dict get $arity $method]} {
+        set usage [expr {[dict get $arity $method] ? " argument" : ""}]
+        return -code error "wrong # args: should be \"$connection $method$usage\""
+    }
+    switch -exact -- $method {
+        isValid {
+            return $open($connection)
+        }
+        getMajorName {
+            return $major($connection)
+        }
+        close {
+            CloseConnection $connection
+        }
+        abort {
+            Abort $connection
+        }
+        call {
+            return [Call $connection [lindex $args 0]]
+        }
+        acall {
+            return [AsyncCall $connection [lindex $args 0]]
+        }
+        getAnswer {
+            return [GetAnswer $connection [lindex $args 0]]
+        }
+        callWhenPossible {
+            CallWhenPossible $connection [lindex $args 0]
+        }
+        cacheOutString {
+            return [CacheOutString $connection [lindex $args 0]]
+        }
+        getInString {
+            variable inStrings
+            set number [lindex $args 0]
+            if {[dict exists $inStrings($connection) $number]} {
+                return [dict get $inStrings($connection) $number]
+            }
+            return ""
+        }
+    }
+    return
+}
+
+# Makes the object of a connection over `sock` of type `majorName` and starts
+# reading from the socket. Returns the object.
+proc ::Net::Ipc::NewConnection {sock majorName} {
+    variable lastConnection
+    variable connections
+    variable owner
+    variable input
+    variable socket
+    variable major
+    variable open
+    variable peerPid
+    variable waiting
+    variable held
+    variable outStrings
+    variable inStrings
+    variable async
+    set connection ::Net::Ipc::connection[incr lastConnection]
+    set socket($connection) $sock
+    set major($connection) $majorName
+    set open($connection) 1
+    set peerPid($connection) -1
+    set waiting($connection) 0
+    set held($connection) {}
+    set outStrings($connection) {}
+    set inStrings($connection) {}
+    set async($connection) {}
+    set announced($connection) 0
+    lappend connections $connection
+    interp alias {} $connection {} ::Net::Ipc::Method $connection
+    set owner($sock) $connection
+    if {![info exists input($sock)]} {
+        set input($sock) ""
+        fconfigure $sock -blocking 0 -translation binary -buffering full
+        fileevent $sock readable [list ::Net::Ipc::Readable $sock]
+    }
+    return $connection
+}
+
+proc ::Net::Ipc::RequireConnection {connection} {
+    variable open
+    if {![info exists open($connection)]} {
+        return -code error "\"$connection\" is not a connection"
+    }
+}
+
+proc ::Net::Ipc::RequireOpen {connection} {
+    variable open
+    variable major
+    if {!$open($connection)} {
+        return -code error "The connection to $major($connection) is closed."
+    }
+}
+
+# ---- Calls ---------------------------------------------------------------------
+
+proc ::Net::Ipc::NewRequest {connection mode} {
+    variable lastRequest
+    variable requests
+    set id [incr lastRequest]
+    set requests($id) [list $connection $mode]
+    return $id
+}
+
+# Sends `request` and waits in the event loop for its answer.
+proc ::Net::Ipc::Call {connection request} {
+    variable waiting
+    variable held
+    variable answers
+    variable requests
+    RequireOpen $connection
+    set id [NewRequest $connection sync]
+    if {[catch {Send $connection [list CALL $id $request]} message]} {
+        unset -nocomplain requests($id)
+        return -code error $message
+    }
+    incr waiting($connection)
+    # Re-enters the event loop: the peer's callbacks, other connections,
+    # timers and an abort of this connection run here.
+    vwait ::Net::Ipc::answers($id)
+    # The object may have been closed (deleted) meanwhile.
+    if {[info exists waiting($connection)]} {
+        incr waiting($connection) -1
+        if {$waiting($connection) == 0 && [llength $held($connection)] > 0} {
+            SendHeld $connection
+        }
+    }
+    lassign $answers($id) code result
+    unset answers($id)
+    if {$code != 0} {
+        return -code error $result
+    }
+    return $result
+}
+
+proc ::Net::Ipc::AsyncCall {connection request} {
+    variable async
+    variable requests
+    RequireOpen $connection
+    set id [NewRequest $connection async]
+    if {[catch {Send $connection [list CALL $id $request]} message]} {
+        unset -nocomplain requests($id)
+        return -code error $message
+    }
+    lappend async($connection) $id
+    return $id
+}
+
+proc ::Net::Ipc::GetAnswer {connection id} {
+    variable async
+    variable answers
+    set index [lsearch -exact $async($connection) $id]
+    if {$index < 0} {
+        return -code error "There is no request $id on $connection"
+    }
+    if {![info exists answers($id)]} {
+        return -code error "The answer to request $id has not arrived"
+    }
+    set async($connection) [lreplace $async($connection) $index $index]
+    lassign $answers($id) code result
+    unset answers($id)
+    if {$code != 0} {
+        return -code error $result
+    }
+    return $result
+}
+
+proc ::Net::Ipc::CallWhenPossible {connection request} {
+    variable waiting
+    variable held
+    RequireOpen $connection
+    if {$waiting($connection) > 0} {
+        lappend held($connection) $request
+    } else {
+        Send $connection [list POST $request]
+    }
+    return
+}
+
+# Sends the requests held back by callWhenPossible, in order.
+proc ::Net::Ipc::SendHeld {connection} {
+    variable held
+    variable open
+    while {[info exists held($connection)] && [llength $held($connection)] > 0 && $open($connection)} {
+        set request [lindex $held($connection) 0]
+        set held($connection) [lrange $held($connection) 1 end]
+        catch {Send $connection [list POST $request]}
+    }
+}
+
+proc ::Net::Ipc::CacheOutString {connection text} {
+    variable outStrings
+    RequireOpen $connection
+    if {[dict exists $outStrings($connection) $text]} {
+        return [dict get $outStrings($connection) $text]
+    }
+    set number [expr {[dict size $outStrings($connection)] + 1}]
+    Send $connection [list STRING $number $text]
+    dict set outStrings($connection) $text $number
+    return $number
+}
+
+# Records the answer of request `id` and tells who waits for it: a `call`
+# through its vwait, an acall's connection listeners through ANSWER_READY.
+proc ::Net::Ipc::Answer {id code result} {
+    variable requests
+    variable answers
+    lassign $requests($id) connection mode
+    unset requests($id)
+    set answers($id) [list $code $result]
+    if {$mode eq "async"} {
+        ::Utilities::CallbackListener::notify $connection ANSWER_READY $id
+    }
+}
+
+# Ends every request of `connection` that awaits an answer with the error
+# `message`.
+proc ::Net::Ipc::FailRequests {connection message} {
+    variable requests
+    foreach id [lsort -integer [array names requests]] {
+        if {[info exists requests($id)] && [lindex $requests($id) 0] eq $connection} {
+            Answer $id 1 $message
+        }
+    }
+}
+
+proc ::Net::Ipc::Abort {connection} {
+    variable major
+    FailRequests $connection "The call to $major($connection) was aborted."
+}
+
+# Evaluates a request of the peer at global level, recording the connection
+# it came through. Returns {code result} with code 0 or 1.
+proc ::Net::Ipc::EvaluateClientCall {connection request} {
+    variable receiving
+    lappend receiving $connection
+    # lrange makes a pure list: its elements are the words, never re-parsed.
+    set code [catch {uplevel #0 [lrange $request 0 end]} result]
+    set receiving [lrange $receiving 0 end-1]
+    switch -- $code {
+        0 - 2 {
+            return [list 0 $result]
+        }
+        1 {
+            return [list 1 $result]
+        }
+        default {
+            return [list 1 "The request ended with the return code $code"]
+        }
+    }
+}
+
+# ---- Sending and receiving -----------------------------------------------------
+
+# Writes one frame holding `message`. A connection that cannot be written
+# is closed, and the error "The connection to <type> is closed." raised.
+proc ::Net::Ipc::Send {connection message} {
+    variable socket
+    variable major
+    RequireOpen $connection
+    set payload [encoding convertto utf-8 $message]
+    set frame "[string length $payload]\n$payload"
+    if {[catch {
+        puts -nonewline $socket($connection) $frame
+        flush $socket($connection)
+    } problem]} {
+        ConnectionLost $connection "write failed: $problem"
+        return -code error "The connection to $major($connection) is closed."
+    }
+}
+
+# A connection from a companion: read its greeting.
+proc ::Net::Ipc::Accept {sock address port} {
+    variable owner
+    variable input
+    set owner($sock) ""
+    set input($sock) ""
+    fconfigure $sock -blocking 0 -translation binary -buffering full
+    fileevent $sock readable [list ::Net::Ipc::Readable $sock]
+}
+
+# The socket has data or reached its end: handle every whole frame, in order.
+# A frame may run a request that re-enters the event loop, where this
+# procedure runs again for the same socket: frames are taken from the shared
+# buffer one at a time, so they are handled in the order they arrived.
+proc ::Net::Ipc::Readable {sock} {
+    variable input
+    if {![info exists input($sock)]} {
+        return
+    }
+    if {[catch {read $sock} data]} {
+        DropSocket $sock "read failed: $data"
+        return
+    }
+    append input($sock) $data
+    set ended [eof $sock]
+    while {[info exists input($sock)]} {
+        if {[catch {TakeFrame $sock message} complete]} {
+            DropSocket $sock "protocol error: $complete"
+            return
+        }
+        if {!$complete} {
+            break
+        }
+        if {[catch {Dispatch $sock $message} problem]} {
+            DropSocket $sock "protocol error: $problem"
+            return
+        }
+    }
+    if {$ended && [info exists input($sock)]} {
+        DropSocket $sock "the peer closed the connection"
+    }
+}
+
+# Takes the first whole frame of the socket's buffer into `messageVar`: 1
+# when there was one, 0 when more bytes are needed. A broken frame is an
+# error.
+proc ::Net::Ipc::TakeFrame {sock messageVar} {
+    variable input
+    variable maximumHeaderDigits
+    upvar 1 $messageVar message
+    set newline [string first \n $input($sock)]
+    if {$newline < 0} {
+        if {[string length $input($sock)] > $maximumHeaderDigits} {
+            error "bad frame header"
+        }
+        return 0
+    }
+    set header [string range $input($sock) 0 [expr {$newline - 1}]]
+    if {![string is digit -strict $header] || [string length $header] > $maximumHeaderDigits} {
+        error "bad frame header"
+    }
+    set end [expr {$newline + [scan $header %lld]}]
+    if {[string length $input($sock)] <= $end} {
+        return 0
+    }
+    set payload [string range $input($sock) [expr {$newline + 1}] $end]
+    set input($sock) [string range $input($sock) [expr {$end + 1}] end]
+    set message [encoding convertfrom utf-8 $payload]
+    if {[catch {llength $message}]} {
+        error "a message is not a list"
+    }
+    return 1
+}
+
+# Handles one message received on `sock`. A message that breaks the protocol
+# is an error (the caller drops the socket).
+proc ::Net::Ipc::Dispatch {sock message} {
+    variable owner
+    set connection $owner($sock)
+    set kind [lindex $message 0]
+    set sizes {HELLO 3 WELCOME 2 CALL 3 RETURN 4 POST 2 STRING 3}
+    if {![dict exists $sizes $kind] || [llength $message] != [dict get $sizes $kind]} {
+        error "unexpected message \"[string range $kind 0 40]\""
+    }
+    if {($connection eq "") != ($kind eq "HELLO")} {
+        error "unexpected message \"$kind\""
+    }
+    switch -exact -- $kind {
+        HELLO {
+            lassign $message - majorName peer
+            if {$majorName eq "" || ![string is integer -strict $peer]} {
+                error "bad greeting"
+            }
+            Greeted $sock $majorName $peer
+        }
+        WELCOME {
+            variable peerPid
+            lassign $message - peer
+            if {![string is integer -strict $peer]} {
+                error "bad welcome"
+            }
+            set peerPid($connection) $peer
+            ::Utilities::CallbackListener::notify $connection CONNECTION_OPENED $peer
+        }
+        CALL {
+            variable open
+            lassign $message - id request
+            if {![string is digit -strict $id]} {
+                error "bad request id"
+            }
+            set answer [EvaluateClientCall $connection $request]
+            # The request may have closed the connection.
+            if {[info exists open($connection)] && $open($connection)} {
+                catch {Send $connection [list RETURN $id {*}$answer]}
+            }
+        }
+        POST {
+            EvaluateClientCall $connection [lindex $message 1]
+        }
+        RETURN {
+            variable requests
+            lassign $message - id code result
+            if {$code ni {0 1}} {
+                error "bad return code"
+            }
+            # Answers of aborted requests, and answers to other connections'
+            # requests, are dropped.
+            if {[info exists requests($id)] && [lindex $requests($id) 0] eq $connection} {
+                Answer $id $code $result
+            }
+        }
+        STRING {
+            variable inStrings
+            lassign $message - number text
+            if {![string is integer -strict $number]} {
+                error "bad string number"
+            }
+            dict set inStrings($connection) $number $text
+        }
+    }
+}
+
+# The greeting of a companion arrived on `sock`: make its connection,
+# answer, announce it, hand it to a waiter and tell its listeners.
+proc ::Net::Ipc::Greeted {sock majorName peer} {
+    variable peerPid
+    set connection [NewConnection $sock $majorName]
+    set peerPid($connection) $peer
+    if {[catch {Send $connection [list WELCOME [pid]]}]} {
+        # Lost at once (and never announced).
+        CloseConnection $connection
+        return
+    }
+    Announce CREATED $connection
+    HandToWaiter $connection
+    ::Utilities::CallbackListener::notify $connection CONNECTION_OPENED $peer
+}
+
+# The socket failed or broke the protocol: close it, and its connection.
+proc ::Net::Ipc::DropSocket {sock reason} {
+    variable owner
+    if {![info exists owner($sock)]} {
+        return
+    }
+    set connection $owner($sock)
+    if {$connection ne ""} {
+        ConnectionLost $connection $reason
+    } else {
+        ForgetSocket $sock
+    }
+}
+
+proc ::Net::Ipc::ForgetSocket {sock} {
+    variable owner
+    variable input
+    unset -nocomplain owner($sock) input($sock)
+    catch {close $sock}
+}
+
+# The connection ended without its holder closing it: the object stays,
+# invalid, until it is closed.
+proc ::Net::Ipc::ConnectionLost {connection reason} {
+    Shut $connection $reason
+}
+
+# Closes an open connection: the socket goes, awaited answers fail, the
+# listeners and the program are told. Nothing for a closed one.
+proc ::Net::Ipc::Shut {connection reason} {
+    variable open
+    variable socket
+    variable major
+    variable connections
+    variable held
+    if {!$open($connection)} {
+        return
+    }
+    set open($connection) 0
+    set held($connection) {}
+    ForgetSocket $socket($connection)
+    set index [lsearch -exact $connections $connection]
+    if {$index >= 0} {
+        set connections [lreplace $connections $index $index]
+    }
+    FailRequests $connection "The connection to $major($connection) was closed."
+    ::Utilities::CallbackListener::notify $connection CONNECTION_CLOSED $reason
+    Announce REMOVED $connection
+}
+
+# The holder closes the connection: shut it if open, then delete the object.
+proc ::Net::Ipc::CloseConnection {connection} {
+    variable async
+    variable answers
+    Shut $connection "closed"
+    foreach id $async($connection) {
+        unset -nocomplain answers($id)
+    }
+    foreach field {socket major open peerPid waiting held outStrings inStrings async announced} {
+        variable $field
+        unset -nocomplain ${field}($connection)
+    }
+    ::Utilities::CallbackListener::removeAllListeners $connection
+    interp alias {} $connection {}
+}
+
+# Tells the program that `connection` was CREATED or REMOVED, when it
+# listens; a connection that was never announced as created is not
+# announced as removed. An error of the program's command becomes a
+# background error.
+proc ::Net::Ipc::Announce {what connection} {
+    variable announced
+    if {$what eq "CREATED"} {
+        set announced($connection) 1
+    } elseif {!$announced($connection)} {
+        return
+    }
+    set command ::_tcl_net_ConnectionManager_CONNECTION_$what
+    if {[llength [info commands $command]] == 0} {
+        return
+    }
+    if {[catch {uplevel #0 [list $command $connection]} message]} {
+        after 0 [list error $message]
+    }
+}
+
+# ---- The connection manager ----------------------------------------------------
+
+# The connection manager:
+#   getConnections               the open connections, oldest first
+#   peekConnection TYPE          the oldest open connection of the type, or
+#                                empty
+#   getCreateConnection TYPE     that connection, or else a new one
+#   createNewConnection TYPE     a new connection of the type, made by the
+#                                builder registered for it (an error when
+#                                there is none, when it fails, or when it
+#                                gives no open connection of the type)
+#   registerBuilder TYPE COMMAND the builder of the type: COMMAND with the
+#                                type appended returns a connection object
+#   unregisterBuilder TYPE
+proc ::Net::Ipc::connectionManager {method args} {
+    variable connections
+    variable builders
+    set arity {getConnections 0 peekConnection 1 getCreateConnection 1 createNewConnection 1
+        registerBuilder 2 unregisterBuilder 1}
+    if {![dict exists $arity $method]} {
+        return -code error "unknown method \"$method\": must be one of [join [lsort [dict keys $arity]] {, }]"
+    }
+    if {[llength $args] != [dict get $arity $method]} {
+        return -code error "wrong # args for the connection manager's $method"
+    }
+    set type [lindex $args 0]
+    switch -exact -- $method {
+        getConnections {
+            return $connections
+        }
+        peekConnection {
+            return [PeekConnection $type]
+        }
+        getCreateConnection {
+            set connection [PeekConnection $type]
+            if {$connection ne ""} {
+                return $connection
+            }
+            return [CreateConnection $type]
+        }
+        createNewConnection {
+            return [CreateConnection $type]
+        }
+        registerBuilder {
+            set builders($type) [lindex $args 1]
+        }
+        unregisterBuilder {
+            unset -nocomplain builders($type)
+        }
+    }
+    return
+}
+
+proc ::Net::Ipc::PeekConnection {type} {
+    variable connections
+    variable major
+    foreach connection $connections {
+        if {$major($connection) eq $type} {
+            return $connection
+        }
+    }
+    return ""
+}
+
+proc ::Net::Ipc::CreateConnection {type} {
+    variable builders
+    variable open
+    variable major
+    if {![info exists builders($type)]} {
+        return -code error "There is no connection builder for \"$type\"."
+    }
+    set connection [uplevel #0 [list {*}$builders($type) $type]]
+    if {![info exists open($connection)] || !$open($connection) || $major($connection) ne $type} {
+        return -code error "The connection builder for \"$type\" gave no connection of that type."
+    }
+    return $connection
+}
+
+# ---- Waiting for a connection --------------------------------------------------
+
+# Waits in the event loop until a companion connects as a connection of type
+# `type` and returns its object. Only connections made after the wait began,
+# and still open when it returns, count; when several waits for a type are
+# under way the oldest is served first. After `timeout` milliseconds without one it raises the error "No
+# connection of type <type> arrived within <timeout> ms.". Starts the server
+# if needed.
+proc ::Net::Ipc::waitForConnection {type timeout} {
+    variable waiters
+    variable lastWaiter
+    variable waitOutcome
+    variable open
+    if {![string is wideinteger -strict $timeout] || $timeout < 0} {
+        return -code error "The time-out must be a number of milliseconds, not \"$timeout\"."
+    }
+    ::Net::TcpIp::server getServerPort
+    set deadline [expr {[clock milliseconds] + $timeout}]
+    set connection ""
+    # A connection that closes before the wait returns does not count.
+    while {$connection eq "" || ![info exists open($connection)] || !$open($connection)} {
+        set left [expr {$deadline - [clock milliseconds]}]
+        if {$left < 0} {
+            return -code error "No connection of type $type arrived within $timeout ms."
+        }
+        set token [incr lastWaiter]
+        lappend waiters [list $token $type]
+        set timer [after $left [list set ::Net::Ipc::waitOutcome($token) {}]]
+        # Re-enters the event loop until a connection is handed over or the
+        # time is up.
+        vwait ::Net::Ipc::waitOutcome($token)
+        after cancel $timer
+        set index [lsearch -exact -index 0 $waiters $token]
+        if {$index >= 0} {
+            set waiters [lreplace $waiters $index $index]
+        }
+        set connection $waitOutcome($token)
+        unset waitOutcome($token)
+        if {$connection eq ""} {
+            return -code error "No connection of type $type arrived within $timeout ms."
+        }
+    }
+    return $connection
+}
+
+# Gives a new connection to the oldest wait for its type still without one.
+proc ::Net::Ipc::HandToWaiter {connection} {
+    variable waiters
+    variable waitOutcome
+    variable major
+    foreach waiter $waiters {
+        lassign $waiter token type
+        if {$type eq $major($connection) && ![info exists waitOutcome($token)]} {
+            set waitOutcome($token) $connection
+            set index [lsearch -exact -index 0 $waiters $token]
+            set waiters [lreplace $waiters $index $index]
+            return
+        }
+    }
+}

@@ -1,0 +1,44 @@
+# Package Net:Ipc:CommonSlave: the connection of a process driven by a master
+# application. The master starts the process with the address of its server
+# in MASTER_SERVER_HOST (127.0.0.1 when unset or empty) and
+# MASTER_SERVER_PORT; the process connects back as a connection whose type
+# is its application name ("Slave" when it has none) and then evaluates what
+# the master sends. When the master goes away the process exits.
+
+pelmar_package_require Net:Ipc
+
+namespace eval ::Net::Ipc::CommonSlave {
+    # The connection to the master; empty until create_slave_ipc.
+    variable masterConnection ""
+}
+
+# Connects to the master and returns the connection object. A missing
+# MASTER_SERVER_PORT or a master that cannot be reached is an error.
+proc ::Net::Ipc::CommonSlave::create_slave_ipc {} {
+    variable masterConnection
+    if {![info exists ::env(MASTER_SERVER_PORT)] || $::env(MASTER_SERVER_PORT) eq ""} {
+        return -code error "MASTER_SERVER_PORT does not name the master's port."
+    }
+    set host 127.0.0.1
+    if {[info exists ::env(MASTER_SERVER_HOST)] && $::env(MASTER_SERVER_HOST) ne ""} {
+        set host $::env(MASTER_SERVER_HOST)
+    }
+    set name ""
+    if {[llength [info commands ::Application::getCurrentApplicationName]] != 0} {
+        set name [::Application::getCurrentApplicationName]
+    }
+    if {$name eq ""} {
+        set name Slave
+    }
+    set masterConnection [::Net::Ipc::connect $host $::env(MASTER_SERVER_PORT) $name]
+    ::Utilities::CallbackListener::addNewListener $masterConnection \
+        ::Net::Ipc::CommonSlave::MasterEvent
+    return $masterConnection
+}
+
+# The connection to the master closed: the process has nothing left to do.
+proc ::Net::Ipc::CommonSlave::MasterEvent {connection event data} {
+    if {$event eq "CONNECTION_CLOSED"} {
+        exit 0
+    }
+}
