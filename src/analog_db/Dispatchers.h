@@ -170,8 +170,9 @@ class WriteDispatcher : public DispatcherBase {
     WriterTable writers;
 
   private:
-    // Enters a writer made by `make` under the descriptor; null (with a
-    // debug line) when `make` throws.
+    // Enters a writer made by `make` under the descriptor and raises the
+    // pool's active workers to one per tree of the table, at most one per
+    // core; null (with a debug line) when `make` throws.
     template <class Make>
     TreeWriterBase* enter(const TreeDescription& description, Make make);
 

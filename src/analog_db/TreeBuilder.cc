@@ -1,7 +1,10 @@
 #include "analog_db/TreeBuilder.h"
 
+#include <zlib.h>
+
 #include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/AnalogDatabaseHeader.h"
@@ -59,7 +62,44 @@ FileDbPointer<void> mapBuffer(AnalogDatabase* database, uint64_t address, uint32
     return bytes;
 }
 
+// The calling thread's deflate stream, made once and reset for every block
+// (setting a stream up costs more than compressing one block).
+class BlockCompressor {
+  public:
+    BlockCompressor() : ready(deflateInit(&stream, kBlockCompressionLevel) == Z_OK) {}
+    ~BlockCompressor() {
+        if (ready) deflateEnd(&stream);
+    }
+    BlockCompressor(const BlockCompressor&) = delete;
+    BlockCompressor& operator=(const BlockCompressor&) = delete;
+
+    bool compress(const unsigned char* data, uint32_t size, const unsigned char*& out,
+                  uint32_t& length) {
+        if (!ready || deflateReset(&stream) != Z_OK) return false;
+        output.resize(deflateBound(&stream, size));
+        stream.next_in = const_cast<unsigned char*>(data);
+        stream.avail_in = size;
+        stream.next_out = output.data();
+        stream.avail_out = uInt(output.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return false;
+        out = output.data();
+        length = uint32_t(output.size() - stream.avail_out);
+        return true;
+    }
+
+  private:
+    z_stream stream{};
+    bool ready;
+    std::vector<unsigned char> output;
+};
+
 }  // namespace
+
+bool compressBlock(const unsigned char* data, uint32_t size, const unsigned char*& out,
+                   uint32_t& length) {
+    thread_local BlockCompressor compressor;
+    return compressor.compress(data, size, out, length);
+}
 
 // ---------------------------------------------------------------------------
 // TreeBuilder
@@ -383,9 +423,14 @@ void BlockBuilder::fillCurrentDataItemForParent() {
 }
 
 uint64_t BlockBuilder::writeToDatabase() {
-    uint64_t address =
-        getAnalogDatabase()->writeCompressedByteBlockData(ByteBlockData(getPrimarySize(), primaryBytes));
-    if (address == 0) failAt(getAnalogDatabase(), "Cannot write the block of the block builder state", stateAddress);
+    AnalogDatabase* database = getAnalogDatabase();
+    const unsigned char* compressed = nullptr;
+    uint32_t length = 0;
+    uint64_t address = 0;
+    if (compressBlock(primaryBytes, getPrimarySize(), compressed, length))
+        address = database->writeByteBlockData(ByteBlockData(length, compressed));
+    if (address == 0)
+        failAt(database, "Cannot write the block of the block builder state", stateAddress);
     return address;
 }
 

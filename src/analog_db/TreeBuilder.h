@@ -287,6 +287,16 @@ class GenericTreeBuilder : public TreeBuilder {
     BlockBuilder* createLeafBlockBuilder() override { return new Leaf(this, nullptr); }
 };
 
+// The zlib level of the blocks the builders write. Any level gives the same
+// stored format (one zlib stream per block); this one trades a few percent
+// of size for several times the speed of the default level.
+constexpr int kBlockCompressionLevel = 1;
+
+// Compresses `size` bytes into one zlib stream held by the calling thread
+// until its next call: `out` and `length` receive it. False when zlib fails.
+bool compressBlock(const unsigned char* data, uint32_t size, const unsigned char*& out,
+                   uint32_t& length);
+
 // ---------------------------------------------------------------------------
 // Completion and the final finish
 

@@ -1,5 +1,8 @@
 #include "analog_db/TreeWriters.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "analog_db/AnalogDatabase.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
@@ -165,6 +168,13 @@ TreeWriterBase* WriteDispatcher::enter(const TreeDescription& description, Make 
         return nullptr;
     }
     writers[description.descriptor] = writer;
+    // One worker per tree, up to the pool's size and the machine's cores:
+    // the trees of different tracks build in parallel.
+    uint32_t trees = 0;
+    for (const auto& entry : writers) trees += entry.second->getFlushMutexCounter();
+    uint32_t cores = std::thread::hardware_concurrency();
+    uint32_t wanted = std::min(trees, cores != 0 ? cores : 1u);
+    if (wanted > pool.getNumActiveThreads()) pool.setNumActiveThreads(wanted);
     return writer;
 }
 

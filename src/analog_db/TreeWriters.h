@@ -5,7 +5,10 @@
 // Events are appended to a batch of 256 items without waiting; a full batch
 // is handed over to the pool at once, where one action at a time per tree
 // wakes the tree builder (analog_db/TreeBuilder.h), feeds it the items in
-// order and puts it to sleep again. `flush` hands over the partly filled
+// order and puts it to sleep again. A hand-over queues an action only when
+// none of its writer is queued or running: the running one builds the new
+// batch too, so a busy tree keeps one worker instead of parking several on
+// its build lock. `flush` hands over the partly filled
 // batch with a flush mark; building a marked batch counts the dispatcher's
 // flush counter down once, so the database's flush (AnalogDatabase::flush)
 // waits until every writer has built what was flushed.
@@ -48,9 +51,11 @@
 #define ANALOG_DB_TREEWRITERS_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/AttributeBuilders.h"
@@ -110,12 +115,17 @@ class TreeWriter : public TreeWriterBase2 {
         uint32_t count;
         uint8_t counted;
     };
+    // The batches one writer makes at most: a producer that runs this far
+    // ahead of its tree's builds waits for a built batch, so a writer's
+    // memory stays bounded however fast its events come.
+    static constexpr uint32_t kMostBatches = 32;
 
-    // Builds the handed-over batches of its writer (a pool action).
+    // Builds the handed-over batches of its writer (a pool action) until
+    // none is left; at most one is queued or running per writer.
     class Action : public _jyx_telva_utl::Runnable {
       public:
         explicit Action(TreeWriter* writer) : writer(writer) {}
-        void run() override { writer->build(); }
+        void run() override { writer->runAction(); }
 
       private:
         TreeWriter* writer;
@@ -126,9 +136,11 @@ class TreeWriter : public TreeWriterBase2 {
         : TreeWriterBase2(flushCounter, pool, treeBuilder, database),
           fullBatches(nullptr),
           freeBatches(nullptr),
+          scheduled(false),
           privateFreeBatches(nullptr),
           activeBatch(nullptr),
-          lastItemTime(0) {}
+          lastItemTime(0),
+          batchCount(0) {}
     // Frees every batch; events never flushed are reported on the debug
     // stream (file comment).
     ~TreeWriter() override;
@@ -157,8 +169,12 @@ class TreeWriter : public TreeWriterBase2 {
     }
     // Gives the writer a fresh, empty active batch.
     void moveToNewActiveBatch();
-    // Builds every handed-over batch (Action::run).
-    void build();
+    // Builds every batch handed over so far, in hand-over order; false when
+    // there was none.
+    bool build();
+    // Action::run: builds until no batch is left, then lets the next
+    // hand-over queue a new action.
+    void runAction();
 
     uint64_t getLastItemTime() const { return lastItemTime; }
 
@@ -170,9 +186,16 @@ class TreeWriter : public TreeWriterBase2 {
 
     std::atomic<Batch*> fullBatches;
     std::atomic<Batch*> freeBatches;
+    // Set while an action of this writer is queued or running.
+    std::atomic<bool> scheduled;
     Batch* privateFreeBatches;
     Batch* activeBatch;
     uint64_t lastItemTime;
+    // Batches made so far (the producer's count).
+    uint32_t batchCount;
+    // The producer waits here for a built batch once kMostBatches exist.
+    std::mutex freeLock;
+    std::condition_variable freeCondition;
 };
 
 // ---------------------------------------------------------------------------
@@ -340,9 +363,20 @@ template <class Item>
 void TreeWriter<Item>::moveToNewActiveBatch() {
     if (privateFreeBatches == nullptr) {
         Batch* chain = freeBatches.exchange(nullptr, std::memory_order_acq_rel);
-        if (chain == nullptr) {
+        if (chain == nullptr && batchCount < kMostBatches) {
             activeBatch = new Batch();
+            ++batchCount;
             return;
+        }
+        if (chain == nullptr) {
+            // Every batch is handed over: wait until a build gives some back
+            // (the builds run on the pool, or on this thread when the pool
+            // has no thread at all).
+            std::unique_lock<std::mutex> lock(freeLock);
+            freeCondition.wait(lock, [this] {
+                return freeBatches.load(std::memory_order_acquire) != nullptr;
+            });
+            chain = freeBatches.exchange(nullptr, std::memory_order_acq_rel);
         }
         // Reversed, so that the batch built first is used first.
         while (chain != nullptr) {
@@ -366,9 +400,22 @@ void TreeWriter<Item>::handOver(Batch* batch, uint64_t time) {
     Batch* head = fullBatches.load(std::memory_order_relaxed);
     do {
         batch->next = head;
-    } while (!fullBatches.compare_exchange_weak(head, batch, std::memory_order_release,
-                                                std::memory_order_relaxed));
-    pool->addAction(new Action(this));
+    } while (!fullBatches.compare_exchange_weak(head, batch));
+    // A queued or running action takes this batch too (runAction looks at
+    // the stack again after it clears the flag).
+    if (!scheduled.exchange(true)) pool->addAction(new Action(this));
+}
+
+template <class Item>
+void TreeWriter<Item>::runAction() {
+    for (;;) {
+        while (build()) {
+        }
+        scheduled.store(false);
+        // A batch pushed before the flag was cleared found it set and queued
+        // nothing: take it here, unless a new action was queued meanwhile.
+        if (fullBatches.load() == nullptr || scheduled.exchange(true)) return;
+    }
 }
 
 template <class Item>
@@ -381,13 +428,13 @@ void TreeWriter<Item>::flush() {
 }
 
 template <class Item>
-void TreeWriter<Item>::build() {
+bool TreeWriter<Item>::build() {
     buildLock.lock();
     Batch* taken = fullBatches.exchange(nullptr, std::memory_order_acq_rel);
     if (taken == nullptr) {
-        // An earlier action built these batches already.
+        // An earlier build took these batches already.
         buildLock.unlock();
-        return;
+        return false;
     }
     Batch* chain = nullptr;
     Batch* last = taken;
@@ -421,10 +468,17 @@ void TreeWriter<Item>::build() {
         last->next = head;
     } while (!freeBatches.compare_exchange_weak(head, chain, std::memory_order_release,
                                                 std::memory_order_relaxed));
+    {
+        // Under the lock: a producer between its test and its wait cannot
+        // miss the notification.
+        std::lock_guard<std::mutex> lock(freeLock);
+    }
+    freeCondition.notify_one();
     // Counted last: once the counter reaches zero the flushing thread may
     // write the pages back, and the builder sleeps by then.
     for (uint32_t m = 0; m < marks; ++m) flushCounter->dec();
     buildLock.unlock();
+    return true;
 }
 
 }  // namespace analog_db
