@@ -33,8 +33,12 @@ struct StoredSlot {
 struct StoredChild {
     uint64_t length = 0;
     long double valueSum = 0, integral = 0, squareIntegral = 0, itemCount = 0;
-    long double maximum = 0, minimum = 0;
-    uint64_t leaves = 0;  // leaf slots found below the child
+    long double maximum = 0, minimum = 0;  // attribute children
+    long double durationSum = 0, byteSum = 0, busySum = 0;
+    long double maximumByteRate = 0, maximumItemRate = 0;
+    uint64_t maximumDuration = 0;
+    uint32_t maximumCount = 0;  // socket children
+    uint64_t leaves = 0;        // leaf slots found below the child
 };
 
 struct StoredTree {
@@ -151,12 +155,14 @@ class TreeWalker {
                     child.minimum = static_cast<long double>(item.minimum);
                 } else {
                     auto item = Internal::readSlot(b.data(), j);
-                    child.valueSum = item.byteSum;
-                    child.integral = item.durationSum;
-                    child.squareIntegral = item.busySum;
+                    child.durationSum = item.durationSum;
+                    child.byteSum = item.byteSum;
+                    child.busySum = item.busySum;
                     child.itemCount = item.itemCount;
-                    child.maximum = static_cast<long double>(item.maximumDuration);
-                    child.minimum = item.maximumByteRate;
+                    child.maximumDuration = item.maximumDuration;
+                    child.maximumByteRate = item.maximumByteRate;
+                    child.maximumItemRate = item.maximumItemRate;
+                    child.maximumCount = item.maximumCount;
                 }
             }
             total += length;
