@@ -24,10 +24,15 @@ using _jyx_telva_utl::filedb::FileDbPointer;
 namespace {
 
 // Throws "<what> at byte offset <address> of the analysis database "<file>"."
+// (a record of a read-only database's in-memory copy has no file offset).
 [[noreturn]] void failAt(AnalogDatabase* database, const char* what, uint64_t address) {
     StringBuffer text(80);
-    text << what << " at byte offset " << (unsigned long long)address
-         << " of the analysis database \"" << database->getFileName() << "\".";
+    text << what;
+    if (address & _jyx_telva_utl::filedb::FileDbFileMapping::kMemoryBit)
+        text << " in the in-memory copy";
+    else
+        text << " at byte offset " << (unsigned long long)address;
+    text << " of the analysis database \"" << database->getFileName() << "\".";
     Exception::throwException(text.makeString());
 }
 
