@@ -444,7 +444,11 @@ bool TreeWriter<Item>::build() {
         chain = taken;
         taken = next;
     }
-    if (!hasFailed()) {
+    uint64_t items = 0;
+    for (Batch* b = chain; b != nullptr; b = b->next) items += b->count;
+    // Batches without items (flushes of a writer with nothing new) need no
+    // builder: a tree finished since keeps no builder to wake.
+    if (items != 0 && !hasFailed()) {
         try {
             treeBuilder->wakeup();
             for (Batch* b = chain; b != nullptr; b = b->next) {
