@@ -42,9 +42,7 @@ struct Environment {
         std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/twbenchXXXXXX";
         if (mkdtemp(&pattern[0]) != nullptr) directory = pattern;
     }
-    ~Environment() {
-        _jyx_telva_utl::ShellUtilities::rm_rf(directory.c_str());
-    }
+    ~Environment() { _jyx_telva_utl::ShellUtilities::rm_rf(directory.c_str()); }
     std::string file(const char* name) const { return directory + "/" + name; }
 
     Tcl_Interp* interp;
@@ -55,7 +53,6 @@ Environment& environment() {
     static Environment e;
     return e;
 }
-
 
 // A cheap sequence of values that compresses like a measured signal: a slow
 // walk with noise in the low bits.
@@ -92,7 +89,8 @@ void writeTracks(benchmark::State& state, Kind kind) {
                         writers.push_back(db.createAttributeWriter(name.c_str(), 6));
                         break;
                     case Kind::HitMiss:
-                        writers.push_back(db.createAttributeWriter((name + " hit_ratio").c_str(), 2));
+                        writers.push_back(
+                            db.createAttributeWriter((name + " hit_ratio").c_str(), 2));
                         break;
                     case Kind::Socket:
                         sockets.push_back(db.createSocketWriter(name.c_str()));

@@ -30,9 +30,9 @@ void encodeSocketSum(long double x, int16_t& word, uint8_t& byte) {
 namespace impl {
 
 void SocketLevel::clearSummary(unsigned char* item) {
-    for (uint32_t offset : {Item::kDurationSumOffset, Item::kByteSumOffset, Item::kItemCountOffset,
-                            Item::kBusySumOffset, Item::kMaximumByteRateOffset,
-                            Item::kMaximumItemRateOffset})
+    for (uint32_t offset :
+         {Item::kDurationSumOffset, Item::kByteSumOffset, Item::kItemCountOffset,
+          Item::kBusySumOffset, Item::kMaximumByteRateOffset, Item::kMaximumItemRateOffset})
         stored::storeExtended(item + offset, 0);
     stored::store<uint64_t>(item + Item::kMaximumDurationOffset, 0);
     stored::store<uint32_t>(item + Item::kMaximumCountOffset, 0);
@@ -126,12 +126,12 @@ void SocketTrack::SocketInternalBlockBuilder::commitPreviousDataItem(uint64_t t)
     struct Sum {
         long double value;
         uint32_t word, byte;
-    } sums[] = {{c.durationSum, InternalBlock::kDurationSumWordOffset,
-                 InternalBlock::kDurationSumByteOffset},
-                {c.byteSum, InternalBlock::kByteSumWordOffset, InternalBlock::kByteSumByteOffset},
-                {c.itemCount, InternalBlock::kItemCountWordOffset,
-                 InternalBlock::kItemCountByteOffset},
-                {c.busySum, InternalBlock::kBusySumWordOffset, InternalBlock::kBusySumByteOffset}};
+    } sums[] = {
+        {c.durationSum, InternalBlock::kDurationSumWordOffset,
+         InternalBlock::kDurationSumByteOffset},
+        {c.byteSum, InternalBlock::kByteSumWordOffset, InternalBlock::kByteSumByteOffset},
+        {c.itemCount, InternalBlock::kItemCountWordOffset, InternalBlock::kItemCountByteOffset},
+        {c.busySum, InternalBlock::kBusySumWordOffset, InternalBlock::kBusySumByteOffset}};
     for (const Sum& sum : sums) {
         int16_t word;
         uint8_t byte;

@@ -156,8 +156,7 @@ void TreeBuilder::initBuilder() {
     if (record->getType() != description.type ||
         (description.type == TreeDescription::kAttributeTree && storedKind != description.kind))
         failTrack(database, description, "is stored as a track of another kind.");
-    if (record->getTreeDataOffset() != 0)
-        failTrack(database, description, "has a tree already.");
+    if (record->getTreeDataOffset() != 0) failTrack(database, description, "has a tree already.");
 
     uint64_t address = allocate(database, TreeData::kSize);
     FileDbPointer<TreeData> tree = database->getData<TreeData>(address);
@@ -169,8 +168,7 @@ void TreeBuilder::initBuilder() {
     tree->set<uint32_t>(TreeData::kInternalItemSizeOffset, getInternalDataItemSize());
     tree->set<uint32_t>(TreeData::kLeafPrimarySizeOffset, getLeafPrimaryDataSize());
     tree->set<uint32_t>(TreeData::kInternalPrimarySizeOffset, getInternalPrimaryDataSize());
-    tree->set<uint32_t>(TreeData::kLeafBlockKindOffset,
-                        constructor.leafBlockSpiceIndex.getValue());
+    tree->set<uint32_t>(TreeData::kLeafBlockKindOffset, constructor.leafBlockSpiceIndex.getValue());
     tree->set<uint32_t>(TreeData::kInternalBlockKindOffset,
                         constructor.internalBlockSpiceIndex.getValue());
     tree->set<uint32_t>(TreeData::kNodeKindOffset, constructor.nodeSpiceIndex.getValue());
@@ -179,7 +177,8 @@ void TreeBuilder::initBuilder() {
 
     treeDataAddress = address;
     treeData = std::move(tree);
-    parentItem = mapBuffer(database, parent, getInternalDataItemSize(), "Cannot reach the new tree");
+    parentItem =
+        mapBuffer(database, parent, getInternalDataItemSize(), "Cannot reach the new tree");
     parentItemBytes = static_cast<unsigned char*>(parentItem.get());
     if (leaf == nullptr) leaf = createLeafBlockBuilder();
     leaf->initBuilder();
@@ -190,9 +189,9 @@ void TreeBuilder::initBuilder() {
 
 void TreeBuilder::wakeup() {
     if (isAwake()) return;
-    FileDbPointer<TreeData> tree =
-        treeDataAddress != 0 ? database->getData<TreeData>(treeDataAddress)
-                             : FileDbPointer<TreeData>();
+    FileDbPointer<TreeData> tree = treeDataAddress != 0
+                                       ? database->getData<TreeData>(treeDataAddress)
+                                       : FileDbPointer<TreeData>();
     if (!tree) failAt(database, "Cannot read the tree data", treeDataAddress);
     if (tree->getStateSize() != BlockBuilderData::kSize ||
         tree->getLeafItemSize() != getLeafDataItemSize() ||
@@ -202,8 +201,8 @@ void TreeBuilder::wakeup() {
         failAt(database, "Tree data with the sizes of another track kind", treeDataAddress);
     if (tree->getLeafState() == 0)
         failAt(database, "Tree data without a builder state", treeDataAddress);
-    FileDbPointer<void> parent = mapBuffer(database, tree->getParentItem(),
-                                           getInternalDataItemSize(), "Cannot read the tree summary");
+    FileDbPointer<void> parent = mapBuffer(
+        database, tree->getParentItem(), getInternalDataItemSize(), "Cannot read the tree summary");
     if (leaf == nullptr) leaf = createLeafBlockBuilder();
     leaf->wakeup(tree->getLeafState());
     treeData = std::move(tree);
@@ -256,8 +255,7 @@ void TreeBuilder::checkInvariants() const {
         assert(treeData->getLeafState() == leaf->getStateAddress() &&
                "the tree data names the leaf level");
     } else {
-        assert(!parentItem && parentItemBytes == nullptr &&
-               "a sleeping tree builder maps nothing");
+        assert(!parentItem && parentItemBytes == nullptr && "a sleeping tree builder maps nothing");
         assert((leaf == nullptr || !leaf->isAwake()) && "a sleeping tree has no awake level");
     }
     if (leaf != nullptr) leaf->checkInvariants();
@@ -339,9 +337,9 @@ void BlockBuilder::initBuilder() {
 void BlockBuilder::wakeup(uint64_t address) {
     if (isAwake()) return;
     AnalogDatabase* database = getAnalogDatabase();
-    FileDbPointer<BlockBuilderData> record =
-        address != 0 ? database->getData<BlockBuilderData>(address)
-                     : FileDbPointer<BlockBuilderData>();
+    FileDbPointer<BlockBuilderData> record = address != 0
+                                                 ? database->getData<BlockBuilderData>(address)
+                                                 : FileDbPointer<BlockBuilderData>();
     if (!record) failAt(database, "Cannot read a block builder state", address);
     unsigned expectedLevel = below != nullptr ? below->getLevel() + 1u : 0u;
     uint64_t expectedBelow = below != nullptr ? below->getStateAddress() : 0;
@@ -455,8 +453,8 @@ void BlockBuilder::fillStandardTreeDataFieldsAsRoot() {
     TreeData* tree = owner->getTreeData();
     tree->set<uint64_t>(TreeData::kRootAddressOffset, address);
     tree->bytes[TreeData::kRootLevelOffset] = level;
-    tree->set<int32_t>(TreeData::kRootKindOffset,
-                       int32_t(level > 0 ? tree->getInternalBlockKind() : tree->getLeafBlockKind()));
+    tree->set<int32_t>(TreeData::kRootKindOffset, int32_t(level > 0 ? tree->getInternalBlockKind()
+                                                                    : tree->getLeafBlockKind()));
     owner->copyInternalDataItem(summaryBytes, owner->getParentItem());
 }
 
@@ -467,8 +465,7 @@ void BlockBuilder::finish(uint64_t end) {
     // damaged state (the callers finish at the tree's end time at the
     // earliest), and would make a huge length.
     if (end < getPreviousTime())
-        failAt(getAnalogDatabase(), "Block builder state later than the tree's end",
-               stateAddress);
+        failAt(getAnalogDatabase(), "Block builder state later than the tree's end", stateAddress);
     commitPreviousDataItem(end);
     setItemCount(uint16_t(getItemCount() + 1));
     if (state->get<uint64_t>(BlockBuilderData::kAboveOffset) == 0) {

@@ -231,7 +231,9 @@ class BlockBuilder : public Details {
     uint64_t getStateAddress() const { return stateAddress; }
     // The level (0 for leaf blocks); known once the level was first woken.
     uint8_t getLevel() const { return level; }
-    uint16_t getItemCount() const { return stored::load<uint16_t>(primaryBytes + kItemCountOffset); }
+    uint16_t getItemCount() const {
+        return stored::load<uint16_t>(primaryBytes + kItemCountOffset);
+    }
 
     // Asserts invariants 2 and 3 of the file comment for this level and the
     // chain above (debug builds).

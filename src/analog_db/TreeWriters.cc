@@ -86,8 +86,8 @@ HitMissAttributeTrack::HitMissAttributeWriter::~HitMissAttributeWriter() {
 }
 
 void HitMissAttributeTrack::HitMissAttributeWriter::addHitMissAttributeEvent(uint64_t time,
-                                                                          const void* value,
-                                                                          bool isRead) {
+                                                                             const void* value,
+                                                                             bool isRead) {
     bool hit = *static_cast<const bool*>(value);
     writers[Both]->append(time, hit);
     writers[BothInverted]->append(time, !hit);
@@ -102,8 +102,7 @@ void HitMissAttributeTrack::HitMissAttributeWriter::flush() {
 // ---------------------------------------------------------------------------
 // Socket writers
 
-SocketTrack::SocketCallWriter::SocketCallWriter(FlushMutexInterface* flushCounter,
-                                                ActionPool* pool,
+SocketTrack::SocketCallWriter::SocketCallWriter(FlushMutexInterface* flushCounter, ActionPool* pool,
                                                 const TreeDescription& description,
                                                 AnalogDatabase* database)
     : SocketTreeBuilder(description, database->getDatabaseConstructor().getSocketTreeConstructor(),
@@ -223,8 +222,7 @@ SocketTrack::SocketWriter* WriteDispatcher::getWriter(const TreeDescription& des
 // ---------------------------------------------------------------------------
 // The database's writer side
 
-TreeWriterBase* AnalogDatabase::createAttributeWriter(const String& descriptor,
-                                                      int32_t valueKind) {
+TreeWriterBase* AnalogDatabase::createAttributeWriter(const String& descriptor, int32_t valueKind) {
     if (writeDispatcher == nullptr) return nullptr;
     return writeDispatcher->getAttributeTrackWriter(
         TreeDescription(descriptor, TreeDescription::kAttributeTree, valueKind));
@@ -232,8 +230,7 @@ TreeWriterBase* AnalogDatabase::createAttributeWriter(const String& descriptor,
 
 SocketTrack::SocketWriter* AnalogDatabase::createSocketWriter(const String& descriptor) {
     if (writeDispatcher == nullptr) return nullptr;
-    return writeDispatcher->getWriter(
-        TreeDescription(descriptor, TreeDescription::kSocketTree, 0));
+    return writeDispatcher->getWriter(TreeDescription(descriptor, TreeDescription::kSocketTree, 0));
 }
 
 }  // namespace analog_db

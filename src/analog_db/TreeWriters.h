@@ -215,7 +215,8 @@ class DefaultAttributeTrack<T>::AttributeWriter
     AttributeWriter(const TreeDescription& description, FlushMutexInterface* flushCounter,
                     _jyx_telva_utl::ActionPool* pool, AnalogDatabase* database)
         : DefaultAttributeTrack<T>::AttributeTreeBuilder(
-              description, database->getDatabaseConstructor().template getAttributeTreeConstructor<T>(),
+              description,
+              database->getDatabaseConstructor().template getAttributeTreeConstructor<T>(),
               database),
           Writer(flushCounter, pool, this, database) {
         this->setUpTree();
@@ -373,9 +374,8 @@ void TreeWriter<Item>::moveToNewActiveBatch() {
             // (the builds run on the pool, or on this thread when the pool
             // has no thread at all).
             std::unique_lock<std::mutex> lock(freeLock);
-            freeCondition.wait(lock, [this] {
-                return freeBatches.load(std::memory_order_acquire) != nullptr;
-            });
+            freeCondition.wait(
+                lock, [this] { return freeBatches.load(std::memory_order_acquire) != nullptr; });
             chain = freeBatches.exchange(nullptr, std::memory_order_acq_rel);
         }
         // Reversed, so that the batch built first is used first.

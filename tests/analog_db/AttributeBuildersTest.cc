@@ -23,15 +23,12 @@ TEST(CompactCode, EncodesTheTableOfValues) {
         long long value;
         uint16_t code;
     } cases[] = {
-        {0, 0x0000},
-        {1, 0x0100},
-        {255, 0xFF00},
-        {256, 0x0008},       // exponent 8, mantissa 0
-        {511, 0xFF08},       // exponent 8, mantissa 255
-        {512, 0x0009},       // exponent 9
-        {1000, 0xF409},      // 1111101000: the nine high bits are exact
-        {1001, 0xF409},      // rounded toward zero to 1000
-        {-1, 0x0180},        // sign bit
+        {0, 0x0000},     {1, 0x0100}, {255, 0xFF00}, {256, 0x0008},  // exponent 8, mantissa 0
+        {511, 0xFF08},                                               // exponent 8, mantissa 255
+        {512, 0x0009},                                               // exponent 9
+        {1000, 0xF409},  // 1111101000: the nine high bits are exact
+        {1001, 0xF409},  // rounded toward zero to 1000
+        {-1, 0x0180},    // sign bit
         {-1000, 0xF489},
     };
     for (const Case& c : cases) {

@@ -22,12 +22,12 @@ TEST(SocketSumCode, RoundTripsWithSevenBitsOfSignificand) {
         int16_t word;
         uint8_t byte;
     } cases[] = {
-        {0, 1, 0},                // 0 is the word 1
-        {1, 0, 0},                // 1 * 2^0
-        {3, 2, 64},               // 1.5 * 2^1
-        {-3, 2, 64 | 0x80},       // the sign in bit 7 of the byte
-        {0.375L, -4, 64},         // 1.5 * 2^-2: the word 2e as 16 bits
-        {1e10L, 66, 21},          // 1.16415... * 2^33, truncated to 21/128
+        {0, 1, 0},           // 0 is the word 1
+        {1, 0, 0},           // 1 * 2^0
+        {3, 2, 64},          // 1.5 * 2^1
+        {-3, 2, 64 | 0x80},  // the sign in bit 7 of the byte
+        {0.375L, -4, 64},    // 1.5 * 2^-2: the word 2e as 16 bits
+        {1e10L, 66, 21},     // 1.16415... * 2^33, truncated to 21/128
     };
     for (const Case& c : cases) {
         int16_t word;
@@ -52,8 +52,8 @@ TEST_F(SocketBuildersTest, BusyTimesSumsAndExtremesOfALeafBlock) {
     BuilderDatabase b;
     // A long call, a call without data inside it, a short call after it
     // still inside the long one, and a call of duration 0.
-    StoredTree t = b.socket("s", {{0, 100, 10, 1}, {20, 10, 0, 9}, {50, 5, 5, 2}, {300, 0, 8, 3}},
-                            400);
+    StoredTree t =
+        b.socket("s", {{0, 100, 10, 1}, {20, 10, 0, 9}, {50, 5, 5, 2}, {300, 0, 8, 3}}, 400);
     ASSERT_TRUE(t.ok()) << t.problem;
     ASSERT_EQ(4u, t.slots.size());
     // Each call is busy up to the next call or to the latest end so far.

@@ -192,10 +192,13 @@ TEST_F(TreeCompletionTest, ADamagedBuilderStateLeavesOnlyItsTrackEmpty) {
         Damage damage;
     } cases[] = {
         {"sizes of another kind",
-         [](AnalogDatabase*, TreeData& tree) { tree.set<uint32_t>(TreeData::kLeafItemSizeOffset, 16); }},
+         [](AnalogDatabase*, TreeData& tree) {
+             tree.set<uint32_t>(TreeData::kLeafItemSizeOffset, 16);
+         }},
         {"block item count of 300",
          [&](AnalogDatabase* db, TreeData& tree) {
-             auto primary = db->access(leafState(db, tree)->get<uint64_t>(BlockBuilderData::kPrimaryOffset));
+             auto primary =
+                 db->access(leafState(db, tree)->get<uint64_t>(BlockBuilderData::kPrimaryOffset));
              stored::store<uint16_t>(static_cast<unsigned char*>(primary.get()) + 2052, 300);
          }},
         {"item buffer index 7",

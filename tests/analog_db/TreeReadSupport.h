@@ -53,7 +53,7 @@ struct StoredTree {
 
 // The tree data of a track, null when the track has none.
 inline _jyx_telva_utl::filedb::FileDbPointer<TreeData> treeDataOf(AnalogDatabase* db,
-                                                                 const std::string& descriptor) {
+                                                                  const std::string& descriptor) {
     uint64_t record = db->getOffsetByDescriptor(descriptor.c_str());
     if (record == 0) return {};
     auto header = db->getData<TreeHeader>(record);
@@ -98,8 +98,8 @@ class TreeWalker {
     Bytes load(uint64_t address, uint32_t size) {
         _jyx_telva_utl::filedb::FileDbByteBlockPointer record(db, address);
         if (!record) return {};
-        _jyx_telva_utl::ByteBlock plain = _jyx_telva_pure_zlib::Compress::decompressData(
-            record.getBytes(), record.getLength());
+        _jyx_telva_utl::ByteBlock plain =
+            _jyx_telva_pure_zlib::Compress::decompressData(record.getBytes(), record.getLength());
         if (plain.getLength() != size) return {};
         return Bytes(plain.getData(), plain.getData() + size);
     }
@@ -177,7 +177,8 @@ class TreeWalker {
 
 template <class T>
 StoredTree readAttributeTree(AnalogDatabase* db, const std::string& descriptor) {
-    typedef _jyx_telva_v2::analog_db::AttributeTrack<_jyx_telva_v2::analog_db::AttributeTreeParams<T>>
+    typedef _jyx_telva_v2::analog_db::AttributeTrack<
+        _jyx_telva_v2::analog_db::AttributeTreeParams<T>>
         Track;
     StoredTree out;
     TreeWalker<typename Track::AttributePrimaryData, typename Track::AttributeInternalPrimaryData,

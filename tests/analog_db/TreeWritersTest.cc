@@ -53,7 +53,9 @@ struct Events {
     std::vector<T> values;
     uint64_t end;
 
-    long double length(size_t i) const { return (long double)((i + 1 < times.size() ? times[i + 1] : end) - times[i]); }
+    long double length(size_t i) const {
+        return (long double)((i + 1 < times.size() ? times[i + 1] : end) - times[i]);
+    }
     long double sum(size_t from, size_t to) const {
         long double s = 0;
         for (size_t i = from; i < to; ++i) s += (long double)values[i];
@@ -153,8 +155,8 @@ TEST_F(TreeWritersTest, EveryValueTypeAndSocketsWrittenFlushedReopenedAndInflate
     writeEvents(out, "top e", e);
     SocketTrack::SocketWriter* socket = out->createSocketWriter("top mem");
     ASSERT_NE(nullptr, socket);
-    std::vector<Call> calls = {{10, 5, 64, 1}, {20, 30, 32, 2}, {25, 5, 0, 1}, {60, 10, 8, 1},
-                               {70, 4, 16, 1}};
+    std::vector<Call> calls = {
+        {10, 5, 64, 1}, {20, 30, 32, 2}, {25, 5, 0, 1}, {60, 10, 8, 1}, {70, 4, 16, 1}};
     std::vector<bool> reads = {true, false, true, true, false};
     for (size_t k = 0; k < calls.size(); ++k)
         socket->addSocketEvent(calls[k].time, calls[k].duration, calls[k].bytes, calls[k].count,
@@ -337,7 +339,8 @@ TEST_F(TreeWritersTest, ManyTracksFlushedManyTimes) {
         StoredTree tree = readAttributeTree<int>(ro, "top t" + std::to_string(t));
         ASSERT_TRUE(tree.ok()) << tree.problem;
         ASSERT_EQ(size_t(events), tree.slots.size());
-        for (int k = 0; k < events; ++k) ASSERT_EQ(k % 200 + t, tree.slots[k].value) << t << " " << k;
+        for (int k = 0; k < events; ++k)
+            ASSERT_EQ(k % 200 + t, tree.slots[k].value) << t << " " << k;
     }
     FileTable::freeAnalogDatabase(ro);
 }
@@ -368,7 +371,8 @@ TEST_F(TreeWritersTest, AFailedBuildIsReportedAfterTheFlush) {
         out->flush();
     } catch (_jyx_telva_utl::Exception* e) {
         thrown = true;
-        EXPECT_NE(std::string::npos, str(e->back()).find("without a builder state")) << str(e->back());
+        EXPECT_NE(std::string::npos, str(e->back()).find("without a builder state"))
+            << str(e->back());
     }
     EXPECT_TRUE(thrown);
     EXPECT_TRUE(static_cast<TreeWriterBase2*>(
@@ -410,8 +414,8 @@ TEST_F(TreeWritersTest, TheDispatcherHandsOutOneWriterPerTrackByKind) {
                            TreeDescription("top s", TreeDescription::kSocketTree, 0)));
     EXPECT_EQ(nullptr, dispatcher->getAttributeTrackWriter(
                            TreeDescription("top n", TreeDescription::kNodeRecord, 6)));
-    EXPECT_EQ(nullptr, out->createAttributeWriter("top c", 1));   // char: read only
-    EXPECT_EQ(nullptr, out->createAttributeWriter("top f", 7));   // float: read only
+    EXPECT_EQ(nullptr, out->createAttributeWriter("top c", 1));  // char: read only
+    EXPECT_EQ(nullptr, out->createAttributeWriter("top f", 7));  // float: read only
     // A socket writer counts three marks; asking it as a socket again gives
     // it back, asking an attribute's descriptor as a socket gives none.
     SocketTrack::SocketWriter* socket = out->createSocketWriter("top mem");
@@ -441,9 +445,9 @@ TEST_F(TreeWritersTest, TheDispatcherHandsOutOneWriterPerTrackByKind) {
         const char* descriptor;
         std::vector<long double> values;
     } cases[] = {
-        {"top cache hit_ratio BOTH", {1, 0}},  {"top cache hit_ratio READ", {1}},
-        {"top cache hit_ratio WRITE", {0}},    {"top cache miss_ratio BOTH", {0, 1}},
-        {"top cache miss_ratio READ", {0}},    {"top cache miss_ratio WRITE", {1}},
+        {"top cache hit_ratio BOTH", {1, 0}}, {"top cache hit_ratio READ", {1}},
+        {"top cache hit_ratio WRITE", {0}},   {"top cache miss_ratio BOTH", {0, 1}},
+        {"top cache miss_ratio READ", {0}},   {"top cache miss_ratio WRITE", {1}},
         {"top other hit_ratio", {5}},
     };
     for (const Case& c : cases) {

@@ -211,7 +211,7 @@ std::string number(long double v) {
 // The value kinds of the attribute type names.
 int32_t valueKindOfName(const std::string& name) {
     static const std::map<std::string, int32_t> kinds = {
-        {"bool", 2},      {"int", 5},       {"double", 6},     {"unsigned", 10},
+        {"bool", 2},      {"int", 5},        {"double", 6},     {"unsigned", 10},
         {"longlong", 11}, {"ulonglong", 12}, {"longdouble", 23}};
     auto found = kinds.find(name);
     return found == kinds.end() ? 0 : found->second;
@@ -220,7 +220,7 @@ int32_t valueKindOfName(const std::string& name) {
 // Femtoseconds of a unit name, 0 when unknown.
 uint64_t unitLength(const std::string& unit) {
     static const std::map<std::string, uint64_t> units = {
-        {"fs", 1ull},           {"ps", 1000ull},           {"ns", 1000000ull},
+        {"fs", 1ull},          {"ps", 1000ull},          {"ns", 1000000ull},
         {"us", 1000000000ull}, {"ms", 1000000000000ull}, {"s", 1000000000000000ull}};
     auto found = units.find(unit);
     return found == units.end() ? 0 : found->second;
@@ -418,8 +418,8 @@ class Output {
         }
         database.reset();
         if (!writeFile(kLastSummaryTimeFile,
-                       std::to_string((unsigned long long)((__int128)runTime *
-                                                           settings.resolution / 1000)) +
+                       std::to_string(
+                           (unsigned long long)((__int128)runTime * settings.resolution / 1000)) +
                            "\n",
                        error) ||
             !writeFile(kSummaryFile, summary(settings, runTime, tracks), error))
@@ -457,7 +457,8 @@ class Output {
             keys[key].push_back(mergeList({name, v}));
         };
         // Ticks to time units.
-        long double unit = (long double)settings.resolution / (long double)unitLength(settings.unit);
+        long double unit =
+            (long double)settings.resolution / (long double)unitLength(settings.unit);
         long double run = (long double)runTime * unit;
         for (const Track& t : tracks) {
             std::string key = visiblePath(t.descriptor);
@@ -482,8 +483,9 @@ class Output {
                     pair(key, "latency", number(calls > 0 ? c.durations * unit / calls : 0));
                     pair(key, "data", number(run > 0 ? c.bytes / run : 0));
                     pair(key, "throughput", number(run > 0 ? calls / run : 0));
-                    pair(key, "utilization",
-                         number(runTime > 0 ? 100 * c.busyTime(runTime) / (long double)runTime : 0));
+                    pair(
+                        key, "utilization",
+                        number(runTime > 0 ? 100 * c.busyTime(runTime) / (long double)runTime : 0));
                     break;
                 }
             }
@@ -530,7 +532,7 @@ class TextDescription {
             if (first == std::string::npos || text[first] == '#') continue;
             if (!splitList(text, words)) return fail("not a Tcl list of words", error);
             bool ok = (words[0][0] >= '0' && words[0][0] <= '9') ? event(words, error)
-                                                                   : directive(words, error);
+                                                                 : directive(words, error);
             if (!ok) return false;
         }
         if (in.bad()) return fail("cannot be read", error);
@@ -691,9 +693,9 @@ class TextDescription {
         for (const std::string& name : names) {
             auto found = claimed.find(name);
             if (found != claimed.end())
-                return fail("{" + name + "} is made by line " + std::to_string(found->second) +
-                                " already",
-                            error);
+                return fail(
+                    "{" + name + "} is made by line " + std::to_string(found->second) + " already",
+                    error);
         }
         for (const std::string& name : names) claimed.emplace(name, line);
         return true;

@@ -50,8 +50,8 @@ namespace sample_data {
 
 // What one run writes.
 struct Options {
-    bool partial = false;    // --partial: no final finish of the trees
-    bool synthetic = false;  // --synthetic: generated tracks, no description
+    bool partial = false;     // --partial: no final finish of the trees
+    bool synthetic = false;   // --synthetic: generated tracks, no description
     std::string description;  // text mode: the description file
     std::string output;       // the simulation directory to make
     // Synthetic mode.

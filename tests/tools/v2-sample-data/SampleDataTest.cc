@@ -1,8 +1,8 @@
 // The sample-data tool: a small description written and read back against
 // values worked out by hand, description errors with their line numbers,
 // the synthetic mode, the command line and the program itself.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -25,9 +25,9 @@ namespace sample_data {
 namespace {
 
 using namespace analog_db_test;
+using _jyx_telva_tcl::utl::TclObject;
 using analog_db::AnalogDatabase;
 using analog_db::FileTable;
-using _jyx_telva_tcl::utl::TclObject;
 
 class SampleDataTest : public tcl_test::TclTest {
   protected:
@@ -181,7 +181,8 @@ TEST_F(SampleDataTest, DescriptionErrorsNameTheirLineAndLeaveNothingBehind) {
         {"attribute {top a} float\n", "1: unknown type \"float\""},
         {"attribute {top a} int\n0 1\n5 x\n", "3: bad value \"x\" for the track's type"},
         {"attribute {top a} int\n0 3000000000\n", "2: bad value \"3000000000\""},
-        {"attribute {top a} int\n10 1\n5 2\n", "3: the time 5 is before the track's previous event"},
+        {"attribute {top a} int\n10 1\n5 2\n",
+         "3: the time 5 is before the track's previous event"},
         {"0 5\n", "1: an event before any track"},
         {"instance top\ninstance top\n", "2: {top} is made by line 1 already"},
         {"hitmiss {top c hit_ratio}\nattribute {top c miss_ratio READ} bool\n",
@@ -191,7 +192,8 @@ TEST_F(SampleDataTest, DescriptionErrorsNameTheirLineAndLeaveNothingBehind) {
          "4: the calls of {p} belong under line 1"},
         {"socket {top s} initiator\n0 1 2 3 sideways\n",
          "2: a socket call is: START DURATION BYTES COUNT read|write"},
-        {"attribute {top a} int\n10 1\nruntime 5\n", "3: the run time 5 is before the event of line 2"},
+        {"attribute {top a} int\n10 1\nruntime 5\n",
+         "3: the run time 5 is before the event of line 2"},
         {"frobnicate x\n", "1: unknown directive \"frobnicate\""},
         {"attribute {top {a} int\n", "1: not a Tcl list of words"},
         {"instance {}\n", "1: bad descriptor {}"},
@@ -199,8 +201,8 @@ TEST_F(SampleDataTest, DescriptionErrorsNameTheirLineAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         std::string error = runText(c.text, path("out.sim"));
-        EXPECT_EQ(path("desc.txt") + ":" + c.error, error.substr(0, path("desc.txt").size() + 1 +
-                                                                        std::strlen(c.error)))
+        EXPECT_EQ(path("desc.txt") + ":" + c.error,
+                  error.substr(0, path("desc.txt").size() + 1 + std::strlen(c.error)))
             << c.text;
         EXPECT_EQ((std::vector<std::string>{"desc.txt"}), entries()) << c.text;
     }
@@ -215,8 +217,10 @@ TEST_F(SampleDataTest, SyntheticTracksAreStreamedFromTheSeed) {
         const char* type;
         const char* descriptor;
         uint64_t slots;
-    } cases[] = {{"int", "top track2", 2000},         {"double", "top track2", 2000},
-                 {"ulonglong", "top track0", 2000},   {"bool", "top track1", 2000},
+    } cases[] = {{"int", "top track2", 2000},
+                 {"double", "top track2", 2000},
+                 {"ulonglong", "top track0", 2000},
+                 {"bool", "top track1", 2000},
                  {"hitmiss", "top cache1 hit_ratio BOTH", 2000},
                  {"socket", "top socket2 BOTH @", 2000}};
     for (const Case& c : cases) {
@@ -316,9 +320,10 @@ TEST(SampleDataProgram, RunsTheExampleAndReportsErrors) {
     EXPECT_EQ(0u, out.find("Usage: v2_sample_data"));
     out = command(V2_SAMPLE_DATA_TOOL, status);
     EXPECT_EQ(1, status);
-    EXPECT_EQ("v2_sample_data: A description and a directory are wanted.\n"
-              "Try \"v2_sample_data --help\".\n",
-              out);
+    EXPECT_EQ(
+        "v2_sample_data: A description and a directory are wanted.\n"
+        "Try \"v2_sample_data --help\".\n",
+        out);
     std::string sim = dir.path("example.sim");
     out = command(std::string(V2_SAMPLE_DATA_TOOL " " V2_SAMPLE_DATA_EXAMPLE " ") + sim, status);
     EXPECT_EQ(0, status) << out;
@@ -329,13 +334,13 @@ TEST(SampleDataProgram, RunsTheExampleAndReportsErrors) {
                   .find("summary top.cpu.isock {{latency 21} {data 0.32} {throughput 0.005} "
                         "{utilization 10}}"));
     filedb_test::writeBytes(dir.path("bad.txt"), "instance top\nattribute {top x} int\n7 seven\n");
-    out = command(std::string(V2_SAMPLE_DATA_TOOL " ") + dir.path("bad.txt") + " " +
-                      dir.path("bad.sim"),
-                  status);
+    out = command(
+        std::string(V2_SAMPLE_DATA_TOOL " ") + dir.path("bad.txt") + " " + dir.path("bad.sim"),
+        status);
     EXPECT_EQ(1, status);
-    EXPECT_EQ("v2_sample_data: " + dir.path("bad.txt") +
-                  ":3: bad value \"seven\" for the track's type\n",
-              out);
+    EXPECT_EQ(
+        "v2_sample_data: " + dir.path("bad.txt") + ":3: bad value \"seven\" for the track's type\n",
+        out);
 }
 
 }  // namespace
