@@ -141,7 +141,13 @@ void BM_WriteDoubleTracks(benchmark::State& state) { writeTracks(state, Kind::Do
 void BM_WriteHitMissTracks(benchmark::State& state) { writeTracks(state, Kind::HitMiss); }
 void BM_WriteSocketTracks(benchmark::State& state) { writeTracks(state, Kind::Socket); }
 
-BENCHMARK(BM_WriteIntTracks)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteIntTracks)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteDoubleTracks)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteHitMissTracks)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSocketTracks)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -258,8 +258,9 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // The writer of the attribute track `descriptor` of value kind
     // `valueKind` (a description of type 3 given to
     // WriteDispatcher::getAttributeTrackWriter): made on the first request,
-    // owned by the dispatcher; null for a kind without writer, while
-    // unloaded, or when the track cannot be written (analog_db/TreeWriters.h).
+    // owned by the dispatcher; null for a kind without writer, for a
+    // read-only database, while unloaded, or when the track cannot be
+    // written (analog_db/TreeWriters.h).
     TreeWriterBase* createAttributeWriter(const _jyx_telva_utl::String& descriptor,
                                           int32_t valueKind);
     // The writer of the socket track `descriptor` (a description of type 4

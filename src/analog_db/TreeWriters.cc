@@ -223,13 +223,18 @@ SocketTrack::SocketWriter* WriteDispatcher::getWriter(const TreeDescription& des
 // The database's writer side
 
 TreeWriterBase* AnalogDatabase::createAttributeWriter(const String& descriptor, int32_t valueKind) {
-    if (writeDispatcher == nullptr) return nullptr;
+    // A database that is only read has no writers.
+    if (writeDispatcher == nullptr ||
+        getAccess() != _jyx_telva_utl::filedb::FileDbAccess::ReadWrite)
+        return nullptr;
     return writeDispatcher->getAttributeTrackWriter(
         TreeDescription(descriptor, TreeDescription::kAttributeTree, valueKind));
 }
 
 SocketTrack::SocketWriter* AnalogDatabase::createSocketWriter(const String& descriptor) {
-    if (writeDispatcher == nullptr) return nullptr;
+    if (writeDispatcher == nullptr ||
+        getAccess() != _jyx_telva_utl::filedb::FileDbAccess::ReadWrite)
+        return nullptr;
     return writeDispatcher->getWriter(TreeDescription(descriptor, TreeDescription::kSocketTree, 0));
 }
 

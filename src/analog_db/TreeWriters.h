@@ -43,6 +43,9 @@
 // the builds of one tree run one at a time, in hand-over order; different
 // trees build in parallel.
 //
+// Flushing goes through the database (AnalogDatabase::flush), which sets the
+// flush counter before it calls every writer's `flush`.
+//
 // Lifetime. Writers are made by the write dispatcher on the first request
 // for their track and destroyed by it after its pool has finished every
 // action; the owner flushes before. A writer destroyed with events that were

@@ -441,6 +441,9 @@ TEST_F(TreeWritersTest, TheDispatcherHandsOutOneWriterPerTrackByKind) {
 
     AnalogDatabase* ro = open(file);
     ASSERT_NE(nullptr, ro);
+    // A database that is only read gives no writers.
+    EXPECT_EQ(nullptr, ro->createAttributeWriter("top new", 5));
+    EXPECT_EQ(nullptr, ro->createSocketWriter("top new"));
     struct Case {
         const char* descriptor;
         std::vector<long double> values;
