@@ -43,6 +43,14 @@
 // the builds of one tree run one at a time, in hand-over order; different
 // trees build in parallel.
 //
+// Invariants of a TreeWriter (checkInvariants, on the producing thread):
+//  1. The active batch, when there is one, holds fewer than 256 items.
+//  2. At most kMostBatches batches exist; each is in one place: the active
+//     batch, the private free list, the full stack, the free stack, or a
+//     build that holds it.
+//  3. At most one action of the writer is queued or running; `scheduled` is
+//     set while there is one.
+//
 // Flushing goes through the database (AnalogDatabase::flush), which sets the
 // flush counter before it calls every writer's `flush`.
 //
@@ -54,6 +62,7 @@
 #define ANALOG_DB_TREEWRITERS_H
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -180,6 +189,19 @@ class TreeWriter : public TreeWriterBase2 {
     void runAction();
 
     uint64_t getLastItemTime() const { return lastItemTime; }
+    // Asserts invariants 1 and 2 of the file comment as far as the producer
+    // sees them (debug builds).
+    void checkInvariants() const {
+#ifndef NDEBUG
+        assert((activeBatch == nullptr || activeBatch->count < kMaxItems) &&
+               "a full batch is handed over at once");
+        uint32_t held = activeBatch != nullptr ? 1 : 0;
+        for (Batch* b = privateFreeBatches; b != nullptr; b = b->next) ++held;
+        assert(held <= batchCount && batchCount <= kMostBatches &&
+               "a writer's batches are bounded and counted");
+        (void)held;
+#endif
+    }
 
   private:
     // Raises the run time, pushes the batch onto the full stack and queues

@@ -331,6 +331,8 @@ TEST_F(TreeWritersTest, ManyTracksFlushedManyTimes) {
         }
         if (k % 1234 == 0) out->flush();
     }
+    for (TreeWriterBase* w : writers)
+        dynamic_cast<DefaultAttributeTrack<int>::AttributeWriter*>(w)->Writer::checkInvariants();
     out->setRuntime(events);
     FileTable::freeAnalogDatabase(out);
     AnalogDatabase* ro = open(file);
