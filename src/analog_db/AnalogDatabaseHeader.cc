@@ -219,18 +219,32 @@ FileDbPointer<AnalogDatabaseHeader> AnalogDatabaseHeader::deepCopy(FileDbFileMap
 
 void AnalogDatabaseHeader::forEachTreeHeader(FileDbFileMapping* mapping,
                                              const std::function<void(TreeHeader&)>& visit) {
+    forEachTreeHeaderRecord(mapping, [&visit](uint64_t, TreeHeader& record) { visit(record); });
+}
+
+void AnalogDatabaseHeader::forEachTreeHeaderRecord(
+    FileDbFileMapping* mapping, const std::function<void(uint64_t, TreeHeader&)>& visit) {
     bool swapped = mapping->readingFlags.byteSwapped;
     std::unordered_set<uint64_t> visited;
     uint64_t address = list.getFirst();
-    if (swapped) address = __builtin_bswap64(address);
-    while (address != 0 && visited.insert(address).second) {
+    uint32_t left = list.getCount();
+    if (swapped) {
+        address = __builtin_bswap64(address);
+        left = __builtin_bswap32(left);
+    }
+    while (address != 0 && left > 0 && visited.insert(address).second) {
         FileDbPointer<TreeHeaderList::Chunk> chunk =
             mapping->getData<TreeHeaderList::Chunk>(address);
         if (!chunk) return;
         uint32_t used = chunk->getUsed();
         if (swapped) used = __builtin_bswap32(used);
         if (used > TreeHeaderList::kChunkCapacity) used = TreeHeaderList::kChunkCapacity;
-        for (uint32_t i = 0; i < used; ++i) visit(chunk->slot(i));
+        if (used > left) used = left;
+        for (uint32_t i = 0; i < used; ++i) {
+            visit(address + TreeHeaderList::kChunkHeaderSize + uint64_t(i) * TreeHeader::kSize,
+                  chunk->slot(i));
+        }
+        left -= used;
         address = chunk->getNext();
         if (swapped) address = __builtin_bswap64(address);
     }

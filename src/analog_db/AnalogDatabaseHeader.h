@@ -184,10 +184,14 @@ class alignas(4) AnalogDatabaseHeader {
 
     // Calls `visit` for every record of the list in order. Chunk addresses
     // and counts are swapped for a byte-swapped file; the walk stops at a
-    // chunk that cannot be reached or was already visited, and takes at most
-    // 64 records of a chunk.
+    // chunk that cannot be reached or was already visited, takes at most 64
+    // records of a chunk, and stops after the list's record count (a writer
+    // claims a slot before it counts and fills it).
     void forEachTreeHeader(_jyx_telva_utl::filedb::FileDbFileMapping* mapping,
                            const std::function<void(TreeHeader&)>& visit);
+    // The same, also giving each record's address.
+    void forEachTreeHeaderRecord(_jyx_telva_utl::filedb::FileDbFileMapping* mapping,
+                                 const std::function<void(uint64_t address, TreeHeader&)>& visit);
 
     uint64_t getRegistryAddress() const { return get<uint64_t>(kRegistryOffset); }
     uint64_t getRunTime() const { return get<uint64_t>(kRunTimeOffset); }

@@ -516,6 +516,11 @@ class AttributeTrack {
     };
 
     class AttributeTreeConstructor;
+    // The leaf item, the tree builder and its levels (analog_db/AttributeBuilders.h).
+    struct AttributeDataItem;
+    class AttributeTreeBuilder;
+    class AttributeLeafBlockBuilder;
+    class AttributeInternalBlockBuilder;
 };
 
 // ---------------------------------------------------------------------------
@@ -680,6 +685,13 @@ class SocketTrack {
     };
 
     class SocketTreeConstructor;
+    // The tree builder and its levels (analog_db/SocketBuilders.h), the
+    // writers (analog_db/TreeWriters.h).
+    class SocketTreeBuilder;
+    class SocketLeafBlockBuilder;
+    class SocketInternalBlockBuilder;
+    class SocketCallWriter;
+    class SocketWriter;
 };
 
 // An inflated internal block: the leaf form BD, then the child references.

@@ -17,7 +17,11 @@
 //
 // Where blocks come from: a block view asks its BlockSource (the database,
 // through the calling thread's block cache) for the inflated bytes of its
-// (address, kind). Views never outlive their database.
+// (address, kind). Views never outlive their database. A view holds its
+// inflated block by reference count, so a block evicted from the cache stays
+// readable through the views that hold it.
+//
+// Nodes navigate within their block and down into child blocks (NodeBase).
 #ifndef ANALOG_DB_SUMMARYVIEWS_H
 #define ANALOG_DB_SUMMARYVIEWS_H
 
@@ -125,6 +129,15 @@ class BlockView : public _jyx_telva_flavor::FlavorInterface<BlockView> {
     // The view class's own data part; null when the kind has none.
     const unsigned char* getPart() const { return part; }
     uint16_t getItemCount() const { return bytes ? BlockData::getItemCount(bytes) : 0; }
+    // The child references of an internal block (InternalBlockData, found
+    // through the kind's data offsets); null for a leaf block and while
+    // unbound.
+    const unsigned char* getInternalBlockData() const {
+        if (bytes == nullptr || registry == nullptr) return nullptr;
+        return registry->findDataRecord(
+            _jyx_telva_flavor::FlavorDataRegistry::getClassID<InternalBlockData>(), spiceIndex,
+            bytes, InternalBlockData::kSize, getLength());
+    }
 
     BlockImplementationData implementationData;
 
@@ -170,7 +183,39 @@ class NodeView : public _jyx_telva_flavor::FlavorInterface<NodeView> {
     BlockView* getBlock() const { return implementationData.block.get(); }
     uint16_t getPosition() const { return implementationData.position; }
 
+    // ---- Navigation (described at NodeBase) --------------------------------
+
+    // One-item internal blocks followed down at most (a tree of 2^64 items
+    // has at most 8 block levels).
+    static constexpr unsigned kMaxChildChain = 16;
+
+    // A node of this node's class family at `position` of the same block;
+    // null for 0.
+    FlavorRef<NodeView> makeSameBlockNodeRef(uint16_t position) const;
+    // The node at `position` seen from this node's block: 0 null; 1 to 255
+    // a node of the same block; slot j of a leaf block that item (null at or
+    // beyond the item count); slot j of an internal block the root of child
+    // block j, following children of one item down until the root is an
+    // internal node or an item.
+    FlavorRef<NodeView> makeNodeRef(uint16_t position) const;
+    // The right child 2k + 1 of this internal node k when it is active for
+    // the block's item count; otherwise (and for items) null.
+    FlavorRef<NodeView> getRightChild() const;
+
     NodeImplementationDataBase implementationData;
+
+  protected:
+    // A node of this node's binding at `position` of `block`.
+    virtual FlavorRef<NodeView> makeNodeOfBinding(const FlavorRef<BlockView>& block,
+                                                  uint16_t position) const = 0;
+    // A block view of this node's block binding.
+    virtual FlavorRef<BlockView> makeBlockOfBinding(
+        const _jyx_telva_flavor::FlavorRegistry* registry, SpiceIndex kind,
+        const BlockImplementationData& data) const = 0;
+
+  private:
+    // The root node of child block j of the internal block `parent`.
+    FlavorRef<NodeView> makeChildRootRef(FlavorRef<BlockView> parent, unsigned j) const;
 };
 
 // ---------------------------------------------------------------------------
@@ -214,11 +259,44 @@ class BlockBase : public BlockView, public Details {
     }
 };
 
+// Navigation. Positions are those of the block heap (analog_db/Details.h):
+// 0 none, 1 to 255 internal nodes, 256 + j slot j. In a leaf block slot j is
+// item j; in an internal block it stands for the root of child block j,
+// whose address and kind the block's InternalBlockData gives. A node view is
+// of the class that the block's node kind (its spice index at in-memory
+// offset 2040) names for the node class's binding; child blocks are made for
+// the binding of the family's block class B.
+//
+// Blocks come from the file: a child that cannot be made, a kind that names
+// no class, an item count above 256 or a chain of one-item blocks deeper than
+// kMaxChildChain give a null view.
 template <class C, class B>
 class NodeBase : public NodeView, public Details {
   public:
     typedef NodeImplementationData<B> ImplementationData;
     typedef Flavor<C, ImplementationData> Binding;
+
+    // A node of class C's binding at `position` of `block`; null for
+    // position 0 or beyond the slots, an unbound or empty block, or a node
+    // kind without a class for the binding.
+    static FlavorRef<C> makeBlockNodeRef(const FlavorRef<BlockView>& block, uint16_t position) {
+        if (position == 0 || position >= 2 * kFirstSlot || !block || block->getBytes() == nullptr)
+            return FlavorRef<C>();
+        SpiceIndex nodeKind(BlockData::getBlockClass(block->getBytes()));
+        return _jyx_telva_flavor::makeFlavor<C>(block->registry, nodeKind,
+                                                ImplementationData(FlavorRef<B>(block), position));
+    }
+
+  protected:
+    FlavorRef<NodeView> makeNodeOfBinding(const FlavorRef<BlockView>& block,
+                                          uint16_t position) const override {
+        return makeBlockNodeRef(block, position);
+    }
+    FlavorRef<BlockView> makeBlockOfBinding(const _jyx_telva_flavor::FlavorRegistry* registry,
+                                            SpiceIndex kind,
+                                            const BlockImplementationData& data) const override {
+        return _jyx_telva_flavor::makeFlavor<B>(registry, kind, data);
+    }
 };
 
 // ---------------------------------------------------------------------------
