@@ -30,6 +30,14 @@ CountedBinaryDataRecord* blockRecord(uint32_t handle) {
         impl::currentHeap().deref(handle, sizeof(CountedBinaryDataRecord)));
 }
 
+// The record of an entry of a set being listed; an entry of a damaged set
+// that holds none throws "Damaged <what> set: an entry holds no record".
+uint32_t listedRecord(uint32_t handle, const char* what) {
+    if (handle == 0)
+        Exception::throwExceptionFormat("Damaged %s set: an entry holds no record", what);
+    return handle;
+}
+
 // Whether `handle` names a slot of the current heap that is free.
 bool isFreedRecord(uint32_t handle) {
     const IndexedMemory& heap = impl::currentHeap();
@@ -128,7 +136,7 @@ void CountedStringSet::print(OutputStream& out) const {
     unsigned long long size = 0;
     unsigned long long refs = 0;
     for (const_iterator it(*this); !it.isEnd(); ++it) {
-        uint32_t handle = it.getValue();
+        uint32_t handle = listedRecord(it.getValue(), "string");
         const CountedStringRecord* record = stringRecord(handle);
         std::size_t length = textLength(handle, record);
         // The handle in the Hex integer format: "0x" and uppercase digits.
@@ -147,7 +155,7 @@ void CountedBinaryDataSet::print(OutputStream& out) const {
     unsigned long long size = 0;
     unsigned long long refs = 0;
     for (const_iterator it(*this); !it.isEnd(); ++it) {
-        uint32_t handle = it.getValue();
+        uint32_t handle = listedRecord(it.getValue(), "byte block");
         const CountedBinaryDataRecord* record = blockRecord(handle);
         const unsigned char* bytes = blockBytes(handle, record);
         out.printf("0x%X: ", unsigned(handle));

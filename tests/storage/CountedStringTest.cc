@@ -317,6 +317,24 @@ TEST_F(CountedStringTest, DamagedRecordsAreNotReadPastTheirSlots) {
                   unsigned(last));
     EXPECT_EQ(expected, test::thrownText([&] { unterminated.deref(); }));
     forget(unterminated);
+    // A set entry that holds no record: the listing reports it.
+    for (const bool strings : {true, false}) {
+        IndexedMemory damaged;
+        Local<IndexedMemory*> bind(IndexedMemory::current, &damaged);
+        CountedString text;
+        text.doSet("abc");
+        CountedBinaryData block;
+        block.doSet("abc", 3);
+        auto* set = static_cast<IMHashtableBase*>(
+            damaged.deref(strings ? damaged.getStringSet() : damaged.getByteBlockSet(), 32));
+        impl::slotAt(set->getFirstSlot())->value = 0;
+        StringBuffer out(80, true);
+        EXPECT_EQ(strings ? "Damaged string set: an entry holds no record\n"
+                          : "Damaged byte block set: an entry holds no record\n",
+                  test::thrownText([&] { damaged.print(out); }));
+        forget(text);
+        new (&block) CountedBinaryData();
+    }
     // A holder whose handle names a slot too small for a record header.
     CountedString bad(CountedStringHandle(heap->alloc(4)));
     EXPECT_EQ("Invalid handle 0x04000001 for a record of 9 bytes\n",
