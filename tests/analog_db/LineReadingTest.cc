@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "analog_db/FileTable.h"
 #include "analog_db/HandMadeTrees.h"
 #include "analog_db/LineQueries.h"
+#include "analog_db/LineTestSupport.h"
 #include "analog_db/SocketReader.h"
 #include "storage/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
@@ -31,67 +33,7 @@ using _jyx_telva_utl::String;
 const int kAttributeKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 19, 20, 21, 22};
 const int kSocketKinds[] = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
-class Values : public _jyx_telva_utl::OutIterator<long double> {
-  public:
-    void push(long double v) override { values.push_back(v); }
-    std::vector<long double> values;
-};
-
-class LineReadingTest : public tcl_test::TclTest {
-  protected:
-    void SetUp() override {
-        tcl_test::TclTest::SetUp();
-        // The trees are complete as written.
-        savedCompletion = AnalogDatabase::getTreeCompletion();
-        AnalogDatabase::setTreeCompletion(nullptr);
-    }
-    void TearDown() override {
-        for (AnalogDatabase* db : opened) FileTable::freeAnalogDatabase(db);
-        AnalogDatabase::setTreeCompletion(savedCompletion);
-        tcl_test::TclTest::TearDown();
-    }
-
-    // A database file `name` filled by `fill`, with the run time given; it
-    // stays open read-only until the test ends.
-    std::string makeDatabase(const std::string& name,
-                             const std::function<void(HandMadeTrees&)>& fill, uint64_t runTime,
-                             uint64_t resolution = 1000) {
-        std::string file = dir.path(name);
-        AnalogOutDatabase* out = FileTable::createAnalogOutDatabase(file.c_str());
-        EXPECT_NE(nullptr, out);
-        if (out == nullptr) return file;
-        HandMadeTrees trees(out);
-        fill(trees);
-        out->setRuntime(runTime);
-        out->setTimeResolution(resolution);
-        out->flush();
-        FileTable::freeAnalogDatabase(out);
-        AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str());
-        EXPECT_NE(nullptr, db);
-        if (db != nullptr) opened.push_back(db);
-        return file;
-    }
-
-    // The values of each kind of one descriptor, read in one computation.
-    std::vector<std::vector<long double>> read(const std::string& file,
-                                               const std::string& descriptor,
-                                               const std::vector<int>& kinds, uint64_t start,
-                                               uint64_t end, uint32_t segments, uint64_t cut) {
-        std::vector<Values> out(kinds.size());
-        LinesReader lines(ReadDispatcher::createReadDispatcher(file.c_str()), start, end,
-                          int32_t(segments), cut);
-        for (size_t i = 0; i < kinds.size(); ++i)
-            lines.addRequest(descriptor.c_str(), AnalogDatabaseLineKind(kinds[i]), out[i]);
-        lines.computeValues();
-        std::vector<std::vector<long double>> result;
-        for (auto& v : out) result.push_back(v.values);
-        return result;
-    }
-
-    filedb_test::TempDir dir;
-    std::vector<AnalogDatabase*> opened;
-    AnalogDatabase::TreeCompletion savedCompletion = nullptr;
-};
+class LineReadingTest : public HandMadeDatabaseTest {};
 
 // Random int tracks: times with gaps of 0 to 20 ticks, values -40..200.
 std::vector<Sample> randomSamples(std::mt19937_64& random, size_t n, uint64_t first) {
@@ -269,6 +211,203 @@ TEST_F(LineReadingTest, CutCallsAddUpToTheWholeCall) {
     auto outlasting = read(file, "s READ @", {9}, 100, 110, 2, 0);
     EXPECT_NEAR(5.0 / 40, double(outlasting[0][0]), 1e-12);
     EXPECT_NEAR(35.0 / 40, double(outlasting[0][1]), 1e-12);
+}
+
+// Damaged trees read as empty, now and later, without crash or endless
+// walk; a sound track of the same database still reads.
+TEST_F(LineReadingTest, DamagedTreesReadAsEmpty) {
+    std::mt19937_64 random(3);
+    std::vector<Sample> samples = randomSamples(random, 70000, 5);
+    uint64_t end = samples.back().time + 10;
+    auto nth = [](int which, unsigned level, std::function<void(Bytes&)> change) {
+        auto seen = std::make_shared<int>(0);
+        return [=](unsigned l, Bytes& b) {
+            if (l == level && (*seen)++ == which) change(b);
+        };
+    };
+    struct Case {
+        const char* name;
+        TreeDamage damage;
+    } cases[] = {
+        {"child longer than its parent's share",
+         {nth(0, 1, [](Bytes& b) { put<uint64_t>(b, 8 * 2, uint64_t(1) << 50); }), nullptr}},
+        {"item longer than its block",
+         {nth(3, 0, [](Bytes& b) { put<uint64_t>(b, 8 * 10, uint64_t(1) << 40); }), nullptr}},
+        {"child of the wrong kind",
+         {nth(1, 1, [](Bytes& b) { put<uint32_t>(b, 4104, at<uint32_t>(b, 4104) + 1); }), nullptr}},
+        {"child address 0",
+         {nth(0, 1, [](Bytes& b) { put<uint64_t>(b, 2056 + 8 * 7, 0); }), nullptr}},
+        {"child address of no block",
+         {nth(0, 2, [](Bytes& b) { put<uint64_t>(b, 2056, at<uint64_t>(b, 2056) + 8); }), nullptr}},
+        {"leaf block without items",
+         {nth(9, 0, [](Bytes& b) { put<uint16_t>(b, 2052, 0); }), nullptr}},
+        {"leaf block of 300 items",
+         {nth(9, 0, [](Bytes& b) { put<uint16_t>(b, 2052, 300); }), nullptr}},
+        {"end before start",
+         {nullptr, [](Bytes& t) { put<uint64_t>(t, 20, at<uint64_t>(t, 12) - 1); }}},
+        {"tree shorter than its root", {nullptr, [](Bytes& t) { put<uint64_t>(t, 20, 1000); }}},
+        {"root level 9", {nullptr, [](Bytes& t) { t[32] = 9; }}},
+        {"root level 1 below its blocks", {nullptr, [](Bytes& t) { t[32] = 1; }}},
+        {"root of the leaf kind",
+         {nullptr, [](Bytes& t) { put<int32_t>(t, 28, at<int32_t>(t, 64)); }}},
+        {"tree of another value type", {nullptr, [](Bytes& t) { put<uint32_t>(t, 52, 80); }}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = makeDatabase(
+            std::string("damaged ") + c.name,
+            [&](HandMadeTrees& t) {
+                t.writeIntTrack("damaged", samples, end, c.damage);
+                t.writeIntTrack("sound", samples, end);
+            },
+            end);
+        for (int again = 0; again < 2; ++again) {
+            auto got = read(file, "damaged", {6, 8}, 0, end + 1, 600, 0);
+            EXPECT_TRUE(got[0].empty()) << got[0].size() << " values";
+            EXPECT_TRUE(got[1].empty()) << got[1].size() << " values";
+        }
+        EXPECT_EQ(600u, read(file, "sound", {6}, 0, end + 1, 600, 0)[0].size());
+    }
+}
+
+// A reader whose walks throw, in place of the attribute reader of a track.
+class ThrowingReader : public AttributeTrack<AttributeTreeParams<int>>::AttributeReader {
+  public:
+    using AttributeReader::AttributeReader;
+    bool onStart(const FlavorRef<Tree>&) override {
+        _jyx_telva_utl::Exception::throwException("block 7 cannot be read");
+    }
+};
+
+// A walk that throws on a worker still lets every other walk and marker
+// through: the computation returns, reports the error, and the next one
+// works.
+TEST_F(LineReadingTest, AWalkThatThrowsIsReportedAfterTheWait) {
+    std::mt19937_64 random(5);
+    std::vector<Sample> samples = randomSamples(random, 3000, 0);
+    uint64_t end = samples.back().time + 1;
+    std::string file = makeDatabase(
+        "throwing",
+        [&](HandMadeTrees& t) {
+            for (int i = 0; i < 6; ++i) t.writeIntTrack("t" + std::to_string(i), samples, end);
+        },
+        end);
+    AnalogDatabase* db = opened.back();
+    ReadDispatcher* dispatcher = db->getReadDispatcher();
+    ASSERT_NE(nullptr, dispatcher);
+    dispatcher->readers["t3"] =
+        new ThrowingReader(dispatcher->flushMutex, dispatcher->pool, *db, "t3");
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Values> out(6);
+        {
+            LinesReader lines(ReadDispatcher::createReadDispatcher(file.c_str()), 0, end, 100, 0);
+            for (int i = 0; i < 6; ++i)
+                lines.addRequest(("t" + std::to_string(i)).c_str(), LineAttributeAverage, out[i]);
+            try {
+                lines.computeValues();
+                ADD_FAILURE() << "the failed walk was not reported";
+            } catch (_jyx_telva_utl::Exception* e) {
+                std::string text = e->toString().c_str();
+                EXPECT_NE(std::string::npos, text.find("block 7 cannot be read")) << text;
+                EXPECT_NE(std::string::npos, text.find("t3")) << text;
+            }
+        }
+        // The other tracks read as usual.
+        auto got = read(file, "t1", {6}, 0, end, 100, 0);
+        EXPECT_EQ(100u, got[0].size());
+    }
+}
+
+// The same values with one reader thread and with sixteen, and on repeated
+// computations (the readers keep their state between them).
+TEST_F(LineReadingTest, ThreadsAndRepetitionsGiveTheSameValues) {
+    std::mt19937_64 random(9);
+    std::vector<std::vector<Sample>> tracks;
+    uint64_t end = 0;
+    for (int i = 0; i < 20; ++i) {
+        tracks.push_back(randomSamples(random, 500 + random() % 5000, random() % 100));
+        end = std::max(end, tracks.back().back().time + 1);
+    }
+    std::string file = makeDatabase(
+        "threads",
+        [&](HandMadeTrees& t) {
+            for (int i = 0; i < 20; ++i) t.writeIntTrack("t" + std::to_string(i), tracks[i], end);
+        },
+        end);
+    ReadDispatcher* dispatcher = opened.back()->getReadDispatcher();
+    auto all = [&]() {
+        std::vector<Values> out(40);
+        LinesReader lines(ReadDispatcher::createReadDispatcher(file.c_str()), 0, end, 777, 3);
+        for (int i = 0; i < 20; ++i) {
+            std::string d = "t" + std::to_string(i);
+            lines.addRequest(d.c_str(), LineAttributeAverage, out[2 * i]);
+            lines.addRequest(d.c_str(), LineSampleAverage, out[2 * i + 1]);
+        }
+        lines.computeValues();
+        std::vector<std::vector<long double>> values;
+        for (auto& v : out) values.push_back(v.values);
+        return values;
+    };
+    dispatcher->setThreadLimit(1);
+    auto one = all();
+    dispatcher->setThreadLimit(16);
+    auto sixteen = all();
+    auto again = all();
+    EXPECT_EQ(one, sixteen);
+    EXPECT_EQ(one, again);
+    std::vector<SegmentBounds> segments = segmentsOf(0, end, 777, 3);
+    for (int i = 0; i < 20; ++i)
+        expectAttributeLines({one[2 * i], one[2 * i + 1]}, {6, 4}, tracks[i], end, segments,
+                             "track " + std::to_string(i));
+}
+
+// Compounds: the same compound asked for two kinds is walked once and both
+// clients get one value per segment; a compound of two tracks merges their
+// records; kind 0 and unknown tracks report nothing.
+TEST_F(LineReadingTest, CompoundsAndClients) {
+    std::vector<Sample> a = {{0, 10}, {10, -20}, {30, 5}};
+    std::vector<Sample> b = {{5, 1}, {15, 2}};
+    std::string file = makeDatabase(
+        "compounds",
+        [&](HandMadeTrees& t) {
+            t.writeIntTrack("top a", a, 40);
+            t.writeIntTrack("top b", b, 40);
+        },
+        40);
+    Values average, maximum, both, none, missing, minimum;
+    LinesReader lines(ReadDispatcher::createReadDispatcher(file.c_str()), 0, 40, 4, 0);
+    lines.addRequest("top a", LineAttributeAverage, average);
+    lines.addRequest("top a", LineAttributeMaximum, maximum);
+    lines.addCompoundRequest(_jyx_telva_tcl::utl::TclObject("{top a} {top b}"),
+                             LineAttributeAverage, both);
+    lines.addCompoundRequest(_jyx_telva_tcl::utl::TclObject("{top a} {top b}"),
+                             LineAttributeMinimum, minimum);
+    lines.addRequest("top a", LineNone, none);
+    lines.addRequest("top nothing", LineAttributeAverage, missing);
+    EXPECT_EQ(2u, lines.tasks.size());
+    lines.computeValues();
+    // Segments of 10 ticks: a holds 10, -20, -20, 5; b holds 0 for 5 ticks,
+    // then 1, then 2.
+    EXPECT_EQ((std::vector<long double>{10, -20, -20, 5}), average.values);
+    EXPECT_EQ((std::vector<long double>{10, -20, -20, 5}), maximum.values);
+    EXPECT_EQ((std::vector<long double>{10 + 0.5L, -20 + 1.5L, -20 + 2, 5 + 2}), both.values);
+    EXPECT_EQ((std::vector<long double>{1, -20, -20, 2}), minimum.values);
+    EXPECT_TRUE(none.values.empty());
+    EXPECT_TRUE(missing.values.empty());
+}
+
+// Signed sums keep their sign through every node on the way down: a track
+// of negative values reads its negative average in every segment.
+TEST_F(LineReadingTest, NegativeTracksKeepTheirSign) {
+    std::vector<Sample> samples;
+    for (uint64_t t = 0; t < 5000; ++t) samples.push_back({t * 3, -int(t % 100) - 1});
+    uint64_t end = 15000;
+    std::string file = makeDatabase(
+        "negative", [&](HandMadeTrees& t) { t.writeIntTrack("neg", samples, end); }, end);
+    std::vector<int> kinds = {1, 4, 6, 8, 19, 21};
+    auto got = read(file, "neg", kinds, 0, end, 97, 0);
+    expectAttributeLines(got, kinds, samples, end, segmentsOf(0, end, 97, 0), "negative");
+    for (long double v : got[2]) EXPECT_LT(v, 0);
 }
 
 }  // namespace
