@@ -147,6 +147,14 @@ class LeafCounter : public W {
     void afterPopNode(const FlavorRef<Node>&, uint64_t, bool) override {
         if (this->getCurrentNodeData() != nullptr && leafDepth > 1) --leafDepth;
     }
+    // An item read from its stored leaf block counts one.
+    void beforePushItem(const unsigned char*, unsigned, uint64_t) override {
+        if (leafDepth == leafCounts.size()) leafCounts.resize(2 * leafDepth);
+        leafCounts[leafDepth++] = 1;
+    }
+    void afterPopItem() override {
+        if (leafDepth > 1) --leafDepth;
+    }
     bool onConsumeCurrentNode() override {
         leafSum += static_cast<long double>(leafCounts[leafDepth - 1]);
         return true;
@@ -297,6 +305,26 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         if (getCurrentNodeData() != nullptr && summaryDepth > 1) --summaryDepth;
         Counter::afterPopNode(node, length, isLeft);
     }
+    // The item's value over its length, from its slot of the stored block.
+    void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override {
+        Value v = AttributeTrack<P>::AttributePrimaryData::getValue(block, j);
+        long double value = static_cast<long double>(v);
+        long double ticks = static_cast<long double>(length);
+        Item item = makeEmptyItem();
+        item.valueSum = impl::readSum(value);
+        item.integral = impl::readSum(value * ticks);
+        item.squareIntegral = impl::readNonNegative(value * value * ticks);
+        item.itemCount = 1;
+        item.maximum = v;
+        item.minimum = v;
+        if (summaryDepth == summaries.size()) summaries.resize(2 * summaryDepth);
+        summaries[summaryDepth++] = item;
+        Counter::beforePushItem(block, j, length);
+    }
+    void afterPopItem() override {
+        if (summaryDepth > 1) --summaryDepth;
+        Counter::afterPopItem();
+    }
     bool onConsumeCurrentNode() override {
         const Item& s = summaries[summaryDepth - 1];
         current.valueSum += s.valueSum;
@@ -352,16 +380,15 @@ class AttributeTrack<P>::AttributeReader : private AttributeTrack<P>::AttributeT
   public:
     AttributeReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPool& pool,
                     AnalogDatabase& database, const _jyx_telva_utl::String& descriptor)
-        : TreeReader(flushMutex, pool, walkerSide(), database, descriptor) {}
+        : TreeReader(flushMutex, pool,
+                     static_cast<typename AttributeTrack<P>::AttributeTreeWalker&>(*this), database,
+                     descriptor) {}
 
     DataReceiver* createReceiver() const override;
     int32_t getValueKind() const override { return AttributeValueKind<typename P::Type>::value; }
 
     // The walker's state, read by the receivers at each segment's end.
     const typename AttributeTrack<P>::AttributeTreeWalker& getWalkerState() const { return *this; }
-
-  private:
-    TreeWalker& walkerSide() { return *this; }
 };
 
 // The records of one attribute track for one task.

@@ -112,6 +112,19 @@ void SocketTrack::SocketTreeWalker::afterPopNode(const FlavorRef<Node>& node, ui
     Counter::afterPopNode(node, length, isLeft);
 }
 
+void SocketTrack::SocketTreeWalker::beforePushItem(const unsigned char* block, unsigned j,
+                                                   uint64_t length) {
+    Item item = SocketPrimaryData::readSlot(block, j);
+    if (summaryDepth == summaries.size()) summaries.resize(2 * summaryDepth);
+    summaries[summaryDepth++] = item;
+    Counter::beforePushItem(block, j, length);
+}
+
+void SocketTrack::SocketTreeWalker::afterPopItem() {
+    if (summaryDepth > 1) --summaryDepth;
+    Counter::afterPopItem();
+}
+
 bool SocketTrack::SocketTreeWalker::onConsumeCurrentNode() {
     const Item& s = summaries[summaryDepth - 1];
     current.durationSum += s.durationSum;

@@ -89,6 +89,9 @@ class SocketTrack::SocketTreeWalker : public UnweightedLeafCounter<TreeWalker> {
     bool onStart(const FlavorRef<Tree>& tree) override;
     void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override;
     void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override;
+    // The call's summary from its slot of the stored leaf block.
+    void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override;
+    void afterPopItem() override;
     bool onConsumeCurrentNode() override;
     bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) override;
     bool onSegmentDone() override;
@@ -108,15 +111,13 @@ class SocketTrack::SocketReader : private SocketTrack::SocketTreeWalker, public 
   public:
     SocketReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPool& pool,
                  AnalogDatabase& database, const _jyx_telva_utl::String& descriptor)
-        : TreeReader(flushMutex, pool, walkerSide(), database, descriptor) {}
+        : TreeReader(flushMutex, pool, static_cast<SocketTrack::SocketTreeWalker&>(*this), database,
+                     descriptor) {}
 
     DataReceiver* createReceiver() const override;
     int32_t getValueKind() const override { return TreeDescription::kSocketValueKind; }
 
     const SocketTrack::SocketTreeWalker& getWalkerState() const { return *this; }
-
-  private:
-    TreeWalker& walkerSide() { return *this; }
 };
 
 // The records of one socket track for one task.

@@ -1,12 +1,63 @@
 #include "analog_db/TreeWalker.h"
 
+#include <zlib.h>
+
 #include "analog_db/AnalogDatabase.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
 
 using _jyx_telva_flavor::makeFlavor;
+using _jyx_telva_utl::ByteBlock;
 using _jyx_telva_utl::String;
+
+// ---------------------------------------------------------------------------
+// The walker's blocks
+
+// The blocks of one database that a walker keeps: inflated internal blocks
+// keyed by (address, kind), made by the database's block creator, and
+// decompressed stored leaf blocks keyed by address, made by the walker.
+class TreeWalker::BlockMemory : public BlockSource {
+  public:
+    typedef _jyx_telva_utl::Cache<uint64_t, ByteBlock> StoredBlocks;
+
+    // Decompresses a stored block through the walker.
+    class StoredBlockCreator : public StoredBlocks::DataCreator {
+      public:
+        explicit StoredBlockCreator(TreeWalker* walker) : walker(walker) {}
+        ByteBlock createData(const uint64_t& address) override {
+            uint32_t size = walker->readStoredBlock(address);
+            if (size == 0) return ByteBlock();
+            return ByteBlock(walker->leafBuffer.data(), size);
+        }
+
+      private:
+        TreeWalker* walker;
+    };
+
+    BlockMemory(AnalogDatabase* database, TreeWalker* walker)
+        : database(database),
+          inflated(kBlockMemory, nullptr),
+          stored(kBlockMemory, nullptr),
+          storedCreator(walker) {}
+
+    ByteBlock getInflatedBlock(uint64_t address, SpiceIndex s) override {
+        AnalogDatabase::CompressedTreeBlockCreator* creator =
+            database->getCompressedTreeBlockCreator();
+        if (address == 0 || creator == nullptr) return ByteBlock();
+        return inflated.get(AnalogDatabase::BlockKey{address, s}, *creator);
+    }
+    // The decompressed stored block at `address`; null when it cannot be
+    // read.
+    ByteBlock getStoredBlock(uint64_t address) { return stored.get(address, storedCreator); }
+
+    AnalogDatabase* const database;
+
+  private:
+    AnalogDatabase::BlockCache inflated;
+    StoredBlocks stored;
+    StoredBlockCreator storedCreator;
+};
 
 // ---------------------------------------------------------------------------
 // Frames
@@ -23,7 +74,10 @@ TreeWalker::NodeData::NodeData(TreeWalker& walker, const FlavorRef<Node>& node, 
 
 TreeWalker::NodeData::~NodeData() {
     walker->currentNodeData = previous;
-    if (node) walker->afterPopNode(node, length, leftOrRoot);
+    if (item)
+        walker->afterPopItem();
+    else if (node)
+        walker->afterPopNode(node, length, leftOrRoot);
 }
 
 // ---------------------------------------------------------------------------
@@ -32,6 +86,9 @@ TreeWalker::NodeData::~NodeData() {
 TreeWalker::TreeWalker()
     : segmenter(nullptr),
       source(nullptr),
+      mapping(nullptr),
+      zstream(nullptr),
+      leafSize(0),
       currentNodeData(nullptr),
       position(0),
       remaining(0),
@@ -39,11 +96,18 @@ TreeWalker::TreeWalker()
       internalKind(0),
       damaged(false) {}
 
-TreeWalker::~TreeWalker() {}
+TreeWalker::~TreeWalker() {
+    if (zstream != nullptr) {
+        inflateEnd(static_cast<z_stream*>(zstream));
+        delete static_cast<z_stream*>(zstream);
+    }
+}
 
 bool TreeWalker::onStart(const FlavorRef<Tree>&) { return true; }
 void TreeWalker::beforePushNode(const FlavorRef<Node>&, uint64_t, bool) {}
 void TreeWalker::afterPopNode(const FlavorRef<Node>&, uint64_t, bool) {}
+void TreeWalker::beforePushItem(const unsigned char*, unsigned, uint64_t) {}
+void TreeWalker::afterPopItem() {}
 bool TreeWalker::onConsumeCurrentNode() { return true; }
 bool TreeWalker::onPartialConsumeCurrentNode(uint64_t, uint64_t) { return true; }
 bool TreeWalker::onSegmentDone() { return segmenter->segmentDone(); }
@@ -70,7 +134,14 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     segmenter = &s;
     currentNodeData = nullptr;
     damaged = false;
-    source = dynamic_cast<BlockSource*>(tree->implementationData.mapping);
+    mapping = tree->implementationData.mapping;
+    AnalogDatabase* database = dynamic_cast<AnalogDatabase*>(mapping);
+    if (database == nullptr) {
+        source = dynamic_cast<BlockSource*>(mapping);
+    } else {
+        if (!blocks || blocks->database != database) blocks.reset(new BlockMemory(database, this));
+        source = blocks.get();
+    }
     if (!onStart(tree)) return damaged ? WalkDamaged : WalkStopped;
     if (!s.hasSegment() || !update()) return WalkEnded;
 
@@ -79,21 +150,24 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     uint64_t end = data->getEndTime();
     uint64_t rootAddress = data->getRootAddress();
     if (rootAddress == 0 || data->getItemCount() == 0) return WalkEnded;
-    if (end < first || source == nullptr) return WalkDamaged;
+    if (end < first || source == nullptr || mapping == nullptr) return WalkDamaged;
     leafKind = data->getLeafBlockKind();
     internalKind = data->getInternalBlockKind();
+    leafSize = data->getLeafPrimarySize();
     unsigned rootLevel = data->getRootLevel();
     if (rootLevel > kMaxLevels) return WalkDamaged;
     uint32_t rootKind = uint32_t(data->getRootKind());
     if (rootKind != (rootLevel == 0 ? leafKind : internalKind)) return WalkDamaged;
 
     Place root;
-    {
+    if (rootLevel == 0) {
+        root.leaf = rootAddress;
+    } else {
         FlavorRef<BlockView> block = makeFlavor<Block>(
             tree->registry, SpiceIndex(rootKind), BlockImplementationData(source, rootAddress));
         if (!block || !isBlockOfLevel(block.get(), rootLevel)) return WalkDamaged;
         uint16_t position = ROOT_NODE_POSITIONS[block->getItemCount()];
-        if (position >= kFirstSlot && rootLevel > 0) {
+        if (position >= kFirstSlot) {
             // A root block of one child: the tree starts in the child.
             if (!makeChildRoot(block, rootLevel, position - kFirstSlot, root)) return WalkDamaged;
         } else {
@@ -118,7 +192,6 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
         if (r == Stop) return WalkStopped;
         if (r == Damaged || damaged) return WalkDamaged;
         if (r == Reposition) treeDone = false;
-        if (segmenter->hasSegment() == false) return WalkEnded;
     }
 }
 
@@ -169,14 +242,15 @@ TreeWalker::Result TreeWalker::walkItem(uint64_t start, uint64_t length) {
 
 TreeWalker::Result TreeWalker::walkNodeSubtree(const Place& place, uint64_t start, uint64_t length,
                                                bool leftOrRoot) {
+    if (place.leaf != 0) return walkLeafBlock(place.leaf, start, length);
     beforePushNode(place.node, length, leftOrRoot);
     NodeData frame(*this, place.node, length, leftOrRoot);
     if (damaged) return Damaged;
     unsigned k = place.node->getPosition();
-    if (k >= kFirstSlot) return walkItem(start, length);
+    if (k >= kFirstSlot && !place.whole) return Damaged;  // slots are resolved or whole
 
     // An internal node: whole when it ends before the segment does.
-    if (position == start && length < remaining) {
+    if (place.whole || (position == start && length < remaining)) {
         if (!onConsumeCurrentNode()) return Stop;
         position += length;
         remaining -= length;
@@ -191,17 +265,97 @@ TreeWalker::Result TreeWalker::walkNodeSubtree(const Place& place, uint64_t star
         if (leftLength > length) return Damaged;
     }
     if (position <= start + leftLength) {
-        Place child;
-        if (!makeChild(place, 2 * k, child)) return Damaged;
-        Result r = walkNodeSubtree(child, start, leftLength, true);
+        Result r = walkChild(place, 2 * k, start, leftLength, true);
         if (r != Continue) return r;
     }
-    if (hasRight) {
-        Place child;
-        if (!makeChild(place, right, child)) return Damaged;
-        return walkNodeSubtree(child, start + leftLength, length - leftLength, false);
+    if (hasRight) return walkChild(place, right, start + leftLength, length - leftLength, false);
+    return Continue;
+}
+
+TreeWalker::Result TreeWalker::walkChild(const Place& parent, unsigned c, uint64_t start,
+                                         uint64_t length, bool leftOrRoot) {
+    Place child;
+    if (c >= kFirstSlot && position == start && length < remaining) {
+        // A child block taken whole: no need to read it.
+        child.node = Node::makeBlockNodeRef(parent.node->implementationData.block, uint16_t(c));
+        child.level = parent.level;
+        child.whole = true;
+        if (!child.node) return Damaged;
+    } else if (!makeChild(parent, c, child)) {
+        return Damaged;
+    }
+    return walkNodeSubtree(child, start, length, leftOrRoot);
+}
+
+TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, uint64_t length) {
+    ByteBlock stored;
+    if (blocks) {
+        stored = blocks->getStoredBlock(address);
+    } else {
+        uint32_t size = readStoredBlock(address);
+        if (size != 0) stored = ByteBlock(leafBuffer.data(), size);
+    }
+    if (stored.isNull() || stored.getLength() != leafSize) return Damaged;
+    const unsigned char* b = stored.getData();
+    unsigned n = StoredBlockHead::getItemCount(b);
+    if (n == 0 || n > kMaxItems) return Damaged;
+    uint64_t end = start + length;
+    uint64_t s = start;
+    for (unsigned j = 0; j < n; ++j) {
+        // The last item takes what the block's length leaves.
+        uint64_t itemLength = end - s;
+        if (j + 1 < n) {
+            itemLength = StoredBlockHead::getTimeLength(b, j);
+            if (itemLength > end - s) return Damaged;
+        }
+        uint64_t e = s + itemLength;
+        // Items that end before the position, or at it after starting
+        // before it, are behind the walk.
+        if (e < position || (e == position && s < position)) {
+            s = e;
+            continue;
+        }
+        beforePushItem(b, j, itemLength);
+        Result r;
+        {
+            NodeData frame(*this, FlavorRef<Node>(), itemLength, (j & 1) == 0);
+            frame.item = true;
+            if (damaged) return Damaged;
+            r = walkItem(s, itemLength);
+        }
+        if (r != Continue) return r;
+        s = e;
     }
     return Continue;
+}
+
+uint32_t TreeWalker::readStoredBlock(uint64_t address) {
+    _jyx_telva_utl::filedb::FileDbByteBlockPointer record(mapping, address);
+    if (!record || record.getLength() == 0) return 0;
+    if (zstream == nullptr) {
+        z_stream* z = new z_stream();
+        if (inflateInit(z) != Z_OK) {
+            delete z;
+            return 0;
+        }
+        zstream = z;
+    }
+    if (leafBuffer.size() < kLargestStoredBlock + 1) leafBuffer.resize(kLargestStoredBlock + 1);
+    z_stream* z = static_cast<z_stream*>(zstream);
+    // A sequence of zlib streams, each complete, inflating to at most the
+    // largest stored block.
+    z->next_in = const_cast<Bytef*>(record.getBytes());
+    z->avail_in = record.getLength();
+    z->next_out = leafBuffer.data();
+    z->avail_out = kLargestStoredBlock + 1;
+    for (;;) {
+        if (inflateReset(z) != Z_OK) return 0;
+        int status = inflate(z, Z_FINISH);
+        if (status != Z_STREAM_END) return 0;
+        if (z->avail_in == 0) break;
+    }
+    uint32_t size = kLargestStoredBlock + 1 - z->avail_out;
+    return size <= kLargestStoredBlock ? size : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -224,11 +378,18 @@ bool TreeWalker::makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsig
         uint32_t kind = InternalBlockData::getChildClass(children);
         unsigned childLevel = level - 1;
         if (address == 0 || kind != (childLevel == 0 ? leafKind : internalKind)) return false;
+        if (childLevel == 0) {
+            // Leaf blocks are read in their stored form when walked.
+            out.node.reset();
+            out.level = 0;
+            out.leaf = address;
+            return true;
+        }
         FlavorRef<BlockView> child = makeFlavor<Block>(block->registry, SpiceIndex(kind),
                                                        BlockImplementationData(source, address));
         if (!child || !isBlockOfLevel(child.get(), childLevel)) return false;
         uint16_t root = ROOT_NODE_POSITIONS[child->getItemCount()];
-        if (root >= kFirstSlot && childLevel > 0) {
+        if (root >= kFirstSlot) {
             block = child;
             level = childLevel;
             j = root - kFirstSlot;
@@ -242,8 +403,7 @@ bool TreeWalker::makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsig
 
 bool TreeWalker::makeChild(const Place& parent, unsigned c, Place& out) {
     FlavorRef<BlockView> block = parent.node->implementationData.block;
-    if (c >= kFirstSlot && parent.level > 0)
-        return makeChildRoot(block, parent.level, c - kFirstSlot, out);
+    if (c >= kFirstSlot) return makeChildRoot(block, parent.level, c - kFirstSlot, out);
     out.node = Node::makeBlockNodeRef(block, uint16_t(c));
     out.level = parent.level;
     return bool(out.node);

@@ -15,9 +15,21 @@
 // [s, s + L); an internal node k of a block splits its length into its left
 // child's `leftLength` (BlockData) and the rest, the right child's; a node
 // whose right child holds no item gives its whole length to its left child.
-// A slot of an internal block stands for the root of its child block (one-
-// item child blocks are passed through to the first block whose root is a
-// node or an item). An item is a slot of a leaf block (level 0).
+// A slot of an internal block stands for its child block (one-item child
+// blocks are passed through to the first block whose root is a node or an
+// item). An item is a slot of a leaf block (level 0).
+//
+// How blocks are read. Internal blocks are walked node by node in their
+// inflated form (analog_db/BlockInflator.h), through a cache that belongs to
+// the walker (kBlockMemory blocks, least recently used first out), so that
+// the blocks on the boundary paths of one walk are there for the next one
+// over the same tree. A child block that the walk takes whole is not read at
+// all (its summary comes from its parent). A leaf block that a boundary cuts
+// is read in its stored form: decompressed (and kept, as the inflated
+// blocks are) and its items taken one after the other, each item's summary
+// from its stored slot (beforePushItem): a boundary needs a few items of one
+// leaf block, and inflating 256 items into 25 KiB for them costs several
+// times more than reading them.
 //
 // Which segment an item belongs to. Every item counts (whole: its sums,
 // count and extremes) in the segment that holds its start; an item of
@@ -35,12 +47,14 @@
 // Damaged trees. Blocks come from the file and are checked on the way down:
 // every block must have between 1 and 256 items, the kind the tree data
 // names for its level (the leaf kind at level 0, the internal kind above,
-// root level at most kMaxLevels) and the internal form exactly above level
-// 0; a stored left length larger than its node, an end time before the first
-// time, or a block that cannot be read marks the tree damaged: the walk
-// stops at once and reports WalkDamaged, and its owner discards what it
-// gathered (the tree reads as empty). Levels fall by one per child block, so
-// no walk recurses deeper than about 9 frames per level.
+// root level at most kMaxLevels), the internal form exactly above level 0,
+// and a leaf block the stored size of the tree's leaf blocks; a stored left
+// length larger than its node, items of a leaf block longer together than
+// the block, an end time before the first time, or a block that cannot be
+// read marks the tree damaged: the walk stops at once and reports
+// WalkDamaged, and its owner discards what it gathered (the tree reads as
+// empty). Levels fall by one per child block, so no walk recurses deeper
+// than about 9 frames per level.
 //
 // Hooks, in the order a walk calls them:
 //   onStart(tree)              once, before the first segment is fetched;
@@ -49,6 +63,9 @@
 //                              becomes current: the current frame is then
 //                              the node's parent (none for the root); left is
 //                              true for a left child and for the root
+//   beforePushItem(block, j, L)  when item j of a leaf block is entered (the
+//                              stored block, decompressed), before its frame
+//                              (with a null node) becomes current
 //   onConsumeCurrentNode()     the current node is taken whole
 //   onPartialConsumeCurrentNode(offset, length)  a part of the current item
 //                              (offset and length in ticks from its start,
@@ -57,15 +74,23 @@
 //                              asks the segmenter's segmentDone
 //   afterPopNode(node, L, left)  when a node's frame is left; the current
 //                              frame is then the parent again
+//   afterPopItem()             when an item's frame is left
 // A hook answering false ends the walk (WalkStopped).
 //
-// Threads: a walker and its segmenter belong to one thread for a walk; node
-// and block views come from that thread's pools and blocks through its
-// block cache.
+// Threads: a walker and its segmenter belong to one thread for a walk (a
+// reader's walks run one at a time, on any pool thread); node and block
+// views come from that thread's pools.
+//
+// PROBLEM: the walker keeps up to kBlockMemory inflated internal blocks
+// (about 30 KiB each) and as many stored leaf blocks (2 to 8 KiB) for its
+// life, so a reader of a very large track queried over a wide range holds up
+// to ~150 MiB.
 #ifndef ANALOG_DB_TREEWALKER_H
 #define ANALOG_DB_TREEWALKER_H
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "analog_db/Details.h"
 #include "analog_db/Segmenter.h"
@@ -81,6 +106,11 @@ class TreeWalker : public Details {
   public:
     // Block levels of a tree at most (a tree of 2^64 items has 8).
     static constexpr unsigned kMaxLevels = 8;
+    // Inflated internal blocks a walker keeps: the boundary paths of a few
+    // thousand segments in a tree of any size.
+    static constexpr int kBlockMemory = 4096;
+    // The largest stored block that is read (no kind comes near it).
+    static constexpr uint32_t kLargestStoredBlock = 65536;
 
     // How a walk ended.
     enum WalkStatus {
@@ -99,12 +129,15 @@ class TreeWalker : public Details {
         NodeData(const NodeData&) = delete;
         NodeData& operator=(const NodeData&) = delete;
 
+        // Null for an item of a leaf block read in stored form.
         FlavorRef<Node> node;
         // The node's time length.
         uint64_t length;
         bool leftOrRoot;
         TreeWalker* walker;
         NodeData* previous;
+        // An item frame: afterPopItem is called when it goes.
+        bool item = false;
     };
 
     TreeWalker();
@@ -117,6 +150,11 @@ class TreeWalker : public Details {
     virtual bool onStart(const FlavorRef<Tree>& tree);
     virtual void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool leftOrRoot);
     virtual void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool leftOrRoot);
+    // `block` is the decompressed stored leaf block (its kind's layout, of
+    // the tree's leaf block size), j below its item count, `length` the
+    // item's time length.
+    virtual void beforePushItem(const unsigned char* block, unsigned j, uint64_t length);
+    virtual void afterPopItem();
     virtual bool onConsumeCurrentNode();
     virtual bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length);
     virtual bool onSegmentDone();
@@ -151,11 +189,17 @@ class TreeWalker : public Details {
         Damaged,     // the tree is damaged
         Reposition,  // the next segment did not start where the last ended
     };
-    // A node with the level of its block.
+    // A node with the level of its block. A slot of an internal block that
+    // the walk takes whole stays a slot (`whole`): its child block is not
+    // read, its summary comes from the parent's block. A leaf block to read
+    // in stored form has no node but its address (`leaf`).
     struct Place {
         FlavorRef<Node> node;
         unsigned level = 0;
+        bool whole = false;
+        uint64_t leaf = 0;
     };
+    class BlockMemory;
 
     // Fetches the current segment, reporting empty ones done.
     bool update();
@@ -167,17 +211,33 @@ class TreeWalker : public Details {
     // position (start <= position <= start + length) to its end.
     Result walkNodeSubtree(const Place& place, uint64_t start, uint64_t length, bool leftOrRoot);
     Result walkItem(uint64_t start, uint64_t length);
+    // Walks the items of the leaf block at `address` that covers
+    // [start, start + length), from the current position to its end.
+    Result walkLeafBlock(uint64_t address, uint64_t start, uint64_t length);
+    // The decompressed stored block at `address` in `leafBuffer`; its
+    // length, 0 when it cannot be read.
+    uint32_t readStoredBlock(uint64_t address);
     // The root node of child block j of `block` (at `level`), through
     // one-item blocks; false for a damaged child.
     bool makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsigned j, Place& out);
     // The node at position c below `parent` (same block, a leaf block's
     // item, or a child block's root); false for a damaged child.
     bool makeChild(const Place& parent, unsigned c, Place& out);
+    // Walks child c of `parent`, covering [start, start + length).
+    Result walkChild(const Place& parent, unsigned c, uint64_t start, uint64_t length,
+                     bool leftOrRoot);
     // Whether `block` can be a block of `level` of this tree.
     bool isBlockOfLevel(const BlockView* block, unsigned level) const;
 
     Segmenter* segmenter;
+    // The walker's cache of inflated blocks, for the current tree's database.
+    std::unique_ptr<BlockMemory> blocks;
     BlockSource* source;
+    _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
+    // The decompressed leaf block being read, and the decompressor.
+    std::vector<unsigned char> leafBuffer;
+    void* zstream;
+    uint32_t leafSize;
     NodeData* currentNodeData;
     // Position up to which the walk has consumed, and the time left in the
     // current segment.
