@@ -155,6 +155,11 @@ class LeafCounter : public W {
     void afterPopItem() override {
         if (leafDepth > 1) --leafDepth;
     }
+    bool onConsumeItems(const unsigned char*, unsigned first, unsigned last,
+                        const uint64_t*) override {
+        leafSum += static_cast<long double>(last - first);
+        return true;
+    }
     bool onConsumeCurrentNode() override {
         leafSum += static_cast<long double>(leafCounts[leafDepth - 1]);
         return true;
@@ -324,6 +329,27 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     void afterPopItem() override {
         if (summaryDepth > 1) --summaryDepth;
         Counter::afterPopItem();
+    }
+    // Whole items straight from their slots, as beforePushItem and
+    // onConsumeCurrentNode would take them one by one.
+    bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
+                        const uint64_t* lengths) override {
+        long double valueSum = 0, integral = 0, square = 0;
+        for (unsigned j = first; j < last; ++j) {
+            Value v = AttributeTrack<P>::AttributePrimaryData::getValue(block, j);
+            long double value = static_cast<long double>(v);
+            long double ticks = static_cast<long double>(lengths[j]);
+            valueSum += impl::readSum(value);
+            integral += impl::readSum(value * ticks);
+            square += impl::readNonNegative(value * value * ticks);
+            if (v > current.maximum) current.maximum = v;
+            if (v < current.minimum) current.minimum = v;
+        }
+        current.valueSum += valueSum;
+        current.integral += integral;
+        current.squareIntegral += square;
+        current.itemCount += static_cast<long double>(last - first);
+        return Counter::onConsumeItems(block, first, last, lengths);
     }
     bool onConsumeCurrentNode() override {
         const Item& s = summaries[summaryDepth - 1];

@@ -125,6 +125,19 @@ void SocketTrack::SocketTreeWalker::afterPopItem() {
     Counter::afterPopItem();
 }
 
+bool SocketTrack::SocketTreeWalker::onConsumeItems(const unsigned char* block, unsigned first,
+                                                   unsigned last, const uint64_t* lengths) {
+    for (unsigned j = first; j < last; ++j) {
+        Item s = SocketPrimaryData::readSlot(block, j);
+        current.durationSum += s.durationSum;
+        current.byteSum += s.byteSum;
+        current.itemCount += s.itemCount;
+        current.busySum += s.busySum;
+        takeExtremes(s);
+    }
+    return Counter::onConsumeItems(block, first, last, lengths);
+}
+
 bool SocketTrack::SocketTreeWalker::onConsumeCurrentNode() {
     const Item& s = summaries[summaryDepth - 1];
     current.durationSum += s.durationSum;

@@ -92,6 +92,8 @@ class SocketTrack::SocketTreeWalker : public UnweightedLeafCounter<TreeWalker> {
     // The call's summary from its slot of the stored leaf block.
     void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override;
     void afterPopItem() override;
+    bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
+                        const uint64_t* lengths) override;
     bool onConsumeCurrentNode() override;
     bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) override;
     bool onSegmentDone() override;

@@ -108,6 +108,17 @@ void TreeWalker::beforePushNode(const FlavorRef<Node>&, uint64_t, bool) {}
 void TreeWalker::afterPopNode(const FlavorRef<Node>&, uint64_t, bool) {}
 void TreeWalker::beforePushItem(const unsigned char*, unsigned, uint64_t) {}
 void TreeWalker::afterPopItem() {}
+
+bool TreeWalker::onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
+                                const uint64_t* lengths) {
+    for (unsigned j = first; j < last; ++j) {
+        beforePushItem(block, j, lengths[j]);
+        NodeData frame(*this, FlavorRef<Node>(), lengths[j], (j & 1) == 0);
+        frame.item = true;
+        if (!onConsumeCurrentNode()) return false;
+    }
+    return true;
+}
 bool TreeWalker::onConsumeCurrentNode() { return true; }
 bool TreeWalker::onPartialConsumeCurrentNode(uint64_t, uint64_t) { return true; }
 bool TreeWalker::onSegmentDone() { return segmenter->segmentDone(); }
@@ -308,12 +319,40 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
             itemLength = StoredBlockHead::getTimeLength(b, j);
             if (itemLength > end - s) return Damaged;
         }
+        itemLengths[j] = itemLength;
+        s += itemLength;
+    }
+    s = start;
+    for (unsigned j = 0; j < n;) {
+        uint64_t itemLength = itemLengths[j];
         uint64_t e = s + itemLength;
         // Items that end before the position, or at it after starting
         // before it, are behind the walk.
         if (e < position || (e == position && s < position)) {
             s = e;
+            ++j;
             continue;
+        }
+        if (s == position) {
+            // The items from here that the segment holds whole, at once;
+            // items at the segment's end belong to the next segment.
+            uint64_t segmentEnd = position + remaining;
+            unsigned k = j;
+            uint64_t t = s;
+            while (k < n && t < segmentEnd && itemLengths[k] <= segmentEnd - t)
+                t += itemLengths[k++];
+            if (k > j) {
+                if (!onConsumeItems(b, j, k, itemLengths)) return Stop;
+                remaining -= t - position;
+                position = t;
+                s = t;
+                j = k;
+                if (remaining == 0) {
+                    Result r = finishSegment();
+                    if (r != Continue) return r;
+                }
+                continue;
+            }
         }
         beforePushItem(b, j, itemLength);
         Result r;
@@ -325,6 +364,7 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
         }
         if (r != Continue) return r;
         s = e;
+        ++j;
     }
     return Continue;
 }

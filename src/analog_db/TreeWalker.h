@@ -66,6 +66,11 @@
 //   beforePushItem(block, j, L)  when item j of a leaf block is entered (the
 //                              stored block, decompressed), before its frame
 //                              (with a null node) becomes current
+//   onConsumeItems(block, first, last, lengths)  items first to last - 1 of
+//                              a leaf block, one after the other from the
+//                              position on, lie wholly in the segment and are
+//                              taken whole (lengths[j]: item j's length); the
+//                              base enters each and takes it whole
 //   onConsumeCurrentNode()     the current node is taken whole
 //   onPartialConsumeCurrentNode(offset, length)  a part of the current item
 //                              (offset and length in ticks from its start,
@@ -155,6 +160,8 @@ class TreeWalker : public Details {
     // item's time length.
     virtual void beforePushItem(const unsigned char* block, unsigned j, uint64_t length);
     virtual void afterPopItem();
+    virtual bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
+                                const uint64_t* lengths);
     virtual bool onConsumeCurrentNode();
     virtual bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length);
     virtual bool onSegmentDone();
@@ -236,6 +243,8 @@ class TreeWalker : public Details {
     _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
     // The decompressed leaf block being read, and the decompressor.
     std::vector<unsigned char> leafBuffer;
+    // The time lengths of the items of the leaf block being walked.
+    uint64_t itemLengths[kMaxItems];
     void* zstream;
     uint32_t leafSize;
     NodeData* currentNodeData;
