@@ -410,6 +410,31 @@ TEST_F(LineReadingTest, NegativeTracksKeepTheirSign) {
     for (long double v : got[2]) EXPECT_LT(v, 0);
 }
 
+// Merging the socket records of a compound keeps the larger peak of the
+// two, not the second track's average rate; counts, data and busy times add.
+TEST_F(LineReadingTest, MergedSocketTracksKeepTheLargerPeak) {
+    std::string file = makeDatabase(
+        "merge",
+        [](HandMadeTrees& t) {
+            t.writeSocketTrack("s WRITE @", {{0, 100, 100, 1}}, 200);
+            t.writeSocketTrack("s READ @", {{0, 10, 100, 1}, {20, 100, 100, 1}}, 200);
+        },
+        200, 1000);
+    Values peak, count, data;
+    LinesReader lines(ReadDispatcher::createReadDispatcher(file.c_str()), 0, 200, 1, 0);
+    _jyx_telva_tcl::utl::TclObject pair("{s WRITE @} {s READ @}");
+    lines.addCompoundRequest(pair, LinePeakDataThroughput, peak);
+    lines.addCompoundRequest(pair, LineTransactionCount, count);
+    lines.addCompoundRequest(pair, LineDataThroughput, data);
+    lines.computeValues();
+    // 10 bytes a tick of 1 ps: 1e7 bytes a microsecond.
+    ASSERT_EQ(1u, peak.values.size());
+    EXPECT_NEAR(1e7, double(peak.values[0]), 1e-3);
+    EXPECT_EQ(3.0L, count.values[0]);
+    // 300 bytes over the 200 ticks of the segment.
+    EXPECT_NEAR(300 / 200e-6, double(data.values[0]), 1e-3);
+}
+
 }  // namespace
 }  // namespace analog_db
 }  // namespace _jyx_telva_v2
