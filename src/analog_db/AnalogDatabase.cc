@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "analog_db/BlockInflator.h"
+#include "analog_db/TreeBuilder.h"
 #include "storage/CompressedStream.h"
 #include "storage/ThreadSupport.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
+#include "utl/SystemIO.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -27,7 +29,9 @@ using _jyx_telva_utl::filedb::FileDbPointer;
 
 namespace {
 
-std::atomic<AnalogDatabase::TreeCompletion> treeCompletion{nullptr};
+// Read-only databases complete their trees with the builders unless a caller
+// chose otherwise.
+std::atomic<AnalogDatabase::TreeCompletion> treeCompletion{&completeTrees};
 
 // The message `before` + the file name in quotes + `after`.
 String message(const char* before, const String& file, const char* after) {
@@ -112,8 +116,9 @@ void AnalogDatabase::unload() {
 }
 
 void AnalogDatabase::flush() {
-    flush_self();
+    String error = flush_self();
     sync();
+    if (!error.isNull()) Exception::throwException(error);
 }
 
 bool AnalogDatabase::isValid() { return FileDbFileMapping::isValid() && openError.isNull(); }
@@ -226,22 +231,25 @@ void AnalogDatabase::load_self() {
     }
 }
 
-void AnalogDatabase::flush_self() {
-    if (writeDispatcher == nullptr) return;
+String AnalogDatabase::flush_self() {
+    if (writeDispatcher == nullptr) return String();
     uint32_t pending = 0;
     for (const auto& entry : writeDispatcher->writers) {
         if (entry.second != nullptr) pending += entry.second->getFlushMutexCounter();
     }
-    if (pending == 0) return;
-    writeDispatcher->flushMutex.set(pending);
-    for (const auto& entry : writeDispatcher->writers) {
-        if (entry.second != nullptr) entry.second->flush();
+    if (pending != 0) {
+        writeDispatcher->flushMutex.set(pending);
+        for (const auto& entry : writeDispatcher->writers) {
+            if (entry.second != nullptr) entry.second->flush();
+        }
+        writeDispatcher->flushMutex.wait();
     }
-    writeDispatcher->flushMutex.wait();
+    return writeDispatcher->takeError();
 }
 
 void AnalogDatabase::unload_self() {
-    flush_self();
+    String error = flush_self();
+    if (!error.isNull()) _jyx_telva_utl::SystemIO::debug() << error << "\n";
     delete writeDispatcher;
     writeDispatcher = nullptr;
     delete readDispatcher;

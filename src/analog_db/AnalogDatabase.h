@@ -23,7 +23,8 @@
 // must be an analysis database and keeps its header and registry.
 //
 // States: constructed = loaded (with or without registry); `unload` flushes
-// the writers, ends both pools, drops the registry, the header copy, the
+// the writers (a failed build is then reported on the debug stream), ends
+// both pools, drops the registry, the header copy, the
 // block caches and the table, and closes the mapping; `load` maps the file
 // again and loads everything anew.
 //
@@ -137,7 +138,8 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // throws make the database invalid.
     typedef void (*TreeCompletion)(AnalogDatabase& database, AnalogDatabaseHeader& copy);
     // Sets the completion used by every later read-only load; null: trees
-    // read as they are stored. Set before databases are opened.
+    // read as they are stored. Set before databases are opened. The default
+    // is the builders' completeTrees (analog_db/TreeBuilder.h).
     static void setTreeCompletion(TreeCompletion completion);
     static TreeCompletion getTreeCompletion();
 
@@ -151,7 +153,9 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     ~AnalogDatabase() override;
 
     // Flushes the writers (waiting until the pool has built every flushed
-    // batch), then writes the mapped pages back.
+    // batch), then writes the mapped pages back. Throws an Exception, after
+    // the wait and the write-back, when a build of a writer failed since the
+    // last flush (analog_db/TreeWriters.h).
     void flush() override;
     // The mapping is valid and (read-only, or an existing writable file)
     // the file is an analysis database whose registry could be read; a new
@@ -261,6 +265,18 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
                              const _jyx_telva_utl::String& target, int32_t nodeKind);
     // Resolves the descriptor through links; changes nothing.
     void markDatabaseTrackAsTraced(const _jyx_telva_utl::String& descriptor);
+    // The writer of the attribute track `descriptor` of value kind
+    // `valueKind` (a description of type 3 given to
+    // WriteDispatcher::getAttributeTrackWriter): made on the first request,
+    // owned by the dispatcher; null for a kind without writer, for a
+    // read-only database, while unloaded, or when the track cannot be
+    // written (analog_db/TreeWriters.h).
+    TreeWriterBase* createAttributeWriter(const _jyx_telva_utl::String& descriptor,
+                                          int32_t valueKind);
+    // The writer of the socket track `descriptor` (a description of type 4
+    // given to WriteDispatcher::getWriter): its trees are {descriptor X @}
+    // for X "BOTH", "READ" and "WRITE". Null as above.
+    SocketTrack::SocketWriter* createSocketWriter(const _jyx_telva_utl::String& descriptor);
     // Forward one event to the writer; a null writer does nothing.
     static void addAttributeEvent(TreeWriterBase* writer, const void* value, uint64_t time);
     static void addReadWriteAttributeEvent(TreeWriterBase* writer, const void* value, uint64_t time,
@@ -344,8 +360,9 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Flushes, ends both dispatchers, drops the header copy, registry, block
     // creator, block caches and table.
     void unload_self();
-    // Flushes every writer of the write dispatcher and waits for the pool.
-    void flush_self();
+    // Flushes every writer of the write dispatcher and waits for the pool;
+    // the error of a failed build since the last flush, or null.
+    _jyx_telva_utl::String flush_self();
 
   private:
     // Checks the header of a file with data; the error line, or null.

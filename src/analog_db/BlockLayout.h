@@ -522,6 +522,11 @@ class AttributeTrack {
     class AttributeReceiver;
 
     class AttributeTreeConstructor;
+    // The leaf item, the tree builder and its levels (analog_db/AttributeBuilders.h).
+    struct AttributeDataItem;
+    class AttributeTreeBuilder;
+    class AttributeLeafBlockBuilder;
+    class AttributeInternalBlockBuilder;
 };
 
 // ---------------------------------------------------------------------------
@@ -692,6 +697,13 @@ class SocketTrack {
     class SocketReceiver;
 
     class SocketTreeConstructor;
+    // The tree builder and its levels (analog_db/SocketBuilders.h), the
+    // writers (analog_db/TreeWriters.h).
+    class SocketTreeBuilder;
+    class SocketLeafBlockBuilder;
+    class SocketInternalBlockBuilder;
+    class SocketCallWriter;
+    class SocketWriter;
 };
 
 // An inflated internal block: the leaf form BD, then the child references.

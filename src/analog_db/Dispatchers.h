@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 
+#include "analog_db/BlockLayout.h"
 #include "analog_db/Details.h"
 #include "analog_db/Segmenter.h"
 #include "analog_db/SummaryViews.h"
@@ -189,21 +190,60 @@ class DispatcherBase {
     FlushMutex flushMutex;
 };
 
-// The writers of a writable database, one per track descriptor.
+// The writers of a writable database, one per track descriptor
+// (analog_db/TreeWriters.h). Writers are requested from the thread that
+// produces the events; the table is not locked.
 class WriteDispatcher : public DispatcherBase {
   public:
     typedef _jyx_telva_utl::StringHashMap<TreeWriterBase*> WriterTable;
 
     explicit WriteDispatcher(AnalogDatabase* database) : DispatcherBase(database) {}
     // Waits for the pool, then deletes every writer (unflushed events are
-    // lost: the database flushes first).
+    // lost and reported on the debug stream: the database flushes first).
     ~WriteDispatcher() {
         pool.sync();
         for (auto& entry : writers) delete entry.second;
         writers.clear();
     }
 
+    // The writer of an attribute track, by the description's value kind
+    // (getAttributeTypeKind): 2, 5, 6, 10, 11, 12 and 23 give
+    // doGetAttributeTrackWriter of that type; any other kind (socket trees,
+    // nodes, links) gives null. Owned by the dispatcher.
+    TreeWriterBase* getAttributeTrackWriter(const TreeDescription& description);
+    // The writer of the descriptor for value type T: the hit/miss writer for
+    // a bool track whose descriptor names a hit or miss ratio
+    // (AnalogDatabase::isHitMissAttributeTrack); else the writer the table
+    // holds for the descriptor; else a new AttributeWriter of T entered in
+    // the table. Null (written to the debug stream) when the track's tree
+    // cannot be had.
+    template <class T>
+    TreeWriterBase* doGetAttributeTrackWriter(const TreeDescription& description);
+    // The writer the table holds for the descriptor, else a new hit/miss
+    // writer entered in the table; null as above.
+    TreeWriterBase* getHitMissAttributeWriter(const TreeDescription& description);
+    // The socket writer of a socket tree description (type 4): the table's
+    // writer of the descriptor when it is one, else a new SocketWriter
+    // entered in the table. Null for another type, a descriptor whose entry
+    // is another writer, or when the trees cannot be had.
+    SocketTrack::SocketWriter* getWriter(const TreeDescription& description);
+
+    // Keeps `message` when no error is kept yet (any thread).
+    void recordError(const _jyx_telva_utl::String& message);
+    // The kept error, cleared; the null String when none.
+    _jyx_telva_utl::String takeError();
+
     WriterTable writers;
+
+  private:
+    // Enters a writer made by `make` under the descriptor and raises the
+    // pool's active workers to one per tree of the table, at most one per
+    // core; null (with a debug line) when `make` throws.
+    template <class Make>
+    TreeWriterBase* enter(const TreeDescription& description, Make make);
+
+    std::mutex errorLock;
+    _jyx_telva_utl::String error;
 };
 
 // The readers of line computations, one per resolved track descriptor

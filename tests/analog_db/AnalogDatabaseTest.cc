@@ -385,6 +385,7 @@ TEST_F(AnalogDatabaseTest, TreeCompletionRunsOnReadOnlyOpens) {
     static uint64_t seenRunTime;
     static uint32_t seenRecords;
     calls = 0;
+    AnalogDatabase::TreeCompletion before = AnalogDatabase::getTreeCompletion();
     AnalogDatabase::setTreeCompletion([](AnalogDatabase& db, AnalogDatabaseHeader& copy) {
         ++calls;
         seenRunTime = copy.getRunTime();
@@ -412,6 +413,7 @@ TEST_F(AnalogDatabaseTest, TreeCompletionRunsOnReadOnlyOpens) {
     AnalogDatabase* plain = FileTable::createAnalogInDatabase(file.c_str());
     EXPECT_NE(nullptr, plain);
     FileTable::freeAnalogDatabase(plain);
+    AnalogDatabase::setTreeCompletion(before);
 }
 
 }  // namespace
