@@ -189,8 +189,9 @@ int listTracks(const std::string& directory) {
                 }
                 auto data = record->getTreeData(db);
                 if (data && data->getItemCount() != 0)
-                    std::snprintf(text, sizeof text, "\t%" PRIu64 " items\t%" PRIu64 "..%" PRIu64,
-                                  data->getItemCount(), data->getFirstTime(), data->getEndTime());
+                    std::snprintf(text, sizeof text, "\t%" PRIu64 " %s\t%" PRIu64 "..%" PRIu64,
+                                  data->getItemCount(), data->getItemCount() == 1 ? "item" : "items",
+                                  data->getFirstTime(), data->getEndTime());
                 else
                     std::snprintf(text, sizeof text, "\tno items");
                 line += text;
