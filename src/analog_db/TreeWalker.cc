@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/BlockInflator.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -15,11 +18,31 @@ using _jyx_telva_utl::String;
 // The walker's blocks
 
 // The blocks of one database that a walker keeps: inflated internal blocks
-// keyed by (address, kind), made by the database's block creator, and
-// decompressed stored leaf blocks keyed by address, made by the walker.
+// keyed by (address, kind) and decompressed stored leaf blocks keyed by
+// address, both read by the walker.
 class TreeWalker::BlockMemory : public BlockSource {
   public:
     typedef _jyx_telva_utl::Cache<uint64_t, ByteBlock> StoredBlocks;
+
+    // Inflates a stored block read by the walker, as the database's block
+    // creator does.
+    class InflatedBlockCreator : public AnalogDatabase::BlockCache::DataCreator {
+      public:
+        InflatedBlockCreator(AnalogDatabase* database, TreeWalker* walker)
+            : database(database), walker(walker) {}
+        ByteBlock createData(const AnalogDatabase::BlockKey& key) override {
+            const _jyx_telva_flavor::FlavorRegistry* registry = database->getRegistry();
+            if (key.address == 0 || registry == nullptr) return ByteBlock();
+            const unsigned char* bytes;
+            uint32_t length;
+            if (!walker->readRecord(key.address, bytes, length) || length == 0) return ByteBlock();
+            return BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length);
+        }
+
+      private:
+        AnalogDatabase* database;
+        TreeWalker* walker;
+    };
 
     // Decompresses a stored block through the walker.
     class StoredBlockCreator : public StoredBlocks::DataCreator {
@@ -39,13 +62,12 @@ class TreeWalker::BlockMemory : public BlockSource {
         : database(database),
           inflated(kBlockMemory, nullptr),
           stored(kBlockMemory, nullptr),
+          inflatedCreator(database, walker),
           storedCreator(walker) {}
 
     ByteBlock getInflatedBlock(uint64_t address, SpiceIndex s) override {
-        AnalogDatabase::CompressedTreeBlockCreator* creator =
-            database->getCompressedTreeBlockCreator();
-        if (address == 0 || creator == nullptr) return ByteBlock();
-        return inflated.get(AnalogDatabase::BlockKey{address, s}, *creator);
+        if (address == 0) return ByteBlock();
+        return inflated.get(AnalogDatabase::BlockKey{address, s}, inflatedCreator);
     }
     // The decompressed stored block at `address`; null when it cannot be
     // read.
@@ -56,6 +78,7 @@ class TreeWalker::BlockMemory : public BlockSource {
   private:
     AnalogDatabase::BlockCache inflated;
     StoredBlocks stored;
+    InflatedBlockCreator inflatedCreator;
     StoredBlockCreator storedCreator;
 };
 
@@ -369,9 +392,39 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
     return Continue;
 }
 
-uint32_t TreeWalker::readStoredBlock(uint64_t address) {
+bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length) {
+    // Read from the file (a byte-block record: a 32-bit length, then the
+    // bytes) rather than through the pages mapped for the header and the
+    // tree records: one read instead of a page fault for every page the
+    // block spans.
+    if (recordBuffer.size() < kRecordGuess) recordBuffer.resize(kRecordGuess);
+    uint32_t n = mapping->rawRead(address, recordBuffer.data(), kRecordGuess);
+    if (n >= 4) {
+        std::memcpy(&length, recordBuffer.data(), 4);
+        if (length > kLargestRecord) return false;
+        if (uint64_t(length) + 4 > n) {
+            if (n < kRecordGuess) return false;  // the file ends inside it
+            recordBuffer.resize(size_t(length) + 4);
+            uint32_t more = length + 4 - n;
+            if (mapping->rawRead(address + n, recordBuffer.data() + n, more) != more) return false;
+        }
+        bytes = recordBuffer.data() + 4;
+        return true;
+    }
+    // Records the file does not hold (a read-only database's in-memory
+    // copies) are read through the mapping.
     _jyx_telva_utl::filedb::FileDbByteBlockPointer record(mapping, address);
-    if (!record || record.getLength() == 0) return 0;
+    if (!record) return false;
+    length = record.getLength();
+    recordBuffer.assign(record.getBytes(), record.getBytes() + length);
+    bytes = recordBuffer.data();
+    return true;
+}
+
+uint32_t TreeWalker::readStoredBlock(uint64_t address) {
+    const unsigned char* bytes;
+    uint32_t length;
+    if (!readRecord(address, bytes, length) || length == 0) return 0;
     if (zstream == nullptr) {
         z_stream* z = new z_stream();
         if (inflateInit(z) != Z_OK) {
@@ -384,8 +437,8 @@ uint32_t TreeWalker::readStoredBlock(uint64_t address) {
     z_stream* z = static_cast<z_stream*>(zstream);
     // A sequence of zlib streams, each complete, inflating to at most the
     // largest stored block.
-    z->next_in = const_cast<Bytef*>(record.getBytes());
-    z->avail_in = record.getLength();
+    z->next_in = const_cast<Bytef*>(bytes);
+    z->avail_in = length;
     z->next_out = leafBuffer.data();
     z->avail_out = kLargestStoredBlock + 1;
     for (;;) {

@@ -114,8 +114,12 @@ class TreeWalker : public Details {
     // Inflated internal blocks a walker keeps: the boundary paths of a few
     // thousand segments in a tree of any size.
     static constexpr int kBlockMemory = 4096;
-    // The largest stored block that is read (no kind comes near it).
+    // The largest stored block that is read (no kind comes near it), the
+    // largest compressed record taken for one, and the bytes read at once
+    // for a record (most compressed blocks fit).
     static constexpr uint32_t kLargestStoredBlock = 65536;
+    static constexpr uint32_t kLargestRecord = 2 * kLargestStoredBlock;
+    static constexpr uint32_t kRecordGuess = 8192;
 
     // How a walk ended.
     enum WalkStatus {
@@ -224,6 +228,9 @@ class TreeWalker : public Details {
     // The decompressed stored block at `address` in `leafBuffer`; its
     // length, 0 when it cannot be read.
     uint32_t readStoredBlock(uint64_t address);
+    // The bytes of the byte-block record at `address` (in `recordBuffer`);
+    // false when it cannot be read whole.
+    bool readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length);
     // The root node of child block j of `block` (at `level`), through
     // one-item blocks; false for a damaged child.
     bool makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsigned j, Place& out);
@@ -241,7 +248,9 @@ class TreeWalker : public Details {
     std::unique_ptr<BlockMemory> blocks;
     BlockSource* source;
     _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
-    // The decompressed leaf block being read, and the decompressor.
+    // The record being read, the decompressed leaf block being read, and
+    // the decompressor.
+    std::vector<unsigned char> recordBuffer;
     std::vector<unsigned char> leafBuffer;
     // The time lengths of the items of the leaf block being walked.
     uint64_t itemLengths[kMaxItems];
