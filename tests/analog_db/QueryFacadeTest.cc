@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "analog_db/AnalogInDatabaseWrapper.h"
+#include "analog_db/AttributeReader.h"
 #include "analog_db/BruteForceLines.h"
 #include "analog_db/LineTestSupport.h"
 #include "tcl/TclList.h"
+#include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -229,6 +231,47 @@ TEST_F(QueryFacadeTest, PointsOfPowerAndCacheTracks) {
     AnalogInDatabaseWrapper::freeValuesArray(first, 2);
     AnalogInDatabaseWrapper::freeValuesArray(second, 2);
     AnalogInDatabaseWrapper::freeValuesArray(third, 2);
+    FileTable::freeAnalogDatabase(facade.database);
+}
+
+// A reader whose walks fail, in place of a track's attribute reader.
+class FailingReader : public AttributeTrack<AttributeTreeParams<int>>::AttributeReader {
+  public:
+    using AttributeReader::AttributeReader;
+    bool onStart(const FlavorRef<Tree>&) override {
+        _jyx_telva_utl::Exception::throwException("the track cannot be read");
+    }
+};
+
+// A failure of the C-style points is told apart from "no data": false, and
+// every value array entry freed and null; the facade works again after.
+TEST_F(QueryFacadeTest, PointsReportFailureApartFromNoData) {
+    makeRun();
+    AnalogInDatabaseWrapper facade(run.c_str());
+    const char* power[] = {"top cpu", "top dsp", nullptr};
+    double* first[2];
+    double* second[2];
+    // No data: true, null arrays.
+    ASSERT_TRUE(
+        facade.getPointsForPowerTracks(power, 500, 600, 4, nullptr, first, second, nullptr));
+    EXPECT_EQ(nullptr, first[0]);
+    EXPECT_EQ(nullptr, second[1]);
+
+    ReadDispatcher* dispatcher = facade.database->getReadDispatcher();
+    std::string track = "top dsp overall_power";
+    dispatcher->readers[track.c_str()] = new FailingReader(dispatcher->flushMutex, dispatcher->pool,
+                                                           *facade.database, track.c_str());
+    unsigned long long times[4];
+    EXPECT_FALSE(facade.getPointsForPowerTracks(power, 0, 299, 4, times, first, second, nullptr));
+    EXPECT_EQ(nullptr, first[0]);
+    EXPECT_EQ(nullptr, first[1]);
+    EXPECT_EQ(nullptr, second[0]);
+    const char* cpu[] = {"top cpu", nullptr};
+    ASSERT_TRUE(facade.getPointsForPowerTracks(cpu, 0, 299, 4, times, first, second, nullptr));
+    ASSERT_NE(nullptr, first[0]);
+    EXPECT_DOUBLE_EQ(2.0, first[0][0]);
+    AnalogInDatabaseWrapper::freeValuesArray(first, 1);
+    AnalogInDatabaseWrapper::freeValuesArray(second, 1);
     FileTable::freeAnalogDatabase(facade.database);
 }
 
