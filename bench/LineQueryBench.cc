@@ -33,6 +33,7 @@
 #include "analog_db/TreeBuilder.h"
 #include "tcl/TclObject.h"
 #include "utl/ShellUtilities.h"
+#include "v2-sample-data/Random.h"
 
 namespace {
 
@@ -48,25 +49,7 @@ struct Events {
     uint64_t end = 0;  // the run time: last event + 1
 };
 
-// splitmix64, then xorshift64*.
-class Random {
-  public:
-    explicit Random(uint64_t seed) {
-        uint64_t z = seed + 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        state = (z ^ (z >> 31)) | 1;
-    }
-    uint64_t next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 0x2545F4914F6CDD1Dull;
-    }
-
-  private:
-    uint64_t state;
-};
+using v2_sample_data::Random;
 
 std::string benchDirectory() {
     const char* d = getenv("V2_BENCH_DIR");
