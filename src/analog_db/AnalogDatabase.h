@@ -197,6 +197,16 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     uint64_t getFastestSystemClockInPS();
     void setFastestSystemClockInPS(uint64_t picoseconds);
 
+    // ---- Units of line values (r: getTimeResolution, femtoseconds per tick) ----
+
+    // Ticks to microseconds: t * (r / 1e9); t itself when r is 0.
+    long double convertTimeToUS(long double t);
+    // Ticks to nanoseconds: t * (r / 1e6); t itself when r is 0.
+    long double convertTimeToNS(long double t);
+    // A rate per tick to a rate per microsecond: x / (r / 1e9); x itself
+    // when r is 0.
+    long double convertThroughputPerTimeToThroughputPerUS(long double x);
+
     // ---- Stored classes and blocks ----------------------------------------------
 
     // The registry of stored classes; null while the database has none.

@@ -515,6 +515,12 @@ class AttributeTrack {
         }
     };
 
+    // The reading side of these tracks (analog_db/AttributeReader.h).
+    struct AttributeSegmentData;
+    class AttributeTreeWalker;
+    class AttributeReader;
+    class AttributeReceiver;
+
     class AttributeTreeConstructor;
     // The leaf item, the tree builder and its levels (analog_db/AttributeBuilders.h).
     struct AttributeDataItem;
@@ -683,6 +689,12 @@ class SocketTrack {
         static SocketInternalDataItem restoreRightChild(unsigned char* b, unsigned p,
                                                         const SocketInternalDataItem& right);
     };
+
+    // The reading side of these tracks (analog_db/SocketReader.h).
+    struct SocketSegmentData;
+    class SocketTreeWalker;
+    class SocketReader;
+    class SocketReceiver;
 
     class SocketTreeConstructor;
     // The tree builder and its levels (analog_db/SocketBuilders.h), the

@@ -95,6 +95,16 @@ class Details {
     static bool isActivePosition(unsigned c, unsigned n) {
         return c >= kFirstSlot ? c - kFirstSlot < n : IS_ACTIVE_NODE[n][c] != 0;
     }
+
+    // A line value as it is reported: the value itself.
+    static long double getNiceNumber(long double x) { return x; }
+    // A line value that cannot be negative: getNiceNumber(x) for x >= 0,
+    // else 0 (also for NaN).
+    static long double getNicePositiveNumber(long double x) {
+        if (!(x >= 0)) return 0;
+        long double y = getNiceNumber(x);
+        return y >= 0 ? y : 0;
+    }
 };
 
 }  // namespace analog_db

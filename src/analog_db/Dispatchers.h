@@ -21,12 +21,17 @@
 #include <cassert>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "analog_db/BlockLayout.h"
 #include "analog_db/Details.h"
+#include "analog_db/Segmenter.h"
+#include "analog_db/SummaryViews.h"
 #include "analog_db/TreeDescription.h"
+#include "analog_db/TreeWalker.h"
 #include "storage/AtomicQueue.h"
 #include "storage/ThreadPool.h"
+#include "tcl/TclObject.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
 
@@ -34,6 +39,7 @@ namespace _jyx_telva_v2 {
 namespace analog_db {
 
 class AnalogDatabase;
+class DataReceiver;
 
 // A counter that a waiting thread watches fall to zero.
 class FlushMutexInterface {
@@ -101,11 +107,71 @@ class TreeWriterBase : public Details {
     virtual ~TreeWriterBase() {}
 };
 
-// The base of the track readers of line computations, which add their own
-// interface; the read dispatcher owns them through it.
+// The reader of one track for line computations (analog_db/LineQueries.h):
+// the track's stored tree, the walker that walks it (the concrete reader
+// itself, analog_db/AttributeReader.h and analog_db/SocketReader.h) and the
+// stack of segmenters waiting to be walked. The read dispatcher owns it.
+//
+// Walks of one reader run one after the other under its lock, on whichever
+// pool thread takes its action; segmenters are pushed by the main thread
+// (lock-free) and walked in the order they were pushed. A NullSegmenter is
+// a marker: walking it counts the flush counter down once.
+//
+// A tree found damaged during a walk (analog_db/TreeWalker.h) reads as empty
+// from then on: the walk's records are discarded and later walks report
+// nothing. A walk that throws is reported to the dispatcher
+// (ReadDispatcher::recordWalkError), its records are discarded and the
+// remaining segmenters and markers are still handled.
 class TreeReader : public Details {
   public:
-    virtual ~TreeReader() {}
+    // The action that walks a reader's pending segmenters.
+    class Action : public _jyx_telva_utl::Runnable {
+      public:
+        explicit Action(TreeReader* reader) : reader(reader) {}
+        // Takes the reader's lock, detaches the pending stack and handles
+        // every segmenter in push order (walk, or count a marker down),
+        // deleting each; never throws.
+        void run() override;
+
+        TreeReader* reader;
+    };
+
+    // Finds the track of `descriptor` (as given) in the database's tree
+    // header table: its description and, when it has tree data whose class
+    // the registry knows, a view of its tree. Main thread.
+    TreeReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPool& pool,
+               TreeWalker& walker, AnalogDatabase& database,
+               const _jyx_telva_utl::String& descriptor);
+    TreeReader(const TreeReader&) = delete;
+    TreeReader& operator=(const TreeReader&) = delete;
+
+    // A new, empty receiver of this track's segment records, owned by the
+    // caller.
+    virtual DataReceiver* createReceiver() const = 0;
+    // The track's value kind (CscValueKind: 2, 5, 6, 10, 11, 12, 23; 24 for
+    // sockets).
+    virtual int32_t getValueKind() const = 0;
+    virtual ~TreeReader();
+
+    // Pushes `segmenter` (owned from now on) onto the pending stack; any
+    // thread.
+    void pushPending(Segmenter* segmenter);
+    // Whether a walk found the tree damaged.
+    bool isDamaged() const { return damaged; }
+
+    FlushMutexInterface& flushMutex;
+    _jyx_telva_utl::ActionPool& pool;
+    TreeWalker& walker;
+    AnalogDatabase& database;
+    // The stored tree; null when the track has none.
+    FlavorRef<Tree> tree;
+    _jyx_telva_utl::threads::AtomicExclusiveLock lock;
+    std::atomic<Segmenter*> pending;
+    TreeDescription description;
+
+  private:
+    // Set by a walk under the lock.
+    bool damaged;
 };
 
 // What both dispatchers have.
@@ -180,12 +246,15 @@ class WriteDispatcher : public DispatcherBase {
     _jyx_telva_utl::String error;
 };
 
-// The readers of line computations, one per resolved track descriptor.
+// The readers of line computations, one per resolved track descriptor
+// (analog_db/LineQueries.h). Readers are made and looked up on the main
+// thread; their walks run on the pool.
 class ReadDispatcher : public DispatcherBase {
   public:
     typedef _jyx_telva_utl::StringHashMap<TreeReader*> ReaderTable;
 
-    explicit ReadDispatcher(AnalogDatabase* database) : DispatcherBase(database) {}
+    explicit ReadDispatcher(AnalogDatabase* database)
+        : DispatcherBase(database), threadLimit(1u << kPoolSizeExponent) {}
     // Waits for the pool, then deletes every reader.
     ~ReadDispatcher() {
         pool.sync();
@@ -193,7 +262,52 @@ class ReadDispatcher : public DispatcherBase {
         readers.clear();
     }
 
+    // The dispatcher of the database of `fileName`, opened through the file
+    // table (one more hold on it, given back by freeReadDispatcher); null
+    // when the file cannot be opened as an analysis database.
+    static ReadDispatcher* createReadDispatcher(const _jyx_telva_utl::String& fileName);
+    // Releases the hold of createReadDispatcher; null does nothing.
+    static void freeReadDispatcher(ReadDispatcher* dispatcher);
+
+    // The reader of the track `descriptor` resolves to through links: an
+    // attribute reader of its value kind, a socket reader for a socket tree
+    // or a node; made on first use and kept. Null for a missing record, a
+    // link, another type or a value kind without reader.
+    TreeReader* getTrackReader(const _jyx_telva_utl::String& descriptor);
+    // The attribute reader of a description's descriptor by its value kind;
+    // null for a kind without reader.
+    TreeReader* getAttributeTrackReader(const TreeDescription& description);
+    // The same for the record of `descriptor` as given (no links followed);
+    // null without record.
+    TreeReader* getAttributeTrackReader(const _jyx_telva_utl::String& descriptor);
+    // The cached reader of `descriptor`, else a new attribute reader of the
+    // value type of kind K, cached.
+    template <int K>
+    TreeReader* doGetAttributeTrackReader(const _jyx_telva_utl::String& descriptor);
+    // At most one attribute named `name` at or below the resolved
+    // descriptor (TreeHeaderTable::getFirstLevelPowerAttributesByName_impl).
+    _jyx_telva_tcl::utl::TclObject getFirstLevelPowerAttributesByName(
+        const _jyx_telva_utl::String& descriptor, const _jyx_telva_utl::String& name);
+    // Every track at or below the resolved descriptor.
+    _jyx_telva_tcl::utl::TclObject getAllDescendantLeaves(const _jyx_telva_utl::String& descriptor);
+
+    // The number of pool threads a computation may use at most (1 to 16;
+    // 16 at first).
+    void setThreadLimit(uint32_t limit);
+    uint32_t getThreadLimit() const { return threadLimit; }
+
+    // Remembers the first error of a walk since the last takeWalkError (any
+    // thread).
+    void recordWalkError(const std::string& message);
+    // The remembered error, cleared; empty when none.
+    std::string takeWalkError();
+
     ReaderTable readers;
+
+  private:
+    uint32_t threadLimit;
+    std::mutex errorLock;
+    std::string walkError;
 };
 
 }  // namespace analog_db

@@ -23,6 +23,7 @@
 #include "analog_db/TreeWriters.h"
 #include "utl/Exception.h"
 #include "utl/ShellUtilities.h"
+#include "v2-sample-data/Random.h"
 
 namespace _jyx_telva_v2 {
 namespace sample_data {
@@ -817,25 +818,7 @@ class TextDescription {
 // ---------------------------------------------------------------------------
 // Synthetic tracks
 
-// splitmix64 for the seed, then xorshift64*.
-class Random {
-  public:
-    explicit Random(uint64_t seed) {
-        uint64_t z = seed + 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        state = (z ^ (z >> 31)) | 1;
-    }
-    uint64_t next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 0x2545F4914F6CDD1Dull;
-    }
-
-  private:
-    uint64_t state;
-};
+using v2_sample_data::Random;
 
 bool synthetic(const Options& options, std::string& error) {
     int32_t kind = valueKindOfName(options.type);

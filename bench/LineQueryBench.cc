@@ -1,0 +1,252 @@
+// Line queries on synthetic int tracks of 10^6, 10^7 and 10^8 events (one
+// event every 1 to 16 ticks, a bounded random walk of values), read as the
+// analysis window reads them:
+//   WholeRangeCold   2000 segments over the whole track, the first query
+//                    after the database is opened
+//   WholeRangeWarm   the same query again and again
+//   ZoomWarm         2000 segments over 1 % of the track, in its middle
+//   BruteForce       the same 2000 segment averages by scanning every event
+//   TwentyTracks     20 tracks of 10^7 events in one request, with 1 and 16
+//                    reader threads
+// The single-track queries use one reader thread. The databases are written
+// through the program's writers under $V2_BENCH_DIR (default
+// /tmp/v2-line-bench) on first use and removed at the end unless
+// V2_BENCH_KEEP is set; 10^8 events take about 300 MB and half a minute.
+//
+//   build/bench/line_query_bench --benchmark_filter='Warm|Cold'
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <tcl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/FileTable.h"
+#include "analog_db/LineQueries.h"
+#include "analog_db/Segmenter.h"
+#include "analog_db/TreeBuilder.h"
+#include "tcl/TclObject.h"
+#include "utl/ShellUtilities.h"
+#include "v2-sample-data/Random.h"
+
+namespace {
+
+using namespace _jyx_telva_v2::analog_db;
+using _jyx_telva_utl::String;
+
+const uint32_t kSegments = 2000;
+
+// The events of one track, kept for the brute-force scan: gaps and values.
+struct Events {
+    std::vector<uint8_t> gaps;  // ticks from the event before (0 for the first)
+    std::vector<int16_t> values;
+    uint64_t end = 0;  // the run time: last event + 1
+};
+
+using v2_sample_data::Random;
+
+std::string benchDirectory() {
+    const char* d = getenv("V2_BENCH_DIR");
+    return d != nullptr && *d ? d : "/tmp/v2-line-bench";
+}
+
+// Writes `tracks` int tracks "top track<i>" of `n` events each into a new
+// database `file`; returns the first track's events when `keep`.
+Events writeDatabase(const std::string& file, uint64_t n, int tracks, bool keep) {
+    Events kept;
+    AnalogOutDatabase* out = FileTable::createAnalogOutDatabase(file.c_str());
+    if (out == nullptr) {
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        std::exit(1);
+    }
+    out->initializeDatabaseTrack(TreeDescription("top", TreeDescription::kNodeRecord, 6));
+    std::vector<TreeWriterBase*> writers;
+    for (int i = 0; i < tracks; ++i)
+        writers.push_back(out->createAttributeWriter(("top track" + std::to_string(i)).c_str(), 5));
+    if (keep) {
+        kept.gaps.reserve(n);
+        kept.values.reserve(n);
+    }
+    uint64_t latest = 0;
+    for (int i = 0; i < tracks; ++i) {
+        Random random(uint64_t(i) + 1);
+        uint64_t time = 0;
+        int level = 0;
+        for (uint64_t e = 0; e < n; ++e) {
+            uint64_t r = random.next();
+            uint8_t gap = e == 0 ? 0 : uint8_t(1 + (r & 15));
+            time += gap;
+            level += int((r >> 4) % 9) - 4;
+            if (level > 1000 || level < -1000) level /= 2;
+            int value = level;
+            writers[i]->addAttributeEvent(time, &value);
+            if (keep && i == 0) {
+                kept.gaps.push_back(gap);
+                kept.values.push_back(int16_t(value));
+            }
+        }
+        latest = time > latest ? time : latest;
+    }
+    out->flush();
+    out->setRuntime(latest + 1);
+    finishTrees(*out, latest + 1);
+    out->flush();
+    FileTable::freeAnalogDatabase(out);
+    kept.end = latest + 1;
+    return kept;
+}
+
+struct Track {
+    std::string file;
+    Events events;
+};
+
+// The database of `n` events (one track), written on first use.
+Track& track(uint64_t n) {
+    static std::map<uint64_t, Track> tracks;
+    auto found = tracks.find(n);
+    if (found != tracks.end()) return found->second;
+    mkdir(benchDirectory().c_str(), 0755);
+    Track& t = tracks[n];
+    t.file = benchDirectory() + "/int" + std::to_string(n) + ".analog";
+    std::remove(t.file.c_str());
+    t.events = writeDatabase(t.file, n, 1, true);
+    return t;
+}
+
+class Values : public _jyx_telva_utl::OutIterator<long double> {
+  public:
+    void push(long double v) override { values.push_back(v); }
+    std::vector<long double> values;
+};
+
+// One computation of the average line of `descriptors` over [start, end).
+size_t query(const std::string& file, const std::vector<std::string>& descriptors, uint64_t start,
+             uint64_t end, uint32_t threads) {
+    ReadDispatcher* dispatcher = ReadDispatcher::createReadDispatcher(file.c_str());
+    if (dispatcher == nullptr) return 0;
+    dispatcher->setThreadLimit(threads);
+    std::vector<Values> out(descriptors.size());
+    LinesReader lines(dispatcher, start, end, kSegments, 0);
+    for (size_t i = 0; i < descriptors.size(); ++i)
+        lines.addRequest(descriptors[i].c_str(), LineAttributeAverage, out[i]);
+    lines.computeValues();
+    size_t n = 0;
+    for (const Values& v : out) n += v.values.size();
+    return n;
+}
+
+void zoom(const Track& t, bool narrow, uint64_t& start, uint64_t& end) {
+    start = 0;
+    end = t.events.end;
+    if (narrow) {
+        start = t.events.end / 2;
+        end = start + t.events.end / 100;
+    }
+}
+
+void WholeRangeCold(benchmark::State& state) {
+    Track& t = track(uint64_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        AnalogDatabase* db = FileTable::createAnalogInDatabase(t.file.c_str());
+        state.ResumeTiming();
+        size_t n = query(t.file, {"top track0"}, 0, t.events.end, 1);
+        state.PauseTiming();
+        FileTable::freeAnalogDatabase(db);
+        if (n != kSegments) state.SkipWithError("wrong number of values");
+        state.ResumeTiming();
+    }
+}
+
+void Warm(benchmark::State& state, bool narrow) {
+    Track& t = track(uint64_t(state.range(0)));
+    uint64_t start, end;
+    zoom(t, narrow, start, end);
+    AnalogDatabase* db = FileTable::createAnalogInDatabase(t.file.c_str());
+    query(t.file, {"top track0"}, start, end, 1);
+    for (auto _ : state)
+        if (query(t.file, {"top track0"}, start, end, 1) != kSegments)
+            state.SkipWithError("wrong number of values");
+    FileTable::freeAnalogDatabase(db);
+}
+void WholeRangeWarm(benchmark::State& state) { Warm(state, false); }
+void ZoomWarm(benchmark::State& state) { Warm(state, true); }
+
+// The attribute average of every segment straight from the events.
+void BruteForce(benchmark::State& state) {
+    Track& t = track(uint64_t(state.range(0)));
+    std::vector<uint64_t> bounds;
+    GenericSegmenter s(0, t.events.end, kSegments, 0);
+    for (; s.hasSegment(); s.procede()) bounds.push_back(s.getSegmentTime() + s.getSegmentLength());
+    std::vector<long double> sums(bounds.size());
+    for (auto _ : state) {
+        std::fill(sums.begin(), sums.end(), 0.0L);
+        size_t segment = 0;
+        uint64_t time = 0;
+        size_t n = t.events.values.size();
+        for (size_t i = 0; i < n; ++i) {
+            time += t.events.gaps[i];
+            uint64_t next = i + 1 < n ? time + t.events.gaps[i + 1] : t.events.end;
+            long double v = t.events.values[i];
+            uint64_t from = time;
+            while (from < next && segment < bounds.size()) {
+                uint64_t to = next < bounds[segment] ? next : bounds[segment];
+                sums[segment] += v * (to - from);
+                from = to;
+                if (from == bounds[segment]) ++segment;
+            }
+        }
+        benchmark::DoNotOptimize(sums.data());
+    }
+}
+
+void TwentyTracks(benchmark::State& state) {
+    static std::string file;
+    static uint64_t end = 0;
+    if (file.empty()) {
+        mkdir(benchDirectory().c_str(), 0755);
+        file = benchDirectory() + "/twenty.analog";
+        std::remove(file.c_str());
+        end = writeDatabase(file, 10000000, 20, false).end;
+    }
+    std::vector<std::string> descriptors;
+    for (int i = 0; i < 20; ++i) descriptors.push_back("top track" + std::to_string(i));
+    uint32_t threads = uint32_t(state.range(0));
+    AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str());
+    query(file, descriptors, 0, end, threads);
+    for (auto _ : state)
+        if (query(file, descriptors, 0, end, threads) != 20 * kSegments)
+            state.SkipWithError("wrong number of values");
+    FileTable::freeAnalogDatabase(db);
+}
+
+BENCHMARK(WholeRangeCold)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeRangeWarm)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZoomWarm)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BruteForce)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwentyTracks)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Tcl_FindExecutable(argv[0]);
+    Tcl_Interp* interp = (Tcl_CreateInterp)();
+    if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return 1;
+    _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (getenv("V2_BENCH_KEEP") == nullptr)
+        _jyx_telva_utl::ShellUtilities::rm_rf(benchDirectory().c_str());
+    _jyx_telva_tcl::utl::TclObject::initInterpreter(nullptr);
+    Tcl_DeleteInterp(interp);
+    return 0;
+}

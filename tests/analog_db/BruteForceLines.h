@@ -1,0 +1,233 @@
+// Line values recomputed by brute force from raw events: every item is
+// compared with every segment, without trees, nodes or the readers' code.
+//
+// Which segment an item belongs to: an item of positive length counts (its
+// value, its count) in the segment that holds its start and lends its
+// integrals to every segment it overlaps, in proportion; an item of zero
+// length counts whole in the segment holding its time. A socket call cut by
+// a boundary is shared by the parts of its own duration each segment covers,
+// the part reaching the end of the call's item taking the rest of the call.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "analog_db/HandMadeTrees.h"
+#include "analog_db/Segmenter.h"
+
+namespace analog_db_test {
+
+struct SegmentBounds {
+    uint64_t start;
+    uint64_t length;
+};
+
+// The segments of a computation, as the readers walk them.
+inline std::vector<SegmentBounds> segmentsOf(uint64_t start, uint64_t end, uint32_t count,
+                                             uint64_t cut) {
+    std::vector<SegmentBounds> all;
+    _jyx_telva_v2::analog_db::GenericSegmenter s(start, end, count, cut);
+    while (s.hasSegment()) {
+        all.push_back({s.getSegmentTime(), s.getSegmentLength()});
+        s.procede();
+    }
+    return all;
+}
+
+// The per-segment summary of an int track.
+struct AttributeTruth {
+    long double valueSum = 0, integral = 0, square = 0, count = 0, leaves = 0;
+    long double maximum = -2147483648.0L, minimum = 2147483647.0L;
+    uint64_t length = 0;
+};
+
+// The index of the first event at or after `a`, less one when the event
+// before it reaches past `a`: no earlier event can touch [a, ...).
+template <class E>
+size_t firstTouching(const std::vector<E>& events, uint64_t a) {
+    size_t i =
+        std::partition_point(events.begin(), events.end(), [a](const E& e) { return e.time < a; }) -
+        events.begin();
+    return i > 0 ? i - 1 : 0;
+}
+
+inline AttributeTruth attributeTruth(const std::vector<Sample>& samples, uint64_t end,
+                                     const SegmentBounds& seg) {
+    AttributeTruth t;
+    t.length = seg.length;
+    uint64_t a = seg.start, b = seg.start + seg.length;
+    for (size_t i = firstTouching(samples, a); i < samples.size() && samples[i].time < b; ++i) {
+        uint64_t s = samples[i].time;
+        uint64_t e = i + 1 < samples.size() ? samples[i + 1].time : end;
+        long double v = samples[i].value;
+        bool startsHere = s >= a && s < b;
+        uint64_t lo = std::max(a, s), hi = std::min(b, e);
+        uint64_t overlap = hi > lo ? hi - lo : 0;
+        if (startsHere) {
+            t.valueSum += v;
+            t.count += 1;
+        }
+        if (e == s) {
+            if (startsHere) {
+                t.leaves += 1;
+                t.maximum = std::max(t.maximum, v);
+                t.minimum = std::min(t.minimum, v);
+            }
+            continue;
+        }
+        if (overlap == 0) continue;
+        t.integral += v * overlap;
+        t.square += v * v * overlap;
+        t.leaves += (long double)overlap / (e - s);
+        t.maximum = std::max(t.maximum, v);
+        t.minimum = std::min(t.minimum, v);
+    }
+    return t;
+}
+
+// The value of an attribute line kind, from the definitions of the kinds.
+inline long double attributeValue(const AttributeTruth& t, int kind) {
+    long double L = t.length;
+    switch (kind) {
+        case 1:
+            return L == 0 ? 0 : std::max(0.0L, t.integral / L);
+        case 2:
+        case 7: {
+            if (L == 0) return 0;
+            long double m = t.integral / L, v = t.square / L - m * m;
+            return v < 0 ? 0 : std::sqrt(v);
+        }
+        case 3:
+            return t.maximum < 0 ? 0 : t.maximum;
+        case 4:
+            return t.leaves == 0 ? 0 : t.valueSum / t.leaves;
+        case 6:
+            return L == 0 ? 0 : t.integral / L;
+        case 8:
+            return t.maximum;
+        case 19:
+            return t.count == 0 || t.valueSum < 0 ? 0 : 100 * t.valueSum / t.count;
+        case 21:
+            return t.minimum;
+        default:
+            return 0;
+    }
+}
+
+// The per-segment summary of a socket track.
+struct SocketTruth {
+    long double duration = 0, bytes = 0, count = 0, busy = 0;
+    uint64_t maxDuration = 0;
+    uint32_t maxCount = 0;
+    long double maxByteRate = 0, maxItemRate = 0;
+    uint64_t length = 0;
+};
+
+// The busy time of every call, as the builders compute it: up to the next
+// call or the latest end of the calls so far, whichever comes first.
+inline std::vector<long double> busyTimes(const std::vector<Call>& calls, uint64_t end) {
+    std::vector<long double> busy;
+    uint64_t lastEnd = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        uint64_t e = i + 1 < calls.size() ? calls[i + 1].time : end;
+        lastEnd = std::max(lastEnd, calls[i].time + calls[i].duration);
+        busy.push_back((long double)(std::min(e, lastEnd) - calls[i].time));
+    }
+    return busy;
+}
+
+inline SocketTruth socketTruth(const std::vector<Call>& calls,
+                               const std::vector<long double>& busyTime, uint64_t end,
+                               const SegmentBounds& seg) {
+    SocketTruth t;
+    t.length = seg.length;
+    uint64_t a = seg.start, b = seg.start + seg.length;
+    for (size_t i = firstTouching(calls, a); i < calls.size() && calls[i].time < b; ++i) {
+        const Call& c = calls[i];
+        uint64_t s = c.time;
+        uint64_t e = i + 1 < calls.size() ? calls[i + 1].time : end;
+        long double busy = busyTime[i];
+        long double d = c.duration;
+        long double share = 0;  // of the call's sums
+        bool touched = false;   // its extremes count here
+        if (e == s) {
+            if (s >= a && s < b) share = 1, touched = true;
+        } else {
+            uint64_t lo = std::max(a, s), hi = std::min(b, e);
+            if (hi <= lo) continue;
+            long double offset = lo - s, length = hi - lo;
+            if ((lo == s && hi == e) || (offset == 0 && length > d)) {
+                share = 1, touched = true;
+            } else {
+                long double covered = hi == e || d - offset < length ? d - offset : length;
+                if (covered > 0 && d > 0) share = covered / d, touched = true;
+            }
+        }
+        t.duration += share * d;
+        t.bytes += share * c.bytes;
+        t.count += share;
+        t.busy += share * busy;
+        if (touched && c.bytes != 0) {
+            t.maxDuration = std::max(t.maxDuration, c.duration);
+            t.maxCount = std::max(t.maxCount, c.count);
+            if (c.duration != 0) {
+                t.maxByteRate = std::max(t.maxByteRate, (long double)c.bytes / c.duration);
+                t.maxItemRate = std::max(t.maxItemRate, 1.0L / c.duration);
+            }
+        }
+    }
+    return t;
+}
+
+// The value of a socket line kind, with a time resolution of `r`
+// femtoseconds per tick.
+inline long double socketValue(const SocketTruth& t, int kind, long double r) {
+    auto us = [r](long double x) { return r != 0 ? x * (r / 1e9L) : x; };
+    auto ns = [r](long double x) { return r != 0 ? x * (r / 1e6L) : x; };
+    auto perUs = [r](long double x) { return r != 0 ? x / (r / 1e9L) : x; };
+    auto positive = [](long double x) { return x >= 0 ? x : 0; };
+    long double L = t.length, n = t.count, D = t.duration;
+    auto throughput = [&](long double amount) -> long double {
+        if (L == 0) return 0;
+        if (n > 1) return positive(amount / us(L));
+        return D == 0 ? 0 : positive(amount / us(D));
+    };
+    switch (kind) {
+        case 9:
+            return positive(n);
+        case 10:
+            return throughput(t.bytes);
+        case 11:
+            return throughput(n);
+        case 12:
+            return n == 0 ? 0 : positive(ns(D) / n);
+        case 13:
+            return t.bytes == 0 ? 0 : positive(ns(D) / t.bytes);
+        case 14:
+            return L == 0 ? 0 : positive(t.busy / L * 100);
+        case 15:
+            return D == 0 ? 0 : positive(t.bytes / us(D));
+        case 16:
+            return r != 0 ? t.maxDuration * (r / 1e6L) : t.maxDuration;
+        case 17:
+            if (t.maxByteRate != 0) return positive(perUs(t.maxByteRate));
+            return D != 0 ? 0 : throughput(t.bytes);
+        case 18:
+            if (t.maxItemRate != 0) return positive(perUs(t.maxItemRate));
+            return D != 0 ? 0 : throughput(n);
+        default:
+            return 0;
+    }
+}
+
+// Whether two line values agree: within `relative` of the larger magnitude,
+// or within `absolute`.
+inline bool closeEnough(long double expected, long double actual, long double relative = 1e-9L,
+                        long double absolute = 1e-9L) {
+    long double scale = std::max(std::fabs(expected), std::fabs(actual));
+    return std::fabs(expected - actual) <= std::max(absolute, relative * scale);
+}
+
+}  // namespace analog_db_test

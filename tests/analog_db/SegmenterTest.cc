@@ -1,0 +1,119 @@
+// The equal-segment splitter: worked examples, the last segment's exact end
+// and cut, and a table of random ranges whose segments must tile the range.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analog_db/Segmenter.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+namespace {
+
+struct Seg {
+    uint64_t time, length;
+    int id;
+    bool operator==(const Seg& o) const {
+        return time == o.time && length == o.length && id == o.id;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const Seg& s) {
+    return out << "(" << s.time << "," << s.length << "," << s.id << ")";
+}
+
+std::vector<Seg> all(uint64_t start, uint64_t end, uint32_t count, uint64_t cut) {
+    std::vector<Seg> segs;
+    GenericSegmenter s(start, end, count, cut);
+    while (s.hasSegment()) {
+        segs.push_back({s.getSegmentTime(), s.getSegmentLength(), s.getSegmentID()});
+        if (!s.procede()) break;
+    }
+    EXPECT_FALSE(s.hasSegment());
+    EXPECT_FALSE(s.procede());
+    return segs;
+}
+
+TEST(GenericSegmenterTest, WorkedExamples) {
+    struct Case {
+        uint64_t start, end;
+        uint32_t count;
+        uint64_t cut;
+        std::vector<Seg> expected;
+    } cases[] = {
+        {0, 100, 4, 0, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 25, 1}}},
+        // The first segment is shorter than a tick: skipped, id 4 never seen.
+        {0, 2, 4, 0, {{0, 1, 3}, {1, 1, 1}}},
+        {0, 100, 4, 10, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 15, 1}}},
+        {10, 11, 1, 0, {{10, 1, 1}}},
+        {5, 5, 3, 0, {}},
+        {6, 5, 3, 0, {}},
+        {0, 100, 0, 0, {}},
+        // A cut as large as the last segment leaves it one tick.
+        {0, 100, 4, 25, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 1, 1}}},
+        {0, 100, 4, 1000, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 1, 1}}},
+        {0, 100, 1, 99, {{0, 1, 1}}},
+        {0, 3, 2, 0, {{0, 1, 2}, {1, 2, 1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, all(c.start, c.end, c.count, c.cut))
+            << c.start << ".." << c.end << " / " << c.count << " cut " << c.cut;
+}
+
+// Random ranges, from tiny to near 2^64: segments follow each other without
+// gap, the last ends exactly at end - cut (clamped), ids fall, the last id
+// is 1, and no segment is empty.
+TEST(GenericSegmenterTest, SegmentsTileTheRange) {
+    std::mt19937_64 random(20240613);
+    for (int round = 0; round < 3000; ++round) {
+        int magnitude = int(random() % 64);
+        uint64_t span = (random() >> (63 - magnitude)) + 1;
+        uint64_t start = random() % (UINT64_MAX - span);
+        uint64_t end = start + span;
+        uint32_t count = uint32_t(1 + random() % (round % 3 == 0 ? 5000 : 40));
+        uint64_t cut = round % 4 == 0 ? random() % (span / count + 2) : 0;
+        std::vector<Seg> segs = all(start, end, count, cut);
+        SCOPED_TRACE(std::to_string(start) + ".." + std::to_string(end) + " / " +
+                     std::to_string(count) + " cut " + std::to_string(cut));
+        ASSERT_FALSE(segs.empty());
+        ASSERT_LE(segs.size(), count);
+        EXPECT_EQ(start, segs.front().time);
+        EXPECT_EQ(1, segs.back().id);
+        for (size_t i = 0; i < segs.size(); ++i) {
+            EXPECT_NE(0u, segs[i].length);
+            if (i + 1 < segs.size()) {
+                EXPECT_EQ(segs[i].time + segs[i].length, segs[i + 1].time);
+                EXPECT_GT(segs[i].id, segs[i + 1].id);
+            }
+        }
+        uint64_t lastSpan = end - segs.back().time;
+        uint64_t expectedCut = cut < lastSpan ? cut : lastSpan - 1;
+        EXPECT_EQ(end - expectedCut, segs.back().time + segs.back().length);
+        if (span >= count) {
+            EXPECT_EQ(count, segs.size());
+            // Equal segments: lengths differ by at most one tick (the
+            // last one apart, which the cut shortens).
+            uint64_t lo = UINT64_MAX, hi = 0;
+            for (size_t i = 0; i + 1 < segs.size(); ++i) {
+                lo = std::min(lo, segs[i].length);
+                hi = std::max(hi, segs[i].length);
+            }
+            if (segs.size() > 2 && span < (uint64_t(1) << 62)) {
+                EXPECT_LE(hi - lo, 1u);
+            }
+        }
+    }
+}
+
+TEST(NullSegmenterTest, HasNoSegment) {
+    NullSegmenter s;
+    EXPECT_FALSE(s.hasSegment());
+    EXPECT_FALSE(s.procede());
+    EXPECT_TRUE(s.segmentDone());
+    EXPECT_EQ(0u, s.getSegmentLength());
+}
+
+}  // namespace
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,263 @@
+// Line values of databases written through the program's track writers,
+// compared with values recomputed by brute force from the events written:
+// random tables of int, double and socket tracks; databases left partly
+// written (their trees completed when they are opened); 1 and 16 reader
+// threads and repeated computations.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/BruteForceLines.h"
+#include "analog_db/FileTable.h"
+#include "analog_db/LineQueries.h"
+#include "analog_db/LineTestSupport.h"
+#include "analog_db/TreeBuilder.h"
+#include "analog_db/TreeWriters.h"
+#include "storage/FileDbTestSupport.h"
+#include "tcl/TclTestSupport.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+namespace {
+
+using namespace analog_db_test;
+
+class WrittenLinesTest : public tcl_test::TclTest {
+  protected:
+    void TearDown() override {
+        for (AnalogDatabase* db : opened) FileTable::freeAnalogDatabase(db);
+        tcl_test::TclTest::TearDown();
+    }
+
+    // Writes a database through the writers: `write` adds the events; the
+    // trees are finished at `runTime` unless `partial`. Opens it read-only
+    // (completing partial trees) until the test ends.
+    std::string writeDatabase(const std::string& name,
+                              const std::function<void(AnalogOutDatabase*)>& write,
+                              uint64_t runTime, bool partial = false,
+                              uint64_t resolution = 1000) {
+        std::string file = dir.path(name);
+        AnalogOutDatabase* out = FileTable::createAnalogOutDatabase(file.c_str());
+        EXPECT_NE(nullptr, out);
+        if (out == nullptr) return file;
+        out->setTimeResolution(resolution);
+        write(out);
+        out->flush();
+        out->setRuntime(runTime);
+        if (!partial) finishTrees(*out, runTime);
+        out->flush();
+        FileTable::freeAnalogDatabase(out);
+        AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str());
+        EXPECT_NE(nullptr, db);
+        if (db != nullptr) opened.push_back(db);
+        return file;
+    }
+
+    std::vector<std::vector<long double>> read(const std::string& file,
+                                               const std::string& descriptor,
+                                               const std::vector<int>& kinds, uint64_t start,
+                                               uint64_t end, uint32_t segments) {
+        std::vector<Values> out(kinds.size());
+        LinesReader lines(ReadDispatcher::createReadDispatcher(file.c_str()), start, end,
+                          int32_t(segments), 0);
+        for (size_t i = 0; i < kinds.size(); ++i)
+            lines.addRequest(descriptor.c_str(), AnalogDatabaseLineKind(kinds[i]), out[i]);
+        lines.computeValues();
+        std::vector<std::vector<long double>> result;
+        for (auto& v : out) result.push_back(v.values);
+        return result;
+    }
+
+    filedb_test::TempDir dir;
+    std::vector<AnalogDatabase*> opened;
+};
+
+const std::vector<int> kAttributeKinds = {1, 2, 3, 4, 6, 7, 8, 19, 21};
+const std::vector<int> kSocketKinds = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+void expectAttributes(const std::vector<std::vector<long double>>& got,
+                      const std::vector<int>& kinds, const std::vector<Sample>& samples,
+                      uint64_t end, const std::vector<SegmentBounds>& segments,
+                      const std::string& trace) {
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        ASSERT_EQ(segments.size(), got[k].size()) << trace << " kind " << kinds[k];
+        for (size_t i = 0; i < segments.size(); ++i) {
+            long double expected =
+                attributeValue(attributeTruth(samples, end, segments[i]), kinds[k]);
+            long double absolute = kinds[k] == 2 || kinds[k] == 7 ? 1e-6L : 1e-9L;
+            ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, absolute))
+                << trace << " kind " << kinds[k] << " segment " << i << " ["
+                << segments[i].start << "+" << segments[i].length << "): expected " << expected
+                << " got " << got[k][i];
+        }
+    }
+}
+
+// Int tracks with values whose compact codes are exact, of one block to
+// three levels, some of them written partly and completed on opening.
+TEST_F(WrittenLinesTest, IntTracksAgreeWithBruteForce) {
+    std::mt19937_64 random(21);
+    for (int round = 0; round < 16; ++round) {
+        size_t n = round % 5 == 0 ? 66000 + random() % 5000 : 1 + random() % 3000;
+        std::vector<Sample> samples;
+        uint64_t t = random() % 30;
+        for (size_t i = 0; i < n; ++i) {
+            samples.push_back({t, int(random() % 401) - 200});
+            t += 1 + random() % 25;
+        }
+        uint64_t end = samples.back().time + 1 + random() % 20;
+        bool partial = round % 2 == 1;
+        std::string file = writeDatabase(
+            "int" + std::to_string(round),
+            [&](AnalogOutDatabase* out) {
+                TreeWriterBase* w = out->createAttributeWriter("top load", 5);
+                ASSERT_NE(nullptr, w);
+                for (const Sample& s : samples) w->addAttributeEvent(s.time, &s.value);
+            },
+            end, partial);
+        for (int query = 0; query < 3; ++query) {
+            uint64_t start = query == 0 ? 0 : random() % end;
+            uint64_t stop = query == 0 ? end : start + 1 + random() % (end - start + 10);
+            uint32_t count = uint32_t(1 + random() % (query == 2 ? 2500 : 80));
+            std::string trace = "round " + std::to_string(round) + (partial ? " partial" : "") +
+                                " n " + std::to_string(n) + " " + std::to_string(start) + ".." +
+                                std::to_string(stop) + "/" + std::to_string(count);
+            expectAttributes(read(file, "top load", kAttributeKinds, start, stop, count),
+                             kAttributeKinds, samples, end, segmentsOf(start, stop, count, 0),
+                             trace);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Double tracks of quarter values (exact in the float slots).
+TEST_F(WrittenLinesTest, DoubleTracksAgreeWithBruteForce) {
+    std::mt19937_64 random(22);
+    for (int round = 0; round < 6; ++round) {
+        size_t n = 1 + random() % 2000;
+        std::vector<Sample> samples;
+        uint64_t t = 0;
+        for (size_t i = 0; i < n; ++i) {
+            samples.push_back({t, int(random() % 2001) - 1000});
+            t += 1 + random() % 9;
+        }
+        uint64_t end = t;
+        std::string file = writeDatabase(
+            "double" + std::to_string(round),
+            [&](AnalogOutDatabase* out) {
+                TreeWriterBase* w = out->createAttributeWriter("top temperature", 6);
+                ASSERT_NE(nullptr, w);
+                for (const Sample& s : samples) {
+                    double v = s.value;
+                    w->addAttributeEvent(s.time, &v);
+                }
+            },
+            end);
+        uint32_t count = uint32_t(1 + random() % 300);
+        expectAttributes(read(file, "top temperature", kAttributeKinds, 0, end, count),
+                         kAttributeKinds, samples, end, segmentsOf(0, end, count, 0),
+                         "round " + std::to_string(round));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Socket calls: random calls in one leaf block, and uniform calls over many
+// blocks (whose sums the internal blocks hold exactly); reads, writes and
+// their merge.
+TEST_F(WrittenLinesTest, SocketTracksAgreeWithBruteForce) {
+    std::mt19937_64 random(23);
+    for (int round = 0; round < 12; ++round) {
+        bool uniform = round % 3 == 2;
+        size_t n = uniform ? 300 + random() % 30000 : 1 + random() % 200;
+        std::vector<Call> calls;
+        std::vector<bool> reads;
+        uint64_t t = random() % 10;
+        for (size_t i = 0; i < n; ++i) {
+            if (uniform) {
+                calls.push_back({t, 4, 8, 1});
+                t += 4 + random() % 9;
+            } else {
+                uint32_t bytes = random() % 4 == 0 ? 0 : uint32_t(1 + random() % 100);
+                calls.push_back({t, random() % 31, bytes, uint32_t(1 + random() % 5)});
+                t += random() % 20;
+            }
+            reads.push_back(uniform || random() % 2 == 0);
+        }
+        uint64_t end = t + 40;
+        uint64_t resolution = round % 2 == 0 ? 1000 : 1;
+        std::string file = writeDatabase(
+            "socket" + std::to_string(round),
+            [&](AnalogOutDatabase* out) {
+                SocketTrack::SocketWriter* w = out->createSocketWriter("top bus");
+                ASSERT_NE(nullptr, w);
+                for (size_t i = 0; i < n; ++i)
+                    w->addSocketEvent(calls[i].time, calls[i].duration, calls[i].bytes,
+                                      calls[i].count, reads[i]);
+            },
+            end, round % 4 == 1, resolution);
+        uint32_t count = uint32_t(1 + random() % 400);
+        std::vector<SegmentBounds> segments = segmentsOf(0, end, count, 0);
+        std::vector<long double> busy = busyTimes(calls, end);
+        auto got = read(file, "top bus BOTH @", kSocketKinds, 0, end, count);
+        for (size_t k = 0; k < kSocketKinds.size(); ++k) {
+            ASSERT_EQ(segments.size(), got[k].size()) << "round " << round;
+            for (size_t i = 0; i < segments.size(); ++i) {
+                long double expected = socketValue(socketTruth(calls, busy, end, segments[i]),
+                                                   kSocketKinds[k], resolution);
+                ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, 1e-7L))
+                    << "round " << round << " kind " << kSocketKinds[k] << " segment " << i
+                    << ": expected " << expected << " got " << got[k][i];
+            }
+        }
+    }
+}
+
+// The same values with one reader thread and sixteen, and again.
+TEST_F(WrittenLinesTest, ThreadsAndRepetitions) {
+    std::mt19937_64 random(24);
+    std::vector<std::vector<Sample>> tracks(18);
+    uint64_t end = 0;
+    for (auto& samples : tracks) {
+        uint64_t t = random() % 100;
+        for (size_t i = 0, n = 2000 + random() % 20000; i < n; ++i) {
+            samples.push_back({t, int(random() % 255)});
+            t += 1 + random() % 7;
+        }
+        end = std::max(end, t);
+    }
+    std::string file = writeDatabase(
+        "threads",
+        [&](AnalogOutDatabase* out) {
+            for (size_t i = 0; i < tracks.size(); ++i) {
+                TreeWriterBase* w =
+                    out->createAttributeWriter(("top t" + std::to_string(i)).c_str(), 5);
+                for (const Sample& s : tracks[i]) w->addAttributeEvent(s.time, &s.value);
+            }
+        },
+        end);
+    auto all = [&](uint32_t threads) {
+        opened.back()->getReadDispatcher()->setThreadLimit(threads);
+        std::vector<Values> out(tracks.size());
+        LinesReader lines(ReadDispatcher::createReadDispatcher(file.c_str()), 0, end, 1500, 0);
+        for (size_t i = 0; i < tracks.size(); ++i)
+            lines.addRequest(("top t" + std::to_string(i)).c_str(), LineSampleAverage, out[i]);
+        lines.computeValues();
+        std::vector<std::vector<long double>> values;
+        for (auto& v : out) values.push_back(v.values);
+        return values;
+    };
+    auto one = all(1);
+    EXPECT_EQ(one, all(16));
+    EXPECT_EQ(one, all(16));
+    EXPECT_EQ(one, all(1));
+    std::vector<SegmentBounds> segments = segmentsOf(0, end, 1500, 0);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        expectAttributes({one[i]}, {4}, tracks[i], end, segments, "track " + std::to_string(i));
+}
+
+}  // namespace
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2
