@@ -40,6 +40,10 @@ run() {
   [ -x "$dir/tests/fuzz/fuzz_$t" ] || { echo "no fuzzer fuzz_$t: run '$0 build'" >&2; exit 2; }
   [ -d "$dir/seeds/$t" ] || seeds
   mkdir -p "$dir/corpus/$t" "$dir/artifacts/$t"
+  # Inputs up to 64 KiB; an analysis database with a few socket tracks
+  # already takes about 70 KiB (its registry alone some 20 KiB).
+  local maxlen=65536
+  case $t in analogdb) maxlen=131072 ;; esac
   local parallel=()
   # Several jobs log to fuzz-<n>.log in the current directory.
   if [ "${FUZZ_JOBS:-1}" -gt 1 ]; then
@@ -50,7 +54,7 @@ run() {
   # in it claims; the limits turn an unjustified allocation into a finding.
   "$dir/tests/fuzz/fuzz_$t" "$dir/corpus/$t" "$dir/seeds/$t" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=256 \
-    -max_len=65536 -artifact_prefix="$dir/artifacts/$t/" -print_final_stats=1 \
+    -max_len="$maxlen" -artifact_prefix="$dir/artifacts/$t/" -print_final_stats=1 \
     "${parallel[@]}" "$@"
 }
 
