@@ -68,7 +68,8 @@ bool TreeHeaderTable::cacheTreeHeader(FileDbFileMapping* mapping, uint64_t addre
 bool TreeHeaderTable::isAcceptableDescriptor(const String& descriptor) {
     if (descriptor.isEmpty() || descriptor.length() > kMaxDescriptorLength) return false;
     int count = TclObject(descriptor).getElementCount();
-    return count > 0 && count <= kMaxDescriptorElements;
+    return count > 0 && count <= kMaxDescriptorElements &&
+           uint64_t(count) * descriptor.length() <= kMaxDescriptorCost;
 }
 
 bool TreeHeaderTable::addTreeHeader(uint64_t address, const String& descriptor, int32_t kind) {

@@ -16,8 +16,12 @@
 //
 // Untrusted input. Descriptors and link targets come from the file: a record
 // whose descriptor cannot be read, has no elements, is longer than
-// kMaxDescriptorLength characters or has more than kMaxDescriptorElements
-// elements is left out (so no hierarchy is deeper than that); records that
+// kMaxDescriptorLength characters, has more than kMaxDescriptorElements
+// elements, or whose elements times characters exceed kMaxDescriptorCost is
+// left out (so no hierarchy is deeper than that, and the ancestors one record
+// adds, each keyed by its whole text, hold at most about half that cost in
+// characters: records of a small file that all name parts of one long text
+// cannot make the table gigabytes large); records that
 // cannot be reached read as absent; a chain of links is followed for at most
 // kMaxLinkSteps links, and a longer chain (a cycle among them) reads as
 // unresolved: the descriptor itself.
@@ -92,6 +96,7 @@ class TreeHeaderTable {
 
     static constexpr int kMaxDescriptorElements = 256;
     static constexpr unsigned kMaxDescriptorLength = 16384;
+    static constexpr uint64_t kMaxDescriptorCost = 131072;
     static constexpr unsigned kMaxLinkSteps = 64;
 
     // An empty table (not even the root).
@@ -103,7 +108,7 @@ class TreeHeaderTable {
 
     // Whether a descriptor text would be entered: not null or empty, at most
     // kMaxDescriptorLength characters, a list of 1 to kMaxDescriptorElements
-    // elements.
+    // elements, elements times characters at most kMaxDescriptorCost.
     static bool isAcceptableDescriptor(const _jyx_telva_utl::String& descriptor);
 
     // Enters the record at `address` of `mapping`: its descriptor string and

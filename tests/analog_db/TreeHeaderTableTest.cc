@@ -107,12 +107,15 @@ TEST_F(TreeHeaderTableTest, DescriptorsFromTheFileAreChecked) {
     for (int i = 0; i <= TreeHeaderTable::kMaxDescriptorElements; ++i) tooDeep += "a ";
     std::string deepest;
     for (int i = 0; i < TreeHeaderTable::kMaxDescriptorElements; ++i) deepest += "b ";
+    // Within both limits, but its ancestors would hold a megabyte of text.
+    std::string costly;
+    for (int i = 0; i < 128; ++i) costly += std::string(100, 'c') + " ";
     struct Case {
         std::string descriptor;
         bool accepted;
     } cases[] = {
-        {"", false},      {"a {b", false}, {tooLong, false},
-        {tooDeep, false}, {deepest, true}, {"x", true},
+        {"", false},     {"a {b", false}, {tooLong, false}, {tooDeep, false},
+        {costly, false}, {deepest, true}, {"x", true},
     };
     for (const Case& c : cases) {
         uint64_t address = db->append(TreeDescription(c.descriptor.c_str(), 1, 6));
@@ -124,6 +127,33 @@ TEST_F(TreeHeaderTableTest, DescriptorsFromTheFileAreChecked) {
     EXPECT_FALSE(table.cacheTreeHeader(db->mapping.get(), uint64_t(1) << 40));
     EXPECT_EQ(0u, table.getOffsetByDescriptor(""));
     EXPECT_EQ(size_t(2 + TreeHeaderTable::kMaxDescriptorElements), table.size());
+    table.checkInvariants();
+}
+
+TEST_F(TreeHeaderTableTest, RecordsNamingPartsOfOneLongTextStaySmall) {
+    // A crafted file: one long text of 250 elements, and records whose
+    // descriptors start at different places in it (a string value is read up
+    // to its NUL). Each would add some 250 ancestors keyed by texts of up to
+    // 16 KiB: 32-byte records making megabytes of table each.
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += "element" + std::to_string(i) + std::string(52, 'x') + " ";
+    ASSERT_LE(text.size(), TreeHeaderTable::kMaxDescriptorLength);
+    uint64_t base = db->mapping->writeString(text.c_str());
+    ASSERT_NE(0u, base);
+    size_t keyText = 0;
+    for (uint64_t offset = 0; offset < 200; ++offset) {
+        uint64_t address = db->append(TreeDescription("placeholder", 1, 6));
+        ASSERT_NE(0u, address);
+        stored::store<int64_t>(db->record(address)->bytes + TreeHeader::kDescriptorOffset,
+                               int64_t(base + offset));
+        table.cacheTreeHeader(db->mapping.get(), address);
+    }
+    for (const auto& entry : table.getEntries()) keyText += entry.first.length();
+    EXPECT_LE(keyText, 200 * TreeHeaderTable::kMaxDescriptorCost / 2);
+    // A short descriptor in the same file is entered as ever.
+    add("top cpu", TreeDescription::kNodeRecord, 6);
+    EXPECT_EQ(6, table.getNodeKind("top cpu"));
     table.checkInvariants();
 }
 

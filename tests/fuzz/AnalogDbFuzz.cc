@@ -172,8 +172,8 @@ std::vector<Request> listTracks(AnalogDatabase& db, const Parameters& p) {
                             sink = sink + double(data->getItemCount()) +
                                    double(data->getFirstTime()) + double(data->getEndTime());
                         }
-                        kinds = description.type == TreeDescription::kSocketTree ? socket
-                                                                                  : attribute;
+                        kinds =
+                            description.type == TreeDescription::kSocketTree ? socket : attribute;
                         break;
                     }
                     case TreeDescription::kLinkRecord:
@@ -199,8 +199,7 @@ void compute(AnalogInDatabaseWrapper& facade, const std::vector<Request>& reques
     DefaultComputeInterface lines;
     auto add = [&](const std::string& descriptor, int kind) {
         TclList line;
-        line << TclObject(facade.specification) << TclObject(descriptor.c_str())
-             << TclObject(kind);
+        line << TclObject(facade.specification) << TclObject(descriptor.c_str()) << TclObject(kind);
         AnalogInDatabaseWrapper::addAnalogLineDescriptor(lines, line);
     };
     for (const Request& r : requests)
@@ -260,11 +259,11 @@ void readPoints(AnalogInDatabaseWrapper& facade, uint64_t from, uint64_t to) {
         unsigned long long times[kPointSegments];
         const size_t n = size_t(count);
         std::vector<double*> first(n), second(n), third(n);
-        bool ok = cache ? facade.getPointsForCacheTracks(const_cast<const char**>(tracks), from,
-                                                         to, kPointSegments, times, first.data(),
+        bool ok = cache ? facade.getPointsForCacheTracks(const_cast<const char**>(tracks), from, to,
+                                                         kPointSegments, times, first.data(),
                                                          second.data(), third.data())
-                        : facade.getPointsForPowerTracks(const_cast<const char**>(tracks), from,
-                                                         to, kPointSegments, times, first.data(),
+                        : facade.getPointsForPowerTracks(const_cast<const char**>(tracks), from, to,
+                                                         kPointSegments, times, first.data(),
                                                          second.data(), third.data());
         for (std::vector<double*>* values : {&first, &second, &third}) {
             for (double* v : *values) {
