@@ -53,7 +53,9 @@
 // A read-only database copies its header and every tree header record into
 // memory (`deepCopy`) and uses the copy; the file is untrusted input there: a
 // damaged registry is refused, list walks stop at a chunk seen before, and a
-// tree data record that cannot be copied whole is left out of the copy.
+// tree data record that cannot be copied whole is left out of the copy, as is
+// one whose bytes (or those of its builder states and buffers) were copied
+// for a record before it: no byte of the file is copied twice.
 #ifndef ANALOG_DB_ANALOGDATABASEHEADER_H
 #define ANALOG_DB_ANALOGDATABASEHEADER_H
 

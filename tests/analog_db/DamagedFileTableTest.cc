@@ -804,6 +804,17 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
          Row::Fewer,
          {"n0", load}},
 
+        // ---- Files caught while a writer sets them up
+        {"a new file grown to its first page before its header is written",
+         [](Image& i, const FileMap&) { i.bytes.assign(i.bytes.size(), '\0'); },
+         {"no file-database magic", "byte offset 72"}, {}, Row::Fewer},
+        {"a header set up before any track",
+         [](Image& i, const FileMap&) {
+             for (uint64_t f : {kFirstChunkField, kLastChunkField}) i.put<uint64_t>(f, 0);
+             i.put<uint32_t>(kCountField, 0);
+         },
+         {}, {load, mode, temperature, dsp, both, read, write, linked}, Row::Fewer, {"n0", load}},
+
         // ---- Huge counts and lengths
         {"a registry name count of 2^32 - 1",
          [](Image& i, const FileMap&) {
@@ -1133,6 +1144,22 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
          {},
          {},
          Row::AsBefore},
+        {"a double track recorded as an int track",
+         [tree](Image& i, const FileMap& m) {
+             i.put<int32_t>(tree(m, temperature).record + TreeHeader::kKindOffset, 5);
+         },
+         {}, {temperature}, Row::AsBefore},
+        {"a track of value kind 99",
+         [tree](Image& i, const FileMap& m) {
+             i.put<int32_t>(tree(m, load).record + TreeHeader::kKindOffset, 99);
+         },
+         {}, {load}, Row::AsBefore},
+        {"a socket track recorded as a node",
+         [tree](Image& i, const FileMap& m) {
+             i.put<int32_t>(tree(m, write).record + TreeHeader::kTypeOffset,
+                            TreeDescription::kNodeRecord);
+         },
+         {}, {write}, Row::AsBefore},
         {"a level-1 block naming internal children",
          patchBlock(load, {0},
                     [](Bytes& b, uint64_t) {
