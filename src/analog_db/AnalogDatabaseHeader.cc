@@ -140,6 +140,11 @@ FileDbPointer<TreeData> TreeHeader::getTreeData(FileDbFileMapping* mapping) cons
 }
 
 void TreeHeader::deepCopy(FileDbFileMapping* mapping, TreeHeader& target) {
+    CopiedRegions taken;
+    deepCopy(mapping, target, taken);
+}
+
+void TreeHeader::deepCopy(FileDbFileMapping* mapping, TreeHeader& target, CopiedRegions& taken) {
     std::memcpy(target.bytes, bytes, kReferenceOffset);
     int32_t type = getType();
     if (type == TreeDescription::kNodeRecord || type == TreeDescription::kLinkRecord) {
@@ -150,7 +155,8 @@ void TreeHeader::deepCopy(FileDbFileMapping* mapping, TreeHeader& target) {
         std::memcpy(target.bytes + kKindOffset, bytes + kKindOffset, 4);
         target.bytes[kTracedOffset] = bytes[kTracedOffset];
         FileDbPointer<TreeData> tree = getTreeData(mapping);
-        if (tree) stored::store(target.bytes + kReferenceOffset, tree->deepCopy(mapping));
+        if (tree && taken.take(tree.getAddress(), TreeData::kSize))
+            stored::store(target.bytes + kReferenceOffset, tree->deepCopy(mapping, taken));
     }
 }
 
@@ -213,7 +219,12 @@ FileDbPointer<AnalogDatabaseHeader> AnalogDatabaseHeader::deepCopy(FileDbFileMap
                 reinterpret_cast<unsigned char*>(this) + kIdentificationOffset,
                 kListOffset - kIdentificationOffset);
     TreeHeaderList::DeepCopier copier(mapping, &copy->list);
-    forEachTreeHeader(mapping, [&copier](TreeHeader& record) { copier.push(&record); });
+    CopiedRegions taken;
+    forEachTreeHeader(mapping, [&copier, &taken](TreeHeader& record) {
+        copier.pushWith([&record, &taken](FileDbFileMapping* into, TreeHeader& slot) {
+            record.deepCopy(into, slot, taken);
+        });
+    });
     return copy;
 }
 

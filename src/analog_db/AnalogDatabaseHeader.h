@@ -53,7 +53,9 @@
 // A read-only database copies its header and every tree header record into
 // memory (`deepCopy`) and uses the copy; the file is untrusted input there: a
 // damaged registry is refused, list walks stop at a chunk seen before, and a
-// tree data record that cannot be copied whole is left out of the copy.
+// tree data record that cannot be copied whole is left out of the copy, as is
+// one whose bytes (or those of its builder states and buffers) were copied
+// for a record before it: no byte of the file is copied twice.
 #ifndef ANALOG_DB_ANALOGDATABASEHEADER_H
 #define ANALOG_DB_ANALOGDATABASEHEADER_H
 
@@ -121,7 +123,12 @@ class alignas(4) TreeHeader {
     // Copies this record into `target`, a zeroed slot of `mapping`: the
     // descriptor address (the string stays in the file) and the type; for
     // nodes and links offsets 12 and 20; for trees the kind, the traced flag
-    // and a copy of the tree data (TreeData::deepCopy) when it can be made.
+    // and a copy of the tree data (TreeData::deepCopy) when it can be made
+    // and its bytes are not in `taken` yet (a tree data record that another
+    // record named before is not copied again).
+    void deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping, TreeHeader& target,
+                  CopiedRegions& taken);
+    // The same, taking from regions of its own.
     void deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping, TreeHeader& target);
 
     unsigned char bytes[kSize];
@@ -178,7 +185,9 @@ class alignas(4) AnalogDatabaseHeader {
     // allocation (heap memory for a read-only mapping): offsets 448 to 575
     // copied (0 to 447 zero), and the tree header records copied one by one
     // in list order into a new list. The null pointer when the header itself
-    // cannot be allocated; records that cannot be placed are left out.
+    // cannot be allocated; records that cannot be placed are left out. No
+    // byte of the file is copied twice (CopiedRegions), so the copies never
+    // take more than the file holds.
     _jyx_telva_utl::filedb::FileDbPointer<AnalogDatabaseHeader> deepCopy(
         _jyx_telva_utl::filedb::FileDbFileMapping* mapping);
 

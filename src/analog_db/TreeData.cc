@@ -1,5 +1,7 @@
 #include "analog_db/TreeData.h"
 
+#include <iterator>
+
 #include "storage/FileDb.h"
 
 namespace _jyx_telva_v2 {
@@ -19,12 +21,14 @@ constexpr uint32_t kLargestBlock = 65536;
 constexpr unsigned kMostLevels = 64;
 
 // A copy of the `size` bytes at `address` in a new permanent allocation; its
-// address, 0 when the source or the copy cannot be had. Address 0 copies to 0.
-bool copyBuffer(FileDbFileMapping* mapping, uint64_t address, uint32_t size, uint64_t& copy) {
+// address, 0 when the source or the copy cannot be had or the source
+// overlaps bytes copied before. Address 0 copies to 0.
+bool copyBuffer(FileDbFileMapping* mapping, uint64_t address, uint32_t size, uint64_t& copy,
+                CopiedRegions& taken) {
     copy = 0;
     if (address == 0) return true;
     FileDbPointer<void> source = mapping->access(address);
-    if (!source || source.getAvailable() < size) return false;
+    if (!source || source.getAvailable() < size || !taken.take(address, size)) return false;
     uint64_t target = mapping->expandPermanentAllocation(size);
     FileDbPointer<void> destination = mapping->access(target);
     if (!destination || destination.getAvailable() < size) return false;
@@ -35,15 +39,17 @@ bool copyBuffer(FileDbFileMapping* mapping, uint64_t address, uint32_t size, uin
 
 // Copies the chain of level states that starts at the leaf level's record
 // `address`; the copy's leaf level address goes to `copy`.
-bool copyLevels(FileDbFileMapping* mapping, const TreeData& tree, uint64_t address,
-                uint64_t& copy) {
+bool copyLevels(FileDbFileMapping* mapping, const TreeData& tree, uint64_t address, uint64_t& copy,
+                CopiedRegions& taken) {
     copy = 0;
     uint64_t below = 0;
     FileDbPointer<BlockBuilderData> previous;
     for (unsigned level = 0; address != 0; ++level) {
         if (level > kMostLevels) return false;
         FileDbPointer<BlockBuilderData> source = mapping->getData<BlockBuilderData>(address);
-        if (!source || source->get<uint8_t>(BlockBuilderData::kLevelOffset) != level) return false;
+        if (!source || source->get<uint8_t>(BlockBuilderData::kLevelOffset) != level ||
+            !taken.take(address, BlockBuilderData::kSize))
+            return false;
         uint64_t target = mapping->expandPermanentAllocation(BlockBuilderData::kSize);
         FileDbPointer<BlockBuilderData> state = mapping->getData<BlockBuilderData>(target);
         if (!state) return false;
@@ -68,7 +74,8 @@ bool copyLevels(FileDbFileMapping* mapping, const TreeData& tree, uint64_t addre
         };
         for (const Buffer& buffer : buffers) {
             uint64_t bufferCopy;
-            if (!copyBuffer(mapping, source->get<uint64_t>(buffer.offset), buffer.size, bufferCopy))
+            if (!copyBuffer(mapping, source->get<uint64_t>(buffer.offset), buffer.size, bufferCopy,
+                            taken))
                 return false;
             state->set(buffer.offset, bufferCopy);
         }
@@ -90,7 +97,18 @@ bool copyLevels(FileDbFileMapping* mapping, const TreeData& tree, uint64_t addre
 
 }  // namespace
 
-uint64_t TreeData::deepCopy(FileDbFileMapping* mapping) const {
+bool CopiedRegions::take(uint64_t address, uint64_t size) {
+    if (size == 0) return true;
+    uint64_t end = address + size;
+    if (end < address) return false;
+    auto next = taken.lower_bound(address);
+    if (next != taken.end() && next->first < end) return false;
+    if (next != taken.begin() && std::prev(next)->second > address) return false;
+    taken.emplace_hint(next, address, end);
+    return true;
+}
+
+uint64_t TreeData::deepCopy(FileDbFileMapping* mapping, CopiedRegions& taken) const {
     if (getStateSize() != BlockBuilderData::kSize || getLeafItemSize() > kLargestItem ||
         getInternalItemSize() > kLargestItem || getLeafPrimarySize() > kLargestBlock ||
         getInternalPrimarySize() > kLargestBlock)
@@ -101,8 +119,8 @@ uint64_t TreeData::deepCopy(FileDbFileMapping* mapping) const {
     std::memcpy(copy->bytes, bytes, kLeafStateOffset);
     uint64_t levels;
     uint64_t parentItem;
-    if (!copyLevels(mapping, *this, getLeafState(), levels) ||
-        !copyBuffer(mapping, getParentItem(), getInternalItemSize(), parentItem))
+    if (!copyLevels(mapping, *this, getLeafState(), levels, taken) ||
+        !copyBuffer(mapping, getParentItem(), getInternalItemSize(), parentItem, taken))
         return 0;
     copy->set(kLeafStateOffset, levels);
     copy->set(kParentItemOffset, parentItem);

@@ -46,6 +46,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 #include "analog_db/StoredValues.h"
 #include "utl/String.h"
@@ -58,6 +59,21 @@ class FileDbFileMapping;
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
+
+// The file bytes the deep copies of one read-only open have taken. Records
+// of a sound file never overlap, so no byte of it is copied twice; a damaged
+// file whose records share bytes (many tree header records naming one tree
+// data record, builder levels naming one buffer) would otherwise make the
+// open copy the same bytes again and again, far beyond the file's size.
+class CopiedRegions {
+  public:
+    // Takes the `size` bytes at `address` when they overlap none taken
+    // before (and do not wrap around); false, taking nothing, when they do.
+    bool take(uint64_t address, uint64_t size);
+
+  private:
+    std::map<uint64_t, uint64_t> taken;  // start to end
+};
 
 class alignas(4) TreeData {
   public:
@@ -116,8 +132,11 @@ class alignas(4) TreeData {
     // copied: its recorded sizes are not those of any track kind (the state
     // record size must be 68, items at most 4 KiB, blocks at most 64 KiB), a
     // level or buffer cannot be reached or allocated, or the levels do not
-    // rise one by one from 0.
-    uint64_t deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping) const;
+    // rise one by one from 0. Every state record and buffer is taken from
+    // `taken` first: one that overlaps bytes copied before also refuses the
+    // copy.
+    uint64_t deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping,
+                      CopiedRegions& taken) const;
 
     static _jyx_telva_utl::String getStoredName() { return "N13_jyx_telva_v29analog_db8TreeDataE"; }
 

@@ -120,6 +120,12 @@ class FileDbSList {
         // target cannot allocate, or the head names a last chunk that
         // cannot be reached) the element is dropped and not counted.
         void push(T* element) override {
+            pushWith(
+                [element](FileDbFileMapping* into, T& slot) { element->deepCopy(into, slot); });
+        }
+        // The same, the slot filled by `copy(target, slot)` instead.
+        template <class Copy>
+        void pushWith(const Copy& copy) {
             FileDbPointer<Chunk> chunk;
             uint32_t index = 0;
             uint64_t lastAddress = head->getLast();
@@ -152,7 +158,7 @@ class FileDbSList {
                 index = 0;
             }
             head->addCount(1);
-            element->deepCopy(target, chunk->slot(index));
+            copy(target, chunk->slot(index));
         }
 
       private:

@@ -335,6 +335,34 @@ TEST(IndexedMemoryImage, DamagedImagesFailCleanly) {
     EXPECT_NE(nullptr, readImage(withSets(setPool, 0x14000000, 0)));
 }
 
+// A real image (pools of several classes with free slots, strings, both
+// sets) cut after every byte: each cut is refused with an exception under the
+// reading context, never half read; the whole image reads.
+TEST(IndexedMemoryImage, EveryCutOfARealImageIsRefused) {
+    IndexedMemory heap;
+    std::vector<uint32_t> handles;
+    for (std::size_t size : {1, 4, 20, 300, 2000}) {
+        for (int i = 0; i < 3; ++i) {
+            handles.push_back(heap.alloc(size));
+            std::memset(heap.deref(handles.back()), 'a' + i, size);
+        }
+    }
+    heap.free(handles[1]);
+    heap.free(handles[7]);
+    heap.addString("a string kept in the heap");
+    heap.initSetsIfNeeded();
+    Bytes image = imageOf(heap);
+    ASSERT_GT(image.size(), 7000u);
+    for (std::size_t cut = 0; cut < image.size(); ++cut) {
+        std::string text = thrownText(
+            [&] { readImage(Bytes(image.begin(), image.begin() + std::ptrdiff_t(cut))); });
+        ASSERT_EQ(0u, text.find("Reading IndexedMemory\n")) << "cut after " << cut << ": " << text;
+    }
+    std::unique_ptr<IndexedMemory> whole = readImage(image);
+    EXPECT_TRUE(whole->checkInvariants());
+    EXPECT_EQ(image, imageOf(*whole));
+}
+
 // The byte count of a pool is computed in 64 bits: 2^25 slots of 6 MiB would
 // wrap in 32 bits and make a small buffer for a huge read. Memory for the
 // slots grows with the bytes that arrive, so the 192 TiB this image claims are

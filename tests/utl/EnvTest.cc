@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -192,7 +193,12 @@ TEST(Environ, RefreshNeverFreesASnapshotInUse) {
             }
         });
     }
-    for (int i = 0; i < 300; ++i) Environ::updateProcessEnviron(true);
+    // Refresh while the readers read: at least 300 times, and on until they
+    // have read a while (they may start late on a loaded machine).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 300 || (reads.load() < 1000 && std::chrono::steady_clock::now() < deadline);
+         ++i)
+        Environ::updateProcessEnviron(true);
     stop = true;
     for (std::thread& t : readers) t.join();
     EXPECT_GT(reads.load(), 0);
