@@ -36,6 +36,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -84,7 +85,7 @@ void setUpTcl() {
 
 std::string text(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
 
-// Sums bytes so that every value a reader hands out is really read.
+// Sums the values so that every value a reader hands out is really read.
 volatile double sink;
 
 const int kAttributeKinds[] = {6, 7, 8, 21, 1, 2, 3, 4, 19, 5, 20, 22};
@@ -119,13 +120,16 @@ Parameters readParameters(const uint8_t* data, size_t size) {
     return p;
 }
 
-// Lists every entry as the query tool does and asks the descriptor queries
-// of each; collects the requests to make.
+// A descriptor and the three line kinds asked of it.
 struct Request {
     std::string descriptor;
     int kinds[3];
 };
 
+// Lists the entries as the query tool does (at most kMaxEntries), asks the
+// descriptor queries of each, and returns one request per entry: attribute
+// kinds for attribute tracks, socket kinds for socket tracks, both for
+// links, nodes and instances.
 std::vector<Request> listTracks(AnalogDatabase& db, const Parameters& p) {
     std::vector<Request> requests;
     const TreeHeaderTable* table = db.getTreeHeaderTable();
@@ -140,7 +144,6 @@ std::vector<Request> listTracks(AnalogDatabase& db, const Parameters& p) {
     for (const auto& entry : table->getEntries()) {
         if (seen++ >= kMaxEntries) break;
         const String& descriptor = entry.first;
-        TclObject d(descriptor);
         db.getTrackKind(descriptor);
         db.isActualTrackDescriptor(descriptor);
         db.getAllSubInstances(descriptor);
@@ -151,10 +154,9 @@ std::vector<Request> listTracks(AnalogDatabase& db, const Parameters& p) {
 
         Request request;
         request.descriptor = text(descriptor);
-        const int* kinds = nullptr;
         int mixed[3] = {pick(kAttributeKinds, p.rotation, 0), pick(kSocketKinds, p.rotation, 0),
                         pick(kAttributeKinds, p.rotation, 1)};
-        kinds = mixed;
+        const int* kinds = mixed;
         int attribute[3], socket[3];
         for (unsigned i = 0; i < 3; ++i) {
             attribute[i] = pick(kAttributeKinds, p.rotation, i);
