@@ -20,7 +20,7 @@ using _jyx_telva_utl::String;
 // The blocks of one database that a walker keeps: inflated internal blocks
 // keyed by (address, kind) and decompressed stored leaf blocks keyed by
 // address, both read by the walker.
-class TreeWalker::BlockMemory : public BlockSource {
+class TreeWalker::BlockMemory final : public BlockSource {
   public:
     typedef _jyx_telva_utl::Cache<uint64_t, ByteBlock> StoredBlocks;
 
