@@ -81,19 +81,20 @@ TEST(ClassRegistries, IdentifiersFollowTheRegistrationOrder) {
 }
 
 TEST(ClassRegistries, ATypeThatIsNotRegisteredGetsNoIdentifier) {
-#ifdef NDEBUG
     // The base of an internal-block inflator names itself but is not
-    // registered: asking for it must not take an identifier.
+    // registered: asking for it must not take an identifier (a debug build
+    // stops on the broken rule instead).
     typedef AttributeInflators<int>::Internal Internal;
     typedef GenericBlockInflator<typename Internal::PrimaryData, typename Internal::BlockDataType,
                                  typename Internal::InternalDataItem>
         Base;
+#ifdef NDEBUG
     EXPECT_TRUE(InflatorRegistry::getClassID<Base>().isNone());
+#else
+    EXPECT_DEATH(InflatorRegistry::getClassID<Base>(), "");
+#endif
     EXPECT_EQ(33u, InflatorRegistry::getCount());
     EXPECT_EQ(14u, InflatorRegistry::getClassID<Internal>().getValue());
-#else
-    GTEST_SKIP() << "asserts in debug builds";
-#endif
 }
 
 TEST(ClassRegistries, StoredNamesOfTheFormat) {
