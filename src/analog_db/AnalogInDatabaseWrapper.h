@@ -1,8 +1,8 @@
 // The query facade of one simulation run: how the analysis window reads a
 // run's analysis database.
 //
-// An AnalogInDatabaseWrapper is built from a database specification (the
-// run's directory or its database file), opens the database read-only
+// An AnalogInDatabaseWrapper is built from the name of a run (its
+// directory or its database file), opens the database read-only
 // through the file table (analog_db/FileTable.h) and computes the values of
 // the lines that a ComputeInterface holds for that run over a time range,
 // with the line readers of analog_db/LineQueries.h. It also lists the run's
@@ -10,11 +10,11 @@
 // of power and cache tracks.
 //
 // Lines. A ComputeInterface keys its lines by the line descriptor, the Tcl
-// list {specification, track descriptor, line kind} (with a second kind
+// list {run, track descriptor, line kind} (with a second kind
 // appended when it is not 0); it holds per line a points vector (two values
 // per segment, for step curves), a per-segment vector and one value over the
-// whole range. computeValues fills them for the lines whose specification is
-// this facade's, leaving other lines alone.
+// whole range. computeValues fills them for the lines whose first element names
+// this facade's run, leaving other lines alone.
 //
 // Time. The window's times come in its own units; with `scale` (the window's
 // time resolution) and the database's resolution R (femtoseconds per tick)
@@ -97,8 +97,8 @@ class AnalogInDatabaseWrapper {
         int capacity;
     };
 
-    // Stores the specification and opens its database (null when it cannot
-    // be opened). Never fails.
+    // Keeps the name of the run (its directory or database file) and opens
+    // its database (null when it cannot be opened). Never fails.
     explicit AnalogInDatabaseWrapper(const _jyx_telva_utl::String& specification);
 
     // Registers `line` with `compute` when it is new: a points vector, a
@@ -106,7 +106,7 @@ class AnalogInDatabaseWrapper {
     static void addAnalogLineDescriptor(ComputeInterface& compute,
                                         const _jyx_telva_tcl::utl::TclList& line);
 
-    // Computes every line of `compute` whose specification is this one's
+    // Computes every line of `compute` that names this facade's run
     // over [from, to] in `segments` equal segments (at least 1; from and to
     // swapped when reversed), the last one `tail` ticks shorter, `scale`
     // being the caller's time resolution (file comment). Each such line's

@@ -240,7 +240,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         return item;
     }
 
-    AttributeTreeWalker() : summaryDepth(0), current(makeEmptyItem()) {}
+    AttributeTreeWalker() : current(makeEmptyItem()) {}
 
     // Pushes the whole tree's summary; false (the tree damaged) when the
     // tree's sizes are not those of type T or its summary cannot be read.
@@ -264,23 +264,15 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
             }
             whole = Item::load(static_cast<const unsigned char*>(stored.get()));
         }
-        if (summaries.empty()) summaries.resize(32);
-        summaries[0] = whole;
-        summaryDepth = 1;
+        summaries.reset(whole);
         return Counter::onStart(tree);
     }
     void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
-        const NodeData* parent = getCurrentNodeData();
-        if (parent != nullptr && parent->node) {
-            const BlockView* block = parent->node->getBlock();
-            unsigned k = parent->node->getPosition();
-            if (block == nullptr || block->getLength() < Nodes::kSize || k == 0 ||
-                k >= kFirstSlot) {
-                markDamaged();
-                return;
-            }
-            const unsigned char* b = block->getBytes();
-            const Item& up = summaries[summaryDepth - 1];
+        unsigned k = 0;
+        const unsigned char* b = nullptr;
+        if (!getParentNodeBytes(Nodes::kSize, b, k)) return;
+        if (b != nullptr) {
+            const Item& up = summaries.top();
             Item child = makeEmptyItem();
             long double valueSum = Nodes::getValueSum(b, k);
             long double integral = Nodes::getIntegral(b, k);
@@ -301,13 +293,12 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
                                                                      : Nodes::getMaximumLoser(b, k);
             child.minimum = Nodes::isMinimumFromLeft(b, k) == isLeft ? up.minimum
                                                                      : Nodes::getMinimumLoser(b, k);
-            if (summaryDepth == summaries.size()) summaries.resize(2 * summaryDepth);
-            summaries[summaryDepth++] = child;
+            summaries.push(child);
         }
         Counter::beforePushNode(node, length, isLeft);
     }
     void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
-        if (getCurrentNodeData() != nullptr && summaryDepth > 1) --summaryDepth;
+        if (getCurrentNodeData() != nullptr) summaries.pop();
         Counter::afterPopNode(node, length, isLeft);
     }
     // The item's value over its length, from its slot of the stored block.
@@ -322,12 +313,11 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         item.itemCount = 1;
         item.maximum = v;
         item.minimum = v;
-        if (summaryDepth == summaries.size()) summaries.resize(2 * summaryDepth);
-        summaries[summaryDepth++] = item;
+        summaries.push(item);
         Counter::beforePushItem(block, j, length);
     }
     void afterPopItem() override {
-        if (summaryDepth > 1) --summaryDepth;
+        summaries.pop();
         Counter::afterPopItem();
     }
     // Whole items straight from their slots, as beforePushItem and
@@ -352,7 +342,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         return Counter::onConsumeItems(block, first, last, lengths);
     }
     bool onConsumeCurrentNode() override {
-        const Item& s = summaries[summaryDepth - 1];
+        const Item& s = summaries.top();
         current.valueSum += s.valueSum;
         current.integral += s.integral;
         current.squareIntegral += s.squareIntegral;
@@ -361,7 +351,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         return Counter::onConsumeCurrentNode();
     }
     bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) override {
-        const Item& s = summaries[summaryDepth - 1];
+        const Item& s = summaries.top();
         const NodeData* item = getCurrentNodeData();
         uint64_t n = item != nullptr ? item->length : 0;
         if (offset == 0 && length != 0) {
@@ -382,8 +372,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         return true;
     }
 
-    std::vector<Item> summaries;
-    size_t summaryDepth;
+    SummaryStack<Item> summaries;
     // The summary of the current segment.
     Item current;
 

@@ -1,4 +1,4 @@
-// Track descriptors and database specifications.
+// Track descriptors, and the names of runs mapped to their database files.
 //
 // A track descriptor is a Tcl list naming one entry of an analysis database,
 // one element per level from the database's root: instance names, then a
@@ -21,14 +21,13 @@
 // The simple name of a descriptor is the first word of its last element (an
 // element may itself be a list whose first word is the name).
 //
-// A database specification names one simulation run: its directory, or the
-// path of the database file "JYX_TELVA_SIM_history.data.analysis.analog" in
-// it. Mapping a specification to its file and the file back to a
-// specification gives the directory for the directory (with or without a
-// trailing "/") and for the file.
+// A run is named by its directory, or by the path of the database file
+// "JYX_TELVA_SIM_history.data.analysis.analog" in it. Mapping a run's name to
+// its file and the file back to a name gives the directory for the directory
+// (with or without a trailing "/") and for the file.
 //
-// Everything here uses Tcl values: main thread only (the specifications go
-// through Tcl's `file` command).
+// Everything here uses Tcl values: main thread only (the names go through
+// Tcl's `file` command).
 #ifndef ANALOG_DB_DESCRIPTORDETAILS_H
 #define ANALOG_DB_DESCRIPTORDETAILS_H
 
@@ -72,12 +71,12 @@ class DescriptorDetails {
     static _jyx_telva_tcl::utl::TclObject getBothDescriptor(
         const _jyx_telva_tcl::utl::TclObject& descriptor);
 
-    // The database file of a specification: an existing directory joined
+    // The database file of a run's name: an existing directory joined
     // with kDatabaseFileName (one "/" between them); anything else, also a
     // path that does not exist, unchanged. Null gives null.
     static _jyx_telva_utl::String getAnalogDatabaseFileNameByDatabaseSpecification(
         const char* specification);
-    // The specification of a database file: the directory part of a path
+    // The run's name for a database file: the directory part of a path
     // whose last component (after normalising separators) is exactly
     // kDatabaseFileName; any other path unchanged. Null gives null.
     static _jyx_telva_utl::String getAnalogDatabaseSpecificationByDatabaseFileName(

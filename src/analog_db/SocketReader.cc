@@ -53,25 +53,17 @@ bool SocketTrack::SocketTreeWalker::onStart(const FlavorRef<Tree>& tree) {
         whole.blockAddress = kNoBlockAddress;
         whole.lastEndTime = 0;
     }
-    if (summaries.empty()) summaries.resize(32);
-    summaries[0] = whole;
-    summaryDepth = 1;
+    summaries.reset(whole);
     return Counter::onStart(tree);
 }
 
 void SocketTrack::SocketTreeWalker::beforePushNode(const FlavorRef<Node>& node, uint64_t length,
                                                    bool isLeft) {
-    const NodeData* parent = getCurrentNodeData();
-    if (parent != nullptr && parent->node) {
-        const BlockView* block = parent->node->getBlock();
-        unsigned k = parent->node->getPosition();
-        if (block == nullptr || block->getLength() < SocketNodes::kSize || k == 0 ||
-            k >= kFirstSlot) {
-            markDamaged();
-            return;
-        }
-        const unsigned char* b = block->getBytes();
-        const Item& up = summaries[summaryDepth - 1];
+    unsigned k = 0;
+    const unsigned char* b = nullptr;
+    if (!getParentNodeBytes(SocketNodes::kSize, b, k)) return;
+    if (b != nullptr) {
+        const Item& up = summaries.top();
         Item child = makeEmptyItem();
         long double duration = SocketNodes::getDurationSum(b, k);
         long double data = SocketNodes::getByteSum(b, k);
@@ -100,28 +92,26 @@ void SocketTrack::SocketTreeWalker::beforePushNode(const FlavorRef<Node>& node, 
         child.maximumCount = SocketNodes::isMaximumCountFromLeft(b, k) == isLeft
                                  ? up.maximumCount
                                  : SocketNodes::getMaximumCount(b, k);
-        if (summaryDepth == summaries.size()) summaries.resize(2 * summaryDepth);
-        summaries[summaryDepth++] = child;
+        summaries.push(child);
     }
     Counter::beforePushNode(node, length, isLeft);
 }
 
 void SocketTrack::SocketTreeWalker::afterPopNode(const FlavorRef<Node>& node, uint64_t length,
                                                  bool isLeft) {
-    if (getCurrentNodeData() != nullptr && summaryDepth > 1) --summaryDepth;
+    if (getCurrentNodeData() != nullptr) summaries.pop();
     Counter::afterPopNode(node, length, isLeft);
 }
 
 void SocketTrack::SocketTreeWalker::beforePushItem(const unsigned char* block, unsigned j,
                                                    uint64_t length) {
     Item item = SocketPrimaryData::readSlot(block, j);
-    if (summaryDepth == summaries.size()) summaries.resize(2 * summaryDepth);
-    summaries[summaryDepth++] = item;
+    summaries.push(item);
     Counter::beforePushItem(block, j, length);
 }
 
 void SocketTrack::SocketTreeWalker::afterPopItem() {
-    if (summaryDepth > 1) --summaryDepth;
+    summaries.pop();
     Counter::afterPopItem();
 }
 
@@ -139,7 +129,7 @@ bool SocketTrack::SocketTreeWalker::onConsumeItems(const unsigned char* block, u
 }
 
 bool SocketTrack::SocketTreeWalker::onConsumeCurrentNode() {
-    const Item& s = summaries[summaryDepth - 1];
+    const Item& s = summaries.top();
     current.durationSum += s.durationSum;
     current.byteSum += s.byteSum;
     current.itemCount += s.itemCount;
@@ -149,7 +139,7 @@ bool SocketTrack::SocketTreeWalker::onConsumeCurrentNode() {
 }
 
 bool SocketTrack::SocketTreeWalker::onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) {
-    const Item& s = summaries[summaryDepth - 1];
+    const Item& s = summaries.top();
     const NodeData* item = getCurrentNodeData();
     uint64_t span = item != nullptr ? item->length : 0;
     long double duration = s.durationSum;

@@ -82,7 +82,7 @@ class SocketTrack::SocketTreeWalker : public UnweightedLeafCounter<TreeWalker> {
     // extremes 0.
     static Item makeEmptyItem();
 
-    SocketTreeWalker() : summaryDepth(0), current(makeEmptyItem()) {}
+    SocketTreeWalker() : current(makeEmptyItem()) {}
 
     // Pushes the whole tree's summary; false (the tree damaged) when the
     // tree's sizes are not a socket tree's or its summary cannot be read.
@@ -98,8 +98,7 @@ class SocketTrack::SocketTreeWalker : public UnweightedLeafCounter<TreeWalker> {
     bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) override;
     bool onSegmentDone() override;
 
-    std::vector<Item> summaries;
-    size_t summaryDepth;
+    SummaryStack<Item> summaries;
     // The summary of the current segment.
     Item current;
 

@@ -126,6 +126,20 @@ TreeWalker::~TreeWalker() {
     }
 }
 
+bool TreeWalker::getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k) {
+    bytes = nullptr;
+    const NodeData* parent = getCurrentNodeData();
+    if (parent == nullptr || !parent->node) return true;
+    const BlockView* block = parent->node->getBlock();
+    k = parent->node->getPosition();
+    if (block == nullptr || block->getLength() < nodeSize || k == 0 || k >= kFirstSlot) {
+        markDamaged();
+        return false;
+    }
+    bytes = block->getBytes();
+    return true;
+}
+
 bool TreeWalker::onStart(const FlavorRef<Tree>&) { return true; }
 void TreeWalker::beforePushNode(const FlavorRef<Node>&, uint64_t, bool) {}
 void TreeWalker::afterPopNode(const FlavorRef<Node>&, uint64_t, bool) {}

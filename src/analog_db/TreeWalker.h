@@ -107,6 +107,27 @@ namespace analog_db {
 
 class AnalogDatabase;
 
+// The summaries on a walk's path, the whole tree's at the bottom, then one
+// per node or item being walked: what readers that take nodes whole read
+// their values from. The bottom one stays until the next reset.
+template <class Item>
+class SummaryStack {
+  public:
+    void reset(const Item& whole) {
+        items.clear();
+        items.push_back(whole);
+    }
+    void push(const Item& summary) { items.push_back(summary); }
+    void pop() {
+        if (items.size() > 1) items.pop_back();
+    }
+    // The innermost summary; only after a reset.
+    const Item& top() const { return items.back(); }
+
+  private:
+    std::vector<Item> items;
+};
+
 class TreeWalker : public Details {
   public:
     // Block levels of a tree at most (a tree of 2^64 items has 8).
@@ -192,6 +213,12 @@ class TreeWalker : public Details {
     // Hooks that find the tree damaged (a block of the wrong size for the
     // track's type) call this; the walk then ends with WalkDamaged.
     void markDamaged() { damaged = true; }
+    // For beforePushNode: sets `bytes` to the inflated bytes of the block
+    // holding the node the walk descends from, and `k` to that node's
+    // position; `bytes` null at the root (no parent node). False, the tree
+    // marked damaged, when the block cannot hold an internal node of
+    // `nodeSize` bytes at `k`.
+    bool getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k);
 
   private:
     enum Result {

@@ -67,7 +67,7 @@ TEST_F(DescriptorDetailsTest, BuildingDescriptors) {
     EXPECT_EQ("top cpu", str(d));
 }
 
-TEST_F(DescriptorDetailsTest, SpecificationsAndFiles) {
+TEST_F(DescriptorDetailsTest, RunNamesAndDatabaseFiles) {
     filedb_test::TempDir dir;
     std::string run = dir.path("run");
     ASSERT_EQ(0, mkdir(run.c_str(), 0755));
