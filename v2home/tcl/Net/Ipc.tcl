@@ -366,6 +366,13 @@ proc ::Net::Ipc::Call {connection request} {
             SendHeld $connection
         }
     }
+    return [TakeAnswer $id]
+}
+
+# Returns the arrived answer of request `id`, forgetting it: its result, or
+# its error raised here.
+proc ::Net::Ipc::TakeAnswer {id} {
+    variable answers
     lassign $answers($id) code result
     unset answers($id)
     if {$code != 0} {
@@ -398,12 +405,7 @@ proc ::Net::Ipc::GetAnswer {connection id} {
         return -code error "The answer to request $id has not arrived"
     }
     set async($connection) [lreplace $async($connection) $index $index]
-    lassign $answers($id) code result
-    unset answers($id)
-    if {$code != 0} {
-        return -code error $result
-    }
-    return $result
+    return [TakeAnswer $id]
 }
 
 proc ::Net::Ipc::CallWhenPossible {connection request} {
