@@ -26,10 +26,10 @@
 #ifndef TCL_NET_RUNANDWAITFORCONNECTION_H
 #define TCL_NET_RUNANDWAITFORCONNECTION_H
 
-#include "object/Object.h"
 #include <memory>
 #include <vector>
 
+#include "object/Object.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
