@@ -9,7 +9,8 @@
 #   FIXTURE_OUT      directory for facts.txt and the dumps
 #   FIXTURE_MODE     "O0": stop in fixture_frame and record frames, objects,
 #                    containers and memory; "O2": step through
-#                    fixture_optimized and record location lists per pc
+#                    fixture_optimized and record location lists per pc,
+#                    with the stack dumped at its entry
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -546,6 +547,11 @@ def run_optimized():
     facts = Facts()
     facts.add("function", function.name(), "low", hex(low), "high", hex(high),
               "framebase", hexbytes(function.block("DW_AT_frame_base")))
+    # The stack as it is at the function's entry: what the list entries
+    # read there (the argument slots) does not change in the function.
+    esp = registers()[4]
+    facts.keep(esp - 256, cfa() + 256 - (esp - 256))
+    facts.dump()
     seen = set()
     for step in range(1000):
         pc = registers()[8]

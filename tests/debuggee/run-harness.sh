@@ -20,8 +20,12 @@ for run in "$@"; do
   socket=$dir/gdbstub.sock
   # The guest's whole address space below 2 GiB: the tests map the dumps at
   # their original addresses, which must lie in the low half of the host's
-  # address space even under AddressSanitizer.
-  timeout 60 qemu-i386 -R 0x80000000 -g "$socket" "$program" >"$dir/program.log" 2>&1 &
+  # address space even under AddressSanitizer. The O2 run gets a larger
+  # stack, which moves its frames away from the O0 run's: one test process
+  # may map the stack dumps of both.
+  options=(-R 0x80000000)
+  [ "$mode" = O2 ] && options+=(-s 0x1000000)
+  timeout 60 qemu-i386 "${options[@]}" -g "$socket" "$program" >"$dir/program.log" 2>&1 &
   qemu=$!
   for _ in $(seq 500); do
     [ -S "$socket" ] && break
