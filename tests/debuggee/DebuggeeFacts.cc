@@ -199,7 +199,7 @@ void resetArena() {
 
 // ---- Interpreter ---------------------------------------------------------------------
 
-Tcl_Interp* newStandInInterpreter() {
+Tcl_Interp* newInterpreter() {
     static std::once_flag found;
     std::call_once(found, [] { Tcl_FindExecutable(nullptr); });
     // Parenthesised: the real entry point, not the stubs table's.
@@ -208,14 +208,16 @@ Tcl_Interp* newStandInInterpreter() {
         throw std::runtime_error("no Tcl 8.6 interpreter");
     }
     TclObject::initInterpreter(interp);
+    return interp;
+}
+
+void loadStandIns(Tcl_Interp* interp) {
     std::string script = std::string("source {") + V2_DEBUGGEE_SOURCE +
                          "/gdb_stand_in.tcl}; ::debuggee::load {" + V2_DEBUGGEE_FACTS + "/O0}";
     if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
-        std::string message = Tcl_GetStringResult(interp);
-        deleteInterpreter(interp);
-        throw std::runtime_error("the debugger stand-ins do not load: " + message);
+        throw std::runtime_error(std::string("the debugger stand-ins do not load: ") +
+                                 Tcl_GetStringResult(interp));
     }
-    return interp;
 }
 
 void deleteInterpreter(Tcl_Interp* interp) {

@@ -107,10 +107,12 @@ void resetArena();
 inline uint32_t address(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
 // A new interpreter (stubs set up, no Tk) made current through
-// TclObject::initInterpreter, with the stand-in debugger commands answering
-// from the -O0 facts. deleteInterpreter undoes both.
-Tcl_Interp* newStandInInterpreter();
+// TclObject::initInterpreter; deleteInterpreter undoes both.
+Tcl_Interp* newInterpreter();
 void deleteInterpreter(Tcl_Interp* interp);
+// Defines the stand-in debugger commands in `interp`, answering from the
+// -O0 facts.
+void loadStandIns(Tcl_Interp* interp);
 
 }  // namespace debuggee
 
