@@ -5,7 +5,9 @@
 // function.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "DebuggeeFacts.h"
@@ -20,6 +22,23 @@ using _jyx_telva_utl::ByteBlock;
 using debuggee::Facts;
 using debuggee::Record;
 using debuggee::StopRegisters;
+
+// The dumps lie where the program had them; mapping them over memory in use
+// fails naming the range instead of moving them.
+TEST(RealProgramTest, DumpsMapAtTheirAddressesOrFailNamingTheRange) {
+    const Facts& facts = Facts::unoptimized();
+    const Record first = facts.all("dump").at(0);
+    try {
+        debuggee::mapDumps(facts);
+        FAIL() << "mapped twice";
+    } catch (const std::runtime_error& e) {
+        char range[32];
+        std::snprintf(range, sizeof range, "at [0x%08x, ", Record::toNumber(first.words[1]));
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(range)) << e.what();
+    }
+    const uint32_t gInt = facts.one("global", "gInt").number("address");
+    EXPECT_EQ(7u, _jyx_telva_dwarf2::memory::readWord(gInt)) << "the program's own value";
+}
 
 TEST(RealProgramTest, EveryGlobalIsAtItsSymbolsAddress) {
     const Facts& facts = Facts::unoptimized();
