@@ -45,6 +45,30 @@ struct Walk {
 };
 const Walk kWalkFailed = {true, 0};
 
+// Equality, hash and words of the vector and deque kinds, which hold the
+// same fields.
+template <class Kind>
+bool sameSequenceElement(const Kind* self, const Lambda* other) {
+    if (!impl::sameKind(self, other)) return false;
+    auto o = static_cast<const Kind*>(other);
+    return o->getElementSize() == self->getElementSize() && o->getIndex() == self->getIndex() &&
+           impl::sameLambda(o->getStartLambda(), self->getStartLambda()) &&
+           impl::sameLambda(o->getFinishLambda(), self->getFinishLambda());
+}
+
+template <class Kind>
+uint32_t sequenceElementHash(const Kind* self) {
+    return impl::hashOf(self->getStartLambda()) + impl::hashOf(self->getFinishLambda()) +
+           1000 * (self->getIndex() + self->getElementSize());
+}
+
+template <class Kind>
+void writeSequenceElement(const Kind* self, Serializer& out) {
+    out.serialize(self->getStartLambda());
+    out.serialize(self->getFinishLambda());
+    out.getResult() << self->getElementSize() << self->getIndex();
+}
+
 }  // namespace
 
 // ---- Vector ----------------------------------------------------------------------------------
@@ -74,28 +98,18 @@ uint32_t StlVectorBackwardElementLambda::compute() const { return element(true, 
 uint32_t StlVectorBackwardElementLambda::computeInGDB() const { return element(true, true); }
 
 bool StlVectorElementLambda::equals(const Lambda* other) const {
-    if (!impl::sameKind(this, other)) return false;
-    auto o = static_cast<const StlVectorElementLambda*>(other);
-    return o->elementSize == elementSize && o->index == index &&
-           impl::sameLambda(o->startLambda, startLambda) &&
-           impl::sameLambda(o->finishLambda, finishLambda);
+    return sameSequenceElement(this, other);
 }
 bool StlVectorBackwardElementLambda::equals(const Lambda* other) const {
     return StlVectorElementLambda::equals(other);  // sameKind tells the directions apart
 }
 
-uint32_t StlVectorElementLambda::hashCode() const {
-    return impl::hashOf(startLambda) + impl::hashOf(finishLambda) + 1000 * (index + elementSize);
-}
+uint32_t StlVectorElementLambda::hashCode() const { return sequenceElementHash(this); }
 uint32_t StlVectorBackwardElementLambda::hashCode() const {
     return StlVectorElementLambda::hashCode() + 1;
 }
 
-void StlVectorElementLambda::serialize(Serializer& out) const {
-    out.serialize(startLambda);
-    out.serialize(finishLambda);
-    out.getResult() << elementSize << index;
-}
+void StlVectorElementLambda::serialize(Serializer& out) const { writeSequenceElement(this, out); }
 
 // ---- Deque ------------------------------------------------------------------------------------
 
@@ -150,28 +164,18 @@ uint32_t StlDequeBackwardElementLambda::compute() const { return element(true, f
 uint32_t StlDequeBackwardElementLambda::computeInGDB() const { return element(true, true); }
 
 bool StlDequeElementLambda::equals(const Lambda* other) const {
-    if (!impl::sameKind(this, other)) return false;
-    auto o = static_cast<const StlDequeElementLambda*>(other);
-    return o->elementSize == elementSize && o->index == index &&
-           impl::sameLambda(o->startLambda, startLambda) &&
-           impl::sameLambda(o->finishLambda, finishLambda);
+    return sameSequenceElement(this, other);
 }
 bool StlDequeBackwardElementLambda::equals(const Lambda* other) const {
     return StlDequeElementLambda::equals(other);
 }
 
-uint32_t StlDequeElementLambda::hashCode() const {
-    return impl::hashOf(startLambda) + impl::hashOf(finishLambda) + 1000 * (index + elementSize);
-}
+uint32_t StlDequeElementLambda::hashCode() const { return sequenceElementHash(this); }
 uint32_t StlDequeBackwardElementLambda::hashCode() const {
     return StlDequeElementLambda::hashCode() + 1;
 }
 
-void StlDequeElementLambda::serialize(Serializer& out) const {
-    out.serialize(startLambda);
-    out.serialize(finishLambda);
-    out.getResult() << elementSize << index;
-}
+void StlDequeElementLambda::serialize(Serializer& out) const { writeSequenceElement(this, out); }
 
 // ---- List ------------------------------------------------------------------------------------------
 //

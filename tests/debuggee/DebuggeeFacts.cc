@@ -114,21 +114,19 @@ Facts::Facts(const std::string& dir) : directory(dir) {
     if (records.empty()) throw std::runtime_error("empty harness facts in " + dir);
 }
 
+const Facts* Facts::loadAndMap(const std::string& dir) {
+    auto* facts = new Facts(dir);
+    mapDumps(*facts);
+    return facts;
+}
+
 const Facts& Facts::unoptimized() {
-    static const Facts* facts = [] {
-        auto* f = new Facts(V2_DEBUGGEE_FACTS "/O0");
-        mapDumps(*f);
-        return f;
-    }();
+    static const Facts* facts = loadAndMap(V2_DEBUGGEE_FACTS "/O0");
     return *facts;
 }
 
 const Facts& Facts::optimized() {
-    static const Facts* facts = [] {
-        auto* f = new Facts(V2_DEBUGGEE_FACTS "/O2");
-        mapDumps(*f);
-        return f;
-    }();
+    static const Facts* facts = loadAndMap(V2_DEBUGGEE_FACTS "/O2");
     return *facts;
 }
 

@@ -75,6 +75,8 @@ class Facts {
 
   private:
     explicit Facts(const std::string& directory);
+    // Read once per process, never freed: the dumps stay mapped.
+    static const Facts* loadAndMap(const std::string& directory);
 };
 
 // Maps every "dump" of the facts at its address (once per process).
