@@ -143,6 +143,17 @@ class StlDequeBackwardElementLambda : public StlDequeElementLambda {
 // direction), whichever is nearer, so showing elements in order costs a
 // constant number of steps each.
 //
+// Cache invariants (as the list was when last walked; both directions and
+// both ways of evaluating share them):
+//   1. currentAddress is 0 or the node before element currentIndex of the
+//      list whose anchor is currentNextNodeAddress (the anchor itself for
+//      element 0); currentSize is the size last reported for that anchor.
+//   2. currentBackwardAddress is 0 or the node of the element that lies
+//      currentBackwardIndex - 1 places before the end of the list whose
+//      anchor is currentBackwardNextNodeAddress.
+//   3. A walk for another anchor first makes its cache that anchor's and
+//      empty; only a walk that arrives records anything.
+//
 // PROBLEM: the caches are trusted as long as the anchor is the same; a list
 // changed behind them can only make a walk start from a node recorded
 // earlier, which the walk then follows as it finds it.
