@@ -269,8 +269,12 @@ uint32_t StlListElementLambda::forwardElement(const Memory& memory) const {
     }
     Walk walk;
     if (anchor != currentNextNodeAddress) {
+        // Another list: nothing known of it, not even its size (a size
+        // reported for the previous list would send walks to the end of
+        // this one from the wrong place).
         currentIndex = 0;
         currentAddress = 0;
+        currentSize = 0;
         currentNextNodeAddress = anchor;
         walk = walkForward(memory, anchor, anchor, 0, index);
     } else {

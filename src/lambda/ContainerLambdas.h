@@ -147,7 +147,8 @@ class StlDequeBackwardElementLambda : public StlDequeElementLambda {
 // both ways of evaluating share them):
 //   1. currentAddress is 0 or the node before element currentIndex of the
 //      list whose anchor is currentNextNodeAddress (the anchor itself for
-//      element 0); currentSize is the size last reported for that anchor.
+//      element 0); currentSize is the size last reported for that anchor,
+//      0 when none was.
 //   2. currentBackwardAddress is 0 or the node of the element that lies
 //      currentBackwardIndex - 1 places before the end of the list whose
 //      anchor is currentBackwardNextNodeAddress.

@@ -201,6 +201,18 @@ TEST_F(ContainerLambdasTest, ListForwardWalksAndTheirCache) {
     for (int i = 9; i >= 0; --i) EXPECT_EQ(str(list.element(i)), inGDB(forward(i))) << i;
 }
 
+// A size reported for one list is not used for the next one walked.
+TEST_F(ContainerLambdasTest, ListSizeOfAnotherListIsForgotten) {
+    HandMadeList big(10);
+    HandMadeList small(3);
+    StlListElementLambda::setSize(big.anchor.at(0), 10);
+    const Lambda* anchor = fixed(small.anchor.at(0));
+    EXPECT_EQ("0", inMemory(keep(new StlListElementLambda(anchor, 9)))) << "beyond the end";
+    EXPECT_EQ(0u, StlListElementLambda::currentSize);
+    EXPECT_EQ(str(small.element(2)), inMemory(keep(new StlListElementLambda(anchor, 2))));
+    EXPECT_EQ(str(small.element(1)), inGDB(keep(new StlListElementLambda(anchor, 1))));
+}
+
 TEST_F(ContainerLambdasTest, ListBackwardWalks) {
     HandMadeList list(10);
     const Lambda* anchor = fixed(list.anchor.at(0));
@@ -350,6 +362,10 @@ TEST_F(ContainerLambdasTest, TlmFifoElements) {
                                                               fixed(fields.at(1)), fixed(fields.at(2))))));
     EXPECT_EQ("fails", inMemory(keep(new TlmFifoElementLambda(fixed(slots.at(0)), fixed(fields.at(0)), 4, 0,
                                                               fixed(fields.at(1)), fixed(0)))));
+    fields[0] = 8;
+    EXPECT_EQ("fails", inMemory(keep(new TlmFifoElementLambda(fixed(slots.at(0)), fixed(fields.at(0)), 4, 0,
+                                                              fixed(0), fixed(fields.at(2))))))
+        << "a read index at address 0";
 }
 
 // ---- Equality and hashing ---------------------------------------------------------------------
