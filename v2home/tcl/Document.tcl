@@ -32,7 +32,8 @@
 #   ::Document::replayEnabledModel notifyListeners REPLAY_ENABLED|REPLAY_DISABLED
 #       Called by the program when replay is enabled or disabled; tells the
 #       listeners added with `replayEnabledModel addListener SCRIPT` (the
-#       event is appended to the script) and wakes the replay procedures.
+#       event is appended to the script; removeListener drops one) and
+#       wakes the replay procedures.
 #   ::Document::replayUpdateLastDocument RECORDED TYPE
 #       A record script line written after every document creation: from
 #       now on the recorded identifier RECORDED stands for the live document
@@ -61,12 +62,15 @@ namespace eval ::Document {
     # Scripts told of replay changes; the last event told.
     variable replayListeners {}
     variable replayState REPLAY_ENABLED
+    # Written to wake the replay procedures waiting for replay.
+    variable replayTick 0
     # How long a replay line waits for replay to be enabled.
     variable replayWaitLimit 10000
 }
 
 proc ::Document::splitVariableName {name} {
-    if {![regexp {^(?:::)?document::Document(0|[1-9][0-9]*)::([^:].*)$} $name -> id local]} {
+    if {![regexp {^(?:::)?document::Document(0|[1-9][0-9]*)::([^:].*)$} $name -> id local]
+            || [string first :: $local] >= 0} {
         return -code error "\"$name\" is not the name of a document variable"
     }
     set prefix ""
@@ -102,6 +106,7 @@ proc ::Document::replayEnabledModel {subcommand args} {
                     REPLAY_ENABLED|REPLAY_DISABLED"
             }
             set replayState [lindex $args 0]
+            set ::Document::replayTick 1
             foreach script $replayListeners {
                 uplevel #0 [linsert $script end $replayState]
             }
@@ -146,20 +151,19 @@ proc ::Document::LiveDocument {recorded} {
     return $recorded
 }
 
-# Waits, in the event loop, until replay is enabled.
+# Waits, in the event loop, until replay is enabled: wakes at every replay
+# event and every 10 ms.
 proc ::Document::WaitForReplay {} {
     variable replayWaitLimit
-    if {[::Document::isReplayEnabled]} {
-        return
-    }
-    set timer [after $replayWaitLimit [list set ::Document::replayState TIMEOUT]]
+    set deadline [expr {[clock milliseconds] + $replayWaitLimit}]
     while {![::Document::isReplayEnabled]} {
-        vwait ::Document::replayState
-        if {$::Document::replayState eq "TIMEOUT"} {
+        if {[clock milliseconds] >= $deadline} {
             return -code error "Replay was not enabled within $replayWaitLimit ms"
         }
+        set tick [after 10 [list set ::Document::replayTick 1]]
+        vwait ::Document::replayTick
+        after cancel $tick
     }
-    after cancel $timer
     return
 }
 

@@ -102,7 +102,9 @@ int fail(Tcl_Interp* interp, const StringBuffer& text) { return fail(interp, tex
 bool wrongCount(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int words,
                 const char* usage) {
     if (objc == words) return false;
-    Tcl_WrongNumArgs(interp, 1, objv, usage);
+    // An empty usage text is passed as none, so that the message does not
+    // end in a blank.
+    Tcl_WrongNumArgs(interp, 1, objv, *usage == '\0' ? nullptr : usage);
     return true;
 }
 
