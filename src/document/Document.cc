@@ -1,7 +1,9 @@
 // Documents (see Document.h).
 #include "document/Document.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "document/Command.h"
@@ -14,6 +16,7 @@
 #include "utl/OneTime.h"
 #include "utl/ShellUtilities.h"
 #include "utl/Storable.h"
+#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_document {
 
@@ -362,6 +365,40 @@ void Document::loadAllNamedObjects(const _jyx_telva_utl::Filter<String>* filter)
     for (const String& name : names) {
         if (filter == nullptr || filter->isOk(name)) loadNamedObject(name);
     }
+}
+
+// ---- Diagnostics --------------------------------------------------------------------------
+
+String Document::debugString() const {
+    _jyx_telva_utl::StringBuffer out(80, true);
+    out << "Document " << id << " \"" << typeName << "\"" << (destroying ? " destroying" : "")
+        << "\n  inherits:";
+    for (const WeakObjRef<Document>& reference : implementation->parents) {
+        if (const Document* parent = reference) out << " " << parent->id;
+    }
+    out << "\n";
+    std::vector<std::pair<String, const InterfaceID*>> names(implementation->names.begin(),
+                                                            implementation->names.end());
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        return std::strcmp(a.first.c_str(), b.first.c_str()) < 0;
+    });
+    for (const auto& name : names) {
+        out << "  " << name.first << ":";
+        const InterfaceID* id = name.second;
+        if (implementation->models.count(id) != 0) out << " model";
+        if (implementation->weakModels.count(id) != 0) out << " weak model";
+        if (implementation->commands.count(id) != 0) out << " command";
+        if (implementation->enableModels.count(id) != 0) out << " enable model";
+        out << "\n";
+    }
+    out << "  " << unsigned(implementation->models.size()) << " models, "
+        << unsigned(implementation->weakModels.size()) << " weak models, "
+        << unsigned(implementation->commands.size()) << " commands, "
+        << unsigned(implementation->enableModels.size()) << " enable models, "
+        << unsigned(implementation->enablers.size()) << " enablers, "
+        << unsigned(implementation->deleters.size()) << " deleters, "
+        << unsigned(implementation->ownedObjects.size()) << " owned objects\n";
+    return out;
 }
 
 }  // namespace _jyx_telva_document

@@ -189,6 +189,19 @@ class Document : public virtual _jyx_telva_object::DefaultObject {
     void storeAllNamedObjects(const _jyx_telva_utl::Filter<String>* filter) const;
     void loadAllNamedObjects(const _jyx_telva_utl::Filter<String>* filter) const;
 
+    // ---- Diagnostics -----------------------------------------------------------
+
+    // A description for debugging, one item per line:
+    //   Document <id> "<type name>"[ destroying]
+    //     inherits: <identifiers of the live inherited documents>
+    //     <name>: <what this document holds under it: model, weak model,
+    //             command, enable model>            (one line per own name,
+    //                                                in text order)
+    //     <n> models, <n> weak models, <n> commands, <n> enable models,
+    //     <n> enablers, <n> deleters, <n> owned objects
+    // Assigns no identifier (-1 when there is none).
+    String debugString() const;
+
     // ---- Fields other code reads and writes directly -------------------------
 
     // The type name given at construction.

@@ -3,6 +3,7 @@
 #include "document/DocumentManager.h"
 
 #include <atomic>
+#include <cassert>
 
 #include "document/Command.h"
 #include "document/Document.h"
@@ -72,6 +73,20 @@ void DocumentManagerImpl::getAllDocuments(_jyx_telva_utl::OutIterator<int>& out)
             out.push(int(i));
         }
     }
+}
+
+void DocumentManagerImpl::checkInvariants() const {
+#ifndef NDEBUG
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const Document* document = slots[i];
+        if (document == nullptr) continue;
+        assert(document->getID() == int(i) && "a live entry holds the document of its index");
+        for (std::size_t j = i + 1; j < slots.size(); ++j) {
+            assert(static_cast<const Document*>(slots[j]) != document &&
+                   "no document has two entries");
+        }
+    }
+#endif
 }
 
 }  // namespace impl

@@ -80,6 +80,8 @@ class DocumentManagerImpl {
     void createNewReferences(unsigned count);
 
     unsigned getCapacity() const { return unsigned(slots.size()); }
+    // Asserts the invariant at the top of this file (debug builds).
+    void checkInvariants() const;
 
   private:
     std::vector<_jyx_telva_object::WeakObjRef<Document>> slots;

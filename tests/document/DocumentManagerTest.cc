@@ -100,6 +100,7 @@ TEST_F(DocumentTest, TheSingletonStoresTheIdentifierOnce) {
     Ids ids;
     DocumentManager::singleton()->getAllDocuments(ids);
     EXPECT_NE(std::find(ids.values.begin(), ids.values.end(), id), ids.values.end());
+    DocumentManager::singleton()->getImplementation().checkInvariants();
 }
 
 TEST_F(DocumentTest, CommandsRunOnTheAskingDocumentAndDisabledOnesStillAnswerTrue) {

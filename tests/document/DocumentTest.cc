@@ -309,4 +309,23 @@ TEST_F(DocumentTest, DestructionTellsTheDeletersInOrderWithTheTablesIntact) {
                         "owned 2 released"}));
 }
 
+TEST_F(DocumentTest, TheDebugStringShowsTheTablesWithoutAssigningAnIdentifier) {
+    Log log;
+    Document* parent = makeDocument(typeA(), "Parent");
+    Document* document = makeDocument(typeB(), "Window");
+    parent->getID();
+    document->inherit(parent);
+    document->addName("Title", X);
+    document->addModel(X, new PlainModel);
+    document->addName("Echo", Y);
+    document->addCommand(Y, new LoggingCommand(log, "echo"));
+    document->addName("Away", typeA());
+    std::string expected = "Document -1 \"Window\"\n  inherits: " +
+                           std::to_string(parent->getID()) +
+                           "\n  Away:\n  Echo: command\n  Title: model\n"
+                           "  1 models, 0 weak models, 1 commands, 0 enable models, 0 enablers, "
+                           "0 deleters, 0 owned objects\n";
+    EXPECT_EQ(std::string(document->debugString().c_str()), expected);
+}
+
 }  // namespace

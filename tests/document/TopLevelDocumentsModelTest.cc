@@ -74,6 +74,8 @@ TEST_F(DocumentTest, DocumentsJoinInOrderAndLeaveWhenTheyDie) {
     EXPECT_EQ(log, (Log{"L added A"}));
     EXPECT_STREQ(model->findDocumentByTypeImpl(typeB())->typeName.c_str(), "D");
     EXPECT_STREQ(model->findDocumentByTypeImpl(typeA())->typeName.c_str(), "C");
+    // The documents die after the test: nobody may log then.
+    model->removeListener(listener);
 }
 
 TEST_F(DocumentTest, ADocumentAddedTwiceFiresTwoRemovedEventsWhenItDies) {
@@ -94,9 +96,10 @@ TEST_F(DocumentTest, RemovingAnUnlistedDocumentStillFiresAndAThrowingListenerIsP
     Log log;
     TopLevelDocumentsModel* model = hold(new TopLevelDocumentsModel);
     LoggingListener* first = hold(new LoggingListener(log, "first"));
+    LoggingListener* second = hold(new LoggingListener(log, "second"));
     first->throws = true;
     model->addListener(first);
-    model->addListener(hold(new LoggingListener(log, "second")));
+    model->addListener(second);
     Document* listedDocument = makeDocument(typeA(), "Listed");
     Document* unlisted = makeDocument(typeA(), "Unlisted");
     model->addDocument(listedDocument);
@@ -105,6 +108,8 @@ TEST_F(DocumentTest, RemovingAnUnlistedDocumentStillFiresAndAThrowingListenerIsP
     EXPECT_EQ(model->findDocumentByTypeImpl(typeB()), nullptr);
     EXPECT_EQ(log, (Log{"first added Listed", "second added Listed", "first removed Unlisted",
                         "second removed Unlisted"}));
+    model->removeListener(first);
+    model->removeListener(second);
 }
 
 TEST_F(DocumentTest, OnlyDocumentsThatReachTheModelThroughTheirLookupAreAdded) {
