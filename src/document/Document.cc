@@ -224,58 +224,55 @@ void Document::addOwnedObject(Object* object) {
 
 // ---- Lookups ------------------------------------------------------------------------------
 
-Object* Document::findModel(const InterfaceID* id, const Document** where) const {
+template <class T, class Own>
+T* Document::search(const Own& own, const Document** where) const {
     if (where != nullptr) *where = this;
-    if (Object* model = findEntry(implementation->models, id)) return model;
-    auto weak = implementation->weakModels.find(id);
-    // Reading a weak reference to a finalized object releases it in place.
-    if (weak != implementation->weakModels.end()) {
-        if (Object* model = weak->second) return model;
-    }
+    if (T* found = own(this)) return found;
     for (const WeakObjRef<Document>& reference : implementation->parents) {
         const Document* parent = reference;
         if (parent == nullptr) continue;
-        if (Object* model = parent->findModel(id, where)) return model;
+        if (T* found = parent->search<T>(own, where)) return found;
     }
     return nullptr;
 }
 
 Object* Document::getModel(const InterfaceID& id, const Document** where) const {
-    return findModel(&id, where);
+    return search<Object>(
+        [&id](const Document* document) -> Object* {
+            if (Object* model = findEntry(document->implementation->models, &id)) return model;
+            auto& weakModels = document->implementation->weakModels;
+            auto weak = weakModels.find(&id);
+            // Reading a weak reference to a finalized object releases it in
+            // place.
+            return weak == weakModels.end() ? nullptr : static_cast<Object*>(weak->second);
+        },
+        where);
 }
 
 Command* Document::getCommand(const InterfaceID& id, const Document** where) const {
-    if (where != nullptr) *where = this;
-    if (Command* command = findEntry(implementation->commands, &id)) return command;
-    for (const WeakObjRef<Document>& reference : implementation->parents) {
-        const Document* parent = reference;
-        if (parent == nullptr) continue;
-        if (Command* command = parent->getCommand(id, where)) return command;
-    }
-    return nullptr;
+    return search<Command>(
+        [&id](const Document* document) {
+            return findEntry(document->implementation->commands, &id);
+        },
+        where);
 }
 
 EnableCommand* Document::getEnableModel(const InterfaceID& id, const Document** where) const {
-    if (where != nullptr) *where = this;
-    if (EnableCommand* enabler = findEntry(implementation->enableModels, &id)) return enabler;
-    for (const WeakObjRef<Document>& reference : implementation->parents) {
-        const Document* parent = reference;
-        if (parent == nullptr) continue;
-        if (EnableCommand* enabler = parent->getEnableModel(id, where)) return enabler;
-    }
-    return nullptr;
+    return search<EnableCommand>(
+        [&id](const Document* document) {
+            return findEntry(document->implementation->enableModels, &id);
+        },
+        where);
 }
 
 const InterfaceID* Document::getInterfaceID(const String& name, const Document** where) const {
-    if (where != nullptr) *where = this;
-    auto entry = implementation->names.find(name);
-    if (entry != implementation->names.end() && entry->second != nullptr) return entry->second;
-    for (const WeakObjRef<Document>& reference : implementation->parents) {
-        const Document* parent = reference;
-        if (parent == nullptr) continue;
-        if (const InterfaceID* id = parent->getInterfaceID(name, where)) return id;
-    }
-    return nullptr;
+    return search<const InterfaceID>(
+        [&name](const Document* document) -> const InterfaceID* {
+            auto& names = document->implementation->names;
+            auto entry = names.find(name);
+            return entry == names.end() ? nullptr : entry->second;
+        },
+        where);
 }
 
 const InterfaceID* Document::getInterfaceID(const char* name, const Document** where) const {

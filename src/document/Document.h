@@ -217,8 +217,11 @@ class Document : public virtual _jyx_telva_object::DefaultObject {
   private:
     friend class DocumentManager;
 
-    // The model search of getModel, starting at this document.
-    _jyx_telva_object::Object* findModel(const InterfaceID* id, const Document** where) const;
+    // The lookup order of the file comment: `own` answers for one document
+    // from its own tables (null for nothing), this document first, then the
+    // live inherited documents depth first.
+    template <class T, class Own>
+    T* search(const Own& own, const Document** where) const;
     // Whether this document inherits from `document`, directly or through
     // others (live inherited documents only).
     bool inheritsFrom(const Document* document) const;

@@ -35,7 +35,12 @@ class StoredValue : public DefaultObject, public _jyx_telva_utl::StorableObject 
 // Collects what an enumeration pushes.
 template <class T, class U = T>
 struct Pushed : _jyx_telva_utl::OutIterator<T> {
-    void push(T value) override { values.push_back(U(value)); }
+    void push(T value) override { values.push_back(convert(value)); }
+    static U convert(const InterfaceID& id) { return &id; }
+    template <class V>
+    static U convert(const V& value) {
+        return U(value);
+    }
     std::vector<U> values;
 };
 
@@ -200,12 +205,9 @@ TEST_F(DocumentTest, AnInheritedCommandRunnerServesTheInheritingDocument) {
     EXPECT_EQ(child->getCommandRunner(), runner);
     EXPECT_EQ(parent->getModel(CommandRunner::ID), dynamic_cast<Object*>(runner));
 
-    struct Interfaces : _jyx_telva_utl::OutIterator<const InterfaceID&> {
-        void push(const InterfaceID& id) override { ids.push_back(&id); }
-        std::vector<const InterfaceID*> ids;
-    } own;
+    Pushed<const InterfaceID&, const InterfaceID*> own;
     parent->getOwnModelInterfaces(own);
-    EXPECT_EQ(own.ids, (std::vector<const InterfaceID*>{&CommandRunner::ID}));
+    EXPECT_EQ(own.values, (std::vector<const InterfaceID*>{&CommandRunner::ID}));
 }
 
 TEST_F(DocumentTest, TheNamedObjectStoreJoinsDirectoryPrefixAndName) {
@@ -257,13 +259,10 @@ TEST_F(DocumentTest, TheMainDocumentIsMadeOnceAndCarriesTheTopLevelModel) {
     Document* main = Document::getMainDocument();
     EXPECT_EQ(Document::getMainDocument(), main);
     EXPECT_STREQ(main->typeName.c_str(), "DocumentTypeMain");
-    struct Interfaces : _jyx_telva_utl::OutIterator<const InterfaceID&> {
-        void push(const InterfaceID& id) override { ids.push_back(&id); }
-        std::vector<const InterfaceID*> ids;
-    } own;
+    Pushed<const InterfaceID&, const InterfaceID*> own;
     main->getOwnModelInterfaces(own);
-    ASSERT_EQ(own.ids.size(), 1u);
-    EXPECT_EQ(own.ids[0], &_jyx_telva_document::TopLevelDocumentsModel::ID);
+    ASSERT_EQ(own.values.size(), 1u);
+    EXPECT_EQ(own.values[0], &_jyx_telva_document::TopLevelDocumentsModel::ID);
     EXPECT_EQ(main->getModel(_jyx_telva_document::TopLevelDocumentsModel::ID),
               _jyx_telva_document::TopLevelDocumentsModel::singleton());
 }

@@ -3,7 +3,6 @@
 
 #include <tcl.h>
 
-#include <exception>
 #include <vector>
 
 #include "document/Command.h"
@@ -82,12 +81,8 @@ int command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     Tcl_ResetResult(interp);
     try {
         return body(interp, objc, objv);
-    } catch (Exception* e) {
-        return TclObject::returnExceptionAsTclError(e);
-    } catch (const std::exception& e) {
-        return TclObject::returnTclError(TclObject(e.what()));
     } catch (...) {
-        return TclObject::returnTclError(TclObject("Unknown C++ exception"));
+        return TclObject::returnCurrentExceptionAsTclError();
     }
 }
 
