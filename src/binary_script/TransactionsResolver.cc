@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <iterator>
+#include <set>
 
 #include "utl/FileUtilities.h"
 #include "utl/SystemIO.h"
@@ -151,13 +152,14 @@ void TransactionsResolverBase::checkInvariants() const {
     }
     for (const auto& entry : finishedTransactionsByStart)
         assert(entry.first == entry.second->startTime && "finished entries keyed by start");
+    std::set<const DbTlmTransaction*> held;
+    if (singleFinishedTransaction != nullptr) held.insert(singleFinishedTransaction);
+    for (const auto& open : openTransactionsById) held.insert(open.second);
+    for (const auto& done : finishedTransactionsByStart) held.insert(done.second);
     for (const auto& entry : unreportedStartsByStart) {
-        const DbTlmTransaction* t = entry.second;
-        assert(entry.first == t->startTime && "unreported entries keyed by start");
-        bool held = t == singleFinishedTransaction;
-        for (const auto& open : openTransactionsById) held |= open.second == t;
-        for (const auto& done : finishedTransactionsByStart) held |= done.second == t;
-        assert(held && "an unreported start names a transaction the resolver holds");
+        assert(entry.first == entry.second->startTime && "unreported entries keyed by start");
+        assert(held.count(entry.second) == 1 &&
+               "an unreported start names a transaction the resolver holds");
     }
 #endif
 }
