@@ -11,6 +11,7 @@
 namespace _jyx_telva_v2 {
 namespace binary_script {
 
+using binary_db::BinaryReader;
 using _jyx_telva_utl::Exception;
 
 ScriptReader::ScriptReader(_jyx_telva_utl::DirectAccessInputStream& stream, uint64_t end)
@@ -114,7 +115,21 @@ bool ScriptReader::readPrevious() {
     const uint64_t recordEnd = position;
     uint64_t start;
     try {
-        reader.goToReadPosition(recordEnd);
+        // The buffer must hold the record before its end and a few bytes
+        // after it (a forward read looks up to 11 bytes ahead): otherwise
+        // every step back would reload it twice.
+        const uint64_t bufferStart = reader.getBufferStart();
+        const uint64_t kSlack = 4096;
+        const bool inside = recordEnd >= bufferStart &&
+                            recordEnd - bufferStart <= BinaryReader::kBufferSize - kSlack &&
+                            (recordEnd - bufferStart >= kSlack || bufferStart == 0);
+        if (inside) {
+            reader.goToReadPosition(recordEnd);
+        } else {
+            const uint64_t window = BinaryReader::kBufferSize - kSlack;
+            const uint64_t from = recordEnd > window ? recordEnd - window : 0;
+            reader.readInFullBufferAtPosition(from, uint32_t(recordEnd - from));
+        }
         const uint64_t length = reader.readSymmetricUINT64Backwards();
         const uint64_t lengthStart = reader.getAbsolutePosition();
         if (length > lengthStart)

@@ -58,7 +58,7 @@ std::string at(uint64_t position) { return "byte " + std::to_string(position) + 
 }  // namespace
 
 ContentStream::ContentStream(const std::string& path)
-    : reader(path), length(0), position(0), cachedStart(1) {
+    : reader(path), length(0), position(0), cachedStart{1, 1}, current(0) {
     FileDbPointer<DirectAccessCompressedStream::FileHeader> header = reader.stream.getFileHeader();
     if (!header) {
         const char* reason = reader.stream.getLoadError().c_str();
@@ -96,7 +96,12 @@ void ContentStream::fail(uint64_t where, const std::string& what) {
 
 bool ContentStream::load(uint64_t where) {
     const uint64_t start = where - where % kMegabyte;
-    if (start == cachedStart) return true;
+    for (unsigned slot = 0; slot < 2; ++slot) {
+        if (cachedStart[slot] == start) {
+            current = slot;
+            return true;
+        }
+    }
     std::string bytes;
     const uint64_t expected = std::min<uint64_t>(kMegabyte, length - start);
     if (!reader.megabyte(start, bytes) || bytes.size() != expected) {
@@ -104,8 +109,9 @@ bool ContentStream::load(uint64_t where) {
                         std::to_string(expected) + " bytes");
         return false;
     }
-    cached.swap(bytes);
-    cachedStart = start;
+    current = 1 - current;
+    cached[current].swap(bytes);
+    cachedStart[current] = start;
     return true;
 }
 
@@ -113,10 +119,11 @@ unsigned ContentStream::read(void* dest, unsigned n) {
     unsigned done = 0;
     while (done < n && position < length) {
         if (!load(position)) break;
-        const uint64_t offset = position - cachedStart;
-        const uint64_t available = std::min<uint64_t>(cached.size() - offset, length - position);
+        const std::string& bytes = cached[current];
+        const uint64_t offset = position - cachedStart[current];
+        const uint64_t available = std::min<uint64_t>(bytes.size() - offset, length - position);
         const unsigned piece = unsigned(std::min<uint64_t>(available, n - done));
-        std::memcpy(static_cast<char*>(dest) + done, cached.data() + offset, piece);
+        std::memcpy(static_cast<char*>(dest) + done, bytes.data() + offset, piece);
         done += piece;
         position += piece;
     }

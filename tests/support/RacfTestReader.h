@@ -62,15 +62,19 @@ class ContentStream : public _jyx_telva_utl::DirectAccessInputStream {
     void clearError() override {}
 
   private:
-    // Makes the megabyte that holds `at` the cached one; false on damage.
+    // Makes the megabyte that holds `at` the current one (inflating it into
+    // the slot used less recently unless a slot holds it); false on damage.
     bool load(uint64_t at);
     void fail(uint64_t at, const std::string& what);
 
     Reader reader;
     uint64_t length;
     uint64_t position;
-    uint64_t cachedStart;  // offset of the cached megabyte; 1 = none
-    std::string cached;
+    // Two inflated megabytes, so that reads going back and forth across a
+    // boundary inflate each once; start 1 = empty slot.
+    uint64_t cachedStart[2];
+    std::string cached[2];
+    unsigned current;  // the slot of the last megabyte read
     std::string error;
 };
 
