@@ -133,7 +133,11 @@ void CommandRegistry::mapCommand(uint8_t id, const String& name) {
 
 void CommandRegistry::mapArgument(uint8_t id, const String& name, uint8_t type) {
     Command* command = commands[id];
-    if (command == nullptr) return;
+    // The built-ins frame the definitions themselves: a stream that gave them
+    // arguments would change how its own earlier records read.
+    if (command == nullptr || command == quitCommand || command == procCommand ||
+        command == argCommand)
+        return;
     command->appendArgument(name, ArgumentType(type));
 }
 

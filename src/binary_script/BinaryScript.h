@@ -266,8 +266,10 @@ class CommandRegistry : public _jyx_telva_object::DefaultObject {
     // mapCommand: when slot `id` is empty, a command with that id and name
     // and no arguments is put there; then the name maps to the slot's
     // command. The id counter is not touched. mapArgument: appends (name,
-    // type) to the command of slot `id`; nothing for an empty slot or a
-    // command with 8 arguments.
+    // type) to the command of slot `id`; nothing for an empty slot, a
+    // command with 8 arguments, or a built-in (never described in a stream;
+    // arguments given to "proc" or "arg" would change how the stream's own
+    // definitions read).
     virtual void mapCommand(uint8_t id, const _jyx_telva_utl::String& name);
     virtual void mapArgument(uint8_t id, const _jyx_telva_utl::String& name, uint8_t type);
     // initCommandRegistry; ids start again at 3.

@@ -222,6 +222,10 @@ TEST_F(Framing, TheReadingSideRebuildsCommands) {
 
     registry->mapArgument(41, "nobody", 2);  // no command: ignored
     EXPECT_EQ(nullptr, registry->getCommand(41));
+    for (uint8_t builtIn = 0; builtIn < 3; ++builtIn) registry->mapArgument(builtIn, "extra", 2);
+    EXPECT_EQ(0u, registry->getCommand(0)->getArgumentCount()) << "built-ins keep their arguments";
+    EXPECT_EQ(2u, registry->getCommand(1)->getArgumentCount());
+    EXPECT_EQ(3u, registry->getCommand(2)->getArgumentCount());
     // A second name for a taken id maps to the command already there.
     registry->mapCommand(40, "::other");
     EXPECT_EQ(late, registry->findCommand("::other"));
