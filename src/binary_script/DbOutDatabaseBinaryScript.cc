@@ -153,7 +153,9 @@ binary_script::OutputBinaryScript::StreamHolder* createFile(const String& path) 
         new DirectAccessCompressedOutputStream(path, DirectAccessCompressedOutputStream::Create));
 }
 
+// The context line of the writer's errors; it names the file, if any.
 String scriptLine(const String& path) {
+    if (path.isNull()) return "Writing the binary script";
     _jyx_telva_utl::StringBuffer line;
     line << "Writing the binary script \"" << path << "\"";
     return line.makeString();
@@ -182,6 +184,27 @@ DbOutDatabaseBinaryScript::DbOutDatabaseBinaryScript(const String& path,
         const String& reason = file->getLoadError();
         Exception::throwException(reason.isNull() ? String("The file cannot be created") : reason);
     }
+    defineVocabulary();
+}
+
+DbOutDatabaseBinaryScript::DbOutDatabaseBinaryScript(StreamHolder* holder,
+                                                     const uint64_t& currentTime,
+                                                     const uint64_t& deltaCount,
+                                                     const uint64_t& currentDelta)
+    : OutputBinaryScript(holder),
+      file(nullptr),
+      fileName(),
+      currentTime(currentTime),
+      deltaCount(deltaCount),
+      currentDelta(currentDelta),
+      nextTrackId(1),
+      lastTime(0),
+      lastDeltaCount(0),
+      nextKernelObject(1) {
+    defineVocabulary();
+}
+
+void DbOutDatabaseBinaryScript::defineVocabulary() {
     static_assert(sizeof kVocabulary / sizeof kVocabulary[0] == kCommandCount,
                   "one handle per command");
     for (unsigned c = 0; c < kCommandCount; ++c) {
@@ -189,6 +212,7 @@ DbOutDatabaseBinaryScript::DbOutDatabaseBinaryScript(const String& path,
         for (const ArgumentSpec& argument : kVocabulary[c].arguments)
             description.add(argument.type, argument.name);
         commands[c] = defineCommand(kVocabulary[c].name, description);
+        commandIds[c] = commands[c]->getID();
     }
     OutputBinaryScript::flush();
 }
@@ -212,10 +236,10 @@ void DbOutDatabaseBinaryScript::close() {
     ExceptionLevel level(scriptLine(fileName));
     // The file's own flush tells whether the last compressed bytes were
     // stored; the writer's flush cannot see that.
-    bool stored;
+    bool stored = true;
     try {
         getWriter().flushToStream();
-        stored = file->flush_self();
+        if (file != nullptr) stored = file->flush_self();
     } catch (Exception*) {
         stored = false;
     }
@@ -231,7 +255,7 @@ void DbOutDatabaseBinaryScript::close() {
 // ---------------------------------------------------------------------------
 // Time
 
-void DbOutDatabaseBinaryScript::emitTime() {
+void DbOutDatabaseBinaryScript::emitTimeStep() {
     const uint64_t now = currentTime;
     const uint64_t deltas = deltaCount;
     CommandArguments arguments;
@@ -377,8 +401,32 @@ void DbOutDatabaseBinaryScript::emitValue(unsigned first, unsigned long id, cons
     emit(CommandIndex(first + offset), arguments);
 }
 
-void DbOutDatabaseBinaryScript::addEvent(unsigned long id, const void* value, uint32_t size) {
-    emitTime();
+void DbOutDatabaseBinaryScript::emitValueOfSize(unsigned long id, const void* value,
+                                                uint32_t size) {
+    if (value != nullptr) {
+        switch (size) {
+            case 1: emitSized(Data1, id, *static_cast<const uint8_t*>(value), 1); return;
+            case 2: {
+                uint16_t v;
+                std::memcpy(&v, value, 2);
+                emitSized(Data2, id, v, 2);
+                return;
+            }
+            case 4: {
+                uint32_t v;
+                std::memcpy(&v, value, 4);
+                emitSized(Data4, id, v, 4);
+                return;
+            }
+            case 8: {
+                uint64_t v;
+                std::memcpy(&v, value, 8);
+                emitSized(Data8, id, v, 8);
+                return;
+            }
+            default: break;
+        }
+    }
     emitValue(Data, id, value, size, nullptr);
 }
 

@@ -181,12 +181,17 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
     typedef pelmar_sc::core::sc_process_b Process;
     typedef pelmar_sc::core::sc_event Event;
     typedef pelmar_sc::core::sc_prim_channel PrimitiveChannel;
+    using OutputBinaryScript::StreamHolder;
 
     // Creates the recording at `path` (an existing file is replaced),
     // defines the vocabulary and flushes it. The three counters are read,
     // never written. Throws, naming the path, when the file cannot be
     // created or the definitions cannot be written.
     DbOutDatabaseBinaryScript(const _jyx_telva_utl::String& path, const uint64_t& currentTime,
+                              const uint64_t& deltaCount, const uint64_t& currentDelta);
+    // The same recording into the stream that `holder` owns, uncompressed
+    // (tests and the benchmark measure the writer alone with it).
+    DbOutDatabaseBinaryScript(StreamHolder* holder, const uint64_t& currentTime,
                               const uint64_t& deltaCount, const uint64_t& currentDelta);
     // close(), when still open; a failure of that last flush goes to the
     // debug stream.
@@ -195,7 +200,9 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
     // Time (file comment). emitFutureTime: with `t` 0 or equal to the
     // current time, the ordinary emission; otherwise "time_inc" to `t` with
     // current_delta 0.
-    void emitTime();
+    void emitTime() {
+        if (currentTime != lastTime || deltaCount != lastDeltaCount) emitTimeStep();
+    }
     void emitFutureTime(const uint64_t& t);
 
     void initializeTimeUnits(uint64_t timeUnits, uint64_t timeResolution);
@@ -219,7 +226,14 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
     // "data2", "data4", "data8" for sizes 1, 2, 4, 8 (the bytes read in host
     // order), "data" with the bytes for other sizes, "unknown_value" for a
     // null value or size 0.
-    void addEvent(unsigned long id, const void* value, uint32_t size);
+    void addEvent(unsigned long id, const void* value, uint32_t size) {
+        emitTime();
+        // One byte, the case of every one-bit signal, without a call.
+        if (value != nullptr && size == 1)
+            emitSized(Data1, id, *static_cast<const uint8_t*>(value), 1);
+        else
+            emitValueOfSize(id, value, size);
+    }
     // The same for the track declared under `descriptor`; nothing at all
     // (no time step either) for a descriptor that was never declared.
     void addEvent(const char* descriptor, const void* value, uint32_t size);
@@ -345,6 +359,29 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
     // The eventNotify family: one event argument, optionally a time.
     void emitEvent(CommandIndex c, const Event* event);
     void emitEventAndTime(CommandIndex c, const Event* event, uint64_t time);
+    // Defines the vocabulary and flushes it.
+    void defineVocabulary();
+    // "time_inc" or "delta_inc" for counters that moved.
+    void emitTimeStep();
+    // The record of addEvent for a value of any size (time already emitted).
+    void emitValueOfSize(unsigned long id, const void* value, uint32_t size);
+    // A record of "data1" .. "data8": the bytes Command::emit writes for its
+    // arguments (uint32 id, the value in `size` bytes' type), written here
+    // without the walk over the command's argument types, since it is the
+    // record of nearly every event.
+    void emitSized(CommandIndex c, unsigned long id, uint64_t value, unsigned size) {
+        binary_db::BinaryWriter& writer = getWriter();
+        const uint64_t start = writer.getPosition();
+        writer.writeChar(char(commandIds[c]));
+        writer.writeUINT32(uint32_t(id));
+        switch (size) {
+            case 1: writer.writeChar(char(value)); break;
+            case 2: writer.writeUINT16(uint16_t(value)); break;
+            case 4: writer.writeUINT32(uint32_t(value)); break;
+            default: writer.writeUINT64(value); break;
+        }
+        writer.writeSymmetricUINT64(writer.getPosition() - start);
+    }
     // The value commands of addEvent/addEventAt: `first` is the command for
     // a block ("data" or "data_at"), the sized ones follow it in order and
     // then the unknown one; `time` goes in the last slot of the "_at" forms.
@@ -352,7 +389,9 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
                    const uint64_t* time);
 
     const binary_script::Command* commands[kCommandCount];
-    _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream* file;  // owned by the holder
+    uint8_t commandIds[kCommandCount];  // their ids, for emitSized
+    // The compressed file, owned by the holder; null for another stream.
+    _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream* file;
     _jyx_telva_utl::String fileName;
     const uint64_t& currentTime;
     const uint64_t& deltaCount;
