@@ -101,20 +101,25 @@ void report(benchmark::State& state, uint64_t events, uint64_t bytes) {
     state.counters["bytes_per_event"] = events > 0 ? double(bytes) / double(events) : 0;
 }
 
-void BM_ScriptWriter_Discarded(benchmark::State& state) {
-    uint64_t time = 0, deltas = 0, current = 0;
-    ObjRef<DbOutDatabaseBinaryScript> writer(new DbOutDatabaseBinaryScript(
-        new DbOutDatabaseBinaryScript::StreamHolder(new Discard()), time, deltas, current));
-    const uint64_t begin = writer->getWritePosition();
+// The events through `writer`, whose time counter is `time`; closes it.
+void writeEvents(benchmark::State& state, DbOutDatabaseBinaryScript& writer, uint64_t& time) {
+    const uint64_t begin = writer.getWritePosition();
     uint64_t i = 0;
     for (auto _ : state) {
         if (i % kTracks == 0) time += 10;
         uint8_t bit = uint8_t(i / kTracks & 1);
-        writer->addEvent((unsigned long)(i % kTracks + 1), &bit, 1);
+        writer.addEvent((unsigned long)(i % kTracks + 1), &bit, 1);
         ++i;
     }
-    report(state, i, writer->getWritePosition() - begin);
-    writer->close();
+    writer.close();
+    report(state, i, writer.getWritePosition() - begin);
+}
+
+void BM_ScriptWriter_Discarded(benchmark::State& state) {
+    uint64_t time = 0, deltas = 0, current = 0;
+    ObjRef<DbOutDatabaseBinaryScript> writer(new DbOutDatabaseBinaryScript(
+        new DbOutDatabaseBinaryScript::StreamHolder(new Discard()), time, deltas, current));
+    writeEvents(state, *writer, time);
     writer = nullptr;
     Finalizer::run();
 }
@@ -134,16 +139,7 @@ void BM_ScriptWriter_Compressed(benchmark::State& state) {
     uint64_t time = 0, deltas = 0, current = 0;
     ObjRef<DbOutDatabaseBinaryScript> writer(
         new DbOutDatabaseBinaryScript(file.path.c_str(), time, deltas, current));
-    const uint64_t begin = writer->getWritePosition();
-    uint64_t i = 0;
-    for (auto _ : state) {
-        if (i % kTracks == 0) time += 10;
-        uint8_t bit = uint8_t(i / kTracks & 1);
-        writer->addEvent((unsigned long)(i % kTracks + 1), &bit, 1);
-        ++i;
-    }
-    writer->close();
-    report(state, i, writer->getWritePosition() - begin);
+    writeEvents(state, *writer, time);
     writer = nullptr;
     Finalizer::run();
 }

@@ -172,11 +172,15 @@ OutputBinaryScript::OutputBinaryScript(StreamHolder* streamHolder)
       closedPosition(0) {}
 
 OutputBinaryScript::~OutputBinaryScript() {
+    closeInDestructor([this] { close(); });
+}
+
+void OutputBinaryScript::closeInDestructor(const std::function<void()>& closing) {
     if (isClosed()) return;
     // May run while an exception propagates: a failure here must not free it.
     CurrentExceptionKeeper keep;
     try {
-        close();
+        closing();
     } catch (Exception* e) {
         _jyx_telva_utl::SystemIO::debug()
             << "Binary script: the last flush failed, the records not yet written are lost\n"

@@ -69,6 +69,7 @@
 #define BINARY_SCRIPT_BINARYSCRIPT_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "object/Object.h"
@@ -350,6 +351,9 @@ class OutputBinaryScript : public CommandRegistry {
     }
     // The holder of the stream; null once closed.
     StreamHolder* getStreamHolder() const { return holder; }
+    // For destructors: runs `closing` (a close) when still open, and writes a
+    // failure to the debug stream instead of letting it out.
+    void closeInDestructor(const std::function<void()>& closing);
 
   private:
     [[noreturn]] static void throwClosed();

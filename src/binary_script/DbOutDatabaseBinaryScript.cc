@@ -8,7 +8,6 @@
 #include "utl/BitSet.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
-#include "utl/SystemIO.h"
 
 namespace _jyx_telva_v2 {
 namespace wave_db {
@@ -17,7 +16,6 @@ using binary_script::ArgumentType;
 using binary_script::CommandArguments;
 using binary_script::CommandArgumentsDescription;
 using _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream;
-using _jyx_telva_utl::CurrentExceptionKeeper;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::ExceptionLevel;
 using _jyx_telva_utl::String;
@@ -218,15 +216,8 @@ void DbOutDatabaseBinaryScript::defineVocabulary() {
 }
 
 DbOutDatabaseBinaryScript::~DbOutDatabaseBinaryScript() {
-    if (isClosed()) return;
-    CurrentExceptionKeeper keep;
-    try {
-        close();
-    } catch (Exception* e) {
-        _jyx_telva_utl::SystemIO::debug()
-            << "Binary script: the last flush failed, the records not yet written are lost\n"
-            << *e;
-    }
+    // This close checks the compressed file as well; the base's would not.
+    closeInDestructor([this] { close(); });
 }
 
 void DbOutDatabaseBinaryScript::flush() { OutputBinaryScript::flush(); }
@@ -451,76 +442,48 @@ void DbOutDatabaseBinaryScript::addStringEvent(unsigned long id, const String& t
     emit(StringValue, arguments);
 }
 
-void DbOutDatabaseBinaryScript::addBitSetEvent(unsigned long id,
-                                               const _jyx_telva_utl::BitSet& bits) {
+void DbOutDatabaseBinaryScript::emitPacked(unsigned long id, unsigned width,
+                                           const unsigned char* data, const PackedForm* forms,
+                                           unsigned formCount, CommandIndex block,
+                                           uint32_t blockBytes) {
     emitTime();
-    const unsigned width = bits.getBitCount();
-    const unsigned char* data = bits.getBits();
     CommandArguments arguments;
     arguments[0].uint32Value = uint32_t(id);
-    CommandIndex command;
-    switch (width) {
-        case 1: command = BitSet01; break;
-        case 2: command = BitSet02; break;
-        case 4: command = BitSet04; break;
-        case 8: command = BitSet08; break;
-        case 12: command = BitSet12; break;
-        case 16: command = BitSet16; break;
-        case 32: command = BitSet32; break;
-        case 64: command = BitSet64; break;
-        default: command = BitSetData; break;
+    for (unsigned f = 0; f < formCount; ++f) {
+        if (forms[f].width != width) continue;
+        const uint64_t value = littleEndian(data, forms[f].bytes);
+        switch (forms[f].bytes) {
+            case 1: arguments[1].uint8Value = uint8_t(value); break;
+            case 2: arguments[1].uint16Value = uint16_t(value); break;
+            case 4: arguments[1].uint32Value = uint32_t(value); break;
+            default: arguments[1].uint64Value = value; break;
+        }
+        emit(forms[f].command, arguments);
+        return;
     }
-    switch (command) {
-        case BitSet01: case BitSet02: case BitSet04: case BitSet08:
-            arguments[1].uint8Value = data[0];
-            break;
-        case BitSet12: case BitSet16:
-            arguments[1].uint16Value = uint16_t(littleEndian(data, 2));
-            break;
-        case BitSet32: arguments[1].uint32Value = uint32_t(littleEndian(data, 4)); break;
-        case BitSet64: arguments[1].uint64Value = littleEndian(data, 8); break;
-        default:
-            arguments[1].uint32Value = width;
-            arguments[2].dataValue.length = (width + 7) / 8;
-            arguments[2].dataValue.bytes = data;
-            break;
-    }
-    emit(command, arguments);
+    arguments[1].uint32Value = width;
+    arguments[2].dataValue.length = blockBytes;
+    arguments[2].dataValue.bytes = data;
+    emit(block, arguments);
+}
+
+void DbOutDatabaseBinaryScript::addBitSetEvent(unsigned long id,
+                                               const _jyx_telva_utl::BitSet& bits) {
+    static const PackedForm forms[] = {{1, BitSet01, 1},  {2, BitSet02, 1},  {4, BitSet04, 1},
+                                       {8, BitSet08, 1},  {12, BitSet12, 2}, {16, BitSet16, 2},
+                                       {32, BitSet32, 4}, {64, BitSet64, 8}};
+    const unsigned width = bits.getBitCount();
+    emitPacked(id, width, bits.getBits(), forms, 8, BitSetData, uint32_t((uint64_t(width) + 7) / 8));
 }
 
 void DbOutDatabaseBinaryScript::addScLogicSetEvent(unsigned long id,
                                                    const _jyx_telva_utl::ScLogicSet& values) {
-    emitTime();
+    static const PackedForm forms[] = {{1, ScLogicSet01, 1},  {2, ScLogicSet02, 1},
+                                       {4, ScLogicSet04, 1},  {8, ScLogicSet08, 2},
+                                       {16, ScLogicSet16, 4}, {32, ScLogicSet32, 8}};
     const unsigned width = values.getValueCount();
-    const unsigned char* data = values.getValues();
-    CommandArguments arguments;
-    arguments[0].uint32Value = uint32_t(id);
-    CommandIndex command;
-    switch (width) {
-        case 1: command = ScLogicSet01; arguments[1].uint8Value = data[0]; break;
-        case 2: command = ScLogicSet02; arguments[1].uint8Value = data[0]; break;
-        case 4: command = ScLogicSet04; arguments[1].uint8Value = data[0]; break;
-        case 8:
-            command = ScLogicSet08;
-            arguments[1].uint16Value = uint16_t(littleEndian(data, 2));
-            break;
-        case 16:
-            command = ScLogicSet16;
-            arguments[1].uint32Value = uint32_t(littleEndian(data, 4));
-            break;
-        case 32:
-            command = ScLogicSet32;
-            arguments[1].uint64Value = littleEndian(data, 8);
-            break;
-        default:
-            command = ScLogicSetData;
-            arguments[1].uint32Value = width;
-            // (2 width + 7) / 8 without overflow for any 32-bit width.
-            arguments[2].dataValue.length = uint32_t((uint64_t(width) * 2 + 7) / 8);
-            arguments[2].dataValue.bytes = data;
-            break;
-    }
-    emit(command, arguments);
+    emitPacked(id, width, values.getValues(), forms, 6, ScLogicSetData,
+               uint32_t((uint64_t(width) * 2 + 7) / 8));
 }
 
 // ---------------------------------------------------------------------------
@@ -603,18 +566,23 @@ void DbOutDatabaseBinaryScript::processSuspendedEvent(const Event* event) {
     emitEvent(ProcessSuspendedEvent, event);
 }
 
+void DbOutDatabaseBinaryScript::emitEventVector(CommandIndex c, const uint64_t* timeDelta,
+                                                const std::vector<const Event*>& events) {
+    CommandArguments arguments;
+    unsigned slot = 0;
+    if (timeDelta != nullptr) arguments[slot++].uint64Value = *timeDelta;
+    fillEventVector(events, arguments, slot);
+    emit(c, arguments);
+}
+
 void DbOutDatabaseBinaryScript::processSuspendedEventVectorAnd(
     const std::vector<const Event*>& events) {
-    CommandArguments arguments;
-    fillEventVector(events, arguments, 0);
-    emit(ProcessSuspendedEventVectorAnd, arguments);
+    emitEventVector(ProcessSuspendedEventVectorAnd, nullptr, events);
 }
 
 void DbOutDatabaseBinaryScript::processSuspendedEventVectorOr(
     const std::vector<const Event*>& events) {
-    CommandArguments arguments;
-    fillEventVector(events, arguments, 0);
-    emit(ProcessSuspendedEventVectorOr, arguments);
+    emitEventVector(ProcessSuspendedEventVectorOr, nullptr, events);
 }
 
 void DbOutDatabaseBinaryScript::processSuspendedTime(const uint64_t& timeDelta) {
@@ -633,18 +601,14 @@ void DbOutDatabaseBinaryScript::processSuspendedTimeEvent(const uint64_t& timeDe
 
 void DbOutDatabaseBinaryScript::processSuspendedTimeEventVectorAnd(
     const uint64_t& timeDelta, const std::vector<const Event*>& events) {
-    CommandArguments arguments;
-    arguments[0].uint64Value = timeDelta;
-    fillEventVector(events, arguments, 1);
-    emit(ProcessSuspendedTimeEventVectorAnd, arguments);
+    const uint64_t delta = timeDelta;
+    emitEventVector(ProcessSuspendedTimeEventVectorAnd, &delta, events);
 }
 
 void DbOutDatabaseBinaryScript::processSuspendedTimeEventVectorOr(
     const uint64_t& timeDelta, const std::vector<const Event*>& events) {
-    CommandArguments arguments;
-    arguments[0].uint64Value = timeDelta;
-    fillEventVector(events, arguments, 1);
-    emit(ProcessSuspendedTimeEventVectorOr, arguments);
+    const uint64_t delta = timeDelta;
+    emitEventVector(ProcessSuspendedTimeEventVectorOr, &delta, events);
 }
 
 void DbOutDatabaseBinaryScript::emitEvent(CommandIndex c, const Event* event) {

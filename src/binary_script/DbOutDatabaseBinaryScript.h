@@ -356,6 +356,9 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
     // `slot` + 1.
     void fillEventVector(const std::vector<const Event*>& events,
                          binary_script::CommandArguments& arguments, unsigned slot);
+    // The suspension on an event vector, after the time delta when given.
+    void emitEventVector(CommandIndex c, const uint64_t* timeDelta,
+                         const std::vector<const Event*>& events);
     // The eventNotify family: one event argument, optionally a time.
     void emitEvent(CommandIndex c, const Event* event);
     void emitEventAndTime(CommandIndex c, const Event* event, uint64_t time);
@@ -382,6 +385,19 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
         }
         writer.writeSymmetricUINT64(writer.getPosition() - start);
     }
+    // A sized command of a packed vector: its width, and the bytes of
+    // storage it carries as a little-endian number.
+    struct PackedForm {
+        unsigned width;
+        CommandIndex command;
+        unsigned bytes;
+    };
+    // Time first, then the record of a bit or logic vector of `width`
+    // elements at `data`: the form of its width, else the `block` command
+    // with the width and `blockBytes` bytes.
+    void emitPacked(unsigned long id, unsigned width, const unsigned char* data,
+                    const PackedForm* forms, unsigned formCount, CommandIndex block,
+                    uint32_t blockBytes);
     // The value commands of addEvent/addEventAt: `first` is the command for
     // a block ("data" or "data_at"), the sized ones follow it in order and
     // then the unknown one; `time` goes in the last slot of the "_at" forms.

@@ -109,6 +109,33 @@ class ScriptWriter : public ObjectsTest {
         return racf_test::Reader(path).readFrom(0).substr(definitionsEnd);
     }
 
+    // One call of the writer and the records it must write.
+    struct Step {
+        const char* call;
+        std::function<void()> run;
+        std::vector<std::string> records;
+    };
+    // Runs the steps, then reads the file back and checks the records of
+    // each step in turn.
+    void checkSteps(const std::vector<Step>& steps) {
+        std::vector<uint64_t> ends;
+        for (const Step& step : steps) {
+            step.run();
+            ends.push_back(writer->getWritePosition());
+        }
+        std::vector<Line> lines = readBack();
+        size_t next = 0;
+        while (next < lines.size() && lines[next].position < definitionsEnd) ++next;
+        EXPECT_EQ(70u + 154u, next) << "70 proc records and one arg record per argument";
+        for (size_t s = 0; s < steps.size(); ++s) {
+            std::vector<std::string> records;
+            while (next < lines.size() && lines[next].position < ends[s])
+                records.push_back(lines[next++].text);
+            EXPECT_EQ(steps[s].records, records) << steps[s].call;
+        }
+        EXPECT_EQ(lines.size(), next) << "nothing after the last call";
+    }
+
     filedb_test::TempDir dir;
     std::string path;
     uint64_t time = 0, deltas = 0, currentDelta = 0;
@@ -247,11 +274,6 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
     uint64_t zero = 0;
     uint64_t delta7 = 7;
 
-    struct Step {
-        const char* call;
-        std::function<void()> run;
-        std::vector<std::string> records;
-    };
     std::vector<Step> steps = {
         {"initializeTimeUnits", [&] { writer->initializeTimeUnits(1000, 1); },
          {"::v2::wave_db::initialize_time_units 1000 1"}},
@@ -425,23 +447,10 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
          {"::v2::wave_db::end_of_simulation 30"}},
     };
 
-    std::vector<uint64_t> ends;
-    for (Step& step : steps) {
-        step.run();
-        ends.push_back(writer->getWritePosition());
-    }
-    std::vector<Line> lines = readBack();
-    size_t next = 0;
-    while (next < lines.size() && lines[next].position < definitionsEnd) ++next;
-    EXPECT_EQ(70u + 154u, next) << "70 proc records and one arg record per argument";
-    for (size_t s = 0; s < steps.size(); ++s) {
-        std::vector<std::string> records;
-        while (next < lines.size() && lines[next].position < ends[s]) records.push_back(lines[next++].text);
-        EXPECT_EQ(steps[s].records, records) << steps[s].call;
-    }
-    EXPECT_EQ(lines.size(), next) << "nothing after the last call";
+    checkSteps(steps);
 
     // Walking backwards gives the same records in the opposite order.
+    std::vector<Line> lines = readBack();
     std::vector<Line> backwards;
     {
         racf_test::ContentStream content(path);
@@ -458,11 +467,6 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
 
 TEST_F(ScriptWriter, TimeSteps) {
     uint8_t bit = 1;
-    struct Step {
-        const char* what;
-        std::function<void()> run;
-        std::vector<std::string> records;
-    };
     uint64_t future = 100, atLast = 0, now = 0, zeroTime = 0;
     std::vector<Step> steps = {
         {"two events at one time and delta: one step before the first",
@@ -526,19 +530,7 @@ TEST_F(ScriptWriter, TimeSteps) {
          },
          {"::v2::wave_db::time_inc 18446744073709551545 0 2", "::v2::wave_db::time_inc 4 0 2"}},
     };
-    std::vector<uint64_t> ends;
-    for (Step& step : steps) {
-        step.run();
-        ends.push_back(writer->getWritePosition());
-    }
-    std::vector<Line> lines = readBack();
-    size_t next = 0;
-    while (next < lines.size() && lines[next].position < definitionsEnd) ++next;
-    for (size_t s = 0; s < steps.size(); ++s) {
-        std::vector<std::string> records;
-        while (next < lines.size() && lines[next].position < ends[s]) records.push_back(lines[next++].text);
-        EXPECT_EQ(steps[s].records, records) << steps[s].what;
-    }
+    checkSteps(steps);
 }
 
 TEST_F(ScriptWriter, BitSetAndLogicSetWidths) {
