@@ -274,6 +274,39 @@ TEST_F(Pairing, AWrittenTransactionLeavesNoUnreportedStartBehind) {
     r.checkInvariants();
 }
 
+TEST_F(Pairing, TheLimitDropsTheDroppedTransactionsOwnUnreportedStart) {
+    // Two transactions with one id and one start time, one ended and queued,
+    // one open: dropping the open one by the limit must take its own entry
+    // among the unreported starts, not its twin's (which would leave the
+    // dropped one's entry naming a deleted transaction).
+    Recorder r;
+    r.quiet = true;
+    r.setAllowWriteUnfinishedTransactions(true);
+    bool reports = false;
+    r.acceptStart = [&](DbTlmTransaction*) { return reports; };
+    r.accept = [&](DbTlmTransaction* t) { return reports || t->transactionId != 7; };
+    r.startTransaction(1, 1, true, 4, kNow);
+    r.startTransaction(7, 10, true, 4, kNow);
+    r.startTransaction(2, 50, true, 4, kNow);
+    r.endTransaction(1, 60, kNow);
+    r.endTransaction(7, 60, kNow);  // the first 7@10: queued, start unreported
+    EXPECT_EQ(1u, r.getFinishedCount());
+    DbTlmTransaction* twin = r.startTransaction(7, 10, false, 8, kNow);
+    ASSERT_NE(nullptr, twin);
+    EXPECT_EQ(3u, r.getUnreportedCount());  // 7@10 ended, 2@50, 7@10 open
+    for (uint64_t i = 0; i < TransactionsResolverBase::kMaxOpenTransactions - 1; ++i)
+        r.startTransaction(1000 + i, 100 + i, true, 4, 0);
+    EXPECT_EQ(TransactionsResolverBase::kMaxOpenTransactions, r.getOpenCount())
+        << "the open 7@10, started first, was dropped";
+    r.checkInvariants();
+    reports = true;
+    r.writeTransactions(kNow);
+    EXPECT_EQ(0u, r.getFinishedCount());
+    EXPECT_EQ(1u, std::count(r.started.begin(), r.started.end(), 1u))
+        << "the ended 7@10 (the second transaction made) had its start reported";
+    r.checkInvariants();
+}
+
 // ---------------------------------------------------------------------------
 // Random runs against a model of the rules: which transaction each
 // notification opens, repeats, closes or drops.
