@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "utl/Exception.h"
-#include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"
 
 namespace _jyx_telva_v2 {

@@ -24,15 +24,11 @@ void ScriptReader::releaseRecord() {
     record.command = nullptr;
 }
 
-void ScriptReader::rethrowWithContext(const char* form, uint64_t at) {
-    Exception* e = Exception::current;
+void ScriptReader::rethrowWithContext(Exception* e, const char* form, uint64_t at) {
     char line[64];
     std::snprintf(line, sizeof line, form, at);
-    if (e != nullptr) {
-        e->push_front(line);
-        throw e;
-    }
-    throw;
+    e->push_front(line);
+    throw e;
 }
 
 uint64_t ScriptReader::readTrailingLength(uint64_t limit, bool backward) {
@@ -80,8 +76,8 @@ bool ScriptReader::readNext() {
     if (position >= end) return false;
     try {
         decodeAt(position, end, end, false);
-    } catch (Exception*) {
-        rethrowWithContext("Record at byte %" PRIu64, position);
+    } catch (Exception* e) {
+        rethrowWithContext(e, "Record at byte %" PRIu64, position);
     }
     // Definitions extend the registry as they come.
     const CommandArguments& arguments = record.arguments;
@@ -142,8 +138,8 @@ bool ScriptReader::readPrevious() {
             releaseRecord();
             Exception::throwException("Malformed record length");
         }
-    } catch (Exception*) {
-        rethrowWithContext("Record ending at byte %" PRIu64, recordEnd);
+    } catch (Exception* e) {
+        rethrowWithContext(e, "Record ending at byte %" PRIu64, recordEnd);
     }
     position = start;
     return true;

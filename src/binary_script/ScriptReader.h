@@ -35,6 +35,7 @@
 
 namespace _jyx_telva_utl {
 class DirectAccessInputStream;
+class Exception;
 class OutputStream;
 }  // namespace _jyx_telva_utl
 
@@ -97,9 +98,10 @@ class ScriptReader {
     uint64_t readTrailingLength(uint64_t limit, bool backward);
     // Releases the arguments of the last record.
     void releaseRecord();
-    // Puts "Record at byte P" (or "Record ending at byte P") in front of the
-    // exception on its way and rethrows it.
-    [[noreturn]] static void rethrowWithContext(const char* form, uint64_t position);
+    // Puts "Record at byte P" (or "Record ending at byte P", by `form`) in
+    // front of the lines of `e`, caught on its way, and throws it on.
+    [[noreturn]] static void rethrowWithContext(_jyx_telva_utl::Exception* e, const char* form,
+                                                uint64_t position);
 
     binary_db::BinaryReader reader;
     uint64_t end;

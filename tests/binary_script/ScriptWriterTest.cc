@@ -255,6 +255,25 @@ TEST_F(ScriptWriter, ByteExactRecords) {
         << "process_t; data4 of track 5 with 300; a one-bit change on track 100 in 4 bytes";
 }
 
+TEST_F(ScriptWriter, AnyStreamGetsTheSameRecording) {
+    std::string plain;
+    {
+        ObjRef<DbOutDatabaseBinaryScript> other(
+            new DbOutDatabaseBinaryScript(sinkInto(&plain), time, deltas, currentDelta));
+        for (DbOutDatabaseBinaryScript* w : {writer.operator->(), other.operator->()}) {
+            time = 5;
+            uint16_t value = 513;
+            w->addEvent(3ul, &value, 2);
+            w->processSuspendedCycles(2);
+            time = 0;
+        }
+        other->close();
+    }
+    EXPECT_TRUE(Finalizer::run());
+    writer->close();
+    EXPECT_EQ(hex(racf_test::Reader(path).readFrom(0)), hex(plain));
+}
+
 TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
     Specification signal;
     signal.descriptor = "top.sig";
