@@ -222,9 +222,7 @@ void OutputBinaryScript::close() {
     ending->flush();
 }
 
-void OutputBinaryScript::throwClosed() {
-    Exception::throwException("BinaryWriter failed");
-}
+void OutputBinaryScript::throwClosed() { Exception::throwException("BinaryWriter failed"); }
 
 Command* OutputBinaryScript::testDefineCommand() {
     CommandArgumentsDescription description(ArgumentType::String, "name", ArgumentType::INT32,

@@ -130,17 +130,38 @@ struct Argument {
     // above 10. "BinaryWriter failed" when the writer's stream refuses bytes.
     void emit(binary_db::BinaryWriter& writer, ArgumentType type) const {
         switch (type) {
-            case ArgumentType::Char: writer.writeChar(charValue); break;
-            case ArgumentType::UINT8: writer.writeChar(char(uint8Value)); break;
-            case ArgumentType::INT16: writer.writeINT16(int16Value); break;
-            case ArgumentType::UINT16: writer.writeUINT16(uint16Value); break;
-            case ArgumentType::INT32: writer.writeINT32(int32Value); break;
-            case ArgumentType::UINT32: writer.writeUINT32(uint32Value); break;
-            case ArgumentType::INT64: writer.writeINT64(int64Value); break;
-            case ArgumentType::UINT64: writer.writeUINT64(uint64Value); break;
-            case ArgumentType::String: writer.writeString(stringValue); break;
-            case ArgumentType::Data: writer.writeData(dataValue.bytes, dataValue.length); break;
-            default: break;
+            case ArgumentType::Char:
+                writer.writeChar(charValue);
+                break;
+            case ArgumentType::UINT8:
+                writer.writeChar(char(uint8Value));
+                break;
+            case ArgumentType::INT16:
+                writer.writeINT16(int16Value);
+                break;
+            case ArgumentType::UINT16:
+                writer.writeUINT16(uint16Value);
+                break;
+            case ArgumentType::INT32:
+                writer.writeINT32(int32Value);
+                break;
+            case ArgumentType::UINT32:
+                writer.writeUINT32(uint32Value);
+                break;
+            case ArgumentType::INT64:
+                writer.writeINT64(int64Value);
+                break;
+            case ArgumentType::UINT64:
+                writer.writeUINT64(uint64Value);
+                break;
+            case ArgumentType::String:
+                writer.writeString(stringValue);
+                break;
+            case ArgumentType::Data:
+                writer.writeData(dataValue.bytes, dataValue.length);
+                break;
+            default:
+                break;
         }
     }
 

@@ -15,8 +15,8 @@
 namespace _jyx_telva_v2 {
 namespace binary_script {
 
-using binary_db::BinaryReader;
 using _jyx_telva_utl::Exception;
+using binary_db::BinaryReader;
 
 namespace {
 
@@ -45,14 +45,30 @@ bool readLength(BinaryReader& reader, uint64_t end, uint32_t& length) {
 
 void Argument::read(BinaryReader& reader, ArgumentType type, uint64_t end) {
     switch (type) {
-        case ArgumentType::Char: charValue = reader.readChar(); break;
-        case ArgumentType::UINT8: uint8Value = uint8_t(reader.readChar()); break;
-        case ArgumentType::INT16: int16Value = reader.readINT16(); break;
-        case ArgumentType::UINT16: uint16Value = reader.readUINT16(); break;
-        case ArgumentType::INT32: int32Value = reader.readINT32(); break;
-        case ArgumentType::UINT32: uint32Value = reader.readUINT32(); break;
-        case ArgumentType::INT64: int64Value = reader.readINT64(); break;
-        case ArgumentType::UINT64: uint64Value = reader.readUINT64(); break;
+        case ArgumentType::Char:
+            charValue = reader.readChar();
+            break;
+        case ArgumentType::UINT8:
+            uint8Value = uint8_t(reader.readChar());
+            break;
+        case ArgumentType::INT16:
+            int16Value = reader.readINT16();
+            break;
+        case ArgumentType::UINT16:
+            uint16Value = reader.readUINT16();
+            break;
+        case ArgumentType::INT32:
+            int32Value = reader.readINT32();
+            break;
+        case ArgumentType::UINT32:
+            uint32Value = reader.readUINT32();
+            break;
+        case ArgumentType::INT64:
+            int64Value = reader.readINT64();
+            break;
+        case ArgumentType::UINT64:
+            uint64Value = reader.readUINT64();
+            break;
         case ArgumentType::String: {
             stringValue = nullptr;
             uint32_t length;
@@ -75,7 +91,8 @@ void Argument::read(BinaryReader& reader, ArgumentType type, uint64_t end) {
             dataValue.bytes = bytes;
             return;
         }
-        default: return;
+        default:
+            return;
     }
     checkWithin(reader, end);
 }
@@ -92,15 +109,33 @@ void Argument::release(ArgumentType type) {
 
 void Argument::print(_jyx_telva_utl::OutputStream& out, ArgumentType type) const {
     switch (type) {
-        case ArgumentType::Char: out.printCharAsNumber(static_cast<signed char>(charValue)); break;
-        case ArgumentType::UINT8: out.printCharAsNumber(static_cast<unsigned char>(uint8Value)); break;
-        case ArgumentType::INT16: out << int16Value; break;
-        case ArgumentType::UINT16: out << uint16Value; break;
-        case ArgumentType::INT32: out << int32Value; break;
-        case ArgumentType::UINT32: out << uint32Value; break;
-        case ArgumentType::INT64: out << static_cast<long long>(int64Value); break;
-        case ArgumentType::UINT64: out << static_cast<unsigned long long>(uint64Value); break;
-        case ArgumentType::String: out << '"' << stringValue << '"'; break;
+        case ArgumentType::Char:
+            out.printCharAsNumber(static_cast<signed char>(charValue));
+            break;
+        case ArgumentType::UINT8:
+            out.printCharAsNumber(static_cast<unsigned char>(uint8Value));
+            break;
+        case ArgumentType::INT16:
+            out << int16Value;
+            break;
+        case ArgumentType::UINT16:
+            out << uint16Value;
+            break;
+        case ArgumentType::INT32:
+            out << int32Value;
+            break;
+        case ArgumentType::UINT32:
+            out << uint32Value;
+            break;
+        case ArgumentType::INT64:
+            out << static_cast<long long>(int64Value);
+            break;
+        case ArgumentType::UINT64:
+            out << static_cast<unsigned long long>(uint64Value);
+            break;
+        case ArgumentType::String:
+            out << '"' << stringValue << '"';
+            break;
         case ArgumentType::Data: {
             out << "(" << dataValue.length << " bytes) [";
             const unsigned char* bytes = static_cast<const unsigned char*>(dataValue.bytes);
@@ -111,12 +146,12 @@ void Argument::print(_jyx_telva_utl::OutputStream& out, ArgumentType type) const
             out << "]";
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
-bool Command::readArguments(BinaryReader& reader, CommandArguments& arguments,
-                            uint64_t end) const {
+bool Command::readArguments(BinaryReader& reader, CommandArguments& arguments, uint64_t end) const {
     uint32_t done = 0;
     try {
         for (; done < argumentCount; ++done) arguments[done].read(reader, argumentTypes[done], end);

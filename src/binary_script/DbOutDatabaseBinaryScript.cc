@@ -12,13 +12,13 @@
 namespace _jyx_telva_v2 {
 namespace wave_db {
 
-using binary_script::ArgumentType;
-using binary_script::CommandArguments;
-using binary_script::CommandArgumentsDescription;
 using _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::ExceptionLevel;
 using _jyx_telva_utl::String;
+using binary_script::ArgumentType;
+using binary_script::CommandArguments;
+using binary_script::CommandArgumentsDescription;
 
 DbTrackSpecification::~DbTrackSpecification() {}
 
@@ -396,7 +396,9 @@ void DbOutDatabaseBinaryScript::emitValueOfSize(unsigned long id, const void* va
                                                 uint32_t size) {
     if (value != nullptr) {
         switch (size) {
-            case 1: emitSized(Data1, id, *static_cast<const uint8_t*>(value), 1); return;
+            case 1:
+                emitSized(Data1, id, *static_cast<const uint8_t*>(value), 1);
+                return;
             case 2: {
                 uint16_t v;
                 std::memcpy(&v, value, 2);
@@ -415,14 +417,14 @@ void DbOutDatabaseBinaryScript::emitValueOfSize(unsigned long id, const void* va
                 emitSized(Data8, id, v, 8);
                 return;
             }
-            default: break;
+            default:
+                break;
         }
     }
     emitValue(Data, id, value, size, nullptr);
 }
 
-void DbOutDatabaseBinaryScript::addEvent(const char* descriptor, const void* value,
-                                         uint32_t size) {
+void DbOutDatabaseBinaryScript::addEvent(const char* descriptor, const void* value, uint32_t size) {
     auto found = valueTracks.find(String(descriptor));
     if (found == valueTracks.end()) return;  // never declared: the event is dropped
     addEvent((unsigned long)found->second, value, size);
@@ -453,10 +455,18 @@ void DbOutDatabaseBinaryScript::emitPacked(unsigned long id, unsigned width,
         if (forms[f].width != width) continue;
         const uint64_t value = littleEndian(data, forms[f].bytes);
         switch (forms[f].bytes) {
-            case 1: arguments[1].uint8Value = uint8_t(value); break;
-            case 2: arguments[1].uint16Value = uint16_t(value); break;
-            case 4: arguments[1].uint32Value = uint32_t(value); break;
-            default: arguments[1].uint64Value = value; break;
+            case 1:
+                arguments[1].uint8Value = uint8_t(value);
+                break;
+            case 2:
+                arguments[1].uint16Value = uint16_t(value);
+                break;
+            case 4:
+                arguments[1].uint32Value = uint32_t(value);
+                break;
+            default:
+                arguments[1].uint64Value = value;
+                break;
         }
         emit(forms[f].command, arguments);
         return;
@@ -473,7 +483,8 @@ void DbOutDatabaseBinaryScript::addBitSetEvent(unsigned long id,
                                        {8, BitSet08, 1},  {12, BitSet12, 2}, {16, BitSet16, 2},
                                        {32, BitSet32, 4}, {64, BitSet64, 8}};
     const unsigned width = bits.getBitCount();
-    emitPacked(id, width, bits.getBits(), forms, 8, BitSetData, uint32_t((uint64_t(width) + 7) / 8));
+    emitPacked(id, width, bits.getBits(), forms, 8, BitSetData,
+               uint32_t((uint64_t(width) + 7) / 8));
 }
 
 void DbOutDatabaseBinaryScript::addScLogicSetEvent(unsigned long id,
@@ -518,8 +529,7 @@ void DbOutDatabaseBinaryScript::initializeProcess(const Process* process, const 
     emit(InitProcess, arguments);
 }
 
-void DbOutDatabaseBinaryScript::initializeEvent(const Event* event,
-                                                const PrimitiveChannel* channel,
+void DbOutDatabaseBinaryScript::initializeEvent(const Event* event, const PrimitiveChannel* channel,
                                                 const String& path, const String& name) {
     emitTime();
     CommandArguments arguments;
@@ -531,8 +541,7 @@ void DbOutDatabaseBinaryScript::initializeEvent(const Event* event,
 }
 
 void DbOutDatabaseBinaryScript::initializePrimitiveChannel(const PrimitiveChannel* channel,
-                                                           const String& path,
-                                                           const String& name) {
+                                                           const String& path, const String& name) {
     emitTime();
     CommandArguments arguments;
     arguments[0].int32Value = identify(channel);

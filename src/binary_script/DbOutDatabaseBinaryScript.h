@@ -216,9 +216,9 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
     uint32_t initializeDatabaseTrack(const DbTrackSpecification& specification, uint32_t size);
     // Time first. The same for a transaction track ("initialize_transaction_
     // track"), from the shared id sequence.
-    uint32_t initializeTransactionDatabaseTrack(const _jyx_telva_utl::String& descriptor,
-                                                const _jyx_telva_utl::String& path,
-                                                const _jyx_telva_utl::String& visibleNameDescriptor);
+    uint32_t initializeTransactionDatabaseTrack(
+        const _jyx_telva_utl::String& descriptor, const _jyx_telva_utl::String& path,
+        const _jyx_telva_utl::String& visibleNameDescriptor);
     // Time first.
     void writeInitialDataForTlmTransactionTrack(const _jyx_telva_utl::String& descriptor);
 
@@ -324,24 +324,76 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
   private:
     // The 70 commands in the order of their definition.
     enum CommandIndex : unsigned {
-        Data, Data1, Data2, Data4, Data8, UnknownValue,
-        DataAt, Data1At, Data2At, Data4At, Data8At, UnknownValueAt,
-        TimeInc, DeltaInc, StringValue,
-        BitSetData, BitSet01, BitSet02, BitSet04, BitSet08, BitSet12, BitSet16, BitSet32, BitSet64,
-        ScLogicSetData, ScLogicSet01, ScLogicSet02, ScLogicSet04, ScLogicSet08, ScLogicSet16,
+        Data,
+        Data1,
+        Data2,
+        Data4,
+        Data8,
+        UnknownValue,
+        DataAt,
+        Data1At,
+        Data2At,
+        Data4At,
+        Data8At,
+        UnknownValueAt,
+        TimeInc,
+        DeltaInc,
+        StringValue,
+        BitSetData,
+        BitSet01,
+        BitSet02,
+        BitSet04,
+        BitSet08,
+        BitSet12,
+        BitSet16,
+        BitSet32,
+        BitSet64,
+        ScLogicSetData,
+        ScLogicSet01,
+        ScLogicSet02,
+        ScLogicSet04,
+        ScLogicSet08,
+        ScLogicSet16,
         ScLogicSet32,
-        InitializeTrack, InitializeTimeUnits, SetFastestSystemClockInPS,
-        InitProcess, InitEvent, InitPrimChannel, ProcessResumed, ProcessTerminated,
-        ProcessSuspended, ProcessSuspendedCycles, ProcessSuspendedEvent,
-        ProcessSuspendedEventVectorAnd, ProcessSuspendedEventVectorOr, ProcessSuspendedTime,
-        ProcessSuspendedTimeEvent, ProcessSuspendedTimeEventVectorAnd,
+        InitializeTrack,
+        InitializeTimeUnits,
+        SetFastestSystemClockInPS,
+        InitProcess,
+        InitEvent,
+        InitPrimChannel,
+        ProcessResumed,
+        ProcessTerminated,
+        ProcessSuspended,
+        ProcessSuspendedCycles,
+        ProcessSuspendedEvent,
+        ProcessSuspendedEventVectorAnd,
+        ProcessSuspendedEventVectorOr,
+        ProcessSuspendedTime,
+        ProcessSuspendedTimeEvent,
+        ProcessSuspendedTimeEventVectorAnd,
         ProcessSuspendedTimeEventVectorOr,
-        EventNotify, EventNotifyTime, EventNotifyTimeDummy, EventNotifyDelayed,
-        EventNotifyDelayedTime, EventCancel, EventTrigger, RequestUpdate, StackIPVector,
-        EndOfSimulation, InitializeTransactionTrack, WriteInitialDataForTlmTransactionTrack,
-        StartTransaction, EndTransaction, TransactionPhaseChangeStart, TransactionPhaseChangeEnd,
-        AddSocketInfo, AddSocketPairTrack, MarkDatabaseTrackAsTraced,
-        StartMethodTransaction, EndMethodTransaction, InitializeMethodTransactionTrack,
+        EventNotify,
+        EventNotifyTime,
+        EventNotifyTimeDummy,
+        EventNotifyDelayed,
+        EventNotifyDelayedTime,
+        EventCancel,
+        EventTrigger,
+        RequestUpdate,
+        StackIPVector,
+        EndOfSimulation,
+        InitializeTransactionTrack,
+        WriteInitialDataForTlmTransactionTrack,
+        StartTransaction,
+        EndTransaction,
+        TransactionPhaseChangeStart,
+        TransactionPhaseChangeEnd,
+        AddSocketInfo,
+        AddSocketPairTrack,
+        MarkDatabaseTrackAsTraced,
+        StartMethodTransaction,
+        EndMethodTransaction,
+        InitializeMethodTransactionTrack,
         kCommandCount
     };
 
@@ -378,10 +430,18 @@ class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,
         writer.writeChar(char(commandIds[c]));
         writer.writeUINT32(uint32_t(id));
         switch (size) {
-            case 1: writer.writeChar(char(value)); break;
-            case 2: writer.writeUINT16(uint16_t(value)); break;
-            case 4: writer.writeUINT32(uint32_t(value)); break;
-            default: writer.writeUINT64(value); break;
+            case 1:
+                writer.writeChar(char(value));
+                break;
+            case 2:
+                writer.writeUINT16(uint16_t(value));
+                break;
+            case 4:
+                writer.writeUINT32(uint32_t(value));
+                break;
+            default:
+                writer.writeUINT64(value);
+                break;
         }
         writer.writeSymmetricUINT64(writer.getPosition() - start);
     }

@@ -11,8 +11,8 @@
 namespace _jyx_telva_v2 {
 namespace binary_script {
 
-using binary_db::BinaryReader;
 using _jyx_telva_utl::Exception;
+using binary_db::BinaryReader;
 
 ScriptReader::ScriptReader(_jyx_telva_utl::DirectAccessInputStream& stream, uint64_t end)
     : reader(stream), end(end), position(0), registry(new CommandRegistry()) {}
@@ -40,7 +40,8 @@ uint64_t ScriptReader::readTrailingLength(uint64_t limit, bool backward) {
             Exception::throwException("Read failed");
         }
         uint8_t byte = uint8_t(reader.readChar());
-        if ((byte & 0x80) != (k == 0 ? 0x80 : 0)) Exception::throwException("Malformed record length");
+        if ((byte & 0x80) != (k == 0 ? 0x80 : 0))
+            Exception::throwException("Malformed record length");
         value = (value << 6) | (byte & 0x3F);
         if ((byte & 0x40) != 0) return value;
     }
@@ -58,8 +59,8 @@ void ScriptReader::decodeAt(uint64_t start, uint64_t fieldsLimit, uint64_t lengt
     try {
         const uint64_t length = readTrailingLength(lengthLimit, backward);
         if (length != fieldsEnd - start)
-            Exception::throwExceptionFormat("The record length says %" PRIu64
-                                            " bytes but %" PRIu64 " were read",
+            Exception::throwExceptionFormat("The record length says %" PRIu64 " bytes but %" PRIu64
+                                            " were read",
                                             length, fieldsEnd - start);
         record.position = start;
         record.length = length;
@@ -129,9 +130,8 @@ bool ScriptReader::readPrevious() {
         const uint64_t length = reader.readSymmetricUINT64Backwards();
         const uint64_t lengthStart = reader.getAbsolutePosition();
         if (length > lengthStart)
-            Exception::throwExceptionFormat("The record length %" PRIu64
-                                            " reaches before the start of the stream",
-                                            length);
+            Exception::throwExceptionFormat(
+                "The record length %" PRIu64 " reaches before the start of the stream", length);
         start = lengthStart - length;
         decodeAt(start, lengthStart, recordEnd, true);
         if (record.end != recordEnd) {

@@ -36,8 +36,8 @@ DbTlmTransaction::DbTlmTransaction(uint64_t startTime, uint64_t transactionId, b
 
 void DbTlmTransaction::print() const {
     DbBasicTransaction::print();
-    _jyx_telva_utl::SystemIO::out() << "isRead = " << int(isRead) << " " << "size = " << size
-                                    << " ";
+    _jyx_telva_utl::SystemIO::out() << "isRead = " << int(isRead) << " "
+                                    << "size = " << size << " ";
 }
 
 // ---------------------------------------------------------------------------
@@ -111,7 +111,8 @@ bool TransactionsResolverBase::isTheSameTransaction(const DbTlmTransaction* a,
 
 bool TransactionsResolverBase::allPreviouslyStartedTransactionsEnded(
     const DbTlmTransaction* t) const {
-    return openTransactionsByStart.empty() || openTransactionsByStart.begin()->first >= t->startTime;
+    return openTransactionsByStart.empty() ||
+           openTransactionsByStart.begin()->first >= t->startTime;
 }
 
 std::size_t TransactionsResolverBase::getOpenCount() const {
@@ -191,7 +192,8 @@ DbTlmTransaction* TransactionsResolverBase::startTransaction(uint64_t transactio
         // A second transaction: both go to the maps.
         openTransactionsById.emplace(single->transactionId, single);
         openTransactionsByStart.emplace(single->startTime, single);
-        if (allow && !singleOpenStartReported) unreportedStartsByStart.emplace(single->startTime, single);
+        if (allow && !singleOpenStartReported)
+            unreportedStartsByStart.emplace(single->startTime, single);
         singleOpenTransaction = nullptr;
         singleOpenStartReported = false;
         if (allow) writeTransactions(now);
@@ -326,7 +328,8 @@ void TransactionsResolverBase::writeFinishedTransactions(uint64_t now) {
             discard(c);
             continue;
         }
-        if (!openTransactionsByStart.empty() && openTransactionsByStart.begin()->first < c->startTime)
+        if (!openTransactionsByStart.empty() &&
+            openTransactionsByStart.begin()->first < c->startTime)
             break;
         ++it;
     }

@@ -98,8 +98,7 @@ class TransactionsResolverBase {
     // yet. `remaining` is 0 for a transaction offered alone; in a pass over
     // the finished queue, the entries the queue held when the pass began,
     // less one, less those written so far in the pass.
-    virtual bool writeSingleTransaction(DbTlmTransaction* t, uint64_t now,
-                                        uint32_t remaining) = 0;
+    virtual bool writeSingleTransaction(DbTlmTransaction* t, uint64_t now, uint32_t remaining) = 0;
     // Reports the start of `t`; true when done. The default writes nothing
     // and returns true.
     virtual bool writeTransactionStart(DbTlmTransaction* t, uint64_t now);

@@ -1,7 +1,5 @@
 // The binary script's framing: records, definitions, the registry, the
 // argument encodings and printed forms, and how a script ends.
-#include "binary_script/BinaryScript.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "ScriptTestSupport.h"
+#include "binary_script/BinaryScript.h"
 #include "utl/Debugger.h"
 #include "utl/InputStream.h"
 #include "utl/StringBuffer.h"
@@ -103,8 +102,8 @@ TEST_F(Framing, RecordLengthsTakeMoreBytesFrom64On) {
 TEST_F(Framing, NullAndEmptyTextsAndBlocks) {
     ObjRef<OutputBinaryScript> script(new OutputBinaryScript(sinkInto(&out)));
     Command* command = script->defineCommand(
-        "both", CommandArgumentsDescription(ArgumentType::String, "text", ArgumentType::Data,
-                                            "block"));
+        "both",
+        CommandArgumentsDescription(ArgumentType::String, "text", ArgumentType::Data, "block"));
     script->flush();
     const std::string definitions = out;
     struct Case {
@@ -117,7 +116,8 @@ TEST_F(Framing, NullAndEmptyTextsAndBlocks) {
         {nullptr, nullptr, 0, "03 80 80 C3", "both \"\" (0 bytes) []"},
         {"", "", 0, "03 00 80 C3", "both \"\" (0 bytes) []"},
         {"", nullptr, 5, "03 00 80 C3", "both \"\" (0 bytes) []"},
-        {"ab", "\x01\x02\xFF", 3, "03 02 61 62 03 01 02 FF C8", "both \"ab\" (3 bytes) [1, 2, 255]"},
+        {"ab", "\x01\x02\xFF", 3, "03 02 61 62 03 01 02 FF C8",
+         "both \"ab\" (3 bytes) [1, 2, 255]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
@@ -171,13 +171,23 @@ TEST_F(Framing, EveryTypeRoundTripsAndPrints) {
         SCOPED_TRACE(int(c.type));
         Argument argument;
         switch (c.type) {
-            case ArgumentType::Char: argument.charValue = char(c.bits); break;
-            case ArgumentType::UINT8: argument.uint8Value = uint8_t(c.bits); break;
+            case ArgumentType::Char:
+                argument.charValue = char(c.bits);
+                break;
+            case ArgumentType::UINT8:
+                argument.uint8Value = uint8_t(c.bits);
+                break;
             case ArgumentType::INT16:
-            case ArgumentType::UINT16: argument.uint16Value = uint16_t(c.bits); break;
+            case ArgumentType::UINT16:
+                argument.uint16Value = uint16_t(c.bits);
+                break;
             case ArgumentType::INT32:
-            case ArgumentType::UINT32: argument.uint32Value = uint32_t(c.bits); break;
-            default: argument.uint64Value = c.bits; break;
+            case ArgumentType::UINT32:
+                argument.uint32Value = uint32_t(c.bits);
+                break;
+            default:
+                argument.uint64Value = c.bits;
+                break;
         }
         std::string out;
         {
@@ -311,8 +321,7 @@ TEST_F(Framing, TheDestructorReportsALostFlushOnTheDebugStream) {
             std::string out;
             bool failing = false;
             {
-                ObjRef<OutputBinaryScript> script(
-                    new OutputBinaryScript(sinkInto(&out, &failing)));
+                ObjRef<OutputBinaryScript> script(new OutputBinaryScript(sinkInto(&out, &failing)));
                 script->testUseCommands();
                 failing = true;
             }

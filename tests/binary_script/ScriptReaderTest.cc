@@ -1,8 +1,6 @@
 // The reading side on damaged streams: every damage is reported with the
 // position of its record, forwards and backwards, and nothing is allocated
 // for a length the stream cannot hold.
-#include "binary_script/ScriptReader.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "ScriptTestSupport.h"
+#include "binary_script/ScriptReader.h"
 
 namespace {
 
@@ -23,8 +22,8 @@ class DamagedStreams : public ObjectsTest {
         std::string out;
         {
             ObjRef<OutputBinaryScript> script(new OutputBinaryScript(sinkInto(&out)));
-            CommandArgumentsDescription description(ArgumentType::UINT32, "n",
-                                                    ArgumentType::String, "s");
+            CommandArgumentsDescription description(ArgumentType::UINT32, "n", ArgumentType::String,
+                                                    "s");
             description.add(ArgumentType::Data, "d");
             script->defineCommand("c", description);
             script->close();
@@ -39,7 +38,8 @@ std::string at(std::string text, uint64_t base) {
     for (size_t i; (i = text.find('@')) != std::string::npos;) {
         size_t end = i + 1;
         while (end < text.size() && isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        text.replace(i, end - i, std::to_string(base + std::stoull(text.substr(i + 1, end - i - 1))));
+        text.replace(i, end - i,
+                     std::to_string(base + std::stoull(text.substr(i + 1, end - i - 1))));
     }
     return text;
 }
@@ -50,9 +50,9 @@ TEST_F(DamagedStreams, Table) {
                                                   "arg 3 \"d\" 10"};
     struct Row {
         const char* name;
-        const char* records;  // after the definitions
+        const char* records;             // after the definitions
         std::vector<std::string> lines;  // read before the damage, after the definitions
-        const char* error;    // forwards; "" for none
+        const char* error;               // forwards; "" for none
         // Backwards: the records read before the damage and where it is
         // met; by default none and at the end of the stream.
         unsigned backwardRecords = 0;
@@ -64,22 +64,34 @@ TEST_F(DamagedStreams, Table) {
         {"cut inside a number", "03 82", {}, "Record at byte @0 / Read failed"},
         {"cut inside a 64-bit length", "03 05 80 80 81", {}, "Record at byte @0 / Read failed"},
         {"cut before the length", "03 05 80 80", {}, "Record at byte @0 / Read failed"},
-        {"a text longer than the rest", "03 05 64 61 62 C9", {},
+        {"a text longer than the rest", "03 05 64 61 62 C9", {}, "Record at byte @0 / Read failed"},
+        {"a 4 GiB data length",
+         "03 05 00 8F FF FF FF 7F 01 02 CA",
+         {},
          "Record at byte @0 / Read failed"},
-        {"a 4 GiB data length", "03 05 00 8F FF FF FF 7F 01 02 CA", {},
-         "Record at byte @0 / Read failed"},
-        {"a wrong trailing length", "03 05 02 61 62 03 01 02 03 C8", {},
+        {"a wrong trailing length",
+         "03 05 02 61 62 03 01 02 03 C8",
+         {},
          "Record at byte @0 / The record length says 8 bytes but 9 were read"},
-        {"a length without its first flag", "03 05 80 80 09", {},
+        {"a length without its first flag",
+         "03 05 80 80 09",
+         {},
          "Record at byte @0 / Malformed record length"},
-        {"a first flag inside the length", "03 05 80 80 81 80 44", {},
+        {"a first flag inside the length",
+         "03 05 80 80 81 80 44",
+         {},
          "Record at byte @0 / Malformed record length"},
         {"an undefined id", "09 C1", {}, "Record at byte @0 / Command id 9 is not defined"},
-        {"a command used before its definition", "04 C1 01 04 04 \"late\" C7", {},
-         "Record at byte @0 / Command id 4 is not defined", 1,
+        {"a command used before its definition",
+         "04 C1 01 04 04 \"late\" C7",
+         {},
+         "Record at byte @0 / Command id 4 is not defined",
+         1,
          "Record ending at byte @2 / Command id 4 is not defined"},
-        {"damage after a sound record", "03 05 80 80 C4 03 05 80 80 C5",
-         {"c 5 \"\" (0 bytes) []"}, "Record at byte @5 / The record length says 5 bytes but 4 were read"},
+        {"damage after a sound record",
+         "03 05 80 80 C4 03 05 80 80 C5",
+         {"c 5 \"\" (0 bytes) []"},
+         "Record at byte @5 / The record length says 5 bytes but 4 were read"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

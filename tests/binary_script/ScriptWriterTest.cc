@@ -1,8 +1,6 @@
 // The writer of a simulation's binary script, read back from its compressed
 // file by the reading side (ScriptReader over the tests' reader of the
 // compressed file).
-#include "binary_script/DbOutDatabaseBinaryScript.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "ScriptTestSupport.h"
+#include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "storage/FileDbTestSupport.h"
 #include "support/RacfTestReader.h"
 #include "utl/BitSet.h"
@@ -294,19 +293,24 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
     uint64_t delta7 = 7;
 
     std::vector<Step> steps = {
-        {"initializeTimeUnits", [&] { writer->initializeTimeUnits(1000, 1); },
+        {"initializeTimeUnits",
+         [&] { writer->initializeTimeUnits(1000, 1); },
          {"::v2::wave_db::initialize_time_units 1000 1"}},
-        {"setFastestSystemClockInPS", [&] { writer->setFastestSystemClockInPS(10000); },
+        {"setFastestSystemClockInPS",
+         [&] { writer->setFastestSystemClockInPS(10000); },
          {"::v2::wave_db::set_fastest_system_clock_in_ps 10000"}},
         {"initializeDatabaseTrack",
          [&] { EXPECT_EQ(1u, writer->initializeDatabaseTrack(signal, 1)); },
          {"::v2::wave_db::initialize_track 1 \"top.sig\" \"top.sig\" \"sig\" \"bool\" "
           "\"top.sig@v\" 1 33283"}},
         {"initializeTransactionDatabaseTrack",
-         [&] { EXPECT_EQ(2u, writer->initializeTransactionDatabaseTrack("top.sock", "top/sock", "v")); },
+         [&] {
+             EXPECT_EQ(2u, writer->initializeTransactionDatabaseTrack("top.sock", "top/sock", "v"));
+         },
          {"::v2::wave_db::initialize_transaction_track 2 \"top.sock\" \"top/sock\" \"v\""}},
         {"initializeDatabaseTrack again",
-         [&] { EXPECT_EQ(1u, writer->initializeDatabaseTrack(signal, 8)); }, {}},
+         [&] { EXPECT_EQ(1u, writer->initializeDatabaseTrack(signal, 8)); },
+         {}},
         {"initializeTransactionDatabaseTrack again",
          [&] { EXPECT_EQ(2u, writer->initializeTransactionDatabaseTrack("top.sock", "x", "y")); },
          {}},
@@ -322,19 +326,26 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
              writer->addEvent(1ul, &u8, 1);
          },
          {"::v2::wave_db::time_inc 10 0 0", "::v2::wave_db::data1 1 200"}},
-        {"addEvent 2 bytes", [&] { writer->addEvent(1ul, &u16, 2); },
+        {"addEvent 2 bytes",
+         [&] { writer->addEvent(1ul, &u16, 2); },
          {"::v2::wave_db::data2 1 65000"}},
-        {"addEvent 4 bytes", [&] { writer->addEvent(1ul, &u32, 4); },
+        {"addEvent 4 bytes",
+         [&] { writer->addEvent(1ul, &u32, 4); },
          {"::v2::wave_db::data4 1 4000000000"}},
-        {"addEvent 8 bytes", [&] { writer->addEvent(1ul, &u64, 8); },
+        {"addEvent 8 bytes",
+         [&] { writer->addEvent(1ul, &u64, 8); },
          {"::v2::wave_db::data8 1 81985529216486895"}},
-        {"addEvent 3 bytes", [&] { writer->addEvent(1ul, three, 3); },
+        {"addEvent 3 bytes",
+         [&] { writer->addEvent(1ul, three, 3); },
          {"::v2::wave_db::data 1 (3 bytes) [1, 2, 3]"}},
-        {"addEvent size 0", [&] { writer->addEvent(1ul, &u8, 0); },
+        {"addEvent size 0",
+         [&] { writer->addEvent(1ul, &u8, 0); },
          {"::v2::wave_db::unknown_value 1"}},
-        {"addEvent no value", [&] { writer->addEvent(1ul, nullptr, 4); },
+        {"addEvent no value",
+         [&] { writer->addEvent(1ul, nullptr, 4); },
          {"::v2::wave_db::unknown_value 1"}},
-        {"addEvent by descriptor", [&] { writer->addEvent("top.sig", &u8, 1); },
+        {"addEvent by descriptor",
+         [&] { writer->addEvent("top.sig", &u8, 1); },
          {"::v2::wave_db::data1 1 200"}},
         {"addEvent by an undeclared descriptor, at a new time",
          [&] {
@@ -342,17 +353,23 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
              writer->addEvent("top.nothing", &u8, 1);
          },
          {}},
-        {"addEventAt 1 byte", [&] { writer->addEventAt(1ul, &u8, 1, 5); },
+        {"addEventAt 1 byte",
+         [&] { writer->addEventAt(1ul, &u8, 1, 5); },
          {"::v2::wave_db::data1_at 1 200 5"}},
-        {"addEventAt 2 bytes", [&] { writer->addEventAt(1ul, &u16, 2, 5); },
+        {"addEventAt 2 bytes",
+         [&] { writer->addEventAt(1ul, &u16, 2, 5); },
          {"::v2::wave_db::data2_at 1 65000 5"}},
-        {"addEventAt 4 bytes", [&] { writer->addEventAt(1ul, &u32, 4, 5); },
+        {"addEventAt 4 bytes",
+         [&] { writer->addEventAt(1ul, &u32, 4, 5); },
          {"::v2::wave_db::data4_at 1 4000000000 5"}},
-        {"addEventAt 8 bytes", [&] { writer->addEventAt(1ul, &u64, 8, 5); },
+        {"addEventAt 8 bytes",
+         [&] { writer->addEventAt(1ul, &u64, 8, 5); },
          {"::v2::wave_db::data8_at 1 81985529216486895 5"}},
-        {"addEventAt 3 bytes", [&] { writer->addEventAt(1ul, three, 3, 5); },
+        {"addEventAt 3 bytes",
+         [&] { writer->addEventAt(1ul, three, 3, 5); },
          {"::v2::wave_db::data_at 1 (3 bytes) [1, 2, 3] 5"}},
-        {"addEventAt no value", [&] { writer->addEventAt(1ul, nullptr, 1, 5); },
+        {"addEventAt no value",
+         [&] { writer->addEventAt(1ul, nullptr, 1, 5); },
          {"::v2::wave_db::unknown_value_at 1 5"}},
         {"addStringEvent, a new delta",
          [&] {
@@ -360,16 +377,22 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
              writer->addStringEvent(1ul, "text");
          },
          {"::v2::wave_db::time_inc 1 2 0", "::v2::wave_db::string 1 \"text\""}},
-        {"addStringEvent null", [&] { writer->addStringEvent(1ul, String()); },
+        {"addStringEvent null",
+         [&] { writer->addStringEvent(1ul, String()); },
          {"::v2::wave_db::string 1 \"\""}},
-        {"addBitSetEvent", [&] { writer->addBitSetEvent(1ul, BitSet(8, 0xA5)); },
+        {"addBitSetEvent",
+         [&] { writer->addBitSetEvent(1ul, BitSet(8, 0xA5)); },
          {"::v2::wave_db::bit_set08 1 165"}},
-        {"addScLogicSetEvent", [&] { writer->addScLogicSetEvent(1ul, ScLogicSet(1)); },
+        {"addScLogicSetEvent",
+         [&] { writer->addScLogicSetEvent(1ul, ScLogicSet(1)); },
          {"::v2::wave_db::sc_logic_set01 1 0"}},
         {"initializeProcess",
-         [&] { writer->initializeProcess(process(0), "top.p", {event(1), event(2)}); },
+         [&] {
+             writer->initializeProcess(process(0), "top.p", {event(1), event(2)});
+         },
          {"::v2::evd::init_process 1 \"top.p\" 2 (8 bytes) [2, 0, 0, 0, 3, 0, 0, 0]"}},
-        {"initializeEvent", [&] { writer->initializeEvent(event(1), channel(3), "top.e", "e"); },
+        {"initializeEvent",
+         [&] { writer->initializeEvent(event(1), channel(3), "top.e", "e"); },
          {"::v2::evd::init_event 2 4 \"top.e\" \"e\""}},
         {"initializePrimitiveChannel",
          [&] { writer->initializePrimitiveChannel(channel(3), "top.ch", "ch"); },
@@ -387,43 +410,57 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
              writer->processTerminated();
          },
          {"::v2::evd::process_t"}},
-        {"processSuspendedStatic", [&] { writer->processSuspendedStatic(); },
+        {"processSuspendedStatic",
+         [&] { writer->processSuspendedStatic(); },
          {"::v2::evd::process_s"}},
-        {"processSuspendedCycles", [&] { writer->processSuspendedCycles(-3); },
+        {"processSuspendedCycles",
+         [&] { writer->processSuspendedCycles(-3); },
          {"::v2::evd::process_s_cycles -3"}},
-        {"processSuspendedEvent", [&] { writer->processSuspendedEvent(event(2)); },
+        {"processSuspendedEvent",
+         [&] { writer->processSuspendedEvent(event(2)); },
          {"::v2::evd::process_s_event 3"}},
         {"processSuspendedEventVectorAnd",
          [&] { writer->processSuspendedEventVectorAnd({event(1)}); },
          {"::v2::evd::process_s_event_vector_and 1 (4 bytes) [2, 0, 0, 0]"}},
-        {"processSuspendedEventVectorOr, empty", [&] { writer->processSuspendedEventVectorOr({}); },
+        {"processSuspendedEventVectorOr, empty",
+         [&] { writer->processSuspendedEventVectorOr({}); },
          {"::v2::evd::process_s_event_vector_or 0 (0 bytes) []"}},
-        {"processSuspendedTime", [&] { writer->processSuspendedTime(delta7); },
+        {"processSuspendedTime",
+         [&] { writer->processSuspendedTime(delta7); },
          {"::v2::evd::process_s_time 7"}},
-        {"processSuspendedTimeEvent", [&] { writer->processSuspendedTimeEvent(delta7, event(1)); },
+        {"processSuspendedTimeEvent",
+         [&] { writer->processSuspendedTimeEvent(delta7, event(1)); },
          {"::v2::evd::process_s_time_event 7 2"}},
         {"processSuspendedTimeEventVectorAnd, a new object",
-         [&] { writer->processSuspendedTimeEventVectorAnd(delta7, {event(5), event(1)}); },
+         [&] {
+             writer->processSuspendedTimeEventVectorAnd(delta7, {event(5), event(1)});
+         },
          {"::v2::evd::process_s_time_event_vector_and 7 2 (8 bytes) [5, 0, 0, 0, 2, 0, 0, 0]"}},
         {"processSuspendedTimeEventVectorOr, empty",
          [&] { writer->processSuspendedTimeEventVectorOr(delta7, {}); },
          {"::v2::evd::process_s_time_event_vector_or 7 0 (0 bytes) []"}},
         {"eventNotify", [&] { writer->eventNotify(event(1)); }, {"::v2::evd::event_notify 2"}},
-        {"eventNotifyTime", [&] { writer->eventNotifyTime(event(1), notifyAt); },
+        {"eventNotifyTime",
+         [&] { writer->eventNotifyTime(event(1), notifyAt); },
          {"::v2::evd::event_notify_time 2 12"}},
-        {"eventNotifyTimeDummy", [&] { writer->eventNotifyTimeDummy(event(1), notifyAt); },
+        {"eventNotifyTimeDummy",
+         [&] { writer->eventNotifyTimeDummy(event(1), notifyAt); },
          {"::v2::evd::event_notify_time_dummy 2 12"}},
-        {"eventNotifyDelayed", [&] { writer->eventNotifyDelayed(event(2)); },
+        {"eventNotifyDelayed",
+         [&] { writer->eventNotifyDelayed(event(2)); },
          {"::v2::evd::event_notify_delayed 3"}},
-        {"eventNotifyDelayedTime", [&] { writer->eventNotifyDelayedTime(event(2), notifyAt); },
+        {"eventNotifyDelayedTime",
+         [&] { writer->eventNotifyDelayedTime(event(2), notifyAt); },
          {"::v2::evd::event_notify_delayed_time 3 12"}},
         {"eventCancel", [&] { writer->eventCancel(event(2)); }, {"::v2::evd::event_cancel 3"}},
         {"eventTrigger at time 0: the ordinary emission",
          [&] { writer->eventTrigger(event(1), zero); },
          {"::v2::wave_db::time_inc 4 0 1", "::v2::evd::event_trigger 2"}},
-        {"requestUpdate", [&] { writer->requestUpdate(channel(3)); },
+        {"requestUpdate",
+         [&] { writer->requestUpdate(channel(3)); },
          {"::v2::evd::request_update 4"}},
-        {"requestUpdate of no channel", [&] { writer->requestUpdate(nullptr); },
+        {"requestUpdate of no channel",
+         [&] { writer->requestUpdate(nullptr); },
          {"::v2::evd::request_update 0"}},
         {"stackIP",
          [&] {
@@ -433,22 +470,21 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
               ? "::v2::stack_ip_vector 2 (16 bytes) [52, 18, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, "
                 "0, 0, 0]"
               : "::v2::stack_ip_vector 2 (8 bytes) [52, 18, 0, 0, 16, 0, 0, 0]"}},
-        {"stackIP, empty", [&] { writer->stackIP({}); },
-         {"::v2::stack_ip_vector 0 (0 bytes) []"}},
+        {"stackIP, empty", [&] { writer->stackIP({}); }, {"::v2::stack_ip_vector 0 (0 bytes) []"}},
         {"addStartTransactionEvent, time moved",
          [&] {
              time = 20;
              writer->addStartTransactionEvent(2ul, 20, true, 64, 99);
          },
-         {"::v2::wave_db::time_inc 5 0 1",
-          "::v2::wave_db::start_transaction 2 20 1 64 99"}},
+         {"::v2::wave_db::time_inc 5 0 1", "::v2::wave_db::start_transaction 2 20 1 64 99"}},
         {"addTransactionStatusAndPhaseChangeStartEvent",
          [&] { writer->addTransactionStatusAndPhaseChangeStartEvent(2ul, 21, 99); },
          {"::v2::wave_db::transaction_phase_change_start 2 21 99"}},
         {"addTransactionStatusAndPhaseChangeEndEvent",
          [&] { writer->addTransactionStatusAndPhaseChangeEndEvent(2ul); },
          {"::v2::wave_db::transaction_phase_change_end 2"}},
-        {"addEndTransactionEvent", [&] { writer->addEndTransactionEvent(2ul, 25, 99); },
+        {"addEndTransactionEvent",
+         [&] { writer->addEndTransactionEvent(2ul, 25, 99); },
          {"::v2::wave_db::end_transaction 2 25 99"}},
         {"addSocketInfo, time moved (no time first)",
          [&] {
@@ -456,13 +492,15 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
              writer->addSocketInfo("top.s", "top.s@h", "top.pair", true);
          },
          {"::v2::wave_db::add_socket_info \"top.s\" \"top.s@h\" \"top.pair\" 1"}},
-        {"addSocketPairTrack", [&] { writer->addSocketPairTrack("top.pair"); },
+        {"addSocketPairTrack",
+         [&] { writer->addSocketPairTrack("top.pair"); },
          {"::v2::wave_db::add_socket_pair_track \"top.pair\""}},
         {"markDatabaseTrackAsTraced: the visible-name descriptor first",
          [&] { writer->markDatabaseTrackAsTraced("top.desc", "top.visible"); },
          {"::v2::wave_db::time_inc 10 0 1",
           "::v2::wave_db::mark_database_track_as_traced \"top.visible\" \"top.desc\""}},
-        {"endOfSimulation", [&] { writer->endOfSimulation(30); },
+        {"endOfSimulation",
+         [&] { writer->endOfSimulation(30); },
          {"::v2::wave_db::end_of_simulation 30"}},
     };
 
@@ -475,7 +513,8 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
         racf_test::ContentStream content(path);
         ScriptReader reader(content, content.getLength());
         reader.startBackward();
-        while (reader.readPrevious()) backwards.push_back({reader.getRecord().position, printed(reader)});
+        while (reader.readPrevious())
+            backwards.push_back({reader.getRecord().position, printed(reader)});
     }
     ASSERT_EQ(lines.size(), backwards.size());
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -1,7 +1,5 @@
 // The pairing of transaction starts and ends: the scenarios of its rules,
 // and random runs against a small model of them.
-#include "binary_script/TransactionsResolver.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "binary_script/TransactionsResolver.h"
 
 namespace {
 
@@ -76,12 +76,14 @@ class Recorder : public TransactionsResolverBase {
     }
     void receivedDuplicatedEndTransaction(uint64_t id, uint64_t endTime) override {
         ++duplicatedEnds;
-        if (!quiet) log.push_back("duplicated end " + std::to_string(id) + "@" + std::to_string(endTime));
+        if (!quiet)
+            log.push_back("duplicated end " + std::to_string(id) + "@" + std::to_string(endTime));
     }
     void receivedDuplicatedStartTransaction(uint64_t id, uint64_t startTime) override {
         ++duplicatedStarts;
         if (!quiet)
-            log.push_back("duplicated start " + std::to_string(id) + "@" + std::to_string(startTime));
+            log.push_back("duplicated start " + std::to_string(id) + "@" +
+                          std::to_string(startTime));
     }
     std::vector<std::string> take() {
         std::vector<std::string> taken;
@@ -143,9 +145,9 @@ TEST_F(Pairing, ARefusedTransactionWaitsForTheOneStartedBefore) {
     EXPECT_EQ((std::vector<std::string>{"ended 2", "write 2@12 remaining 0 refused"}), r.take());
     EXPECT_EQ(1u, r.getFinishedCount());
     r.endTransaction(1, 14, kNow);
-    EXPECT_EQ((std::vector<std::string>{"ended 1", "write 1@10 remaining 1",
-                                        "write 2@12 remaining 0"}),
-              r.take());
+    EXPECT_EQ(
+        (std::vector<std::string>{"ended 1", "write 1@10 remaining 1", "write 2@12 remaining 0"}),
+        r.take());
     r.checkInvariants();
 }
 
@@ -156,9 +158,10 @@ TEST_F(Pairing, ARefusedTransactionDoesNotHoldBackLaterOnesWhenNothingEarlierIsO
     r.startTransaction(2, 12, true, 4, kNow);
     r.endTransaction(1, 13, kNow);
     r.endTransaction(2, 14, kNow);
-    EXPECT_EQ((std::vector<std::string>{"ended 1", "write 1@10 remaining 0 refused", "ended 2",
-                                        "write 1@10 remaining 1 refused", "write 2@12 remaining 1"}),
-              r.take());
+    EXPECT_EQ(
+        (std::vector<std::string>{"ended 1", "write 1@10 remaining 0 refused", "ended 2",
+                                  "write 1@10 remaining 1 refused", "write 2@12 remaining 1"}),
+        r.take());
     EXPECT_EQ(1u, r.getFinishedCount()) << "1 stays queued";
     r.accept = [](DbTlmTransaction*) { return true; };
     r.finalizeTransactions(kNow);
@@ -233,8 +236,9 @@ TEST_F(Pairing, ThePassCountsAParkedTransaction) {
     // 3 goes through the single slots and is parked beside the queue.
     r.startTransaction(3, 5, true, 4, kNow);
     r.endTransaction(3, 6, kNow);
-    EXPECT_EQ((std::vector<std::string>{"ended 3", "write 1@1 remaining 1", "write 3@5 remaining 0"}),
-              r.take());
+    EXPECT_EQ(
+        (std::vector<std::string>{"ended 3", "write 1@1 remaining 1", "write 3@5 remaining 0"}),
+        r.take());
 }
 
 TEST_F(Pairing, StartsAreReportedBeforeTheEnd) {
@@ -353,10 +357,9 @@ class Model {
         }
         open.push_back({created++, id, start, isRead, size, 0});
         if (open.size() > TransactionsResolverBase::kMaxOpenTransactions) {
-            auto earliest = std::min_element(open.begin(), open.end(),
-                                             [](const Transaction& a, const Transaction& b) {
-                                                 return a.start < b.start;
-                                             });
+            auto earliest = std::min_element(
+                open.begin(), open.end(),
+                [](const Transaction& a, const Transaction& b) { return a.start < b.start; });
             dropped.insert(earliest->serial);
             open.erase(earliest);
         }
@@ -401,11 +404,11 @@ class Model {
 
 struct RunOptions {
     const char* name;
-    bool unfinished;     // report starts before the ends
-    bool orderedRule;    // the subclass writes a transaction only when nothing earlier is open
-    int refusePercent;   // random refusals of writes (and of start reports)
-    uint64_t ids;        // transaction ids drawn from 0 .. ids - 1
-    int endPercent;      // share of ends among the notifications
+    bool unfinished;    // report starts before the ends
+    bool orderedRule;   // the subclass writes a transaction only when nothing earlier is open
+    int refusePercent;  // random refusals of writes (and of start reports)
+    uint64_t ids;       // transaction ids drawn from 0 .. ids - 1
+    int endPercent;     // share of ends among the notifications
     int steps;
 };
 
@@ -423,7 +426,9 @@ void randomRun(const RunOptions& options, unsigned seed) {
         if (options.orderedRule && !r.allPreviouslyStartedTransactionsEnded(t)) return false;
         return !percent(options.refusePercent);
     };
-    r.acceptStart = [&](DbTlmTransaction*) { return finalizing || !percent(options.refusePercent); };
+    r.acceptStart = [&](DbTlmTransaction*) {
+        return finalizing || !percent(options.refusePercent);
+    };
     Model model;
     uint64_t clock = 1;
     for (int step = 0; step < options.steps; ++step) {

@@ -116,39 +116,38 @@ std::string recording(const v2fuzz::TempDir& dir, const std::string& name, F wri
 std::vector<v2fuzz::Seed> v2fuzz::makeSeeds() {
     TempDir dir;
     std::vector<Seed> seeds;
-    seeds.push_back({"vocabulary", recording(dir, "a", [](DbOutDatabaseBinaryScript&, uint64_t&,
-                                                             uint64_t&) {})});
-    seeds.push_back({"values", recording(dir, "b", [](DbOutDatabaseBinaryScript& w, uint64_t& time,
-                                                      uint64_t& deltas) {
-                         uint8_t bytes[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-                         for (unsigned size : {0u, 1u, 2u, 3u, 4u, 8u, 9u}) {
-                             time += 7;
-                             w.addEvent((unsigned long)size + 1, bytes, size);
-                             w.addEventAt((unsigned long)size + 200, bytes, size, 3);
-                         }
-                         ++deltas;
-                         w.addStringEvent(1ul, "text");
-                         w.addBitSetEvent(2ul, _jyx_telva_utl::BitSet(13, 0x1abc));
-                         w.addScLogicSetEvent(3ul, _jyx_telva_utl::ScLogicSet(5));
-                         w.endOfSimulation(time);
-                     })});
-    seeds.push_back({"kernel", recording(dir, "c", [](DbOutDatabaseBinaryScript& w, uint64_t& time,
-                                                      uint64_t&) {
-                         static char objects[4];
-                         auto* process =
-                             reinterpret_cast<const DbOutDatabaseBinaryScript::Process*>(objects);
-                         auto* event =
-                             reinterpret_cast<const DbOutDatabaseBinaryScript::Event*>(objects + 1);
-                         w.initializeProcess(process, "top.p", {event});
-                         w.processResumed(process, true, false);
-                         w.processSuspendedTimeEventVectorOr(time, {event, event});
-                         uint64_t later = 1000;
-                         w.eventTrigger(event, later);
-                         w.stackIP({objects, objects + 2});
-                         time = 5;
-                         w.addStartTransactionEvent(4ul, 5, true, 64, 77);
-                         w.addEndTransactionEvent(4ul, 9, 77);
-                         w.markDatabaseTrackAsTraced("a", "b");
-                     })});
+    seeds.push_back({"vocabulary",
+                     recording(dir, "a", [](DbOutDatabaseBinaryScript&, uint64_t&, uint64_t&) {})});
+    seeds.push_back(
+        {"values",
+         recording(dir, "b", [](DbOutDatabaseBinaryScript& w, uint64_t& time, uint64_t& deltas) {
+             uint8_t bytes[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+             for (unsigned size : {0u, 1u, 2u, 3u, 4u, 8u, 9u}) {
+                 time += 7;
+                 w.addEvent((unsigned long)size + 1, bytes, size);
+                 w.addEventAt((unsigned long)size + 200, bytes, size, 3);
+             }
+             ++deltas;
+             w.addStringEvent(1ul, "text");
+             w.addBitSetEvent(2ul, _jyx_telva_utl::BitSet(13, 0x1abc));
+             w.addScLogicSetEvent(3ul, _jyx_telva_utl::ScLogicSet(5));
+             w.endOfSimulation(time);
+         })});
+    seeds.push_back(
+        {"kernel", recording(dir, "c", [](DbOutDatabaseBinaryScript& w, uint64_t& time, uint64_t&) {
+             static char objects[4];
+             auto* process = reinterpret_cast<const DbOutDatabaseBinaryScript::Process*>(objects);
+             auto* event = reinterpret_cast<const DbOutDatabaseBinaryScript::Event*>(objects + 1);
+             w.initializeProcess(process, "top.p", {event});
+             w.processResumed(process, true, false);
+             w.processSuspendedTimeEventVectorOr(time, {event, event});
+             uint64_t later = 1000;
+             w.eventTrigger(event, later);
+             w.stackIP({objects, objects + 2});
+             time = 5;
+             w.addStartTransactionEvent(4ul, 5, true, 64, 77);
+             w.addEndTransactionEvent(4ul, 9, 77);
+             w.markDatabaseTrackAsTraced("a", "b");
+         })});
     return seeds;
 }

@@ -78,7 +78,8 @@ ContentStream::ContentStream(const std::string& path)
             unsigned m = unsigned((p / kMegabyte) % 1024);
             uint32_t packed = page->getMegabyteLength(m);
             uint64_t start = page->getMegabyteStart(m);
-            stored = packed != 0 && start % 8 == 0 && start <= fileSize && packed <= fileSize - start;
+            stored =
+                packed != 0 && start % 8 == 0 && start <= fileSize && packed <= fileSize - start;
         }
         if (!stored) {
             length = p;
@@ -105,8 +106,8 @@ bool ContentStream::load(uint64_t where) {
     std::string bytes;
     const uint64_t expected = std::min<uint64_t>(kMegabyte, length - start);
     if (!reader.megabyte(start, bytes) || bytes.size() != expected) {
-        fail(start, "the megabyte stored here does not inflate to its " +
-                        std::to_string(expected) + " bytes");
+        fail(start, "the megabyte stored here does not inflate to its " + std::to_string(expected) +
+                        " bytes");
         return false;
     }
     current = 1 - current;

@@ -107,11 +107,11 @@ TEST_F(BinaryScriptTool, DumpsARecordingForwardsAndBackwards) {
     ASSERT_EQ(70u + 154u + 5u, forwards.out.size());
     EXPECT_EQ("proc 3 \"::v2::wave_db::data\"", forwards.out[0]);
     EXPECT_EQ("arg 3 \"id\" 6", forwards.out[1]);
-    EXPECT_EQ((std::vector<std::string>{"::v2::wave_db::time_inc 10 0 0",
-                                        "::v2::wave_db::data1 1 0", "::v2::wave_db::data1 2 0",
-                                        "::v2::wave_db::data1 3 0",
-                                        "::v2::wave_db::end_of_simulation 10"}),
-              std::vector<std::string>(forwards.out.end() - 5, forwards.out.end()));
+    EXPECT_EQ(
+        (std::vector<std::string>{"::v2::wave_db::time_inc 10 0 0", "::v2::wave_db::data1 1 0",
+                                  "::v2::wave_db::data1 2 0", "::v2::wave_db::data1 3 0",
+                                  "::v2::wave_db::end_of_simulation 10"}),
+        std::vector<std::string>(forwards.out.end() - 5, forwards.out.end()));
 
     Outcome backwards = run("dump --backward " + path);
     EXPECT_EQ(0, backwards.status);
@@ -135,8 +135,16 @@ TEST_F(BinaryScriptTool, ARecordingOfSeveralMegabytes) {
 
 TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
     // The definition of "c" (id 3, one uint32 "n"), then records.
-    const std::string definition = std::string("\x01\x03\x01" "c" "\xC4" "\x02\x03\x01" "n" "\x06\xC5", 11);
-    std::string cut = compressedFile("cut.bin", definition + std::string("\x03\x05\xC2\x03\x82", 5));
+    const std::string definition = std::string(
+        "\x01\x03\x01"
+        "c"
+        "\xC4"
+        "\x02\x03\x01"
+        "n"
+        "\x06\xC5",
+        11);
+    std::string cut =
+        compressedFile("cut.bin", definition + std::string("\x03\x05\xC2\x03\x82", 5));
     Outcome r = run("dump " + cut);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ((std::vector<std::string>{"proc 3 \"c\"", "arg 3 \"n\" 6", "c 5"}), r.out);
@@ -189,7 +197,8 @@ TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
     filedb_test::writeBytes(garbage, std::string(5000, 'x'));
     r = run("dump " + garbage);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(0u, r.err.find("v2_binary_script: " + garbage + ": not a random-access compressed file"))
+    EXPECT_EQ(0u,
+              r.err.find("v2_binary_script: " + garbage + ": not a random-access compressed file"))
         << r.err;
     EXPECT_TRUE(r.out.empty());
 
