@@ -33,40 +33,53 @@ std::vector<char> writableCopy(const String& name) {
 
 const char* const BltVector::namePrefix = "::tmp_blt_vector@@@_";
 
-BltVector::BltVector() : vector(nullptr), interp(nullptr) {
+BltVector::BltVector() : vector(nullptr), client(nullptr) {
     StringBuffer text(80, true);
     text << namePrefix << temporaryCounter++;
     create(String(text));
 }
 
-BltVector::BltVector(const char* key) : vector(nullptr), interp(nullptr) {
+BltVector::BltVector(const char* key) : vector(nullptr), client(nullptr) {
     create(convertToBltVectorName(key));
 }
 
-void BltVector::create(const String& vectorName) {
-    interp = _jyx_telva_tcl::utl::TclObject::getInterpreter();
+void BltVector::create(const String& name) {
+    Tcl_Interp* interp = _jyx_telva_tcl::utl::TclObject::getInterpreter();
     if (interp == nullptr) return;
-    Tcl_Preserve(interp);
-    name = vectorName;
     std::vector<char> writable = writableCopy(name);
     Blt_Vector* made = nullptr;
-    if (Blt_CreateVector(interp, writable.data(), 0, &made) == TCL_OK) vector = made;
+    if (Blt_CreateVector(interp, writable.data(), 0, &made) != TCL_OK) {
+        Tcl_ResetResult(interp);
+        return;
+    }
+    writable = writableCopy(name);
+    client = Blt_AllocVectorId(interp, writable.data());
+    if (client == nullptr) {
+        // Without the client the holder could not learn of the vector's end.
+        Blt_DeleteVector(made);
+        Tcl_ResetResult(interp);
+        return;
+    }
+    Blt_SetVectorChangedProc(client, vectorChanged, this);
+    vector = made;
+}
+
+void BltVector::vectorChanged(Tcl_Interp*, ClientData self, Blt_VectorNotify notify) {
+    if (notify != BLT_VECTOR_NOTIFY_DESTROY) return;
+    // BLT disposes of its clients with the vector: the client id must not
+    // be freed after this.
+    auto* holder = static_cast<BltVector*>(self);
+    holder->vector = nullptr;
+    holder->client = nullptr;
 }
 
 BltVector::~BltVector() {
-    if (interp == nullptr) return;
-    if (vector != nullptr && !Tcl_InterpDeleted(interp)) {
-        // A script may have deleted the vector, or made another of the same
-        // name after that: only the vector this holder made is deleted.
-        std::vector<char> writable = writableCopy(name);
-        Blt_Vector* found = nullptr;
-        if (Blt_GetVector(interp, writable.data(), &found) == TCL_OK && found == vector) {
-            Blt_DeleteVector(vector);
-        }
-        Tcl_ResetResult(interp);
-    }
+    if (client == nullptr) return;
+    // The client goes first: deleting the vector then tells nobody here.
+    Blt_FreeVectorId(client);
+    client = nullptr;
+    Blt_DeleteVector(vector);
     vector = nullptr;
-    Tcl_Release(interp);
 }
 
 String BltVector::convertToBltVectorName(const char* key) {
@@ -102,12 +115,13 @@ double* BltVector::getData() const { return vector != nullptr ? vector->valueArr
 int BltVector::getLength() const { return vector != nullptr ? vector->numValues : 0; }
 
 bool BltVector::resize(int length) {
-    if (Blt_ResizeVector(vector, length) == TCL_OK) return true;
+    if (length >= 0 && Blt_ResizeVector(vector, length) == TCL_OK) return true;
     _jyx_telva_utl::Debugger::userBreakpoint("Blt_ResizeVector");
     return false;
 }
 
 void BltVector::push(double value) {
+    if (vector == nullptr) return;
     int count = vector->numValues;
     // Blt_ResizeVector sets the number of values itself; it is set again
     // below either way.
@@ -118,15 +132,25 @@ void BltVector::push(double value) {
 
 void BltVector::push(long double value) { push(static_cast<double>(value)); }
 
-void BltVector::flush() { resize(vector->numValues); }
+void BltVector::flush() {
+    if (vector != nullptr) resize(vector->numValues);
+}
 
-void BltVector::setLength(int32_t length) { resize(length); }
+void BltVector::setLength(int32_t length) {
+    if (vector != nullptr) resize(length);
+}
 
 int BltVector::setDataWithOwnership(double* data, int count) {
+    if (vector == nullptr) {
+        // The array was handed over: it is freed as the vector would have.
+        Tcl_Free(reinterpret_cast<char*>(data));
+        return TCL_ERROR;
+    }
     return Blt_ResetVector(vector, data, count, count, TCL_DYNAMIC);
 }
 
 int BltVector::copyDataToVector(const double* data, int count) {
+    if (vector == nullptr) return TCL_ERROR;
     // TCL_VOLATILE: BLT copies the values and never writes through the
     // pointer.
     return Blt_ResetVector(vector, const_cast<double*>(data), count, count, TCL_VOLATILE);

@@ -36,14 +36,17 @@
 // filler calls when it is done.
 //
 // Lifetime. The holder owns the vector and deletes it (with its Tcl command
-// and variable) when it is destroyed. Deleting the interpreter deletes its
-// vectors: the holder keeps the interpreter (Tcl_Preserve) and deletes the
-// vector only while the interpreter lives and still knows the vector by its
-// name. A holder whose vector could not be created has none: getData is null,
-// getVectorName the null string, and nothing else may be called.
+// and variable) when it is destroyed. The vector may go first: a script may
+// destroy it, and deleting the interpreter deletes its vectors. The holder is
+// a client of its vector (Blt_AllocVectorId) and is told of its destruction;
+// from then on, as when the vector could not be created, it has no vector:
+// getData is null, getVectorName the null string, getLength 0, and the other
+// operations do nothing.
 //
 // Failures of Blt_ResizeVector go to Debugger::userBreakpoint with the text
-// "Blt_ResizeVector"; a push that cannot grow the array drops its value.
+// "Blt_ResizeVector"; a push that cannot grow the array drops its value. A
+// negative length is refused the same way (BLT would take it as the number
+// of values).
 //
 // Main thread only (BLT and Tcl); the name counter has no lock.
 #ifndef TCL_BLT_BLTVECTOR_H
@@ -100,9 +103,11 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
     // Sets the number of values (new ones are zero); notifies the clients.
     void setLength(int32_t length);
     // The vector takes `data` over (it must come from Tcl's allocator: BLT
-    // frees it with Tcl_Free) with `count` values. BLT's result code.
+    // frees it with Tcl_Free) with `count` values. BLT's result code
+    // (TCL_ERROR without a vector, `data` then freed at once).
     int setDataWithOwnership(double* data, int count);
-    // The vector gets a copy of `count` values of `data`. BLT's result code.
+    // The vector gets a copy of `count` values of `data`. BLT's result code
+    // (TCL_ERROR without a vector).
     int copyDataToVector(const double* data, int count);
 
     // "BltVector: name=\"<name>\" length=<n>\n", then every value in the
@@ -113,10 +118,12 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
     void create(const _jyx_telva_utl::String& name);
     // Blt_ResizeVector, reporting a failure; true on success.
     bool resize(int length);
+    // BLT's notification of the client: forgets the vector once destroyed.
+    static void vectorChanged(Tcl_Interp* interp, ClientData self, Blt_VectorNotify notify);
 
-    Blt_Vector* vector;       // null when the creation failed
-    Tcl_Interp* interp;       // preserved while the vector may exist
-    _jyx_telva_utl::String name;  // the name it was created under
+    // Both null when no vector was made, or once it was destroyed.
+    Blt_Vector* vector;
+    Blt_VectorId client;  // this holder as a client of the vector
 };
 
 }  // namespace blt

@@ -13,18 +13,25 @@ namespace blt {
 
 using _jyx_telva_tcl::utl::TclObject;
 
-TreeHolder::TreeHolder(const char* treeName) : tree(nullptr) {
-    Tcl_Interp* interp = TclObject::getInterpreter();
-    if (interp == nullptr || treeName == nullptr) return;
+TreeHolder::TreeHolder(const char* treeName) : tree(nullptr), interp(nullptr) {
+    Tcl_Interp* current = TclObject::getInterpreter();
+    if (current == nullptr || treeName == nullptr) return;
     // BLT writes into the name it is given: it gets a private copy.
     std::vector<char> name(treeName, treeName + strlen(treeName) + 1);
     Blt_Tree token = nullptr;
-    if (Blt_TreeGetToken(interp, name.data(), &token) == TCL_OK) tree = token;
-    Tcl_ResetResult(interp);
+    if (Blt_TreeGetToken(current, name.data(), &token) == TCL_OK) {
+        tree = token;
+        interp = current;
+        Tcl_Preserve(interp);
+    }
+    Tcl_ResetResult(current);
 }
 
 TreeHolder::~TreeHolder() {
-    if (tree != nullptr) Blt_TreeReleaseToken(tree);
+    if (tree == nullptr) return;
+    if (!Tcl_InterpDeleted(interp)) Blt_TreeReleaseToken(tree);
+    tree = nullptr;
+    Tcl_Release(interp);
 }
 
 void TreeHolder::setValue(Blt_TreeNode node, const char* key, const char* value, bool recursive) {

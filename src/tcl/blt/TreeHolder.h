@@ -9,11 +9,15 @@
 //
 // The holder does not own the tree: releasing the token (at destruction)
 // leaves the tree to the Tcl command that made it. A holder whose tree was not
-// found has a null token; its operations do nothing.
+// found has a null token; its operations do nothing. Deleting the interpreter
+// frees its trees with every token on them: the holder keeps the interpreter
+// (Tcl_Preserve) and releases its token only while the interpreter lives.
 //
 // Main thread only.
 #ifndef TCL_BLT_TREEHOLDER_H
 #define TCL_BLT_TREEHOLDER_H
+
+#include <tcl.h>
 
 #include "utl/String.h"
 
@@ -57,7 +61,8 @@ class TreeHolder {
     void deleteRootChildren();
 
   private:
-    Blt_Tree tree;
+    Blt_Tree tree;       // null when no tree was found
+    Tcl_Interp* interp;  // preserved while `tree` is held
 };
 
 }  // namespace blt
