@@ -22,6 +22,10 @@
 //       void run(Document* d) override { ... }
 //   };
 //
+// addLinkByID runs the link's command once, through the virtual `run`: it is
+// called from the most derived constructor (as above) or after construction,
+// never from a base class's constructor.
+//
 // One object, one listener part, one command. Both bases of every template are
 // virtual: a link deriving from several link templates over the same
 // interface (a status link reacting to two events of the debugger session)

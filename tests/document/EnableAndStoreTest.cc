@@ -106,10 +106,10 @@ TEST_F(EnableTest, AFourKindLinkRecomputesOncePerBurstOfAnyOfItsEvents) {
     EXPECT_EQ(state(), "1 {}") << "not before the discharge";
     FlipFlop::singleton()->discharge();
     EXPECT_EQ(state(), "0 blocked");
-    for (auto notify : {+[](VerticalModel* v, HorizontalModel*) { v->notifyListeners(Up()); },
-                        +[](VerticalModel* v, HorizontalModel*) { v->notifyListeners(Down()); },
-                        +[](VerticalModel*, HorizontalModel* h) { h->notifyListeners(Left()); },
-                        +[](VerticalModel*, HorizontalModel* h) { h->notifyListeners(Right()); }}) {
+    for (auto notify : {+[](VerticalModel*v, HorizontalModel*) { v->notifyListeners(Up()); },
+                        +[](VerticalModel*v, HorizontalModel*) { v->notifyListeners(Down()); },
+                        +[](VerticalModel*, HorizontalModel*h) { h->notifyListeners(Left()); },
+                        +[](VerticalModel*, HorizontalModel*h) { h->notifyListeners(Right()); }}) {
         command->enabled = !command->enabled;
         notify(vertical, horizontal);
         FlipFlop::singleton()->discharge();

@@ -190,9 +190,14 @@ TEST_F(LinkTest, ADeferredLinkOfADyingDocumentQueuesNothing) {
 
 TEST_F(LinkTest, TwoLinkBasesOfOneInterfaceShareOneRegistrationAndOneCommand) {
     auto* status = hold(new StatusLink(log, document));
-    model->addListener(static_cast<Link<RunListener, StartedEvent>*>(status));
-    model->addListener(static_cast<Link<RunListener, StoppedEvent>*>(status));
-    EXPECT_EQ(model->getEntryCount(), 1u) << "one listener part";
+    Link<RunListener, StartedEvent>& started = *status;
+    Link<RunListener, StoppedEvent>& stopped = *status;
+    RunListener& throughStarted = started;
+    RunListener& throughStopped = stopped;
+    EXPECT_EQ(&throughStarted, &throughStopped) << "one listener part";
+    model->addListener(&throughStarted);
+    model->addListener(&throughStopped);
+    EXPECT_EQ(model->getEntryCount(), 1u);
     model->send<StartedEvent>();
     model->send<StoppedEvent>();
     model->send<OtherEvent>();
@@ -320,10 +325,12 @@ class Window : public Document {
 class TypedCommand : public TypedDocumentCommand<Window> {
   public:
     explicit TypedCommand(Log& log) : log(log) {}
-    using TypedDocumentCommand::run;
     using TypedDocumentCommand::isAlwaysEnabled;
     using TypedDocumentCommand::printDisableReason;
-    void run(Window* window) override { log.push_back("run " + std::string(window->typeName.c_str())); }
+    using TypedDocumentCommand::run;
+    void run(Window* window) override {
+        log.push_back("run " + std::string(window->typeName.c_str()));
+    }
     bool isAlwaysEnabled(Window* window) override {
         log.push_back(window != nullptr ? "asked with a window" : "asked with null");
         return window != nullptr;

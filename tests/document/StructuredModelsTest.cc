@@ -79,8 +79,9 @@ TEST_F(StructuredModelTest, ElementNamesOfTraces) {
         const char* name2;
         const char* element;
     } cases[] = {
-        {"a", "x", "x"},       {"a", "", ""},         {"a", "active", nullptr},
-        {"a", "#TEST KEY#", nullptr}, {"a", "Active", "Active"}, {nullptr, "x", nullptr},
+        {"a", "x", "x"},           {"a", "", ""},
+        {"a", "active", nullptr},  {"a", "#TEST KEY#", nullptr},
+        {"a", "Active", "Active"}, {nullptr, "x", nullptr},
         {"a", nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -101,8 +102,8 @@ TEST_F(StructuredModelTest, InitialPairsAreWrittenAndRememberedBeforeTheTraces) 
     run("set ::document::Document900::Model_Table(x) 3");
     EXPECT_EQ(listener->seen, std::vector<std::string>{"x"});
 
-    auto* odd = hold(new ArrayVariableBasedModel("::document::Document900::Model_Odd",
-                                                  TclObject("x 1 y")));
+    auto* odd =
+        hold(new ArrayVariableBasedModel("::document::Document900::Model_Odd", TclObject("x 1 y")));
     EXPECT_EQ(odd->getRememberedCount(), 0);
     EXPECT_EQ(run("array exists ::document::Document900::Model_Odd"), "0");
 }
@@ -128,6 +129,17 @@ TEST_F(StructuredModelTest, RememberedValuesAreChangedOnlyAsAsked) {
     EXPECT_EQ(listener->seen, (std::vector<std::string>{"x", "x"}));
 }
 
+TEST_F(StructuredModelTest, AnElementWriteThatTclRefusesIsNoSuccess) {
+    auto* table = watch(new ArrayVariableBasedModel(kArray, TclObject("a 1")));
+    run("unset ::document::Document900::Model_Table; set ::document::Document900::Model_Table "
+        "scalar");
+    EXPECT_FALSE(table->setValue(String("b"), TclObject("2")));
+    EXPECT_EQ(table->getRememberedCount(), 0);
+    EXPECT_TRUE(table->setValue(TclObject("b 2"), false)) << "a whole write starts afresh";
+    EXPECT_EQ(run("array get ::document::Document900::Model_Table"), "b 2");
+    EXPECT_EQ(listener->seen, std::vector<std::string>{"<whole>"});
+}
+
 TEST_F(StructuredModelTest, NotifyCarriesTheElementAndTheWholeArrayIsReportedOnce) {
     auto* table = watch(new ArrayVariableBasedModel(kArray));
     table->notify("row");
@@ -145,7 +157,8 @@ TEST_F(StructuredModelTest, AnArrayModelLeavesNothingBehindItsNamespaceInterpret
         ObjRef<ArrayVariableBasedModel> gone(new ArrayVariableBasedModel(kArray, TclObject("a 1")));
         gone = nullptr;
         Finalizer::run();
-        run("set ::document::Document900::Model_Table(b) 2; unset ::document::Document900::Model_Table");
+        run("set ::document::Document900::Model_Table(b) 2; unset "
+            "::document::Document900::Model_Table");
     }
     auto* table = watch(new ArrayVariableBasedModel(kArray, TclObject("a 1")));
     run("namespace delete ::document::Document900");

@@ -50,8 +50,7 @@ class CompoundVariableBasedModel : public T, public VariableListener {
     // value written and cached), then the compound model, detached, with
     // this model listening to it.
     template <class... Arguments>
-    CompoundVariableBasedModel(const _jyx_telva_utl::String& variableName,
-                               Arguments&&... arguments)
+    CompoundVariableBasedModel(const _jyx_telva_utl::String& variableName, Arguments&&... arguments)
         : T(variableName, std::forward<Arguments>(arguments)...),
           compoundModel(new Compound),
           updating(false) {

@@ -69,8 +69,8 @@ class StandardEnableLink : public FlipFlopLink<VariableListener, VariableChanged
     StandardEnableLink(Document* document, EnableCommand* enabler, Command* command)
         : FlipFlopLink(document), EnableLinkBase(enabler, command) {}
 
-    using FlipFlopLink::fire;
     using EnableLinkBase::run;
+    using FlipFlopLink::fire;
 };
 
 class FlipFlopEnableLink : public StandardEnableLink {

@@ -89,7 +89,8 @@ void ListVariableModel::getData(_jyx_telva_utl::StringVector& out) const {
 
 // ---- ArrayVariableBasedModel -------------------------------------------------------------
 
-class ArrayVariableBasedModel::ValueContainerByKey : public _jyx_telva_utl::StringHashMap<TclObject> {
+class ArrayVariableBasedModel::ValueContainerByKey
+    : public _jyx_telva_utl::StringHashMap<TclObject> {
   public:
     ValueContainerByKey() {}
 
@@ -324,8 +325,8 @@ bool ArrayVariableBasedModel::writeArray(const TclObject& list, bool record, boo
     }
     bool written = true;
     for (int i = 0; written && i < count; i += 2) {
-        written = writeElement(String(list.getElement(i).getString()), list.getElement(i + 1),
-                               record);
+        written =
+            writeElement(String(list.getElement(i).getString()), list.getElement(i + 1), record);
     }
     if (untraced) trace();
     return written;
@@ -334,8 +335,7 @@ bool ArrayVariableBasedModel::writeArray(const TclObject& list, bool record, boo
 // ---- BltTreeModel ------------------------------------------------------------------------
 
 BltTreeModel::BltTreeModel(const String& variableName, const char* rootLabel)
-    : StringVariableModel(variableName, ""),
-      TreeHolder(createdTree(variableName, rootLabel)) {}
+    : StringVariableModel(variableName, ""), TreeHolder(createdTree(variableName, rootLabel)) {}
 
 BltTreeModel::~BltTreeModel() {}
 

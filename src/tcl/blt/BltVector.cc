@@ -2,8 +2,8 @@
 #include "tcl/blt/BltVector.h"
 
 #include <cctype>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tcl/TclObject.h"

@@ -52,9 +52,8 @@
 #ifndef TCL_BLT_BLTVECTOR_H
 #define TCL_BLT_BLTVECTOR_H
 
-#include <tcl.h>
-
 #include <blt.h>
+#include <tcl.h>
 
 #include "utl/Collector.h"
 #include "utl/String.h"

@@ -40,7 +40,8 @@ void TreeHolder::setValue(Blt_TreeNode node, const char* key, const char* value,
     TclObject text(value);
     // Blt_TreeNextNode walks the subtree of `node` in pre-order and answers
     // null after its last node.
-    for (Blt_TreeNode at = node; at != nullptr; at = recursive ? Blt_TreeNextNode(node, at) : nullptr) {
+    for (Blt_TreeNode at = node; at != nullptr;
+         at = recursive ? Blt_TreeNextNode(node, at) : nullptr) {
         Blt_TreeSetValue(interp, tree, at, key, text.getTclObj());
     }
 }

@@ -165,7 +165,8 @@ TEST_F(BltTest, PrintWritesTheHeaderAndEveryValue) {
     BltVector vector("printed");
     _jyx_telva_utl::StringBuffer empty(80, true);
     vector.print(empty);
-    EXPECT_STREQ(empty.makeString(), "BltVector: name=\"::tmp_blt_vector@@@_Cprinted\" length=0\n\n");
+    EXPECT_STREQ(empty.makeString(),
+                 "BltVector: name=\"::tmp_blt_vector@@@_Cprinted\" length=0\n\n");
     vector.push(1.5);
     vector.push(2.0);
     vector.push(1e-7);
@@ -250,10 +251,9 @@ TEST_F(TreeTest, NodesAreFoundByPathFromTheRoot) {
         const char* separators;
         const char* found;  // the variable naming the node, "" for null, "-" unchanged
     } cases[] = {
-        {"a b c", nullptr, "c"}, {"a\tb", nullptr, "b"}, {"a/d", "/", "d"},
-        {"//a//b//", "/", "b"},  {"e", nullptr, "e"},    {"a x c", nullptr, ""},
-        {"x", nullptr, ""},      {"", nullptr, "-"},      {nullptr, nullptr, "-"},
-        {"   ", nullptr, "-"},
+        {"a b c", nullptr, "c"}, {"a\tb", nullptr, "b"}, {"a/d", "/", "d"},  {"//a//b//", "/", "b"},
+        {"e", nullptr, "e"},     {"a x c", nullptr, ""}, {"x", nullptr, ""}, {"", nullptr, "-"},
+        {nullptr, nullptr, "-"}, {"   ", nullptr, "-"},
     };
     Blt_TreeNode before = node("d");
     for (const auto& c : cases) {
