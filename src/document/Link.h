@@ -58,32 +58,42 @@
 
 namespace _jyx_telva_document {
 
-// Runs the command at once when the model fires E.
-template <class L, class E>
-class Link : public virtual L, public virtual Command {
+// What every link template shares: the listener part L and the command
+// part, both virtual bases, and the weak reference to the document the link
+// runs on (one per link template in a concrete link).
+template <class L>
+class LinkBase : public virtual L, public virtual Command {
   public:
     typedef L ListenerType;
-    typedef E EventType;
 
+  protected:
     // Keeps `document` weakly (null gives a link that ignores every event).
     // Registers the link nowhere: the concrete link's constructor does.
-    explicit Link(Document* document) : document(document) {}
-    ~Link() override {}
+    explicit LinkBase(Document* document) : document(document) {}
+    ~LinkBase() override {}
+
+    // The document, or null when it is gone or being finalized.
+    Document* getLinkDocument() const { return document; }
+
+  private:
+    _jyx_telva_object::WeakObjRef<Document> document;
+};
+
+// Runs the command at once when the model fires E.
+template <class L, class E>
+class Link : public LinkBase<L> {
+  public:
+    typedef E EventType;
+
+    explicit Link(Document* document) : LinkBase<L>(document) {}
 
     using L::fire;
     // Command::execute with the document: the enable rule applies, then the
     // command runs through the document's command runner or as `run`.
     // Nothing when the document is gone or being finalized.
     void fire(const E&) override {
-        if (Document* target = getLinkDocument()) Command::execute(target);
+        if (Document* target = this->getLinkDocument()) Command::execute(target);
     }
-
-  protected:
-    // The document, or null when it is gone or being finalized.
-    Document* getLinkDocument() const { return document; }
-
-  private:
-    _jyx_telva_object::WeakObjRef<Document> document;
 };
 
 // Runs the command at once for either of two events of one interface.

@@ -81,23 +81,15 @@ class Logging : public Base {
 typedef Logging<Link<RunListener, StartedEvent>> StartedLink;
 typedef Logging<FlipFlopLink<RunListener, StartedEvent>> DeferredStartedLink;
 
-// A concrete link over two events of one interface through two link bases.
-class StatusLink : public Link<RunListener, StartedEvent>, public Link<RunListener, StoppedEvent> {
+// A concrete link over two events of one interface through two link bases
+// of the template LinkT (Link or FlipFlopLink).
+template <template <class, class> class LinkT>
+class StatusLink : public LinkT<RunListener, StartedEvent>,
+                   public LinkT<RunListener, StoppedEvent> {
   public:
     StatusLink(Log& log, Document* document)
-        : Link<RunListener, StartedEvent>(document),
-          Link<RunListener, StoppedEvent>(document),
-          log(log) {}
-    void run(Document*) override { log.push_back("status"); }
-    Log& log;
-};
-
-class DeferredStatusLink : public FlipFlopLink<RunListener, StartedEvent>,
-                           public FlipFlopLink<RunListener, StoppedEvent> {
-  public:
-    DeferredStatusLink(Log& log, Document* document)
-        : FlipFlopLink<RunListener, StartedEvent>(document),
-          FlipFlopLink<RunListener, StoppedEvent>(document),
+        : LinkT<RunListener, StartedEvent>(document),
+          LinkT<RunListener, StoppedEvent>(document),
           log(log) {}
     void run(Document*) override { log.push_back("status"); }
     Log& log;
@@ -189,7 +181,7 @@ TEST_F(LinkTest, ADeferredLinkOfADyingDocumentQueuesNothing) {
 }
 
 TEST_F(LinkTest, TwoLinkBasesOfOneInterfaceShareOneRegistrationAndOneCommand) {
-    auto* status = hold(new StatusLink(log, document));
+    auto* status = hold(new StatusLink<Link>(log, document));
     Link<RunListener, StartedEvent>& started = *status;
     Link<RunListener, StoppedEvent>& stopped = *status;
     RunListener& throughStarted = started;
@@ -204,7 +196,7 @@ TEST_F(LinkTest, TwoLinkBasesOfOneInterfaceShareOneRegistrationAndOneCommand) {
     EXPECT_EQ(log, (Log{"status", "status"}));
 
     log.clear();
-    auto* deferred = hold(new DeferredStatusLink(log, document));
+    auto* deferred = hold(new StatusLink<FlipFlopLink>(log, document));
     RunListener* listener = static_cast<FlipFlopLink<RunListener, StartedEvent>*>(deferred);
     model->addListener(listener);
     model->send<StartedEvent>();

@@ -23,6 +23,7 @@
 
 #include "document/Command.h"
 #include "document/Document.h"
+#include "document/Link.h"
 #include "document/ObjectLink.h"
 #include "document/tcl/FlipFlop.h"
 #include "document/tcl/VariableModels.h"
@@ -32,14 +33,11 @@ namespace _jyx_telva_document {
 namespace tcl {
 
 template <class L, class E>
-class FlipFlopLink : public virtual L, public virtual Command {
+class FlipFlopLink : public LinkBase<L> {
   public:
-    typedef L ListenerType;
     typedef E EventType;
 
-    // Keeps `document` weakly; registers the link nowhere.
-    explicit FlipFlopLink(Document* document) : document(document) {}
-    ~FlipFlopLink() override {}
+    explicit FlipFlopLink(Document* document) : LinkBase<L>(document) {}
 
     using L::fire;
     // Queues (document, this command) for the next discharge; nothing when
@@ -47,14 +45,9 @@ class FlipFlopLink : public virtual L, public virtual Command {
     void fire(const E&) override { schedule(); }
 
   protected:
-    // The document, or null when it is gone or being finalized.
-    Document* getLinkDocument() const { return document; }
     // What `fire` does, for derived links that replace `fire` and schedule
     // only under conditions of their own.
-    void schedule() { FlipFlop::singleton()->scheduleCommand(document, this); }
-
-  private:
-    _jyx_telva_object::WeakObjRef<Document> document;
+    void schedule() { FlipFlop::singleton()->scheduleCommand(this->getLinkDocument(), this); }
 };
 
 template <class L, class E1, class E2>
