@@ -18,6 +18,7 @@
 #include "document/Document.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/FlipFlopLink.h"
 #include "document/tcl/VariableModels.h"
 #include "document/tcl/Variables.h"
 #include "object/Finalizer.h"
@@ -53,20 +54,16 @@ class TrivialCommand : public Command {
     long runs = 0;
 };
 
-// Schedules its command at the next discharge after every change.
-class DeferredLink : public VariableListener {
+// Counts its runs: one at its addition, then one per discharge after changes.
+class CountingLink : public FlipFlopLink<VariableListener, VariableChangedEvent> {
   public:
-    DeferredLink(Document* document, Command* command) : document(document), command(command) {}
-    void fire(const VariableChangedEvent&) override {
-        FlipFlop::singleton()->scheduleCommand(document, command);
-    }
-
-  private:
-    Document* document;
-    Command* command;
+    explicit CountingLink(Document* document) : FlipFlopLink(document) {}
+    void run(Document*) override { ++runs; }
+    long runs = 0;
 };
 
-InterfaceID WindowType, Run, Value, Link;
+InterfaceID WindowType, Run, Value;
+_jyx_telva_object::ModelID<IntegerVariableModel> LinkedValue;
 
 // The interpreter, the commands and one document for the whole run.
 struct Setup {
@@ -90,14 +87,12 @@ struct Setup {
         document->addName("Value", Value);
         valueModel = new IntegerVariableModel(Variables::getModelVariableName(document, "Value"), 0);
         document->addModel(Value, valueModel);
-        document->addName("Link", Link);
-        linkedModel = new IntegerVariableModel(Variables::getModelVariableName(document, "Link"), 0);
-        document->addModel(Link, linkedModel);
-        linkCommand = new TrivialCommand;
-        link = new DeferredLink(document, linkCommand);
-        document->addOwnedObject(link);
-        document->addOwnedObject(linkCommand);
-        linkedModel->addListener(link);
+        document->addName("LinkedValue", LinkedValue);
+        linkedModel = new IntegerVariableModel(
+            Variables::getModelVariableName(document, "LinkedValue"), 0);
+        document->addModel(LinkedValue, linkedModel);
+        link = new CountingLink(document);
+        document->addLinkByID(link, LinkedValue);
         Tcl_Eval(interp, "proc plain {text count} {set ::text $text; set ::count $count}");
     }
 
@@ -107,8 +102,7 @@ struct Setup {
     TrivialCommand* command;
     IntegerVariableModel* valueModel;
     IntegerVariableModel* linkedModel;
-    TrivialCommand* linkCommand;
-    DeferredLink* link;
+    CountingLink* link;
 };
 
 Setup& setup() {
@@ -195,7 +189,7 @@ void cancelAfterEvents(Tcl_Interp* interp) {
 void BM_DeferredLinkWrites(benchmark::State& state) {
     Setup& s = setup();
     const int n = int(state.range(0));
-    long before = s.linkCommand->runs;
+    long before = s.link->runs;
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) s.linkedModel->setInteger(i + 1);
         FlipFlop::singleton()->discharge();
@@ -203,7 +197,7 @@ void BM_DeferredLinkWrites(benchmark::State& state) {
         FlipFlop::singleton()->discharge();
         cancelAfterEvents(s.interp);
     }
-    if (s.linkCommand->runs - before != 2 * long(state.iterations())) {
+    if (s.link->runs - before != 2 * long(state.iterations())) {
         state.SkipWithError("the link did not run once per discharge");
     }
     state.SetItemsProcessed(state.iterations() * (n + 1));

@@ -2,7 +2,9 @@
 #
 #   v2_library(NAME <target> DIRS <src-subdirs...> [DEPS <targets...>])
 #     One static library per subsystem, made of every .cc file in the given
-#     folders under src/. Headers are included as "utl/String.h" etc.
+#     folders under src/ (each folder alone: a subfolder is another DIRS
+#     entry or a library of its own). Headers are included as "utl/String.h"
+#     etc.
 #
 #   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>])
 #     One GoogleTest executable per test folder under tests/, each test case
@@ -20,9 +22,7 @@ function(v2_library)
   cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB dir_sources CONFIGURE_DEPENDS
-         ${PROJECT_SOURCE_DIR}/src/${dir}/*.cc
-         ${PROJECT_SOURCE_DIR}/src/${dir}/*/*.cc)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cc)
     list(APPEND sources ${dir_sources})
   endforeach()
   if(sources)

@@ -41,7 +41,7 @@ namespace _jyx_telva_document {
 class Document;
 class EnableCommand;
 
-class Command : public virtual _jyx_telva_object::DefaultObject {
+class Command : public _jyx_telva_object::DefaultObject {
   public:
     typedef _jyx_telva_utl::String String;
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
@@ -82,7 +82,7 @@ class Command : public virtual _jyx_telva_object::DefaultObject {
 
 // The receiver of one command's enable state (the Enable_ and
 // DisableReason_ variables of a document, through its enable model).
-class EnableCommand : public virtual _jyx_telva_object::DefaultObject {
+class EnableCommand : public _jyx_telva_object::DefaultObject {
   public:
     ~EnableCommand() override;
     // Publishes the state; `reason` may be null.

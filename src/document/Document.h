@@ -140,6 +140,18 @@ class Document : public virtual _jyx_telva_object::DefaultObject {
     // Appended without a duplicate check; null does nothing.
     void addDeleter(Deleter* deleter);
     void addOwnedObject(_jyx_telva_object::Object* object);
+    // Makes a link (document/Link.h) active in one call: the document owns
+    // it (addOwnedObject, once per call), runs its command once at once
+    // (Command::execute with this document, also for a deferred link), then
+    // adds it to the listeners of the model of each identifier, in argument
+    // order. Each identifier is a ModelID<M>; its model is looked up like
+    // getModel (own, weak, inherited) and must be an M, whose listener
+    // interface the link implements; an identifier without such a model is
+    // skipped, and never retried. A null link is neither owned, run nor
+    // registered. An exception of the first run leaves before any
+    // registration, the link staying owned. Defined in document/Link.h.
+    template <class LinkT, class... Ids>
+    void addLinkByID(LinkT* link, const Ids&... ids);
 
     // ---- Lookups (see the file comment; `where` may be null) -----------------
 

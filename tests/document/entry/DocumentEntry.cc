@@ -35,6 +35,9 @@
 //                                      disableRequestsCount recordEnabled
 //                                      replayEnabled}
 //   test::strongCount ID               the document's strong count
+// and those of ModelCommands.cc for the structured, compound and storable
+// models, their links and the enable variables. BLT's Tcl-only commands are
+// initialized too (the BLT-tree model needs ::blt::tree).
 #include <tcl.h>
 
 #include <string>
@@ -45,8 +48,10 @@
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
 #include "document/RecordReplay.h"
+#include "document/entry/Entry.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/FlipFlopLink.h"
 #include "document/tcl/VariableModels.h"
 #include "document/tcl/Variables.h"
 #include "tcl/TclObject.h"
@@ -56,8 +61,39 @@
 #include "utl/LocalVariable.h"
 #include "utl/OutputStream.h"
 
+// BLT exports its initialization without declaring it.
+extern "C" int Blt_Init(Tcl_Interp* interp);
+
+namespace document_entry {
+
+// One interface identifier per name (and per type name), for the process.
+const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::BasicModel>& interfaceNamed(
+    const std::string& name) {
+    typedef _jyx_telva_object::ModelID<_jyx_telva_document::tcl::BasicModel> Identifier;
+    static auto* table = new _jyx_telva_utl::StringHashMap<Identifier*>;
+    Identifier*& id = (*table)[_jyx_telva_utl::String(name.c_str())];
+    if (id == nullptr) id = new Identifier;
+    return *id;
+}
+
+_jyx_telva_document::Document* documentArgument(const _jyx_telva_tcl::utl::TclObject& arguments,
+                                                int index) {
+    _jyx_telva_document::Document* document =
+        _jyx_telva_document::DocumentManager::singleton()->getDocument(
+            arguments.getElement(index).getInteger_ex());
+    if (document == nullptr) _jyx_telva_utl::Exception::throwException("no such document");
+    return document;
+}
+
+std::string word(const _jyx_telva_tcl::utl::TclObject& arguments, int index) {
+    return arguments.getElement(index).getString();
+}
+
+}  // namespace document_entry
+
 namespace {
 
+using namespace document_entry;
 using namespace _jyx_telva_document;
 using namespace _jyx_telva_document::tcl;
 using _jyx_telva_object::InterfaceID;
@@ -68,29 +104,10 @@ using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::LocalVariable;
 using _jyx_telva_utl::String;
 
-// One interface identifier per name (and per type name), for the process.
-const InterfaceID& interfaceNamed(const std::string& name) {
-    static auto* table = new _jyx_telva_utl::StringHashMap<InterfaceID*>;
-    InterfaceID*& id = (*table)[String(name.c_str())];
-    if (id == nullptr) id = new InterfaceID;
-    return *id;
-}
-
 // The documents the test keeps alive.
 std::vector<ObjRef<Document>>& keptDocuments() {
     static auto* kept = new std::vector<ObjRef<Document>>;
     return *kept;
-}
-
-Document* documentArgument(const TclObject& arguments, int index) {
-    Document* document =
-        DocumentManager::singleton()->getDocument(arguments.getElement(index).getInteger_ex());
-    if (document == nullptr) Exception::throwException("no such document");
-    return document;
-}
-
-std::string word(const TclObject& arguments, int index) {
-    return arguments.getElement(index).getString();
 }
 
 // The arguments of the test commands, shared by all of them as a command
@@ -189,15 +206,14 @@ class TestCommand : public Command {
 class PlainModel : public _jyx_telva_object::DefaultObject {};
 
 // Runs its command on its document at the next discharge after a change.
-class DeferredLink : public VariableListener {
+class DeferredLink : public FlipFlopLink<VariableListener, VariableChangedEvent> {
   public:
-    DeferredLink(Document* document, Command* command) : document(document), command(command) {}
-    void fire(const VariableChangedEvent&) override {
-        FlipFlop::singleton()->scheduleCommand(document, command);
+    DeferredLink(Document* document, Command* command) : FlipFlopLink(document), command(command) {}
+    void run(Document* document) override {
+        if (Command* target = command) target->execute(document);
     }
 
   private:
-    WeakObjRef<Document> document;
     WeakObjRef<Command> command;
 };
 
@@ -409,6 +425,11 @@ class TestLevel : public _jyx_telva_tcl::loader::Loader {
             Exception::throwException("Could not create Document Tcl commands");
         }
         createTestCommands();
+        createModelTestCommands();
+        // BLT's Tcl-only commands (vectors, trees), for the BLT-tree models.
+        if (Blt_Init(TclObject::getInterpreter()) != TCL_OK) {
+            Exception::throwException("Could not initialize BLT");
+        }
     }
 };
 
