@@ -11,6 +11,7 @@
 #include <string>
 
 #include "object/Finalizer.h"
+#include "storage/CountedString.h"
 #include "storage/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 #include "types/SetCurrentTypesData.h"
@@ -59,6 +60,14 @@ inline uint32_t handleOfText(const char* text) {
     uint32_t copy = handle;
     TypeUtilities::dropString(copy);
     return handle;
+}
+
+// The handle of the interned byte block in the current memory; takes no
+// reference.
+inline uint32_t handleOfBytes(const Bytes& bytes) {
+    _jyx_telva_utl::indexed_memory::CountedBinaryData block;
+    block.doSet(bytes.data(), uint32_t(bytes.size()));
+    return block.getHandle().getIndex();
 }
 
 // A number as the Hex integer format prints it: "0x" and uppercase digits.
