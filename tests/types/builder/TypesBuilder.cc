@@ -61,6 +61,8 @@ TypesBuilder::~TypesBuilder() {}
 void* TypesBuilder::at(uint32_t handle) { return database->getIndexedMemory()->deref(handle); }
 
 uint32_t TypesBuilder::allocate(std::size_t bytes) {
+    // The derived indexes no longer show every record.
+    database->rebuildSourcesInfo();
     IndexedMemory* heap = database->getIndexedMemory();
     const uint32_t handle = heap->alloc(bytes);
     std::memset(heap->deref(handle), 0, bytes);

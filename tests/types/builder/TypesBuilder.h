@@ -22,7 +22,9 @@
 // with lock count 0. `setRegistration` turns registration off for records
 // that are only reachable through references.
 //
-// Every call binds the database as current for its own duration. Texts are
+// Every record made marks the database's derived indexes (source index,
+// typenames map) outdated, so they show it at their next use. Every call
+// binds the database as current for its own duration. Texts are
 // interned with one reference per field that names them, as the records'
 // deletion expects.
 #ifndef TESTS_TYPES_BUILDER_TYPESBUILDER_H
