@@ -207,6 +207,8 @@ void NamedObjectsTable<T>::removeUnusedObjects() {
             handle = next;
             continue;
         }
+        // A table without buckets (a damaged header) cannot unlink.
+        if (this->getBucketCount() == 0) break;
         const bool unlinked = guarded([this, slot, handle] {
             const uint32_t bucket = slot->hashCode % this->getBucketCount();
             this->removeHashSlot(slot, handle, bucket, this->getFirstHashSlotByNumber(bucket));

@@ -201,8 +201,10 @@ TEST_F(DamagedFileTest, DamagedRecordsAndTablesGiveNeutralAnswers) {
              for (std::size_t t : kRootTables) word(heap, root, t + 4) = kOutside;
          },
          "binaries: \n"},
-        {"no buckets",
-         [](TypesData*, IndexedMemory& heap, uint32_t root) {
+        {"no buckets, and records to sweep",
+         [](TypesData* data, IndexedMemory& heap, uint32_t root) {
+             word(heap, typeOf(data, "3Foo"), 8) = 0;
+             word(heap, functionOf(data, "_Z3runv"), 48) = 0;
              for (std::size_t t : kRootTables) word(heap, root, t + 20) = 0;
          },
          "lookup 3Foo: 0 0 0 "},
