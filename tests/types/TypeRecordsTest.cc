@@ -4,6 +4,7 @@
 // one-line dumps.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,36 @@ class TypeRecordsTest : public TypesTest {
 
     TypesBuilder b;
 };
+
+TEST_F(TypeRecordsTest, BindingsEndInAnyOrder) {
+    using _jyx_telva_utl::indexed_memory::IndexedMemory;
+    TypesBuilder other;
+    TypesData* a = b.data();
+    TypesData* c = other.data();
+    {
+        SetCurrentTypesData none(nullptr);
+        EXPECT_FALSE(none);
+        EXPECT_EQ(nullptr, TypesData::current.get());
+    }
+    // A then B, ended A then B.
+    auto first = std::make_unique<SetCurrentTypesData>(a);
+    auto second = std::make_unique<SetCurrentTypesData>(c);
+    EXPECT_TRUE(*first);
+    first.reset();
+    EXPECT_EQ(c, TypesData::current.get());
+    EXPECT_EQ(c->getIndexedMemory(), IndexedMemory::current.get());
+    second.reset();
+    EXPECT_EQ(nullptr, TypesData::current.get());
+    EXPECT_EQ(nullptr, IndexedMemory::current.get());
+    // A then B, ended B then A.
+    first = std::make_unique<SetCurrentTypesData>(a);
+    second = std::make_unique<SetCurrentTypesData>(c);
+    second.reset();
+    EXPECT_EQ(a, TypesData::current.get());
+    EXPECT_EQ(a->getIndexedMemory(), IndexedMemory::current.get());
+    first.reset();
+    EXPECT_EQ(nullptr, TypesData::current.get());
+}
 
 TEST_F(TypeRecordsTest, ReferenceWordsBelow0x4000000AreIdentifiers) {
     SetCurrentTypesData bind(b.data());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -450,11 +451,47 @@ TEST_F(TypesDataLoaderTest, BadFilesGiveNullDataAndAreNotReadAgainUntilChanged) 
     setTime(301);
     holder->updateFileData();
     EXPECT_TRUE(holds(holder->getFileData(), "3Foo"));
+    // A root handle that names no root: null data too.
+    std::string bytes = filedb_test::readBytes(file);
+    putWord(bytes, 15, 0);
+    filedb_test::writeBytes(file, bytes);
+    setTime(302);
+    holder->updateFileData();
+    EXPECT_EQ(nullptr, holder->getFileData());
     // A missing file: a holder with null data.
     ObjRef<TypesDataHolder::DataHolder> missing =
         TypesDataLoader::singleton()->getDataHolder(path("missing.tdb").c_str());
     ASSERT_NE(nullptr, static_cast<TypesDataHolder::DataHolder*>(missing));
     EXPECT_EQ(nullptr, missing->getFileData());
+}
+
+// The debug stream is chosen once per process: this test runs its loader
+// in a fresh process of this program whose debug stream is a file.
+TEST_F(TypesDataLoaderTest, TheReasonOfABadFileGoesToTheDebugStream) {
+    if (const char* bad = getenv("V2_TYPES_TEST_BAD_FILE")) {
+        ObjRef<TypesDataHolder::DataHolder> holder =
+            TypesDataLoader::singleton()->getDataHolder(bad);
+        EXPECT_EQ(nullptr, holder->getFileData());
+        return;
+    }
+    filedb_test::writeBytes(file, "TDLV3590RS2 and more");
+    const std::string log = path("debug.log");
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("V2_DEBUG_STREAM", log.c_str(), 1);
+        setenv("V2_TYPES_TEST_BAD_FILE", file.c_str(), 1);
+        execl("/proc/self/exe", "types_tests",
+              "--gtest_filter=TypesDataLoaderTest.TheReasonOfABadFileGoesToTheDebugStream",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(std::string::npos,
+              filedb_test::readBytes(log).find("Cannot load types data " + file +
+                                               ": Bad Types Data magic word\n"));
 }
 
 TEST_F(TypesDataLoaderTest, DocumentModelAttachSteps) {
