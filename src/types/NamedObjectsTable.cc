@@ -12,30 +12,12 @@ namespace types {
 
 namespace impl {
 
-using _jyx_telva_utl::CurrentExceptionKeeper;
-using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::indexed_memory::IntermediateLevel;
 
 namespace {
 constexpr uint32_t kLevelCells = IntermediateLevel::kCells;
 constexpr uint32_t kTwoLevelLimit = kLevelCells * kLevelCells;
 
-// Runs a change of a table; an exception of the persistent table (a damaged
-// image) stops the change where it is and is swallowed. Returns whether the
-// change ran to its end.
-template <class Change>
-bool guarded(const Change& change) {
-    CurrentExceptionKeeper keep;
-    try {
-        change();
-        return true;
-    } catch (Exception*) {
-        return false;
-    }
-}
-}  // namespace
-
-namespace {
 // The slots of the pool that holds table entries: the most entries any
 // table of the current memory can have.
 uint32_t entrySlotCount() {
@@ -143,7 +125,7 @@ template <class T>
 void NamedObjectsTable<T>::appendAndLockUnique(MemoryIndexType<T> handle) {
     T* record = TypeUtilities::derefObject<T>(handle);
     if (record == nullptr || hasSame(RecordTraits<T>::key(*record), handle)) return;
-    ++RecordTraits<T>::lockCount(*record);
+    impl::addLock(RecordTraits<T>::lockCount(*record));
     guarded([this, handle] { this->insert(handle.getIndex()); });
 }
 
@@ -185,7 +167,7 @@ MemoryIndexType<T> NamedObjectsTable<T>::findFirst(const char* text) const {
 template <class T>
 void NamedObjectsTable<T>::decreaseReferenceCounters() {
     forEach([](T* record, MemoryIndexType<T>) {
-        if (record != nullptr) --RecordTraits<T>::lockCount(*record);
+        if (record != nullptr) impl::dropLock(RecordTraits<T>::lockCount(*record));
         return true;
     });
 }
@@ -197,7 +179,7 @@ void NamedObjectsTable<T>::removeUnusedObjects() {
     TableReader reader(*this);
     uint32_t handle = this->getFirstSlot();
     for (uint32_t steps = 0; handle != 0 && steps < reader.getLimit(); ++steps) {
-        HashSlotT* slot = const_cast<HashSlotT*>(TableReader::entry(handle));
+        impl::HashSlot* slot = const_cast<impl::HashSlot*>(TableReader::entry(handle));
         if (slot == nullptr) break;
         const uint32_t next = slot->next;
         const uint32_t value = slot->value;
@@ -225,17 +207,7 @@ void NamedObjectsTable<T>::removeUnusedObjects() {
 
 template <class T>
 void NamedObjectsTable<T>::clear() {
-    const bool emptied = guarded([this] {
-        this->destroyChain();
-        this->destroyLevels();
-    });
-    if (!emptied) {
-        // What a damaged table still held stays in the heap.
-        this->firstSlot = 0;
-        this->entryCount = 0;
-        this->directory = 0;
-    }
-    guarded([this] { this->initLevels(0); });
+    this->reset();
 }
 
 template <class T>

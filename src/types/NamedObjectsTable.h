@@ -41,6 +41,7 @@
 
 #include "storage/IMHashtable.h"
 #include "types/TypeRecords.h"
+#include "utl/Exception.h"
 #include "utl/OutputStream.h"
 #include "utl/String.h"
 
@@ -54,6 +55,30 @@ namespace impl {
 
 using _jyx_telva_utl::indexed_memory::HashSlot;
 using _jyx_telva_utl::indexed_memory::IMHashtableBase;
+
+// Runs a change of a persistent table; an exception the table's checked
+// code throws on a damaged image stops the change where it is and is
+// swallowed (the current exception of the caller is kept). Returns whether
+// the change ran to its end.
+template <class Change>
+bool guarded(const Change& change) {
+    _jyx_telva_utl::CurrentExceptionKeeper keep;
+    try {
+        change();
+        return true;
+    } catch (_jyx_telva_utl::Exception*) {
+        return false;
+    }
+}
+
+// One more and one less lock on a record's signed lock count; a count a
+// damaged image left at an end of its range stays there.
+inline void addLock(int32_t& count) {
+    if (count != INT32_MAX) ++count;
+}
+inline void dropLock(int32_t& count) {
+    if (count != INT32_MIN) --count;
+}
 
 // What a table needs of each record kind.
 template <class T>
@@ -241,6 +266,39 @@ class RunWalk {
     bool started;
 };
 
+// A persistent hash table over description D with the two operations the
+// tables of a types database share: a walk of the values that never
+// throws, and emptying that survives a damaged table.
+template <class D>
+class CheckedTable : public _jyx_telva_utl::indexed_memory::IMHashtable<D> {
+  public:
+    // Calls `visit(value)` for each entry in chain order; stops early when
+    // `visit` answers false. Damaged links end the walk (TableReader).
+    template <class Visit>
+    void forEachValue(const Visit& visit) const {
+        TableReader reader(*this);
+        TableReader::ChainWalk walk(reader);
+        while (const HashSlot* slot = walk.next()) {
+            if (!visit(slot->value)) return;
+        }
+    }
+    // Frees every entry and the directory and gives the table 13 fresh
+    // buckets; the values' records are not touched. What a damaged table
+    // still held when freeing failed stays in the heap.
+    void reset() {
+        const bool emptied = guarded([this] {
+            this->destroyChain();
+            this->destroyLevels();
+        });
+        if (!emptied) {
+            this->firstSlot = 0;
+            this->entryCount = 0;
+            this->directory = 0;
+        }
+        guarded([this] { this->initLevels(0); });
+    }
+};
+
 }  // namespace impl
 
 namespace ondisk {
@@ -257,10 +315,8 @@ struct NamedObjectsTableDescription {
 };
 
 template <class T>
-class NamedObjectsTable
-    : public _jyx_telva_utl::indexed_memory::IMHashtable<NamedObjectsTableDescription<T>> {
+class NamedObjectsTable : public impl::CheckedTable<NamedObjectsTableDescription<T>> {
   public:
-    typedef _jyx_telva_utl::indexed_memory::IMHashtable<NamedObjectsTableDescription<T>> Base;
 
     // An empty table with 13 buckets in the current memory.
     NamedObjectsTable() = default;
@@ -297,16 +353,10 @@ class NamedObjectsTable
     // when `visit` answers false.
     template <class Visit>
     void forEach(const Visit& visit) const {
-        impl::TableReader reader(*this);
-        impl::TableReader::ChainWalk walk(reader);
-        while (const HashSlotT* slot = walk.next()) {
-            if (!visit(TypeUtilities::derefObject<T>(slot->value), MemoryIndexType<T>(slot->value)))
-                return;
-        }
+        this->forEachValue([&visit](uint32_t value) {
+            return visit(TypeUtilities::derefObject<T>(value), MemoryIndexType<T>(value));
+        });
     }
-
-  private:
-    typedef _jyx_telva_utl::indexed_memory::HashSlot HashSlotT;
 };
 
 }  // namespace ondisk
@@ -357,7 +407,7 @@ class Str2IndexMap {
         if (record == nullptr) return;
         const char* key = TypeUtilities::derefString(RecordTraits<T>::key(*record));
         if (key == nullptr || hasSame(key, handle)) return;
-        ++RecordTraits<T>::lockCount(*record);
+        addLock(RecordTraits<T>::lockCount(*record));
         map.emplace(key, handle);
     }
     bool has(const char* key) const { return key != nullptr && map.find(key) != map.end(); }
@@ -385,7 +435,7 @@ class Str2IndexMap {
     void decreaseReferenceCounters() {
         for (auto& entry : map) {
             if (T* record = TypeUtilities::derefObject<T>(entry.second))
-                --RecordTraits<T>::lockCount(*record);
+                dropLock(RecordTraits<T>::lockCount(*record));
         }
     }
     // Deletes the records whose lock count is zero or less, each once, and

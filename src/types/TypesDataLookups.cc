@@ -274,25 +274,31 @@ bool TypesData::getFunctionAddressesByFunctionMangledName(const char* name, uint
     return true;
 }
 
-String TypesData::getFileAndLineByFunctionMangledName(const char* name, unsigned long* line) {
+namespace {
+// The file of a record found by `find` in the root (null when none) and,
+// through `line` when given, its line.
+template <class Find>
+String fileAndLine(TypesData* data, const char* name, unsigned long* line, const Find& find) {
     if (name == nullptr) return String();
-    AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
+    AccessIndexedType<ondisk::TypesDataOnDisk> root = data->getTypesDataOnDisk();
     if (!root) return String();
-    const Function* function =
-        TypeUtilities::derefObject(root->getFunctionIndexByMangledName(name));
-    if (function == nullptr) return String();
-    if (line != nullptr) *line = function->line;
-    return String(function->getFile());
+    const auto* record = TypeUtilities::derefObject(find(*root.get(), name));
+    if (record == nullptr) return String();
+    if (line != nullptr) *line = record->line;
+    return String(record->getFile());
+}
+}  // namespace
+
+String TypesData::getFileAndLineByFunctionMangledName(const char* name, unsigned long* line) {
+    return fileAndLine(this, name, line, [](const ondisk::TypesDataOnDisk& root, const char* n) {
+        return root.getFunctionIndexByMangledName(n);
+    });
 }
 
 String TypesData::getFileAndLineByName(const char* name, unsigned long* line) {
-    if (name == nullptr) return String();
-    AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
-    if (!root) return String();
-    const NameInfo* info = TypeUtilities::derefObject(root->getNameInfoByName(name));
-    if (info == nullptr) return String();
-    if (line != nullptr) *line = info->line;
-    return String(info->getFile());
+    return fileAndLine(this, name, line, [](const ondisk::TypesDataOnDisk& root, const char* n) {
+        return root.getNameInfoByName(n);
+    });
 }
 
 bool TypesData::typeIsTemplatedClass(Type* type) {

@@ -52,25 +52,13 @@ uint32_t RecordTraits<ondisk::ObjectFileDataBundle>::key(const ondisk::ObjectFil
 
 namespace ondisk {
 
-using _jyx_telva_utl::CurrentExceptionKeeper;
-using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::FileUtilities;
 using _jyx_telva_utl::StringUtilities;
 using _jyx_telva_utl::indexed_memory::IndexedMemory;
 
-namespace {
-// Runs a change of the map; a damage met stops it without an exception.
-template <class Change>
-bool guardedChange(const Change& change) {
-    CurrentExceptionKeeper keep;
-    try {
-        change();
-        return true;
-    } catch (Exception*) {
-        return false;
-    }
-}
+using impl::guarded;
 
+namespace {
 // Every table of a data, with its label in the dumps.
 template <class Data, class Visit>
 void forEachTable(Data& data, const Visit& visit) {
@@ -243,7 +231,7 @@ ObjectFileData* ObjectFileDataMap::addObjectData(const char* path, const char* f
     IndexedMemory* heap = TypeUtilities::getIndexedMemory();
     const uint32_t handle =
         heap->create<ObjectFileDataBundle>(path, loadAddress, vma).getIndex();
-    guardedChange([this, handle] { insert(handle); });
+    guarded([this, handle] { insert(handle); });
     return TypeUtilities::derefObject<ObjectFileDataBundle>(handle)->getObjectFileData(format);
 }
 
@@ -298,7 +286,7 @@ void ObjectFileDataMap::freeObjectData(const char* path) {
     const uint32_t bundleHandle = findBundleHandle(path);
     ObjectFileDataBundle* bundle = TypeUtilities::derefObject<ObjectFileDataBundle>(bundleHandle);
     if (bundle == nullptr) return;
-    if (!guardedChange([this, bundleHandle] { remove(bundleHandle); })) return;
+    if (!guarded([this, bundleHandle] { remove(bundleHandle); })) return;
     for (ObjectFileData* data : {&bundle->stabs, &bundle->dwarf}) {
         data->decreaseReferenceCounters();
         data->clear();
@@ -313,21 +301,11 @@ void ObjectFileDataMap::freeObjectData(const char* path, const char* format) {
 
 ObjectFileDataMap& ObjectFileDataMap::clear() {
     std::vector<uint32_t> handles;
-    {
-        impl::TableReader reader(*this);
-        impl::TableReader::ChainWalk walk(reader);
-        while (const impl::HashSlot* slot = walk.next()) handles.push_back(slot->value);
-    }
-    const bool emptied = guardedChange([this] {
-        destroyChain();
-        destroyLevels();
+    forEachValue([&handles](uint32_t value) {
+        handles.push_back(value);
+        return true;
     });
-    if (!emptied) {
-        firstSlot = 0;
-        entryCount = 0;
-        directory = 0;
-    }
-    guardedChange([this] { initLevels(0); });
+    reset();
     for (uint32_t handle : handles) {
         if (auto* bundle = TypeUtilities::derefObject<ObjectFileDataBundle>(handle)) {
             bundle->~ObjectFileDataBundle();

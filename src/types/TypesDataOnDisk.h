@@ -168,8 +168,8 @@ class ObjectFileDataBundle {
 };
 
 // The bundles of a database keyed by path.
-class ObjectFileDataMap : public _jyx_telva_utl::indexed_memory::IMHashtable<
-                              NamedObjectsTableDescription<ObjectFileDataBundle>> {
+class ObjectFileDataMap
+    : public impl::CheckedTable<NamedObjectsTableDescription<ObjectFileDataBundle>> {
   public:
     // An empty map of 13 buckets in the current memory.
     ObjectFileDataMap() = default;
@@ -209,12 +209,10 @@ class ObjectFileDataMap : public _jyx_telva_utl::indexed_memory::IMHashtable<
     // Calls `visit(bundle)` for every bundle in map order.
     template <class Visit>
     void forEachBundle(const Visit& visit) const {
-        impl::TableReader reader(*this);
-        impl::TableReader::ChainWalk walk(reader);
-        while (const impl::HashSlot* slot = walk.next()) {
-            if (auto* bundle = TypeUtilities::derefObject<ObjectFileDataBundle>(slot->value))
-                visit(bundle);
-        }
+        forEachValue([&visit](uint32_t value) {
+            if (auto* bundle = TypeUtilities::derefObject<ObjectFileDataBundle>(value)) visit(bundle);
+            return true;
+        });
     }
 };
 

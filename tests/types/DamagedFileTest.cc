@@ -315,6 +315,9 @@ TEST_F(DamagedFileTest, DamagedRecordsAndTablesGiveNeutralAnswers) {
          [](TypesData* data, IndexedMemory& heap, uint32_t) {
              word(heap, typeOf(data, "3Foo"), 8) = uint32_t(-5);
              word(heap, functionOf(data, "_Z3runv"), 48) = uint32_t(-5);
+             // At the ends of their range: no lock goes past them.
+             word(heap, typeOf(data, "4Base"), 8) = 0x80000000u;
+             word(heap, typeOf(data, "i"), 8) = 0x7FFFFFFFu;
          },
          "after removal: 0\n"},
         {"a damaged string set",

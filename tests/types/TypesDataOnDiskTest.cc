@@ -205,6 +205,28 @@ TEST_F(TypesDataOnDiskTest, DroppingAnObjectFileLeavesSharedRecords) {
     EXPECT_EQ(nullptr, b.data()->getTypeByMangledName("i"));
 }
 
+TEST_F(TypesDataOnDiskTest, ClearingTheMapDestroysEveryBundleButNoRecord) {
+    b.objectFile("/lib/liba.so");
+    b.builtin(Type::kInt, "i", 4);
+    b.objectFile("/lib/libb.so", "STABS");
+    b.function("_Z1fv", "f()", "i", "/src/f.cc", 1, 0x10, 0x20);
+    const uint32_t pathText = [this] {
+        SetCurrentTypesData bind(b.data());
+        return handleOfText("/lib/liba.so");
+    }();
+    AccessIndexedType<TypesDataOnDisk> r = root();
+    r->objects.clear();
+    EXPECT_EQ(0u, r->objects.getEntryCount());
+    EXPECT_EQ(13u, r->objects.getBucketCount());
+    EXPECT_EQ(nullptr, r->objects.findBundle("/lib/liba.so"));
+    EXPECT_EQ("", str(r->objects.getListOfBinaries().getString()));
+    // The paths went with their bundles; the records stay.
+    EXPECT_EQ(nullptr, TypeUtilities::derefString(pathText));
+    EXPECT_FALSE(r->getFunctionIndexByMangledName("_Z1fv").isNull());
+    b.objectFile("/lib/liba.so");
+    EXPECT_NE(nullptr, r->objects.findBundle("/lib/liba.so"));
+}
+
 // The interned strings and byte blocks of a memory with their reference
 // counts, and the slots in use per pool.
 struct HeapState {

@@ -160,7 +160,8 @@ void TypesBuilder::registerRecord(uint32_t handle, int which) {
     const MemoryIndexType<T> record(handle);
     tableOf<T>(*root.get(), which).appendAndLockUnique(record);
     // The root's entry does not count as a holder.
-    --_jyx_telva_v2::types::impl::RecordTraits<T>::lockCount(*TypeUtilities::derefObject(record));
+    _jyx_telva_v2::types::impl::dropLock(
+        _jyx_telva_v2::types::impl::RecordTraits<T>::lockCount(*TypeUtilities::derefObject(record)));
     if (!hasObjectFile) return;
     ObjectFileDataBundle* bundle = root->objects.findBundle(objectPath.c_str());
     tableOf<T>(*bundle->getObjectFileData(objectFormat.c_str()), which).appendAndLockUnique(record);
