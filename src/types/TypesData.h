@@ -29,8 +29,9 @@
 //   trailer minus r is not 3590          "Bad Types Data version number",
 //                                        after the whole image was read
 //   the root handle names no live slot   "Bad Types Data root handle
-//   of at least 196 bytes                0x%08X in <file>: it names no root
-//                                        record"
+//   of at least 196 bytes                0x%08X in <file>: it names no
+//                                        record of 196 bytes" (<file> is
+//                                        "the stream" for a stream)
 // Handles met later in records are checked when they are followed
 // (TypeRecords.h): a damaged record reads as missing.
 //

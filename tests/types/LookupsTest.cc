@@ -351,3 +351,56 @@ TEST_F(SourceIndexTest, DumpListsTheIndex) {
 
 }  // namespace
 }  // namespace types_test
+
+namespace types_test {
+namespace {
+
+// The stand-in installation's filters, one candidate at a time.
+TEST_F(LookupsTest, StandInFilterRules) {
+    loadStandInFilters();
+    struct Case {
+        const char* call;
+        const char* answer;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"types_filter Foo", "1"},
+             {"types_filter size_t", "1"},
+             {"types_filter _IO_FILE", "0"},
+             {"types_filter {}", "0"},
+             {"functions_filter run() _Z3runv", "1"},
+             {"functions_filter main main", "1"},
+             {"functions_filter {ns::Foo::get() const} _ZNK2ns3Foo3getEv", "1"},
+             {"functions_filter {std::vector<int> ns::make<int>()} _ZN2ns4makeIiEESt6vectorIiSaIiEEv",
+              "1"},
+             {"functions_filter {mylib::operator std::string() const} _ZNK5mylibcvSsEv", "1"},
+             {"functions_filter {std::vector<int>::push_back(int const&)} "
+              "_ZNSt6vectorIiSaIiEE9push_backERKi",
+              "0"},
+             {"functions_filter {void std::sort<int*>(int*, int*)} _ZSt4sortIPiEvT_S1_", "0"},
+             {"functions_filter {std::string::size() const} _ZNKSs4sizeEv", "0"},
+             {"functions_filter {std::ostream::flush()} _ZNSo5flushEv", "0"},
+             {"functions_filter {__gnu_cxx::__exchange_and_add(int*, int)} "
+              "_ZN9__gnu_cxx18__exchange_and_addEPii",
+              "0"},
+             {"functions_filter {std::terminate_handler_c} std::terminate_handler_c", "0"},
+             {"functions_filter {__static_initialization_and_destruction_0(int, int)} "
+              "_Z41__static_initialization_and_destruction_0ii",
+              "0"},
+             {"functions_filter _GLOBAL__sub_I_main.cc _GLOBAL__sub_I_main.cc", "0"},
+             {"functions_filter {global constructors keyed to main.cc} _GLOBAL__I_main", "0"},
+             {"functions_filter _start _start", "0"},
+             {"global_variables_filter counter /src/app/main.cc", "1"},
+             {"global_variables_filter counter relative/main.cc", "1"},
+             {"global_variables_filter std::cout /usr/include/c++/12/iostream", "0"},
+             {"global_variables_filter errno_copy /usr/local/include/x.h", "0"},
+             {"global_variables_filter max_align /usr/lib/gcc/x86_64-linux-gnu/12/include/s.h",
+              "0"},
+             {"global_variables_filter shadow /usr/includes/s.h", "1"},
+             {"global_variables_filter __ioinit /src/app/main.cc", "0"},
+         }) {
+        EXPECT_EQ(c.answer, run((std::string("::v2::types::") + c.call).c_str())) << c.call;
+    }
+}
+
+}  // namespace
+}  // namespace types_test

@@ -13,12 +13,11 @@
 # The rule: the index shows the program's own declarations and leaves out the
 # compiler's and the standard library's.
 #   - Names the C and C++ standards reserve for the implementation (beginning
-#     with "_") are left out everywhere; that covers the compiler's
-#     static-initialisation functions ("__static_initialization_and_destruction_0",
-#     "_GLOBAL__sub_I_main.cc") as well.
+#     with "_") are left out everywhere.
+#   - The compiler's static-initialisation functions are left out.
 #   - Functions of the std and __gnu_cxx namespaces are left out, by their
-#     demangled name or by their mangled name (so that a template function
-#     whose demangled name starts with its return type is caught too).
+#     mangled name (a demangled name may begin with a return type) or, for a
+#     name that is not mangled, by their demangled name.
 #   - Global variables declared in a file under one of the system include
 #     directories (the C library's, the C++ library's and the compiler's own
 #     headers) are left out.
@@ -44,15 +43,27 @@ proc ::v2::types::isReservedName {name} {
     return [expr {$name eq "" || [string index $name 0] eq "_"}]
 }
 
-# Whether a function belongs to the std or __gnu_cxx namespace, by its
-# demangled name ("std::...", "__gnu_cxx::...", or a return type followed by
-# one of them) or its mangled name ("_ZSt...", "_ZNSt...", "_ZNKSt...",
-# "_ZN9__gnu_cxx...").
+# Whether a function belongs to the std or __gnu_cxx namespace. A mangled
+# name decides by its first component: "St" (std), the standard
+# abbreviations "Sa", "Sb", "Ss", "Si", "So" and "Sd" (std::allocator,
+# basic_string, string, istream, ostream, iostream) or "9__gnu_cxx", after
+# "_Z" or "_ZN" and its qualifiers. A name that is not mangled (a C
+# function) decides by its demangled name's prefix.
 proc ::v2::types::isStandardLibraryFunction {demangled mangled} {
-    if {[regexp {^(?:[^(]* )?(?:std|__gnu_cxx)::} $demangled]} {
-        return 1
+    if {[string match _Z* $mangled]} {
+        return [regexp {^_ZN?[KVrRO]*(?:S[tabsiod]|9__gnu_cxx)} $mangled]
     }
-    return [regexp {^_ZN?[KVr]*(?:St|9__gnu_cxx)} $mangled]
+    return [regexp {^(?:std|__gnu_cxx)::} $demangled]
+}
+
+# Whether a function is one the compiler made to initialise or destroy
+# static objects: "__static_initialization_and_destruction_0",
+# "_GLOBAL__sub_I_main.cc", and the older "global constructors keyed to ...".
+proc ::v2::types::isStaticInitialisation {demangled} {
+    return [expr {[string match __static_initialization_and_destruction_* $demangled]
+                  || [string match _GLOBAL__* $demangled]
+                  || [string match {global constructors keyed to*} $demangled]
+                  || [string match {global destructors keyed to*} $demangled]}]
 }
 
 # Whether `file` lies under one of the system include directories.
@@ -73,7 +84,7 @@ proc ::v2::types::types_filter {name} {
 
 # Answers whether a function enters the source index.
 proc ::v2::types::functions_filter {demangled mangled} {
-    if {[isReservedName $demangled]} {
+    if {[isReservedName $demangled] || [isStaticInitialisation $demangled]} {
         return 0
     }
     return [expr {![isStandardLibraryFunction $demangled $mangled]}]
