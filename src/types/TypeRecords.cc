@@ -270,7 +270,8 @@ bool VisitDepth::exhausted = false;
 
 VisitDepth::VisitDepth() : ok(true) {
     ++depth;
-    ++visits;
+    // Visits are counted per question: only inside a scope.
+    if (scopes != 0) ++visits;
     if (depth > kMaxDepth || visits > kMaxVisits) {
         ok = false;
         exhausted = true;

@@ -252,9 +252,11 @@ inline ondisk::Type* TypeUtilities::derefObject<ondisk::Type>(uint32_t handle) {
 
 // Bounds the nested visits of one type question: typedef chains, base
 // classes, element and argument types, container elements. A visit that
-// would pass depth 256, or the 100,000th visit of one question, is not made
-// and marks the question exhausted; the outermost operation (VisitScope)
-// then answers its neutral result. Process-wide, main thread only.
+// would pass depth 256, or the 100,000th visit of one question (the visits
+// inside the outermost VisitScope), is not made and marks the question
+// exhausted; the outermost operation then answers its neutral result. A
+// visitor dispatched outside any scope is bounded by the depth alone.
+// Process-wide, main thread only.
 class VisitDepth {
   public:
     static constexpr unsigned kMaxDepth = 256;

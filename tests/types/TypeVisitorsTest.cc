@@ -322,5 +322,18 @@ TEST_F(TypeVisitorsTest, DeepChainsStopAtDepth256) {
     EXPECT_EQ(0u, str(type("K10")->getVisibleName()).find("const const "));
 }
 
+TEST_F(TypeVisitorsTest, VisitorsDispatchedOutsideAQuestionAreBoundedByDepthOnly) {
+    b.referring(Type::kTypedef, "T:int", "i");
+    struct CountInts : ConstTypeVisitor {
+        void visitIntType(const IntType*) override { ++ints; }
+        unsigned ints = 0;
+    } visitor;
+    SetCurrentTypesData bind(b.data());
+    const Type* typedefRecord = type("T:int");
+    for (int i = 0; i < 150000; ++i) typedefRecord->dispatch(visitor);
+    EXPECT_EQ(150000u, visitor.ints);
+    EXPECT_EQ(4u, typedefRecord->getSize());
+}
+
 }  // namespace
 }  // namespace types_test
