@@ -49,6 +49,7 @@ foreach {procedure package} {
     ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
     ::Utilities::CallbackListener::addNewListener         Utilities:CallbackListener
     ::Application::wait_for_connection                    Application
+    ::Application::getCurrentApplicationName              Application
     exit_from_current_tk_messageBox                       UI:MessageBox
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
