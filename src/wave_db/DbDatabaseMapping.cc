@@ -134,6 +134,7 @@ void DbDatabaseMapping::fillHandleTable() {
 }
 
 DbDamage DbDatabaseMapping::walkHandles(_jyx_telva_utl::OutIterator<unsigned long long>& out) {
+    if (!isValid()) return DbDamage(8 + 64, "no file-database magic");
     bool reverted = readingFlags.byteSwapped;
     uint64_t chunkAddress;
     {
@@ -141,22 +142,25 @@ DbDamage DbDatabaseMapping::walkHandles(_jyx_telva_utl::OutIterator<unsigned lon
         if (!header) return DbDamage(DbDatabaseHeader::kAddress, "no whole database header");
         chunkAddress = header->getFirstHandleChunk(reverted);
     }
+    DbDamage damage;
     while (chunkAddress != 0) {
         FileDbPointer<DbHandleChunk> chunk = getData<DbHandleChunk>(chunkAddress);
-        if (!chunk) return DbDamage(chunkAddress, "no whole handle chunk");
+        if (!chunk) return damage.found() ? damage : DbDamage(chunkAddress, "no whole handle chunk");
         uint32_t count = chunk->getValidCount(reverted);
         for (uint32_t slot = 0; slot < count; ++slot)
             out.push(DbHandleChunk::getRecordAddress(chunkAddress, slot));
-        if (count != chunk->getUsed(reverted))
-            return DbDamage(chunkAddress + DbHandleChunk::kUsedOffset,
-                            "more records in use than the chunk holds");
+        // A count beyond the chunk is damage, but the chain goes on.
+        if (count != chunk->getUsed(reverted) && !damage.found())
+            damage = DbDamage(chunkAddress + DbHandleChunk::kUsedOffset,
+                              "more records in use than the chunk holds");
         uint64_t next = chunk->getNextChunk(reverted);
         if (next != 0 && next <= chunkAddress)
-            return DbDamage(chunkAddress + DbHandleChunk::kNextChunkOffset,
-                            "next handle chunk does not lie after its chunk");
+            return damage.found() ? damage
+                                  : DbDamage(chunkAddress + DbHandleChunk::kNextChunkOffset,
+                                             "next handle chunk does not lie after its chunk");
         chunkAddress = next;
     }
-    return DbDamage();
+    return damage;
 }
 
 FileDbPointer<DbHandle> DbDatabaseMapping::getHandleByDescriptor(const String& descriptor) {

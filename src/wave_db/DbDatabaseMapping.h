@@ -9,9 +9,9 @@
 // is written to the file.
 //
 // The file is untrusted: walks of the chunk chain count at most
-// min(capacity, 64) records of a chunk and end at a chunk that cannot be read
-// whole or at a link that does not lie above its chunk; the first damage met
-// is reported to the caller of walkHandles.
+// min(capacity, 64) records of a chunk (and go on to the next chunk) and end
+// at a chunk that cannot be read whole or at a link that does not lie above
+// its chunk; the first damage met is reported to the caller of walkHandles.
 //
 // One thread at a time; the tables are not locked.
 #ifndef WAVE_DB_DBDATABASEMAPPING_H
@@ -81,8 +81,8 @@ class DbDatabaseMapping : public FileDbFileMapping {
     // Walks every track record into the handle table.
     void fillHandleTable();
     // Pushes the address of every track record into `out` in creation order
-    // (chunks from firstHandleChunk, slots in order); the first damage met,
-    // which ends the walk.
+    // (chunks from firstHandleChunk, slots in order); the first damage met
+    // (nothing found: DbDamage()).
     DbDamage walkHandles(_jyx_telva_utl::OutIterator<unsigned long long>& out);
     // The record of the track with this descriptor (the table first, then one
     // walk of the file on a miss); null when the file has no such track.
