@@ -579,29 +579,56 @@ int64_t DbBlockView::getEventTime(uint64_t index) const {
     return wrapAdd(wrapAdd(blockTime, wrapMul(r, cycleLength)), int64_t(offset));
 }
 
-int64_t DbBlockView::getEventIndex(int64_t time,
-                                   DbBlockHeader::IndexPosition position) const {
-    if (kind != DbBlockHeader::kDataBlock) return getRepeatedEventIndex(time, position);
-    if (eventCount == 0) return -1;
-    // Binary searches over the (ordered) event times.
+uint64_t DbBlockView::findBoundary(int64_t time, bool after, uint64_t hint) const {
+    auto below = [this, time, after](uint64_t i) {
+        int64_t t = getEventTime(i);
+        return after ? t <= time : t < time;
+    };
+    // The answer lies in [low, high].
     uint64_t low = 0, high = eventCount;
-    bool first = position == DbBlockHeader::kFirstAtOrLastBefore;
+    if (hint < eventCount) {
+        if (below(hint)) {
+            low = hint + 1;
+            for (uint64_t step = 1; step < eventCount - hint; step *= 2) {
+                if (!below(hint + step)) {
+                    high = hint + step;
+                    break;
+                }
+                low = hint + step + 1;
+            }
+        } else {
+            high = hint;
+            for (uint64_t step = 1; step <= hint; step *= 2) {
+                if (below(hint - step)) {
+                    low = hint - step + 1;
+                    break;
+                }
+                high = hint - step;
+            }
+        }
+    }
     while (low < high) {
         uint64_t middle = low + (high - low) / 2;
-        int64_t t = getEventTime(middle);
-        if (first ? t < time : t <= time)
+        if (below(middle))
             low = middle + 1;
         else
             high = middle;
     }
-    if (first) {
-        // low: the first event at or after the time.
-        if (low < eventCount && getEventTime(low) == time) return int64_t(low);
-        return int64_t(low) - 1;
+    return low;
+}
+
+int64_t DbBlockView::getEventIndex(int64_t time, DbBlockHeader::IndexPosition position,
+                                   uint64_t hint) const {
+    if (kind != DbBlockHeader::kDataBlock) return getRepeatedEventIndex(time, position);
+    if (eventCount == 0) return -1;
+    if (position == DbBlockHeader::kFirstAtOrLastBefore) {
+        uint64_t first = findBoundary(time, false, hint);  // the first at or after the time
+        if (first < eventCount && getEventTime(first) == time) return int64_t(first);
+        return int64_t(first) - 1;
     }
-    // low: the first event after the time.
-    if (low > 0 && getEventTime(low - 1) == time) return int64_t(low - 1);
-    return low < eventCount ? int64_t(low) : -1;
+    uint64_t after = findBoundary(time, true, hint);  // the first after the time
+    if (after > 0 && getEventTime(after - 1) == time) return int64_t(after - 1);
+    return after < eventCount ? int64_t(after) : -1;
 }
 
 int64_t DbBlockView::getRepeatedEventIndex(int64_t time,

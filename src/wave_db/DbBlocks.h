@@ -16,7 +16,8 @@
 //      1048528 div (time offset size + data size) and at least 1; a new
 //      data block.
 //   4. The current data block cannot hold the event's time: the time offset
-//      size grows to what the time needs against the block; a new data block.
+//      size grows to what the time needs against the block (with the unknown
+//      bit: an offset of 32768 needs 3 bytes); a new data block.
 //   5. Otherwise the event goes into the current block.
 //
 // Nothing in a file read from disk is trusted: a reader loads a block only
@@ -433,13 +434,20 @@ class DbBlockView {
     // at or before the time with kFirstAtOrLastBefore, none at or after it
     // with kLastAtOrFirstAfter). Cycle and counter blocks answer by
     // arithmetic: 0 for a time before the block, eventCount - 1 past it.
-    int64_t getEventIndex(int64_t time, DbBlockHeader::IndexPosition position) const;
+    // Data blocks search by halving, starting around `hint` when it is an
+    // event's index (a lookup near the previous one touches few events).
+    int64_t getEventIndex(int64_t time, DbBlockHeader::IndexPosition position,
+                          uint64_t hint = ~uint64_t(0)) const;
 
   private:
     // Events per repetition (cycle and counter blocks) and the time offset
     // of the one at `k` within its repetition (with its unknown mark).
     uint64_t getComponentOffset(uint64_t k) const;
     int64_t getRepeatedEventIndex(int64_t time, DbBlockHeader::IndexPosition position) const;
+    // The first event of a data block whose time is at or after `time`
+    // (`after`: after it); eventCount when there is none. Gallops from
+    // `hint` when it is an event's index.
+    uint64_t findBoundary(int64_t time, bool after, uint64_t hint) const;
     const unsigned char* getBase() const {
         return static_cast<const unsigned char*>(pointer.getMemory());
     }

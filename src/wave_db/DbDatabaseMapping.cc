@@ -6,6 +6,7 @@
 #include <string>
 
 #include "binary_script/DbOutDatabaseBinaryScript.h"
+#include "wave_db/DbBlocks.h"
 
 namespace _jyx_telva_v2 {
 namespace wave_db {
@@ -113,6 +114,7 @@ void DbDatabaseMapping::load() { FileDbFileMapping::load(); }
 
 void DbDatabaseMapping::unload() {
     handleTable.clear();
+    blockIndexes.clear();
     FileDbFileMapping::unload();
 }
 
@@ -171,6 +173,19 @@ FileDbPointer<DbHandle> DbDatabaseMapping::getHandleByDescriptor(const String& d
         if (it == handleTable.end()) return FileDbPointer<DbHandle>();
     }
     return getData<DbHandle>(it->second);
+}
+
+const DbBlockIndex& DbDatabaseMapping::getBlockIndex(uint64_t firstBlock, uint32_t dataSize) {
+    auto key = std::make_pair(firstBlock, dataSize);
+    auto found = blockIndexes.find(key);
+    if (found != blockIndexes.end()) return found->second;
+    DbBlockIndex& index = blockIndexes[key];
+    DbBlockView view;
+    for (uint64_t a = firstBlock;
+         a != 0 && view.load(this, a, dataSize, readingFlags.byteSwapped) == DbBlockView::kSound;
+         a = view.getNextAddress())
+        if (view.getEventCount() > 0) index.push_back(DbBlockIndexEntry{view.getBlockTime(), a});
+    return index;
 }
 
 void DbDatabaseMapping::createLink(const String& link, const String& target) {

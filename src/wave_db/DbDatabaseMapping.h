@@ -6,7 +6,10 @@
 // empty after construction and after every unload, filled whole by the first
 // lookup that misses. The link table (link descriptor to target) and its
 // reverse (target to link descriptors) live in memory only; nothing of them
-// is written to the file.
+// is written to the file. The block indexes (the sound blocks of a track's
+// chain with their first times, 16 bytes a block) are made by one walk of
+// the chain when a reader's lookup by time would walk far, and kept until the
+// next unload; blocks a writer of this process links later are not in them.
 //
 // The file is untrusted: walks of the chunk chain count at most
 // min(capacity, 64) records of a chunk (and go on to the next chunk) and end
@@ -18,6 +21,8 @@
 #define WAVE_DB_DBDATABASEMAPPING_H
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "storage/FileDb.h"
@@ -45,6 +50,14 @@ struct DbDamage {
     uint64_t position;
     const char* what;
 };
+
+// A block of a track's chain that holds events, and the time of its first
+// event.
+struct DbBlockIndexEntry {
+    int64_t blockTime;
+    uint64_t address;
+};
+typedef std::vector<DbBlockIndexEntry> DbBlockIndex;
 
 class DbDatabaseMapping : public FileDbFileMapping {
   public:
@@ -107,6 +120,13 @@ class DbDatabaseMapping : public FileDbFileMapping {
     _jyx_telva_utl::BitSet fetchBitSet(int64_t word);
     _jyx_telva_utl::ScLogicSet fetchScLogicSet(int64_t word);
 
+    // The index of the chain that starts at `firstBlock` (a track of
+    // `dataSize`-byte values): its sound blocks up to the first that fails
+    // the checks, in chain order. Made on first use; valid until the next
+    // call of unload (or of this operation for another chain, which may add
+    // to the table).
+    const DbBlockIndex& getBlockIndex(uint64_t firstBlock, uint32_t dataSize);
+
     // Entries of the handle table, for inspection.
     size_t getHandleTableSize() const { return handleTable.size(); }
     bool isReverted() const { return readingFlags.byteSwapped; }
@@ -115,6 +135,7 @@ class DbDatabaseMapping : public FileDbFileMapping {
     _jyx_telva_utl::StringHashMap<uint64_t> handleTable;
     _jyx_telva_utl::StringHashMap<String> linkTable;
     _jyx_telva_utl::HashMultiMap<String, String> reverseLinkTable;
+    std::map<std::pair<uint64_t, uint32_t>, DbBlockIndex> blockIndexes;
 };
 
 }  // namespace impl

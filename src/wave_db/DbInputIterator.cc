@@ -1,6 +1,8 @@
 // The track reader (wave_db/DbInputIterator.h).
 #include "wave_db/DbInputIterator.h"
 
+#include <algorithm>
+
 namespace _jyx_telva_v2 {
 namespace wave_db {
 
@@ -118,29 +120,59 @@ void DbInputIterator::goToLast() {
     currentIndex = block.getEventCount() > 0 ? block.getEventCount() - 1 : 0;
 }
 
-void DbInputIterator::goToTime(int64_t time) {
-    if (!isValid() || !block.isLoaded() || block.getEventCount() == 0) return;
-    bool moved = false;
+namespace {
+// Block moves a lookup by time makes before it jumps by the block index.
+constexpr uint64_t kWalkLimit = 8;
+}  // namespace
+
+bool DbInputIterator::walkBlocks(int64_t time, uint64_t limit) {
+    uint64_t moves = 0;
     for (;;) {
         uint64_t next = block.getNextAddress();
         DbBlockView view;
         if (next == 0 || !load(view, next) || view.getEventCount() == 0 ||
             view.getBlockTime() > time)
             break;
+        if (moves == limit) return false;
         block = std::move(view);
         currentBlock = next;
-        moved = true;
+        ++moves;
     }
-    if (!moved) {
-        while (block.getBlockTime() > time) {
-            uint64_t prev = block.getPrevAddress();
-            DbBlockView view;
-            if (prev == 0 || !load(view, prev)) break;
-            block = std::move(view);
-            currentBlock = prev;
-        }
+    if (moves > 0) return true;
+    while (block.getBlockTime() > time) {
+        uint64_t prev = block.getPrevAddress();
+        DbBlockView view;
+        if (prev == 0 || !load(view, prev)) break;
+        if (moves == limit) return false;
+        block = std::move(view);
+        currentBlock = prev;
+        ++moves;
     }
-    int64_t index = block.getEventIndex(time, DbBlockHeader::kFirstAtOrLastBefore);
+    return true;
+}
+
+void DbInputIterator::jumpByIndex(int64_t time) {
+    const impl::DbBlockIndex& index = database->getBlockIndex(track.firstBlock, track.dataSize);
+    if (index.empty()) return;
+    auto after = std::upper_bound(
+        index.begin(), index.end(), time,
+        [](int64_t t, const impl::DbBlockIndexEntry& e) { return t < e.blockTime; });
+    const impl::DbBlockIndexEntry& target = after == index.begin() ? index.front() : *(after - 1);
+    DbBlockView view;
+    if (!load(view, target.address)) return;
+    block = std::move(view);
+    currentBlock = target.address;
+}
+
+void DbInputIterator::goToTime(int64_t time) {
+    if (!isValid() || !block.isLoaded() || block.getEventCount() == 0) return;
+    uint64_t startBlock = currentBlock;
+    if (!walkBlocks(time, kWalkLimit)) {
+        jumpByIndex(time);
+        walkBlocks(time, UINT64_MAX);
+    }
+    uint64_t hint = currentBlock == startBlock ? currentIndex : ~uint64_t(0);
+    int64_t index = block.getEventIndex(time, DbBlockHeader::kFirstAtOrLastBefore, hint);
     currentIndex = index < 0 ? 0 : uint64_t(index);
     // Earlier blocks may end with events at the same time.
     while (currentIndex == 0 && block.getEventCount() > 0 && block.getEventTime(0) == time) {

@@ -22,6 +22,7 @@
 #define WAVE_DB_DBINPUTITERATOR_H
 
 #include <cstdint>
+#include <vector>
 
 #include "utl/BitSet.h"
 #include "utl/String.h"
@@ -100,7 +101,10 @@ class DbInputIterator {
     void goToLast();
     // When valid and the current block holds an event: the first event at
     // `time`, else the last event before it, else the track's first event.
-    // Starts from the current block, so nearby lookups are cheap.
+    // Walks the blocks from the current one, so nearby lookups are cheap; a
+    // lookup that would walk past more than a few blocks jumps by the
+    // track's block index (DbDatabaseMapping::getBlockIndex), which the first
+    // such lookup makes.
     void goToTime(int64_t time);
     // When valid and the current block holds an event: the last event at
     // `time`, else the last event before it, else the track's first event.
@@ -142,6 +146,14 @@ class DbInputIterator {
     bool load(impl::DbBlockView& view, uint64_t address) const;
     // Makes `address` the current block (0 or a failing block: none).
     void setCurrentBlock(uint64_t address);
+    // Walks from the current block towards `time` (forwards while the next
+    // block starts at or before it; when that moved nothing, backwards while
+    // the current block starts after it). False when it stopped after
+    // `limit` moves without arriving.
+    bool walkBlocks(int64_t time, uint64_t limit);
+    // Moves to the last block of the block index that starts at or before
+    // `time` (the first block when none does).
+    void jumpByIndex(int64_t time);
     bool isAtEvent() const { return block.isLoaded() && currentIndex < block.getEventCount(); }
 
     impl::DbDatabaseMapping* database;

@@ -114,7 +114,12 @@ bool DbOutIterator::checkDataBlock(int64_t time) {
         return createDataBlock(nextCapacity, timeOffsetSize);
     }
     if (!fits(time)) {
+        // The size the time needs ignores the unknown bit: an offset of
+        // 0x8000 "needs" 2 bytes, which hold 32767 at most. Taking the size
+        // that holds it keeps steady times from filling blocks of 2-byte
+        // offsets only to a quarter.
         unsigned minimal = data->getMinimalTimeOffsetSizeToRepresentTime(time);
+        if (minimal < 8 && !data->canContainTime(time, minimal)) ++minimal;
         if (minimal > timeOffsetSize) timeOffsetSize = uint16_t(minimal);
         return createDataBlock(computeEventCapacity(nextCapacity, timeOffsetSize),
                                timeOffsetSize);

@@ -149,9 +149,11 @@ TEST(WaveDbBlocks, TimeOffsetSizesGrowWhenATimeDoesNotFit) {
         impl::DbOutIterator out(&file.mapping, 4, record);
         uint32_t v = 7;
         out.append(0, &v);
-        out.append(40000, &v);  // past 2-byte offsets: a new block that starts there
-        EXPECT_EQ(2u, out.getTimeOffsetSize());
-        out.append(110000, &v);  // 70000 past it: 3-byte offsets
+        // Past 2-byte offsets: 40000 is 0x9C40, whose top byte is byte 1, but
+        // 2 bytes hold 32767 at most with the unknown bit: 3 bytes.
+        out.append(40000, &v);
+        EXPECT_EQ(3u, out.getTimeOffsetSize());
+        out.append(110000, &v);  // 70000 past it: fits
         EXPECT_EQ(3u, out.getTimeOffsetSize());
         out.append(110000 + (int64_t(1) << 40), &v);
         EXPECT_EQ(6u, out.getTimeOffsetSize());
@@ -168,6 +170,33 @@ TEST(WaveDbBlocks, TimeOffsetSizesGrowWhenATimeDoesNotFit) {
     for (const Event& e : events) times.push_back(e.time);
     EXPECT_EQ((std::vector<int64_t>{-10, 0, 40000, 110000, 110000 + (int64_t(1) << 40), 5, 6}),
               times);
+}
+
+TEST(WaveDbBlocks, SteadyTimesFillTheirBlocks) {
+    // One event per time unit: once offsets pass 32767 they take 3 bytes,
+    // and every block but the last and the one whose times outgrew 2-byte
+    // offsets is full.
+    TempDir dir;
+    FileBuilder file(dir.path("steady.wave"));
+    uint64_t record = file.addTrack("steady", 4);
+    {
+        impl::DbOutIterator out(&file.mapping, 4, record);
+        for (uint32_t i = 0; i < 400000; ++i) out.append(int64_t(i), &i);
+        EXPECT_EQ(3u, out.getTimeOffsetSize());
+    }
+    auto handle = file.mapping.getData<impl::DbHandle>(record);
+    std::vector<DbBlockView> blocks =
+        blocksOf(file.mapping, DbTrack(handle.get(), file.mapping.readingFlags));
+    ASSERT_GE(blocks.size(), 2u);
+    uint64_t events = 0;
+    int partly = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        events += blocks[i].getEventCount();
+        if (i + 1 < blocks.size() && blocks[i].getFreeEventCount() != 0) ++partly;
+    }
+    EXPECT_EQ(400001u, events);
+    EXPECT_EQ(1, partly);
+    EXPECT_LE(blocks.size(), 20u);
 }
 
 TEST(WaveDbBlocks, CounterBlockEventsFollowTheirShifts) {

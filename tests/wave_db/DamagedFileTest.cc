@@ -191,8 +191,9 @@ class WaveDbDamagedFiles : public ::testing::Test {
                     break;
             }
         }
-        if (row.listing == Row::AsBefore)
+        if (row.listing == Row::AsBefore) {
             EXPECT_EQ(std::set<std::string>(map->descriptors.begin(), map->descriptors.end()), listed);
+        }
     }
 
     // Positions by time and ranges, and the conversions for 8-byte tracks.

@@ -95,6 +95,33 @@ TEST_F(WaveDbReaderTest, GoToTimeWalksBlocksBothWaysAndFindsEqualTimesAcrossThem
     }
 }
 
+TEST_F(WaveDbReaderTest, FarLookupsJumpByTheBlockIndex) {
+    // 40 blocks of 3 events at times 10 b, 10 b + 2, 10 b + 4 (the last of a
+    // block and the first of the next one 6 apart).
+    std::vector<std::vector<int64_t>> blocks;
+    for (int64_t b = 0; b < 40; ++b) blocks.push_back({10 * b, 10 * b + 2, 10 * b + 4});
+    DbTrack track = build(blocks);
+    DbInputIterator* it = iterator(track);
+    EXPECT_EQ(0u, reading->mapping.getBlockIndex(track.firstBlock + 1, 4).size());
+    struct Case {
+        int64_t time;
+        uint64_t number;
+    };
+    // Near, far forwards, far backwards, before and after everything.
+    for (Case c : {Case{12, 5}, Case{355, 108}, Case{360, 109}, Case{30, 10}, Case{-1, 1},
+                   Case{1000, 120}, Case{392, 119}, Case{7, 3}, Case{394, 120}}) {
+        it->goToTime(c.time);
+        EXPECT_EQ(c.number, number(*it)) << c.time;
+    }
+    const impl::DbBlockIndex& index = reading->mapping.getBlockIndex(track.firstBlock, 4);
+    ASSERT_EQ(40u, index.size());
+    EXPECT_EQ(390, index.back().blockTime);
+    EXPECT_EQ(track.firstBlock, index.front().address);
+    reading->mapping.unload();
+    reading->mapping.load();
+    EXPECT_EQ(40u, reading->mapping.getBlockIndex(track.firstBlock, 4).size());
+}
+
 TEST_F(WaveDbReaderTest, SteppingCrossesBlocksAndStopsAtTheEnds) {
     DbTrack track = build({{1, 2}, {3}, {4, 5}});
     DbInputIterator* it = iterator(track);

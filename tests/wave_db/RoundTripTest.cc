@@ -274,9 +274,10 @@ class WaveDbRoundTrip : public ::testing::TestWithParam<Mode> {
                     << t.descriptor << " event " << i;
                 ASSERT_EQ(int64_t(t.clocks[i].first),
                           DbTimeUtils::convertTimeFast(toTime.get(), key, DbTimeUtils::counterToTime, 1));
-                if (toDeltas)
+                if (toDeltas) {
                     ASSERT_EQ(int64_t(t.clocks[i].second),
                               DbTimeUtils::convertTime(toDeltas.get(), key));
+                }
             }
         }
         DbTimeUtils::clearTimesCache();
