@@ -4,10 +4,10 @@
 //   WriteClock        a 10^7-event clock (a 1-byte value toggling every 5
 //                     time units); "block_bytes" is what its blocks take.
 //   ReadForward       the 10^7 random events read forwards through a consumer.
-//   GoToTimeNearby    on a 10^8-event track: goToTime to a time at most a
-//                     few hundred events after the previous one (the same
-//                     or the next block); "blocks" is the track's block
-//                     count.
+//   GoToTimeNearby    on a 10^8-event track read through once before:
+//                     goToTime to a time at most a few hundred events after
+//                     the previous one (the same or the next block);
+//                     "blocks" is the track's block count.
 //   GoToTimeRandom    the same track, uniformly random times.
 //   ConvertTimeFast   cached counter-to-time conversions of 1000 keys.
 // The files are written under TMPDIR (the 10^8-event one takes about 600 MB)
@@ -168,8 +168,20 @@ ReadFile& shortFile() {
     static ReadFile file("read.wave", kEvents);
     return file;
 }
+// The 10^8-event file, read through once so that the lookups find its pages
+// mapped (a reader keeps the pages it has read mapped; the first touch of
+// each page costs a page fault that the lookups would otherwise measure).
 ReadFile& longFile() {
     static ReadFile file("long.wave", kLongTrackEvents);
+    static bool warm = false;
+    if (!warm) {
+        DbInputIterator it(file.mapping.get(), file.track);
+        Sum sum;
+        while (it.goNext(sum)) {
+        }
+        benchmark::DoNotOptimize(sum.total);
+        warm = true;
+    }
     return file;
 }
 

@@ -417,6 +417,8 @@ class DbBlockView {
         return static_cast<const DbBlockHeader*>(pointer.getMemory());
     }
     bool isReverted() const { return reverted; }
+    // The pinned pointer to the block (null when empty).
+    const FileDbPointer<void>& getPointer() const { return pointer; }
 
     // Reads a data block's event count again (a writer may be filling it);
     // a count above the capacity is ignored.

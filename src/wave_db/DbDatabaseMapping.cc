@@ -108,13 +108,17 @@ uint64_t DbHandle::create(DbDatabaseHeader& header, FileDbFileMapping* mapping,
 DbDatabaseMapping::DbDatabaseMapping(const String& path, FileDbAccess access)
     : FileDbFileMapping(path, access) {}
 
-DbDatabaseMapping::~DbDatabaseMapping() {}
+DbDatabaseMapping::~DbDatabaseMapping() {
+    // The base asserts that no page is pinned any more.
+    keptPages.clear();
+}
 
 void DbDatabaseMapping::load() { FileDbFileMapping::load(); }
 
 void DbDatabaseMapping::unload() {
     handleTable.clear();
     blockIndexes.clear();
+    keptPages.clear();
     FileDbFileMapping::unload();
 }
 
@@ -186,6 +190,20 @@ const DbBlockIndex& DbDatabaseMapping::getBlockIndex(uint64_t firstBlock, uint32
          a = view.getNextAddress())
         if (view.getEventCount() > 0) index.push_back(DbBlockIndexEntry{view.getBlockTime(), a});
     return index;
+}
+
+const DbBlockIndex* DbDatabaseMapping::findBlockIndex(uint64_t firstBlock,
+                                                     uint32_t dataSize) const {
+    auto found = blockIndexes.find(std::make_pair(firstBlock, dataSize));
+    return found == blockIndexes.end() ? nullptr : &found->second;
+}
+
+void DbDatabaseMapping::keepMapped(const FileDbPointer<void>& pointer) {
+    if (getAccess() != FileDbAccess::ReadOnly || pointer.getPage() == nullptr) return;
+    unsigned page = whatPage(pointer.getAddress());
+    if (page >= kPageCount) return;
+    if (keptPages.size() <= page) keptPages.resize(page + 1);
+    if (keptPages[page].isNull()) keptPages[page] = pointer;
 }
 
 void DbDatabaseMapping::createLink(const String& link, const String& target) {

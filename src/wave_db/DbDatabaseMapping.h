@@ -16,6 +16,13 @@
 // at a chunk that cannot be read whole or at a link that does not lie above
 // its chunk; the first damage met is reported to the caller of walkHandles.
 //
+// PAGES. A read-only mapping keeps every page a reader has loaded a block
+// from mapped until unload (keepMapped), where the file database alone would
+// unmap a page's neighbours whenever it maps a page: lookups by time that
+// jump around a large file then find the blocks' memory mapped already.
+// PROBLEM: in a 32-bit process a file of several gigabytes would take the
+// whole address space this way.
+//
 // One thread at a time; the tables are not locked.
 #ifndef WAVE_DB_DBDATABASEMAPPING_H
 #define WAVE_DB_DBDATABASEMAPPING_H
@@ -127,6 +134,12 @@ class DbDatabaseMapping : public FileDbFileMapping {
     // to the table).
     const DbBlockIndex& getBlockIndex(uint64_t firstBlock, uint32_t dataSize);
 
+    // The index of that chain when it was made, else null.
+    const DbBlockIndex* findBlockIndex(uint64_t firstBlock, uint32_t dataSize) const;
+    // Keeps the page of `pointer` mapped until unload (read-only mappings;
+    // nothing for memory records and read-write mappings).
+    void keepMapped(const FileDbPointer<void>& pointer);
+
     // Entries of the handle table, for inspection.
     size_t getHandleTableSize() const { return handleTable.size(); }
     bool isReverted() const { return readingFlags.byteSwapped; }
@@ -136,6 +149,7 @@ class DbDatabaseMapping : public FileDbFileMapping {
     _jyx_telva_utl::StringHashMap<String> linkTable;
     _jyx_telva_utl::HashMultiMap<String, String> reverseLinkTable;
     std::map<std::pair<uint64_t, uint32_t>, DbBlockIndex> blockIndexes;
+    std::vector<FileDbPointer<void>> keptPages;  // by page number
 };
 
 }  // namespace impl

@@ -64,8 +64,11 @@ void DbInputIterator::copyBrainFrom(const DbInputIterator& other) {
 }
 
 bool DbInputIterator::load(DbBlockView& view, uint64_t address) const {
-    return view.load(database, address, track.dataSize, readingFlags.byteSwapped) ==
-           DbBlockView::kSound;
+    if (view.load(database, address, track.dataSize, readingFlags.byteSwapped) !=
+        DbBlockView::kSound)
+        return false;
+    database->keepMapped(view.getPointer());
+    return true;
 }
 
 void DbInputIterator::setCurrentBlock(uint64_t address) {
@@ -151,24 +154,29 @@ bool DbInputIterator::walkBlocks(int64_t time, uint64_t limit) {
     return true;
 }
 
-void DbInputIterator::jumpByIndex(int64_t time) {
-    const impl::DbBlockIndex& index = database->getBlockIndex(track.firstBlock, track.dataSize);
-    if (index.empty()) return;
+bool DbInputIterator::jumpByIndex(int64_t time, const impl::DbBlockIndex& index) {
+    if (index.empty()) return false;
     auto after = std::upper_bound(
         index.begin(), index.end(), time,
         [](int64_t t, const impl::DbBlockIndexEntry& e) { return t < e.blockTime; });
     const impl::DbBlockIndexEntry& target = after == index.begin() ? index.front() : *(after - 1);
+    if (target.address == currentBlock) return false;
     DbBlockView view;
-    if (!load(view, target.address)) return;
+    if (!load(view, target.address)) return false;
     block = std::move(view);
     currentBlock = target.address;
+    return true;
 }
 
 void DbInputIterator::goToTime(int64_t time) {
     if (!isValid() || !block.isLoaded() || block.getEventCount() == 0) return;
     uint64_t startBlock = currentBlock;
-    if (!walkBlocks(time, kWalkLimit)) {
-        jumpByIndex(time);
+    if (const impl::DbBlockIndex* index =
+            database->findBlockIndex(track.firstBlock, track.dataSize)) {
+        jumpByIndex(time, *index);
+        walkBlocks(time, UINT64_MAX);  // blocks linked after the index was made
+    } else if (!walkBlocks(time, kWalkLimit)) {
+        jumpByIndex(time, database->getBlockIndex(track.firstBlock, track.dataSize));
         walkBlocks(time, UINT64_MAX);
     }
     uint64_t hint = currentBlock == startBlock ? currentIndex : ~uint64_t(0);

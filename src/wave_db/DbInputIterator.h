@@ -104,7 +104,7 @@ class DbInputIterator {
     // Walks the blocks from the current one, so nearby lookups are cheap; a
     // lookup that would walk past more than a few blocks jumps by the
     // track's block index (DbDatabaseMapping::getBlockIndex), which the first
-    // such lookup makes.
+    // such lookup makes and every later one uses.
     void goToTime(int64_t time);
     // When valid and the current block holds an event: the last event at
     // `time`, else the last event before it, else the track's first event.
@@ -151,9 +151,9 @@ class DbInputIterator {
     // the current block starts after it). False when it stopped after
     // `limit` moves without arriving.
     bool walkBlocks(int64_t time, uint64_t limit);
-    // Moves to the last block of the block index that starts at or before
-    // `time` (the first block when none does).
-    void jumpByIndex(int64_t time);
+    // Moves to the last block of `index` that starts at or before `time`
+    // (the first block when none does); false when it stays.
+    bool jumpByIndex(int64_t time, const impl::DbBlockIndex& index);
     bool isAtEvent() const { return block.isLoaded() && currentIndex < block.getEventCount(); }
 
     impl::DbDatabaseMapping* database;
