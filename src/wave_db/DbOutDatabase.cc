@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstring>
 
 #include "utl/Exception.h"
@@ -426,6 +427,41 @@ void DbOutDatabase::addDummyInternalTracksEventForReread(uint64_t t) {
         rereadLastDelta = first;
     else
         rereadLastDelta += rereadLargestDeltaStep;
+}
+
+void DbOutDatabase::checkInvariants() const {
+#ifndef NDEBUG
+    static const char* const kDescriptors[kTimeTrackCount] = {
+        DbTimeUtils::timeToDeltaTrackDescriptor,    DbTimeUtils::deltaToTimeTrackDescriptor,
+        DbTimeUtils::timeToCounterTrackDescriptor,  DbTimeUtils::counterToTimeTrackDescriptor,
+        DbTimeUtils::deltaToCounterTrackDescriptor, DbTimeUtils::counterToDeltaTrackDescriptor};
+    for (const auto& entry : consumers) {
+        assert(entry.second != nullptr && "null consumer in the map");
+        auto* recognizer = dynamic_cast<const impl::DbSimpleCounterRecognizer*>(entry.second);
+        auto* cycles = dynamic_cast<const impl::DbSimpleCycleRecognizer*>(entry.second);
+        impl::DbCycleEventConsumer* target =
+            recognizer ? recognizer->getTarget() : cycles ? cycles->getTarget() : nullptr;
+        if (auto* out = dynamic_cast<const impl::DbOutIterator*>(target)) out->checkInvariants();
+    }
+    for (int t = 0; t < kTimeTrackCount; ++t) {
+        bool wanted = counterMode ? (t == kCT || t == kTC || (deltaMode && (t == kCD || t == kDC)))
+                                  : deltaMode && (t == kDT || t == kTD);
+        assert((wanted || timeTracks[t] == nullptr) && "time track of another mode");
+        assert((!wanted || !fresh || timeTracks[t] != nullptr) && "time track missing");
+        if (timeTracks[t] != nullptr) {
+            auto it = consumers.find(kDescriptors[t]);
+            assert(it != consumers.end() && it->second == timeTracks[t] &&
+                   "time track not kept under its descriptor");
+            (void)it;
+        }
+    }
+    // A reopened file brings its own (possibly damaged) state.
+    assert((!fresh || !counterMode || eventCounter != 0 || lastTime == kNone) &&
+           "counter mode restarted its counter");
+    assert((!fresh || !deltaMode || counterMode || lastTime == kNone || lastDelta != kNone) &&
+           "delta mode without a last delta");
+    assert(largestDeltaStep >= 1 && "no delta step");
+#endif
 }
 
 // ---------------------------------------------------------------- values and links

@@ -24,6 +24,16 @@
 // reopened track appends after its last block; the largest delta step and
 // pending runs are not saved.
 //
+// INVARIANTS (checkInvariants):
+//  1. Every consumer of the map exists; the time-track consumers are those of
+//     the mode (none may be missing in a fresh file; a reopened file may lack
+//     some) and each is the map's consumer of its descriptor.
+//  2. In counter mode the event counter of a fresh file is 0 only before the
+//     first event.
+//  3. In delta mode (alone) the last delta of a fresh file is set once the
+//     last time is.
+//  4. The largest delta step is at least 1.
+//
 // ERRORS. Only construction reports one: a file that cannot be opened, or an
 // existing file that is not a wave database of this machine's byte order
 // (magic, version and file-database magic checked before anything is written)
@@ -134,6 +144,10 @@ class DbOutDatabase {
     void flush();
     // The end of the file's permanent space (0 for an empty file).
     uint64_t getDatabaseSize() const;
+
+    // Asserts the invariants of the file comment, and those of every output
+    // iterator (debug builds only).
+    void checkInvariants() const;
 
     // State, for inspection.
     impl::DbDatabaseMapping* getMapping() const { return mapping; }

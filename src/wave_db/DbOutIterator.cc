@@ -2,6 +2,7 @@
 #include "wave_db/DbOutIterator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace _jyx_telva_v2 {
@@ -146,6 +147,26 @@ void DbOutIterator::appendCycle(const DbAlgorithmicEvent& event) {
         return;
     }
     linkBlock(std::move(block));
+}
+
+void DbOutIterator::checkInvariants() const {
+#ifndef NDEBUG
+    assert(timeOffsetSize >= 2 && timeOffsetSize <= 8 && "time offset size out of range");
+    assert(nextCapacity >= 1 && "no capacity for the next block");
+    assert(bool(current) == (currentBlock != 0) && "current block half set");
+    if (!current) return;
+    FileDbPointer<DbHandle> record = mapping->getData<DbHandle>(trackRecord);
+    assert(record && record->getFirstBlock(false) != 0 && "track without its first block");
+    assert(current->getNextBlock(false) == 0 && "current block is not the last one");
+    bool isData = current->getKind(false) == DbBlockHeader::kDataBlock;
+    assert(isData == (data != nullptr) && "data block pointer out of step");
+    if (isData) {
+        assert(count == data->getEventCount(false) && capacity == data->getEventCapacity(false) &&
+               "cached data block fields out of step");
+        assert((count == 0 || blockTime == data->getBlockTime(false)) && "cached block time");
+        assert(count <= capacity && "data block overfull");
+    }
+#endif
 }
 
 // ---------------------------------------------------------------- counter recognizer

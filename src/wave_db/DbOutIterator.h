@@ -27,6 +27,15 @@
 // and two growth parameters, event capacity and time offset size, which start
 // at 5 and 2 for every iterator, also one that continues an existing track,
 // and only grow.
+//
+// INVARIANTS of an output iterator (checkInvariants):
+//  1. 2 <= time offset size <= 8 and the next capacity is at least 1.
+//  2. Once it has a current block (from construction on, unless the file had
+//     no room), the track record's firstBlock is not 0 and the current
+//     block's nextBlock is 0: it is the last block of the chain.
+//  3. `data` is the current block exactly when that is a data block; then
+//     the cached count, capacity and blockTime are its header's, and the
+//     count is at most the capacity.
 #ifndef WAVE_DB_DBOUTITERATOR_H
 #define WAVE_DB_DBOUTITERATOR_H
 
@@ -77,6 +86,9 @@ class DbOutIterator : public DbCycleEventConsumer {
     bool checkDataBlock(int64_t time);
     // min(capacity, 1048528 div (timeOffsetSize + data size)), at least 1.
     uint32_t computeEventCapacity(uint32_t capacity, unsigned timeOffsetSize) const;
+
+    // Asserts the invariants of the file comment (debug builds only).
+    void checkInvariants() const;
 
     uint32_t getNextCapacity() const { return nextCapacity; }
     uint16_t getTimeOffsetSize() const { return timeOffsetSize; }

@@ -90,7 +90,10 @@ class WaveDbRoundTrip : public ::testing::TestWithParam<Mode> {
             advanceClock(mode);
             if (perMille(random) < 2) writer.flush();
             for (TrackModel& t : tracks) emit(writer, t, mode);
+            if (step % 1000 == 0) writer.checkInvariants();
         }
+        writer.flush();
+        writer.checkInvariants();
     }
 
     void advanceClock(const Mode& mode) {

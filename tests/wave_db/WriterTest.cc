@@ -105,6 +105,7 @@ TEST_F(WaveDbWriterTest, DeltaModeStampsEventsWithTheDeltaCount) {
         set(10, 4, 1);
         writer->addEvent(c, &value);
         EXPECT_EQ(10u, writer->getLastTime());
+        writer->checkInvariants();
     }
     EXPECT_EQ((std::vector<Event>{kInitial, step(0, 0), step(3, 10)}), read("<DT>"));
     EXPECT_EQ((std::vector<Event>{kInitial, step(0, 0), step(10, 3)}), read("<TD>"));
@@ -135,6 +136,7 @@ TEST_F(WaveDbWriterTest, CounterAndDeltaModeRecordTimeStepsWithADeltaOfTheirOwn)
         set(5, 2, 0);
         writer->addEvent(c, &value);  // counter 3: the delta changed
         EXPECT_EQ(4u, writer->getEventCounter());
+        writer->checkInvariants();
     }
     EXPECT_EQ((std::vector<Event>{kInitial, step(0, 0), step(2, 1), step(3, 2)}), read("<CD>"));
     EXPECT_EQ((std::vector<Event>{kInitial, step(0, 0), step(1, 2), step(2, 3)}), read("<DC>"));
