@@ -10,7 +10,7 @@
 //                     "blocks" is the track's block count.
 //   GoToTimeRandom    the same track, uniformly random times.
 //   ConvertTimeFast   cached counter-to-time conversions of 1000 keys.
-// The files are written under TMPDIR (the 10^8-event one takes about 600 MB)
+// The files are written under TMPDIR (the 10^8-event one takes about 700 MB)
 // and removed at the end.
 //
 //   build/bench/wave_db_bench --benchmark_min_time=1
