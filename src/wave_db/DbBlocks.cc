@@ -13,10 +13,6 @@ namespace impl {
 
 namespace {
 
-// Sums and products of times and values wrap around in 64 bits.
-int64_t wrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
-int64_t wrapMul(uint64_t a, int64_t b) { return int64_t(a * uint64_t(b)); }
-
 FileDbPointer<void> allocateBlock(FileDbFileMapping* mapping, uint64_t size) {
     if (size > FileDbFileMapping::kLargestPage) return FileDbPointer<void>();
     uint64_t address = mapping->expandPermanentAllocation(uint32_t(size));
@@ -316,9 +312,9 @@ bool DbCycleEvent::mustBeExpanded() const {
 
 void DbCycleEvent::getConsumed(DbEventConsumer& consumer) const {
     for (uint64_t r = 0; r < repeatCount; ++r) {
-        int64_t base = wrapAdd(start, wrapMul(r, cycleLength));
+        int64_t base = DbUtils::wrapAdd(start, DbUtils::wrapMul(r, cycleLength));
         for (uint32_t k = 0; k < componentCount; ++k)
-            consumer.append(wrapAdd(base, components[k].timeOffset), components[k].value);
+            consumer.append(DbUtils::wrapAdd(base, components[k].timeOffset), components[k].value);
     }
 }
 
@@ -345,12 +341,12 @@ bool DbCounterEvent::mustBeExpanded() const { return getEventCount() <= 19; }
 void DbCounterEvent::getConsumed(DbEventConsumer& consumer) const {
     uint32_t size = dataSize < 8 ? dataSize : 8;
     for (uint64_t r = 0; r < repeatCount; ++r) {
-        int64_t baseTime = wrapAdd(initialTime, wrapMul(r, cycleLength));
-        uint64_t baseValue = uint64_t(wrapAdd(initialValue, wrapMul(r, valuePeriod)));
+        int64_t baseTime = DbUtils::wrapAdd(initialTime, DbUtils::wrapMul(r, cycleLength));
+        uint64_t baseValue = uint64_t(DbUtils::wrapAdd(initialValue, DbUtils::wrapMul(r, valuePeriod)));
         consumer.append(baseTime, DbUtils::getLowBytes(baseValue, size));
         for (uint32_t k = 0; k < componentCount; ++k) {
             uint64_t value = baseValue + uint64_t(valueShifts[k]);
-            consumer.append(wrapAdd(baseTime, timeShifts[k]), DbUtils::getLowBytes(value, size));
+            consumer.append(DbUtils::wrapAdd(baseTime, timeShifts[k]), DbUtils::getLowBytes(value, size));
         }
     }
 }
@@ -516,7 +512,7 @@ void DbBlockView::getEvent(uint64_t index, DbEventConsumer& consumer) const {
     if (kind == DbBlockHeader::kDataBlock) {
         const unsigned char* slot = base + DbDataBlockHeader::kSize + index * slotSize;
         uint64_t offset = DbUtils::loadDbTime(slot, timeOffsetSize, reverted);
-        int64_t time = wrapAdd(blockTime, int64_t(offset & timeOffsetMask));
+        int64_t time = DbUtils::wrapAdd(blockTime, int64_t(offset & timeOffsetMask));
         if (offset > timeOffsetMask) {
             consumer.append(time, nullptr);
             return;
@@ -532,12 +528,12 @@ void DbBlockView::getEvent(uint64_t index, DbEventConsumer& consumer) const {
     }
     uint64_t r = index / eventsPerRepetition;
     uint64_t k = index % eventsPerRepetition;
-    int64_t repetition = wrapAdd(blockTime, wrapMul(r, cycleLength));
+    int64_t repetition = DbUtils::wrapAdd(blockTime, DbUtils::wrapMul(r, cycleLength));
     if (kind == DbBlockHeader::kCycleBlock) {
         const unsigned char* entry =
             base + DbCycleBlockHeader::kComponentsOffset + k * (8 + uint64_t(dataSize));
         uint64_t offset = load64(entry, 0, reverted);
-        int64_t time = wrapAdd(repetition, int64_t(offset & ~DbUtils::kUnknownBit));
+        int64_t time = DbUtils::wrapAdd(repetition, int64_t(offset & ~DbUtils::kUnknownBit));
         if ((offset & DbUtils::kUnknownBit) != 0) {
             consumer.append(time, nullptr);
             return;
@@ -551,12 +547,12 @@ void DbBlockView::getEvent(uint64_t index, DbEventConsumer& consumer) const {
         consumer.append(time, value);
         return;
     }
-    uint64_t value = uint64_t(wrapAdd(initialValue, wrapMul(r, valuePeriod)));
+    uint64_t value = uint64_t(DbUtils::wrapAdd(initialValue, DbUtils::wrapMul(r, valuePeriod)));
     int64_t time = repetition;
     if (k > 0) {
         const unsigned char* entry = base + DbCounterBlockHeader::kShiftsOffset + 16 * (k - 1);
         uint64_t shift = load64(entry, 0, reverted);
-        time = wrapAdd(repetition, int64_t(shift & ~DbUtils::kUnknownBit));
+        time = DbUtils::wrapAdd(repetition, int64_t(shift & ~DbUtils::kUnknownBit));
         if ((shift & DbUtils::kUnknownBit) != 0) {
             consumer.append(time, nullptr);
             return;
@@ -572,11 +568,11 @@ int64_t DbBlockView::getEventTime(uint64_t index) const {
     if (kind == DbBlockHeader::kDataBlock) {
         const unsigned char* slot = getBase() + DbDataBlockHeader::kSize + index * slotSize;
         uint64_t offset = DbUtils::loadDbTime(slot, timeOffsetSize, reverted);
-        return wrapAdd(blockTime, int64_t(offset & timeOffsetMask));
+        return DbUtils::wrapAdd(blockTime, int64_t(offset & timeOffsetMask));
     }
     uint64_t r = index / eventsPerRepetition;
     uint64_t offset = getComponentOffset(index % eventsPerRepetition) & ~DbUtils::kUnknownBit;
-    return wrapAdd(wrapAdd(blockTime, wrapMul(r, cycleLength)), int64_t(offset));
+    return DbUtils::wrapAdd(DbUtils::wrapAdd(blockTime, DbUtils::wrapMul(r, cycleLength)), int64_t(offset));
 }
 
 uint64_t DbBlockView::findBoundary(int64_t time, bool after, uint64_t hint) const {

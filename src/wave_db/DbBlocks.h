@@ -70,6 +70,9 @@ class DbUtils {
     static uint64_t convertToDatabaseFormat(uint64_t value, unsigned size);
     // Copies `size` bytes reversed: memory order to database format and back.
     static void copyReversed(unsigned char* destination, const void* source, uint32_t size);
+    // Sums and products of times and values, wrapping around in 64 bits.
+    static int64_t wrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+    static int64_t wrapMul(uint64_t a, int64_t b) { return int64_t(a * uint64_t(b)); }
     // The value of `size` (at most 8) bytes in memory order as a 64-bit
     // number, missing high bytes zero.
     static uint64_t loadNumber(const void* value, uint32_t size);

@@ -71,6 +71,14 @@ bool DbInputIterator::load(DbBlockView& view, uint64_t address) const {
     return true;
 }
 
+bool DbInputIterator::moveTo(uint64_t address) {
+    DbBlockView view;
+    if (address == 0 || !load(view, address)) return false;
+    block = std::move(view);
+    currentBlock = address;
+    return true;
+}
+
 void DbInputIterator::setCurrentBlock(uint64_t address) {
     if (address == 0 || !load(block, address)) {
         block.clear();
@@ -91,31 +99,13 @@ void DbInputIterator::goToFirst() {
 void DbInputIterator::goToFirstBlock() { setCurrentBlock(track.firstBlock); }
 
 void DbInputIterator::goToLastBlock() {
-    if (!block.isLoaded()) return;
-    for (;;) {
-        uint64_t next = block.getNextAddress();
-        DbBlockView view;
-        if (next == 0 || !load(view, next)) return;
-        block = std::move(view);
-        currentBlock = next;
+    while (block.isLoaded() && moveTo(block.getNextAddress())) {
     }
 }
 
-void DbInputIterator::goToPrevBlock() {
-    uint64_t prev = block.getPrevAddress();
-    DbBlockView view;
-    if (prev == 0 || !load(view, prev)) return;
-    block = std::move(view);
-    currentBlock = prev;
-}
+void DbInputIterator::goToPrevBlock() { moveTo(block.getPrevAddress()); }
 
-void DbInputIterator::goToNextBlock() {
-    uint64_t next = block.getNextAddress();
-    DbBlockView view;
-    if (next == 0 || !load(view, next)) return;
-    block = std::move(view);
-    currentBlock = next;
-}
+void DbInputIterator::goToNextBlock() { moveTo(block.getNextAddress()); }
 
 void DbInputIterator::goToLast() {
     if (!isValid()) return;
@@ -160,12 +150,7 @@ bool DbInputIterator::jumpByIndex(int64_t time, const impl::DbBlockIndex& index)
         index.begin(), index.end(), time,
         [](int64_t t, const impl::DbBlockIndexEntry& e) { return t < e.blockTime; });
     const impl::DbBlockIndexEntry& target = after == index.begin() ? index.front() : *(after - 1);
-    if (target.address == currentBlock) return false;
-    DbBlockView view;
-    if (!load(view, target.address)) return false;
-    block = std::move(view);
-    currentBlock = target.address;
-    return true;
+    return target.address != currentBlock && moveTo(target.address);
 }
 
 void DbInputIterator::goToTime(int64_t time) {
@@ -225,11 +210,7 @@ bool DbInputIterator::goNext() {
         ++currentIndex;
         return true;
     }
-    uint64_t next = block.getNextAddress();
-    DbBlockView view;
-    if (next == 0 || !load(view, next)) return false;
-    block = std::move(view);
-    currentBlock = next;
+    if (!moveTo(block.getNextAddress())) return false;
     currentIndex = 0;
     return true;
 }
@@ -239,12 +220,7 @@ bool DbInputIterator::goPrev() {
         --currentIndex;
         return true;
     }
-    if (!block.isLoaded()) return false;
-    uint64_t prev = block.getPrevAddress();
-    DbBlockView view;
-    if (prev == 0 || !load(view, prev)) return false;
-    block = std::move(view);
-    currentBlock = prev;
+    if (!block.isLoaded() || !moveTo(block.getPrevAddress())) return false;
     currentIndex = block.getEventCount() > 0 ? block.getEventCount() - 1 : 0;
     return true;
 }

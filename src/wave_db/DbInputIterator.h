@@ -146,6 +146,9 @@ class DbInputIterator {
     bool load(impl::DbBlockView& view, uint64_t address) const;
     // Makes `address` the current block (0 or a failing block: none).
     void setCurrentBlock(uint64_t address);
+    // Moves to the block at `address` when it loads; false (staying) for 0
+    // or a failing block.
+    bool moveTo(uint64_t address);
     // Walks from the current block towards `time` (forwards while the next
     // block starts at or before it; when that moved nothing, backwards while
     // the current block starts after it). False when it stopped after

@@ -294,6 +294,13 @@ void DbOutDatabase::appendTime(TimeTrack track, uint64_t key, uint64_t value) {
     if (timeTracks[track] != nullptr) timeTracks[track]->append(int64_t(key), &value);
 }
 
+void DbOutDatabase::startDeltaMode() {
+    appendTime(kDT, 0, 0);
+    appendTime(kTD, 0, 0);
+    lastTime = 0;
+    lastDelta = 0;
+}
+
 void DbOutDatabase::startCounterMode() {
     // Counter value 0 belongs to the time tracks alone.
     if (deltaMode) {
@@ -314,12 +321,7 @@ void DbOutDatabase::addEvent(DbEventConsumer* consumer, const void* value) {
         return;
     }
     if (!counterMode) {
-        if (lastTime == kNone) {
-            appendTime(kDT, 0, 0);
-            appendTime(kTD, 0, 0);
-            lastTime = 0;
-            lastDelta = 0;
-        }
+        if (lastTime == kNone) startDeltaMode();
         uint64_t t = *currentTime;
         if (t != lastTime) {
             lastTime = t;
@@ -366,12 +368,7 @@ void DbOutDatabase::addEventAt(DbEventConsumer* consumer, int64_t time, const vo
 void DbOutDatabase::addInternalTracksEvent(uint64_t t) {
     if (!deltaMode && !counterMode) return;
     if (!counterMode) {
-        if (lastTime == kNone) {
-            appendTime(kDT, 0, 0);
-            appendTime(kTD, 0, 0);
-            lastTime = 0;
-            lastDelta = 0;
-        }
+        if (lastTime == kNone) startDeltaMode();
         if (t == lastTime) return;
         lastTime = t;
         if (*currentDelta > largestDeltaStep) largestDeltaStep = *currentDelta;
@@ -437,11 +434,9 @@ void DbOutDatabase::checkInvariants() const {
         DbTimeUtils::deltaToCounterTrackDescriptor, DbTimeUtils::counterToDeltaTrackDescriptor};
     for (const auto& entry : consumers) {
         assert(entry.second != nullptr && "null consumer in the map");
-        auto* recognizer = dynamic_cast<const impl::DbSimpleCounterRecognizer*>(entry.second);
-        auto* cycles = dynamic_cast<const impl::DbSimpleCycleRecognizer*>(entry.second);
-        impl::DbCycleEventConsumer* target =
-            recognizer ? recognizer->getTarget() : cycles ? cycles->getTarget() : nullptr;
-        if (auto* out = dynamic_cast<const impl::DbOutIterator*>(target)) out->checkInvariants();
+        if (auto* run = dynamic_cast<const impl::DbRunRecognizer*>(entry.second))
+            if (auto* out = dynamic_cast<const impl::DbOutIterator*>(run->getTarget()))
+                out->checkInvariants();
     }
     for (int t = 0; t < kTimeTrackCount; ++t) {
         bool wanted = counterMode ? (t == kCT || t == kTC || (deltaMode && (t == kCD || t == kDC)))

@@ -169,6 +169,8 @@ class DbOutDatabase {
     void createTimeTracks();
     // Appends (key, value as an 8-byte number) to a time track that exists.
     void appendTime(TimeTrack track, uint64_t key, uint64_t value);
+    // The first entries of the time tracks (delta mode alone, counter mode).
+    void startDeltaMode();
     void startCounterMode();
 
     _jyx_telva_utl::String path;

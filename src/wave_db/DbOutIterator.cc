@@ -11,9 +11,6 @@ namespace impl {
 
 namespace {
 
-int64_t wrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
-int64_t wrapMul(uint64_t a, int64_t b) { return int64_t(a * uint64_t(b)); }
-
 // Whether `t` lies at or after `from` by a distance a signed 64-bit number
 // holds.
 bool isSpan(int64_t from, int64_t t) {
@@ -169,161 +166,110 @@ void DbOutIterator::checkInvariants() const {
 #endif
 }
 
-// ---------------------------------------------------------------- counter recognizer
+// ---------------------------------------------------------------- recognizers
 
-DbSimpleCounterRecognizer::DbSimpleCounterRecognizer(uint32_t dataSize,
-                                                     DbCycleEventConsumer* target)
-    : dataSize(dataSize),
-      target(target),
-      n(0),
-      t0(0),
-      dt1(0),
-      period(0),
-      v0(0),
-      dv1(0),
-      valuePeriod(0) {}
+DbRunRecognizer::DbRunRecognizer(uint32_t dataSize, DbCycleEventConsumer* target)
+    : dataSize(dataSize), target(target), n(0), t0(0), dt1(0), period(0) {}
 
-DbSimpleCounterRecognizer::~DbSimpleCounterRecognizer() {
-    flush();
-    delete target;
-}
+DbRunRecognizer::~DbRunRecognizer() { delete target; }
 
-void DbSimpleCounterRecognizer::append(int64_t t, const void* value) {
+void DbRunRecognizer::append(int64_t t, const void* value) {
     if (value == nullptr) {
         flush();
         target->append(t, nullptr);
         return;
     }
-    uint64_t v = DbUtils::loadNumber(value, dataSize);
     if (n == 0) {
         t0 = t;
-        v0 = v;
         dt1 = period = 0;
-        dv1 = valuePeriod = 0;
+        takeFirstValue(value);
         n = 1;
         return;
     }
-    bool matches;
     if (n == 1) {
-        matches = isSpan(t0, t);
-        if (matches) {
+        if (isSpan(t0, t)) {
             dt1 = t - t0;
-            dv1 = v - v0;
+            takeSecondValue(value);
             n = 2;
             return;
         }
     } else {
+        bool inTime = true;
         if (n == 2) {
             // The third event fixes the period; it may not lie before the
             // second.
-            matches = isSpan(t0, t) && t - t0 >= dt1;
+            inTime = isSpan(t0, t) && t - t0 >= dt1;
             period = int64_t(uint64_t(t) - uint64_t(t0));
-            valuePeriod = v - v0;
         }
-        uint64_t m = n / 2;
-        int64_t time = wrapAdd(t0, wrapMul(m, period));
-        uint64_t expected = v0 + m * valuePeriod;
-        if (n % 2 == 1) {
-            time = wrapAdd(time, dt1);
-            expected += dv1;
-        }
-        matches = (n != 2 || matches) && t == time && v == expected;
-        if (matches) {
+        int64_t expected = DbUtils::wrapAdd(t0, DbUtils::wrapMul(n / 2, period));
+        if (n % 2 == 1) expected = DbUtils::wrapAdd(expected, dt1);
+        if (inTime && t == expected && continuesRun(value, n)) {
             ++n;
             return;
         }
     }
     flush();
-    append(t, value);
+    append(t, value);  // starts a new run
 }
 
-void DbSimpleCounterRecognizer::flush() {
-    uint64_t m = n / 2;
-    if (m >= 1) {
+void DbRunRecognizer::flush() {
+    if (n > 0) emitRun(n / 2, n % 2 == 1);
+    n = 0;
+}
+
+void DbSimpleCounterRecognizer::takeFirstValue(const void* value) {
+    v0 = DbUtils::loadNumber(value, dataSize);
+    dv1 = valuePeriod = 0;
+}
+
+void DbSimpleCounterRecognizer::takeSecondValue(const void* value) {
+    dv1 = DbUtils::loadNumber(value, dataSize) - v0;
+}
+
+bool DbSimpleCounterRecognizer::continuesRun(const void* value, uint64_t index) {
+    uint64_t v = DbUtils::loadNumber(value, dataSize);
+    if (index == 2) valuePeriod = v - v0;
+    uint64_t expected = v0 + (index / 2) * valuePeriod;
+    if (index % 2 == 1) expected += dv1;
+    return v == expected;
+}
+
+void DbSimpleCounterRecognizer::emitRun(uint64_t repetitions, bool odd) {
+    if (repetitions >= 1) {
         int64_t timeShift = dt1;
         int64_t valueShift = int64_t(dv1);
-        DbCounterEvent event(dataSize, t0, int64_t(v0), period, int64_t(valuePeriod), m,
-                             &timeShift, &valueShift, 1);
+        DbCounterEvent event(dataSize, t0, int64_t(v0), period, int64_t(valuePeriod),
+                             repetitions, &timeShift, &valueShift, 1);
         target->appendCycle(event);
     }
-    if (n % 2 == 1) {
-        uint64_t last = v0 + m * valuePeriod;
-        target->append(wrapAdd(t0, wrapMul(m, period)), DbUtils::getLowBytes(last, dataSize));
+    if (odd) {
+        uint64_t last = v0 + repetitions * valuePeriod;
+        target->append(DbUtils::wrapAdd(t0, DbUtils::wrapMul(repetitions, period)),
+                       DbUtils::getLowBytes(last, dataSize));
     }
-    n = 0;
 }
 
-// ---------------------------------------------------------------- cycle recognizer
-
-DbSimpleCycleRecognizer::DbSimpleCycleRecognizer(uint32_t dataSize, DbCycleEventConsumer* target)
-    : dataSize(dataSize),
-      target(target),
-      n(0),
-      t0(0),
-      dt1(0),
-      period(0),
-      a(dataSize),
-      b(dataSize) {}
-
-DbSimpleCycleRecognizer::~DbSimpleCycleRecognizer() {
-    flush();
-    delete target;
+void DbSimpleCycleRecognizer::takeFirstValue(const void* value) {
+    std::memcpy(a.data(), value, dataSize);
 }
 
-void DbSimpleCycleRecognizer::append(int64_t t, const void* value) {
-    if (value == nullptr) {
-        flush();
-        target->append(t, nullptr);
-        return;
-    }
-    if (n == 0) {
-        t0 = t;
-        std::memcpy(a.data(), value, dataSize);
-        dt1 = period = 0;
-        n = 1;
-        return;
-    }
-    bool matches;
-    if (n == 1) {
-        matches = isSpan(t0, t);
-        if (matches) {
-            dt1 = t - t0;
-            std::memcpy(b.data(), value, dataSize);
-            n = 2;
-            return;
-        }
-    } else {
-        matches = true;
-        if (n == 2) {
-            matches = isSpan(t0, t) && t - t0 >= dt1;
-            period = int64_t(uint64_t(t) - uint64_t(t0));
-        }
-        uint64_t m = n / 2;
-        int64_t time = wrapAdd(t0, wrapMul(m, period));
-        const std::vector<unsigned char>* expected = &a;
-        if (n % 2 == 1) {
-            time = wrapAdd(time, dt1);
-            expected = &b;
-        }
-        matches = matches && t == time && std::memcmp(value, expected->data(), dataSize) == 0;
-        if (matches) {
-            ++n;
-            return;
-        }
-    }
-    flush();
-    append(t, value);
+void DbSimpleCycleRecognizer::takeSecondValue(const void* value) {
+    std::memcpy(b.data(), value, dataSize);
 }
 
-void DbSimpleCycleRecognizer::flush() {
-    uint64_t m = n / 2;
-    if (m >= 1) {
+bool DbSimpleCycleRecognizer::continuesRun(const void* value, uint64_t index) {
+    const std::vector<unsigned char>& expected = index % 2 == 1 ? b : a;
+    return std::memcmp(value, expected.data(), dataSize) == 0;
+}
+
+void DbSimpleCycleRecognizer::emitRun(uint64_t repetitions, bool odd) {
+    if (repetitions >= 1) {
         DbCycleComponent components[2] = {{0, a.data()}, {dt1, b.data()}};
-        DbCycleEvent event(t0, period, m, components, 2);
+        DbCycleEvent event(t0, period, repetitions, components, 2);
         target->appendCycle(event);
     }
-    if (n % 2 == 1) target->append(wrapAdd(t0, wrapMul(m, period)), a.data());
-    n = 0;
+    if (odd)
+        target->append(DbUtils::wrapAdd(t0, DbUtils::wrapMul(repetitions, period)), a.data());
 }
 
 }  // namespace impl

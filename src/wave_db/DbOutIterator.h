@@ -123,51 +123,75 @@ class DbOutIterator : public DbCycleEventConsumer {
     uint64_t largestOffset;
 };
 
-// Recognizes runs of values of 1 to 8 bytes.
-class DbSimpleCounterRecognizer : public DbEventConsumer {
+// The rhythm of a run, shared by the two recognizers: event 2j at t0 + j T,
+// event 2j + 1 at t0 + j T + dt1 (file comment). What the values must do is
+// the subclass's.
+class DbRunRecognizer : public DbEventConsumer {
   public:
-    // Takes ownership of `target`.
-    DbSimpleCounterRecognizer(uint32_t dataSize, DbCycleEventConsumer* target);
-    // Flushes, then deletes the target.
-    ~DbSimpleCounterRecognizer() override;
+    // Deletes the target; a subclass's destructor flushes first (a pending run
+    // needs the subclass's values).
+    ~DbRunRecognizer() override;
 
     void append(int64_t time, const void* value) override;
+    // Hands the pending run, if any, to the target and starts afresh.
     void flush() override;
 
     DbCycleEventConsumer* getTarget() const { return target; }
 
-  private:
+  protected:
+    // Takes ownership of `target`.
+    DbRunRecognizer(uint32_t dataSize, DbCycleEventConsumer* target);
+
+    // The value of the run's first and second event.
+    virtual void takeFirstValue(const void* value) = 0;
+    virtual void takeSecondValue(const void* value) = 0;
+    // Whether the value of event `index` (2 or more) continues the run; the
+    // third event may fix what later ones are compared with.
+    virtual bool continuesRun(const void* value, uint64_t index) = 0;
+    // Passes a run of `repetitions` pairs, and its last event when `odd`, to
+    // the target.
+    virtual void emitRun(uint64_t repetitions, bool odd) = 0;
+
     uint32_t dataSize;
     DbCycleEventConsumer* target;
-    uint64_t n;
+    uint64_t n;  // events in the pending run
     int64_t t0;
     int64_t dt1;
     int64_t period;  // T
+};
+
+// Recognizes runs of values of 1 to 8 bytes, read as 64-bit numbers: event 2j
+// carries v0 + j V, event 2j + 1 v0 + j V + dv1.
+class DbSimpleCounterRecognizer : public DbRunRecognizer {
+  public:
+    DbSimpleCounterRecognizer(uint32_t dataSize, DbCycleEventConsumer* target)
+        : DbRunRecognizer(dataSize, target), v0(0), dv1(0), valuePeriod(0) {}
+    ~DbSimpleCounterRecognizer() override { flush(); }
+
+  private:
+    void takeFirstValue(const void* value) override;
+    void takeSecondValue(const void* value) override;
+    bool continuesRun(const void* value, uint64_t index) override;
+    void emitRun(uint64_t repetitions, bool odd) override;
+
     uint64_t v0;
     uint64_t dv1;
     uint64_t valuePeriod;  // V
 };
 
-// Recognizes two values alternating at a fixed rhythm, of any size.
-class DbSimpleCycleRecognizer : public DbEventConsumer {
+// Recognizes two values A and B alternating at a fixed rhythm, of any size.
+class DbSimpleCycleRecognizer : public DbRunRecognizer {
   public:
-    // Takes ownership of `target`.
-    DbSimpleCycleRecognizer(uint32_t dataSize, DbCycleEventConsumer* target);
-    // Flushes, then deletes the target.
-    ~DbSimpleCycleRecognizer() override;
-
-    void append(int64_t time, const void* value) override;
-    void flush() override;
-
-    DbCycleEventConsumer* getTarget() const { return target; }
+    DbSimpleCycleRecognizer(uint32_t dataSize, DbCycleEventConsumer* target)
+        : DbRunRecognizer(dataSize, target), a(dataSize), b(dataSize) {}
+    ~DbSimpleCycleRecognizer() override { flush(); }
 
   private:
-    uint32_t dataSize;
-    DbCycleEventConsumer* target;
-    uint64_t n;
-    int64_t t0;
-    int64_t dt1;
-    int64_t period;  // T
+    void takeFirstValue(const void* value) override;
+    void takeSecondValue(const void* value) override;
+    bool continuesRun(const void* value, uint64_t index) override;
+    void emitRun(uint64_t repetitions, bool odd) override;
+
     std::vector<unsigned char> a;
     std::vector<unsigned char> b;
 };
