@@ -133,8 +133,7 @@ class DbBlockHeader {
     // makes sure the header of the block's kind can be read.
     void printForDebug(_jyx_telva_utl::OutputStream& out, bool reverted) const;
 
-  private:
-    unsigned char bytes[kSize];
+    unsigned char bytes[kSize];  // reached through the accessors above
 };
 
 // A data block: the common header, capacity and time offset size, then the
@@ -177,7 +176,6 @@ class DbDataBlockHeader : public DbBlockHeader {
     // range. The new event count.
     uint64_t addEvent(int64_t time, const void* value);
 
-  private:
     unsigned char dataBytes[kSize - DbBlockHeader::kSize];
 };
 
@@ -225,7 +223,6 @@ class DbCycleBlockHeader : public DbBlockHeader {
         return load32(this, kComponentCountOffset, reverted);
     }
 
-  private:
     unsigned char cycleBytes[kSize - DbBlockHeader::kSize];
 };
 
@@ -273,7 +270,6 @@ class DbCounterBlockHeader : public DbBlockHeader {
         return load32(this, kInternalEventCountOffset, reverted);
     }
 
-  private:
     unsigned char counterBytes[kSize - DbBlockHeader::kSize];
 };
 

@@ -116,8 +116,6 @@ DbOutDatabase::DbOutDatabase(const String& path, const uint64_t& currentTime,
       timeTracks(),
       deltaMode(deltaMode),
       counterMode(counterMode),
-      optionFlag3(optionFlag3),
-      optionFlag4(optionFlag4),
       fresh(false) {
     if (path.isNull())
         Exception::throwException("Cannot open a wave database without a file name");

@@ -188,9 +188,7 @@ class DbOutDatabase {
     uint64_t rereadLargestDeltaStep;
     DbEventConsumer* timeTracks[kTimeTrackCount];
     bool deltaMode;
-    bool counterMode;
-    bool optionFlag3;
-    bool optionFlag4;
+    bool counterMode;  // (option flags 3 and 4 are kept in the header only)
     bool fresh;
     FileDbDatabaseReadingFlags readingFlags;  // always clear
 };
