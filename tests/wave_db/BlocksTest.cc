@@ -289,6 +289,30 @@ TEST(WaveDbBlocks, AThousandEventClockBecomesOneCounterBlock) {
         ASSERT_EQ((Event{5 * i, true, std::string(1, char(i % 2))}), events[i + 1]) << i;
 }
 
+TEST(WaveDbBlocks, RunsThatGoBackInTimeAreNotKeptAsBlocks) {
+    // A counter whose times fall steadily: as one run its time shift would be
+    // negative, and a stored shift with its top bit set reads as an unknown
+    // value.
+    TempDir dir;
+    FileBuilder file(dir.path("backwards.wave"));
+    uint64_t record = file.addTrack("falling", 2);
+    std::vector<Event> written = {{-10, true, std::string(2, '\0')}};
+    {
+        impl::DbSimpleCounterRecognizer run(2, new impl::DbOutIterator(&file.mapping, 2, record));
+        for (uint16_t i = 0; i < 40; ++i) {
+            run.append(1000 - 5 * i, &i);
+            written.push_back({1000 - 5 * i, true, databaseBytes(i, 2)});
+        }
+    }
+    file.mapping.flush();
+    auto handle = file.mapping.getData<impl::DbHandle>(record);
+    DbTrack track(handle.get(), file.mapping.readingFlags);
+    Reading reading(file.mapping.getFileName().c_str());
+    EXPECT_EQ(written, reading.forward(track));
+    for (const DbBlockView& block : blocksOf(file.mapping, track))
+        EXPECT_EQ(DbBlockHeader::kDataBlock, block.getKind());
+}
+
 TEST(WaveDbBlocks, RunsThatFitTheCurrentBlockOrAreShortAreReplayed) {
     TempDir dir;
     FileBuilder file(dir.path("replay.wave"));
