@@ -133,7 +133,9 @@ int64_t DbTimeUtils::convertCounterToCurrentTimeDeltas(DbInputIterator* first,
     TimeConverter counter;
     if (!lookUp(first, key, counter)) return -1;
     TimeConverter step;
-    if (!lookUp(second, counter.eventTime, step) || !step.known) return -1;
+    // Times are never negative; a damaged track's may be (and the difference
+    // would not fit).
+    if (!lookUp(second, counter.eventTime, step) || !step.known || step.value < 0) return -1;
     int64_t time = convertTime(second, key);
     if (time < 0) return -1;
     return time - step.value;

@@ -83,6 +83,16 @@ TEST_F(WaveDbTimeUtilsTest, CompositeConversionsChainTheirTracks) {
     EXPECT_EQ(3, DbTimeUtils::convertCounterToCurrentTimeDeltas(nullptr, ct, 3));
 }
 
+TEST_F(WaveDbTimeUtilsTest, NegativeTimesOfDamagedTracksConvertNothing) {
+    // The step's value is negative and the time at the key near the largest
+    // number: their difference does not fit.
+    build({{"first", {{4, 1}}},
+           {"second", {{4, uint64_t(INT64_MIN) + 5}, {6, uint64_t(INT64_MAX) - 1}}}});
+    DbInputIterator* first = iterator("first");
+    DbInputIterator* second = iterator("second");
+    EXPECT_EQ(-1, DbTimeUtils::convertCounterToCurrentTimeDeltas(first, second, 6));
+}
+
 TEST_F(WaveDbTimeUtilsTest, TracksOfOtherWidthsConvertNothing) {
     {
         FileBuilder file(path);
