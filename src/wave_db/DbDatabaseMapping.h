@@ -102,7 +102,8 @@ class DbDatabaseMapping : public FileDbFileMapping {
     void fillHandleTable();
     // Pushes the address of every track record into `out` in creation order
     // (chunks from firstHandleChunk, slots in order); the first damage met
-    // (nothing found: DbDamage()).
+    // (nothing found: DbDamage()). An invalid mapping (no file-database
+    // magic) lists nothing.
     DbDamage walkHandles(_jyx_telva_utl::OutIterator<unsigned long long>& out);
     // The record of the track with this descriptor (the table first, then one
     // walk of the file on a miss); null when the file has no such track.
