@@ -31,20 +31,19 @@ const char* directoryOrCurrent(const char* directory) {
 }
 
 // Writes `text` as the whole content of the file at `path` (created or
-// truncated). Throws an Exception naming the file when it cannot be opened
-// or not every byte reached it.
+// truncated). Throws "Could not write file <path>.\nError: <reason>" when it
+// cannot be opened or not every byte reached it.
 void writeTextFile(const String& path, const StringBuffer& text) {
-    FILE* file = _jyx_telva_utl::FileUtilities::fopen_ex(path, "w");
-    unsigned length = text.getLength();
-    bool written = std::fwrite(text.getBuffer(), 1, length, file) == length;
-    int writeError = written ? 0 : errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        writeError = errno;
+    FILE* file = _jyx_telva_utl::FileUtilities::fopen(path, "w");
+    int error = file == nullptr ? errno : 0;
+    if (file != nullptr) {
+        unsigned length = text.getLength();
+        if (std::fwrite(text.getBuffer(), 1, length, file) != length) error = errno;
+        if (std::fclose(file) != 0 && error == 0) error = errno;
     }
-    if (written) return;
+    if (file != nullptr && error == 0) return;
     StringBuffer message(80, true);
-    message << "Could not write file " << path << ".\nError: " << std::strerror(writeError);
+    message << "Could not write file " << path << ".\nError: " << std::strerror(error);
     Exception::throwException(message.makeString());
 }
 

@@ -1,13 +1,16 @@
 // The Tcl recorder and replayer (see TclRecorder.h).
 #include "document/tcl/TclRecorder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "document/Document.h"
 #include "document/tcl/Variables.h"
 #include "tcl/TclObject.h"
+#include "utl/Exception.h"
 #include "utl/FileUtilities.h"
+#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_document {
 namespace tcl {
@@ -57,7 +60,12 @@ void TclRecorder::start(const char* fileName) {
     if (fileName == nullptr) return;
     // Opened before anything changes: a file that cannot be written is the
     // caller's error, and the recording in progress goes on.
-    FILE* file = _jyx_telva_utl::FileUtilities::fopen_ex(fileName, "w");
+    FILE* file = _jyx_telva_utl::FileUtilities::fopen(fileName, "w");
+    if (file == nullptr) {
+        _jyx_telva_utl::StringBuffer message(80, true);
+        message << "Cannot record into " << fileName << ": " << std::strerror(errno);
+        _jyx_telva_utl::Exception::throwException(message.makeString());
+    }
     std::setbuf(file, nullptr);
     auto* recorder = new TclRecorder(new _jyx_telva_utl::FileOutputStream(file, true));
     stop();

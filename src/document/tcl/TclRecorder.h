@@ -56,8 +56,8 @@ class TclRecorder : public RecordReplayListener {
     ~TclRecorder() override;
 
     // Nothing for a null name. Opens the file for writing (truncated,
-    // unbuffered); when it cannot be opened, throws an Exception naming it
-    // and the system's reason, and the current recording (if any) goes on.
+    // unbuffered); when it cannot be opened, throws "Cannot record into
+    // <file>: <reason>" and the current recording (if any) goes on.
     // Otherwise stops the current recording and records into the file.
     static void start(const char* fileName);
     // Stops the current recording: the recorder leaves the hub and is
