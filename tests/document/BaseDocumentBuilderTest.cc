@@ -147,7 +147,8 @@ TEST_F(BaseDocumentBuilderTest, TheConsoleAndCompilationViews) {
             buildDocumentWorkspace();
         }
         void createOwnVariables() override {
-            addTclStringVariable(Interfaces::CurrentCompilationTab, "CurrentCompilationTab", "none");
+            addTclStringVariable(Interfaces::CurrentCompilationTab, "CurrentCompilationTab",
+                                 "none");
             addTclBooleanVariable(Interfaces::ShowCompilationView, "ShowCompilationView", false);
             addTclBooleanVariable(Interfaces::HasConsole, "HasConsole", console);
         }

@@ -120,7 +120,8 @@ class InheritLog : public RecordReplayListener {
   public:
     explicit InheritLog(Log& log) : log(log) {}
     void fire(const RecordInheritDocumentEvent& e) override {
-        log.push_back("inherit " + std::string(e.parent.typeName) + " " + std::string(e.child.typeName));
+        log.push_back("inherit " + std::string(e.parent.typeName) + " " +
+                      std::string(e.child.typeName));
     }
     Log& log;
 };
@@ -129,8 +130,8 @@ class DocumentBuilderTest : public DocumentTest {
   protected:
     // The value of a document's variable ("<unset>" when it does not exist).
     std::string value(Document* document, const char* prefix, const char* name) {
-        std::string variable = std::string(Variables::getDocumentWorkspace(document->getID())) +
-                               "::" + prefix + name;
+        std::string variable =
+            std::string(Variables::getDocumentWorkspace(document->getID())) + "::" + prefix + name;
         TclObject v;
         v.getValueFromVariable(variable.c_str());
         return v.isNull() ? "<unset>" : v.getString();
@@ -282,7 +283,8 @@ TEST_F(DocumentBuilderTest, EveryVariableOperationMakesItsModelItsVariableAndIts
     Document* document = makeDocument(typeA(), "A");
     TraceBuilder builder(document, log);
     TclObject pair;
-    pair << "x" << "y z";
+    pair << "x"
+         << "y z";
     builder.ownVariables = [&](TraceBuilder& b) {
         EXPECT_NE(b.addTclStringVariable(ids[0], "S", "text"), nullptr);
         EXPECT_NE(b.addTclIntegerVariable(ids[1], "I", -4), nullptr);
@@ -308,10 +310,21 @@ TEST_F(DocumentBuilderTest, EveryVariableOperationMakesItsModelItsVariableAndIts
         const char* name;
         const char* value;
     } scalars[] = {
-        {"S", "text"},  {"I", "-4"},     {"Bounded", "99"},  {"L", "1234567"},
-        {"LL", "1099511627776"},         {"D", "2.5"},       {"LD", "0.25"},
-        {"B", "1"},     {"E", "7"},      {"EmptyList", ""},  {"List", "x {y z}"},
-        {"Tree", ""},   {"CS", "compound"}, {"CI", "5"},     {"CB", "0"},
+        {"S", "text"},
+        {"I", "-4"},
+        {"Bounded", "99"},
+        {"L", "1234567"},
+        {"LL", "1099511627776"},
+        {"D", "2.5"},
+        {"LD", "0.25"},
+        {"B", "1"},
+        {"E", "7"},
+        {"EmptyList", ""},
+        {"List", "x {y z}"},
+        {"Tree", ""},
+        {"CS", "compound"},
+        {"CI", "5"},
+        {"CB", "0"},
         {"CL", "x {y z}"},
     };
     for (const auto& c : scalars) {
@@ -324,8 +337,8 @@ TEST_F(DocumentBuilderTest, EveryVariableOperationMakesItsModelItsVariableAndIts
     std::string tree = Variables::getModelVariableName(document, "Tree").c_str();
     EXPECT_EQ(run((tree + " label 0").c_str()), "root label");
     // The bounds and the member count apply to later writes.
-    EXPECT_EQ(run(("catch {set " + std::string(Variables::getModelVariableName(document, "Bounded")) +
-                   " 11}")
+    EXPECT_EQ(run(("catch {set " +
+                   std::string(Variables::getModelVariableName(document, "Bounded")) + " 11}")
                       .c_str()),
               "1");
     EXPECT_NE(dynamic_cast<TableArrayVariableModel*>(document->getModel("Table")), nullptr);
@@ -350,9 +363,9 @@ TEST_F(DocumentBuilderTest, StorableVariablesAreStoredOnEveryChange) {
     EXPECT_TRUE(model->isStoringEnabled());
     model->setValue(TclObject("second"));
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    EXPECT_EQ(run(("set f [open " + directory + "/w.Stored]; set t [read $f]; close $f; set t")
-                      .c_str()),
-              "second");
+    EXPECT_EQ(
+        run(("set f [open " + directory + "/w.Stored]; set t [read $f]; close $f; set t").c_str()),
+        "second");
     EXPECT_EQ(run(("file exists " + directory + "/w.Plain").c_str()), "0");
     run(("file delete -force " + directory).c_str());
 }

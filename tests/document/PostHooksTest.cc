@@ -62,7 +62,10 @@ TEST_F(PostHooksTest, UncommentGivesTheComparisonForm) {
 
 TEST_F(PostHooksTest, LinesAreAddedOnceTrimmedAndCommentedLinesCountAsPresent) {
     TclObject loaded;
-    loaded << "  # logCommand $docID Old" << "  kept verbatim  " << "  kept verbatim  " << "";
+    loaded << "  # logCommand $docID Old"
+           << "  kept verbatim  "
+           << "  kept verbatim  "
+           << "";
     PostHookBody hook("T.Apply", " docID tag args ", loaded);
     EXPECT_FALSE(hook.isModified());
     EXPECT_EQ(hook.getLines().size(), 3u);  // duplicates and blanks kept, the empty line not

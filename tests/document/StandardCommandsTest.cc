@@ -82,7 +82,8 @@ class DialogBuilder : public DocumentBuilder {
                              "/data/start.doc");
         addTclStringVariable(S::ReadDocumentDialogTitle, "ReadDocumentDialogTitle", "Open a file");
         addTclListVariable(S::ReadDocumentDialogTypes, "ReadDocumentDialogTypes",
-                           TclObject() << (TclObject() << "Documents" << ".doc"));
+                           TclObject() << (TclObject() << "Documents"
+                                                       << ".doc"));
         addTclIntegerVariable(S::SubDocumentForSaveID, "SubDocumentForSaveID", 0);
         addTclStringVariable(S::SubDocumentForSaveTag, "SubDocumentForSaveTag", "Part");
         addTclIntegerVariable(S::SaveOnlySubDocument, "SaveOnlySubDocument", 1);
@@ -179,8 +180,10 @@ TEST_F(StandardCommandsTest, TheReadDialogRecordsItsOutcomeAndReadsTheChosenFile
     recorded.clear();
     run("set ::chosen /data/chosen.doc");
     execute(document, "ReadDocumentDialog");
-    EXPECT_EQ(calls(), "{open /data/start.doc {Open a file} {{Documents .doc}}} {read "
-                       "/data/chosen.doc " + id + "}");
+    EXPECT_EQ(calls(),
+              "{open /data/start.doc {Open a file} {{Documents .doc}}} {read "
+              "/data/chosen.doc " +
+                  id + "}");
     EXPECT_EQ(get(document, "DocumentFile"), "/data/chosen.doc");
     EXPECT_EQ(recorded, (Log{"BatchCommandFlag=1", "OpenFileResult=/data/chosen.doc"}));
 
@@ -241,9 +244,8 @@ TEST_F(StandardCommandsTest, LoadingSucceedsOnlyOnAnIntegerAnswerOtherThanZero) 
         const char* body;
         bool loaded;
     } cases[] = {
-        {"return 1", true},     {"return 7", true},        {"return 0", false},
-        {"return abc", false},  {"return {}", false},      {"error broken", false},
-        {"return 1.5", false},
+        {"return 1", true},   {"return 7", true},      {"return 0", false},   {"return abc", false},
+        {"return {}", false}, {"error broken", false}, {"return 1.5", false},
     };
     for (const auto& c : cases) {
         run(("proc ::Document::readDocumentFile {args} {" + std::string(c.body) + "}").c_str());

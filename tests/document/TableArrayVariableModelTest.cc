@@ -54,12 +54,12 @@ class TableArrayVariableModelTest : public DocumentTest {
 
 TEST_F(TableArrayVariableModelTest, ValuesArePlacedRowByRow) {
     EXPECT_EQ(std::string(TableArrayVariableModel::createIndex(-1, 3)), "-1,3");
-    EXPECT_EQ(tcl_test::text(TableArrayVariableModel::initTableArrayValue(
-                  TclObject("a b c d e"), 0, 0, 3, 1)),
+    EXPECT_EQ(tcl_test::text(
+                  TableArrayVariableModel::initTableArrayValue(TclObject("a b c d e"), 0, 0, 3, 1)),
               "0,0 a 0,1 b 1,0 c 1,1 d 2,0 e");
     // The column starts again at 0, not at the first column.
-    EXPECT_EQ(tcl_test::text(TableArrayVariableModel::initTableArrayValue(
-                  TclObject("a b c"), 1, 1, 4, 1)),
+    EXPECT_EQ(tcl_test::text(
+                  TableArrayVariableModel::initTableArrayValue(TclObject("a b c"), 1, 1, 4, 1)),
               "1,1 a 2,0 b 2,1 c");
     EXPECT_TRUE(TableArrayVariableModel::initTableArrayValue(TclObject(""), 0, 0, 3, 1).isNull());
     TableArrayVariableModel* model = table("a b c d e");
@@ -82,7 +82,7 @@ TEST_F(TableArrayVariableModelTest, ASetKeepsTheTitlesAndTheWidgetAndGrowsTheWid
     TableArrayVariableModel* model = table("");
     setCell("_widget_", ".table");
     setCell("-1,0", "Name");
-    setCell("-1,1", "");  // an empty title is not kept
+    setCell("-1,1", "");         // an empty title is not kept
     setCell("-1,2", "Ignored");  // beyond the data width: not a title cell
     setCell("0,0", "old");
     setCell("7,1", "stale");

@@ -40,7 +40,8 @@ TclObject& CursorListener::blockedWindows() {
 
 void CursorDocumentIterator::push(Document* document) {
     if (document == nullptr) return;
-    String widget = StandardInterfaces::getStringFromModel(document, StandardInterfaces::WidgetName);
+    String widget =
+        StandardInterfaces::getStringFromModel(document, StandardInterfaces::WidgetName);
     if (widget.c_str() == nullptr || widget.c_str()[0] == '\0') return;
     CursorListener::busyWindows() << widget;
     if (!CursorListener::after_id().isEmpty()) return;
@@ -72,8 +73,9 @@ void CursorListener::fire(const RecordingStateChangedEvent& event) {
                                       << "isbusy" << name)
                              .eval();
         if (busy.isEmpty()) continue;
-        (TclObject() << "catch" << (TclObject() << "::blt::busy"
-                                                << "forget" << name))
+        (TclObject() << "catch"
+                     << (TclObject() << "::blt::busy"
+                                     << "forget" << name))
             .eval();
     }
 }

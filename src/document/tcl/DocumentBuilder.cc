@@ -130,8 +130,8 @@ Command* DocumentBuilder::addTclCommand(Command* command, const InterfaceID& id,
     built->addCommand(id, command);
     if (name != nullptr) built->addName(name, id);
     if (command->isAlwaysEnabled(built)) return command;
-    auto* enabler = new EnableCommandModel(getEnableVariableName(name),
-                                           getDisableReasonVariableName(name));
+    auto* enabler =
+        new EnableCommandModel(getEnableVariableName(name), getDisableReasonVariableName(name));
     built->addEnableModel(id, enabler);
     built->setEnabler(command, enabler);
     return command;
@@ -159,11 +159,11 @@ M* DocumentBuilder::makeStorable(M* model, const char* name) {
     return model;
 }
 
-StringVariableModel* DocumentBuilder::addTclStringVariable(const InterfaceID& id,
-                                                           const char* name,
+StringVariableModel* DocumentBuilder::addTclStringVariable(const InterfaceID& id, const char* name,
                                                            const char* initial) {
-    return addVariable<StringVariableModel>(
-        id, name, [&](const String& variable) { return new StringVariableModel(variable, initial); });
+    return addVariable<StringVariableModel>(id, name, [&](const String& variable) {
+        return new StringVariableModel(variable, initial);
+    });
 }
 
 IntegerVariableModel* DocumentBuilder::addTclIntegerVariable(const InterfaceID& id,
@@ -194,8 +194,8 @@ LongLongVariableModel* DocumentBuilder::addTclLongLongVariable(const InterfaceID
     });
 }
 
-DoubleVariableModel* DocumentBuilder::addTclDoubleVariable(const InterfaceID& id,
-                                                           const char* name, double initial) {
+DoubleVariableModel* DocumentBuilder::addTclDoubleVariable(const InterfaceID& id, const char* name,
+                                                           double initial) {
     return addVariable<DoubleVariableModel>(id, name, [&](const String& variable) {
         return new DoubleVariableModel(variable, initial);
     });

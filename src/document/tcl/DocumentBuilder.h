@@ -155,8 +155,8 @@ class DocumentBuilder {
     BooleanVariableModel* addTclBooleanVariable(const InterfaceID& id, const char* name,
                                                 bool initial);
     // The initial value is kept even when it is not below `memberCount`.
-    EnumVariableModel* addTclEnumVariable(int memberCount, const InterfaceID& id,
-                                          const char* name, int initial);
+    EnumVariableModel* addTclEnumVariable(int memberCount, const InterfaceID& id, const char* name,
+                                          int initial);
     // A null initial value (or none) is an empty list.
     ListVariableModel* addTclListVariable(const InterfaceID& id, const char* name,
                                           const TclObject& initial);

@@ -501,8 +501,8 @@ int stopHookGenerator(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 int addHookToCollection(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (wrongCount(interp, objc, objv, 4, "hookName arguments body")) return TCL_ERROR;
-    impl::PostHookCollection::singleton()->insertHook(new impl::PostHookBody(
-        Tcl_GetString(objv[1]), Tcl_GetString(objv[2]), TclObject(objv[3])));
+    impl::PostHookCollection::singleton()->insertHook(
+        new impl::PostHookBody(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]), TclObject(objv[3])));
     return TCL_OK;
 }
 
@@ -623,7 +623,8 @@ proc runCommandWithResult {doc tag args} {
 int createCommands() {
     Tcl_Interp* interp = TclObject::getInterpreter();
     if (interp == nullptr) Exception::throwException("There is no interpreter for the Document commands");
-    TclObject::createCommand("::Document::blockBusyWindows", impl::CursorListener::blockBusyWindows);
+    TclObject::createCommand("::Document::blockBusyWindows",
+                             impl::CursorListener::blockBusyWindows);
     for (const Registration& registration : kCommands) {
         if (Tcl_CreateObjCommand(interp, registration.name, registration.proc, nullptr, nullptr) ==
             nullptr) {

@@ -101,7 +101,8 @@ class PostHookBody {
     PostHookBody(const char* name, const char* arguments);
     // A hook with the elements of `lines` (a Tcl list) added verbatim, in
     // order; not modified.
-    PostHookBody(const char* name, const char* arguments, const _jyx_telva_tcl::utl::TclObject& lines);
+    PostHookBody(const char* name, const char* arguments,
+                 const _jyx_telva_tcl::utl::TclObject& lines);
     PostHookBody(const PostHookBody&) = delete;
     PostHookBody& operator=(const PostHookBody&) = delete;
 

@@ -26,7 +26,8 @@ bool isEmptyText(const char* text) { return text == nullptr || *text == '\0'; }
 // Evaluates {procedure widget} with the document's "WidgetName"; nothing
 // when there is none or it is empty. The outcome is ignored.
 void evalOnWidget(Document* document, const char* procedure) {
-    String widget = StandardInterfaces::getStringFromModel(document, StandardInterfaces::WidgetName);
+    String widget =
+        StandardInterfaces::getStringFromModel(document, StandardInterfaces::WidgetName);
     if (isEmptyText(widget.c_str())) return;
     TclObject command;
     command << procedure << widget;
@@ -83,7 +84,8 @@ void ReadDocumentDialog::run(Document* document) {
         chosen = OpenFileResult.get();
     } else {
         TclObject dialog;
-        dialog << "::UI::open_file_command" << getStringFromModel(document, ReadDocumentDialogInitialFile)
+        dialog << "::UI::open_file_command"
+               << getStringFromModel(document, ReadDocumentDialogInitialFile)
                << getStringFromModel(document, ReadDocumentDialogTitle)
                << getListFromModel(document, ReadDocumentDialogTypes);
         TclObject answer = dialog.eval();

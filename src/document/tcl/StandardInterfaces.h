@@ -121,7 +121,8 @@ class StandardInterfaces : public _jyx_telva_shell::Shell {
     // A copy of the list (a new empty list when it has no elements); an
     // empty list as fallback.
     template <class M = ListVariableModel>
-    static _jyx_telva_tcl::utl::TclObject getListFromModel(Document* document, const InterfaceID& id) {
+    static _jyx_telva_tcl::utl::TclObject getListFromModel(Document* document,
+                                                           const InterfaceID& id) {
         M* model = findModel<M>(document, id);
         _jyx_telva_tcl::utl::TclObject list;
         if (model != nullptr) list = model->getValue();
@@ -130,7 +131,8 @@ class StandardInterfaces : public _jyx_telva_shell::Shell {
     // The model's getValue() (ListVariableModel, BooleanVariableModel); the
     // null value as fallback.
     template <class M = ListVariableModel>
-    static _jyx_telva_tcl::utl::TclObject getValueFromModel(Document* document, const InterfaceID& id) {
+    static _jyx_telva_tcl::utl::TclObject getValueFromModel(Document* document,
+                                                            const InterfaceID& id) {
         M* model = findModel<M>(document, id);
         return model != nullptr ? model->getValue() : _jyx_telva_tcl::utl::TclObject();
     }
@@ -147,7 +149,8 @@ class StandardInterfaces : public _jyx_telva_shell::Shell {
     template <class M = StringVariableModel>
     static bool setStringToModel(Document* document, const InterfaceID& id, const char* text) {
         M* model = findModel<M>(document, id);
-        return model != nullptr && model->setValue(_jyx_telva_tcl::utl::TclObject(text != nullptr ? text : ""));
+        return model != nullptr &&
+               model->setValue(_jyx_telva_tcl::utl::TclObject(text != nullptr ? text : ""));
     }
     template <class M = IntegerVariableModel>
     static bool setIntegerToModel(Document* document, const InterfaceID& id, int value) {
@@ -166,7 +169,8 @@ class StandardInterfaces : public _jyx_telva_shell::Shell {
         return model != nullptr && model->setValue(_jyx_telva_tcl::utl::TclObject(value ? 1 : 0));
     }
     template <class M = ListVariableModel>
-    static bool setListToModel(Document* document, const InterfaceID& id, const _jyx_telva_tcl::utl::TclObject& list) {
+    static bool setListToModel(Document* document, const InterfaceID& id,
+                               const _jyx_telva_tcl::utl::TclObject& list) {
         M* model = findModel<M>(document, id);
         return model != nullptr && model->setValue(list);
     }

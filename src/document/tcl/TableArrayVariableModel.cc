@@ -35,7 +35,8 @@ TclObject placeValues(const TclObject& values, int row, int column, int width, i
     int count = values.getElementCount();
     TclObject pairs;
     for (int i = 0; i < count; ++i) {
-        pairs << TableArrayVariableModel::createIndex(cell.row, cell.column) << values.getElement(i);
+        pairs << TableArrayVariableModel::createIndex(cell.row, cell.column)
+              << values.getElement(i);
         cell.advance();
     }
     if (rows != nullptr) *rows = cell.row + 1;
@@ -179,9 +180,8 @@ void TableArrayVariableModel::restoreInternalDataIfNeeded(const TclObject& title
         ArrayVariableBasedModel::setValue(String(titles.getElement(i).getString()),
                                           titles.getElement(i + 1));
     }
-    ArrayVariableBasedModel::setValue(String(widgetElement),
-                                      widgetName.c_str() != nullptr ? TclObject(widgetName)
-                                                                    : TclObject());
+    ArrayVariableBasedModel::setValue(
+        String(widgetElement), widgetName.c_str() != nullptr ? TclObject(widgetName) : TclObject());
 }
 
 }  // namespace tcl

@@ -50,8 +50,7 @@ class TableArrayVariableModel : public ArrayVariableBasedModel {
     // The array `variableName` with the data cells of `initial` (a flat list
     // of values, null for none), traced.
     TableArrayVariableModel(const String& variableName, const TclObject& initial, int columnCount,
-                            int firstRow, int firstColumn, int titleColumnCount,
-                            int titleRowCount);
+                            int firstRow, int firstColumn, int titleColumnCount, int titleRowCount);
     ~TableArrayVariableModel() override;
 
     // "<row>,<column>" in decimal, e.g. "2,0" or "-1,3".

@@ -143,9 +143,9 @@ void TclReplayer::fire(const RecordDocumentEvent& event) {
 }
 
 void TclReplayer::fire(const RecordInheritDocumentEvent& event) {
-    evalInDocumentNamespace(TclObject() << "setRelations" << event.parent.getID()
-                                        << event.parent.typeName << event.child.getID()
-                                        << event.child.typeName);
+    evalInDocumentNamespace(TclObject()
+                            << "setRelations" << event.parent.getID() << event.parent.typeName
+                            << event.child.getID() << event.child.typeName);
 }
 
 void TclReplayer::fire(const ReplayEnabledEvent&) {

@@ -213,9 +213,7 @@ void TclTransactionRecorder::stop() {
     held = nullptr;
 }
 
-TclTransactionRecorder* TclTransactionRecorder::getStandardRecorder() {
-    return standardRecorder();
-}
+TclTransactionRecorder* TclTransactionRecorder::getStandardRecorder() { return standardRecorder(); }
 
 void TclTransactionRecorder::add(impl::Operation* operation) {
     if (transaction) {
@@ -244,7 +242,8 @@ void TclTransactionRecorder::fire(const VariableSetEvent& event) {
 }
 
 void TclTransactionRecorder::fire(const RecordDocumentEvent& event) {
-    if (transaction) transaction->addOperation(new impl::NewDocumentOperation(event.document.getID()));
+    if (transaction)
+        transaction->addOperation(new impl::NewDocumentOperation(event.document.getID()));
 }
 
 void TclTransactionRecorder::fire(const RecordDocumentTypeEvent& event) {

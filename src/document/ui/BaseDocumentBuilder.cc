@@ -9,8 +9,8 @@
 namespace _jyx_telva_v2 {
 namespace ui {
 
-using _jyx_telva_document::Document;
 using _jyx_telva_document::commandSingleton;
+using _jyx_telva_document::Document;
 using _jyx_telva_object::InterfaceID;
 using _jyx_telva_object::ModelID;
 using _jyx_telva_tcl::utl::TclObject;

@@ -68,8 +68,7 @@ class TestBuilder : public DocumentBuilder {
         if (!standard()) return;
         addTclStringVariable(S::ErrorMessage, "ErrorMessage", "");
         addTclStringVariable(S::DocumentFile, "DocumentFile", "");
-        addTclStringVariable(S::ReadDocumentDialogInitialFile, "ReadDocumentDialogInitialFile",
-                             "");
+        addTclStringVariable(S::ReadDocumentDialogInitialFile, "ReadDocumentDialogInitialFile", "");
         addTclStringVariable(S::ReadDocumentDialogTitle, "ReadDocumentDialogTitle", "Read");
         addTclListVariable(S::ReadDocumentDialogTypes, "ReadDocumentDialogTypes");
     }
@@ -132,8 +131,7 @@ TclObject busyDelay(const TclObject& arguments) {
 TclObject busyState(const TclObject&) {
     TclObject state;
     typedef _jyx_telva_document::tcl::impl::CursorListener Listener;
-    state << Listener::after_id() << Listener::busyWindows()
-          << Listener::blockedWindows();
+    state << Listener::after_id() << Listener::busyWindows() << Listener::blockedWindows();
     return state;
 }
 
