@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/DocumentTestSupport.h"
+#include "document/StandardCommandsSupport.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/StandardCommands.h"
 #include "document/tcl/StandardInterfaces.h"
@@ -89,16 +90,7 @@ class DialogBuilder : public DocumentBuilder {
         addTclIntegerVariable(S::SaveOnlySubDocument, "SaveOnlySubDocument", 1);
     }
     void createCommands() override {
-        addTclCommand(ReadDocumentCommand::singleton(), ReadDocumentCommand::ID,
-                      "ReadDocumentCommand");
-        addTclCommand(ReadDocumentDialog::singleton(), ReadDocumentDialog::ID,
-                      "ReadDocumentDialog");
-        addTclCommand(WriteDocumentCommand::singleton(), WriteDocumentCommand::ID,
-                      "WriteDocumentCommand");
-        addTclCommand(HelpCommand::singleton(), HelpCommand::ID, "HelpCommand");
-        addTclCommand(RaiseCommand::singleton(), RaiseCommand::ID, "RaiseCommand");
-        addTclCommand(HideWindowCommand::singleton(), HideWindowCommand::ID, "HideWindowCommand");
-        addTclCommand(DestroyCommand::singleton(), DestroyCommand::ID, "DestroyCommand");
+        addStandardCommands(*this);
         if (apply != nullptr) addTclCommand(apply, ApplyCommand::ID, "ApplyCommand");
         addTclCommand(OKCommand::singleton(), OKCommand::ID, "OKCommand");
     }

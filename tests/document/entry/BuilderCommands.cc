@@ -30,6 +30,7 @@
 
 #include "document/Document.h"
 #include "document/DocumentManager.h"
+#include "document/StandardCommandsSupport.h"
 #include "document/entry/Entry.h"
 #include "document/tcl/BusyWindows.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -74,16 +75,7 @@ class TestBuilder : public DocumentBuilder {
     }
     void createCommands() override {
         if (!standard()) return;
-        addTclCommand(ReadDocumentCommand::singleton(), ReadDocumentCommand::ID,
-                      "ReadDocumentCommand");
-        addTclCommand(ReadDocumentDialog::singleton(), ReadDocumentDialog::ID,
-                      "ReadDocumentDialog");
-        addTclCommand(WriteDocumentCommand::singleton(), WriteDocumentCommand::ID,
-                      "WriteDocumentCommand");
-        addTclCommand(HelpCommand::singleton(), HelpCommand::ID, "HelpCommand");
-        addTclCommand(RaiseCommand::singleton(), RaiseCommand::ID, "RaiseCommand");
-        addTclCommand(HideWindowCommand::singleton(), HideWindowCommand::ID, "HideWindowCommand");
-        addTclCommand(DestroyCommand::singleton(), DestroyCommand::ID, "DestroyCommand");
+        document_test::addStandardCommands(*this);
     }
 
   private:
