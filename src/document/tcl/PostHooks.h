@@ -15,7 +15,9 @@
 //   \n
 //   }\n
 //
-// for example, for T.Apply with the arguments "docID tag args":
+// (<name> is written as one Tcl word: a name with blanks or special
+// characters is braced, a plain name stays as it is); for example, for
+// T.Apply with the arguments "docID tag args":
 //
 //   hook T.Apply { docID tag args } {
 //     logCommand $docID Refresh
