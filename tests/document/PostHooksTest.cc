@@ -88,6 +88,9 @@ TEST_F(PostHooksTest, LinesAreAddedOnceTrimmedAndCommentedLinesCountAsPresent) {
     EXPECT_FALSE(hook.isModified());
     EXPECT_EQ(textOf(hook, false), "");
     EXPECT_EQ(textOf(hook, true).substr(0, 10), "hook T.App");
+    // A name that is not one plain word stays one word of the hook command.
+    PostHookBody spaced("Main Window.Apply", "docID tag args");
+    EXPECT_EQ(textOf(spaced, true), "hook {Main Window.Apply} { docID tag args } {\n\n}\n");
 }
 
 TEST_F(PostHooksTest, AHookFileIsWrittenOnlyWhenItGainedLines) {
