@@ -12,6 +12,7 @@
 //                                        then joins; "" for none)
 //       -widget PATH                     a "WidgetName" string variable
 //       -strings {NAME VALUE ...}        string variables
+//       -table {NAME COLUMNS VALUES}     a table array variable
 //       -standard 1                      "ErrorMessage", "DocumentFile",
 //                                        "ReadDocumentDialogInitialFile",
 //                                        "ReadDocumentDialogTitle",
@@ -22,6 +23,10 @@
 //                                        RaiseCommand, HideWindowCommand and
 //                                        DestroyCommand, each under its class
 //                                        name
+//   test::table ID NAME OP ?ARG ...?     the table array model NAME: setValue
+//                                        VALUES, set VALUE ROW COLUMN (each
+//                                        answering 1 or 0), data (getData;
+//                                        "<null>" for null)
 //   test::busyDelay MS SCRIPT            evaluates SCRIPT at global level
 //                                        with the busy delay bound to MS;
 //                                        answers its result
@@ -65,6 +70,12 @@ class TestBuilder : public DocumentBuilder {
             std::string name = strings.getElement(i).getString();
             addTclStringVariable(interfaceNamed(name), name.c_str(),
                                  strings.getElement(i + 1).getString());
+        }
+        TclObject table = option("-table");
+        if (!table.isNull()) {
+            std::string name = table.getElement(0).getString();
+            addTclTableArrayVariable(interfaceNamed(name), name.c_str(), table.getElement(2),
+                                     table.getElement(1).getInteger_ex());
         }
         if (!standard()) return;
         addTclStringVariable(S::ErrorMessage, "ErrorMessage", "");
@@ -112,6 +123,27 @@ TclObject build(const TclObject& arguments) {
     return TclObject(document->getID());
 }
 
+TclObject tableCommand(const TclObject& arguments) {
+    Document* document = documentArgument(arguments, 0);
+    auto* model =
+        dynamic_cast<TableArrayVariableModel*>(document->getModel(word(arguments, 1).c_str()));
+    if (model == nullptr) Exception::throwException("no such table");
+    std::string op = word(arguments, 2);
+    if (op == "setValue") return TclObject(model->setValue(arguments.getElement(3)) ? 1 : 0);
+    if (op == "set") {
+        return TclObject(model->set(arguments.getElement(3).getString(),
+                                    arguments.getElement(4).getInteger_ex(),
+                                    arguments.getElement(5).getInteger_ex())
+                             ? 1
+                             : 0);
+    }
+    if (op == "data") {
+        TclObject data = model->getData();
+        return data.isNull() ? TclObject("<null>") : data;
+    }
+    Exception::throwException("unknown table operation");
+}
+
 TclObject busyDelay(const TclObject& arguments) {
     _jyx_telva_utl::Local<int> delay(AppBusy::busy_delay, arguments.getElement(0).getInteger_ex());
     TclObject script;
@@ -131,6 +163,7 @@ TclObject busyState(const TclObject&) {
 
 void createBuilderTestCommands() {
     TclObject::createCommand("test::build", build);
+    TclObject::createCommand("test::table", tableCommand);
     TclObject::createCommand("test::busyDelay", busyDelay);
     TclObject::createCommand("test::busyState", busyState);
 }

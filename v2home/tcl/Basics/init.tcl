@@ -58,6 +58,7 @@ foreach {procedure package} {
     ::UI::hideWindow                                      UI:Window
     ::UI::silentDestroyWidget                             UI:Window
     ::UI::open_file_command                               UI:Window
+    ::UI::tableArray                                      UI:TableArray
     ::UI::Message::errorMessage                           UI:Message
     ::UI::Message::warningMessage                         UI:Message
     ::Document::readDocumentFile                          Document:File
