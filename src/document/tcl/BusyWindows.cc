@@ -2,6 +2,7 @@
 #include "document/tcl/BusyWindows.h"
 
 #include "document/TopLevelDocumentsModel.h"
+#include "tcl/Utilities.h"
 
 namespace _jyx_telva_document {
 namespace tcl {
@@ -52,6 +53,9 @@ void CursorDocumentIterator::push(Document* document) {
 }
 
 void CursorListener::fire(const RecordingStateChangedEvent& event) {
+    // The change comes as a command starts or ends: its caller's result is
+    // not this listener's to change.
+    _jyx_telva_tcl::utl::SaveTclResult keep;
     if (!event.enabled) {
         CursorDocumentIterator queue;
         TopLevelDocumentsModel::singleton()->getDocuments().getElements(queue);

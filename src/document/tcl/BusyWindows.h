@@ -28,8 +28,9 @@
 //            reports busy (`::blt::busy isbusy`) is released
 //            (`catch {::blt::busy forget NAME}`)
 //
-// Every evaluation's error is ignored. Main thread only; the delayed part
-// runs from the event loop's timer.
+// Every evaluation's error is ignored, and the interpreter's result is kept
+// around the listener's work (it runs as commands start and end). Main
+// thread only; the delayed part runs from the event loop's timer.
 #ifndef DOCUMENT_TCL_BUSYWINDOWS_H
 #define DOCUMENT_TCL_BUSYWINDOWS_H
 

@@ -8,6 +8,7 @@
 #include "document/Document.h"
 #include "document/tcl/Variables.h"
 #include "tcl/TclObject.h"
+#include "tcl/Utilities.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
 #include "utl/StringBuffer.h"
@@ -117,8 +118,10 @@ void TclRecorder::fire(const VariableSetEvent& event) {
 namespace {
 
 // Evaluates the word list `command` in the namespace ::Document; the outcome
-// is ignored.
+// is ignored, and the interpreter's result is kept (the events come while
+// commands run).
 void evalInDocumentNamespace(const TclObject& command) {
+    _jyx_telva_tcl::utl::SaveTclResult keep;
     TclObject eval;
     eval << "namespace"
          << "eval"
@@ -149,6 +152,7 @@ void TclReplayer::fire(const RecordInheritDocumentEvent& event) {
 }
 
 void TclReplayer::fire(const ReplayEnabledEvent&) {
+    _jyx_telva_tcl::utl::SaveTclResult keep;
     TclObject notify;
     notify << "::Document::replayEnabledModel"
            << "notifyListeners"
@@ -161,6 +165,7 @@ void TclReplayer::fire(const ReplayEnabledEvent&) {
 }
 
 void TclReplayer::fire(const ReplayDisabledEvent&) {
+    _jyx_telva_tcl::utl::SaveTclResult keep;
     TclObject notify;
     notify << "::Document::replayEnabledModel"
            << "notifyListeners"

@@ -34,7 +34,7 @@
 //                        REPLAY_ENABLED; ::Document::deleteRelationsBeforeSet := 1
 //   replay disabled      ::Document::replayEnabledModel notifyListeners
 //                        REPLAY_DISABLED
-// (each evaluated in the namespace ::Document; outcomes ignored).
+// (outcomes ignored; the interpreter's result is kept around each).
 //
 // At most one recorder and one replayer listen at a time; each class keeps
 // its current instance in a static strong reference. The hub holds its
