@@ -18,15 +18,6 @@ using _jyx_telva_v2::types::impl::TypeUtilities;
 using namespace _jyx_telva_v2::types::ondisk;
 
 namespace {
-// The offset of a list member in its record (offsetof is only
-// conditionally supported on the derived record classes).
-template <class R, class L>
-std::size_t listOffset(L R::*member) {
-    alignas(R) static char probe[sizeof(R)];
-    const R* record = reinterpret_cast<const R*>(probe);
-    return std::size_t(reinterpret_cast<const char*>(&(record->*member)) - probe);
-}
-
 // Word 0 of a list element: the next element.
 void setNext(void* element, uint32_t next) { std::memcpy(element, &next, sizeof next); }
 }  // namespace
@@ -151,26 +142,63 @@ template <>
 NamedObjectsTable<Variable>& tableOf<Variable>(ObjectFileData& data, int) {
     return data.variables;
 }
+
+// Types: 0 the tagged table (classes, unions, enums), 1 the untagged one.
+template <class T>
+int tableNumber(const T*) {
+    return 0;
+}
+template <>
+int tableNumber<Type>(const Type* type) {
+    return type->isCompound() || type->getKind() == Type::kEnum ? 0 : 1;
+}
 }  // namespace
 
 template <class T>
 void TypesBuilder::registerRecord(uint32_t handle, int which) {
     if (!registration) return;
-    AccessIndexedType<TypesDataOnDisk> root = database->getTypesDataOnDisk();
-    const MemoryIndexType<T> record(handle);
-    tableOf<T>(*root.get(), which).appendAndLockUnique(record);
-    // The root's entry does not count as a holder.
-    _jyx_telva_v2::types::impl::dropLock(
-        _jyx_telva_v2::types::impl::RecordTraits<T>::lockCount(*TypeUtilities::derefObject(record)));
-    if (!hasObjectFile) return;
-    ObjectFileDataBundle* bundle = root->objects.findBundle(objectPath.c_str());
-    tableOf<T>(*bundle->getObjectFileData(objectFormat.c_str()), which).appendAndLockUnique(record);
+    enterRecord<T>(handle, which, false);
 }
 
+template <class T>
+uint32_t TypesBuilder::enterRecord(uint32_t handle, int which, bool unique) {
+    using _jyx_telva_v2::types::impl::RecordTraits;
+    AccessIndexedType<TypesDataOnDisk> root = database->getTypesDataOnDisk();
+    MemoryIndexType<T> record(handle);
+    NamedObjectsTable<T>& rootTable = tableOf<T>(*root.get(), which);
+    const MemoryIndexType<T> equal =
+        unique ? rootTable.findIdentical(record) : MemoryIndexType<T>();
+    if (equal.getIndex() != 0 && equal.getIndex() != handle) {
+        RecordTraits<T>::destroy(handle);
+        record = equal;
+    } else {
+        rootTable.appendAndLockUnique(record);
+        // The root's entry does not count as a holder.
+        _jyx_telva_v2::types::impl::dropLock(
+            RecordTraits<T>::lockCount(*TypeUtilities::derefObject(record)));
+    }
+    if (hasObjectFile) {
+        ObjectFileDataBundle* bundle = root->objects.findBundle(objectPath.c_str());
+        tableOf<T>(*bundle->getObjectFileData(objectFormat.c_str()), which)
+            .appendAndLockUnique(record);
+    }
+    return record.getIndex();
+}
+
+template <class T>
+uint32_t TypesBuilder::enterUnique(uint32_t handle) {
+    SetCurrentTypesData bind(database);
+    const T* record = TypeUtilities::derefObject<T>(handle);
+    return record == nullptr ? 0 : enterRecord<T>(handle, tableNumber(record), true);
+}
+
+template uint32_t TypesBuilder::enterUnique<Type>(uint32_t);
+template uint32_t TypesBuilder::enterUnique<NameInfo>(uint32_t);
+template uint32_t TypesBuilder::enterUnique<Function>(uint32_t);
+template uint32_t TypesBuilder::enterUnique<Variable>(uint32_t);
+
 void TypesBuilder::registerType(uint32_t handle) {
-    const Type* type = static_cast<const Type*>(at(handle));
-    const bool tagged = type->isCompound() || type->getKind() == Type::kEnum;
-    registerRecord<Type>(handle, tagged ? 0 : 1);
+    registerRecord<Type>(handle, tableNumber(static_cast<const Type*>(at(handle))));
 }
 
 uint32_t TypesBuilder::makeType(Type::Kind kind, const char* name, std::size_t size) {

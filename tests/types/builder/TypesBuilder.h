@@ -49,6 +49,15 @@ typedef std::vector<uint8_t> Bytes;
 
 class TypesBuilder;
 
+// The byte offset of a list (or any member) in its record class (offsetof
+// is only conditionally supported on the derived record classes).
+template <class R, class L>
+std::size_t listOffset(L R::*member) {
+    alignas(R) static char probe[sizeof(R)];
+    const R* record = reinterpret_cast<const R*>(probe);
+    return std::size_t(reinterpret_cast<const char*>(&(record->*member)) - probe);
+}
+
 // Adds members to a class or union made by TypesBuilder::compound.
 class CompoundBuilder {
   public:
@@ -162,6 +171,14 @@ class TypesBuilder {
     // Writes the database to `path` (TypesData::write).
     void write(const std::string& path);
 
+    // Enters a record made with registration off (a Type, NameInfo,
+    // Function or Variable, named by now) into the tables as registration
+    // does, unless its table holds an equal record of its name: that record
+    // is entered into the current object file's table instead and the new
+    // one is deleted. The handle of the record entered.
+    template <class T>
+    uint32_t enterUnique(uint32_t handle);
+
     // ---- For the member builders ----------------------------------------
     // A zeroed record of `bytes` bytes; its handle.
     uint32_t allocate(std::size_t bytes);
@@ -186,6 +203,11 @@ class TypesBuilder {
     void registerType(uint32_t handle);
     template <class T>
     void registerRecord(uint32_t handle, int which);
+    // Enters the record into table `which` of the root and of the current
+    // object file; with `unique`, an equal record entered already takes its
+    // place (the new one is deleted). The handle entered.
+    template <class T>
+    uint32_t enterRecord(uint32_t handle, int which, bool unique);
 
     _jyx_telva_object::ObjRef<TypesData> database;
     std::string objectPath;
