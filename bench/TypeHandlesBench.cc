@@ -113,7 +113,8 @@ BENCHMARK(BM_SizeOnRecords);
 void BM_VisibleNameThroughHandles(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        for (const TypePointer& handle : f.handles) benchmark::DoNotOptimize(handle.getTypeVisibleName());
+        for (const TypePointer& handle : f.handles)
+            benchmark::DoNotOptimize(handle.getTypeVisibleName());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(f.handles.size()));
 }

@@ -148,7 +148,9 @@ void Type::FixNameVisitor::visitVoidType(Type* type) { type->setName("v"); }
 void Type::FixNameVisitor::visitTypedefType(ReferringType* type) {
     prefixed(type, TypedefSupport::mangledNamePrefix, type->target);
 }
-void Type::FixNameVisitor::visitConstType(ReferringType* type) { prefixed(type, "K", type->target); }
+void Type::FixNameVisitor::visitConstType(ReferringType* type) {
+    prefixed(type, "K", type->target);
+}
 void Type::FixNameVisitor::visitVolatileType(ReferringType* type) {
     prefixed(type, "V", type->target);
 }
@@ -291,8 +293,9 @@ void Type::doReplaceIDsByNames(const impl::ObjectByIndex& table) {
     const char* own = getName();
     const bool temporary = own == nullptr || own[0] == 0 || std::strstr(own, "._") != nullptr;
     if (getKind() == kEnum && temporary) {
-        setName(patchTemporaryGeneratedMangledName(own, static_cast<EnumType*>(this)->getUniquifier())
-                    .c_str());
+        setName(
+            patchTemporaryGeneratedMangledName(own, static_cast<EnumType*>(this)->getUniquifier())
+                .c_str());
     } else if (isCompound() && temporary) {
         auto* compound = static_cast<CompoundType*>(this);
         const char* tag = compound->getTag();
@@ -324,7 +327,9 @@ void replaceInBlock(Block& block, const impl::ObjectByIndex& table, unsigned dep
 }
 }  // namespace
 
-void Block::doReplaceIDsByNames(const impl::ObjectByIndex& table) { replaceInBlock(*this, table, 0); }
+void Block::doReplaceIDsByNames(const impl::ObjectByIndex& table) {
+    replaceInBlock(*this, table, 0);
+}
 
 void Function::doReplaceIDsByNames(const impl::ObjectByIndex& table) {
     returnType.replaceIDByName(table);

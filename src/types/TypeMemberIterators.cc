@@ -154,8 +154,9 @@ unsigned long TypePointer::FieldIterator::computeFieldLocation(unsigned long add
 // ------------------------------------------------------------------ methods
 
 String TypePointer::MethodIterator::getMethodName() const {
-    return access(*this, String(),
-                  [](const ondisk::CompoundTypeMethod& method) { return textOf(method.getName()); });
+    return access(*this, String(), [](const ondisk::CompoundTypeMethod& method) {
+        return textOf(method.getName());
+    });
 }
 
 String TypePointer::MethodIterator::getMethodPhysicalName() const {
@@ -165,8 +166,9 @@ String TypePointer::MethodIterator::getMethodPhysicalName() const {
 }
 
 String TypePointer::MethodIterator::getMethodFullName() const {
-    return access(*this, String(),
-                  [](const ondisk::CompoundTypeMethod& method) { return method.getVisibleName(true); });
+    return access(*this, String(), [](const ondisk::CompoundTypeMethod& method) {
+        return method.getVisibleName(true);
+    });
 }
 
 String TypePointer::MethodIterator::getMethodSimpleName() const {
@@ -196,7 +198,8 @@ TypePointer TypePointer::MethodIterator::getMethodReturnTypePointer() const {
 TypePointer::ArgumentIterator TypePointer::MethodIterator::getArgumentIterator() const {
     return access(*this, ArgumentIterator(), [this](const ondisk::CompoundTypeMethod& method) {
         const ondisk::FunctionType* function = method.getFunctionType();
-        return ArgumentIterator(type, function == nullptr ? nullptr : function->arguments.getFirst());
+        return ArgumentIterator(type,
+                                function == nullptr ? nullptr : function->arguments.getFirst());
     });
 }
 
@@ -239,7 +242,8 @@ String TypePointer::EnumTypeValueIterator::getEnumTypeValueName() const {
 }
 
 uint32_t TypePointer::EnumTypeValueIterator::getEnumTypeValueNumericValue() const {
-    return access(*this, uint32_t(0), [](const ondisk::EnumTypeValue& value) { return value.value; });
+    return access(*this, uint32_t(0),
+                  [](const ondisk::EnumTypeValue& value) { return value.value; });
 }
 
 TypePointer TypePointer::ArgumentIterator::getArgumentTypePointer() const {

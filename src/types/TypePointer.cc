@@ -124,7 +124,9 @@ bool TypePointer::isAddressTypePointer() const {
 bool TypePointer::isPointerTypePointer() const {
     return bareKindIn(*this, Type::kPointer, Type::kPointer);
 }
-bool TypePointer::isArrayTypePointer() const { return bareKindIn(*this, Type::kArray, Type::kArray); }
+bool TypePointer::isArrayTypePointer() const {
+    return bareKindIn(*this, Type::kArray, Type::kArray);
+}
 bool TypePointer::isFunctionTypePointer() const {
     return bareKindIn(*this, Type::kFunction, Type::kMethod);
 }
@@ -170,9 +172,8 @@ String TypePointer::getBareTypePhysicalName() const {
 }
 
 String TypePointer::getTypeVisibleName() const {
-    return query(*this, String(), [](const Type* r) {
-        return Type::getVisibleName(const_cast<Type*>(r));
-    });
+    return query(*this, String(),
+                 [](const Type* r) { return Type::getVisibleName(const_cast<Type*>(r)); });
 }
 
 String TypePointer::getTypeTemplateName() const {
@@ -430,8 +431,8 @@ String TypesData::getFileAndLineByTypePointer(const TypePointer& type, unsigned 
     return textOf(info->getFile());
 }
 
-String TypesData::getFileAndLineByTypePointerInFile(const TypePointer& type,
-                                                    const char* sourceFile, unsigned long* line) {
+String TypesData::getFileAndLineByTypePointerInFile(const TypePointer& type, const char* sourceFile,
+                                                    unsigned long* line) {
     if (sourceFile == nullptr || sourceFile[0] == 0) return getFileAndLineByTypePointer(type, line);
     const String wanted = fileTail(sourceFile);
     String key = type.getCompoundTypeTag();
@@ -448,7 +449,8 @@ String TypesData::getFileAndLineByTypePointerInFile(const TypePointer& type,
         remembered = String(file);
         if (line != nullptr) *line = info->line;
         const String tail = fileTail(file);
-        if (!tail.isNull() && !wanted.isNull() && StringUtilities::equal(tail.c_str(), wanted.c_str()))
+        if (!tail.isNull() && !wanted.isNull() &&
+            StringUtilities::equal(tail.c_str(), wanted.c_str()))
             return remembered;
     }
     return remembered;

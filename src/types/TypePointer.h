@@ -359,8 +359,7 @@ class TypePointer::MethodIterator : public impl::MemberIteratorBase<ondisk::Comp
     bool isMethodDestructor() const;
 };
 
-class TypePointer::EnumTypeValueIterator
-    : public impl::MemberIteratorBase<ondisk::EnumTypeValue> {
+class TypePointer::EnumTypeValueIterator : public impl::MemberIteratorBase<ondisk::EnumTypeValue> {
   public:
     EnumTypeValueIterator() {}
     EnumTypeValueIterator(const TypePointer& type, const ondisk::EnumTypeValue* current)
@@ -374,7 +373,8 @@ class TypePointer::EnumTypeValueIterator
     uint32_t getEnumTypeValueNumericValue() const;
 };
 
-class TypePointer::ArgumentIterator : public impl::MemberIteratorBase<ondisk::FunctionTypeArgument> {
+class TypePointer::ArgumentIterator
+    : public impl::MemberIteratorBase<ondisk::FunctionTypeArgument> {
   public:
     ArgumentIterator() {}
     ArgumentIterator(const TypePointer& type, const ondisk::FunctionTypeArgument* current)
@@ -396,8 +396,13 @@ class TypePointer::VirtualBaseClassesInfo {
 class TypePointer::ClassHierarchyVisitor {
   public:
     ClassHierarchyVisitor()
-        : virtualBases(nullptr), stop(false), descend(true), visitSiblings(true), depth(0),
-          visits(0), exhausted(false) {}
+        : virtualBases(nullptr),
+          stop(false),
+          descend(true),
+          visitSiblings(true),
+          depth(0),
+          visits(0),
+          exhausted(false) {}
 
     // Visits the base's type with this visitor (the walk's own step).
     virtual void applyToBaseClass(const BaseClassIterator& base);

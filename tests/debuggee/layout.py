@@ -57,7 +57,8 @@ def word(name):
 
 def describe(lines, dies, name, type_, die):
     lines.append("class %s size %d" % (word(name), type_.sizeof))
-    inherited = [child for child in (die.children if die else []) if child.tag == "DW_TAG_inheritance"]
+    children = die.children if die else []
+    inherited = [child for child in children if child.tag == "DW_TAG_inheritance"]
     bases = [field for field in type_.fields() if field.is_base_class]
     for field, child in zip(bases, inherited):
         base = qualified(dies[child.reference("DW_AT_type")])

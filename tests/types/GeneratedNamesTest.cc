@@ -27,10 +27,10 @@ TEST(PatchTemporaryNameTest, Examples) {
              {"3._1", r},
              {"N3foo3._7E", "N3foo" + r + "E"},
              {"N3._13._2E", "N" + r + r + "E"},
-             {"a9._b", "a9._b"},      // the digit counts past the end
+             {"a9._b", "a9._b"},  // the digit counts past the end
              {"N3foo4barE", "N3foo4barE"},
-             {"._x", "._x"},          // "._" with no digit in front
-             {"x0._y", "x0._y"},      // 0 is no length
+             {"._x", "._x"},      // "._" with no digit in front
+             {"x0._y", "x0._y"},  // 0 is no length
              {"", r},
          }) {
         EXPECT_EQ(c.expected, str(patchTemporaryGeneratedMangledName(c.name, u))) << c.name;

@@ -65,9 +65,9 @@ TEST_F(TypeMemberIteratorsTest, WalkOrderVisitsAVirtualBaseOnce) {
     diamond(true);
     Recorder walk;
     handle("1D").traverseClassHierarchy(walk);
-    EXPECT_EQ((Strings{"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "post B2",
-                       "post D"}),
-              walk.calls);
+    EXPECT_EQ(
+        (Strings{"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "post B2", "post D"}),
+        walk.calls);
     EXPECT_EQ(nullptr, walk.virtualBases);
     // A second walk starts with an empty set.
     walk.calls.clear();
@@ -79,8 +79,8 @@ TEST_F(TypeMemberIteratorsTest, WalkOrderVisitsANonVirtualBaseOnEachPath) {
     diamond(false);
     Recorder walk;
     handle("1D").traverseClassHierarchy(walk);
-    EXPECT_EQ((Strings{"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "pre A",
-                       "post A", "post B2", "post D"}),
+    EXPECT_EQ((Strings{"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "pre A", "post A",
+                       "post B2", "post D"}),
               walk.calls);
 }
 
@@ -95,13 +95,15 @@ TEST_F(TypeMemberIteratorsTest, FlagsSteerTheWalk) {
              {"pre B1", 0, {"pre D", "pre B1"}},
              {"post A", 0, {"pre D", "pre B1", "pre A", "post A"}},
              {"pre D", 1, {"pre D", "post D"}},
-             {"pre B1", 1, {"pre D", "pre B1", "post B1", "pre B2", "pre A", "post A", "post B2",
-                            "post D"}},
+             {"pre B1",
+              1,
+              {"pre D", "pre B1", "post B1", "pre B2", "pre A", "post A", "post B2", "post D"}},
              // Cleared while B1 is visited: B2 is skipped.
              {"post B1", 2, {"pre D", "pre B1", "pre A", "post A", "post B1", "post D"}},
              // Cleared before B1's own bases: B1's loop takes it back.
-             {"pre B1", 2, {"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "post B2",
-                            "post D"}},
+             {"pre B1",
+              2,
+              {"pre D", "pre B1", "pre A", "post A", "post B1", "pre B2", "post B2", "post D"}},
          }) {
         struct Steer : Recorder {
             const Case* c;
@@ -278,11 +280,10 @@ TEST_F(TypeMemberIteratorsTest, EnumeratorsAndOtherKinds) {
     }
     EXPECT_EQ((Strings{"Red=0", "Green=7", "Blue=4294967295"}), seen);
     // An int has no members: exhausted iterators without database.
-    for (bool atEnd : {handle("i").getBaseClassIterator().atEnd(),
-                       handle("i").getFieldIterator().atEnd(),
-                       handle("i").getMethodIterator().atEnd(),
-                       handle("6Colour").getFieldIterator().atEnd(),
-                       handle("i").getEnumTypeValueIterator().atEnd()}) {
+    for (bool atEnd :
+         {handle("i").getBaseClassIterator().atEnd(), handle("i").getFieldIterator().atEnd(),
+          handle("i").getMethodIterator().atEnd(), handle("6Colour").getFieldIterator().atEnd(),
+          handle("i").getEnumTypeValueIterator().atEnd()}) {
         EXPECT_TRUE(atEnd);
     }
     EXPECT_EQ(nullptr, handle("i").getMethodIterator().getTypePointer().getTypesData());

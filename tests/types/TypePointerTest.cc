@@ -323,7 +323,8 @@ TEST_F(TypePointerTest, SourcePositions) {
     EXPECT_EQ(20ul, line);
     EXPECT_EQ("/src/b/other.h", str(handle("N2ns4ItemE").getFileAndLineInFile("none.h", &line)));
     b.typeName("Lone", "7Nowhere", "", 1);
-    EXPECT_TRUE(TypePointer(b.data(), String("7Nowhere")).getFileAndLineInFile("a.h", &line).isNull());
+    EXPECT_TRUE(
+        TypePointer(b.data(), String("7Nowhere")).getFileAndLineInFile("a.h", &line).isNull());
     EXPECT_EQ("/src/a/item.h", str(handle("4Item").getFileAndLineInFile("", &line)));
 }
 

@@ -89,7 +89,8 @@ class Line {
     Bytes hex(const std::string& text) const {
         Bytes bytes;
         if (text == "-") return bytes;
-        if (text.empty() || text.size() % 2 != 0) fail("\"" + text + "\" is no hexadecimal byte string");
+        if (text.empty() || text.size() % 2 != 0)
+            fail("\"" + text + "\" is no hexadecimal byte string");
         for (std::size_t i = 0; i < text.size(); i += 2) {
             char pair[3] = {text[i], text[i + 1], 0};
             char* end = nullptr;
@@ -141,7 +142,8 @@ bool splitWords(const std::string& line, std::vector<std::string>& words, std::s
                 return false;
             }
         } else {
-            while (i < line.size() && !std::isspace((unsigned char)line[i])) word.push_back(line[i++]);
+            while (i < line.size() && !std::isspace((unsigned char)line[i]))
+                word.push_back(line[i++]);
         }
         words.push_back(word);
     }
@@ -175,8 +177,7 @@ class Reader {
         return writer.reference(word.c_str());
     }
     static bool isId(const std::string& word) {
-        return !word.empty() &&
-               word.find_first_not_of("0123456789") == std::string::npos;
+        return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
     }
 
     void typeLine(Line& l);
@@ -185,8 +186,6 @@ class Reader {
     void functionMember(Line& l, Body& body);
     void variableLine(Line& l);
     void typeNameLine(Line& l);
-    // A new variable record in the block `block`.
-    uint32_t localVariable(Line& l, uint32_t block, uint32_t function);
 
     TypesDbWriter& writer;
     std::vector<Body> open;
@@ -236,11 +235,11 @@ void Reader::typeLine(Line& l) {
         int arguments;  // 0 none, 1 a size, 2 a reference
     };
     static const Simple simple[] = {
-        {"void", Type::kVoid, 0},          {"int", Type::kInt, 1},
-        {"float", Type::kFloat, 1},        {"complex", Type::kComplex, 1},
-        {"bool", Type::kBool, 1},          {"typedef", Type::kTypedef, 2},
-        {"const", Type::kConst, 2},        {"volatile", Type::kVolatile, 2},
-        {"pointer", Type::kPointer, 2},    {"reference", Type::kReference, 2},
+        {"void", Type::kVoid, 0},       {"int", Type::kInt, 1},
+        {"float", Type::kFloat, 1},     {"complex", Type::kComplex, 1},
+        {"bool", Type::kBool, 1},       {"typedef", Type::kTypedef, 2},
+        {"const", Type::kConst, 2},     {"volatile", Type::kVolatile, 2},
+        {"pointer", Type::kPointer, 2}, {"reference", Type::kReference, 2},
     };
     auto make = [&](Type::Kind k, std::size_t optionsFrom, std::vector<const char*> flags,
                     std::vector<const char*> valued) {
@@ -260,7 +259,8 @@ void Reader::typeLine(Line& l) {
             const uint32_t size = l.unsignedNumber(l.word(3));
             const uint32_t handle = make(s.kind, 4, {"unsigned"}, {});
             writer.record<BuiltinType>(handle)->size = size;
-            if (s.kind == Type::kInt) writer.record<IntType>(handle)->isUnsigned = l.has("unsigned");
+            if (s.kind == Type::kInt)
+                writer.record<IntType>(handle)->isUnsigned = l.has("unsigned");
             // The name decides sizes of known builtins (Type::setName).
             if (l.text("name") != nullptr) {
                 types::SetCurrentTypesData bind(writer.data());
@@ -300,8 +300,8 @@ void Reader::typeLine(Line& l) {
         const uint32_t owner = isMethod ? reference(l, l.word(3)) : 0;
         const std::size_t next = isMethod ? 4 : 3;
         const uint32_t returned = reference(l, l.word(next));
-        const uint32_t handle = make(isMethod ? Type::kMethod : Type::kFunction, next + 1,
-                                     {"varargs"}, {});
+        const uint32_t handle =
+            make(isMethod ? Type::kMethod : Type::kFunction, next + 1, {"varargs"}, {});
         auto* function = writer.record<FunctionType>(handle);
         function->target.word = returned;
         function->hasVarargs = l.has("varargs");
@@ -309,8 +309,9 @@ void Reader::typeLine(Line& l) {
         open.push_back({kFunctionType, handle, l.lineNumber});
     } else if (kind == "struct" || kind == "class" || kind == "union") {
         const uint32_t size = l.unsignedNumber(l.word(3));
-        const Type::Kind k = kind == "struct" ? Type::kStruct : kind == "class" ? Type::kClass
-                                                                                 : Type::kUnion;
+        const Type::Kind k = kind == "struct"  ? Type::kStruct
+                             : kind == "class" ? Type::kClass
+                                               : Type::kUnion;
         const uint32_t handle = make(k, 4, {"declaration"}, {"tag", "namespace", "vptrbase"});
         const uint32_t tag = writer.text(l.text("tag"));
         const uint32_t nameSpace = writer.text(l.text("namespace"));
@@ -331,7 +332,8 @@ void Reader::typeLine(Line& l) {
 // "at HEX".
 Bytes position(const Line& l) {
     if (l.has("offset") && l.has("at")) l.fail("give \"offset\" or \"at\", not both");
-    if (l.has("offset")) return types_test::plusUconst(uint32_t(l.number("offset", 0, 0, UINT32_MAX)));
+    if (l.has("offset"))
+        return types_test::plusUconst(uint32_t(l.number("offset", 0, 0, UINT32_MAX)));
     return l.hex("at");
 }
 
@@ -339,35 +341,21 @@ void Reader::memberLine(Line& l, Body& body) {
     const std::string& keyword = l.word(0);
     if (body.kind == kEnum && keyword == "value") {
         l.options(3, {}, {});
-        const uint32_t value = uint32_t(l.signedNumber(l.word(2)));
-        const uint32_t name = writer.text(l.word(1).c_str());
-        const uint32_t member = writer.appendMember(
-            body.handle, types_test::listOffset(&EnumType::values), sizeof(EnumTypeValue));
-        writer.record<EnumTypeValue>(member)->name = name;
-        writer.record<EnumTypeValue>(member)->value = value;
+        writer.records().addEnumerator(body.handle, l.word(1).c_str(),
+                                       uint32_t(l.signedNumber(l.word(2))));
         return;
     }
     if (body.kind == kFunctionType && keyword == "argument") {
         l.options(2, {}, {});
-        const uint32_t type = reference(l, l.word(1));
-        const uint32_t member = writer.appendMember(body.handle,
-                                                    types_test::listOffset(&FunctionType::arguments),
-                                                    sizeof(FunctionTypeArgument));
-        writer.record<FunctionTypeArgument>(member)->type.word = type;
+        writer.records().addArgument(body.handle, types_test::byWord(reference(l, l.word(1))));
         return;
     }
     if (body.kind != kCompound) l.fail("\"" + keyword + "\" does not belong in this record");
     if (keyword == "base") {
         l.options(2, {"virtual"}, {"offset", "at", "visibility"});
-        const uint32_t type = reference(l, l.word(1));
-        const uint32_t bytes = writer.bytes(position(l));
-        const unsigned visibility = unsigned(l.number("visibility", 1, 0, 15));
-        const uint32_t member = writer.appendMember(
-            body.handle, types_test::listOffset(&CompoundType::bases), sizeof(BaseClass));
-        auto* base = writer.record<BaseClass>(member);
-        base->type.word = type;
-        base->bytePosition = bytes;
-        base->visibilityVirtuality = uint8_t(visibility | (l.has("virtual") ? 0 : 0x10));
+        writer.records().addBase(body.handle, types_test::byWord(reference(l, l.word(1))),
+                                 position(l), unsigned(l.number("visibility", 1, 0, 15)),
+                                 l.has("virtual") ? 0 : 1);
     } else if (keyword == "field" || keyword == "static") {
         const bool isStatic = keyword == "static";
         if (isStatic) {
@@ -375,42 +363,29 @@ void Reader::memberLine(Line& l, Body& body) {
         } else {
             l.options(3, {}, {"offset", "at", "size", "bits", "bitoffset", "visibility"});
         }
-        const uint32_t name = writer.text(l.word(1).c_str());
-        const uint32_t type = reference(l, l.word(2));
-        const uint32_t bytes = isStatic ? 0 : writer.bytes(position(l));
-        const uint32_t physical = writer.text(l.text("physical"));
-        const uint32_t demangled = writer.text(l.text("demangled"));
-        const unsigned visibility = unsigned(l.number("visibility", 1, 0, 15));
-        const uint32_t member = writer.appendMember(
-            body.handle, types_test::listOffset(&CompoundType::fields), sizeof(CompoundTypeField));
-        auto* field = writer.record<CompoundTypeField>(member);
-        field->name = name;
-        field->type.word = type;
-        field->bytePosition = bytes;
-        field->physName = physical;
-        field->demangledName = demangled;
-        field->byteSize = uint32_t(l.number("size", 0, 0, UINT32_MAX));
-        field->bitSize = int32_t(l.number("bits", 0, 0, INT32_MAX));
-        field->bitOffset = uint8_t(l.number("bitoffset", 0, 0, 255));
-        field->visibilityKind = uint8_t(visibility | (isStatic ? 0 : 0x10));
+        types_test::FieldRecord field;
+        field.name = l.word(1).c_str();
+        field.type = types_test::byWord(reference(l, l.word(2)));
+        field.isStatic = isStatic;
+        if (!isStatic) field.position = position(l);
+        field.physicalName = l.text("physical");
+        field.demangledName = l.text("demangled");
+        field.byteSize = uint32_t(l.number("size", 0, 0, UINT32_MAX));
+        field.bitSize = int32_t(l.number("bits", 0, 0, INT32_MAX));
+        field.bitOffset = uint8_t(l.number("bitoffset", 0, 0, 255));
+        field.visibility = unsigned(l.number("visibility", 1, 0, 15));
+        writer.records().addField(body.handle, field);
     } else if (keyword == "method") {
         l.options(3, {}, {"flags", "physical", "demangled", "context", "vtable"});
-        const uint32_t name = writer.text(l.word(1).c_str());
-        const uint32_t type = reference(l, l.word(2));
-        const uint32_t context = l.has("context") ? reference(l, l.text("context")) : 0;
-        const uint32_t physical = writer.text(l.text("physical"));
-        const uint32_t demangled = writer.text(l.text("demangled"));
-        const uint32_t vtable = writer.bytes(l.hex("vtable"));
-        const uint32_t member = writer.appendMember(
-            body.handle, types_test::listOffset(&CompoundType::methods), sizeof(CompoundTypeMethod));
-        auto* method = writer.record<CompoundTypeMethod>(member);
-        method->name = name;
-        method->methodType.word = type;
-        method->context.word = context;
-        method->physName = physical;
-        method->demangledName = demangled;
-        method->virtualTableOffset = vtable;
-        method->flags = uint16_t(l.number("flags", 0xAF, 0, 0xFFFF));
+        types_test::MethodRecord method;
+        method.name = l.word(1).c_str();
+        method.methodType = types_test::byWord(reference(l, l.word(2)));
+        method.context = types_test::byWord(l.has("context") ? reference(l, l.text("context")) : 0);
+        method.physicalName = l.text("physical");
+        method.demangledName = l.text("demangled");
+        method.virtualTableOffset = l.hex("vtable");
+        method.flags = uint16_t(l.number("flags", 0xAF, 0, 0xFFFF));
+        writer.records().addMethod(body.handle, method);
     } else {
         l.fail("\"" + keyword + "\" does not belong in this record");
     }
@@ -418,102 +393,54 @@ void Reader::memberLine(Line& l, Body& body) {
 
 void Reader::typeNameLine(Line& l) {
     l.options(3, {}, {"file", "line", "kind"});
-    const uint32_t type = reference(l, l.word(2));
-    const uint32_t name = writer.text(l.word(1).c_str());
-    const uint32_t file = writer.text(l.text("file"));
-    const uint32_t handle = writer.allocate(sizeof(NameInfo));
-    auto* info = writer.record<NameInfo>(handle);
-    info->type.word = type;
-    info->name = name;
-    info->file = file;
-    info->line = uint32_t(l.number("line", 0, 0, UINT32_MAX));
-    info->kind = uint8_t(l.number("kind", 0, 0, 255));
-    writer.addTypeName(handle);
+    writer.newTypeName(l.word(1).c_str(), reference(l, l.word(2)), l.text("file"),
+                       uint32_t(l.number("line", 0, 0, UINT32_MAX)),
+                       uint8_t(l.number("kind", 0, 0, 255)));
 }
 
 void Reader::functionLine(Line& l) {
     l.options(3, {}, {"demangled", "file", "line", "low", "high", "framebase", "linkage"});
-    const uint32_t returned = reference(l, l.word(2));
-    const uint32_t mangled = writer.text(l.word(1).c_str());
-    const uint32_t demangled = writer.text(l.text("demangled"));
-    const uint32_t file = writer.text(l.text("file"));
-    const uint32_t frameBase = writer.bytes(l.hex("framebase"));
-    const uint32_t handle = writer.allocate(sizeof(Function));
-    auto* function = writer.record<Function>(handle);
-    function->mangledName = mangled;
-    function->demangledName = demangled;
-    function->returnType.word = returned;
-    function->file = file;
-    function->line = uint32_t(l.number("line", 0, 0, UINT32_MAX));
-    function->startAddress = uint32_t(l.number("low", 0, 0, UINT32_MAX));
-    function->endAddress = uint32_t(l.number("high", 0, 0, UINT32_MAX));
-    function->frameBase = frameBase;
-    function->linkage = uint32_t(l.number("linkage", 0, 0, UINT32_MAX));
-    function->loadShift = writer.getLoadShift();
-    writer.addFunction(handle);
-    open.push_back({kFunction, handle, l.lineNumber});
-}
-
-uint32_t Reader::localVariable(Line& l, uint32_t block, uint32_t function) {
-    (void)function;
-    l.options(3, {}, {"location", "kind"});
-    const uint32_t type = reference(l, l.word(2));
-    const uint32_t name = writer.text(l.word(1).c_str());
-    const uint32_t location = writer.bytes(l.hex("location"));
-    const unsigned kind = unsigned(l.number("kind", Variable::kAutomatic, 0, 15));
-    const uint32_t handle = writer.appendMember(block, types_test::listOffset(&Block::variables),
-                                                sizeof(Variable));
-    auto* variable = writer.record<Variable>(handle);
-    variable->type.word = type;
-    variable->mangledName = name;
-    variable->location = location;
-    variable->block = block;
-    variable->kindLinkage = uint8_t(kind << 4);
-    if (kind >= Variable::kGlobal && kind <= Variable::kLocalStatic)
-        variable->loadShift = writer.getLoadShift();
-    return handle;
+    types_test::FunctionRecord function;
+    function.mangledName = l.word(1).c_str();
+    function.returnType = types_test::byWord(reference(l, l.word(2)));
+    function.demangledName = l.text("demangled");
+    function.file = l.text("file");
+    function.line = uint32_t(l.number("line", 0, 0, UINT32_MAX));
+    function.start = uint32_t(l.number("low", 0, 0, UINT32_MAX));
+    function.end = uint32_t(l.number("high", 0, 0, UINT32_MAX));
+    function.frameBase = l.hex("framebase");
+    function.linkage = uint32_t(l.number("linkage", 0, 0, UINT32_MAX));
+    open.push_back({kFunction, writer.newFunction(function), l.lineNumber});
 }
 
 void Reader::functionMember(Line& l, Body& body) {
     const std::string& keyword = l.word(0);
-    // The function of the body, and its outermost block made on demand.
-    const uint32_t function = body.kind == kFunction ? body.handle
-                                                     : writer.record<Block>(body.handle)->function;
-    auto outermost = [&]() {
-        auto* record = writer.record<Function>(function);
-        if (record->block == 0) {
-            const uint32_t block = writer.allocate(sizeof(Block));
-            writer.record<Block>(block)->function = function;
-            writer.record<Function>(function)->block = block;
-        }
-        return writer.record<Function>(function)->block;
-    };
+    // The function of the body; locals and blocks at the function's level
+    // go into its outermost block.
+    const uint32_t function =
+        body.kind == kFunction ? body.handle : writer.record<Block>(body.handle)->function;
     if (keyword == "parameter") {
         if (body.kind != kFunction) l.fail("a parameter belongs to the function, not a block");
         l.options(3, {}, {"location", "file", "line", "kind"});
-        const uint32_t type = reference(l, l.word(2));
-        const uint32_t name = writer.text(l.word(1).c_str());
-        const uint32_t file = writer.text(l.text("file"));
-        const uint32_t location = writer.bytes(l.hex("location"));
-        const uint32_t handle = writer.appendMember(
-            function, types_test::listOffset(&Function::parameters), sizeof(FunctionParameter));
-        auto* parameter = writer.record<FunctionParameter>(handle);
-        parameter->type.word = type;
-        parameter->name = name;
-        parameter->file = file;
-        parameter->line = uint32_t(l.number("line", 0, 0, UINT32_MAX));
-        parameter->location = location;
-        parameter->kind = uint32_t(l.number("kind", 0, 0, UINT32_MAX));
+        writer.records().addParameter(
+            function, l.word(1).c_str(), types_test::byWord(reference(l, l.word(2))),
+            l.text("file"), uint32_t(l.number("line", 0, 0, UINT32_MAX)), l.hex("location"),
+            uint32_t(l.number("kind", 0, 0, UINT32_MAX)));
     } else if (keyword == "local") {
-        localVariable(l, body.kind == kFunction ? outermost() : body.handle, function);
+        l.options(3, {}, {"location", "kind"});
+        types_test::VariableRecord local;
+        local.name = l.word(1).c_str();
+        local.type = types_test::byWord(reference(l, l.word(2)));
+        local.location = l.hex("location");
+        local.kind = unsigned(l.number("kind", Variable::kAutomatic, 0, 15));
+        writer.records().addLocal(
+            body.kind == kFunction ? writer.records().outermostBlock(function) : body.handle,
+            local);
     } else if (keyword == "block") {
         if (l.size() != 1) l.fail("\"block\" takes no arguments");
-        const uint32_t parent = body.kind == kFunction ? outermost() : body.handle;
-        const uint32_t block = writer.appendMember(parent, types_test::listOffset(&Block::blocks),
-                                                   sizeof(Block));
-        writer.record<Block>(block)->function = function;
-        writer.record<Block>(block)->parentBlock = parent;
-        open.push_back({kBlock, block, l.lineNumber});
+        const uint32_t parent =
+            body.kind == kFunction ? writer.records().outermostBlock(function) : body.handle;
+        open.push_back({kBlock, writer.records().newBlock(function, parent), l.lineNumber});
     } else {
         l.fail("\"" + keyword + "\" does not belong in a function");
     }
@@ -521,30 +448,22 @@ void Reader::functionMember(Line& l, Body& body) {
 
 void Reader::variableLine(Line& l) {
     l.options(3, {}, {"demangled", "file", "line", "location", "kind", "linkage"});
-    const uint32_t type = reference(l, l.word(2));
-    const uint32_t mangled = writer.text(l.word(1).c_str());
-    const uint32_t demangled = writer.text(l.text("demangled"));
-    const uint32_t file = writer.text(l.text("file"));
-    const uint32_t location = writer.bytes(l.hex("location"));
-    const unsigned kind = unsigned(l.number("kind", Variable::kGlobal, 0, 15));
-    const unsigned linkage = unsigned(l.number("linkage", 0, 0, 15));
-    const uint32_t handle = writer.allocate(sizeof(Variable));
-    auto* variable = writer.record<Variable>(handle);
-    variable->type.word = type;
-    variable->mangledName = mangled;
-    variable->demangledName = demangled;
-    variable->file = file;
-    variable->line = uint32_t(l.number("line", 0, 0, UINT32_MAX));
-    variable->location = location;
-    variable->loadShift = writer.getLoadShift();
-    variable->kindLinkage = uint8_t((kind << 4) | linkage);
-    writer.addVariable(handle);
+    types_test::VariableRecord variable;
+    variable.name = l.word(1).c_str();
+    variable.type = types_test::byWord(reference(l, l.word(2)));
+    variable.demangledName = l.text("demangled");
+    variable.file = l.text("file");
+    variable.line = uint32_t(l.number("line", 0, 0, UINT32_MAX));
+    variable.location = l.hex("location");
+    variable.kind = unsigned(l.number("kind", Variable::kGlobal, 0, 15));
+    variable.linkage = unsigned(l.number("linkage", 0, 0, 15));
+    writer.newVariable(variable);
 }
 
 void Reader::finish(unsigned lastLine) {
     if (!open.empty()) {
-        Line(lastLine, {"end"}).fail("the record of line " + std::to_string(open.back().line) +
-                                     " has no \"end\"");
+        Line(lastLine, {"end"})
+            .fail("the record of line " + std::to_string(open.back().line) + " has no \"end\"");
     }
     for (uint64_t key : writer.undefinedKeys()) {
         Line(firstUse[key], {"type"}).fail("type " + std::to_string(key) + " is not defined");

@@ -26,7 +26,6 @@ namespace types_db {
 
 using _jyx_telva_utl::Exception;
 using namespace types::ondisk;
-using types_test::listOffset;
 
 namespace {
 
@@ -234,17 +233,12 @@ class Importer {
     void addTypeName(const char* name, uint32_t type, Dwarf_Die* die, uint8_t kind);
     void makeFunction(Dwarf_Die* die);
     void fillBlock(uint32_t function, uint32_t block, Dwarf_Die* scope, unsigned depth);
-    uint32_t ensureOutermostBlock(uint32_t function);
     void makeGlobal(Dwarf_Die* die);
 
     // ---- Attributes -------------------------------------------------------
     Bytes location(Dwarf_Die* die, unsigned attribute);
     Bytes locationList(Dwarf_Word offset);
     uint32_t text(const char* value) { return writer.text(value); }
-    uint32_t fileOf(Dwarf_Die* die) {
-        const char* file = dwarf_decl_file(die);
-        return text(file);
-    }
     uint32_t lineOf(Dwarf_Die* die) {
         int line = 0;
         return dwarf_decl_line(die, &line) == 0 && line > 0 ? uint32_t(line) : 0;
@@ -252,17 +246,19 @@ class Importer {
     bool flag(Dwarf_Die* die, unsigned attribute) {
         Dwarf_Attribute a;
         bool value = false;
-        return dwarf_attr_integrate(die, attribute, &a) != nullptr && dwarf_formflag(&a, &value) == 0 &&
-               value;
+        return dwarf_attr_integrate(die, attribute, &a) != nullptr &&
+               dwarf_formflag(&a, &value) == 0 && value;
     }
     bool unsignedValue(Dwarf_Die* die, unsigned attribute, Dwarf_Word& value) {
         Dwarf_Attribute a;
-        return dwarf_attr_integrate(die, attribute, &a) != nullptr && dwarf_formudata(&a, &value) == 0;
+        return dwarf_attr_integrate(die, attribute, &a) != nullptr &&
+               dwarf_formudata(&a, &value) == 0;
     }
     // The linkage name (through specifications), else the name.
     const char* linkageName(Dwarf_Die* die) {
         Dwarf_Attribute a;
-        for (unsigned attribute : {unsigned(DW_AT_linkage_name), unsigned(DW_AT_MIPS_linkage_name)}) {
+        for (unsigned attribute :
+             {unsigned(DW_AT_linkage_name), unsigned(DW_AT_MIPS_linkage_name)}) {
             if (dwarf_attr_integrate(die, attribute, &a) != nullptr) {
                 if (const char* name = dwarf_formstring(&a)) return name;
             }
@@ -287,8 +283,8 @@ class Importer {
     std::unordered_map<Dwarf_Off, Dwarf_Off> parents;
     std::unordered_map<Dwarf_Off, std::string> classNames;
     std::unordered_map<std::string, Dwarf_Off> namedTypes;  // qualified name -> DIE
-    std::unordered_set<Dwarf_Off> naming;  // class names being made (cycles)
-    std::vector<Dwarf_Off> pending;        // type DIEs referenced before made
+    std::unordered_set<Dwarf_Off> naming;                   // class names being made (cycles)
+    std::vector<Dwarf_Off> pending;                         // type DIEs referenced before made
 };
 
 // ------------------------------------------------------------------- setup
@@ -305,7 +301,8 @@ void Importer::open() {
         refuse(ident[EI_CLASS] == ELFCLASS64 ? "a 64-bit ELF file: only 32-bit files are imported"
                                              : "an ELF file of unknown class");
     }
-    if (ident[EI_DATA] != ELFDATA2LSB) refuse("a big-endian ELF file: only little-endian files are imported");
+    if (ident[EI_DATA] != ELFDATA2LSB)
+        refuse("a big-endian ELF file: only little-endian files are imported");
     resources.dwarf = dwarf_begin_elf(resources.elf, DWARF_C_READ, nullptr);
     if (resources.dwarf == nullptr) refuse("no DWARF debug information");
 }
@@ -321,9 +318,10 @@ void Importer::checkUnits() {
                                      &addressSize, &offsetSize, nullptr, nullptr)) == 0) {
         if (version != 4) {
             char message[160];
-            std::snprintf(message, sizeof message,
-                          "the compilation unit at offset 0x%llx is DWARF %u: only DWARF 4 is imported",
-                          (unsigned long long)offset, unsigned(version));
+            std::snprintf(
+                message, sizeof message,
+                "the compilation unit at offset 0x%llx is DWARF %u: only DWARF 4 is imported",
+                (unsigned long long)offset, unsigned(version));
             refuse(message);
         }
         if (addressSize != 4) refuse("a compilation unit has no 4-byte addresses");
@@ -387,7 +385,8 @@ void Importer::run() {
 
     Dwarf_Off offset = 0, next = 0;
     std::size_t headerSize = 0;
-    while (dwarf_nextcu(resources.dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
+    while (dwarf_nextcu(resources.dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) ==
+           0) {
         Dwarf_Die unit;
         if (dwarf_offdie(resources.dwarf, offset + headerSize, &unit) != nullptr) {
             Dwarf_Addr base = 0;
@@ -403,7 +402,8 @@ void Importer::run() {
         }
         offset = next;
     }
-    if (!writer.undefinedKeys().empty()) refuse("damaged debug information: a type reference finds no type");
+    if (!writer.undefinedKeys().empty())
+        refuse("damaged debug information: a type reference finds no type");
     writer.finish();
 }
 
@@ -436,7 +436,7 @@ void Importer::walk(Dwarf_Die* die, unsigned depth) {
                 }
                 break;
             case DW_TAG_variable:
-                if (isClassTag(dwarf_tag(die))) break;  // a static member
+                if (isClassTag(dwarf_tag(die))) break;           // a static member
                 if (dwarf_tag(die) == DW_TAG_subprogram) break;  // abstract instance locals
                 makeGlobal(&child);
                 break;
@@ -494,7 +494,8 @@ void Importer::scopeOf(Dwarf_Die* die, std::vector<std::string>& components, std
         } else if (tag == DW_TAG_subprogram) {
             const char* function = linkageName(&scope);
             std::string encoding = function == nullptr ? "7unknown" : function;
-            encoding = encoding.compare(0, 2, "_Z") == 0 ? encoding.substr(2) : lengthPrefixed(encoding);
+            encoding =
+                encoding.compare(0, 2, "_Z") == 0 ? encoding.substr(2) : lengthPrefixed(encoding);
             local = "Z" + encoding + "E";
             break;
         }
@@ -591,8 +592,8 @@ std::string Importer::ownComponent(Dwarf_Die* die) {
     std::string source = name;
     std::string arguments = templateArguments(die, 0);
     std::vector<std::string> spelt;
-    const bool hasSpelt = splitArguments(source, spelt) &&
-                          !(spelt.size() == 1 && trimmed(spelt[0]).empty());
+    const bool hasSpelt =
+        splitArguments(source, spelt) && !(spelt.size() == 1 && trimmed(spelt[0]).empty());
     // The compiler named arguments without describing them, or described
     // a parameter pack without its elements ("tuple<int&&>" with an empty
     // pack would be named as "tuple<>"): the arguments as they are spelt.
@@ -621,7 +622,8 @@ std::string Importer::mangledTypeText(std::string text, unsigned depth) {
                                  Suffix{" const", "K"}, Suffix{" volatile", "V"}}) {
         if (endsWith(text, suffix.text)) {
             return suffix.code +
-                   mangledTypeText(text.substr(0, text.size() - std::strlen(suffix.text)), depth + 1);
+                   mangledTypeText(text.substr(0, text.size() - std::strlen(suffix.text)),
+                                   depth + 1);
         }
     }
     if (text.compare(0, 6, "const ") == 0) return "K" + mangledTypeText(text.substr(6), depth + 1);
@@ -636,10 +638,11 @@ std::string Importer::mangledTypeText(std::string text, unsigned depth) {
             const bool isUnsigned = suffix.find_first_of("uU") != std::string::npos;
             const std::size_t longs = std::count(suffix.begin(), suffix.end(), 'l') +
                                       std::count(suffix.begin(), suffix.end(), 'L');
-            const char* type = longs >= 2 ? (isUnsigned ? "y" : "x")
+            const char* type = longs >= 2   ? (isUnsigned ? "y" : "x")
                                : longs == 1 ? (isUnsigned ? "m" : "l")
                                             : (isUnsigned ? "j" : "i");
-            return std::string("L") + type + (number[0] == '-' ? "n" + number.substr(1) : number) + "E";
+            return std::string("L") + type + (number[0] == '-' ? "n" + number.substr(1) : number) +
+                   "E";
         }
     }
     auto found = namedTypes.find(text);
@@ -668,7 +671,8 @@ std::string Importer::mangledTypeText(std::string text, unsigned depth) {
         std::vector<std::string> arguments;
         if (splitArguments(component, arguments)) {
             name += lengthPrefixed(component.substr(0, component.find('<'))) + "I";
-            for (const std::string& argument : arguments) name += mangledTypeText(argument, depth + 1);
+            for (const std::string& argument : arguments)
+                name += mangledTypeText(argument, depth + 1);
             name += "E";
         } else {
             name += lengthPrefixed(component);
@@ -683,7 +687,8 @@ std::string Importer::templateArguments(Dwarf_Die* die, unsigned depth) {
     for (Dwarf_Die& child : childrenOf(die)) {
         const int tag = dwarf_tag(&child);
         if (tag == DW_TAG_template_type_parameter || tag == DW_TAG_template_value_parameter ||
-            tag == DW_TAG_GNU_template_template_param || tag == DW_TAG_GNU_template_parameter_pack) {
+            tag == DW_TAG_GNU_template_template_param ||
+            tag == DW_TAG_GNU_template_parameter_pack) {
             arguments += templateArgument(&child, depth);
         }
     }
@@ -731,7 +736,8 @@ std::string Importer::templateArgument(Dwarf_Die* die, unsigned depth) {
                 break;
         }
         Dwarf_Word encoding = 0;
-        if (dwarf_tag(&peeled) == DW_TAG_base_type && unsignedValue(&peeled, DW_AT_encoding, encoding)) {
+        if (dwarf_tag(&peeled) == DW_TAG_base_type &&
+            unsignedValue(&peeled, DW_AT_encoding, encoding)) {
             isSigned = encoding == DW_ATE_signed || encoding == DW_ATE_signed_char;
         }
     }
@@ -739,7 +745,8 @@ std::string Importer::templateArgument(Dwarf_Die* die, unsigned depth) {
     if (isSigned) {
         Dwarf_Sword number = 0;
         dwarf_formsdata(&a, &number);
-        value = number < 0 ? "n" + std::to_string(-(long long)number) : std::to_string((long long)number);
+        value = number < 0 ? "n" + std::to_string(-(long long)number)
+                           : std::to_string((long long)number);
     } else {
         Dwarf_Word number = 0;
         dwarf_formudata(&a, &number);
@@ -846,7 +853,8 @@ std::string Importer::mangledType(Dwarf_Die* die, unsigned depth) {
                 if (dwarf_tag(&parameter) == DW_TAG_unspecified_parameters) varargs = true;
             }
             if (varargs) arguments += "z";
-            return "F" + mangledTypeOf(die, depth + 1) + (arguments.empty() ? "v" : arguments) + "E";
+            return "F" + mangledTypeOf(die, depth + 1) + (arguments.empty() ? "v" : arguments) +
+                   "E";
         }
         case DW_TAG_ptr_to_member_type: {
             Dwarf_Attribute a;
@@ -904,16 +912,7 @@ uint32_t Importer::referenceTo(Dwarf_Die* target, unsigned depth) {
 
 void Importer::addTypeName(const char* name, uint32_t type, Dwarf_Die* die, uint8_t kind) {
     if (name == nullptr) return;
-    const uint32_t nameText = text(name);
-    const uint32_t file = fileOf(die);
-    const uint32_t handle = writer.allocate(sizeof(NameInfo));
-    auto* info = writer.record<NameInfo>(handle);
-    info->type.word = type;
-    info->name = nameText;
-    info->file = file;
-    info->line = lineOf(die);
-    info->kind = kind;
-    writer.addTypeName(handle);
+    writer.newTypeName(name, type, dwarf_decl_file(die), lineOf(die), kind);
     ++report.typeNames;
 }
 
@@ -1016,7 +1015,8 @@ void Importer::makeBase(Dwarf_Die* die) {
 uint32_t Importer::sizeOf(Dwarf_Die* die) {
     Dwarf_Attribute a;
     Dwarf_Die type;
-    if (dwarf_attr_integrate(die, DW_AT_type, &a) == nullptr || dwarf_formref_die(&a, &type) == nullptr)
+    if (dwarf_attr_integrate(die, DW_AT_type, &a) == nullptr ||
+        dwarf_formref_die(&a, &type) == nullptr)
         return 0;
     Dwarf_Word size = 0;
     if (dwarf_aggregate_size(&type, &size) == 0) return uint32_t(size);
@@ -1027,9 +1027,9 @@ uint32_t Importer::sizeOf(Dwarf_Die* die) {
         if (tag == DW_TAG_pointer_type || tag == DW_TAG_reference_type ||
             tag == DW_TAG_rvalue_reference_type)
             return 4;
-        if (tag != DW_TAG_typedef && tag != DW_TAG_const_type && tag != DW_TAG_volatile_type)
-            break;
-        if (dwarf_attr(&peeled, DW_AT_type, &a) == nullptr || dwarf_formref_die(&a, &peeled) == nullptr)
+        if (tag != DW_TAG_typedef && tag != DW_TAG_const_type && tag != DW_TAG_volatile_type) break;
+        if (dwarf_attr(&peeled, DW_AT_type, &a) == nullptr ||
+            dwarf_formref_die(&a, &peeled) == nullptr)
             break;
     }
     return 0;
@@ -1039,7 +1039,9 @@ void Importer::makeCompound(Dwarf_Die* die) {
     const Dwarf_Off offset = dwarf_dieoffset(die);
     const int tag = dwarf_tag(die);
     const bool isClass = tag == DW_TAG_class_type;
-    const Type::Kind kind = isClass ? Type::kClass : tag == DW_TAG_union_type ? Type::kUnion : Type::kStruct;
+    const Type::Kind kind = isClass                    ? Type::kClass
+                            : tag == DW_TAG_union_type ? Type::kUnion
+                                                       : Type::kStruct;
     const std::string qualified = qualifiedScope(die);
     const std::string name = className(die);
     const uint32_t handle = writer.newType(offset, kind, name.empty() ? nullptr : name.c_str());
@@ -1058,68 +1060,59 @@ void Importer::makeCompound(Dwarf_Die* die) {
         compound->vptrBase.word = vptrBase;
         compound->forwardDecl = flag(die, DW_AT_declaration) ? 1 : 0;
     }
-    const std::string qualifiedName = qualified.empty() ? std::string(tag_ == nullptr ? "" : tag_)
-                                                        : qualified + "::" + (tag_ == nullptr ? "" : tag_);
+    const std::string qualifiedName = qualified.empty()
+                                          ? std::string(tag_ == nullptr ? "" : tag_)
+                                          : qualified + "::" + (tag_ == nullptr ? "" : tag_);
     for (Dwarf_Die& member : childrenOf(die)) {
         const int memberTag = dwarf_tag(&member);
         if (memberTag == DW_TAG_inheritance) {
-            const uint32_t type = typeReference(&member);
-            const uint32_t bytes = writer.bytes(location(&member, DW_AT_data_member_location));
             Dwarf_Word virtuality = 0;
             unsignedValue(&member, DW_AT_virtuality, virtuality);
-            const unsigned visibility = accessibility(&member, isClass);
-            const uint32_t element =
-                writer.appendMember(handle, listOffset(&CompoundType::bases), sizeof(BaseClass));
-            auto* base = writer.record<BaseClass>(element);
-            base->type.word = type;
-            base->bytePosition = bytes;
-            base->visibilityVirtuality =
-                uint8_t(visibility | (virtuality == DW_VIRTUALITY_none ? 0x10 : 0));
+            writer.records().addBase(handle, types_test::byWord(typeReference(&member)),
+                                     location(&member, DW_AT_data_member_location),
+                                     accessibility(&member, isClass),
+                                     virtuality == DW_VIRTUALITY_none ? 1 : 0);
         } else if (memberTag == DW_TAG_member || memberTag == DW_TAG_variable) {
             const bool isStatic =
                 memberTag == DW_TAG_variable ||
                 (!dwarf_hasattr(&member, DW_AT_data_member_location) &&
                  (flag(&member, DW_AT_external) || flag(&member, DW_AT_declaration)));
             const char* memberName = dwarf_diename(&member);
-            const uint32_t type = typeReference(&member);
-            const uint32_t nameText = text(memberName);
-            uint32_t bytes = 0, physical = 0, demangledText = 0;
-            Dwarf_Word byteSize = sizeOf(&member), bitSize = 0, bitOffset = 0, dataBitOffset = 0;
+            types_test::FieldRecord field;
+            field.name = memberName;
+            field.type = types_test::byWord(typeReference(&member));
+            field.isStatic = isStatic;
+            field.byteSize = sizeOf(&member);
+            field.visibility = accessibility(&member, isClass);
+            std::string staticName;
             if (isStatic) {
                 const char* linkage = linkageName(&member);
-                if (linkage != nullptr && linkage != memberName) physical = text(linkage);
-                demangledText = text((qualifiedName + "::" + (memberName ? memberName : "")).c_str());
+                if (linkage != memberName) field.physicalName = linkage;
+                staticName = qualifiedName + "::" + (memberName ? memberName : "");
+                field.demangledName = staticName.c_str();
             } else {
-                Bytes position = location(&member, DW_AT_data_member_location);
+                field.position = location(&member, DW_AT_data_member_location);
+                Dwarf_Word byteSize = field.byteSize, bitSize = 0, bitOffset = 0, dataBitOffset = 0;
                 unsignedValue(&member, DW_AT_byte_size, byteSize);
                 if (unsignedValue(&member, DW_AT_bit_size, bitSize)) {
-                    if (unsignedValue(&member, DW_AT_data_bit_offset, dataBitOffset) && byteSize != 0) {
+                    if (unsignedValue(&member, DW_AT_data_bit_offset, dataBitOffset) &&
+                        byteSize != 0) {
                         // Into the layout of DWARF 2: the storage unit's
                         // offset and the bits counted from its top.
                         const Dwarf_Word unitBits = byteSize * 8;
                         const Dwarf_Word unit = dataBitOffset / unitBits * byteSize;
-                        position = types_test::plusUconst(uint32_t(unit));
+                        field.position = types_test::plusUconst(uint32_t(unit));
                         bitOffset = unitBits - (dataBitOffset - unit * 8) - bitSize;
                     } else {
                         unsignedValue(&member, DW_AT_bit_offset, bitOffset);
                     }
                 }
-                if (position.empty()) position = types_test::plusUconst(0);
-                bytes = writer.bytes(position);
+                if (field.position.empty()) field.position = types_test::plusUconst(0);
+                field.byteSize = uint32_t(byteSize);
+                field.bitSize = int32_t(bitSize);
+                field.bitOffset = uint8_t(bitOffset);
             }
-            const unsigned visibility = accessibility(&member, isClass);
-            const uint32_t element = writer.appendMember(handle, listOffset(&CompoundType::fields),
-                                                         sizeof(CompoundTypeField));
-            auto* field = writer.record<CompoundTypeField>(element);
-            field->type.word = type;
-            field->name = nameText;
-            field->physName = physical;
-            field->demangledName = demangledText;
-            field->bytePosition = bytes;
-            field->byteSize = uint32_t(byteSize);
-            field->bitSize = int32_t(bitSize);
-            field->bitOffset = uint8_t(bitOffset);
-            field->visibilityKind = uint8_t(visibility | (isStatic ? 0 : 0x10));
+            writer.records().addField(handle, field);
         } else if (memberTag == DW_TAG_subprogram) {
             addMethod(handle, &member, self, isClass);
         }
@@ -1136,12 +1129,10 @@ void Importer::makeFunctionType(Dwarf_Die* die, uint64_t key, Type::Kind kind,
     if (kind == Type::kMethod) writer.record<MethodType>(handle)->classType.word = classReference;
     for (Dwarf_Die& parameter : childrenOf(die)) {
         const int tag = dwarf_tag(&parameter);
-        if (tag == DW_TAG_unspecified_parameters) writer.record<FunctionType>(handle)->hasVarargs = 1;
+        if (tag == DW_TAG_unspecified_parameters)
+            writer.record<FunctionType>(handle)->hasVarargs = 1;
         if (tag != DW_TAG_formal_parameter) continue;
-        const uint32_t type = typeReference(&parameter);
-        const uint32_t element = writer.appendMember(handle, listOffset(&FunctionType::arguments),
-                                                     sizeof(FunctionTypeArgument));
-        writer.record<FunctionTypeArgument>(element)->type.word = type;
+        writer.records().addArgument(handle, types_test::byWord(typeReference(&parameter)));
     }
 }
 
@@ -1158,13 +1149,17 @@ void Importer::addMethod(uint32_t compound, Dwarf_Die* method, uint32_t classRef
             Dwarf_Attribute a;
             Dwarf_Die type;
             if (dwarf_attr(&parameter, DW_AT_type, &a) != nullptr &&
-                dwarf_formref_die(&a, &type) != nullptr && dwarf_attr(&type, DW_AT_type, &a) != nullptr &&
+                dwarf_formref_die(&a, &type) != nullptr &&
+                dwarf_attr(&type, DW_AT_type, &a) != nullptr &&
                 dwarf_formref_die(&a, &type) != nullptr) {
                 for (unsigned i = 0; i < 4; ++i) {
                     const int tag = dwarf_tag(&type);
-                    if (tag == DW_TAG_const_type) isConst = true;
-                    else if (tag == DW_TAG_volatile_type) isVolatile = true;
-                    else break;
+                    if (tag == DW_TAG_const_type)
+                        isConst = true;
+                    else if (tag == DW_TAG_volatile_type)
+                        isVolatile = true;
+                    else
+                        break;
                     if (dwarf_attr(&type, DW_AT_type, &a) == nullptr ||
                         dwarf_formref_die(&a, &type) == nullptr)
                         break;
@@ -1202,28 +1197,24 @@ void Importer::addMethod(uint32_t compound, Dwarf_Die* method, uint32_t classRef
                                     (visibility << CompoundTypeMethod::kVisibilityShift));
     const char* linkage = linkageName(method);
     const bool hasLinkage = linkage != nullptr && linkage != name;
-    const uint32_t nameText = text(name);
-    const uint32_t physical = hasLinkage ? text(linkage) : 0;
-    const uint32_t demangledText = hasLinkage ? text(demangled(linkage).c_str()) : 0;
-    const uint32_t context = isVirtual ? typeReference(method, DW_AT_containing_type, false) : 0;
-    const uint32_t vtable = writer.bytes(location(method, DW_AT_vtable_elem_location));
-    const uint32_t methodType = writer.reference(kMethodTypeKey + offset);
-    const uint32_t element = writer.appendMember(compound, listOffset(&CompoundType::methods),
-                                                 sizeof(CompoundTypeMethod));
-    auto* record = writer.record<CompoundTypeMethod>(element);
-    record->name = nameText;
-    record->physName = physical;
-    record->demangledName = demangledText;
-    record->methodType.word = methodType;
-    record->context.word = context;
-    record->virtualTableOffset = vtable;
-    record->flags = flags;
+    const std::string readable = hasLinkage ? demangled(linkage) : std::string();
+    types_test::MethodRecord fields;
+    fields.name = name;
+    fields.physicalName = hasLinkage ? linkage : nullptr;
+    fields.demangledName = hasLinkage ? readable.c_str() : nullptr;
+    fields.methodType = types_test::byWord(writer.reference(kMethodTypeKey + offset));
+    fields.context =
+        types_test::byWord(isVirtual ? typeReference(method, DW_AT_containing_type, false) : 0);
+    fields.virtualTableOffset = location(method, DW_AT_vtable_elem_location);
+    fields.flags = flags;
+    writer.records().addMethod(compound, fields);
 }
 
 void Importer::makeEnum(Dwarf_Die* die) {
     const Dwarf_Off offset = dwarf_dieoffset(die);
     const std::string name = className(die);
-    const uint32_t handle = writer.newType(offset, Type::kEnum, name.empty() ? nullptr : name.c_str());
+    const uint32_t handle =
+        writer.newType(offset, Type::kEnum, name.empty() ? nullptr : name.c_str());
     const char* tag = dwarf_diename(die);
     writer.record<EnumType>(handle)->tag = text(tag);
     for (Dwarf_Die& value : childrenOf(die)) {
@@ -1231,11 +1222,7 @@ void Importer::makeEnum(Dwarf_Die* die) {
         Dwarf_Attribute a;
         Dwarf_Sword number = 0;
         if (dwarf_attr(&value, DW_AT_const_value, &a) != nullptr) dwarf_formsdata(&a, &number);
-        const uint32_t valueName = text(dwarf_diename(&value));
-        const uint32_t element =
-            writer.appendMember(handle, listOffset(&EnumType::values), sizeof(EnumTypeValue));
-        writer.record<EnumTypeValue>(element)->name = valueName;
-        writer.record<EnumTypeValue>(element)->value = uint32_t(number);
+        writer.records().addEnumerator(handle, dwarf_diename(&value), uint32_t(number));
     }
     if (tag != nullptr && !flag(die, DW_AT_declaration)) {
         addTypeName(tag, writer.reference(offset), die, 2);
@@ -1267,7 +1254,8 @@ void Importer::makeArray(Dwarf_Die* die) {
         int64_t high = int64_t(low) - 1;  // unknown or zero extent
         Dwarf_Word count = 0;
         Dwarf_Sword upper = 0;
-        if (dwarf_attr(&ranges[i], DW_AT_upper_bound, &a) != nullptr && dwarf_formsdata(&a, &upper) == 0) {
+        if (dwarf_attr(&ranges[i], DW_AT_upper_bound, &a) != nullptr &&
+            dwarf_formsdata(&a, &upper) == 0) {
             high = upper;
         } else if (unsignedValue(&ranges[i], DW_AT_count, count)) {
             high = int64_t(low) + int64_t(count) - 1;
@@ -1284,15 +1272,6 @@ void Importer::makeArray(Dwarf_Die* die) {
 }
 
 // -------------------------------------------------------------- functions
-
-uint32_t Importer::ensureOutermostBlock(uint32_t function) {
-    if (writer.record<Function>(function)->block == 0) {
-        const uint32_t block = writer.allocate(sizeof(Block));
-        writer.record<Block>(block)->function = function;
-        writer.record<Function>(function)->block = block;
-    }
-    return writer.record<Function>(function)->block;
-}
 
 void Importer::makeFunction(Dwarf_Die* die) {
     const char* mangled = linkageName(die);
@@ -1312,40 +1291,24 @@ void Importer::makeFunction(Dwarf_Die* die) {
         high = end;
         skip("functions of several ranges (the first one kept)");
     }
-    const uint32_t returned = typeReference(die);
-    const uint32_t mangledText = text(mangled);
-    const uint32_t demangledText = text(readable.c_str());
-    const uint32_t file = fileOf(die);
-    const uint32_t frameBase = writer.bytes(location(die, DW_AT_frame_base));
-    const uint32_t handle = writer.allocate(sizeof(Function));
-    auto* function = writer.record<Function>(handle);
-    function->mangledName = mangledText;
-    function->demangledName = demangledText;
-    function->returnType.word = returned;
-    function->file = file;
-    function->line = lineOf(die);
-    function->frameBase = frameBase;
-    function->startAddress = uint32_t(low);
-    function->endAddress = uint32_t(high);
-    function->loadShift = writer.getLoadShift();
-    function->linkage = flag(die, DW_AT_external) ? 1 : 0;
-    writer.addFunction(handle);
+    types_test::FunctionRecord fields;
+    fields.mangledName = mangled;
+    fields.demangledName = readable.c_str();
+    fields.returnType = types_test::byWord(typeReference(die));
+    fields.file = dwarf_decl_file(die);
+    fields.line = lineOf(die);
+    fields.start = uint32_t(low);
+    fields.end = uint32_t(high);
+    fields.frameBase = location(die, DW_AT_frame_base);
+    fields.linkage = flag(die, DW_AT_external) ? 1 : 0;
+    const uint32_t handle = writer.newFunction(fields);
     ++report.functions;
     for (Dwarf_Die& parameter : childrenOf(die)) {
         if (dwarf_tag(&parameter) != DW_TAG_formal_parameter) continue;
-        const uint32_t type = typeReference(&parameter);
-        const uint32_t name = text(dwarf_diename(&parameter));
-        const uint32_t parameterFile = fileOf(&parameter);
-        const uint32_t where = writer.bytes(location(&parameter, DW_AT_location));
-        const uint32_t element = writer.appendMember(handle, listOffset(&Function::parameters),
-                                                     sizeof(FunctionParameter));
-        auto* record = writer.record<FunctionParameter>(element);
-        record->type.word = type;
-        record->name = name;
-        record->file = parameterFile;
-        record->line = lineOf(&parameter);
-        record->location = where;
-        record->kind = flag(&parameter, DW_AT_artificial) ? 1 : 0;
+        writer.records().addParameter(
+            handle, dwarf_diename(&parameter), types_test::byWord(typeReference(&parameter)),
+            dwarf_decl_file(&parameter), lineOf(&parameter), location(&parameter, DW_AT_location),
+            flag(&parameter, DW_AT_artificial) ? 1 : 0);
     }
     fillBlock(handle, 0, die, 0);
 }
@@ -1360,25 +1323,18 @@ void Importer::fillBlock(uint32_t function, uint32_t block, Dwarf_Die* scope, un
         }
         switch (tag) {
             case DW_TAG_variable: {
-                if (block == 0) block = ensureOutermostBlock(function);
-                const Bytes where = location(&child, DW_AT_location);
-                const bool isStatic = !where.empty() && where[0] == _jyx_telva_dwarf2::calculator::DW_OP_addr;
-                const uint32_t type = typeReference(&child);
-                const uint32_t name = text(dwarf_diename(&child));
-                const uint32_t file = fileOf(&child);
-                const uint32_t bytes = writer.bytes(where);
-                const uint32_t element =
-                    writer.appendMember(block, listOffset(&Block::variables), sizeof(Variable));
-                auto* variable = writer.record<Variable>(element);
-                variable->type.word = type;
-                variable->mangledName = name;
-                variable->file = file;
-                variable->line = lineOf(&child);
-                variable->block = block;
-                variable->location = bytes;
-                const unsigned kind = isStatic ? Variable::kLocalStatic : Variable::kAutomatic;
-                variable->kindLinkage = uint8_t(kind << 4);
-                if (isStatic) variable->loadShift = writer.getLoadShift();
+                if (block == 0) block = writer.records().outermostBlock(function);
+                types_test::VariableRecord local;
+                local.location = location(&child, DW_AT_location);
+                const bool isStatic =
+                    !local.location.empty() &&
+                    local.location[0] == _jyx_telva_dwarf2::calculator::DW_OP_addr;
+                local.name = dwarf_diename(&child);
+                local.type = types_test::byWord(typeReference(&child));
+                local.file = dwarf_decl_file(&child);
+                local.line = lineOf(&child);
+                local.kind = isStatic ? Variable::kLocalStatic : Variable::kAutomatic;
+                writer.records().addLocal(block, local);
                 break;
             }
             case DW_TAG_lexical_block: {
@@ -1386,12 +1342,8 @@ void Importer::fillBlock(uint32_t function, uint32_t block, Dwarf_Die* scope, un
                     skip("DIEs nested deeper than 256");
                     break;
                 }
-                if (block == 0) block = ensureOutermostBlock(function);
-                const uint32_t nested =
-                    writer.appendMember(block, listOffset(&Block::blocks), sizeof(Block));
-                writer.record<Block>(nested)->function = function;
-                writer.record<Block>(nested)->parentBlock = block;
-                fillBlock(function, nested, &child, depth + 1);
+                if (block == 0) block = writer.records().outermostBlock(function);
+                fillBlock(function, writer.records().newBlock(function, block), &child, depth + 1);
                 break;
             }
             case DW_TAG_formal_parameter:
@@ -1421,22 +1373,17 @@ void Importer::makeGlobal(Dwarf_Die* die) {
         skip("variables without a name");
         return;
     }
-    const uint32_t type = typeReference(die);
-    const uint32_t mangledText = text(mangled);
-    const uint32_t demangledText = text(demangled(mangled).c_str());
-    const uint32_t file = fileOf(die);
-    const uint32_t bytes = writer.bytes(where);
-    const uint32_t handle = writer.allocate(sizeof(Variable));
-    auto* variable = writer.record<Variable>(handle);
-    variable->type.word = type;
-    variable->mangledName = mangledText;
-    variable->demangledName = demangledText;
-    variable->file = file;
-    variable->line = lineOf(die);
-    variable->location = bytes;
-    variable->loadShift = writer.getLoadShift();
-    variable->kindLinkage = uint8_t((Variable::kGlobal << 4) | (flag(die, DW_AT_external) ? 1 : 0));
-    writer.addVariable(handle);
+    const std::string readable = demangled(mangled);
+    types_test::VariableRecord variable;
+    variable.name = mangled;
+    variable.demangledName = readable.c_str();
+    variable.type = types_test::byWord(typeReference(die));
+    variable.file = dwarf_decl_file(die);
+    variable.line = lineOf(die);
+    variable.location = where;
+    variable.kind = Variable::kGlobal;
+    variable.linkage = flag(die, DW_AT_external) ? 1 : 0;
+    writer.newVariable(variable);
     ++report.variables;
 }
 

@@ -13,11 +13,9 @@ using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::MemoryIndexType;
 using types::SetCurrentTypesData;
 using types::impl::TypeUtilities;
-using types::ondisk::Function;
-using types::ondisk::NameInfo;
-using types::ondisk::Variable;
+using namespace types::ondisk;
 
-TypesDbWriter::TypesDbWriter() : loadShift(0), typeCount(0), duplicates(0), unnamed(0) {
+TypesDbWriter::TypesDbWriter() : typeCount(0), duplicates(0), unnamed(0) {
     // Records enter the tables only once they are named (finish).
     builder.setRegistration(false);
 }
@@ -26,7 +24,6 @@ TypesDbWriter::~TypesDbWriter() {}
 
 void TypesDbWriter::objectFile(const char* path, int32_t loadAddress, int32_t vma) {
     builder.objectFile(path, "DWARF", loadAddress, vma);
-    loadShift = int32_t(uint32_t(loadAddress) - uint32_t(vma));
 }
 
 uint32_t TypesDbWriter::identifierOf(uint64_t key) {
@@ -70,18 +67,18 @@ std::vector<uint64_t> TypesDbWriter::undefinedKeys() const {
     return missing;
 }
 
-void TypesDbWriter::addFunction(uint32_t handle) { functions.push_back(handle); }
-void TypesDbWriter::addVariable(uint32_t handle) { variables.push_back(handle); }
-void TypesDbWriter::addTypeName(uint32_t handle) { typeNames.push_back(handle); }
-
 void TypesDbWriter::finish() {
     {
         SetCurrentTypesData bind(data());
         for (uint32_t handle : types) record<Type>(handle)->doReplaceIDsByNames(identifiers);
-        for (uint32_t handle : types) record<Type>(handle)->doReplaceDependentIDsByNames(identifiers);
-        for (uint32_t handle : functions) record<Function>(handle)->doReplaceIDsByNames(identifiers);
-        for (uint32_t handle : variables) record<Variable>(handle)->type.replaceIDByName(identifiers);
-        for (uint32_t handle : typeNames) record<NameInfo>(handle)->type.replaceIDByName(identifiers);
+        for (uint32_t handle : types)
+            record<Type>(handle)->doReplaceDependentIDsByNames(identifiers);
+        for (uint32_t handle : functions)
+            record<Function>(handle)->doReplaceIDsByNames(identifiers);
+        for (uint32_t handle : variables)
+            record<Variable>(handle)->type.replaceIDByName(identifiers);
+        for (uint32_t handle : typeNames)
+            record<NameInfo>(handle)->type.replaceIDByName(identifiers);
         // A type that stayed unnamed cannot be looked up: it goes.
         for (uint32_t& handle : types) {
             if (record<Type>(handle)->getName() != nullptr) continue;

@@ -75,28 +75,31 @@ class TypesDbWriter {
     // The keys referenced but never defined, in order of first use.
     std::vector<uint64_t> undefinedKeys() const;
 
-    // Appends a zeroed member record of `bytes` bytes to the list at
-    // `listOffset` of the record `owner`; its handle.
-    uint32_t appendMember(uint32_t owner, std::size_t listOffset, std::size_t bytes) {
-        return builder.appendElement(owner, listOffset, bytes);
-    }
     uint32_t text(const char* value) { return builder.text(value); }
     uint32_t bytes(const Bytes& value) { return builder.bytes(value); }
     template <class T>
     T* record(uint32_t handle) {
         return static_cast<T*>(builder.at(handle));
     }
-    // A zeroed record of `bytes` bytes (functions, blocks, variables).
-    uint32_t allocate(std::size_t bytes) { return builder.allocate(bytes); }
 
-    // ---- Functions, variables, names ----------------------------------------
-    // Made by the caller with `allocate`; entered here for the naming step
-    // and the tables. The load shift of the object file is stored.
+    // ---- Members, functions, variables, names -------------------------------
+    // Made by the builder's record makers (tests/types/builder/TypesBuilder.h,
+    // type references as reference words); functions, variables and type
+    // names are entered here for the naming step and the tables.
 
-    void addFunction(uint32_t handle);
-    void addVariable(uint32_t handle);
-    void addTypeName(uint32_t handle);
-    int32_t getLoadShift() const { return loadShift; }
+    types_test::TypesBuilder& records() { return builder; }
+    uint32_t newFunction(const types_test::FunctionRecord& function) {
+        const uint32_t handle = builder.makeFunction(function);
+        functions.push_back(handle);
+        return handle;
+    }
+    void newVariable(const types_test::VariableRecord& variable) {
+        variables.push_back(builder.makeVariable(variable));
+    }
+    void newTypeName(const char* name, uint32_t type, const char* file, uint32_t line,
+                     uint8_t kind) {
+        typeNames.push_back(builder.makeTypeName(name, types_test::byWord(type), file, line, kind));
+    }
 
     // ---- Finishing ------------------------------------------------------------
 
@@ -122,7 +125,6 @@ class TypesDbWriter {
     std::vector<uint32_t> functions;
     std::vector<uint32_t> variables;
     std::vector<uint32_t> typeNames;
-    int32_t loadShift;
     std::size_t typeCount;
     std::size_t duplicates;
     std::size_t unnamed;

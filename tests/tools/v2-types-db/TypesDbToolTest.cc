@@ -32,7 +32,8 @@ class TypesDbToolTest : public TypesTest {
     // Runs the tool with `arguments` (already quoted for the shell).
     Outcome run(const std::string& arguments) {
         const std::string errFile = path("stderr");
-        const std::string command = std::string(V2_TYPES_DB_TOOL) + " " + arguments + " 2>" + errFile;
+        const std::string command =
+            std::string(V2_TYPES_DB_TOOL) + " " + arguments + " 2>" + errFile;
         Outcome outcome;
         FILE* p = popen(command.c_str(), "r");
         if (p == nullptr) return outcome;
@@ -121,18 +122,17 @@ variable gColours 17 location 0300300000
 TEST_F(TypesDbToolTest, BuildsADatabaseFromADescription) {
     const Outcome built = run(write("a.desc", kDescription) + " " + path("a.tdb"));
     ASSERT_EQ(2, built.status) << built.err;  // "build" missing: a usage error
-    const Outcome outcome =
-        run("build " + write("a.desc", kDescription) + " " + path("a.tdb"));
+    const Outcome outcome = run("build " + write("a.desc", kDescription) + " " + path("a.tdb"));
     ASSERT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ("", outcome.err);
     EXPECT_NE(std::string::npos, outcome.out.find("Wrote " + path("a.tdb")));
     _jyx_telva_object::ObjRef<TypesData> data = TypesData::read(path("a.tdb").c_str());
     auto handle = [&](const char* name) { return TypePointer(data, String(name)); };
     // Generated names, references by name, typedefs transparent.
-    for (const char* name : {"i", "j", "c", "Kc", "PKc", "T:i", "5Point", "N3geo5ShapeE",
-                             "PN3geo5ShapeE", "Pv", "v", "6Colour", "[0..9]i",
-                             "[offsettarget]i[offsetbase]5Point", "FiPKczE", "FPN3geo5ShapeEvE",
-                             "M:N3geo5ShapeEFiPN3geo5ShapeEE"}) {
+    for (const char* name :
+         {"i", "j", "c", "Kc", "PKc", "T:i", "5Point", "N3geo5ShapeE", "PN3geo5ShapeE", "Pv", "v",
+          "6Colour", "[0..9]i", "[offsettarget]i[offsetbase]5Point", "FiPKczE", "FPN3geo5ShapeEvE",
+          "M:N3geo5ShapeEFiPN3geo5ShapeEE"}) {
         const TypePointer found = handle(name);
         found.update();
         EXPECT_FALSE(found.isNull()) << name;
@@ -144,7 +144,8 @@ TEST_F(TypesDbToolTest, BuildsADatabaseFromADescription) {
     const TypePointer shape = handle("N3geo5ShapeE");
     EXPECT_EQ("Shape", str(shape.getCompoundTypeTag()));
     EXPECT_EQ(0x1004ul, shape.getBaseClassIterator().computeBaseClassLocation(0x1000));
-    EXPECT_EQ("Pv", str(shape.findOwnField("_vptr.Shape").getFieldTypePointer().getTypePhysicalName()));
+    EXPECT_EQ("Pv",
+              str(shape.findOwnField("_vptr.Shape").getFieldTypePointer().getTypePhysicalName()));
     TypePointer::MethodIterator method = shape.getMethodIterator();
     EXPECT_EQ("area()", str(method.getMethodFullName()));
     EXPECT_FALSE(method.isMethodStatic());
@@ -187,12 +188,13 @@ TEST_F(TypesDbToolTest, BuildsADatabaseFromADescription) {
     ASSERT_NE(nullptr, global);
     EXPECT_EQ(1u, global->getLinkage());
     EXPECT_EQ(0x3000u, _jyx_telva_dwarf2::calculator::DwarfUtil::computeDwarfExpr(
-                             global->getLoadedValueLocationExpr(), 0));
+                           global->getLoadedValueLocationExpr(), 0));
     // The dump of what was built.
     const Outcome dump = run("dump " + path("a.tdb"));
     EXPECT_EQ(0, dump.status) << dump.err;
     EXPECT_NE(std::string::npos, dump.out.find("Function "));
-    EXPECT_NE(std::string::npos, dump.out.find("  Object /build/a.out loaded at address 4096 (VMA 0)"));
+    EXPECT_NE(std::string::npos,
+              dump.out.find("  Object /build/a.out loaded at address 4096 (VMA 0)"));
 }
 
 TEST_F(TypesDbToolTest, DescriptionErrorsNameTheirLine) {
@@ -211,7 +213,8 @@ TEST_F(TypesDbToolTest, DescriptionErrorsNameTheirLine) {
              {"type 1 int four\n", "line 1: \"four\" is no number"},
              {"type 1 int 4 name\n", "line 1: option \"name\" needs a value"},
              {"type 1 int 4 colour red\n", "line 1: unknown option \"colour\" of \"type\""},
-             {"type 1 struct 4\n  value A 1\nend\n", "line 2: \"value\" does not belong in this record"},
+             {"type 1 struct 4\n  value A 1\nend\n",
+              "line 2: \"value\" does not belong in this record"},
              {"function f -\n  parameter a - location 9\nend\n",
               "line 2: \"9\" is no hexadecimal byte string"},
              {"variable v - location zz\n", "line 1: \"zz\" is no hexadecimal byte string"},
@@ -289,7 +292,8 @@ TEST_F(TypesDbToolTest, TheDumpOfADamagedFileFailsCleanly) {
         EXPECT_EQ(1, outcome.status);
         EXPECT_EQ(1u, lines(outcome.err)) << outcome.err;
         EXPECT_NE(std::string::npos, outcome.err.find(c.message)) << outcome.err;
-        EXPECT_EQ(0u, outcome.err.find("v2_types_db: " + path("damaged.tdb") + ": ")) << outcome.err;
+        EXPECT_EQ(0u, outcome.err.find("v2_types_db: " + path("damaged.tdb") + ": "))
+            << outcome.err;
     }
     EXPECT_EQ(1, run("dump " + path("missing.tdb")).status);
 }

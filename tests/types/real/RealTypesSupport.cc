@@ -44,8 +44,8 @@ Imported* import(const char* program, const char* name) {
         writer.write(imported->file);
         imported->data = TypesData::read(imported->file.c_str());
     } catch (_jyx_telva_utl::Exception* e) {
-        throw std::runtime_error(std::string("import of ") + program + " failed: " +
-                                 e->toString().c_str());
+        throw std::runtime_error(std::string("import of ") + program +
+                                 " failed: " + e->toString().c_str());
     }
     return imported;
 }

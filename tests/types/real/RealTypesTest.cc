@@ -85,7 +85,8 @@ TEST_F(RealTypesTest, ClassLayoutsAreTheCompilers) {
             const NameInfo* typedefName = TypeUtilities::derefObject(
                 o0()->getTypesDataOnDisk()->getNameInfoByName(name.c_str()));
             if (typedefName != nullptr && typedefName->type.getName() != nullptr) {
-                result = TypePointer(o0(), String(typedefName->type.getName())).getBareTypePointer();
+                result =
+                    TypePointer(o0(), String(typedefName->type.getName())).getBareTypePointer();
             }
         }
         classes[name] = result;
@@ -126,7 +127,8 @@ TEST_F(RealTypesTest, ClassLayoutsAreTheCompilers) {
             ASSERT_FALSE(base.atEnd()) << r[1] << " : " << r[2];
             EXPECT_EQ(r[3] == "virtual", base.isBaseClassVirtual()) << r[1] << " : " << r[2];
             if (r[3] != "virtual") {
-                EXPECT_EQ(std::stoul(r[4]), base.computeBaseClassLocation(0)) << r[1] << " : " << r[2];
+                EXPECT_EQ(std::stoul(r[4]), base.computeBaseClassLocation(0))
+                    << r[1] << " : " << r[2];
             }
             ++bases;
         }
@@ -158,7 +160,9 @@ TEST_F(RealTypesTest, VirtualBasesOnTheDumpedObjectsAreGdbsSubobjects) {
 }
 
 struct WalkRecorder : TypePointer::ClassHierarchyVisitor {
-    void preVisit(const TypePointer& t) override { calls.push_back("pre " + str(t.getCompoundTypeTag())); }
+    void preVisit(const TypePointer& t) override {
+        calls.push_back("pre " + str(t.getCompoundTypeTag()));
+    }
     void postVisit(const TypePointer& t) override {
         calls.push_back("post " + str(t.getCompoundTypeTag()));
     }
@@ -221,16 +225,16 @@ TEST_F(RealTypesTest, StandardClassesAreRecognisedByTheirOwnOperation) {
         {"std::set<int, std::less<int>, std::allocator<int> >", "set", "set<int>"},
         {"std::multiset<Point*, std::less<Point*>, std::allocator<Point*> >", "multiset",
          "multiset<Point*>"},
-        {"std::map<int, Point, std::less<int>, std::allocator<std::pair<int const, Point> > >", "map",
-         "map<int,Point>"},
+        {"std::map<int, Point, std::less<int>, std::allocator<std::pair<int const, Point> > >",
+         "map", "map<int,Point>"},
         {"std::multimap<int, short int, std::less<int>, std::allocator<std::pair<int const, short "
          "int> > >",
          "multimap", "multimap<int,short>"},
         {"std::queue<int, std::deque<int, std::allocator<int> > >", "queue", "queue<int>"},
         {"std::stack<double, std::deque<double, std::allocator<double> > >", "stack",
          "stack<double>"},
-        {"std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", "string",
-         "string"},
+        {"std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >",
+         "string", "string"},
         // Only declared in the program's debug information (the library
         // defines it): the database holds a forward declaration.
         {"std::basic_fstream<char, std::char_traits<char> >", "fstream", "fstream"},
@@ -251,11 +255,17 @@ TEST_F(RealTypesTest, StandardClassesAreRecognisedByTheirOwnOperation) {
     }
     // Every other standard class a rule's prefix names is recognised by
     // its own operation too.
-    const std::vector<std::pair<const char*, const char*>> prefixes{
-        {"vector<", "vector"},     {"list<", "list"},   {"deque<", "deque"},
-        {"multiset<", "multiset"}, {"set<", "set"},     {"multimap<", "multimap"},
-        {"map<", "map"},           {"queue<", "queue"}, {"stack<", "stack"},
-        {"basic_string<", "string"}, {"basic_fstream<", "fstream"}};
+    const std::vector<std::pair<const char*, const char*>> prefixes{{"vector<", "vector"},
+                                                                    {"list<", "list"},
+                                                                    {"deque<", "deque"},
+                                                                    {"multiset<", "multiset"},
+                                                                    {"set<", "set"},
+                                                                    {"multimap<", "multimap"},
+                                                                    {"map<", "map"},
+                                                                    {"queue<", "queue"},
+                                                                    {"stack<", "stack"},
+                                                                    {"basic_string<", "string"},
+                                                                    {"basic_fstream<", "fstream"}};
     unsigned recognised = 0;
     for (auto& entry : classes) {
         const std::string tag = str(entry.second.getCompoundTypeTag());
@@ -278,9 +288,10 @@ TEST_F(RealTypesTest, DeclarationsOfTheFixture) {
     // literals, fingerprints for anonymous types.
     EXPECT_EQ(24u, type("N3tlm19tlm_generic_payloadE").getTypeSize());
     EXPECT_EQ("tlm_generic_payload", str(type("N3tlm19tlm_generic_payloadE").getCompoundTypeTag()));
-    EXPECT_EQ("N3tlm11tlm_commandE",
-              str(type("N3tlm19tlm_generic_payloadE").findOwnField("m_command").getFieldTypePointer()
-                      .getTypePhysicalName()));
+    EXPECT_EQ("N3tlm11tlm_commandE", str(type("N3tlm19tlm_generic_payloadE")
+                                             .findOwnField("m_command")
+                                             .getFieldTypePointer()
+                                             .getTypePhysicalName()));
     EXPECT_EQ(12u, type("5FixedILi3EE").getTypeSize());
     EXPECT_EQ("5Fixed", str(type("5FixedILi7EE").getTypeTemplateName()));
     {
@@ -288,7 +299,8 @@ TEST_F(RealTypesTest, DeclarationsOfTheFixture) {
         // The parser reads template arguments inside nested names only: a
         // template at the top level has no integer argument by the rules.
         EXPECT_EQ(0, o0()->getTypeByMangledName("5FixedILi7EE")->getIntegerTemplateArgument());
-        EXPECT_EQ(0, o0()->getTypeByMangledName("6TaggedILin3ELj5EE")->getIntegerTemplateArgument());
+        EXPECT_EQ(0,
+                  o0()->getTypeByMangledName("6TaggedILin3ELj5EE")->getIntegerTemplateArgument());
         Type* socket = o0()->getTypeByMangledName("N3tlm15tlm_base_socketILj32EEE");
         ASSERT_NE(nullptr, socket);
         EXPECT_EQ(32, socket->getIntegerTemplateArgument());
@@ -318,8 +330,9 @@ TEST_F(RealTypesTest, DeclarationsOfTheFixture) {
     for (const char* name : {"Count", "Total", "Sum"}) {
         unsigned long line = 0;
         EXPECT_FALSE(o0()->getFileAndLineByName(name, &line).isNull()) << name;
-        EXPECT_STREQ("i", TypeUtilities::derefObject(
-                              o0()->getTypesDataOnDisk()->getNameInfoByName(name))->type.getName());
+        EXPECT_STREQ("i",
+                     TypeUtilities::derefObject(o0()->getTypesDataOnDisk()->getNameInfoByName(name))
+                         ->type.getName());
     }
 
     // Arrays, the zero-length one of no size; pointers to members and
@@ -339,8 +352,9 @@ TEST_F(RealTypesTest, DeclarationsOfTheFixture) {
     EXPECT_STREQ("[offsettarget]i[offsetbase]5Point",
                  o0()->getVariableByMangledName("gMemberPointer")->type.getName());
     EXPECT_STREQ("PFiisE", o0()->getVariableByMangledName("gCallback")->type.getName());
-    EXPECT_EQ("int (int, short)",
-              str(TypePointer(o0(), String("PFiisE")).dereferenceAddressTypePointer().getTypeVisibleName()));
+    EXPECT_EQ("int (int, short)", str(TypePointer(o0(), String("PFiisE"))
+                                          .dereferenceAddressTypePointer()
+                                          .getTypeVisibleName()));
 
     // Static, const, virtual and volatile methods.
     std::map<std::string, std::string> signatures;
@@ -368,7 +382,8 @@ std::map<std::string, ByteBlock> locationsOf(const Function* function) {
         const unsigned char* bytes = TypeUtilities::derefBinaryData(location, size);
         locations[name == nullptr ? "" : name] = ByteBlock(bytes, size);
     };
-    for (const FunctionParameter* p = function->parameters.getFirst(); p != nullptr; p = p->getNext())
+    for (const FunctionParameter* p = function->parameters.getFirst(); p != nullptr;
+         p = p->getNext())
         add(p->getName(), p->location);
     struct Collect : _jyx_telva_utl::OutIterator<const Variable*> {
         void push(const Variable* v) override { found.push_back(v); }
@@ -429,8 +444,9 @@ TEST_F(RealTypesTest, LocationListsInTheCalculatorsForm) {
     for (const auto& list : lists) {
         ASSERT_EQ(1u, stored.count(list.first)) << list.first;
         const unsigned char baseEntry[] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-        const ByteBlock expected = ByteBlock(baseEntry, sizeof baseEntry) +
-                                   ByteBlock(list.second.getData() + 1, list.second.getLength() - 1);
+        const ByteBlock expected =
+            ByteBlock(baseEntry, sizeof baseEntry) +
+            ByteBlock(list.second.getData() + 1, list.second.getLength() - 1);
         EXPECT_TRUE(stored[list.first] == expected) << list.first;
     }
 }
@@ -448,7 +464,8 @@ std::string ownPartOfDump(const std::string& dump) {
     bool inRecord = false, inIndex = false;
     for (std::string line; std::getline(in, line);) {
         const bool continued = !line.empty() && line[0] == ' ';
-        if (line.compare(0, 12, "  Directory ") == 0) inIndex = line == "  Directory " + directory + ":";
+        if (line.compare(0, 12, "  Directory ") == 0)
+            inIndex = line == "  Directory " + directory + ":";
         if (!continued) {
             inIndex = false;
             inRecord = std::regex_search(line, std::regex("^(Type|Name|Function|Variable) 0x"));
@@ -476,7 +493,8 @@ std::string ownPartOfDump(const std::string& dump) {
     std::vector<std::string> kept;
     for (const auto& record : records) {
         std::smatch match;
-        const bool ownType = std::regex_search(record[0], match, typeLine) && ownTypes.count(match[1]);
+        const bool ownType =
+            std::regex_search(record[0], match, typeLine) && ownTypes.count(match[1]);
         const bool ownRecord = record[0].compare(0, 4, "Type") != 0 &&
                                record[0].find(directory + "/fixture.cc") != std::string::npos;
         if (!ownType && !ownRecord) continue;
@@ -513,8 +531,7 @@ TEST_F(RealTypesTest, TheDumpIsStable) {
     std::stringstream golden;
     golden << in.rdbuf();
     EXPECT_TRUE(golden.str() == own) << "the fixture's part of the dump differs from "
-                                     << V2_TYPES_REAL_GOLDEN
-                                     << " (V2_UPDATE_GOLDEN=1 rewrites it)";
+                                     << V2_TYPES_REAL_GOLDEN << " (V2_UPDATE_GOLDEN=1 rewrites it)";
 }
 
 TEST_F(RealTypesTest, WhatTheImportSkipped) {
