@@ -156,9 +156,10 @@ bool TypePointer::getArrayTypeBounds(unsigned long* low, unsigned long* high) co
     return bareQuery(*this, false, [low, high](const Type* bare) {
         if (bare->getKind() != Type::kArray) return false;
         const auto* array = static_cast<const ondisk::ArrayType*>(bare);
-        // Bounds are stored as signed words and handed out as they are.
-        if (low != nullptr) *low = (unsigned long)(long)array->low;
-        if (high != nullptr) *high = (unsigned long)(long)array->high;
+        // The stored 32-bit words, read as unsigned (an unknown extent's
+        // high bound -1 is 0xFFFFFFFF, as the visible names print it).
+        if (low != nullptr) *low = uint32_t(array->low);
+        if (high != nullptr) *high = uint32_t(array->high);
         return true;
     });
 }

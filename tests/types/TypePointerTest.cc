@@ -207,6 +207,8 @@ TEST_F(TypePointerTest, ArrayBoundsAndRelatedHandles) {
     EXPECT_EQ(2ul, low);
     EXPECT_EQ(32u, handle("[2..5]d").getTypeSize());
     EXPECT_EQ(0u, handle("[0..4294967295]i").getTypeSize());
+    EXPECT_TRUE(handle("[0..4294967295]i").getArrayTypeBounds(&low, &high));
+    EXPECT_EQ(0xFFFFFFFFul, high);  // the stored word, unsigned
     high = 99;
     EXPECT_FALSE(handle("Pi").getArrayTypeBounds(&low, &high));
     EXPECT_EQ(99ul, high);

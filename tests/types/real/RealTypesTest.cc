@@ -347,7 +347,7 @@ TEST_F(RealTypesTest, DeclarationsOfTheFixture) {
     const TypePointer::FieldIterator data = type("8Flexible").findOwnField("data");
     EXPECT_EQ(0u, data.getFieldTypePointer().getTypeSize());
     EXPECT_TRUE(data.getFieldTypePointer().getArrayTypeBounds(&low, &high));
-    EXPECT_EQ(0xFFFFFFFFul, high & 0xFFFFFFFFul);
+    EXPECT_EQ(0xFFFFFFFFul, high);
     EXPECT_EQ(4u, type("8Flexible").getTypeSize());
     EXPECT_STREQ("[offsettarget]i[offsetbase]5Point",
                  o0()->getVariableByMangledName("gMemberPointer")->type.getName());
@@ -371,6 +371,25 @@ TEST_F(RealTypesTest, DeclarationsOfTheFixture) {
     EXPECT_EQ("set[___V_]i", signatures["set"]);  // a parameter's own volatile is no part
     EXPECT_TRUE(statics["count"] && !statics["get"]);
     EXPECT_TRUE(virtuals["touch"] && virtuals["~Methods"] && !virtuals["get"]);
+
+    // A class with a virtual base: the compiler's constructors take two
+    // hidden arguments besides the object, which the method names show.
+    Strings constructors;
+    for (auto m = type("4Left").getMethodIterator(); !m.atEnd(); ++m) {
+        if (m.isMethodConstructor()) constructors.push_back(str(m.getMethodFullName()));
+    }
+    EXPECT_EQ(
+        (Strings{"Constructor(int, const void**, Left&)",
+                 "Constructor(int, const void**, const Left&)", "Constructor(int, const void**)"}),
+        constructors);
+
+    // Source positions through the typedef and tag names.
+    unsigned long line = 0;
+    EXPECT_EQ(std::string(V2_FIXTURE_SOURCE_DIR) + "/fixture.cc",
+              str(type("7Diamond").getFileAndLine(&line)));
+    EXPECT_EQ(66ul, line);
+    EXPECT_EQ(std::string(V2_FIXTURE_SOURCE_DIR) + "/fixture.cc",
+              str(type("7Diamond").getFileAndLineInFile("/elsewhere/fixture.cc", &line)));
 }
 
 // The locations of a function's parameters and of the locals of all its
