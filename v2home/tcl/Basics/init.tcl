@@ -51,6 +51,7 @@ foreach {procedure package} {
     ::Application::wait_for_connection                    Application
     ::Application::getCurrentApplicationName              Application
     exit_from_current_tk_messageBox                       UI:MessageBox
+    ::UI::getcombinedimage                                UI:Images
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
 }

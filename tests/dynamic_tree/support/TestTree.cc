@@ -1,0 +1,289 @@
+// Test trees (see TestTree.h).
+#include "dynamic_tree/support/TestTree.h"
+
+#include "document/tcl/StructuredModels.h"
+#include "document/tcl/VariableModels.h"
+#include "document/tcl/Variables.h"
+#include "dynamic_tree/Node.h"
+#include "dynamic_tree/Selection.h"
+#include "dynamic_tree/Strategies.h"
+#include "dynamic_tree/TreeCommands.h"
+#include "tcl/blt/BltTreeApi.h"
+#include "utl/Exception.h"
+
+namespace tree_test {
+
+using namespace _jyx_telva_tcl::dynamic_tree;
+using _jyx_telva_document::Document;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+
+// ---- Items ---------------------------------------------------------------------------------------
+
+Item* Item::child(const std::string& childName) const {
+    for (const auto& each : children) {
+        if (each->name == childName) return each.get();
+    }
+    return nullptr;
+}
+
+Item* Item::add(const std::string& childName) {
+    children.emplace_back(new Item);
+    children.back()->name = childName;
+    return children.back().get();
+}
+
+void Item::remove(const std::string& childName) {
+    for (auto i = children.begin(); i != children.end(); ++i) {
+        if ((*i)->name == childName) {
+            children.erase(i);
+            return;
+        }
+    }
+}
+
+namespace {
+
+void loadChildren(Item& parent, const TclObject& description) {
+    int count = description.getElementCount();
+    if (count % 2 != 0) Exception::throwException("a hierarchy is a list of name/attribute pairs");
+    for (int i = 0; i < count; i += 2) {
+        Item* item = parent.add(description.getElement(i).getString());
+        TclObject attributes = description.getElement(i + 1);
+        int n = attributes.getElementCount();
+        for (int k = 0; k + 1 < n; k += 2) {
+            std::string key = attributes.getElement(k).getString();
+            TclObject value = attributes.getElement(k + 1);
+            if (key == "code") {
+                item->code = value.getInteger_ex();
+            } else if (key == "class") {
+                item->className = value.getString()[0];
+            } else if (key == "kind") {
+                item->kind = value.getString();
+            } else if (key == "label") {
+                item->label = value.getString();
+            } else if (key == "first") {
+                item->alwaysFirst = value.getBoolean_ex();
+            } else if (key == "icons") {
+                item->hasIcons = true;
+                for (int j = 0; j < value.getElementCount(); ++j) {
+                    item->icons.push_back(value.getElement(j).getString());
+                }
+            } else if (key == "value") {
+                item->value = value.getString();
+            } else if (key == "rank") {
+                item->rank = value.getInteger_ex();
+            } else if (key == "children") {
+                loadChildren(*item, value);
+            } else {
+                Exception::throwException(String("unknown item attribute ") + key.c_str());
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Hierarchy::load(const TclObject& description) {
+    root.children.clear();
+    loadChildren(root, description);
+}
+
+Item* Hierarchy::at(const std::vector<std::string>& path) {
+    Item* item = &root;
+    for (const std::string& name : path) {
+        item = item->child(name);
+        if (item == nullptr) return nullptr;
+    }
+    return item;
+}
+
+Item* Hierarchy::at(const std::string& path) {
+    std::vector<std::string> names;
+    std::string::size_type start = 0;
+    while (start < path.size()) {
+        std::string::size_type end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return at(names);
+}
+
+// ---- Node objects --------------------------------------------------------------------------------
+
+int TestNode::live = 0;
+int TestNode::fills = 0;
+int TestNode::closes = 0;
+std::function<void(TestNode*)> TestNode::onSetColumnData;
+
+TestNode::TestNode(std::shared_ptr<Hierarchy> hierarchy, std::vector<std::string> path)
+    : hierarchy(std::move(hierarchy)), path(std::move(path)) {
+    ++live;
+}
+
+TestNode::~TestNode() { --live; }
+
+TestNode* TestNode::make(std::shared_ptr<Hierarchy> hierarchy, std::vector<std::string> path) {
+    Item* item = hierarchy->at(path);
+    if (item != nullptr && item->className == 'B') return new TestNodeB(hierarchy, path);
+    return new TestNode(hierarchy, path);
+}
+
+Item* TestNode::item() const { return hierarchy->at(path); }
+
+String TestNode::getName() { return String(path.empty() ? "root" : path.back().c_str()); }
+
+bool TestNode::makeChildren(bool onlyCheck) {
+    Item* self = item();
+    if (self == nullptr) return false;
+    if (onlyCheck) return !self->children.empty();
+    ++fills;
+    // The names first: the hierarchy may change while rows are made.
+    std::vector<std::string> names;
+    for (const auto& each : self->children) names.push_back(each->name);
+    for (const std::string& name : names) {
+        std::vector<std::string> childPath = path;
+        childPath.push_back(name);
+        childNode(make(hierarchy, childPath));
+    }
+    return !names.empty();
+}
+
+void TestNode::setColumnData() {
+    if (onSetColumnData) onSetColumnData(this);
+    Item* self = item();
+    if (self == nullptr || self->kind.empty()) {
+        NodeObject::setColumnData();
+    } else {
+        setNodeData("Kind", TclObject(self->kind.c_str()));
+    }
+    if (self == nullptr) return;
+    setNodeData("value", TclObject(self->value.c_str()));
+    setNodeData("AlwaysFirst", self->alwaysFirst ? TclObject(1) : TclObject());
+}
+
+String TestNode::getLabel() {
+    Item* self = item();
+    if (self == nullptr || self->label.empty()) return getName();
+    return String(self->label.c_str());
+}
+
+NodeIcons TestNode::getIcon() {
+    NodeIcons icons;
+    Item* self = item();
+    if (self == nullptr || !self->hasIcons) return icons;
+    if (self->icons.empty()) return icons.removeOpenIcon(nullptr);
+    for (const std::string& icon : self->icons) {
+        icons.addOpenIcon(icon.c_str());
+        icons.addCloseIcon(icon.c_str());
+    }
+    return icons;
+}
+
+void TestNode::doOnClose() { ++closes; }
+
+ChildNodeVisibility TestFilter::getChildNodeVisibility(NodeObject* object) {
+    auto* node = dynamic_cast<TestNode*>(object);
+    Item* item = node == nullptr ? nullptr : node->item();
+    return item == nullptr ? ALWAYS_VISIBLE : ChildNodeVisibility(item->code);
+}
+
+int32_t RankSorter::compareNodes(NodeObject* left, NodeObject* right) {
+    auto* a = dynamic_cast<TestNode*>(left);
+    auto* b = dynamic_cast<TestNode*>(right);
+    Item* x = a == nullptr ? nullptr : a->item();
+    Item* y = b == nullptr ? nullptr : b->item();
+    if (x == nullptr || y == nullptr || x->rank < 0 || y->rank < 0) return 0;
+    return x->rank - y->rank;
+}
+
+// ---- Tree documents ----------------------------------------------------------------------------
+
+_jyx_telva_object::InterfaceID& treeDocumentType() {
+    static _jyx_telva_object::InterfaceID type;
+    return type;
+}
+
+namespace {
+
+using _jyx_telva_document::tcl::Variables;
+
+// The variable of interface `name` in the document's workspace.
+String variableOf(Document* document, const char* name, const _jyx_telva_object::InterfaceID& id) {
+    document->addName(String(name), id);
+    return Variables::getModelVariableName(document, name);
+}
+
+}  // namespace
+
+Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy, bool strategies) {
+    Document* document = new Document(treeDocumentType(), "TreeTest");
+    TclObject workspace;
+    workspace << "namespace"
+              << "eval" << Variables::getDocumentWorkspace(document->getID()) << "";
+    workspace.eval_ex();
+    using namespace _jyx_telva_document::tcl;
+    document->addModel(Interfaces::CurrentSelection,
+                       new ListVariableModel(variableOf(document, "CurrentSelection",
+                                                        Interfaces::CurrentSelection),
+                                             TclObject()));
+    document->addModel(
+        Interfaces::TreeRebuildEvent,
+        new IntegerVariableModel(
+            variableOf(document, "TreeRebuildEvent", Interfaces::TreeRebuildEvent), 0));
+    document->addModel(
+        Interfaces::TreeTableWidget,
+        new StringVariableModel(
+            variableOf(document, "TreeTableWidget", Interfaces::TreeTableWidget), ""));
+    auto* model = new BltTreeModel(variableOf(document, "Tree", Interfaces::Tree), "V2Tree");
+    document->addModel(Interfaces::Tree, model);
+    Tree tree(model->getTree(), model->getString());
+    tree.setTreeObject(new TreeObject(document, tree.token, tree.widgetPath));
+    document->addDeleter(DynamicTreeDeleter::singleton());
+    document->addModel(_jyx_telva_object::SelectionModel::ID,
+                       new SelectionModel(tree.getTreeObject()));
+    tree.setRootNodeObject(TestNode::make(hierarchy, {}));
+    if (strategies) {
+        auto* filter = new CompositeVisibilityFilter;
+        filter->addLastFilter(new TestFilter);
+        tree.setVisibilityFilter(filter);
+        auto* sorter = new CompositeSorter;
+        sorter->addLastSorter(new RankSorter);
+        sorter->addLastSorter(SameClassAlphabetSorter::singleton());
+        tree.setSorter(sorter);
+    }
+    document->addCommand(OpenNodeCommand::ID, OpenNodeCommand::singleton());
+    document->addName(String("OpenNodeCommand"), OpenNodeCommand::ID);
+    document->addCommand(CloseNodeCommand::ID, CloseNodeCommand::singleton());
+    document->addName(String("CloseNodeCommand"), CloseNodeCommand::ID);
+    document->addCommand(OpenSelectionCommand::ID, OpenSelectionCommand::singleton());
+    document->addName(String("OpenSelectionCommand"), OpenSelectionCommand::ID);
+    document->addCommand(PrintTreeViewCommand::ID, PrintTreeViewCommand::singleton());
+    document->addName(String("PrintTreeViewCommand"), PrintTreeViewCommand::ID);
+    new BindHiertableLink(document);
+    return document;
+}
+
+// ---- Describing rows -----------------------------------------------------------------------------
+
+std::string describe(Blt_Tree token, Blt_TreeNode node) {
+    std::string text;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
+         child = Blt_TreeNextSibling(child)) {
+        if (!text.empty()) text += " ";
+        std::string label = Blt_TreeNodeLabel(child);
+        NodeObject* object = Node(Tree(token, String()), child).getNodeObject();
+        if (dynamic_cast<PlaceholderNodeObject*>(object) != nullptr) {
+            text += "~" + label;
+        } else if (label == "+++insertion+++") {
+            text += "+";
+        } else {
+            text += label;
+        }
+        if (Blt_TreeFirstChild(child) != nullptr) text += "{" + describe(token, child) + "}";
+    }
+    return text;
+}
+
+}  // namespace tree_test
