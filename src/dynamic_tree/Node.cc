@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "document/Document.h"
-#include "dynamic_tree/LiveObjects.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "object/Object.h"
@@ -217,11 +216,9 @@ int64_t Node::getSerial() const { return node == nullptr ? -1 : int64_t(Blt_Tree
 // ---- Reading -----------------------------------------------------------------------------------
 
 NodeObject* Node::getNodeObject() const {
-    TclObject value = readValue(tree.token, node, kNodeObjectKey);
-    if (value.isNull()) return nullptr;
-    NodeObject* object = impl::LiveObjects<NodeObject>::find(value.getLong(0));
-    if (object == nullptr || !object->isAttachedTo(tree.token, node)) return nullptr;
-    return object;
+    if (node == nullptr) return nullptr;
+    TreeObject* treeObject = tree.getTreeObject();
+    return treeObject == nullptr ? nullptr : treeObject->getRowObject(Blt_TreeNodeId(node));
 }
 
 NodeObject* Node::getActualNodeObject() const {
@@ -332,38 +329,40 @@ void Node::setNodeData(const char* key, const TclObject& value) {
     }
 }
 
-// Attaching an object:
-//   1. the current object (validated, see getNodeObject) is the given one:
-//      nothing;
+// Attaching an object (rows keep objects only in a tree with a tree
+// object, which holds them):
+//   1. the current object is the given one: nothing;
 //   2. a current object passes its childrenCreated flag to the new one and
 //      loses the row's strong reference;
-//   3. null: the "NodeObject" value goes;
+//   3. null: the row has no object any more, its "NodeObject" value goes;
 //   4. an object attached to another row leaves that row (an object has
-//      one row); its address is stored and the row takes a strong reference;
-//   5. its tree object becomes this tree's, its row this row.
+//      one row); the row takes a strong reference, its "NodeObject" value
+//      becomes the object's address;
+//   5. the object's tree object becomes this tree's, its row this row.
 void Node::setNodeObject(NodeObject* object) {
     if (tree.token == nullptr || node == nullptr) return;
-    NodeObject* current = getNodeObject();
+    ObjRef<TreeObject> treeObject(tree.getTreeObject());
+    if (treeObject == nullptr) return;
+    unsigned serial = Blt_TreeNodeId(node);
+    NodeObject* current = treeObject->getRowObject(serial);
     if (current == object) return;
     // The objects stay alive through this call whatever the references do.
     ObjRef<NodeObject> keepCurrent(current), keepObject(object);
-    if (current != nullptr) {
-        if (object != nullptr) object->childrenCreated = current->childrenCreated;
-        current->unlockObject();
-    }
+    if (current != nullptr && object != nullptr) object->childrenCreated = current->childrenCreated;
     if (object == nullptr) {
+        treeObject->setRowObject(serial, nullptr);
         setNodeData(kNodeObjectKey, TclObject());
         return;
     }
     Blt_TreeNode otherRow = object->getNode();
-    if (otherRow != nullptr && otherRow != node && Node(tree, otherRow).getNodeObject() == object) {
+    if (otherRow != nullptr && otherRow != node &&
+        treeObject->getRowObject(Blt_TreeNodeId(otherRow)) == object) {
+        treeObject->setRowObject(Blt_TreeNodeId(otherRow), nullptr);
         Node(tree, otherRow).setNodeData(kNodeObjectKey, TclObject());
-        object->unlockObject();
     }
-    setNodeData(kNodeObjectKey, TclObject(impl::LiveObjects<NodeObject>::addressOf(object)));
-    object->lockObject();
-    TreeObject* treeObject = tree.getTreeObject();
-    if (object->treeObject.operator->() != treeObject) object->treeObject = treeObject;
+    treeObject->setRowObject(serial, object);
+    setNodeData(kNodeObjectKey, TclObject(static_cast<long>(reinterpret_cast<uintptr_t>(object))));
+    object->setTreeObject(treeObject);
     object->setNode(tree.token, node);
 }
 

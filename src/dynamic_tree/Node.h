@@ -10,9 +10,9 @@
 //
 // Node values of a row:
 //   "NodeObject"   the address of the row's node object, as a Tcl long
-//                  integer; absent when the row has none. Read through the
-//                  registry of live objects and accepted only when the
-//                  object is attached to this very row (LiveObjects.h)
+//                  integer; absent when the row has none. For scripts to
+//                  see: the program finds a row's object through its tree
+//                  object (Tree.h), never through this value
 //   "TreeObject"   on the root row: the tree object's address (Tree.h)
 //   "Kind"         the row's kind ("unknown" for the base node object)
 //   "AlwaysFirst"  1: the alphabetical sorter puts the row first
@@ -48,8 +48,8 @@
 // ignored); "winfo exists" guards the label, button and cget commands.
 //
 // PROBLEM: a row deleted by a script (`$tree delete`) keeps its object
-// alive: the row's reference is released only by the program's own removal
-// of rows, until the tree is disposed of.
+// alive until the tree is disposed of: the program releases a row's object
+// when it removes the row itself.
 //
 // Main thread only.
 #ifndef DYNAMIC_TREE_NODE_H

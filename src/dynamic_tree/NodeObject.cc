@@ -5,7 +5,6 @@
 
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
-#include "dynamic_tree/LiveObjects.h"
 #include "dynamic_tree/Node.h"
 #include "object/SelectionModel.h"
 #include "tcl/blt/BltTreeApi.h"
@@ -23,12 +22,9 @@ NodeObject::NodeObject()
       visibility(ALWAYS_VISIBLE),
       invisibleRootRecord(nullptr),
       nodeSerial(-1),
-      nodeToken(nullptr) {
-    impl::LiveObjects<NodeObject>::add(this);
-}
+      nodeToken(nullptr) {}
 
 NodeObject::~NodeObject() {
-    impl::LiveObjects<NodeObject>::remove(this);
     removeFromInvisibleRootsList();
     treeObject = nullptr;
     logicalParent = nullptr;
@@ -90,11 +86,6 @@ void NodeObject::setNode(Blt_Tree token, Blt_TreeNode node) {
     nodeSerial = node == nullptr ? -1 : int64_t(Blt_TreeNodeId(node));
 }
 
-bool NodeObject::isAttachedTo(Blt_Tree token, Blt_TreeNode node) const {
-    return node != nullptr && nodeSerial >= 0 && token == nodeToken &&
-           int64_t(Blt_TreeNodeId(node)) == nodeSerial;
-}
-
 TreeObject* NodeObject::getLiveTreeObject() const {
     TreeObject* tree = treeObject;
     return tree != nullptr && tree->getToken() != nullptr ? tree : nullptr;
@@ -136,13 +127,15 @@ Blt_TreeNode NodeObject::childNode(const String& name, NodeObject* child) {
 
 // An object that changes trees leaves the old tree's invisible-root list
 // (when that tree object still lives; a dead one freed its entries).
+void NodeObject::setTreeObject(TreeObject* tree) {
+    if (treeObject.operator->() == tree) return;
+    removeFromInvisibleRootsList();
+    invisibleRootRecord = nullptr;
+    treeObject = tree;
+}
+
 void NodeObject::initFromParent(const Node& parent) {
-    TreeObject* parentTree = parent.tree.getTreeObject();
-    if (treeObject.operator->() != parentTree) {
-        removeFromInvisibleRootsList();
-        invisibleRootRecord = nullptr;
-        treeObject = parentTree;
-    }
+    setTreeObject(parent.tree.getTreeObject());
     setNode(parent.tree.token, parent.node);
     NodeObject* parentObject = parent.getNodeObject();
     if (logicalParent.operator->() != parentObject) logicalParent = parentObject;

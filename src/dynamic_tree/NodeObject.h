@@ -24,8 +24,8 @@
 //
 // A row whose object has a hidden code (3, 4) is never redrawn.
 //
-// Ownership. A row owns its node object: attaching takes a strong reference,
-// detaching releases it. An object holds its logical parent (the object of
+// Ownership. A row owns its node object: attaching takes a strong reference
+// (kept by the tree object, Tree.h), detaching releases it. An object holds its logical parent (the object of
 // the row it was made under) strongly, so ancestors live as long as anything
 // made under them, and its tree object weakly. Destroying an object never
 // touches its row; rows release their objects, never the reverse.
@@ -159,8 +159,9 @@ class NodeObject : public _jyx_telva_object::DefaultObject {
     // Records the row the object is attached to (or, from initFromParent,
     // the provisional parent row).
     void setNode(Blt_Tree token, Blt_TreeNode node);
-    // Whether the object's row is `node` of the tree of `token`.
-    bool isAttachedTo(Blt_Tree token, Blt_TreeNode node) const;
+    // Makes `tree` the object's tree object; an object that changes trees
+    // leaves the old one's invisible-root list.
+    void setTreeObject(TreeObject* tree);
     // The tree object when it lives and still has a token; else null.
     TreeObject* getLiveTreeObject() const;
 

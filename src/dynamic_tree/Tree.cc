@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <cassert>
+#include <unordered_map>
 
 #include "document/tcl/StructuredModels.h"
 #include "document/tcl/VariableModels.h"
-#include "dynamic_tree/LiveObjects.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/NodeObject.h"
 #include "tcl/TclObject.h"
@@ -23,6 +23,16 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 
 const char* const kTreeObjectKey = "TreeObject";
+
+namespace {
+
+// The tree object of each token: the root rows' references (Tree.h).
+std::unordered_map<Blt_Tree, ObjRef<TreeObject>>& registry() {
+    static auto* trees = new std::unordered_map<Blt_Tree, ObjRef<TreeObject>>;
+    return *trees;
+}
+
+}  // namespace
 
 IconResolver::~IconResolver() {}
 Sorter::~Sorter() {}
@@ -75,13 +85,20 @@ TreeObject::TreeObject(Document* document, Blt_Tree token, const String& widgetP
       last(nullptr),
       totalWeight(0),
       token(token),
-      interp(TclObject::getInterpreter()) {
-    if (interp != nullptr) Tcl_Preserve(interp);
-    impl::LiveObjects<TreeObject>::add(this);
+      interp(TclObject::getInterpreter()),
+      watchingInterp(false) {
+    if (interp == nullptr || Tcl_InterpDeleted(interp)) {
+        this->token = nullptr;
+        interp = nullptr;
+        return;
+    }
+    Tcl_CallWhenDeleted(interp, interpreterDeleted, this);
+    watchingInterp = true;
 }
 
 TreeObject::~TreeObject() {
-    impl::LiveObjects<TreeObject>::remove(this);
+    if (watchingInterp) Tcl_DontCallWhenDeleted(interp, interpreterDeleted, this);
+    rowObjects.clear();
     while (first != nullptr) first->unlink(*this);
     widgetPath = String();
     iconResolver = nullptr;
@@ -90,9 +107,11 @@ TreeObject::~TreeObject() {
     sorter = nullptr;
     visibilityFilter = nullptr;
     document = nullptr;
-    if (interp != nullptr) Tcl_Release(interp);
 }
 
+// The interpreter stays allocated until interpreterDeleted has run (its
+// deletion waits for every Tcl_Preserve, and our callback nulls `interp`);
+// once its deletion has begun its trees are off limits.
 Blt_Tree TreeObject::getToken() const {
     if (token == nullptr || interp == nullptr || Tcl_InterpDeleted(interp)) return nullptr;
     return token;
@@ -102,6 +121,40 @@ void TreeObject::forgetToken() {
     token = nullptr;
     hiddenRows.clear();
     widgetHiddenRows.clear();
+    // Released after the map is empty: nothing can reach a row meanwhile.
+    std::unordered_map<unsigned, ObjRef<NodeObject>> released;
+    released.swap(rowObjects);
+}
+
+// The interpreter frees its trees and their tokens: the tree object lets go
+// of the token and of its rows' objects, and leaves the registry.
+void TreeObject::interpreterDeleted(ClientData clientData, Tcl_Interp*) {
+    auto* treeObject = static_cast<TreeObject*>(clientData);
+    ObjRef<TreeObject> keep(treeObject);
+    treeObject->watchingInterp = false;
+    treeObject->interp = nullptr;
+    Blt_Tree token = treeObject->token;
+    treeObject->forgetToken();
+    auto found = registry().find(token);
+    if (found != registry().end() && found->second.operator->() == treeObject) {
+        registry().erase(found);
+    }
+}
+
+NodeObject* TreeObject::getRowObject(unsigned serial) const {
+    auto found = rowObjects.find(serial);
+    return found == rowObjects.end() ? nullptr : found->second.operator->();
+}
+
+void TreeObject::setRowObject(unsigned serial, NodeObject* object) {
+    if (object == nullptr) {
+        auto found = rowObjects.find(serial);
+        if (found == rowObjects.end()) return;
+        ObjRef<NodeObject> released(found->second);
+        rowObjects.erase(found);
+        return;
+    }
+    rowObjects[serial] = object;
 }
 
 // Every pass takes the oldest entry away: through its object's
@@ -208,23 +261,28 @@ Blt_TreeNode Tree::getRoot(Blt_Tree token) {
 }
 
 TreeObject* Tree::getTreeObject() const {
-    TclObject value = Node(*this, getRoot(token)).getColumnData(kTreeObjectKey);
-    if (value.isNull()) return nullptr;
-    TreeObject* treeObject = impl::LiveObjects<TreeObject>::find(value.getLong(0));
-    if (treeObject == nullptr || treeObject->getToken() != token) return nullptr;
-    return treeObject;
+    if (token == nullptr) return nullptr;
+    auto found = registry().find(token);
+    if (found == registry().end()) return nullptr;
+    TreeObject* treeObject = found->second;
+    return treeObject->getToken() == token ? treeObject : nullptr;
 }
 
 void Tree::setTreeObject(TreeObject* treeObject) {
     Blt_TreeNode root = getRoot(token);
     if (root == nullptr) return;
-    TreeObject* current = getTreeObject();
-    if (current == treeObject) return;
-    ObjRef<TreeObject> keep(current);
-    if (current != nullptr) current->unlockObject();
-    long address = treeObject == nullptr ? 0 : impl::LiveObjects<TreeObject>::addressOf(treeObject);
+    if (getTreeObject() == treeObject) return;
+    if (treeObject == nullptr) {
+        auto found = registry().find(token);
+        if (found != registry().end()) {
+            ObjRef<TreeObject> released(found->second);
+            registry().erase(found);
+        }
+    } else {
+        registry()[token] = treeObject;
+    }
+    long address = static_cast<long>(reinterpret_cast<uintptr_t>(treeObject));
     Node(*this, root).setNodeData(kTreeObjectKey, TclObject(address));
-    if (treeObject != nullptr) treeObject->lockObject();
 }
 
 Document* Tree::getDocument() const {

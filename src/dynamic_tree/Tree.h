@@ -12,14 +12,16 @@
 // roots (closed or hidden rows whose rows below are kept for a while), and
 // which rows are hidden.
 //
-// Ownership. The root row owns the tree object: its node value "TreeObject"
-// holds the object's address as a Tcl long integer, and the row holds a
-// strong reference on it (setTreeObject). The address is never trusted as
-// it stands (scripts can write any node value): reading it looks the address
-// up among the live tree objects and accepts it only for a tree object made
-// for this very token (impl::LiveObjects). Once the tree is disposed of, or
-// the token's interpreter is deleted, the tree object answers a null token,
-// so objects that outlive their tree never reach BLT through it.
+// Ownership. The tree object is found from the tree's token through a
+// process-wide registry, whose entry holds it strongly: the root row's
+// reference (setTreeObject). The tree object in turn holds the node object
+// of every row (rowObjects, by serial number): the rows' references. The
+// node values "TreeObject" (on the root) and "NodeObject" carry the objects'
+// addresses as Tcl long integers for scripts to see; scripts can write any
+// node value, so the program never reads them back. Disposing of the tree
+// (or deleting its interpreter) empties both and makes the tree object
+// answer a null token, so objects that outlive their tree never reach BLT
+// through it.
 //
 // Invisible roots (the list of entries):
 //   1. totalWeight is the sum of the entries' weights; no weight is negative;
@@ -43,6 +45,7 @@
 #include <tcl.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "document/Document.h"
@@ -165,7 +168,8 @@ class TreeObject : public _jyx_telva_object::DefaultObject {
     // The BLT token; null once the tree has been disposed of or the
     // interpreter deleted.
     Blt_Tree getToken() const;
-    // Forgets the token (disposal); every later operation does nothing.
+    // Forgets the token and releases the rows' objects (disposal, or the
+    // interpreter's deletion); later operations on the tree do nothing.
     void forgetToken();
 
     // Discards the rows kept below invisible roots, oldest entry first,
@@ -174,6 +178,15 @@ class TreeObject : public _jyx_telva_object::DefaultObject {
 
     // The number of entries (diagnostics and tests).
     int32_t getInvisibleRootCount() const;
+
+    // ---- The rows' objects -------------------------------------------------------------------
+
+    // The object of row `serial`; null when none.
+    NodeObject* getRowObject(unsigned serial) const;
+    // Gives row `serial` the object (null: none), releasing the previous one.
+    void setRowObject(unsigned serial, NodeObject* object);
+    // The number of rows with an object (diagnostics and tests).
+    std::size_t getRowObjectCount() const { return rowObjects.size(); }
     // Asserts the invariants at the top (debug builds).
     void checkInvariants() const;
 
@@ -209,9 +222,13 @@ class TreeObject : public _jyx_telva_object::DefaultObject {
   private:
     // Evaluates `widgetPath entry configure serial -hide hidden`.
     void tellWidget(unsigned serial, bool hidden);
+    // Tcl_CallWhenDeleted procedure: the interpreter, its trees and tokens go.
+    static void interpreterDeleted(ClientData treeObject, Tcl_Interp* interp);
 
     Blt_Tree token;
-    Tcl_Interp* interp;  // preserved while held
+    Tcl_Interp* interp;   // the token's; null once it has been deleted
+    bool watchingInterp;  // interpreterDeleted is registered
+    std::unordered_map<unsigned, _jyx_telva_object::ObjRef<NodeObject>> rowObjects;
     std::unordered_set<unsigned> hiddenRows;        // marked hidden
     std::unordered_set<unsigned> widgetHiddenRows;  // the widget was told -hide 1
 };
@@ -234,12 +251,13 @@ class Tree {
     // The root node; null for a null token.
     static Blt_TreeNode getRoot(Blt_Tree token);
 
-    // The tree object named by the root row's "TreeObject" value when it is
-    // a live tree object made for this token; null otherwise.
+    // The tree object of this token; null when none, or when it has been
+    // disposed of.
     TreeObject* getTreeObject() const;
-    // Makes `treeObject` (or none) the root row's: releases the root's
-    // reference on the current one, writes the address (0 for null) and
-    // takes a reference on the new one. Nothing when it is already there.
+    // Makes `treeObject` (or none) the tree's: the registry's reference on
+    // the current one is released and one is taken on the new one, whose
+    // address (0 for null) goes into the root row's "TreeObject". Nothing
+    // without root or when it is already there.
     void setTreeObject(TreeObject* treeObject);
     // The tree object's document; null without tree object or document.
     _jyx_telva_document::Document* getDocument() const;
