@@ -55,6 +55,14 @@ std::vector<unsigned> childSerials(Blt_TreeNode parent) {
     return serials;
 }
 
+// Whether sibling `a` stands before sibling `b`.
+bool comesBefore(Blt_TreeNode a, Blt_TreeNode b) {
+    for (Blt_TreeNode at = Blt_TreeNextSibling(a); at != nullptr; at = Blt_TreeNextSibling(at)) {
+        if (at == b) return true;
+    }
+    return false;
+}
+
 bool isAncestorOrSelf(Blt_TreeNode ancestor, Blt_TreeNode node) {
     for (Blt_TreeNode at = node; at != nullptr; at = Blt_TreeNodeParent(at)) {
         if (at == ancestor) return true;
@@ -483,7 +491,9 @@ Blt_TreeNode Node::getChildNode(const String& name, Blt_TreeNode logicalParent,
         Blt_TreeNode row = Blt_TreeGetNode(tree.token, serial);
         // Rows that left this row or were deleted since they were indexed.
         if (row == nullptr || Blt_TreeNodeParent(row) != node) continue;
-        if (firstRow != nullptr && !Blt_TreeIsBefore(row, firstRow)) continue;
+        // Several candidates match only in rare cases (a placeholder and a
+        // row for one name): the first in sibling order wins.
+        if (firstRow != nullptr && !comesBefore(row, firstRow)) continue;
         if (Blt_TreeNode answer =
                 matchChild(row, name, logicalParent, placeholderWanted, className)) {
             firstRow = row;

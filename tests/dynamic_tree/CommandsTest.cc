@@ -289,10 +289,9 @@ TEST_F(PrintTest, AFolderPrintsItsMovedChildWhereItStandsAndWhereItCameFrom) {
     Document* document = makeTree("top {children {f {code 3 children {m {}}}}}");
     open(document, "");
     open(document, "top");
-    // The hidden folder shows no label, so its path part is empty.
     EXPECT_EQ(print(document, "top", "", "", nullptr),
-              std::string(40, ' ') + "\t\n" + field("top", 40) + "\n" + field("top.", 40) + "\n" +
-                  field("top..m", 40) + "\n" + field("top..m", 40) + "\n");
+              std::string(40, ' ') + "\t\n" + field("top", 40) + "\n" + field("top.f", 40) + "\n" +
+                  field("top.f.m", 40) + "\n" + field("top.f.m", 40) + "\n");
 }
 
 TEST_F(PrintTest, ATargetThatCannotBeOpenedGetsNothing) {

@@ -164,10 +164,10 @@ TEST_F(TreeTest, ALogicalParentWhoseRowIsGoneEndsTheWalk) {
     Document* document = makeTree("g {children {h {code 3 children {f {code 3 children {c {}}}}}}}");
     open(document, "");
     open(document, "g");
-    EXPECT_EQ(rows(document), "g{h{f{~c}} c}");
+    EXPECT_EQ(rows(document), "g{c h{f{~c}}}");
     hierarchy->at("g/h")->remove("f");
     update(document, "g/h");
-    EXPECT_EQ(rows(document), "g{h c}");
+    EXPECT_EQ(rows(document), "g{c h}");
     Node c = row(document, "g/c");
     NodeObject* object = c.getNodeObject();
     ASSERT_NE(object, nullptr);

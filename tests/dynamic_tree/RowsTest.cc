@@ -111,8 +111,7 @@ TEST_F(TreeTest, AHiddenFolderPushesItsShownChildrenUpAndKeepsPlaceholders) {
         makeTree("f {code 3 children {m {} n {code 4}}} g {code 4 children {q {}}} h {}");
     open(document, "");
     // m is shown above its folder; n and g stay hidden, g's children unmade.
-    // (n, never drawn, shows no label: it sorts before m.)
-    EXPECT_EQ(rows(document), "f{n ~m} g h m");
+    EXPECT_EQ(rows(document), "f{~m n} g h m");
     Node folder = row(document, "f");
     EXPECT_TRUE(folder.isMarkedHidden());
     EXPECT_TRUE(row(document, "g").isMarkedHidden());
@@ -239,8 +238,7 @@ TEST_F(TreeTest, LogicalPathsLeaveTheRootOut) {
     EXPECT_EQ(std::string(row(document, "m").getLogicalPath().getString()),
               "{f " + a + "} {m " + a + "}");
     EXPECT_EQ(row(document, "a/b").getViewableLogicalPath('.'), String("a.b"));
-    EXPECT_EQ(row(document, "m").getViewableLogicalPath('/'), String("/M"))
-        << "a hidden folder is never drawn: it shows no label";
+    EXPECT_EQ(row(document, "m").getViewableLogicalPath('/'), String("f/M"));
 }
 
 TEST_F(TreeTest, OpenNodeByPathStopsAtTheFirstMissingName) {

@@ -5,7 +5,7 @@
 // (support/TestTree.h).
 //
 // The stand-in widget ".tv" answers `entry cget N -label` with the last
-// label configured for N and logs every command; `winfo exists` is true for
+// label configured for N (the node's label before), logs every command; `winfo exists` is true for
 // any existing command. The real widget is exercised by treeview.test.
 #ifndef TESTS_DYNAMIC_TREE_TREETESTSUPPORT_H
 #define TESTS_DYNAMIC_TREE_TREETESTSUPPORT_H
@@ -58,7 +58,8 @@ class TreeTest : public document_test::DocumentTest {
                     if {[info exists ::widget::labels($entry)]} {
                         return $::widget::labels($entry)
                     }
-                    return ""
+                    # Like the tree view: the node's label until one is set.
+                    return [$::widget::tree label $entry]
                 }
                 if {$what eq "entry" && $how eq "configure"} {
                     foreach {option value} [lrange $args 3 end] {
@@ -103,6 +104,10 @@ class TreeTest : public document_test::DocumentTest {
     void bindWidget(Document* document, const char* path) {
         auto* model = document->getModel(_jyx_telva_tcl::dynamic_tree::Interfaces::Tree);
         ASSERT_NE(model, nullptr);
+        TclObject tree;
+        tree << "set"
+             << "::widget::tree" << model->getVariableName();
+        tree.eval_ex();
         static_cast<_jyx_telva_document::tcl::BasicModel*>(model)->setValue(TclObject(path));
     }
 
