@@ -21,15 +21,14 @@ using _jyx_telva_utl::String;
 // ---- Items ---------------------------------------------------------------------------------------
 
 Item* Item::child(const std::string& childName) const {
-    for (const auto& each : children) {
-        if (each->name == childName) return each.get();
-    }
-    return nullptr;
+    auto found = byName.find(childName);
+    return found == byName.end() ? nullptr : found->second;
 }
 
 Item* Item::add(const std::string& childName) {
     children.emplace_back(new Item);
     children.back()->name = childName;
+    byName.emplace(childName, children.back().get());
     return children.back().get();
 }
 
@@ -37,9 +36,11 @@ void Item::remove(const std::string& childName) {
     for (auto i = children.begin(); i != children.end(); ++i) {
         if ((*i)->name == childName) {
             children.erase(i);
-            return;
+            break;
         }
     }
+    byName.erase(childName);
+    for (const auto& each : children) byName.emplace(each->name, each.get());
 }
 
 namespace {
@@ -86,6 +87,7 @@ void loadChildren(Item& parent, const TclObject& description) {
 
 void Hierarchy::load(const TclObject& description) {
     root.children.clear();
+    root.byName.clear();
     loadChildren(root, description);
 }
 

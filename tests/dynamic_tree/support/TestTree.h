@@ -49,6 +49,8 @@ struct Item {
     std::string value;
     int rank = -1;
     std::vector<std::unique_ptr<Item>> children;
+    // The children by name (the first of a name).
+    std::map<std::string, Item*> byName;
 
     // The child named `name`; null when none.
     Item* child(const std::string& name) const;
