@@ -19,7 +19,6 @@
 //   test::selection ID              the names of the selected node objects
 //   test::invisibleRoots ID         {entries totalWeight} of the tree object
 //   test::live                      the node objects of test trees alive
-//   test::update ID PATH            the row's object refreshes its children
 #include <tcl.h>
 
 #include <map>
@@ -135,10 +134,6 @@ void createTestCommands() {
     });
     TclObject::createCommand("test::live",
                              [](const TclObject&) { return TclObject(TestNode::live); });
-    TclObject::createCommand("test::update", [](const TclObject& arguments) {
-        rowAt(treeArgument(arguments), arguments.getElement(1).getString()).updateChildren();
-        return TclObject();
-    });
 }
 
 // The test level: the document framework's commands and the test commands

@@ -8,6 +8,7 @@
 #include "dynamic_tree/Selection.h"
 #include "dynamic_tree/Strategies.h"
 #include "dynamic_tree/TreeCommands.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "tcl/blt/BltTreeApi.h"
 #include "utl/Exception.h"
 
@@ -245,6 +246,7 @@ Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy, bool strategies
     document->addDeleter(DynamicTreeDeleter::singleton());
     document->addModel(_jyx_telva_object::SelectionModel::ID,
                        new SelectionModel(tree.getTreeObject()));
+    UpdateTreeCommand::registerTreeDocument(document);
     tree.setRootNodeObject(TestNode::make(hierarchy, {}));
     if (strategies) {
         auto* filter = new CompositeVisibilityFilter;
@@ -261,6 +263,8 @@ Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy, bool strategies
     document->addName(String("CloseNodeCommand"), CloseNodeCommand::ID);
     document->addCommand(OpenSelectionCommand::ID, OpenSelectionCommand::singleton());
     document->addName(String("OpenSelectionCommand"), OpenSelectionCommand::ID);
+    document->addCommand(UpdateTreeCommand::ID, UpdateTreeCommand::singleton());
+    document->addName(String("UpdateTreeCommand"), UpdateTreeCommand::ID);
     document->addCommand(PrintTreeViewCommand::ID, PrintTreeViewCommand::singleton());
     document->addName(String("PrintTreeViewCommand"), PrintTreeViewCommand::ID);
     new BindHiertableLink(document);
