@@ -137,9 +137,8 @@ const char* VariableBasedModel::onSet(const char*, const char*) {
     }
     if (splitDone) {
         // Reported before the validation: a rejected write is recorded too.
-        TclObject quoted;
-        quoted << value;
-        RecordReplay report(splitDocument, splitName, quoted.getString());
+        RecordReplay report(splitDocument, splitName,
+                            Variables::quoteListElement(value.getString()));
     }
     if (isValueValid(value)) {
         cachedValue = value;
