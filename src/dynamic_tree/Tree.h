@@ -49,6 +49,7 @@
 #include <unordered_set>
 
 #include "document/Document.h"
+#include "document/tcl/StandardInterfaces.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
 #include "tcl/blt/TreeHolder.h"
@@ -290,8 +291,8 @@ class Tree {
 
 // ---- Tree documents ----------------------------------------------------------------------------
 
-// The interfaces of a tree document.
-class Interfaces {
+// The interfaces of a tree document, beside the standard ones.
+class Interfaces : public _jyx_telva_document::tcl::StandardInterfaces {
   public:
     // "Tree": the BLT-tree model; its tree holds the rows, its value is the
     // widget path.

@@ -1,14 +1,9 @@
 // Test trees (see TestTree.h).
 #include "dynamic_tree/support/TestTree.h"
 
-#include "document/tcl/StructuredModels.h"
-#include "document/tcl/VariableModels.h"
-#include "document/tcl/Variables.h"
+#include "dynamic_tree/DynamicTreeBuilder.h"
 #include "dynamic_tree/Node.h"
-#include "dynamic_tree/Selection.h"
 #include "dynamic_tree/Strategies.h"
-#include "dynamic_tree/TreeCommands.h"
-#include "dynamic_tree/UpdateTreeCommand.h"
 #include "tcl/blt/BltTreeApi.h"
 #include "utl/Exception.h"
 
@@ -210,45 +205,20 @@ _jyx_telva_object::InterfaceID& treeDocumentType() {
 
 namespace {
 
-using _jyx_telva_document::tcl::Variables;
+// The tree builder of the test trees: the tree over the hierarchy's root
+// item, with the test strategies when asked for.
+class TestTreeBuilder : public DynamicTreeBuilder {
+  public:
+    TestTreeBuilder(Document* document, std::shared_ptr<Hierarchy> hierarchy, bool strategies)
+        : DynamicTreeBuilder(document), hierarchy(std::move(hierarchy)), strategies(strategies) {
+        buildDocumentWorkspace();
+    }
 
-// The variable of interface `name` in the document's workspace.
-String variableOf(Document* document, const char* name, const _jyx_telva_object::InterfaceID& id) {
-    document->addName(String(name), id);
-    return Variables::getModelVariableName(document, name);
-}
-
-}  // namespace
-
-Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy, bool strategies) {
-    Document* document = new Document(treeDocumentType(), "TreeTest");
-    TclObject workspace;
-    workspace << "namespace"
-              << "eval" << Variables::getDocumentWorkspace(document->getID()) << "";
-    workspace.eval_ex();
-    using namespace _jyx_telva_document::tcl;
-    document->addModel(Interfaces::CurrentSelection,
-                       new ListVariableModel(variableOf(document, "CurrentSelection",
-                                                        Interfaces::CurrentSelection),
-                                             TclObject()));
-    document->addModel(
-        Interfaces::TreeRebuildEvent,
-        new IntegerVariableModel(
-            variableOf(document, "TreeRebuildEvent", Interfaces::TreeRebuildEvent), 0));
-    document->addModel(
-        Interfaces::TreeTableWidget,
-        new StringVariableModel(
-            variableOf(document, "TreeTableWidget", Interfaces::TreeTableWidget), ""));
-    auto* model = new BltTreeModel(variableOf(document, "Tree", Interfaces::Tree), "V2Tree");
-    document->addModel(Interfaces::Tree, model);
-    Tree tree(model->getTree(), model->getString());
-    tree.setTreeObject(new TreeObject(document, tree.token, tree.widgetPath));
-    document->addDeleter(DynamicTreeDeleter::singleton());
-    document->addModel(_jyx_telva_object::SelectionModel::ID,
-                       new SelectionModel(tree.getTreeObject()));
-    UpdateTreeCommand::registerTreeDocument(document);
-    tree.setRootNodeObject(TestNode::make(hierarchy, {}));
-    if (strategies) {
+  protected:
+    void createOwnVariables() override {
+        DynamicTreeBuilder::createOwnVariables();
+        _jyx_telva_tcl::dynamic_tree::Tree tree = createTree(TestNode::make(hierarchy, {}));
+        if (!strategies) return;
         auto* filter = new CompositeVisibilityFilter;
         filter->addLastFilter(new TestFilter);
         tree.setVisibilityFilter(filter);
@@ -257,17 +227,19 @@ Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy, bool strategies
         sorter->addLastSorter(SameClassAlphabetSorter::singleton());
         tree.setSorter(sorter);
     }
-    document->addCommand(OpenNodeCommand::ID, OpenNodeCommand::singleton());
-    document->addName(String("OpenNodeCommand"), OpenNodeCommand::ID);
-    document->addCommand(CloseNodeCommand::ID, CloseNodeCommand::singleton());
-    document->addName(String("CloseNodeCommand"), CloseNodeCommand::ID);
-    document->addCommand(OpenSelectionCommand::ID, OpenSelectionCommand::singleton());
-    document->addName(String("OpenSelectionCommand"), OpenSelectionCommand::ID);
-    document->addCommand(UpdateTreeCommand::ID, UpdateTreeCommand::singleton());
-    document->addName(String("UpdateTreeCommand"), UpdateTreeCommand::ID);
-    document->addCommand(PrintTreeViewCommand::ID, PrintTreeViewCommand::singleton());
-    document->addName(String("PrintTreeViewCommand"), PrintTreeViewCommand::ID);
-    new BindHiertableLink(document);
+
+  private:
+    std::shared_ptr<Hierarchy> hierarchy;
+    bool strategies;
+};
+
+}  // namespace
+
+Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy, bool strategies) {
+    Document* document =
+        Document::recordDocumentCreation(new Document(treeDocumentType(), "TreeTest"));
+    TestTreeBuilder builder(document, std::move(hierarchy), strategies);
+    builder.doBuild(nullptr);
     return document;
 }
 

@@ -129,11 +129,11 @@ class RankSorter : public _jyx_telva_tcl::dynamic_tree::Sorter {
 // The type of the test tree documents.
 _jyx_telva_object::InterfaceID& treeDocumentType();
 
-// A tree document over `hierarchy` (its root item as the root object),
-// built as the tree builder builds one (variables, tree, commands, widget
-// binding). With `strategies`, the tree gets a composite filter holding a
-// TestFilter and a composite sorter holding a RankSorter first and the
-// alphabetical sorter last. The caller holds the document.
+// A tree document over `hierarchy` (its root item as the root object), made
+// by a DynamicTreeBuilder without parent. With `strategies`, the tree gets a
+// composite filter holding a TestFilter and a composite sorter holding a
+// RankSorter first and the alphabetical sorter last. The caller holds the
+// document.
 _jyx_telva_document::Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy,
                                                 bool strategies);
 
