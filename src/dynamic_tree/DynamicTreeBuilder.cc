@@ -40,9 +40,9 @@ dynamic_tree::Tree DynamicTreeBuilder::createTree(NodeObject* root) {
     ObjRef<NodeObject> keep(root);
     auto* model = addBltTreeVariable(Tree, "Tree", "V2Tree");
     Document* document = getDocument();
-    dynamic_tree::Tree tree = model == nullptr ? dynamic_tree::Tree()
-                                               : dynamic_tree::Tree(model->getTree(),
-                                                                    model->getString());
+    dynamic_tree::Tree tree = model == nullptr
+                                  ? dynamic_tree::Tree()
+                                  : dynamic_tree::Tree(model->getTree(), model->getString());
     ObjRef<TreeObject> treeObject(new TreeObject(document, tree.token, tree.widgetPath));
     tree.setTreeObject(treeObject);
     if (document != nullptr) {

@@ -167,8 +167,7 @@ int compareChildren(Blt_TreeNode* left, Blt_TreeNode* right) {
     auto a = context->entries.find(*left);
     auto b = context->entries.find(*right);
     if (a == context->entries.end() || b == context->entries.end()) return 0;
-    if (context->sorter != nullptr && a->second.object != nullptr &&
-        b->second.object != nullptr) {
+    if (context->sorter != nullptr && a->second.object != nullptr && b->second.object != nullptr) {
         int32_t answer = 0;
         // Nothing may unwind through BLT's and the C library's frames: a
         // sorter that fails has no opinion.
@@ -242,9 +241,13 @@ String Node::getName() const {
     return object == nullptr ? String() : object->getName();
 }
 
-String Node::getLabel() const { return node == nullptr ? String() : String(Blt_TreeNodeLabel(node)); }
+String Node::getLabel() const {
+    return node == nullptr ? String() : String(Blt_TreeNodeLabel(node));
+}
 
-Blt_TreeNode Node::getParent() const { return node == nullptr ? nullptr : Blt_TreeNodeParent(node); }
+Blt_TreeNode Node::getParent() const {
+    return node == nullptr ? nullptr : Blt_TreeNodeParent(node);
+}
 
 Blt_TreeNode Node::getLogicalParent() const {
     if (node == nullptr) return nullptr;
@@ -559,8 +562,7 @@ Blt_TreeNode Node::childNode(const String& name, NodeObject* object) {
     ObjRef<NodeObject> previous(childRow.getNodeObject());
     childRow.setNodeObject(object);
 
-    if (parentObject->visibility == SUBTREE_HIDDEN ||
-        parentObject->visibility == CHILDREN_HIDDEN) {
+    if (parentObject->visibility == SUBTREE_HIDDEN || parentObject->visibility == CHILDREN_HIDDEN) {
         object->visibility = SUBTREE_HIDDEN;
     } else if (treeObject != nullptr && treeObject->visibilityFilter != nullptr) {
         ObjRef<VisibilityFilter> filter(treeObject->visibilityFilter);
@@ -659,7 +661,8 @@ void Node::createChildren(NodeObject* producer) {
     int position = 0;
     for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
          child = Blt_TreeNextSibling(child)) {
-        context.entries[child] = SortContext::Entry{position++, Node(tree, child).getActualNodeObject()};
+        context.entries[child] =
+            SortContext::Entry{position++, Node(tree, child).getActualNodeObject()};
     }
     if (position < 2) return;
     if (TreeObject* treeObject = tree.getTreeObject()) context.sorter = treeObject->sorter;
@@ -723,7 +726,8 @@ void Node::unlockSubtreeNodeObjects() {
     setNodeObject(nullptr);
 }
 
-// ---- Visiting ------------------------------------------------------------------------------------
+// ---- Visiting
+// ------------------------------------------------------------------------------------
 
 // A row without object is skipped with its subtree; a placeholder row is
 // visited as the row it stands for (unless that row contains it); any other
@@ -734,7 +738,8 @@ void Node::dispatch(NodeVisitor& visitor) {
     if (object == nullptr) return;
     if (auto* placeholder = dynamic_cast<PlaceholderNodeObject*>(object)) {
         Blt_TreeNode target = placeholder->getTarget();
-        if (target != nullptr && !isAncestorOrSelf(target, node)) Node(tree, target).dispatch(visitor);
+        if (target != nullptr && !isAncestorOrSelf(target, node))
+            Node(tree, target).dispatch(visitor);
         return;
     }
     visitor.preVisit(*this);

@@ -102,7 +102,8 @@ class Node {
 
     bool isNull() const { return node == nullptr; }
 
-    // ---- Reading ---------------------------------------------------------------------------------
+    // ---- Reading
+    // ---------------------------------------------------------------------------------
 
     // The row's node object (see "NodeObject" above); null when none.
     NodeObject* getNodeObject() const;

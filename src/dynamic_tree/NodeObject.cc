@@ -109,7 +109,8 @@ NodeObject* NodeObject::getSingleSelection(Document* document) {
     return dynamic_cast<NodeObject*>(model->getSingleSelection());
 }
 
-// ---- Row data ------------------------------------------------------------------------------------
+// ---- Row data
+// ------------------------------------------------------------------------------------
 
 TclObject NodeObject::getNodeData(const char* key) { return Node(this).getColumnData(key); }
 

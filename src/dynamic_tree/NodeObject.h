@@ -25,10 +25,10 @@
 // A row whose object has a hidden code (3, 4) is never redrawn.
 //
 // Ownership. A row owns its node object: attaching takes a strong reference
-// (kept by the tree object, Tree.h), detaching releases it. An object holds its logical parent (the object of
-// the row it was made under) strongly, so ancestors live as long as anything
-// made under them, and its tree object weakly. Destroying an object never
-// touches its row; rows release their objects, never the reverse.
+// (kept by the tree object, Tree.h), detaching releases it. An object holds its logical parent (the
+// object of the row it was made under) strongly, so ancestors live as long as anything made under
+// them, and its tree object weakly. Destroying an object never touches its row; rows release their
+// objects, never the reverse.
 //
 // The row of an object is kept as the BLT serial number of its node with
 // the token it was attached through, and found again through the tree

@@ -13,7 +13,8 @@ using _jyx_telva_document::Document;
 using _jyx_telva_object::Object;
 using _jyx_telva_tcl::utl::TclObject;
 
-// ---- SelectionModel ------------------------------------------------------------------------------
+// ---- SelectionModel
+// ------------------------------------------------------------------------------
 
 SelectionModel::Notifier::Notifier(_jyx_telva_utl::Collector<Object*>& target,
                                    TreeObject* treeObject)
@@ -59,8 +60,7 @@ void SelectionModel::fire(const _jyx_telva_document::tcl::VariableChangedEvent&)
 
 SelectionModel* SelectionModel::getSelectionModel(Document* document) {
     if (document == nullptr) return nullptr;
-    return dynamic_cast<SelectionModel*>(
-        document->getModel(_jyx_telva_object::SelectionModel::ID));
+    return dynamic_cast<SelectionModel*>(document->getModel(_jyx_telva_object::SelectionModel::ID));
 }
 
 SelectionModel* SelectionModel::getSelectionModel(TreeObject* treeObject) {

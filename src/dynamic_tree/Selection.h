@@ -74,9 +74,10 @@ class SelectionModel : public _jyx_telva_object::SelectionModel,
     _jyx_telva_tcl::utl::TclObject currentSelection() const;
 };
 
-class BindHiertableLink : public _jyx_telva_document::Link<_jyx_telva_document::tcl::VariableListener,
-                                                           _jyx_telva_document::tcl::VariableChangedEvent>,
-                          public Interfaces {
+class BindHiertableLink
+    : public _jyx_telva_document::Link<_jyx_telva_document::tcl::VariableListener,
+                                       _jyx_telva_document::tcl::VariableChangedEvent>,
+      public Interfaces {
   public:
     // The document owns the link; it runs once now and then at every write
     // of the "Tree" variable. Nothing for a null document.

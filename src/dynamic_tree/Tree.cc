@@ -59,8 +59,7 @@ TreeObject::InvisibleRootRecord::InvisibleRootRecord(TreeObject& tree, NodeObjec
     }
 }
 
-void TreeObject::InvisibleRootRecord::update(TreeObject& tree, NodeObject* object,
-                                             int32_t weight) {
+void TreeObject::InvisibleRootRecord::update(TreeObject& tree, NodeObject* object, int32_t weight) {
     if (weight < 0) weight = 0;
     tree.totalWeight += weight - this->weight;
     this->weight = weight;
@@ -76,7 +75,8 @@ void TreeObject::InvisibleRootRecord::unlink(TreeObject& tree) {
     delete this;
 }
 
-// ---- TreeObject ----------------------------------------------------------------------------------
+// ---- TreeObject
+// ----------------------------------------------------------------------------------
 
 TreeObject::TreeObject(Document* document, Blt_Tree token, const String& widgetPath)
     : document(document),
@@ -353,7 +353,8 @@ void Tree::disposeTree() {
     if (treeObject != nullptr) treeObject->forgetToken();
 }
 
-// ---- Tree documents ------------------------------------------------------------------------------
+// ---- Tree documents
+// ------------------------------------------------------------------------------
 
 _jyx_telva_object::ModelID<_jyx_telva_document::tcl::BltTreeModel> Interfaces::Tree;
 _jyx_telva_object::ModelID<_jyx_telva_document::tcl::ListVariableModel>

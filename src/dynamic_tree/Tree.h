@@ -298,8 +298,7 @@ class Interfaces : public _jyx_telva_document::tcl::StandardInterfaces {
     // widget path.
     static _jyx_telva_object::ModelID<_jyx_telva_document::tcl::BltTreeModel> Tree;
     // "CurrentSelection": the serial numbers of the selected rows.
-    static _jyx_telva_object::ModelID<_jyx_telva_document::tcl::ListVariableModel>
-        CurrentSelection;
+    static _jyx_telva_object::ModelID<_jyx_telva_document::tcl::ListVariableModel> CurrentSelection;
     // "TreeRebuildEvent": raised by 1 after each update.
     static _jyx_telva_object::ModelID<_jyx_telva_document::tcl::IntegerVariableModel>
         TreeRebuildEvent;

@@ -68,7 +68,8 @@ void PrintTreeViewVisitor::preVisit(Node& node) {
     }
     TclObject values = node.getRequestedColumnsData(columns);
     int count = values.getElementCount();
-    for (int i = 0; i < count; ++i) printField(*out, kColumnWidth, values.getElement(i).getString());
+    for (int i = 0; i < count; ++i)
+        printField(*out, kColumnWidth, values.getElement(i).getString());
     *out << '\n';
 }
 
@@ -82,8 +83,8 @@ LocalVariable<int> OpenNodeCommand::NodeArgument(0);
 OpenNodeCommand* OpenNodeCommand::singleton() {
     static std::atomic<uint32_t> state{0};
     static ObjRef<OpenNodeCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(state, holder,
-                                     [] { return new ObjRef<OpenNodeCommand>(new OpenNodeCommand); });
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<OpenNodeCommand>(new OpenNodeCommand); });
     return *holder;
 }
 
@@ -112,8 +113,8 @@ LocalVariable<int> CloseNodeCommand::NodeArgument(0);
 CloseNodeCommand* CloseNodeCommand::singleton() {
     static std::atomic<uint32_t> state{0};
     static ObjRef<CloseNodeCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(state, holder,
-                                     [] { return new ObjRef<CloseNodeCommand>(new CloseNodeCommand); });
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<CloseNodeCommand>(new CloseNodeCommand); });
     return *holder;
 }
 
@@ -139,8 +140,8 @@ LocalVariable<TclObject> OpenSelectionCommand::Args;
 OpenSelectionCommand* OpenSelectionCommand::singleton() {
     static std::atomic<uint32_t> state{0};
     static ObjRef<OpenSelectionCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(state, holder,
-                                     [] { return new ObjRef<OpenSelectionCommand>(new OpenSelectionCommand); });
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<OpenSelectionCommand>(new OpenSelectionCommand); });
     return *holder;
 }
 
@@ -160,8 +161,8 @@ LocalVariable<String> PrintTreeViewCommand::HeaderTextArgument;
 PrintTreeViewCommand* PrintTreeViewCommand::singleton() {
     static std::atomic<uint32_t> state{0};
     static ObjRef<PrintTreeViewCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(state, holder,
-                                     [] { return new ObjRef<PrintTreeViewCommand>(new PrintTreeViewCommand); });
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<PrintTreeViewCommand>(new PrintTreeViewCommand); });
     return *holder;
 }
 
@@ -169,8 +170,7 @@ LocalVariable<int>* PrintTreeViewCommand::getIntegerArgumentVariable(const Strin
     return name == "NodeArgument" ? &NodeArgument : nullptr;
 }
 
-LocalVariable<TclObject>* PrintTreeViewCommand::getTclObjectArgumentVariable(
-    const String& name) {
+LocalVariable<TclObject>* PrintTreeViewCommand::getTclObjectArgumentVariable(const String& name) {
     if (name == "PrintTreeViewCommand::ColumnListArgument") return &ColumnListArgument;
     if (name == "PrintTreeViewCommand::ColumnLabelsListArgument") return &ColumnLabelsListArgument;
     return nullptr;
@@ -195,9 +195,9 @@ void PrintTreeViewCommand::run(Document* document) {
         file.reset(new _jyx_telva_utl::FileOutputStream(
             target.c_str(), _jyx_telva_utl::FileOutputStream::WRITE_TEXT));
     }
-    _jyx_telva_utl::OutputStream& out =
-        file != nullptr ? static_cast<_jyx_telva_utl::OutputStream&>(*file)
-                        : _jyx_telva_utl::SystemIO::out();
+    _jyx_telva_utl::OutputStream& out = file != nullptr
+                                            ? static_cast<_jyx_telva_utl::OutputStream&>(*file)
+                                            : _jyx_telva_utl::SystemIO::out();
     const String& header = HeaderTextArgument.get();
     if (!header.isNull()) out << header.c_str() << '\n';
     TclObject blanks;

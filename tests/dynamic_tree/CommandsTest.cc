@@ -42,7 +42,8 @@ TEST_F(TreeTest, TheSelectionIsTheObjectsOfTheSelectedRows) {
     ASSERT_NE(model, nullptr);
     auto* list = document->getModel(Interfaces::CurrentSelection);
     auto select = [&](const std::string& value) { list->setValue(TclObject(value.c_str())); };
-    std::string a = std::to_string(serial(document, "a")), c = std::to_string(serial(document, "c"));
+    std::string a = std::to_string(serial(document, "a")),
+                c = std::to_string(serial(document, "c"));
     const struct {
         std::string selection;
         std::string names;
@@ -108,7 +109,8 @@ TEST_F(TreeTest, AWidgetPathWrittenIntoTheTreeVariableIsUsedFromThenOn) {
     std::string h = std::to_string(serial(document, "h"));
     std::string rowsBefore = rows(document);
     bindWidget(document, ".other");
-    EXPECT_EQ(std::string(Tree::ofDocument(document).getTreeObject()->widgetPath.c_str()), ".other");
+    EXPECT_EQ(std::string(Tree::ofDocument(document).getTreeObject()->widgetPath.c_str()),
+              ".other");
     EXPECT_EQ(rows(document), rowsBefore);
     // The new widget is told which rows are hidden.
     EXPECT_EQ(run("join $::widget::other \\n"), "entry configure " + h + " -hide 1");
@@ -145,12 +147,12 @@ TEST_F(TreeTest, OpeningMakesChildrenOnceAndOpensTheEntry) {
 TEST_F(TreeTest, ClosingARowWithoutObjectOnlyClosesTheEntry) {
     Document* document = makeTree("a {}");
     open(document, "");
-    std::string loose = run(("[namespace which " +
-                             std::string(_jyx_telva_document::tcl::Variables::getModelVariableName(
-                                             document, "Tree")
-                                             .c_str()) +
-                             "] insert 0 -label loose")
-                                .c_str());
+    std::string loose = run(
+        ("[namespace which " +
+         std::string(
+             _jyx_telva_document::tcl::Variables::getModelVariableName(document, "Tree").c_str()) +
+         "] insert 0 -label loose")
+            .c_str());
     takeWidgetLog();
     {
         Local<int> argument(CloseNodeCommand::NodeArgument, std::stoi(loose));
@@ -182,27 +184,30 @@ TEST_F(TreeTest, CommandsAnswerTheirArgumentNamesExactly) {
         {OpenSelectionCommand::singleton(), "Args", "tcl"},
         {PrintTreeViewCommand::singleton(), "NodeArgument", "int"},
         {PrintTreeViewCommand::singleton(), "PrintTreeViewCommand::ColumnListArgument", "tcl"},
-        {PrintTreeViewCommand::singleton(), "PrintTreeViewCommand::ColumnLabelsListArgument", "tcl"},
+        {PrintTreeViewCommand::singleton(), "PrintTreeViewCommand::ColumnLabelsListArgument",
+         "tcl"},
         {PrintTreeViewCommand::singleton(), "TargetFileArgument", "string"},
         {PrintTreeViewCommand::singleton(), "HeaderTextArgument", "string"},
     };
     for (const auto& each : known) {
         String name(each.name);
-        std::string kind = each.command->getIntegerArgumentVariable(name) != nullptr  ? "int"
+        std::string kind = each.command->getIntegerArgumentVariable(name) != nullptr     ? "int"
                            : each.command->getTclObjectArgumentVariable(name) != nullptr ? "tcl"
-                           : each.command->getStringArgumentVariable(name) != nullptr  ? "string"
-                                                                                       : "none";
+                           : each.command->getStringArgumentVariable(name) != nullptr    ? "string"
+                                                                                         : "none";
         EXPECT_EQ(kind, each.kind) << each.name;
         std::string longer = std::string(each.name) + "X";
         EXPECT_EQ(each.command->getIntegerArgumentVariable(String(longer.c_str())), nullptr);
         EXPECT_EQ(each.command->getStringArgumentVariable(String(each.name + 1)), nullptr);
     }
-    EXPECT_EQ(PrintTreeViewCommand::singleton()->getTclObjectArgumentVariable(String("ColumnListArgument")),
+    EXPECT_EQ(PrintTreeViewCommand::singleton()->getTclObjectArgumentVariable(
+                  String("ColumnListArgument")),
               nullptr);
     EXPECT_EQ(OpenNodeCommand::singleton(), OpenNodeCommand::singleton());
 }
 
-// ---- Printing ------------------------------------------------------------------------------------
+// ---- Printing
+// ------------------------------------------------------------------------------------
 
 class PrintTest : public TreeTest {
   protected:
@@ -213,7 +218,8 @@ class PrintTest : public TreeTest {
                       const char* labels, const char* header, bool toFile = true) {
         std::string file = std::string(::testing::TempDir()) + "tree-print.txt";
         std::remove(file.c_str());
-        Local<int> node(PrintTreeViewCommand::NodeArgument, path == "-" ? 999 : serial(document, path));
+        Local<int> node(PrintTreeViewCommand::NodeArgument,
+                        path == "-" ? 999 : serial(document, path));
         Local<TclObject> keys(PrintTreeViewCommand::ColumnListArgument, TclObject(columns));
         Local<TclObject> names(PrintTreeViewCommand::ColumnLabelsListArgument, TclObject(labels));
         Local<String> target(PrintTreeViewCommand::TargetFileArgument,
@@ -241,12 +247,12 @@ TEST_F(PrintTest, TheRowsBelowARowAsATable) {
     open(document, "");
     open(document, "top");
     open(document, "top/a");
-    std::string labels = std::string(40, ' ') + "\t" + field("Value", 20) + field("Kind", 20) + "\n";
-    std::string expected = "Header line\n" + labels +
-                           field("top", 40) + field("1", 20) + field("k", 20) + "\n" +
-                           field("top.a", 40) + field("2", 20) + field("unknown", 20) + "\n" +
-                           field("top.a.B", 40) + field("a-value-of-more-than", 20) +
-                           field("unknown", 20) + "\n";
+    std::string labels =
+        std::string(40, ' ') + "\t" + field("Value", 20) + field("Kind", 20) + "\n";
+    std::string expected = "Header line\n" + labels + field("top", 40) + field("1", 20) +
+                           field("k", 20) + "\n" + field("top.a", 40) + field("2", 20) +
+                           field("unknown", 20) + "\n" + field("top.a.B", 40) +
+                           field("a-value-of-more-than", 20) + field("unknown", 20) + "\n";
     EXPECT_EQ(print(document, "top", "value Kind", "Value Kind", "Header line"), expected);
     // Without header the output starts with the label line; an empty header
     // is an empty line.
@@ -255,16 +261,19 @@ TEST_F(PrintTest, TheRowsBelowARowAsATable) {
     EXPECT_EQ(print(document, "top/a/b", "", "", ""),
               "\n" + std::string(40, ' ') + "\t\n" + field("top.a.B", 40) + "\n");
     // A number naming no row: the header and the labels only.
-    EXPECT_EQ(print(document, "-", "value", "A B C", nullptr),
-              std::string(40, ' ') + "\t" + field("A", 20) + field("B", 20) + field("C", 20) + "\n");
+    EXPECT_EQ(
+        print(document, "-", "value", "A B C", nullptr),
+        std::string(40, ' ') + "\t" + field("A", 20) + field("B", 20) + field("C", 20) + "\n");
 }
 
 TEST_F(PrintTest, LongPathsKeepTheirLast40Characters) {
     std::string name40(40, 'p'), name44(44, 'q');
-    Document* document = makeTree(("{" + name40 + "} {} x {children {{" + name44 + "} {}}}").c_str());
+    Document* document =
+        makeTree(("{" + name40 + "} {} x {children {{" + name44 + "} {}}}").c_str());
     open(document, "");
     open(document, "x");
-    EXPECT_EQ(print(document, name40, "", "", nullptr), std::string(40, ' ') + "\t\n" + name40 + "\t\n");
+    EXPECT_EQ(print(document, name40, "", "", nullptr),
+              std::string(40, ' ') + "\t\n" + name40 + "\t\n");
     std::string path = "x." + name44;
     EXPECT_EQ(print(document, "x/" + name44, "", "", nullptr),
               std::string(40, ' ') + "\t\n" + path.substr(path.size() - 40) + "\t\n");
@@ -275,7 +284,8 @@ TEST_F(PrintTest, FromTheRootTheFirstLineHasNoPathField) {
     open(document, "");
     row(document, "").setNodeData("value", TclObject("r"));
     EXPECT_EQ(print(document, "", "value", "", nullptr),
-              std::string(40, ' ') + "\t\n" + field("r", 20) + "\n" + field("a", 40) + field("7", 20) + "\n");
+              std::string(40, ' ') + "\t\n" + field("r", 20) + "\n" + field("a", 40) +
+                  field("7", 20) + "\n");
 }
 
 TEST_F(PrintTest, WithoutTargetFileThePrintGoesToStandardOutput) {

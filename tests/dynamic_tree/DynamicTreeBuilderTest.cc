@@ -3,9 +3,9 @@
 // document died.
 #include <gtest/gtest.h>
 
+#include "document/tcl/FlipFlop.h"
 #include "document/tcl/StructuredModels.h"
 #include "document/tcl/Variables.h"
-#include "document/tcl/FlipFlop.h"
 #include "dynamic_tree/DynamicTreeBuilder.h"
 #include "dynamic_tree/Selection.h"
 #include "dynamic_tree/TreeTestSupport.h"

@@ -117,15 +117,15 @@ TEST_F(TreeTest, NodeValuesWrittenByAScriptChangeNoRowsObject) {
     NodeObject* objectOfB = row(document, "b").getNodeObject();
     TreeObject* treeObject = Tree::ofDocument(document).getTreeObject();
     std::string treeName =
-        std::string(_jyx_telva_document::tcl::Variables::getDocumentWorkspace(document->getID())
-                        .c_str()) +
+        std::string(
+            _jyx_telva_document::tcl::Variables::getDocumentWorkspace(document->getID()).c_str()) +
         "::Model_Tree";
     std::string n = std::to_string(a.getSerial());
     std::string addressOfB = std::to_string(reinterpret_cast<uintptr_t>(objectOfB));
     // The values are the objects' addresses, for scripts to see.
-    EXPECT_EQ(run((treeName + " get " + std::to_string(serial(document, "b")) + " NodeObject")
-                      .c_str()),
-              addressOfB);
+    EXPECT_EQ(
+        run((treeName + " get " + std::to_string(serial(document, "b")) + " NodeObject").c_str()),
+        addressOfB);
     for (const char* value : {"12345", "0", "not a number", addressOfB.c_str()}) {
         run((treeName + " set " + n + " NodeObject {" + value + "}").c_str());
         run((treeName + " set 0 TreeObject {" + value + "}").c_str());
@@ -161,7 +161,8 @@ TEST_F(TreeTest, AnObjectAttachedToASecondRowLeavesTheFirst) {
 // row no longer exists, and walking to it ends instead of reading a freed
 // node.
 TEST_F(TreeTest, ALogicalParentWhoseRowIsGoneEndsTheWalk) {
-    Document* document = makeTree("g {children {h {code 3 children {f {code 3 children {c {}}}}}}}");
+    Document* document =
+        makeTree("g {children {h {code 3 children {f {code 3 children {c {}}}}}}}");
     open(document, "");
     open(document, "g");
     EXPECT_EQ(rows(document), "g{c h{f{~c}}}");
@@ -190,7 +191,8 @@ TEST_F(TreeTest, ARowDeletedWhileItsObjectLivesReadsAsNoRow) {
     EXPECT_EQ(object->invisibleRootRecord, nullptr);
 }
 
-// ---- Invisible roots -----------------------------------------------------------------------------
+// ---- Invisible roots
+// -----------------------------------------------------------------------------
 
 TEST_F(TreeTest, ClosingARowKeepsItsRowsAsAnInvisibleRoot) {
     Document* document = makeTree("a {children {x {} y {children {z {}}}}} e {}");
@@ -239,14 +241,13 @@ TEST_F(TreeTest, CleanupDiscardsTheOldestSubtreesDownToTheLimit) {
         std::vector<int> weights;
         std::vector<int> kept;
     } cases[] = {
-        {-1, {60, 30, 20}, {60, 30, 20}},
-        {100, {60, 30, 20}, {30, 20}},
-        {110, {60, 30, 20}, {60, 30, 20}},
-        {0, {60, 30, 20}, {}},
+        {-1, {60, 30, 20}, {60, 30, 20}},  {100, {60, 30, 20}, {30, 20}},
+        {110, {60, 30, 20}, {60, 30, 20}}, {0, {60, 30, 20}, {}},
         {25, {10, 10, 10}, {10, 10}},
     };
     for (const auto& c : cases) {
-        for (int weight : c.weights) new TreeObject::InvisibleRootRecord(*tree, nullptr, weight, TreeObject::BACK);
+        for (int weight : c.weights)
+            new TreeObject::InvisibleRootRecord(*tree, nullptr, weight, TreeObject::BACK);
         tree->cleanupInvisibleRoots(c.limit);
         std::vector<int> kept;
         for (auto* at = tree->first; at != nullptr; at = at->next) kept.push_back(at->weight);
@@ -282,7 +283,8 @@ TEST_F(TreeTest, CleanupTakesTheRowsOfTheOldestClosedRowsFirst) {
     EXPECT_EQ(rows(document), "a{a1 a2} b{b1 b2 b3} c{c1}");
 }
 
-// ---- Tree objects ----------------------------------------------------------------------------------
+// ---- Tree objects
+// ----------------------------------------------------------------------------------
 
 TEST_F(TreeTest, DisposingOfATreeReleasesEveryObject) {
     Document* document = makeTree("a {children {a1 {}}} b {}");
@@ -304,7 +306,8 @@ TEST_F(TreeTest, ADestroyedDocumentTakesItsTreeAlong) {
     Document* document = makeTree("a {children {a1 {}}}");
     open(document, "");
     open(document, "a");
-    _jyx_telva_object::WeakObjRef<TreeObject> treeObject(Tree::ofDocument(document).getTreeObject());
+    _jyx_telva_object::WeakObjRef<TreeObject> treeObject(
+        Tree::ofDocument(document).getTreeObject());
     releaseAll();
     EXPECT_EQ(TestNode::live, 0);
     EXPECT_EQ(treeObject.operator->(), nullptr);

@@ -82,7 +82,8 @@ TEST_F(TreeTest, RowsOfAnotherClassOrLogicalParentAreNotReused) {
     EXPECT_EQ(serial(document, "b"), b);
 }
 
-// ---- Order ---------------------------------------------------------------------------------------
+// ---- Order
+// ---------------------------------------------------------------------------------------
 
 TEST_F(TreeTest, WithoutASorterRowsKeepTheOrderOfProduction) {
     Document* document = makeTree("c {} a {} b {}", false);
@@ -146,7 +147,8 @@ TEST_F(TreeTest, AFolderShownAgainTakesItsChildBackAndDropsThePlaceholder) {
 }
 
 TEST_F(TreeTest, NestedHiddenFoldersShowTheirChildrenUnderTheNearestShownAncestor) {
-    Document* document = makeTree("top {children {f {code 3 children {g {code 3 children {x {}}}}}}}");
+    Document* document =
+        makeTree("top {children {f {code 3 children {g {code 3 children {x {}}}}}}}");
     open(document, "");
     open(document, "top");
     EXPECT_EQ(rows(document), "top{f{g{~x}} x}");
@@ -157,7 +159,8 @@ TEST_F(TreeTest, ChildrenOfACodeTwoRowAreHiddenAndItHasNoOpenButton) {
     open(document, "");
     std::string log = takeWidgetLog();
     auto button = [&](const char* path) {
-        std::string prefix = "entry configure " + std::to_string(serial(document, path)) + " -button ";
+        std::string prefix =
+            "entry configure " + std::to_string(serial(document, path)) + " -button ";
         std::string::size_type at = log.find(prefix);
         return at == std::string::npos ? std::string("none") : log.substr(at + prefix.size(), 1);
     };
@@ -222,15 +225,15 @@ TEST_F(TreeTest, WithoutWidgetTheViewableLabelIsEmptyAndNothingIsConfigured) {
     EXPECT_FALSE(node.hiertableExists());
 }
 
-// ---- Paths ---------------------------------------------------------------------------------------
+// ---- Paths
+// ---------------------------------------------------------------------------------------
 
 TEST_F(TreeTest, LogicalPathsLeaveTheRootOut) {
     Document* document = makeTree("a {children {b {class B}}} f {code 3 children {m {label M}}}");
     open(document, "");
     open(document, "a");
     std::string a = typeid(TestNode).name(), b = typeid(TestNodeB).name();
-    EXPECT_EQ(std::string(row(document, "").getLogicalPath().getString()),
-              "{V2Tree " + a + "}");
+    EXPECT_EQ(std::string(row(document, "").getLogicalPath().getString()), "{V2Tree " + a + "}");
     EXPECT_EQ(std::string(row(document, "a").getLogicalPath().getString()), "{a " + a + "}");
     EXPECT_EQ(std::string(row(document, "a/b").getLogicalPath().getString()),
               "{a " + a + "} {b " + b + "}");
@@ -256,8 +259,8 @@ TEST_F(TreeTest, OpenNodeByLogicalPathMakesTheRowsOnTheWay) {
     Document* document = makeTree("a {children {b {class B children {c {}}}}}");
     std::string a = typeid(TestNode).name(), b = typeid(TestNodeB).name();
     Tree tree = Tree::ofDocument(document);
-    Blt_TreeNode found = Node::openNodeByLogicalPath(
-        tree, TclObject(("{a " + a + "} {b " + b + "}").c_str()));
+    Blt_TreeNode found =
+        Node::openNodeByLogicalPath(tree, TclObject(("{a " + a + "} {b " + b + "}").c_str()));
     EXPECT_EQ(rows(document), "a{b}");
     EXPECT_EQ(found, row(document, "a/b").node);
     // The wrong class finds nothing.
@@ -265,7 +268,48 @@ TEST_F(TreeTest, OpenNodeByLogicalPathMakesTheRowsOnTheWay) {
     EXPECT_EQ(Node::openNodeByLogicalPath(tree, TclObject("")), Tree::getRoot(tree.token));
 }
 
-// ---- Row data --------------------------------------------------------------------------------------
+TEST_F(TreeTest, TheNearestLogicalAncestorOfAClass) {
+    Document* document =
+        makeTree("b {class B children {a {children {f {code 3 children {m {}}}}}}}");
+    open(document, "");
+    open(document, "b");
+    open(document, "b/a");
+    // m stands under a (moved up out of f); its logical ancestors are f, a, b.
+    Node m = row(document, "b/a/m");
+    ASSERT_FALSE(m.isNull());
+    EXPECT_EQ(m.getLogicalParentWithInterface<TestNodeB>(), row(document, "b").getNodeObject());
+    EXPECT_EQ(m.getLogicalParentWithInterface<TestNode>(), row(document, "b/a/f").getNodeObject());
+    EXPECT_EQ(row(document, "b").getLogicalParentWithInterface<TestNodeB>(), nullptr);
+}
+
+TEST_F(TreeTest, NodeObjectsOfRowNumbers) {
+    Document* document = makeTree("a {} b {}");
+    open(document, "");
+    class Numbers : public _jyx_telva_utl::InIterator<int> {
+      public:
+        explicit Numbers(std::vector<int> values) : values(std::move(values)) {}
+        bool read(int& value) override {
+            if (next == values.size()) return false;
+            value = values[next++];
+            return true;
+        }
+        std::vector<int> values;
+        std::size_t next = 0;
+    };
+    std::vector<NodeObject*> found;
+    _jyx_telva_utl::VectorCollector<NodeObject*> objects(&found);
+    Numbers numbers({serial(document, "b"), -1, 999, serial(document, "a")});
+    Tree tree = Tree::ofDocument(document);
+    Interfaces::getNodes(tree.token, tree.widgetPath, numbers, objects);
+    EXPECT_EQ(found, std::vector<NodeObject*>(
+                         {row(document, "b").getNodeObject(), row(document, "a").getNodeObject()}));
+    Numbers again({serial(document, "a")});
+    Interfaces::getNodes(tree.token, String(), again, objects);
+    EXPECT_EQ(found.size(), 2u) << "no widget path: nothing";
+}
+
+// ---- Row data
+// --------------------------------------------------------------------------------------
 
 TEST_F(TreeTest, ColumnDataAndRequestedColumns) {
     Document* document = makeTree("a {value 42 kind file}");
@@ -273,8 +317,9 @@ TEST_F(TreeTest, ColumnDataAndRequestedColumns) {
     Node node = row(document, "a");
     EXPECT_EQ(std::string(node.getColumnData("value").getString()), "42");
     EXPECT_TRUE(node.getColumnData("missing").isNull());
-    EXPECT_EQ(std::string(node.getRequestedColumnsData(TclObject("Kind missing value")).getString()),
-              "file {} 42");
+    EXPECT_EQ(
+        std::string(node.getRequestedColumnsData(TclObject("Kind missing value")).getString()),
+        "file {} 42");
     node.setNodeData("value", TclObject());
     EXPECT_TRUE(node.getColumnData("value").isNull());
     EXPECT_EQ(node.getSubtreeSize(), 1);

@@ -13,7 +13,8 @@ using namespace _jyx_telva_tcl::dynamic_tree;
 
 std::string text(const TclObject& value) { return tcl_test::text(value); }
 
-// ---- Node icons ----------------------------------------------------------------------------------
+// ---- Node icons
+// ----------------------------------------------------------------------------------
 
 TEST_F(TreeTest, IconValuesAndTheirEmptyFlag) {
     NodeIcons none;
@@ -65,8 +66,7 @@ TEST_F(TreeTest, CombiningIcons) {
 }
 
 TEST_F(TreeTest, RowsApplyTheirIconsToBothIconOptions) {
-    Document* document = makeTree(
-        "plain {} pic {icons {base badge}} blank {icons {}} ");
+    Document* document = makeTree("plain {} pic {icons {base badge}} blank {icons {}} ");
     open(document, "");
     std::string log = takeWidgetLog();
     auto options = [&](const char* path) {
@@ -76,13 +76,15 @@ TEST_F(TreeTest, RowsApplyTheirIconsToBothIconOptions) {
             std::string prefix = "entry configure " + n + option;
             std::string::size_type at = log.find(prefix);
             if (at == std::string::npos) continue;
-            found += option + log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+            found +=
+                option + log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
         }
         return found;
     };
     EXPECT_EQ(options("plain"), "") << "no icon information: the icons stay";
-    EXPECT_EQ(options("pic"), " -icon {img(base+badge) img(base+badge)} -activeicon "
-                              "{img(base+badge) img(base+badge)}");
+    EXPECT_EQ(options("pic"),
+              " -icon {img(base+badge) img(base+badge)} -activeicon "
+              "{img(base+badge) img(base+badge)}");
     EXPECT_EQ(options("blank"), " -icon {blank blank} -activeicon {blank blank}");
 }
 
@@ -95,8 +97,9 @@ TEST_F(TreeTest, AStateWithoutImageShowsTheOtherStatesImage) {
     icons.addCloseIcon("closed");
     node.setIcons(icons);
     std::string n = std::to_string(node.getSerial());
-    EXPECT_EQ(takeWidgetLog(), "entry configure " + n + " -icon {img(closed) img(closed)}\nentry configure " +
-                                   n + " -activeicon {img(closed) img(closed)}");
+    EXPECT_EQ(takeWidgetLog(), "entry configure " + n +
+                                   " -icon {img(closed) img(closed)}\nentry configure " + n +
+                                   " -activeicon {img(closed) img(closed)}");
 }
 
 // A resolver that adds a badge to every row and remembers the order it ran
@@ -131,7 +134,8 @@ TEST_F(TreeTest, IconResolversSeeTheChangesOfThoseBeforeThem) {
     EXPECT_TRUE(untouched.isEmpty());
 }
 
-// ---- Composites ----------------------------------------------------------------------------------
+// ---- Composites
+// ----------------------------------------------------------------------------------
 
 class FixedSorter : public Sorter {
   public:
@@ -208,13 +212,15 @@ TEST_F(TreeTest, TheCompositeFilterCombinesAnswers) {
     for (const auto& c : cases) {
         int asked = 0;
         ObjRef<CompositeVisibilityFilter> filter(new CompositeVisibilityFilter);
-        for (ChildNodeVisibility answer : c.answers) filter->addLastFilter(new FixedFilter(answer, &asked));
+        for (ChildNodeVisibility answer : c.answers)
+            filter->addLastFilter(new FixedFilter(answer, &asked));
         EXPECT_EQ(filter->getChildNodeVisibility(nullptr), c.result) << c.answers.size();
         EXPECT_EQ(asked, c.asked);
     }
 }
 
-// ---- The alphabetical sorter ---------------------------------------------------------------------
+// ---- The alphabetical sorter
+// ---------------------------------------------------------------------
 
 TEST_F(TreeTest, TheAlphabeticalSorterComparesShownLabelsOfOneClassOrKind) {
     Document* document = makeTree(

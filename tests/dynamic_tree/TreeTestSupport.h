@@ -149,7 +149,9 @@ class TreeTest : public document_test::DocumentTest {
         runOn<_jyx_telva_tcl::dynamic_tree::CloseNodeCommand>(document, path);
     }
     // The children of the row of `path` made again.
-    void update(Document* document, const std::string& path) { row(document, path).updateChildren(); }
+    void update(Document* document, const std::string& path) {
+        row(document, path).updateChildren();
+    }
 
     // Drops the test's documents and finalizes what they held.
     void releaseAll() {

@@ -14,7 +14,8 @@ using _jyx_telva_document::Document;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;
 
-// ---- Items ---------------------------------------------------------------------------------------
+// ---- Items
+// ---------------------------------------------------------------------------------------
 
 Item* Item::child(const std::string& childName) const {
     auto found = byName.find(childName);
@@ -108,7 +109,8 @@ Item* Hierarchy::at(const std::string& path) {
     return at(names);
 }
 
-// ---- Node objects --------------------------------------------------------------------------------
+// ---- Node objects
+// --------------------------------------------------------------------------------
 
 int TestNode::live = 0;
 int TestNode::fills = 0;
@@ -243,7 +245,8 @@ Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy, bool strategies
     return document;
 }
 
-// ---- Describing rows -----------------------------------------------------------------------------
+// ---- Describing rows
+// -----------------------------------------------------------------------------
 
 std::string describe(Blt_Tree token, Blt_TreeNode node) {
     std::string text;
