@@ -7,8 +7,7 @@
 // included, their own inner commands not).
 //
 // The rows are the test trees' (tests/dynamic_tree/support): an icon, a
-// kind and a value column each, sorted by rank, then by the labels the
-// widget shows. With a display (DISPLAY set, e.g. under xvfb-run) the tree
+// kind and a value column each, sorted by the labels the widget shows. With a display (DISPLAY set, e.g. under xvfb-run) the tree
 // is shown in a real blt::treeview; without one there is no widget and its
 // commands fail at once.
 //
@@ -17,6 +16,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -86,13 +86,15 @@ Setup& setup() {
     return *shared;
 }
 
-// The hierarchy of one folder of `count` children, ranked up or down.
+// The hierarchy of one folder of `count` children whose labels sort up or
+// down (the alphabetical sorter orders them by the labels the widget shows).
 std::string folderOf(int count, bool reversed) {
     std::string children;
+    char label[16];
     for (int i = 0; i < count; ++i) {
-        int rank = reversed ? count - i : i;
+        snprintf(label, sizeof label, "L%05d", reversed ? count - i : i);
         children += "c" + std::to_string(i) + " {icons folder kind item value " +
-                    std::to_string(i) + " rank " + std::to_string(rank) + "} ";
+                    std::to_string(i) + " label " + label + "} ";
     }
     return "folder {children {" + children + "}}";
 }
