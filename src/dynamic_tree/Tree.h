@@ -36,7 +36,10 @@
 // serial numbers of the rows marked hidden, and of the rows the widget has
 // been told to hide (the entry option -hide; a hidden entry hides its
 // subtree). syncHidden tells the widget what differs; rebinding a widget
-// tells it every hidden row again.
+// tells it every hidden row again. The child algorithm (Node.cc) marks a
+// row for the time of its set-up and tells the widget only its final state
+// (a row given a hidden code, as soon as the code is known): a row that
+// ends shown costs no widget command, and a reused shown row none at all.
 //
 // Main thread only; nothing is locked.
 #ifndef DYNAMIC_TREE_TREE_H
