@@ -186,6 +186,22 @@ TEST_F(TreeTest, ARowIsMarkedHiddenWhileItIsSetUp) {
     EXPECT_TRUE(row(document, "b").isMarkedHidden());
 }
 
+// Program code run while a row is filled (here: drawing a child) asks for
+// the same row to be filled again. The nested fill is refused: it would
+// remove the rows and the insertion row the outer fill is working with.
+TEST_F(TreeTest, ARowIsNotFilledAgainWhileItIsBeingFilled) {
+    Document* document = makeTree("a {} b {} c {}");
+    open(document, "");
+    int nested = 0;
+    TestNode::onSetColumnData = [&](TestNode* object) {
+        if (object->getName() == String("b") && nested++ == 0) update(document, "");
+    };
+    hierarchy->at("")->add("d");
+    update(document, "");
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(rows(document), "a b c d");
+}
+
 // ---- childNode's refusals and the widget ------------------------------------------------------
 
 TEST_F(TreeTest, ChildNodeWithoutNameOrParentObjectMakesNothing) {
