@@ -66,6 +66,7 @@ foreach {procedure package} {
     ::UI::Message::warningMessage                         UI:Message
     ::Document::readDocumentFile                          Document:File
     ::Document::writeDocumentFile                         Document:File
+    ::UI::getcombinedimage                                UI:Images
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
 }
