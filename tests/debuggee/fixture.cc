@@ -287,6 +287,9 @@ struct Monitor {
     int transport_dbg(tlm::tlm_generic_payload& payload) { return int(payload.m_length) + seen; }
 };
 
+// A typedef of a class (its name enters the source index).
+typedef Target TargetDevice;
+
 Target gTarget;
 Initiator gInitiator;
 Monitor gMonitor;
@@ -313,7 +316,8 @@ __attribute__((noinline)) int fixture_tlm() {
     total += int(gTarget.nb_transport_fw(payload, phase, delay, 2));
     gTarget.b_transprot(payload, delay);
     total += gMonitor.transport_dbg(payload);
-    total += gPointCursor[-1].y + gTarget.id + gInitiator.invalidations;
+    const TargetDevice& device = gTarget;
+    total += gPointCursor[-1].y + device.id + gInitiator.invalidations;
     return total;
 }
 
