@@ -13,16 +13,15 @@
 //
 //   build/bench/handles_bench
 #include <benchmark/benchmark.h>
-#include <tcl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "DebuggeeFacts.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
-#include "tcl/TclObject.h"
 #include "types/FunctionPointer.h"
 #include "types/LambdaAndType.h"
 #include "types/TypesData.h"
@@ -44,21 +43,11 @@ using _jyx_telva_v2::types::TypesData;
 using _jyx_telva_v2::types::VariablePointer;
 using namespace _jyx_telva_v2::types::ondisk;
 
-void setUpTcl() {
-    static Tcl_Interp* interp = [] {
-        Tcl_FindExecutable(nullptr);
-        Tcl_Interp* made = (Tcl_CreateInterp)();
-        Tcl_InitStubs(made, "8.6", 0);
-        _jyx_telva_tcl::utl::TclObject::initInterpreter(made);
-        return made;
-    }();
-    (void)interp;
-}
-
 // The imported fixture.
 TypesData* fixture() {
     static TypesData* data = [] {
-        setUpTcl();
+        static Tcl_Interp* interp = debuggee::newInterpreter();
+        (void)interp;
         const std::string file = "/tmp/handles-bench-" + std::to_string(getpid()) + ".tdb";
         _jyx_telva_v2::types_db::TypesDbWriter writer;
         _jyx_telva_v2::types_db::ImportReport report;

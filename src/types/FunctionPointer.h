@@ -30,7 +30,8 @@
 // folded in.
 //
 // Iterators hold the function handle and the current record; they are
-// exhausted when the current record is null (getParameter, getVariable).
+// exhausted when the current record is null (getParameter, getVariable), and
+// exhausted iterators compare equal (to default-constructed ones as well).
 // The local-variable walk visits the function's lexical blocks in
 // pre-order (a block, the subtree of its first nested block, then the
 // subtrees of the following siblings) and each block's variables in list
@@ -200,9 +201,12 @@ class FunctionPointer::ParameterIterator {
     // missing, empty or exhausted.
     _jyx_telva_utl::ByteBlock getParameterLocationExpr() const;
 
-    // Same function handle and same current parameter, both revalidated.
+    // Both exhausted, or the same function handle and the same current
+    // parameter, both revalidated.
     bool operator==(const ParameterIterator& other) const {
-        return getParameter() == other.getParameter() && function == other.function;
+        if (getParameter() == nullptr || other.getParameter() == nullptr)
+            return getParameter() == other.getParameter();
+        return parameter == other.parameter && function == other.function;
     }
     bool operator!=(const ParameterIterator& other) const { return !(*this == other); }
 
@@ -244,9 +248,11 @@ class FunctionPointer::VariableIterator {
     bool isVariableLocalStatic() const;
     bool isVariableLocalAutomatic() const;
 
+    // Both exhausted, or the same function handle and position.
     bool operator==(const VariableIterator& other) const {
-        return getVariable() == other.getVariable() && block == other.block &&
-               function == other.function;
+        if (getVariable() == nullptr || other.getVariable() == nullptr)
+            return getVariable() == other.getVariable();
+        return variable == other.variable && block == other.block && function == other.function;
     }
     bool operator!=(const VariableIterator& other) const { return !(*this == other); }
 

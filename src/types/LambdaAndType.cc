@@ -127,12 +127,6 @@ void visitBasePath(const LambdaAndType*& current, const TypePointer::BaseClassIt
     current = outer;
 }
 
-// The class searches' match: the path's own template name equals the
-// wanted one (both null counts).
-bool templateNameIs(const LambdaAndType* path, const char* name) {
-    return path != nullptr && path->getTypePointer().getTypeTemplateName() == name;
-}
-
 }  // namespace
 
 void LambdaAndType::ClassHierarchyVisitor::applyToBaseClass(
@@ -154,15 +148,10 @@ void LambdaAndType::AccessFieldVisitor::preVisit(const LambdaAndType* path) {
     if (result != nullptr) stop = true;
 }
 
+// A match: the path's own template name equals the wanted one (both null
+// counts).
 void LambdaAndType::AccessClassInHierarchyVisitor::preVisit(const LambdaAndType* path) {
-    if (!templateNameIs(path, name)) return;
-    result = path;
-    stop = true;
-}
-
-void LambdaAndType::AccessClassInHierarchyByTemplateNameVisitor::preVisit(
-    const LambdaAndType* path) {
-    if (!templateNameIs(path, name)) return;
+    if (path == nullptr || !(path->getTypePointer().getTypeTemplateName() == name)) return;
     result = path;
     stop = true;
 }

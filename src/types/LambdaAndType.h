@@ -170,16 +170,12 @@ class LambdaAndType::AccessClassInHierarchyVisitor : public LambdaAndType::Class
     const LambdaAndType* result;
 };
 
+// The same search under the other name.
 class LambdaAndType::AccessClassInHierarchyByTemplateNameVisitor
-    : public LambdaAndType::ClassHierarchyVisitor {
+    : public LambdaAndType::AccessClassInHierarchyVisitor {
   public:
     explicit AccessClassInHierarchyByTemplateNameVisitor(const char* name)
-        : name(name), result(nullptr) {}
-    using ClassHierarchyVisitor::preVisit;
-    void preVisit(const LambdaAndType* path) override;
-
-    const char* name;
-    const LambdaAndType* result;
+        : AccessClassInHierarchyVisitor(name) {}
 };
 
 }  // namespace types

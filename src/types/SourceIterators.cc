@@ -8,62 +8,6 @@ namespace types {
 
 using _jyx_telva_utl::String;
 
-// --------------------------------------------------------------- directories
-
-SourceDirectoriesIterator::SourceDirectoriesIterator(TypesData* data,
-                                                     const TypesDataByDirectory& index)
-    : SourceIteratorBase(data), cursor(index.getDirectories()) {}
-
-bool SourceDirectoriesIterator::atEnd() const {
-    if (!cursor.atEnd() && !isAlive()) cursor.finish();
-    return cursor.atEnd();
-}
-
-SourceDirectoriesIterator& SourceDirectoriesIterator::operator++() {
-    if (!atEnd()) cursor.advance();
-    return *this;
-}
-
-String SourceDirectoriesIterator::getDirectoryName() const {
-    return atEnd() ? String() : cursor.get().first;
-}
-
-const SourceDirectoryTypesData* SourceDirectoriesIterator::getDirectoryData() const {
-    return atEnd() ? nullptr : &cursor.get().second;
-}
-
-bool SourceDirectoriesIterator::operator==(const SourceDirectoriesIterator& other) const {
-    if (atEnd() || other.atEnd()) return atEnd() && other.atEnd();
-    return cursor == other.cursor && getTypesData() == other.getTypesData();
-}
-
-// ------------------------------------------------------ files of a directory
-
-SourceFilesIterator::SourceFilesIterator(TypesData* data, const String& directoryName,
-                                         const SourceDirectoryTypesData& directory)
-    : SourceIteratorBase(data), directoryName(directoryName), cursor(directory.getFiles()) {}
-
-bool SourceFilesIterator::atEnd() const {
-    if (!cursor.atEnd() && !isAlive()) cursor.finish();
-    return cursor.atEnd();
-}
-
-SourceFilesIterator& SourceFilesIterator::operator++() {
-    if (!atEnd()) cursor.advance();
-    return *this;
-}
-
-String SourceFilesIterator::getFileName() const { return atEnd() ? String() : cursor.get().first; }
-
-const SourceFileTypesData* SourceFilesIterator::getFileData() const {
-    return atEnd() ? nullptr : &cursor.get().second;
-}
-
-bool SourceFilesIterator::operator==(const SourceFilesIterator& other) const {
-    if (atEnd() || other.atEnd()) return atEnd() && other.atEnd();
-    return cursor == other.cursor && getTypesData() == other.getTypesData();
-}
-
 // ------------------------------------------------------------- every file
 
 AllSourceFilesIterator::AllSourceFilesIterator(TypesData* data, const TypesDataByDirectory& index)

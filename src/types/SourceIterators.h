@@ -74,21 +74,37 @@ class MapCursor {
     typename Map::const_iterator position;
 };
 
-// The database an iterator serves, held weakly.
-class SourceIteratorBase {
+// What the iterators over one map share: the database they serve, held
+// weakly, and their position in the map, which ends when the database dies.
+template <class Map>
+class SourceMapIterator {
   public:
-    // Whether the database lives (never for an iterator built without one).
-    bool isAlive() const {
-        TypesData* data = database;
-        return data != nullptr;
+    // Exhausted: at the map's end, or the database has died (never alive
+    // for an iterator built without one).
+    bool atEnd() const {
+        if (!cursor.atEnd() && getTypesData() == nullptr) cursor.finish();
+        return cursor.atEnd();
     }
     TypesData* getTypesData() const { return database; }
 
   protected:
-    SourceIteratorBase() {}
-    explicit SourceIteratorBase(TypesData* data) : database(data) {}
+    SourceMapIterator() {}
+    SourceMapIterator(TypesData* data, const Map& walked) : database(data), cursor(walked) {}
 
+    void advance() {
+        if (!atEnd()) cursor.advance();
+    }
+    // The current entry; null when exhausted.
+    const typename Map::value_type* entry() const { return atEnd() ? nullptr : &cursor.get(); }
+    // Both exhausted, or the same entry of the same map of one database.
+    bool sameAs(const SourceMapIterator& other) const {
+        if (atEnd() || other.atEnd()) return atEnd() && other.atEnd();
+        return cursor == other.cursor && getTypesData() == other.getTypesData();
+    }
+
+  private:
     mutable _jyx_telva_object::WeakObjRef<TypesData> database;
+    mutable MapCursor<Map> cursor;
 };
 
 // The multimap of record kind T in a file's data.
@@ -111,47 +127,58 @@ inline const SourceFileTypesData::Map<ondisk::Variable>& entriesOf(
 
 }  // namespace impl
 
-class SourceDirectoriesIterator : public impl::SourceIteratorBase {
+class SourceDirectoriesIterator
+    : public impl::SourceMapIterator<TypesDataByDirectory::Directories> {
   public:
     SourceDirectoriesIterator() {}
-    SourceDirectoriesIterator(TypesData* data, const TypesDataByDirectory& index);
+    SourceDirectoriesIterator(TypesData* data, const TypesDataByDirectory& index)
+        : SourceMapIterator(data, index.getDirectories()) {}
 
-    bool atEnd() const;
-    SourceDirectoriesIterator& operator++();
+    SourceDirectoriesIterator& operator++() {
+        advance();
+        return *this;
+    }
     // The directory's normalised path; null when exhausted.
-    _jyx_telva_utl::String getDirectoryName() const;
+    _jyx_telva_utl::String getDirectoryName() const {
+        return entry() == nullptr ? _jyx_telva_utl::String() : entry()->first;
+    }
     // Its data; null when exhausted.
-    const SourceDirectoryTypesData* getDirectoryData() const;
+    const SourceDirectoryTypesData* getDirectoryData() const {
+        return entry() == nullptr ? nullptr : &entry()->second;
+    }
 
-    bool operator==(const SourceDirectoriesIterator& other) const;
-    bool operator!=(const SourceDirectoriesIterator& other) const { return !(*this == other); }
-
-  private:
-    mutable impl::MapCursor<TypesDataByDirectory::Directories> cursor;
+    bool operator==(const SourceDirectoriesIterator& other) const { return sameAs(other); }
+    bool operator!=(const SourceDirectoriesIterator& other) const { return !sameAs(other); }
 };
 
-class SourceFilesIterator : public impl::SourceIteratorBase {
+class SourceFilesIterator : public impl::SourceMapIterator<SourceDirectoryTypesData::Files> {
   public:
     SourceFilesIterator() {}
     // The files of `directory` (as getSourceDirectoryTypesData returns it),
     // whose name is kept as given.
     SourceFilesIterator(TypesData* data, const _jyx_telva_utl::String& directoryName,
-                        const SourceDirectoryTypesData& directory);
+                        const SourceDirectoryTypesData& directory)
+        : SourceMapIterator(data, directory.getFiles()), directoryName(directoryName) {}
 
-    bool atEnd() const;
-    SourceFilesIterator& operator++();
+    SourceFilesIterator& operator++() {
+        advance();
+        return *this;
+    }
     // The name it was given (also when exhausted).
     const _jyx_telva_utl::String& getDirectoryName() const { return directoryName; }
     // The file's last path component; null when exhausted.
-    _jyx_telva_utl::String getFileName() const;
-    const SourceFileTypesData* getFileData() const;
+    _jyx_telva_utl::String getFileName() const {
+        return entry() == nullptr ? _jyx_telva_utl::String() : entry()->first;
+    }
+    const SourceFileTypesData* getFileData() const {
+        return entry() == nullptr ? nullptr : &entry()->second;
+    }
 
-    bool operator==(const SourceFilesIterator& other) const;
-    bool operator!=(const SourceFilesIterator& other) const { return !(*this == other); }
+    bool operator==(const SourceFilesIterator& other) const { return sameAs(other); }
+    bool operator!=(const SourceFilesIterator& other) const { return !sameAs(other); }
 
   private:
     _jyx_telva_utl::String directoryName;
-    mutable impl::MapCursor<SourceDirectoryTypesData::Files> cursor;
 };
 
 class AllSourceFilesIterator {
@@ -182,7 +209,9 @@ class AllSourceFilesIterator {
 
 // One file's entries of record kind T.
 template <class T>
-class SourceTypesDataIterator : public impl::SourceIteratorBase {
+class SourceTypesDataIterator : public impl::SourceMapIterator<SourceFileTypesData::Map<T>> {
+    typedef impl::SourceMapIterator<SourceFileTypesData::Map<T>> Base;
+
   public:
     typedef SourceFileTypesData::Map<T> Map;
 
@@ -191,38 +220,28 @@ class SourceTypesDataIterator : public impl::SourceIteratorBase {
     // kept as given.
     SourceTypesDataIterator(TypesData* data, const _jyx_telva_utl::String& directoryName,
                             const _jyx_telva_utl::String& fileName, const Map& entries)
-        : SourceIteratorBase(data),
-          directoryName(directoryName),
-          fileName(fileName),
-          cursor(entries) {}
+        : Base(data, entries), directoryName(directoryName), fileName(fileName) {}
 
-    bool atEnd() const {
-        if (!cursor.atEnd() && !isAlive()) cursor.finish();
-        return cursor.atEnd();
-    }
     SourceTypesDataIterator& operator++() {
-        if (!atEnd()) cursor.advance();
+        this->advance();
         return *this;
     }
     const _jyx_telva_utl::String& getDirectoryName() const { return directoryName; }
     const _jyx_telva_utl::String& getFileName() const { return fileName; }
     // The entry's line; 0 when exhausted.
-    unsigned long getLine() const { return atEnd() ? 0 : cursor.get().first; }
+    unsigned long getLine() const { return this->entry() == nullptr ? 0 : this->entry()->first; }
     // The entry's record index; 0 when exhausted.
     _jyx_telva_utl::MemoryIndexType<T> getRecordIndex() const {
-        return atEnd() ? _jyx_telva_utl::MemoryIndexType<T>() : cursor.get().second;
+        return this->entry() == nullptr ? _jyx_telva_utl::MemoryIndexType<T>()
+                                        : this->entry()->second;
     }
 
-    bool operator==(const SourceTypesDataIterator& other) const {
-        if (atEnd() || other.atEnd()) return atEnd() && other.atEnd();
-        return cursor == other.cursor && getTypesData() == other.getTypesData();
-    }
-    bool operator!=(const SourceTypesDataIterator& other) const { return !(*this == other); }
+    bool operator==(const SourceTypesDataIterator& other) const { return this->sameAs(other); }
+    bool operator!=(const SourceTypesDataIterator& other) const { return !this->sameAs(other); }
 
-  protected:
+  private:
     _jyx_telva_utl::String directoryName;
     _jyx_telva_utl::String fileName;
-    mutable impl::MapCursor<Map> cursor;
 };
 
 class SourceTypesIterator : public SourceTypesDataIterator<ondisk::Type> {

@@ -179,6 +179,8 @@ TEST_F(FunctionPointerTest, Parameters) {
     ++p;
     EXPECT_TRUE(p.atEnd());
     EXPECT_TRUE(p.getParameterName().isNull());
+    EXPECT_TRUE(p == FunctionPointer::ParameterIterator());
+    EXPECT_FALSE(function("_Z1fis").getParameterIterator() == FunctionPointer::ParameterIterator());
     FunctionPointer::ParameterIterator none = function("_Z1gv").getParameterIterator();
     EXPECT_TRUE(none.atEnd());
     ++none;
@@ -197,6 +199,14 @@ TEST_F(FunctionPointerTest, LocalsInBlockPreOrder) {
         .local({0, 0}, "c", "i")
         .local({1}, "d", "i");
     EXPECT_EQ((Strings{"a", "b", "c", "d"}), walk(function("_Z1fv")));
+    FunctionPointer::VariableIterator second = function("_Z1fv").getVariableIterator();
+    ++second;
+    FunctionPointer::VariableIterator again = function("_Z1fv").getVariableIterator();
+    EXPECT_FALSE(second == again);
+    ++again;
+    EXPECT_TRUE(second == again);
+    for (int i = 0; i < 3; ++i) ++second;
+    EXPECT_TRUE(second == FunctionPointer::VariableIterator());
     // Blocks without variables are skipped, the top block included; two
     // variables of one block come in list order.
     b.function("_Z1gv", "g()", "v", nullptr, 0, 0x140, 0x180)
