@@ -106,10 +106,15 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
 
     ComputeInterface::VectorMap& perSegment = compute.getAverageVectorData();
     ComputeInterface::ValueMap& overall = compute.getAverageData();
+    // A range after the run time has no values: the points go with the
+    // per-segment values, or a shorter run would go on drawing its old
+    // curve over the new range.
+    bool afterRunTime = database != nullptr && !range.inRange;
     bool requested = false;
     for (auto& entry : compute.getVectorData()) {
         const TclList& line = entry.first;
         if (!sameText(line.getElement(0), specification)) continue;
+        if (afterRunTime && entry.second != nullptr) entry.second->clear();
         String descriptor(line.getElement(1).getString(""));
         AnalogDatabaseLineKind kind =
             static_cast<AnalogDatabaseLineKind>(line.getElement(2).getInteger(0));

@@ -21,7 +21,8 @@
 // they are divided or multiplied by the rounded ratio into database ticks.
 // A start before 0 (a view scrolled before the run's start) is taken as 0,
 // the arithmetic saturates at the largest tick, and the range is [from,
-// to + 1). A range that starts after the run time reads nothing.
+// to + 1). A range that starts after the run time reads nothing and leaves
+// its lines empty.
 //
 // Ownership: the facade holds one hold on its database (null when the file
 // does not exist or is no valid analysis database) and does not release it:
@@ -112,8 +113,10 @@ class AnalogInDatabaseWrapper {
     // being the caller's time resolution (file comment). Each such line's
     // per-segment vector is cleared and its value set to 0; when the range
     // starts within the run time they receive the line's values and its
-    // points vector is refilled with each value twice. Without a database
-    // nothing is read. Throws an Exception when a track cannot be read.
+    // points vector is refilled with each value twice; when it starts after
+    // the run time the points vector is cleared as well. Without a database
+    // nothing is read and the points stay. Throws an Exception when a track
+    // cannot be read.
     void computeValues(ComputeInterface& compute, int64_t from, int64_t to, int segments,
                        uint64_t tail, double scale);
 

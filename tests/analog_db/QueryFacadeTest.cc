@@ -127,13 +127,14 @@ TEST_F(QueryFacadeTest, TimesAreConvertedClampedAndSaturated) {
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(c.expected[i], got[i], 1e-3) << c.from << ".." << c.to;
     }
-    // A range after the run time clears the per-segment values and the
-    // overall value, and leaves the points.
+    // A range after the run time clears the per-segment values, the overall
+    // value and the points: a shorter run draws no old curve.
     facade.computeValues(compute, 0, 299, 3, 0, 1000);
+    ASSERT_EQ(6u, values(compute, compute.vectorData, power).size());
     facade.computeValues(compute, 500, 900, 3, 0, 1000);
     EXPECT_TRUE(values(compute, compute.averageVectorData, power).empty());
     EXPECT_EQ(0.0, double(compute.averageData[power].value));
-    EXPECT_EQ(6u, values(compute, compute.vectorData, power).size());
+    EXPECT_TRUE(values(compute, compute.vectorData, power).empty());
     FileTable::freeAnalogDatabase(facade.database);
 }
 

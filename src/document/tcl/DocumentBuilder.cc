@@ -49,7 +49,7 @@ ModelID<StringVariableModel> DocumentBuilder::DocumentStderr;
 
 DocumentBuilder::DocumentBuilder(Document* document) : document(document) {}
 
-DocumentBuilder::~DocumentBuilder() {}
+DocumentBuilder::~DocumentBuilder() noexcept(false) {}
 
 // ---- The build ----------------------------------------------------------------------------------
 

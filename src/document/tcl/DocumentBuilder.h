@@ -94,7 +94,9 @@ class DocumentBuilder {
 
     // Builds `document` (held weakly; null builds nothing).
     explicit DocumentBuilder(Document* document);
-    virtual ~DocumentBuilder();
+    // May throw like the destructors of the object model: a document can be
+    // its own builder (object/Object.h).
+    virtual ~DocumentBuilder() noexcept(false);
     DocumentBuilder(const DocumentBuilder&) = delete;
     DocumentBuilder& operator=(const DocumentBuilder&) = delete;
 

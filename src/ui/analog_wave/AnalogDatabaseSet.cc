@@ -1,0 +1,203 @@
+// The database set of an analysis window (see AnalogDatabaseSet.h).
+#include "ui/analog_wave/AnalogDatabaseSet.h"
+
+#include <cassert>
+#include <cstring>
+#include <utility>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/FileTable.h"
+#include "analog_db/Segmenter.h"
+#include "utl/Exception.h"
+#include "utl/StringBuffer.h"
+#include "utl/SystemIO.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analog_wave {
+
+using analog_db::AnalogDatabase;
+using analog_db::FileTable;
+using analog_db::GenericSegmenter;
+using _jyx_telva_tcl::utl::TclList;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::StringBuffer;
+
+uint64_t AnalogDatabaseSet::nextUniqueNumber = 0;
+
+AnalogDatabaseSet::AnalogDatabaseSet()
+    : uniqueNumber(int64_t(nextUniqueNumber++)),
+      startTime(0),
+      endTime(0),
+      numberOfPoints(0),
+      changed(true),
+      lastSegmentCut(0) {}
+
+AnalogDatabaseSet::~AnalogDatabaseSet() { clear(); }
+
+// ---- Lines ------------------------------------------------------------------------------------------
+
+void AnalogDatabaseSet::addAnalogLineDescriptor(const AnalogLineDescriptor& line) {
+    changed = true;
+    AnalogInDatabaseWrapper::addAnalogLineDescriptor(*this, line);
+}
+
+void AnalogDatabaseSet::addAnalogLineDescriptor(const String& specification,
+                                                const TclObject& descriptor,
+                                                analog_db::AnalogDatabaseLineKind kind) {
+    addAnalogLineDescriptor(AnalogLineDescriptor(specification, descriptor, kind));
+}
+
+void AnalogDatabaseSet::clearData() {
+    changed = true;
+    averageData.clear();
+    for (VectorMap* table : {&vectorData, &averageVectorData}) {
+        for (auto& entry : *table) delete entry.second;
+        table->clear();
+    }
+}
+
+void AnalogDatabaseSet::clear() {
+    clearData();
+    for (auto& entry : databases) {
+        FileTable::freeAnalogDatabase(entry.second->database);
+        delete entry.second;
+    }
+    databases.clear();
+}
+
+AnalogDatabaseSet::ComputeInterface::TVector* AnalogDatabaseSet::newVector(const TclList& line) {
+    return new TBltVector(getVectorKey(line).c_str());
+}
+
+AnalogDatabaseSet::String AnalogDatabaseSet::getVectorKey(const TclObject& line) const {
+    StringBuffer key(120, true);
+    key << static_cast<long long>(uniqueNumber) << line.getString("");
+    return String(key);
+}
+
+// ---- Computing ----------------------------------------------------------------------------------
+
+void AnalogDatabaseSet::computeValues(long long start, long long end, int points,
+                                      long long cut) {
+    if (start > end) std::swap(start, end);
+    if (points <= 0) points = 1;
+    if (!changed && start == startTime && end == endTime && points == numberOfPoints) return;
+    changed = false;
+    startTime = start;
+    endTime = end;
+    numberOfPoints = points;
+    lastSegmentCut = cut;
+    rebuildXVectors();
+
+    // The view's resolution: the largest of the opened databases', at
+    // least 1 femtosecond per tick.
+    double resolution = 1.0;
+    for (auto& entry : databases) {
+        AnalogDatabase* database = entry.second->database;
+        double r = database != nullptr ? double(database->getTimeResolution()) : 0.0;
+        if (r > resolution) resolution = r;
+    }
+    uint64_t tail = cut > 0 ? uint64_t(cut) : 0;
+    for (auto& entry : databases) {
+        AnalogInDatabaseWrapper* wrapper = entry.second;
+        try {
+            wrapper->computeValues(*this, start, end, points, tail, resolution);
+        } catch (Exception* e) {
+            // No curve is drawn from values half read; the next computation
+            // reads again.
+            _jyx_telva_utl::SystemIO::debug()
+                << "Cannot compute the lines of " << wrapper->specification << ": "
+                << (e->empty() ? "reading failed" : e->back().c_str()) << "\n";
+            clearLinesOf(wrapper->specification);
+            changed = true;
+        }
+    }
+    flushVectors();
+}
+
+void AnalogDatabaseSet::rebuildXVectors() {
+    xVector.setLength(0);
+    uint64_t tail = lastSegmentCut > 0 ? uint64_t(lastSegmentCut) : 0;
+    // The stored range is ordered and non-negative in every real view; a
+    // negative start is read as its two's complement, as the segmenter
+    // takes unsigned ticks.
+    GenericSegmenter segments(uint64_t(startTime), uint64_t(endTime),
+                              uint32_t(numberOfPoints > 0 ? numberOfPoints : 0), tail);
+    for (; segments.hasSegment(); segments.procede()) {
+        uint64_t segmentStart = segments.getSegmentTime();
+        xVector.push(double(segmentStart));
+        xVector.push(double(segmentStart + segments.getSegmentLength()));
+    }
+    xVector.flush();
+}
+
+void AnalogDatabaseSet::addXVectorPoint(long double a, long double b) {
+    xVector.push(a);
+    xVector.push(b);
+}
+
+void AnalogDatabaseSet::flushVectors() {
+    for (VectorMap* table : {&vectorData, &averageVectorData})
+        for (auto& entry : *table)
+            if (entry.second != nullptr)
+                static_cast<TBltVector*>(entry.second)->getBltVector().flush();
+}
+
+void AnalogDatabaseSet::clearLinesOf(const String& specification) {
+    const char* name = specification.isNull() ? "" : specification.c_str();
+    for (VectorMap* table : {&vectorData, &averageVectorData})
+        for (auto& entry : *table)
+            if (entry.second != nullptr &&
+                std::strcmp(entry.first.getElement(0).getString(""), name) == 0)
+                entry.second->clear();
+    for (auto& entry : averageData)
+        if (std::strcmp(entry.first.getElement(0).getString(""), name) == 0) entry.second.value = 0;
+}
+
+// ---- Queries ------------------------------------------------------------------------------------------
+
+AnalogDatabaseSet::AnalogInDatabaseWrapper* AnalogDatabaseSet::getAnalogDatabase(
+    const String& specification) const {
+    auto found = databases.find(specification);
+    return found == databases.end() ? nullptr : found->second;
+}
+
+long double AnalogDatabaseSet::getAverageValue(const AnalogLineDescriptor& line) const {
+    auto found = averageData.find(line);
+    return found == averageData.end() ? 0.0L : found->second.value;
+}
+
+AnalogDatabaseSet::TclObject AnalogDatabaseSet::getXYVectorNames(
+    const AnalogLineDescriptor& line) const {
+    TclObject names;
+    names << xVector.getVectorName()
+          << BltVector::convertToBltVectorName(getVectorKey(line).c_str());
+    return names;
+}
+
+AnalogDatabaseSet::BltVector* AnalogDatabaseSet::getAverageVectorData(
+    const AnalogLineDescriptor& line) {
+    auto found = averageVectorData.find(line);
+    if (found == averageVectorData.end() || found->second == nullptr) return nullptr;
+    return &static_cast<TBltVector*>(found->second)->getBltVector();
+}
+
+void AnalogDatabaseSet::checkInvariants() const {
+#ifndef NDEBUG
+    assert(vectorData.size() == averageVectorData.size() && "every line has its two vectors");
+    assert(vectorData.size() == averageData.size() && "every line has its value");
+    for (const auto& entry : vectorData) {
+        assert(averageVectorData.find(entry.first) != averageVectorData.end() &&
+               "a line's per-segment vector is registered with it");
+        assert(averageData.find(entry.first) != averageData.end() &&
+               "a line's value is registered with it");
+    }
+    for (const auto& entry : databases)
+        assert(entry.second != nullptr && "every specification has its wrapper");
+#endif
+}
+
+}  // namespace analog_wave
+}  // namespace ui
+}  // namespace _jyx_telva_v2

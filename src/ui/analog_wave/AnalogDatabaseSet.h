@@ -1,0 +1,207 @@
+// The database set of an analysis window: the databases opened for its
+// sides, the lines it asked to plot, and the BLT vectors the lines are drawn
+// from.
+//
+// Lines. A line is named by its line descriptor
+// (analog_db/AnalogLineDescriptor.h) and has three entries, made together
+// and dropped together:
+//
+//   table              holds                          vector name
+//   vectorData         y values: each segment's       "::tmp_blt_vector@@@_C" +
+//                      value twice (a step curve)     key, the key being the
+//                                                     set's unique number in
+//                                                     decimal followed by the
+//                                                     line's text, encoded as
+//                                                     BltVector::convertTo-
+//                                                     BltVectorName does
+//   averageVectorData  one value per segment          a temporary name
+//   averageData        the value over the whole range (no vector)
+//
+// and every line shares the x vector of the set, which holds the segment
+// boundaries, two values per segment (start, end): with the y values it
+// draws each line as steps that run exactly between the boundaries of the
+// segments (GenericSegmenter, analog_db/Segmenter.h). Worked example: a
+// range 0 to 100 in 4 points gives x = 0 25 25 50 50 75 75 100; with a
+// last-segment cut of 10, x ends 75 90.
+//
+// Recomputation (computeValues) is skipped when neither the range, the
+// number of points nor the registered lines changed since the last one
+// (`changed` marks the lines' changes). Otherwise the x vector is rebuilt
+// and every database's query facade (analog_db/AnalogInDatabaseWrapper.h)
+// fills the lines of its run, with the largest time resolution of the
+// opened databases (at least 1) as the view's resolution. Values are written
+// directly into the BLT vectors' storage (tcl/blt/BltVector.h); every
+// vector is flushed afterwards, so that graphs drawing from it are told.
+//
+// Invariants:
+//   1. A line is in vectorData exactly when it is in averageVectorData and
+//      in averageData.
+//   2. Each vector of the two vector tables is a TBltVector owned by the
+//      set; `databases` owns its wrappers and one use of each wrapper's
+//      database.
+//   3. After a computation, each line of an opened database holds twice as
+//      many y values as per-segment values.
+//
+// Failures: no operation throws. A side whose database did not open keeps
+// its wrapper with a null database (its lines get no values). A reading
+// error of a database (an Exception from its facade) is written to the
+// debug stream, that database's lines are left empty, and the next
+// computation runs again. A vector that cannot grow reports
+// "Blt_ResizeVector" to the debugger hook (BltVector).
+//
+// The window fills `databases` itself: after clear(), one new
+// AnalogInDatabaseWrapper per distinct normalised specification of its
+// sides.
+//
+// Main thread only. During a computation the facades' readers use the
+// databases' reader pools; every value reaches the vectors on the main
+// thread, and computeValues returns once every reader has finished.
+#ifndef UI_ANALOG_WAVE_ANALOGDATABASESET_H
+#define UI_ANALOG_WAVE_ANALOGDATABASESET_H
+
+#include <cstdint>
+
+#include "analog_db/AnalogInDatabaseWrapper.h"
+#include "analog_db/AnalogLineDescriptor.h"
+#include "tcl/TclList.h"
+#include "tcl/TclObject.h"
+#include "tcl/blt/BltVector.h"
+#include "utl/HashMap.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analog_wave {
+
+class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInterface {
+  public:
+    typedef analog_db::AnalogInDatabaseWrapper AnalogInDatabaseWrapper;
+    typedef analog_db::AnalogLineDescriptor AnalogLineDescriptor;
+    typedef analog_db::AnalogInDatabaseWrapper::ComputeInterface ComputeInterface;
+    typedef _jyx_telva_tcl::blt::BltVector BltVector;
+    typedef _jyx_telva_tcl::utl::TclObject TclObject;
+    typedef _jyx_telva_utl::String String;
+
+    // A BLT vector as the facade's output vector. Destroying it deletes the
+    // BLT vector.
+    class TBltVector : private BltVector, public ComputeInterface::TVector {
+      public:
+        // A vector of the next temporary name.
+        TBltVector() {}
+        // The vector named after `key` (BltVector::convertToBltVectorName).
+        explicit TBltVector(const char* key) : BltVector(key) {}
+
+        // Sets the length to 0 (the storage stays for the next values).
+        void clear() override { BltVector::setLength(0); }
+        const double* getData() const override { return BltVector::getData(); }
+        int getLength() const override { return BltVector::getLength(); }
+        void push(double value) override { BltVector::push(value); }
+        void push(long double value) override { BltVector::push(value); }
+        // The BLT vector's own collector of long doubles.
+        _jyx_telva_utl::OutIterator<long double>& castToLDoubleOutIterator() override {
+            return static_cast<_jyx_telva_utl::OutIterator<long double>&>(getBltVector());
+        }
+
+        BltVector& getBltVector() { return *this; }
+    };
+
+    // No database, no line; the x vector (a temporary name) empty; the
+    // range 0 to 0 in 0 points, no cut; `changed`.
+    AnalogDatabaseSet();
+    // clear(), then the x vector goes.
+    ~AnalogDatabaseSet() override;
+    AnalogDatabaseSet(const AnalogDatabaseSet&) = delete;
+    AnalogDatabaseSet& operator=(const AnalogDatabaseSet&) = delete;
+
+    // ---- Lines ------------------------------------------------------------------
+
+    // Marks the lines changed and registers `line` when it is new: its y
+    // vector (derived name), its per-segment vector and the value 0. A line
+    // already registered changes nothing else.
+    void addAnalogLineDescriptor(const AnalogLineDescriptor& line);
+    // The same for the line {specification descriptor kind}.
+    void addAnalogLineDescriptor(const String& specification, const TclObject& descriptor,
+                                 analog_db::AnalogDatabaseLineKind kind);
+    // Marks the lines changed and forgets every line: its vectors are
+    // deleted (gone from Tcl). The databases stay.
+    void clearData();
+    // clearData(), then every database is given back to the file table and
+    // every wrapper deleted.
+    void clear();
+
+    // ---- Computing --------------------------------------------------------------
+
+    // Computes every line over [start, end] (view ticks; swapped when
+    // reversed) in `points` equal segments (1 when below 1), the last one
+    // `lastSegmentCut` ticks shorter (a negative cut counts as 0). Nothing
+    // happens when the lines did not change and start, end and points equal
+    // those of the last computation (the cut is not compared).
+    void computeValues(long long start, long long end, int points, long long lastSegmentCut);
+    // Refills the x vector from the stored range, points and cut.
+    void rebuildXVectors();
+    // Appends a, then b (rounded to double) to the x vector.
+    void addXVectorPoint(long double a, long double b);
+
+    // ---- Queries ----------------------------------------------------------------
+
+    // The wrapper of exactly `specification`; null when there is none.
+    AnalogInDatabaseWrapper* getAnalogDatabase(const String& specification) const;
+    // The line's value over the whole range; 0 when it is not registered.
+    long double getAverageValue(const AnalogLineDescriptor& line) const;
+    // {x vector name, y vector name}; the y name is derived (file comment),
+    // so it is given whether or not the line is registered.
+    TclObject getXYVectorNames(const AnalogLineDescriptor& line) const;
+    // The line's per-segment vector; null when it is not registered.
+    BltVector* getAverageVectorData(const AnalogLineDescriptor& line);
+
+    // The state of the last computation (for the plots and tests).
+    const BltVector& getXVector() const { return xVector; }
+    bool isChanged() const { return changed; }
+    long long getStartTime() const { return startTime; }
+    long long getEndTime() const { return endTime; }
+    int getNumberOfPoints() const { return numberOfPoints; }
+    long long getLastSegmentCut() const { return lastSegmentCut; }
+
+    // Asserts the invariants (debug builds).
+    void checkInvariants() const;
+
+    // Specification to wrapper (invariant 2); filled by the window.
+    _jyx_telva_utl::StringHashMap<AnalogInDatabaseWrapper*> databases;
+
+  private:
+    // The compute interface the facades fill.
+    VectorMap& getVectorData() override { return vectorData; }
+    VectorMap& getAverageVectorData() override { return averageVectorData; }
+    ValueMap& getAverageData() override { return averageData; }
+    // A y vector named after the line.
+    TVector* newVector(const _jyx_telva_tcl::utl::TclList& line) override;
+    TVector* newVector() override { return new TBltVector(); }
+
+    // The key of a line's y vector: the unique number, then the line's text.
+    String getVectorKey(const TclObject& line) const;
+    // Tells BLT the final length of every vector of the set.
+    void flushVectors();
+    // Empties the y and per-segment vectors and the values of the lines of
+    // `specification`.
+    void clearLinesOf(const String& specification);
+
+    VectorMap vectorData;
+    VectorMap averageVectorData;
+    ValueMap averageData;
+    BltVector xVector;
+    int64_t uniqueNumber;
+    int64_t startTime;
+    int64_t endTime;
+    int32_t numberOfPoints;
+    bool changed;
+    int64_t lastSegmentCut;
+
+    // The number the next set takes.
+    static uint64_t nextUniqueNumber;
+};
+
+}  // namespace analog_wave
+}  // namespace ui
+}  // namespace _jyx_telva_v2
+
+#endif  // UI_ANALOG_WAVE_ANALOGDATABASESET_H

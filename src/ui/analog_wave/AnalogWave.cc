@@ -1,0 +1,413 @@
+// The plot document (see AnalogWave.h).
+#include "ui/analog_wave/AnalogWave.h"
+
+#include <tcl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "document/Command.h"
+#include "document/Link.h"
+#include "document/tcl/FlipFlopLink.h"
+#include "tcl/TclList.h"
+#include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analog_wave {
+
+using _jyx_telva_document::commandSingleton;
+using _jyx_telva_document::tcl::BooleanVariableModel;
+using _jyx_telva_document::tcl::FlipFlopLink;
+using _jyx_telva_document::tcl::VariableChangedEvent;
+using _jyx_telva_document::tcl::VariableListener;
+using _jyx_telva_tcl::blt::BltVector;
+using _jyx_telva_tcl::utl::TclList;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+
+namespace {
+
+// Appends every element of `list` to `target`.
+void appendElements(TclObject& target, const TclObject& list) {
+    int n = list.getElementCount();
+    for (int i = 0; i < n; ++i) target << list.getElement(i);
+}
+
+// The BLT vector named `name` in the current interpreter; null when there
+// is none.
+Blt_Vector* findBltVector(const char* name) {
+    Tcl_Interp* interp = TclObject::getInterpreter();
+    if (interp == nullptr || name == nullptr || name[0] == '\0') return nullptr;
+    // BLT writes into the names it is given.
+    std::vector<char> writable(name, name + strlen(name) + 1);
+    if (!Blt_VectorExists(interp, writable.data())) return nullptr;
+    Blt_Vector* vector = nullptr;
+    if (Blt_GetVector(interp, writable.data(), &vector) != TCL_OK) {
+        Tcl_ResetResult(interp);
+        return nullptr;
+    }
+    return vector;
+}
+
+// Element `index` of a limits list as a double; false when it is no
+// number. It is read with the default 0 and, when that gives 0, again with
+// the default 1: a real 0 gives 0 both times, a text that is no number
+// gives the defaults.
+bool readBound(const TclObject& limits, int index, double& bound) {
+    TclObject element = limits.getElement(index);
+    double value = element.getDouble(0);
+    if (value == 0 && element.getDouble(1) == 1) return false;
+    bound = value;
+    return true;
+}
+
+// The limits' low and high as an increasing pair; false when either is no
+// number or they are equal.
+bool readLimits(const TclObject& limits, double& low, double& high) {
+    if (!readBound(limits, 0, low) || !readBound(limits, 1, high)) return false;
+    if (low == high) return false;
+    if (low > high) std::swap(low, high);
+    return true;
+}
+
+}  // namespace
+
+// ---- Links --------------------------------------------------------------------------------------------
+
+// The x axis spans the view; the y axis starts at 0 with an automatic top.
+class AnalogWave::UpdateXViewParametersLink
+    : public FlipFlopLink<VariableListener, VariableChangedEvent> {
+  public:
+    explicit UpdateXViewParametersLink(Document* document) : FlipFlopLink(document) {}
+
+    void run(Document* document) override {
+        auto* plot = dynamic_cast<AnalogWave*>(document);
+        if (plot == nullptr) return;
+        double start = double(getLongLongFromModel(plot, LongViewStartTime));
+        double end = double(getLongLongFromModel(plot, LongViewEndTime));
+        double low = std::min(start, end);
+        double high = std::max(start, end);
+        if (low == high) {
+            low = start;
+            high = start + 1;
+        }
+        TclList x;
+        x << "axis"
+          << "configure"
+          << "x"
+          << "-min" << low << "-max" << high;
+        plot->callCommandOnWidget(x);
+        TclList y;
+        y << "axis"
+          << "configure"
+          << "y"
+          << "-min" << 0 << "-max"
+          << "";
+        plot->callCommandOnWidget(y);
+    }
+};
+
+// "SourceTitle" := the full label of the shown source.
+class AnalogWave::UpdateSourceTitleLink
+    : public FlipFlopLink<VariableListener, VariableChangedEvent> {
+  public:
+    explicit UpdateSourceTitleLink(Document* document) : FlipFlopLink(document) {}
+
+    void run(Document* document) override {
+        DescriptorDatabaseStyleAndColor source(
+            getListFromModel(document, DescriptorDatabaseStyleAndColorVar));
+        String label = source.getLabel(true);
+        setStringToModel(document, SourceTitle, label.isNull() ? "" : label.c_str());
+    }
+};
+
+// "SourceIcon" := the icon name of the shown source.
+class AnalogWave::UpdateSourceIconLink
+    : public FlipFlopLink<VariableListener, VariableChangedEvent> {
+  public:
+    explicit UpdateSourceIconLink(Document* document) : FlipFlopLink(document) {}
+
+    void run(Document* document) override {
+        DescriptorDatabaseStyleAndColor source(
+            getListFromModel(document, DescriptorDatabaseStyleAndColorVar));
+        String icon = source.getIconName();
+        setStringToModel(document, SourceIcon, icon.isNull() ? "" : icon.c_str());
+    }
+};
+
+// ---- Construction and build ---------------------------------------------------------------------
+
+AnalogWave::AnalogWave(const InterfaceID& type, const String& typeName,
+                       BooleanVariableModel* visibility, HasSource hasSource)
+    : Document(type, typeName),
+      BaseDocumentBuilder(this),
+      visibility(visibility),
+      hasSource(hasSource) {
+    buildDocumentWorkspace();
+}
+
+AnalogWave::~AnalogWave() {
+    for (auto& entry : lineVectors) delete entry.second;
+    lineVectors.clear();
+}
+
+void AnalogWave::createOwnVariables() {
+    BaseDocumentBuilder::createOwnVariables();
+    TclObject automatic;
+    automatic << "0";
+    addTclListVariable(YAxisBounds, "YAxisBounds", automatic);
+    TclObject configuration;
+    configuration << "-linewidth"
+                  << "1"
+                  << "-symbol"
+                  << "none"
+                  << "-pixels"
+                  << "2";
+    addTclListVariable(DefaultLineConfiguration, "DefaultLineConfiguration", configuration);
+    addTclStringVariable(BltplotWidget, "BltplotWidget", "");
+    addTclIntegerVariable(PlotWidth, "PlotWidth", 300);
+    addTclListVariable(DescriptorDatabaseStyleAndColorVar, "DescriptorDatabaseStyleAndColorVar");
+    addTclStringVariable(SourceTitle, "SourceTitle", "");
+    addTclStringVariable(SourceIcon, "SourceIcon", "");
+    addTclBooleanVariable(HasSourceInformation, "HasSourceInformation", hasSource == WithSource);
+}
+
+void AnalogWave::createCommands() {
+    BaseDocumentBuilder::createCommands();
+    addTclCommand(AutoZoomY::singleton(), AutoZoomY::ID, "AutoZoomY");
+    addTclCommand(ZoomInY::singleton(), ZoomInY::ID, "ZoomInY");
+    addTclCommand(ZoomOutY::singleton(), ZoomOutY::ID, "ZoomOutY");
+    addTclCommand(HideMe::singleton(), HideMe::ID, "HideMe");
+}
+
+void AnalogWave::createLinks() {
+    BaseDocumentBuilder::createLinks();
+    addLinkByID(new UpdateXViewParametersLink(this), LongViewStartTime, LongViewEndTime);
+    addLinkByID(new UpdateSourceTitleLink(this), DescriptorDatabaseStyleAndColorVar);
+    addLinkByID(new UpdateSourceIconLink(this), DescriptorDatabaseStyleAndColorVar);
+}
+
+// ---- Widget calls ----------------------------------------------------------------------------------
+
+TclObject AnalogWave::callCommandOnWidget(const TclList& args) {
+    String widget = getStringFromModel(this, BltplotWidget);
+    if (widget.isNull() || widget.c_str()[0] == '\0') return TclObject();
+    TclList exists;
+    exists << "winfo"
+           << "exists" << widget;
+    TclObject answer = exists.eval();
+    if (answer.isNull() || answer.getInteger(0) == 0) return TclObject();
+    TclList call;
+    call << "eval" << widget << args;
+    TclObject result = call.eval();
+    return result.isNull() ? TclObject() : result;
+}
+
+TclObject AnalogWave::callCommandOnLine(const char* operation, const TclObject& line) {
+    TclList args;
+    args << "line" << operation << line;
+    return callCommandOnWidget(args);
+}
+
+TclObject AnalogWave::callCommandOnLine(const char* operation, const TclObject& line,
+                                        const TclList& options) {
+    TclList args;
+    args << "line" << operation << line;
+    appendElements(args, options);
+    return callCommandOnWidget(args);
+}
+
+TclObject AnalogWave::callCommandOnAxis(const char* operation, const char* axis,
+                                        const TclList& options) {
+    TclList args;
+    args << "axis" << operation << axis;
+    appendElements(args, options);
+    return callCommandOnWidget(args);
+}
+
+TclObject AnalogWave::retrieveActualYBounds() {
+    TclList args;
+    args << "yaxis"
+         << "limits";
+    return TclList(callCommandOnWidget(args));
+}
+
+// ---- Lines ------------------------------------------------------------------------------------------
+
+void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
+                         const TclList& options) {
+    const char* operation = "configure";
+    if (createdLines.find(line) == createdLines.end()) {
+        createdLines.insert(line);
+        operation = "create";
+    }
+    BltVector*& own = lineVectors[line];
+    if (own == nullptr)
+        own = new BltVector();
+    else
+        own->setLength(0);
+    lineList << line;
+
+    TclList elementOptions;
+    TclObject names = set.getXYVectorNames(line);
+    if (names.getElementCount() > 0 && findBltVector(names.getElement(1).getString("")) != nullptr) {
+        elementOptions << "-xdata" << names.getElement(0) << "-ydata" << own->getVectorName();
+    }
+    elementOptions << "-mapy"
+                   << "y";
+    appendElements(elementOptions, getListFromModel(this, DefaultLineConfiguration));
+    appendElements(elementOptions, options);
+    callCommandOnLine(operation, line, elementOptions);
+}
+
+TclObject AnalogWave::getConfigureList(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
+                                       const TclList& options) {
+    TclList elementOptions;
+    TclObject names = set.getXYVectorNames(line);
+    if (names.getElementCount() > 0 && findBltVector(names.getElement(1).getString("")) != nullptr) {
+        elementOptions << "-xdata" << names.getElement(0) << "-ydata" << names.getElement(1);
+    }
+    elementOptions << "-mapy"
+                   << "y";
+    appendElements(elementOptions, getListFromModel(this, DefaultLineConfiguration));
+    appendElements(elementOptions, options);
+    return elementOptions.convertToConfiguration();
+}
+
+void AnalogWave::removeLine(const AnalogLineDescriptor& line) {
+    auto created = createdLines.find(line);
+    if (created == createdLines.end()) return;
+    createdLines.erase(created);
+    activeLines.erase(line);
+    callCommandOnLine("delete", line);
+}
+
+void AnalogWave::activateLine(const AnalogLineDescriptor& line) {
+    if (activeLines.find(line) != activeLines.end()) return;
+    lineList << line;
+    if (callCommandOnLine("exists", line).getInteger(0) == 0) return;
+    activeLines.insert(line);
+    TclList width;
+    width << "-linewidth" << 2;
+    callCommandOnLine("configure", line, width);
+}
+
+void AnalogWave::deactivateLine(const AnalogLineDescriptor& line) {
+    auto active = activeLines.find(line);
+    if (active == activeLines.end()) return;
+    activeLines.erase(active);
+    if (callCommandOnLine("exists", line).getInteger(0) == 0) return;
+    TclList width;
+    width << "-linewidth" << 1;
+    callCommandOnLine("configure", line, width);
+}
+
+void AnalogWave::updateShowList(AnalogDatabaseSet& set) {
+    // Each created line once, at the place of its last appearance.
+    TclList old = lineList;
+    int n = old.getElementCount();
+    std::vector<TclObject> kept;
+    LineSet seen;
+    for (int i = n - 1; i >= 0; --i) {
+        TclList line = old.getElement(i);
+        if (!seen.insert(line).second) continue;
+        if (createdLines.find(line) != createdLines.end()) kept.push_back(line);
+    }
+    TclList compacted;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) compacted << *it;
+    lineList = compacted;
+    if (getBooleanFromModel(this, HasSourceInformation)) lineList = sortShowList(lineList);
+    drawInStackOrder(set);
+    callCommandOnLine("show", lineList);
+}
+
+void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {
+    bool stacked = getBooleanFromModel(this, HasSourceInformation);
+    BltVector* below = nullptr;
+    for (int i = lineList.getElementCount() - 1; i >= 0; --i) {
+        AnalogLineDescriptor line(lineList.getElement(i));
+        auto found = lineVectors.find(line);
+        if (found == lineVectors.end() || found->second == nullptr) continue;
+        BltVector* own = found->second;
+        own->setLength(0);
+        TclObject names = set.getXYVectorNames(line);
+        Blt_Vector* source = findBltVector(names.getElement(1).getString(""));
+        int count = source != nullptr ? source->numValues : 0;
+        if (count <= 0) continue;
+        const double* values = source->valueArr;
+        int belowCount = stacked && below != nullptr ? below->getLength() : 0;
+        if (belowCount > 0) {
+            const double* under = below->getData();
+            for (int k = 0; k < count; ++k) own->push(k < belowCount ? values[k] + under[k] : values[k]);
+            for (int k = count; k < belowCount; ++k) own->push(under[k]);
+        } else {
+            for (int k = 0; k < count; ++k) own->push(values[k]);
+        }
+        own->flush();
+        below = own;
+    }
+}
+
+TclObject AnalogWave::sortShowList(const TclList& list) {
+    return _jyx_telva_tcl::utl::sortTclObject<impl::ShowListLessFunction>(list);
+}
+
+_jyx_telva_tcl::blt::BltVector* AnalogWave::getLineVector(const AnalogLineDescriptor& line) const {
+    auto found = lineVectors.find(line);
+    return found == lineVectors.end() ? nullptr : found->second;
+}
+
+// ---- Commands ------------------------------------------------------------------------------------
+
+AnalogWave::InterfaceID AnalogWave::AutoZoomY::ID;
+AnalogWave::InterfaceID AnalogWave::ZoomInY::ID;
+AnalogWave::InterfaceID AnalogWave::ZoomOutY::ID;
+AnalogWave::InterfaceID AnalogWave::HideMe::ID;
+
+AnalogWave::AutoZoomY* AnalogWave::AutoZoomY::singleton() { return commandSingleton<AutoZoomY>(); }
+AnalogWave::ZoomInY* AnalogWave::ZoomInY::singleton() { return commandSingleton<ZoomInY>(); }
+AnalogWave::ZoomOutY* AnalogWave::ZoomOutY::singleton() { return commandSingleton<ZoomOutY>(); }
+AnalogWave::HideMe* AnalogWave::HideMe::singleton() { return commandSingleton<HideMe>(); }
+
+void AnalogWave::AutoZoomY::run(AnalogWave* plot) {
+    TclObject automatic;
+    automatic << "0";
+    setListToModel(plot, YAxisBounds, automatic);
+}
+
+void AnalogWave::ZoomInY::run(AnalogWave* plot) {
+    double low = 0;
+    double high = 0;
+    if (!readLimits(plot->retrieveActualYBounds(), low, high)) return;
+    double d = high - low;
+    double newLow = low + 0.25 * d;
+    double newHigh = high - 0.25 * d;
+    if (!(newLow < newHigh)) return;
+    TclObject bounds;
+    bounds << newLow << newHigh;
+    setListToModel(plot, YAxisBounds, bounds);
+}
+
+void AnalogWave::ZoomOutY::run(AnalogWave* plot) {
+    setListToModel(plot, YAxisBounds, plot->retrieveActualYBounds());
+    double low = 0;
+    double high = 0;
+    if (!readLimits(plot->retrieveActualYBounds(), low, high)) return;
+    double d = high - low;
+    double newLow = low - 0.25 * d;
+    double newHigh = high + 0.25 * d;
+    if (!(newLow < newHigh)) return;
+    TclObject bounds;
+    bounds << newLow << newHigh;
+    setListToModel(plot, YAxisBounds, bounds);
+}
+
+void AnalogWave::HideMe::run(AnalogWave* plot) {
+    BooleanVariableModel* model = plot->visibility;
+    if (model != nullptr) model->setValue(TclObject(0));
+}
+
+}  // namespace analog_wave
+}  // namespace ui
+}  // namespace _jyx_telva_v2
