@@ -108,31 +108,46 @@ class AnalogWave::UpdateXViewParametersLink
     }
 };
 
-// "SourceTitle" := the full label of the shown source.
-class AnalogWave::UpdateSourceTitleLink
-    : public FlipFlopLink<VariableListener, VariableChangedEvent> {
+// Writes a text of the shown source ("DescriptorDatabaseStyleAndColorVar")
+// into the string variable `target`.
+class AnalogWave::SourceLink : public FlipFlopLink<VariableListener, VariableChangedEvent> {
   public:
-    explicit UpdateSourceTitleLink(Document* document) : FlipFlopLink(document) {}
+    SourceLink(Document* document, const ModelID<StringVariableModel>& target)
+        : FlipFlopLink(document), target(target) {}
 
     void run(Document* document) override {
         DescriptorDatabaseStyleAndColor source(
             getListFromModel(document, DescriptorDatabaseStyleAndColorVar));
-        String label = source.getLabel(true);
-        setStringToModel(document, SourceTitle, label.isNull() ? "" : label.c_str());
+        String value = text(source);
+        setStringToModel(document, target, value.isNull() ? "" : value.c_str());
+    }
+
+  protected:
+    virtual String text(const DescriptorDatabaseStyleAndColor& source) const = 0;
+
+  private:
+    const ModelID<StringVariableModel>& target;
+};
+
+// "SourceTitle" := the full label of the shown source.
+class AnalogWave::UpdateSourceTitleLink : public SourceLink {
+  public:
+    explicit UpdateSourceTitleLink(Document* document) : SourceLink(document, SourceTitle) {}
+
+  protected:
+    String text(const DescriptorDatabaseStyleAndColor& source) const override {
+        return source.getLabel(true);
     }
 };
 
 // "SourceIcon" := the icon name of the shown source.
-class AnalogWave::UpdateSourceIconLink
-    : public FlipFlopLink<VariableListener, VariableChangedEvent> {
+class AnalogWave::UpdateSourceIconLink : public SourceLink {
   public:
-    explicit UpdateSourceIconLink(Document* document) : FlipFlopLink(document) {}
+    explicit UpdateSourceIconLink(Document* document) : SourceLink(document, SourceIcon) {}
 
-    void run(Document* document) override {
-        DescriptorDatabaseStyleAndColor source(
-            getListFromModel(document, DescriptorDatabaseStyleAndColorVar));
-        String icon = source.getIconName();
-        setStringToModel(document, SourceIcon, icon.isNull() ? "" : icon.c_str());
+  protected:
+    String text(const DescriptorDatabaseStyleAndColor& source) const override {
+        return source.getIconName();
     }
 };
 
@@ -248,31 +263,32 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
     else
         own->setLength(0);
     lineList << line;
-
-    TclList elementOptions;
-    TclObject names = set.getXYVectorNames(line);
-    if (names.getElementCount() > 0 && findBltVector(names.getElement(1).getString("")) != nullptr) {
-        elementOptions << "-xdata" << names.getElement(0) << "-ydata" << own->getVectorName();
-    }
-    elementOptions << "-mapy"
-                   << "y";
-    appendElements(elementOptions, getListFromModel(this, DefaultLineConfiguration));
-    appendElements(elementOptions, options);
-    callCommandOnLine(operation, line, elementOptions);
+    callCommandOnLine(operation, line, makeElementOptions(set, line, own, options));
 }
 
 TclObject AnalogWave::getConfigureList(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
                                        const TclList& options) {
+    return makeElementOptions(set, line, nullptr, options).convertToConfiguration();
+}
+
+AnalogWave::TclList AnalogWave::makeElementOptions(AnalogDatabaseSet& set,
+                                                   const AnalogLineDescriptor& line,
+                                                   const BltVector* ydata,
+                                                   const TclList& options) {
     TclList elementOptions;
     TclObject names = set.getXYVectorNames(line);
     if (names.getElementCount() > 0 && findBltVector(names.getElement(1).getString("")) != nullptr) {
-        elementOptions << "-xdata" << names.getElement(0) << "-ydata" << names.getElement(1);
+        elementOptions << "-xdata" << names.getElement(0) << "-ydata";
+        if (ydata != nullptr)
+            elementOptions << ydata->getVectorName();
+        else
+            elementOptions << names.getElement(1);
     }
     elementOptions << "-mapy"
                    << "y";
     appendElements(elementOptions, getListFromModel(this, DefaultLineConfiguration));
     appendElements(elementOptions, options);
-    return elementOptions.convertToConfiguration();
+    return elementOptions;
 }
 
 void AnalogWave::removeLine(const AnalogLineDescriptor& line) {

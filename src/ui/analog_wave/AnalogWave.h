@@ -177,8 +177,16 @@ class AnalogWave : public _jyx_telva_document::Document,
 
   private:
     class UpdateXViewParametersLink;
+    class SourceLink;
     class UpdateSourceTitleLink;
     class UpdateSourceIconLink;
+
+    // The element options of addLine: -xdata, -ydata (`ydata`, or the set's
+    // y vector for null) when the set's y vector exists, "-mapy y", the
+    // default configuration, `options`.
+    TclList makeElementOptions(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
+                               const _jyx_telva_tcl::blt::BltVector* ydata,
+                               const TclList& options);
 
     TclList lineList;
     LineSet createdLines;
