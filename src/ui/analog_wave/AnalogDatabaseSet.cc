@@ -119,9 +119,8 @@ void AnalogDatabaseSet::computeValues(long long start, long long end, int points
 void AnalogDatabaseSet::rebuildXVectors() {
     xVector.setLength(0);
     uint64_t tail = lastSegmentCut > 0 ? uint64_t(lastSegmentCut) : 0;
-    // The stored range is ordered and non-negative in every real view; a
-    // negative start is read as its two's complement, as the segmenter
-    // takes unsigned ticks.
+    // View ticks are never negative (a window's view is unsigned); the
+    // segmenter takes them as unsigned ticks.
     GenericSegmenter segments(uint64_t(startTime), uint64_t(endTime),
                               uint32_t(numberOfPoints > 0 ? numberOfPoints : 0), tail);
     for (; segments.hasSegment(); segments.procede()) {

@@ -4,6 +4,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "document/Command.h"
@@ -372,6 +373,16 @@ TclObject AnalogWave::sortShowList(const TclList& list) {
 _jyx_telva_tcl::blt::BltVector* AnalogWave::getLineVector(const AnalogLineDescriptor& line) const {
     auto found = lineVectors.find(line);
     return found == lineVectors.end() ? nullptr : found->second;
+}
+
+void AnalogWave::checkInvariants() const {
+#ifndef NDEBUG
+    for (const TclList& line : createdLines) {
+        auto found = lineVectors.find(line);
+        assert(found != lineVectors.end() && found->second != nullptr &&
+               "every created line has its own vector");
+    }
+#endif
 }
 
 // ---- Commands ------------------------------------------------------------------------------------

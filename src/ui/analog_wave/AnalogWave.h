@@ -29,7 +29,8 @@
 //
 // "YAxisBounds" is applied to the widget by the view, which reads it.
 //
-// Lines (the line descriptors of ui/analog_wave/AnalogDatabaseSet.h):
+// Lines (the line descriptors of ui/analog_wave/AnalogDatabaseSet.h), with
+// the invariant that every created line has its own vector:
 //
 //   lineList     the lines in drawing order; addLine and activateLine append,
 //                updateShowList compacts (each created line once, at its last
@@ -168,6 +169,8 @@ class AnalogWave : public _jyx_telva_document::Document,
     const LineSet& getActiveLines() const { return activeLines; }
     // The line's own vector; null before its first addLine.
     _jyx_telva_tcl::blt::BltVector* getLineVector(const AnalogLineDescriptor& line) const;
+    // Asserts the invariants of the line fields (debug builds).
+    void checkInvariants() const;
 
   protected:
     // The builder steps (file comment), each after the base's.

@@ -322,6 +322,7 @@ TclObject plotCommand(const TclObject& arguments) {
         plot.deactivateLine(line);
     } else if (operation == "update") {
         plot.updateShowList(setArgument(arguments, 2));
+        plot.checkInvariants();
     } else if (operation == "lines") {
         return plot.getLineList();
     } else if (operation == "created") {
