@@ -1,8 +1,19 @@
-# Two helpers keep the dependency graph readable from the build files:
+# Helpers that keep the dependency graph readable from the build files:
 #
 #   v2_library(NAME <target> DIRS <src-subdirs...> [DEPS <targets...>])
-#     One static library per subsystem, made of every .cc file in the given
-#     folders under src/. Headers are included as "utl/String.h" etc.
+#     One static library per area: the .cc files of the given folders under
+#     src/ (each folder alone; a subfolder is an area of its own or another
+#     DIRS entry). Headers are included as "utl/String.h" etc. A new area is
+#     one v2_library line naming the areas it uses in DEPS. With several
+#     DIRS, their order is the order of the library's stages: a header of
+#     one folder includes no header of a later folder.
+#
+#   v2_check_areas()
+#     Called once after src/ (top-level CMakeLists.txt): fails the
+#     configuration when a folder under src/ holds sources that no library
+#     names, and writes the table of the libraries, their folders and every
+#     library each one reaches through its DEPS, against which the `layers`
+#     test checks the includes of src/ (cmake/CheckLayers.cmake).
 #
 #   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>])
 #     One GoogleTest executable per test folder under tests/, each test case
@@ -20,9 +31,7 @@ function(v2_library)
   cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB dir_sources CONFIGURE_DEPENDS
-         ${PROJECT_SOURCE_DIR}/src/${dir}/*.cc
-         ${PROJECT_SOURCE_DIR}/src/${dir}/*/*.cc)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cc)
     list(APPEND sources ${dir_sources})
   endforeach()
   if(sources)
@@ -34,6 +43,63 @@ function(v2_library)
     target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY V2_LIBRARIES ${ARG_NAME})
+  set_property(GLOBAL PROPERTY V2_LIBRARY_DIRS_${ARG_NAME} ${ARG_DIRS})
+endfunction()
+
+# The v2_library targets that `target` reaches through its link libraries
+# (aggregates and imported targets passed through), into `out`.
+function(_v2_reached target out)
+  get_property(libraries GLOBAL PROPERTY V2_LIBRARIES)
+  set(reached)
+  set(queue ${target})
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current IN_LIST libraries AND NOT current STREQUAL target)
+      list(APPEND reached ${current})
+    endif()
+    get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+  endwhile()
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+function(v2_check_areas)
+  get_property(libraries GLOBAL PROPERTY V2_LIBRARIES)
+  set(claimed)
+  set(table "# Written by v2_check_areas (cmake/V2Helpers.cmake) for CheckLayers.cmake.\n")
+  string(APPEND table "set(V2_LIBRARIES ${libraries})\n")
+  foreach(library IN LISTS libraries)
+    get_property(dirs GLOBAL PROPERTY V2_LIBRARY_DIRS_${library})
+    _v2_reached(${library} reached)
+    list(APPEND claimed ${dirs})
+    string(APPEND table "set(V2_DIRS_${library} ${dirs})\nset(V2_REACHES_${library} ${reached})\n")
+  endforeach()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/*.cc ${PROJECT_SOURCE_DIR}/src/*.h)
+  set(unclaimed)
+  foreach(file IN LISTS files)
+    get_filename_component(dir ${file} DIRECTORY)
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR}/src ${dir})
+    if(NOT dir IN_LIST claimed)
+      list(APPEND unclaimed src/${dir})
+    endif()
+  endforeach()
+  if(unclaimed)
+    list(REMOVE_DUPLICATES unclaimed)
+    message(FATAL_ERROR "No v2_library names these folders of sources: ${unclaimed}")
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/V2Libraries.cmake "${table}")
+  add_test(NAME layers
+    COMMAND ${CMAKE_COMMAND} -DTABLE=${PROJECT_BINARY_DIR}/V2Libraries.cmake
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 endfunction()
 
 function(v2_test)
