@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "analog_db/AnalogDatabaseHeader.h"
-#include "analog_db/BlockInflator.h"
 #include "analog_db/BlockTestSupport.h"
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/AnalogDatabaseHeader.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "flavor/FlavorRegistry.h"
 #include "storage/CompressedStream.h"
 #include "storage/FileDbTestSupport.h"

@@ -9,6 +9,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/BlockTestSupport.h"
+#include "analog_db/Dispatchers.h"
 #include "analog_db/FileTable.h"
 #include "storage/CompressedStream.h"
 #include "storage/ThreadSupport.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analog_db/AnalogDatabaseHeader.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/AnalogDatabaseHeader.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "flavor/FlavorRegistry.h"
 #include "storage/FileDbTestSupport.h"
 #include "tcl/TclObject.h"

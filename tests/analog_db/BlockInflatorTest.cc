@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "analog_db/BlockInflator.h"
 #include "analog_db/BlockTestSupport.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "storage/CompressedStream.h"
 
 namespace _jyx_telva_v2 {

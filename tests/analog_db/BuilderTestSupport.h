@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/AttributeBuilders.h"
-#include "analog_db/SocketBuilders.h"
 #include "analog_db/TreeReadSupport.h"
+#include "analog_db/build/AttributeBuilders.h"
+#include "analog_db/build/SocketBuilders.h"
 #include "storage/FileDbTestSupport.h"
 
 namespace analog_db_test {

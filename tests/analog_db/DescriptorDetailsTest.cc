@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "analog_db/DescriptorDetails.h"
+#include "analog_db/format/DescriptorDetails.h"
 #include "storage/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 

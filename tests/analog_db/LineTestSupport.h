@@ -11,7 +11,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/HandMadeTrees.h"
-#include "analog_db/LineQueries.h"
+#include "analog_db/read/LineQueries.h"
 #include "storage/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 

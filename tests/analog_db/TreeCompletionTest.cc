@@ -14,7 +14,8 @@
 #include "analog_db/BuilderTestSupport.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/TreeReadSupport.h"
-#include "analog_db/TreeWriters.h"
+#include "analog_db/build/TreeCompletion.h"
+#include "analog_db/build/TreeWriters.h"
 #include "storage/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "analog_db/TreeDescription.h"
+#include "analog_db/format/TreeDescription.h"
 #include "tcl/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {

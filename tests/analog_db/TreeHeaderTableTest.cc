@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analog_db/AnalogDbTestSupport.h"
-#include "analog_db/TreeHeaderTable.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "tcl/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {

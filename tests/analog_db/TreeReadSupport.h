@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/BlockLayout.h"
 #include "analog_db/BlockTestSupport.h"
+#include "analog_db/format/BlockLayout.h"
 #include "storage/CompressedStream.h"
 
 namespace analog_db_test {

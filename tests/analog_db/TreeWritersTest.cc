@@ -14,7 +14,7 @@
 #include "analog_db/BuilderTestSupport.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/TreeReadSupport.h"
-#include "analog_db/TreeWriters.h"
+#include "analog_db/build/TreeWriters.h"
 #include "storage/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 #include "utl/Exception.h"

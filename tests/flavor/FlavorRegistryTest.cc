@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "analog_db/BlockInflator.h"
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "flavor/FlavorRegistry.h"
 #include "storage/BinaryReader.h"
 #include "storage/BinaryWriter.h"

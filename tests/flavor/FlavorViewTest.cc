@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "flavor/Flavor.h"
 #include "storage/FileDbTestSupport.h"
 

@@ -1,5 +1,5 @@
 // Fuzz target: an analysis database file opened read-only through the query
-// facade (analog_db/AnalogInDatabaseWrapper.h), as the analysis window and
+// facade (analog_db/read/AnalogInDatabaseWrapper.h), as the analysis window and
 // the query tool open a simulation run: its tracks listed, the descriptor
 // queries asked of every entry, and line queries computed on every track.
 //
@@ -44,10 +44,10 @@
 
 #include "FuzzTarget.h"
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/AnalogInDatabaseWrapper.h"
-#include "analog_db/DescriptorDetails.h"
 #include "analog_db/FileTable.h"
-#include "analog_db/LineQueries.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "analog_db/read/LineQueries.h"
 #include "storage/FileDb.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
