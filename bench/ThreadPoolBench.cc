@@ -2,7 +2,7 @@
 // `sync` on an idle pool, at 1, 4 and 16 workers.
 #include <benchmark/benchmark.h>
 
-#include "storage/ThreadPool.h"
+#include "threads/ThreadPool.h"
 
 namespace {
 

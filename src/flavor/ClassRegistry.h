@@ -42,8 +42,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "storage/ExpandingVector.h"
-#include "storage/ObjectPool.h"
+#include "utl/ExpandingVector.h"
+#include "utl/ObjectPool.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
 

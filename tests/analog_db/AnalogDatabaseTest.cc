@@ -11,8 +11,8 @@
 #include "analog_db/BlockTestSupport.h"
 #include "analog_db/Dispatchers.h"
 #include "analog_db/FileTable.h"
-#include "storage/CompressedStream.h"
-#include "storage/ThreadSupport.h"
+#include "storage/zlib/CompressedStream.h"
+#include "threads/ThreadSupport.h"
 #include "tcl/TclTestSupport.h"
 #include "utl/Exception.h"
 

@@ -7,7 +7,7 @@
 #include "analog_db/BlockTestSupport.h"
 #include "analog_db/format/BlockInflator.h"
 #include "analog_db/format/TreeConstructor.h"
-#include "storage/CompressedStream.h"
+#include "storage/zlib/CompressedStream.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

@@ -12,7 +12,7 @@
 #include "analog_db/TreeReadSupport.h"
 #include "analog_db/build/AttributeBuilders.h"
 #include "analog_db/build/SocketBuilders.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 
 namespace analog_db_test {
 

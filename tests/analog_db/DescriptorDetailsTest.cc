@@ -3,7 +3,7 @@
 #include <string>
 
 #include "analog_db/format/DescriptorDetails.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {

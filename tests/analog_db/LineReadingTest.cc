@@ -19,7 +19,7 @@
 #include "analog_db/read/AttributeReader.h"
 #include "analog_db/read/LineQueries.h"
 #include "analog_db/read/SocketReader.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 #include "utl/Exception.h"
 

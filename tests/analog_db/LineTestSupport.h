@@ -12,7 +12,7 @@
 #include "analog_db/FileTable.h"
 #include "analog_db/HandMadeTrees.h"
 #include "analog_db/read/LineQueries.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {

@@ -11,7 +11,7 @@
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/BlockTestSupport.h"
 #include "analog_db/FileTable.h"
-#include "storage/CompressedStream.h"
+#include "storage/zlib/CompressedStream.h"
 #include "tcl/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {

@@ -16,7 +16,7 @@
 #include "analog_db/TreeReadSupport.h"
 #include "analog_db/build/TreeCompletion.h"
 #include "analog_db/build/TreeWriters.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {

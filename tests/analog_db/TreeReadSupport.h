@@ -11,7 +11,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/BlockTestSupport.h"
 #include "analog_db/format/BlockLayout.h"
-#include "storage/CompressedStream.h"
+#include "storage/zlib/CompressedStream.h"
 
 namespace analog_db_test {
 

@@ -15,7 +15,7 @@
 #include "analog_db/FileTable.h"
 #include "analog_db/TreeReadSupport.h"
 #include "analog_db/build/TreeWriters.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 #include "utl/Exception.h"
 

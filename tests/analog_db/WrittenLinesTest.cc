@@ -16,7 +16,7 @@
 #include "analog_db/build/TreeCompletion.h"
 #include "analog_db/build/TreeWriters.h"
 #include "analog_db/read/LineQueries.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {

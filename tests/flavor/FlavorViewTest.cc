@@ -7,7 +7,7 @@
 #include "analog_db/format/SummaryViews.h"
 #include "analog_db/format/TreeConstructor.h"
 #include "flavor/Flavor.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

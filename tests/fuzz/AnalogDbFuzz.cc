@@ -48,7 +48,7 @@
 #include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/LineQueries.h"
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"

@@ -1,6 +1,6 @@
 // Fuzz target: the random-access compressed file read as its format says a
-// reader must (storage/RandomAccessCompressedFile.h), and the zlib-format
-// inflaters under it (storage/CompressedStream.h).
+// reader must (storage/zlib/RandomAccessCompressedFile.h), and the zlib-format
+// inflaters under it (storage/zlib/CompressedStream.h).
 //
 // Input: the bytes of the file. Opened read-only; the header's totalLength
 // and a few positions from the input choose gigapages and megabytes; each
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "storage/CompressedStream.h"
-#include "storage/RandomAccessCompressedFile.h"
+#include "storage/zlib/CompressedStream.h"
+#include "storage/zlib/RandomAccessCompressedFile.h"
 #include "utl/InputStream.h"
 
 using _jyx_telva_pure_zlib::Compress;

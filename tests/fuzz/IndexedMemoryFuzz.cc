@@ -1,9 +1,9 @@
 // Fuzz target: the indexed-memory image reader, and what the databases then
 // do with the heap they read: walk its tables and counted strings, intern
 // into them, allocate and free, and walk and destroy element lists
-// (storage/IndexedMemory.h, IMHashtable.h, CountedString.h, ElementList.h).
+// (storage/indexed_memory/IndexedMemory.h, IMHashtable.h, CountedString.h, ElementList.h).
 //
-// Input: an image (format in storage/IndexedMemory.h), then the rest:
+// Input: an image (format in storage/indexed_memory/IndexedMemory.h), then the rest:
 //   8 little-endian words   handles and sizes taken from a record: [0] the
 //                           first element of an element list, [1] a record
 //                           holding an external element list, [2] and [3]
@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "storage/CountedString.h"
-#include "storage/ElementList.h"
-#include "storage/IMHashtable.h"
-#include "storage/IndexedMemory.h"
+#include "storage/indexed_memory/CountedString.h"
+#include "storage/indexed_memory/ElementList.h"
+#include "storage/indexed_memory/IMHashtable.h"
+#include "storage/indexed_memory/IndexedMemory.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 

@@ -49,7 +49,7 @@
 #include "analog_db/format/StoredValues.h"
 #include "analog_db/format/TreeData.h"
 #include "analog_db/format/TreeDescription.h"
-#include "storage/FileDbPointer.h"
+#include "storage/filedb/FileDbPointer.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {

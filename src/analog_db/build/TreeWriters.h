@@ -74,8 +74,8 @@
 #include "analog_db/build/AttributeBuilders.h"
 #include "analog_db/build/SocketBuilders.h"
 #include "analog_db/build/TreeBuilder.h"
-#include "storage/ActionPool.h"
-#include "storage/AtomicQueue.h"
+#include "threads/ActionPool.h"
+#include "threads/AtomicQueue.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "flavor/FlavorRegistry.h"
-#include "storage/BinaryReader.h"
-#include "storage/BinaryWriter.h"
+#include "storage/binary_db/BinaryReader.h"
+#include "storage/binary_db/BinaryWriter.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 

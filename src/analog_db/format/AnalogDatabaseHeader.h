@@ -1,7 +1,7 @@
 // The header of an analysis database file and its tree header records.
 //
 // An analysis database ("JYX_TELVA_SIM_history.data.analysis.analog") is a
-// paged file database (storage/FileDb.h) whose header record, at database
+// paged file database (storage/filedb/FileDb.h) whose header record, at database
 // address 8, is extended to 600 bytes. Every reference inside the file is a
 // 64-bit database address, 0 meaning none. Numbers are in the writer's byte
 // order (little-endian on the supported platform); the layout rules are those
@@ -32,7 +32,7 @@
 //   596    4     padding, not written
 //
 // The fields at 576 to 595 are the head of a chunked list of tree header
-// records (storage/FileDbList.h): chunks of 2064 bytes, next chunk address
+// records (storage/filedb/FileDbList.h): chunks of 2064 bytes, next chunk address
 // (u64), capacity 64 (u32), records in use (u32), then 64 records.
 //
 // TREE HEADER RECORD (TreeHeader, 32 bytes):
@@ -66,8 +66,8 @@
 #include "analog_db/format/StoredValues.h"
 #include "analog_db/format/TreeData.h"
 #include "analog_db/format/TreeDescription.h"
-#include "storage/FileDb.h"
-#include "storage/FileDbList.h"
+#include "storage/filedb/FileDb.h"
+#include "storage/filedb/FileDbList.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_flavor {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "storage/CompressedStream.h"
+#include "storage/zlib/CompressedStream.h"
 #include "utl/InputStream.h"
 
 namespace _jyx_telva_v2 {

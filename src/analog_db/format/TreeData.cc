@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

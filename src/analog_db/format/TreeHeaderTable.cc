@@ -6,7 +6,7 @@
 
 #include "analog_db/format/AnalogDatabaseHeader.h"
 #include "analog_db/format/DescriptorDetails.h"
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

@@ -42,7 +42,7 @@
 
 #include <cstdint>
 
-#include "storage/FileDbPointer.h"
+#include "storage/filedb/FileDbPointer.h"
 #include "tcl/TclObject.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"

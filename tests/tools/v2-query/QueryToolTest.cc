@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "analog_db/FileTable.h"
 #include "analog_db/TreeReadSupport.h"
 #include "analog_db/build/TreeCompletion.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 #include "tcl/TclTestSupport.h"
 #include "v2-sample-data/SampleData.h"
 
