@@ -32,9 +32,9 @@
 #include "analog_db/format/Details.h"
 #include "analog_db/format/SummaryViews.h"
 #include "analog_db/format/TreeDescription.h"
+#include "tcl/TclObject.h"
 #include "threads/AtomicQueue.h"
 #include "threads/ThreadPool.h"
-#include "tcl/TclObject.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
 

@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "utl/ExpandingVector.h"
-#include "utl/ObjectPool.h"
 #include "utl/HashMap.h"
+#include "utl/ObjectPool.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_flavor {

@@ -28,38 +28,39 @@ typedef void* (*_jyx_telva__utl__threads_support_entry)(void*);
 // everybody sees when the key could not be created (one value for the whole
 // process then).
 struct _jyx_telva__utl__threads_support_tls_key {
-  pthread_key_t key;
-  int created;
-  void* fallback;
+    pthread_key_t key;
+    int created;
+    void* fallback;
 };
 
 // A once-only record. `done` is the flag used when `pthread_once` is missing.
 struct _jyx_telva__utl__threads_support_once {
-  pthread_once_t control;
-  int done;
+    pthread_once_t control;
+    int done;
 };
-#define JYX_TELVA_THREADS_SUPPORT_ONCE_INIT {PTHREAD_ONCE_INIT, 0}
+#define JYX_TELVA_THREADS_SUPPORT_ONCE_INIT \
+    { PTHREAD_ONCE_INIT, 0 }
 
 // The POSIX functions the layer calls, in this order.
 struct _jyx_telva__utl__threads_support_functions {
-  int (*pthread_create)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  int (*pthread_join)(pthread_t, void**);
-  pthread_t (*pthread_self)(void);
-  int (*pthread_mutex_init)(pthread_mutex_t*, const pthread_mutexattr_t*);
-  int (*pthread_mutex_destroy)(pthread_mutex_t*);
-  int (*pthread_mutex_lock)(pthread_mutex_t*);
-  int (*pthread_mutex_unlock)(pthread_mutex_t*);
-  int (*pthread_key_create)(pthread_key_t*, void (*)(void*));
-  int (*pthread_key_delete)(pthread_key_t);
-  void* (*pthread_getspecific)(pthread_key_t);
-  int (*pthread_setspecific)(pthread_key_t, const void*);
-  int (*pthread_once)(pthread_once_t*, void (*)(void));
-  int (*pthread_cond_init)(pthread_cond_t*, const pthread_condattr_t*);
-  int (*pthread_cond_destroy)(pthread_cond_t*);
-  int (*pthread_cond_timedwait)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
-  int (*pthread_cond_wait)(pthread_cond_t*, pthread_mutex_t*);
-  int (*pthread_cond_broadcast)(pthread_cond_t*);
-  int (*pthread_cond_signal)(pthread_cond_t*);
+    int (*pthread_create)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    int (*pthread_join)(pthread_t, void**);
+    pthread_t (*pthread_self)(void);
+    int (*pthread_mutex_init)(pthread_mutex_t*, const pthread_mutexattr_t*);
+    int (*pthread_mutex_destroy)(pthread_mutex_t*);
+    int (*pthread_mutex_lock)(pthread_mutex_t*);
+    int (*pthread_mutex_unlock)(pthread_mutex_t*);
+    int (*pthread_key_create)(pthread_key_t*, void (*)(void*));
+    int (*pthread_key_delete)(pthread_key_t);
+    void* (*pthread_getspecific)(pthread_key_t);
+    int (*pthread_setspecific)(pthread_key_t, const void*);
+    int (*pthread_once)(pthread_once_t*, void (*)(void));
+    int (*pthread_cond_init)(pthread_cond_t*, const pthread_condattr_t*);
+    int (*pthread_cond_destroy)(pthread_cond_t*);
+    int (*pthread_cond_timedwait)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
+    int (*pthread_cond_wait)(pthread_cond_t*, pthread_mutex_t*);
+    int (*pthread_cond_broadcast)(pthread_cond_t*);
+    int (*pthread_cond_signal)(pthread_cond_t*);
 };
 
 // Fills the function table once (state word 0 -> 1 -> 2; concurrent callers
@@ -70,7 +71,8 @@ void _jyx_telva__utl__threads_support_init_threads_support(void);
 
 // The table the layer calls through (filled). Owned by the layer; tests may
 // replace entries while no other thread uses the layer.
-struct _jyx_telva__utl__threads_support_functions* _jyx_telva__utl__threads_support_get_functions(void);
+struct _jyx_telva__utl__threads_support_functions* _jyx_telva__utl__threads_support_get_functions(
+    void);
 
 // The current thread's POSIX identity: `pthread_self` once the layer is
 // initialised, `get_dummy_thread_id` (always 0) before or without it.
@@ -87,8 +89,10 @@ int _jyx_telva__utl__threads_support_free_lock(_jyx_telva__utl__threads_support_
 // Condition variables: the result of the POSIX function (0 on success), or
 // ENOSYS when it is missing. `wait` and `timed_wait` must be called with
 // `lock` held; they may return without a notification.
-int _jyx_telva__utl__threads_support_init_notifiable(_jyx_telva__utl__threads_support_notifiable* n);
-int _jyx_telva__utl__threads_support_destroy_notifiable(_jyx_telva__utl__threads_support_notifiable* n);
+int _jyx_telva__utl__threads_support_init_notifiable(
+    _jyx_telva__utl__threads_support_notifiable* n);
+int _jyx_telva__utl__threads_support_destroy_notifiable(
+    _jyx_telva__utl__threads_support_notifiable* n);
 int _jyx_telva__utl__threads_support_wait(_jyx_telva__utl__threads_support_notifiable* n,
                                           _jyx_telva__utl__threads_support_lock* lock);
 int _jyx_telva__utl__threads_support_timed_wait(_jyx_telva__utl__threads_support_notifiable* n,
@@ -114,12 +118,14 @@ int _jyx_telva__utl__threads_support_join_thread(_jyx_telva__utl__threads_suppor
 // thread's value (the fallback when the key was not created); `set_tls_key`
 // stores `value` as the calling thread's value (as the fallback when the key
 // was not created).
-int _jyx_telva__utl__threads_support_create_tls_key(struct _jyx_telva__utl__threads_support_tls_key* record,
-                                                    void (*destructor)(void*));
-void _jyx_telva__utl__threads_support_delete_tls_key(struct _jyx_telva__utl__threads_support_tls_key* record);
-void* _jyx_telva__utl__threads_support_get_tls_key(struct _jyx_telva__utl__threads_support_tls_key* record);
-void _jyx_telva__utl__threads_support_set_tls_key(struct _jyx_telva__utl__threads_support_tls_key* record,
-                                                  void* value);
+int _jyx_telva__utl__threads_support_create_tls_key(
+    struct _jyx_telva__utl__threads_support_tls_key* record, void (*destructor)(void*));
+void _jyx_telva__utl__threads_support_delete_tls_key(
+    struct _jyx_telva__utl__threads_support_tls_key* record);
+void* _jyx_telva__utl__threads_support_get_tls_key(
+    struct _jyx_telva__utl__threads_support_tls_key* record);
+void _jyx_telva__utl__threads_support_set_tls_key(
+    struct _jyx_telva__utl__threads_support_tls_key* record, void* value);
 
 // Runs `function` once per record: through `pthread_once` when present, else
 // by a plain flag (not safe against concurrent first callers then).

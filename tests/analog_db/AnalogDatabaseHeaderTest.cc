@@ -11,8 +11,8 @@
 #include "analog_db/format/SummaryViews.h"
 #include "analog_db/format/TreeConstructor.h"
 #include "flavor/FlavorRegistry.h"
-#include "storage/zlib/CompressedStream.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "storage/zlib/CompressedStream.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {

@@ -12,8 +12,8 @@
 #include "analog_db/Dispatchers.h"
 #include "analog_db/FileTable.h"
 #include "storage/zlib/CompressedStream.h"
-#include "threads/ThreadSupport.h"
 #include "tcl/TclTestSupport.h"
+#include "threads/ThreadSupport.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {

@@ -33,8 +33,8 @@
 #include "analog_db/build/TreeWriters.h"
 #include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
-#include "storage/zlib/CompressedStream.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "storage/zlib/CompressedStream.h"
 #include "tcl/TclList.h"
 #include "tcl/TclTestSupport.h"
 

@@ -15,8 +15,8 @@
 #include "analog_db/format/BlockInflator.h"
 #include "analog_db/format/SummaryViews.h"
 #include "flavor/FlavorRegistry.h"
-#include "storage/zlib/CompressedStream.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "storage/zlib/CompressedStream.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

@@ -1,5 +1,6 @@
 // Fuzz target: the segmented-vector image and the indexed-memory pool image
-// read on their own (storage/indexed_memory/SegmentedVector.h, storage/indexed_memory/IndexedMemory.h).
+// read on their own (storage/indexed_memory/SegmentedVector.h,
+// storage/indexed_memory/IndexedMemory.h).
 //
 // Input: byte 0 chooses the element size the reader expects (a pool's class
 // size, storage/indexed_memory/IndexedMemory.h: 4 for 0, 8 for 1, ...; byte 0 modulo 40);

@@ -15,23 +15,23 @@ namespace storage_test {
 
 template <class Body>
 void withinSeconds(int seconds, const char* what, Body body) {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!finished.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
-      fprintf(stderr, "%s did not finish within %d s\n", what, seconds);
-      abort();
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
+            fprintf(stderr, "%s did not finish within %d s\n", what, seconds);
+            abort();
+        }
+    });
+    body();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
     }
-  });
-  body();
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  finished.notify_one();
-  watchdog.join();
+    finished.notify_one();
+    watchdog.join();
 }
 
 }  // namespace storage_test

@@ -94,8 +94,8 @@
 
 #include "storage/filedb/Cache.h"
 #include "storage/filedb/FileDbPointer.h"
-#include "utl/BitSet.h"
 #include "storage/filedb/MappedFile.h"
+#include "utl/BitSet.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_utl {

@@ -55,8 +55,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "storage/zlib/CompressedStream.h"
 #include "storage/filedb/FileDb.h"
+#include "storage/zlib/CompressedStream.h"
 #include "utl/InputStream.h"
 #include "utl/OutputStream.h"
 #include "utl/String.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "storage/filedb/Cache.h"
 #include "storage/Deadline.h"
+#include "storage/filedb/Cache.h"
 
 namespace {
 

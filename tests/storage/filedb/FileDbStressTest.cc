@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "storage/filedb/Cache.h"
 #include "storage/Deadline.h"
+#include "storage/filedb/Cache.h"
 #include "storage/filedb/FileDb.h"
 #include "storage/filedb/FileDbTestSupport.h"
 #include "threads/ThreadSupport.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "utl/ExpandingVector.h"
 #include "storage/indexed_memory/SegmentedVector.h"
 #include "utl/Exception.h"
+#include "utl/ExpandingVector.h"
 #include "utl/InputStream.h"
 
 namespace _jyx_telva_utl {

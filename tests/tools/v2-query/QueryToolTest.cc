@@ -2,12 +2,11 @@
 // sample-data tool: the worked examples of every line kind, the track list,
 // and its error lines and statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cstdio>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,10 +68,10 @@ class QueryToolTest : public ::testing::Test {
     }
     std::vector<double> line(const std::string& sim, const std::string& kind, uint64_t from,
                              uint64_t to, int segments, const std::string& descriptor) {
-        Outcome r = query("lines " + sim + " " + kind + " " + std::to_string(from) + " " +
-                          std::to_string(to) + " " + std::to_string(segments) + " '" +
-                          descriptor + "'",
-                      dir.path(""));
+        Outcome r =
+            query("lines " + sim + " " + kind + " " + std::to_string(from) + " " +
+                      std::to_string(to) + " " + std::to_string(segments) + " '" + descriptor + "'",
+                  dir.path(""));
         EXPECT_EQ(0, r.status) << r.err;
         return values(r.out);
     }
@@ -113,7 +112,8 @@ TEST_F(QueryToolTest, WorkedExamplesOfTheLineKinds) {
     // integral in proportion; the sign of a negative track is kept.
     // (the second segment holds 10 of the 2970 ticks of the sample -20)
     EXPECT_EQ((std::vector<double>{10, -5940}), line(sim, "sample-average", 20, 39, 2, "top load"));
-    EXPECT_EQ((std::vector<double>{10, -20}), line(sim, "attribute-average", 20, 39, 2, "top load"));
+    EXPECT_EQ((std::vector<double>{10, -20}),
+              line(sim, "attribute-average", 20, 39, 2, "top load"));
     EXPECT_EQ((std::vector<double>{-5}), line(sim, "attribute-average", 20, 39, 1, "top load"));
     EXPECT_EQ((std::vector<double>{0}), line(sim, "power-average", 30, 39, 1, "top load"));
     // A call of 10 ticks over an item of 10 ticks, cut 4 ticks in: 0.4 of it
@@ -141,7 +141,8 @@ TEST_F(QueryToolTest, ListsTracks) {
     std::string sim = simulation("list", kExamples);
     Outcome r = query("tracks " + sim, dir.path(""));
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_NE(std::string::npos, r.out.find("# run time 3000 ticks, 1000 fs per tick, default unit ns"))
+    EXPECT_NE(std::string::npos,
+              r.out.find("# run time 3000 ticks, 1000 fs per tick, default unit ns"))
         << r.out;
     EXPECT_NE(std::string::npos, r.out.find("top load\tattribute int\t2 items\t20..3000")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("top flag\tattribute bool")) << r.out;
