@@ -6,7 +6,8 @@
 // long double stored as the x87 80-bit extended value in 12 bytes (10 value
 // bytes, then 2 bytes of padding written as zero). No C++ structure is laid
 // over stored bytes: every field is read and written at its offset through
-// the helpers below, so the layouts hold on any host.
+// the fixed-width loads and stores (utl/FixedWidth.h) and the helpers below
+// for the extended values.
 #ifndef ANALOG_DB_FORMAT_STOREDVALUES_H
 #define ANALOG_DB_FORMAT_STOREDVALUES_H
 
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#include "utl/FixedWidth.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -26,16 +29,8 @@ namespace stored {
 // Width of a stored long double.
 constexpr uint32_t kExtendedSize = 12;
 
-template <class T>
-inline T load(const void* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T>
-inline void store(void* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
+using _jyx_telva_utl::fixed_width::load;
+using _jyx_telva_utl::fixed_width::store;
 
 // The x87 value in the first 10 bytes at `p`.
 inline long double loadExtended(const void* p) {

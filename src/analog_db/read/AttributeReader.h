@@ -246,24 +246,10 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // tree's sizes are not those of type T or its summary cannot be read.
     bool onStart(const FlavorRef<Tree>& tree) override {
         resetAccumulators();
-        const TreeData* data = tree->getTreeData();
-        if (data == nullptr || data->getInternalItemSize() != Item::kSize ||
-            data->getLeafPrimarySize() != AttributeTrack<P>::AttributePrimaryData::kSize ||
-            data->getInternalPrimarySize() !=
-                AttributeTrack<P>::AttributeInternalPrimaryData::kSize) {
-            markDamaged();
-            return false;
-        }
         Item whole = makeEmptyItem();
-        if (data->getItemCount() != 0) {
-            _jyx_telva_utl::filedb::FileDbPointer<void> stored =
-                tree->implementationData.mapping->access(data->getParentItem());
-            if (!stored || stored.getAvailable() < Item::kSize) {
-                markDamaged();
-                return false;
-            }
-            whole = Item::load(static_cast<const unsigned char*>(stored.get()));
-        }
+        if (!this->readTreeSummary(tree, AttributeTrack<P>::AttributePrimaryData::kSize,
+                                   AttributeTrack<P>::AttributeInternalPrimaryData::kSize, whole))
+            return false;
         summaries.reset(whole);
         return Counter::onStart(tree);
     }

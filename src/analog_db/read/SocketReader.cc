@@ -33,26 +33,13 @@ void SocketTrack::SocketTreeWalker::takeExtremes(const Item& s) {
 bool SocketTrack::SocketTreeWalker::onStart(const FlavorRef<Tree>& tree) {
     current.lastEndTime = 0;
     resetAccumulators();
-    const TreeData* data = tree->getTreeData();
-    if (data == nullptr || data->getInternalItemSize() != Item::kSize ||
-        data->getLeafPrimarySize() != SocketPrimaryData::kSize ||
-        data->getInternalPrimarySize() != SocketInternalPrimaryData::kSize) {
-        markDamaged();
-        return false;
-    }
     Item whole = makeEmptyItem();
-    if (data->getItemCount() != 0) {
-        _jyx_telva_utl::filedb::FileDbPointer<void> stored =
-            tree->implementationData.mapping->access(data->getParentItem());
-        if (!stored || stored.getAvailable() < Item::kSize) {
-            markDamaged();
-            return false;
-        }
-        whole = Item::load(static_cast<const unsigned char*>(stored.get()));
-        whole.startTime = 0;
-        whole.blockAddress = kNoBlockAddress;
-        whole.lastEndTime = 0;
-    }
+    if (!readTreeSummary(tree, SocketPrimaryData::kSize, SocketInternalPrimaryData::kSize, whole))
+        return false;
+    // The whole tree's summary as the readers' header has it.
+    whole.startTime = 0;
+    whole.blockAddress = kNoBlockAddress;
+    whole.lastEndTime = 0;
     summaries.reset(whole);
     return Counter::onStart(tree);
 }

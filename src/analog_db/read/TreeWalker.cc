@@ -6,6 +6,7 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/format/BlockInflator.h"
+#include "utl/FixedWidth.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -414,7 +415,7 @@ bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint3
     if (recordBuffer.size() < kRecordGuess) recordBuffer.resize(kRecordGuess);
     uint32_t n = mapping->rawRead(address, recordBuffer.data(), kRecordGuess);
     if (n >= 4) {
-        std::memcpy(&length, recordBuffer.data(), 4);
+        length = _jyx_telva_utl::fixed_width::load<uint32_t>(recordBuffer.data());
         if (length > kLargestRecord) return false;
         if (uint64_t(length) + 4 > n) {
             if (n < kRecordGuess) return false;  // the file ends inside it

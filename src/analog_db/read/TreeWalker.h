@@ -219,6 +219,15 @@ class TreeWalker : public Details {
     // marked damaged, when the block cannot hold an internal node of
     // `nodeSize` bytes at `k`.
     bool getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k);
+    // For onStart: checks that the tree's stored sizes are those of the
+    // reader's kind (Item::kSize for its internal items, and the sizes of
+    // its leaf and internal primary data), then reads the whole tree's
+    // summary, its stored parent item, into `whole` (left as it is for a
+    // tree without items). False, the tree marked damaged, when a size
+    // differs or the summary cannot be read.
+    template <class Item>
+    bool readTreeSummary(const FlavorRef<Tree>& tree, uint32_t leafPrimarySize,
+                         uint32_t internalPrimarySize, Item& whole);
 
   private:
     enum Result {
@@ -293,6 +302,27 @@ class TreeWalker : public Details {
     uint32_t internalKind;
     bool damaged;
 };
+
+template <class Item>
+bool TreeWalker::readTreeSummary(const FlavorRef<Tree>& tree, uint32_t leafPrimarySize,
+                                 uint32_t internalPrimarySize, Item& whole) {
+    const TreeData* data = tree->getTreeData();
+    if (data == nullptr || data->getInternalItemSize() != Item::kSize ||
+        data->getLeafPrimarySize() != leafPrimarySize ||
+        data->getInternalPrimarySize() != internalPrimarySize) {
+        markDamaged();
+        return false;
+    }
+    if (data->getItemCount() == 0) return true;
+    _jyx_telva_utl::filedb::FileDbPointer<void> stored =
+        tree->implementationData.mapping->access(data->getParentItem());
+    if (!stored || stored.getAvailable() < Item::kSize) {
+        markDamaged();
+        return false;
+    }
+    whole = Item::load(static_cast<const unsigned char*>(stored.get()));
+    return true;
+}
 
 }  // namespace analog_db
 }  // namespace _jyx_telva_v2

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "utl/Exception.h"
+#include "utl/FixedWidth.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_utl {
@@ -59,8 +60,8 @@ void FileDbHeader::initWriting() {
     static_assert(sizeof(tag) == 21 && sizeof(version) == 6, "tag and version widths");
     std::memcpy(bytes + kTagOffset, tag, sizeof(tag));
     std::memcpy(bytes + kVersionOffset, version, sizeof(version));
-    store(kMagicOffset, kMagic);
-    store(kDatabaseSizeOffset, kSize);
+    fixed_width::store<uint64_t>(bytes + kMagicOffset, kMagic);
+    fixed_width::store<uint64_t>(bytes + kDatabaseSizeOffset, kSize);
     std::memset(bytes + 80, 0, kFreeListOffset - 80);
     std::memset(bytes + kFreeListOffset, 0, 8 * kFreeListCount);
 }
@@ -566,8 +567,7 @@ uint64_t FileDbFileMapping::alloc(uint32_t size) {
         if (head != 0) {
             FileDbPointer<void> block = access(head);
             if (block.getAvailable() >= blockSize && head % 8 == 0) {
-                uint64_t next;
-                std::memcpy(&next, block.getMemory(), 8);
+                uint64_t next = fixed_width::load<uint64_t>(block.getMemory());
                 header->setFreeListHead(sizeClass, next);
                 return head;
             }
@@ -587,7 +587,7 @@ void FileDbFileMapping::free(uint64_t address, uint32_t size) {
     FileDbPointer<void> block = access(address);
     if (block.getAvailable() < 8) return;
     uint64_t next = header->getFreeListHead(sizeClass);
-    std::memcpy(block.getMemory(), &next, 8);
+    fixed_width::store<uint64_t>(block.getMemory(), next);
     header->setFreeListHead(sizeClass, address);
 }
 

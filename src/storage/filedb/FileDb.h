@@ -96,6 +96,7 @@
 #include "storage/filedb/FileDbPointer.h"
 #include "storage/filedb/MappedFile.h"
 #include "utl/BitSet.h"
+#include "utl/FixedWidth.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_utl {
@@ -112,7 +113,8 @@ struct FileDbDatabaseReadingFlags {
 };
 
 // The 448-byte header at address 8 (layout in the file comment). Fields are
-// reached through memcpy, so a header may sit at any address.
+// loaded and stored at their offsets (utl/FixedWidth.h), so a header may sit
+// at any address.
 class FileDbHeader {
   public:
     static constexpr uint64_t kMagic = 0xA97650E9771FE1F0ull;
@@ -132,25 +134,21 @@ class FileDbHeader {
     // false the flags are left as they were.
     static bool initReading(const FileDbHeader* header, FileDbDatabaseReadingFlags& flags);
 
-    uint64_t getMagic() const { return load(kMagicOffset); }
-    uint64_t getDatabaseSize() const { return load(kDatabaseSizeOffset); }
-    void setDatabaseSize(uint64_t size) { store(kDatabaseSizeOffset, size); }
+    uint64_t getMagic() const { return fixed_width::load<uint64_t>(bytes + kMagicOffset); }
+    uint64_t getDatabaseSize() const {
+        return fixed_width::load<uint64_t>(bytes + kDatabaseSizeOffset);
+    }
+    void setDatabaseSize(uint64_t size) {
+        fixed_width::store<uint64_t>(bytes + kDatabaseSizeOffset, size);
+    }
     uint64_t getFreeListHead(unsigned sizeClass) const {
-        return load(kFreeListOffset + 8 * sizeClass);
+        return fixed_width::load<uint64_t>(bytes + kFreeListOffset + 8 * sizeClass);
     }
     void setFreeListHead(unsigned sizeClass, uint64_t address) {
-        store(kFreeListOffset + 8 * sizeClass, address);
+        fixed_width::store<uint64_t>(bytes + kFreeListOffset + 8 * sizeClass, address);
     }
 
     unsigned char bytes[kSize];
-
-  private:
-    uint64_t load(unsigned offset) const {
-        uint64_t v;
-        std::memcpy(&v, bytes + offset, 8);
-        return v;
-    }
-    void store(unsigned offset, uint64_t v) { std::memcpy(bytes + offset, &v, 8); }
 };
 static_assert(sizeof(FileDbHeader) == 448, "file-database header is 448 bytes");
 
@@ -374,12 +372,8 @@ class FileDbFileMapping {
 // record whose length runs past the readable bytes reads as null.
 class FileDbByteBlockRecord {
   public:
-    uint32_t getLength() const {
-        uint32_t n;
-        std::memcpy(&n, header, 4);
-        return n;
-    }
-    void setLength(uint32_t n) { std::memcpy(header, &n, 4); }
+    uint32_t getLength() const { return fixed_width::load<uint32_t>(header); }
+    void setLength(uint32_t n) { fixed_width::store<uint32_t>(header, n); }
     unsigned char* getBytes() { return header + 4; }
     const unsigned char* getBytes() const { return header + 4; }
 

@@ -33,16 +33,17 @@
 
 #include "storage/filedb/FileDb.h"
 #include "utl/Collector.h"
+#include "utl/FixedWidth.h"
 
 namespace _jyx_telva_utl {
 namespace filedb {
 
 class alignas(4) FileDbSListHead {
   public:
-    uint64_t getFirst() const { return load64(0); }
-    void setFirst(uint64_t address) { store64(0, address); }
-    uint64_t getLast() const { return load64(8); }
-    void setLast(uint64_t address) { store64(8, address); }
+    uint64_t getFirst() const { return fixed_width::load<uint64_t>(bytes); }
+    void setFirst(uint64_t address) { fixed_width::store<uint64_t>(bytes, address); }
+    uint64_t getLast() const { return fixed_width::load<uint64_t>(bytes + 8); }
+    void setLast(uint64_t address) { fixed_width::store<uint64_t>(bytes + 8, address); }
     uint32_t getCount() const { return __atomic_load_n(countWord(), __ATOMIC_ACQUIRE); }
     void setCount(uint32_t count) { __atomic_store_n(countWord(), count, __ATOMIC_RELEASE); }
     // Atomic; returns the new count.
@@ -51,12 +52,6 @@ class alignas(4) FileDbSListHead {
     unsigned char bytes[20];
 
   private:
-    uint64_t load64(unsigned offset) const {
-        uint64_t v;
-        std::memcpy(&v, bytes + offset, 8);
-        return v;
-    }
-    void store64(unsigned offset, uint64_t v) { std::memcpy(bytes + offset, &v, 8); }
     uint32_t* countWord() { return reinterpret_cast<uint32_t*>(bytes + 16); }
     const uint32_t* countWord() const { return reinterpret_cast<const uint32_t*>(bytes + 16); }
 };
@@ -77,16 +72,12 @@ class FileDbSList {
     // One chunk as it lies in the file.
     class Chunk {
       public:
-        uint64_t getNext() const {
-            uint64_t v;
-            std::memcpy(&v, header, 8);
-            return v;
-        }
-        void setNext(uint64_t address) { std::memcpy(header, &address, 8); }
-        uint32_t getCapacity() const { return load32(8); }
-        void setCapacity(uint32_t n) { std::memcpy(header + 8, &n, 4); }
-        uint32_t getUsed() const { return load32(12); }
-        void setUsed(uint32_t n) { std::memcpy(header + 12, &n, 4); }
+        uint64_t getNext() const { return fixed_width::load<uint64_t>(header); }
+        void setNext(uint64_t address) { fixed_width::store<uint64_t>(header, address); }
+        uint32_t getCapacity() const { return fixed_width::load<uint32_t>(header + 8); }
+        void setCapacity(uint32_t n) { fixed_width::store<uint32_t>(header + 8, n); }
+        uint32_t getUsed() const { return fixed_width::load<uint32_t>(header + 12); }
+        void setUsed(uint32_t n) { fixed_width::store<uint32_t>(header + 12, n); }
         // Slots in use that can be trusted: used, bounded by the capacity a
         // chunk really has.
         uint32_t getValidCount() const {
@@ -97,11 +88,6 @@ class FileDbSList {
         const T& slot(uint32_t i) const { return slots[i]; }
 
       private:
-        uint32_t load32(unsigned offset) const {
-            uint32_t v;
-            std::memcpy(&v, header + offset, 4);
-            return v;
-        }
         alignas(alignof(T) < 8 ? 8 : alignof(T)) unsigned char header[kChunkHeaderSize];
         T slots[kChunkCapacity];
     };

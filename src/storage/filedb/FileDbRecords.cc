@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "storage/filedb/FileDb.h"
+#include "utl/FixedWidth.h"
 
 namespace _jyx_telva_utl {
 namespace filedb {
@@ -21,17 +22,11 @@ uint64_t packImmediate(const void* bytes, unsigned length, unsigned char mark) {
     unsigned char word[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     std::memcpy(word, bytes, length);
     word[7] = mark;
-    uint64_t value;
-    std::memcpy(&value, word, 8);
-    return value;
+    return fixed_width::load<uint64_t>(word);
 }
 
-void unpackImmediate(int64_t value, unsigned char word[8]) { std::memcpy(word, &value, 8); }
-
-uint32_t loadU32(const void* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+void unpackImmediate(int64_t value, unsigned char word[8]) {
+    fixed_width::store<int64_t>(word, value);
 }
 
 // A record of a u32 count followed by `bytes` bytes: its address, or 0 when
@@ -57,7 +52,7 @@ bool readCountedBytes(FileDbPointer<void>& record, uint32_t& count, const unsign
                       BytesFor bytesFor) {
     if (record.getAvailable() < 4) return false;
     const unsigned char* in = static_cast<const unsigned char*>(record.getMemory());
-    count = loadU32(in);
+    count = fixed_width::load<uint32_t>(in);
     if (count == 0 || 4 + bytesFor(count) > record.getAvailable()) return false;
     bytes = in + 4;
     return true;

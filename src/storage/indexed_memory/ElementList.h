@@ -26,6 +26,7 @@
 
 #include "storage/indexed_memory/IndexedMemory.h"
 #include "utl/Exception.h"
+#include "utl/FixedWidth.h"
 
 namespace _jyx_telva_utl {
 namespace indexed_memory {
@@ -73,9 +74,7 @@ class ElementList {
 
     // The element after `element`: its word 0.
     static MemoryIndexType<T> getNext(const T& element) {
-        uint32_t next;
-        std::memcpy(&next, &element, sizeof next);
-        return MemoryIndexType<T>(next);
+        return MemoryIndexType<T>(fixed_width::load<uint32_t>(&element));
     }
 
   private:

@@ -67,6 +67,7 @@
 
 #include "storage/indexed_memory/IndexedMemory.h"
 #include "utl/Exception.h"
+#include "utl/FixedWidth.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_utl {
@@ -622,9 +623,7 @@ struct IMHashSetDescription {
 template <class T>
 struct IMNamedRecordDescription {
     static uint32_t getName(uint32_t value) {
-        uint32_t name;
-        std::memcpy(&name, impl::currentHeap().deref(value, sizeof name), sizeof name);
-        return name;
+        return fixed_width::load<uint32_t>(impl::currentHeap().deref(value, sizeof(uint32_t)));
     }
     static uint32_t getHashCode(uint32_t value) {
         return impl::countedStringHashCode(getName(value));

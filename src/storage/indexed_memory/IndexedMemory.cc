@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "utl/Exception.h"
+#include "utl/FixedWidth.h"
 #include "utl/InputStream.h"
 #include "utl/OutputStream.h"
 
@@ -31,8 +32,8 @@ class PoolImageStream : public InputStream {
         if (!in.readRawUINT32(count) || !in.readRawUINT32(size) || size != elementSize) {
             Exception::throwException("chunkSize inconsistent.");
         }
-        std::memcpy(header, &count, 4);
-        std::memcpy(header + 4, &size, 4);
+        fixed_width::store<uint32_t>(header, count);
+        fixed_width::store<uint32_t>(header + 4, size);
     }
 
     unsigned read(void* dest, unsigned n) override {
@@ -83,7 +84,7 @@ FixedSizeIndexedMemory::FixedSizeIndexedMemory(impl::PoolImageStream&& image, un
     }
     for (uint32_t slot = head; slot != kNoSlot && slot < freeSlots.size() && !freeSlots[slot];) {
         freeSlots[slot] = true;
-        std::memcpy(&slot, elements.deref(slot), sizeof slot);
+        slot = fixed_width::load<uint32_t>(elements.deref(slot));
     }
 }
 
@@ -123,8 +124,7 @@ uint32_t FixedSizeIndexedMemory::alloc() {
             "Damaged free list in pool of %u-byte slots: slot %u is in use already",
             getElementSize(), unsigned(slot));
     }
-    uint32_t next;
-    std::memcpy(&next, elements.deref(slot), sizeof next);
+    uint32_t next = fixed_width::load<uint32_t>(elements.deref(slot));
     // Links written by `free` are always in range; only a damaged image has
     // others, and following one would hand out memory outside the pool.
     if (next != kNoSlot && next >= elements.getSize()) {

@@ -57,6 +57,7 @@
 
 #include "storage/filedb/FileDb.h"
 #include "storage/zlib/CompressedStream.h"
+#include "utl/FixedWidth.h"
 #include "utl/InputStream.h"
 #include "utl/OutputStream.h"
 #include "utl/String.h"
@@ -79,11 +80,13 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
     class FileHeader {
       public:
         static constexpr unsigned kSize = 8648;
-        uint64_t getSignature() const { return load(448); }
-        void setSignature(uint64_t v) { store(448, v); }
-        uint64_t getTotalLength() const { return load(456); }
+        uint64_t getSignature() const { return load64(448); }
+        void setSignature(uint64_t v) {
+            _jyx_telva_utl::fixed_width::store<uint64_t>(bytes + 448, v);
+        }
+        uint64_t getTotalLength() const { return load64(456); }
         void setTotalLength(uint64_t v) { storeAtomic(456, v); }
-        uint64_t getGigaPage(unsigned g) const { return load(464 + 8 * g); }
+        uint64_t getGigaPage(unsigned g) const { return load64(464 + 8 * g); }
         void setGigaPage(unsigned g, uint64_t address) { storeAtomic(464 + 8 * g, address); }
         _jyx_telva_utl::filedb::FileDbHeader* getFileDbHeader() {
             return reinterpret_cast<_jyx_telva_utl::filedb::FileDbHeader*>(bytes);
@@ -92,12 +95,9 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
         unsigned char bytes[kSize];
 
       private:
-        uint64_t load(unsigned offset) const {
-            uint64_t v;
-            std::memcpy(&v, bytes + offset, 8);
-            return v;
+        uint64_t load64(unsigned offset) const {
+            return _jyx_telva_utl::fixed_width::load<uint64_t>(bytes + offset);
         }
-        void store(unsigned offset, uint64_t v) { std::memcpy(bytes + offset, &v, 8); }
         // A release store where the field is aligned (always, in a sound
         // file): other processes may read the file while it grows.
         void storeAtomic(unsigned offset, uint64_t v);
@@ -113,9 +113,7 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
         uint64_t getMegabyteStart(unsigned m) const { return load64(16 + 8 * m); }
         void setMegabyteStart(unsigned m, uint64_t v) { store64(16 + 8 * m, v); }
         uint32_t getMegabyteLength(unsigned m) const {
-            uint32_t v;
-            std::memcpy(&v, bytes + 8208 + 4 * m, 4);
-            return v;
+            return _jyx_telva_utl::fixed_width::load<uint32_t>(bytes + 8208 + 4 * m);
         }
         void setMegabyteLength(unsigned m, uint32_t v);
 
@@ -123,10 +121,9 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
 
       private:
         uint64_t load64(unsigned offset) const {
-            uint64_t v;
-            std::memcpy(&v, bytes + offset, 8);
-            return v;
+            return _jyx_telva_utl::fixed_width::load<uint64_t>(bytes + offset);
         }
+        // A release store, as FileHeader's.
         void store64(unsigned offset, uint64_t v);
     };
     static_assert(sizeof(FileHeader) == 8648 && sizeof(GigaPage) == 12304, "record sizes");
