@@ -17,7 +17,9 @@
 #
 #   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>])
 #     One GoogleTest executable per test folder under tests/, each test case
-#     registered with CTest. Test-only helpers live beside the tests.
+#     registered with CTest. Helpers shared between suites come from
+#     v2_test_support (tests/support/, tests/CMakeLists.txt), which every
+#     test and fuzz target links; helpers of one suite live beside it.
 #
 #   v2_benchmark(NAME <target> SOURCES <files...> [DEPS <targets...>])
 #     A Google Benchmark executable (built, never run by the test suite).
@@ -115,7 +117,8 @@ function(v2_test)
   endif()
   add_executable(${ARG_NAME} ${sources})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} v2_test_support
+    GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "V2_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -135,7 +138,7 @@ function(v2_fuzz_target)
   target_include_directories(fuzz_${ARG_NAME}_replay PRIVATE ${dir})
   target_compile_definitions(fuzz_${ARG_NAME}_replay PRIVATE
     V2_FUZZ_REGRESSION_DIR="${dir}/regressions/${ARG_NAME}")
-  target_link_libraries(fuzz_${ARG_NAME}_replay PRIVATE ${ARG_DEPS} GTest::gtest)
+  target_link_libraries(fuzz_${ARG_NAME}_replay PRIVATE ${ARG_DEPS} v2_test_support GTest::gtest)
   gtest_discover_tests(fuzz_${ARG_NAME}_replay
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "fuzz.${ARG_NAME}."
@@ -143,7 +146,7 @@ function(v2_fuzz_target)
   if(V2_FUZZ)
     add_executable(fuzz_${ARG_NAME} ${ARG_SOURCE} ${dir}/FuzzSupport.cc)
     target_include_directories(fuzz_${ARG_NAME} PRIVATE ${dir})
-    target_link_libraries(fuzz_${ARG_NAME} PRIVATE ${ARG_DEPS})
+    target_link_libraries(fuzz_${ARG_NAME} PRIVATE ${ARG_DEPS} v2_test_support)
     target_link_options(fuzz_${ARG_NAME} PRIVATE -fsanitize=fuzzer)
   endif()
 endfunction()

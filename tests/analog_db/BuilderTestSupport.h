@@ -13,6 +13,7 @@
 #include "analog_db/build/AttributeBuilders.h"
 #include "analog_db/build/SocketBuilders.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "support/TempDir.h"
 
 namespace analog_db_test {
 
@@ -90,7 +91,7 @@ class BuilderDatabase {
         return static_cast<const unsigned char*>(held.get());
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::unique_ptr<AnalogOutDatabase> db;
     _jyx_telva_utl::filedb::FileDbPointer<void> held;
 };

@@ -20,7 +20,7 @@
 #include "analog_db/read/LineQueries.h"
 #include "analog_db/read/SocketReader.h"
 #include "storage/filedb/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {

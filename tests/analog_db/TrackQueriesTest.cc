@@ -7,7 +7,8 @@
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/read/LineQueries.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -50,7 +51,7 @@ class TrackQueriesTest : public tcl_test::TclTest {
         tcl_test::TclTest::TearDown();
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string file;
     AnalogDatabase* db = nullptr;
 };

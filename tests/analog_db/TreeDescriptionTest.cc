@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analog_db/format/TreeDescription.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

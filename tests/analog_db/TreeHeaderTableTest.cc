@@ -5,7 +5,8 @@
 
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/format/TreeHeaderTable.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -48,7 +49,7 @@ class TreeHeaderTableTest : public tcl_test::TclTest {
         return str(table.resolveDescriptorString(descriptor, db->mapping.get()));
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::unique_ptr<HandMadeDatabase> db;
     TreeHeaderTable table;
 };

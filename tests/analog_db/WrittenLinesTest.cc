@@ -17,7 +17,8 @@
 #include "analog_db/build/TreeWriters.h"
 #include "analog_db/read/LineQueries.h"
 #include "storage/filedb/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -70,7 +71,7 @@ class WrittenLinesTest : public tcl_test::TclTest {
         return result;
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::vector<AnalogDatabase*> opened;
 };
 

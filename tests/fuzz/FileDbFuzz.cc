@@ -254,8 +254,8 @@ namespace {
 // A database written through the read-write mapping, cut at its database
 // size: the header, a list of `records` records at 456 and value words of
 // each kind from 480 on.
-std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, unsigned records,
-                          bool swapMagic) {
+std::string writeDatabase(const testsupport::TempDir& dir, const std::string& name,
+                          unsigned records, bool swapMagic) {
     std::string path = dir.path(name);
     uint64_t size;
     {
@@ -302,7 +302,7 @@ std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, u
         std::memcpy(client.getMemory(), words.data(), 8 * words.size());
         size = db.getDatabaseSize();
     }
-    std::string bytes = v2fuzz::readFile(path);
+    std::string bytes = testsupport::readFile(path);
     bytes.resize(size_t(size));
     if (swapMagic) {
         uint64_t magic;
@@ -316,7 +316,7 @@ std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, u
 }  // namespace
 
 std::vector<v2fuzz::Seed> v2fuzz::makeSeeds() {
-    TempDir dir;
+    testsupport::TempDir dir;
     std::vector<Seed> seeds;
     seeds.push_back({"records", writeDatabase(dir, "a.db", 3, false)});
     seeds.push_back({"two-chunks", writeDatabase(dir, "b.db", 70, false)});

@@ -59,22 +59,6 @@ struct Element {
     ~Element() { payload = 0xDEADu; }
 };
 
-// Whether every free list is a simple chain inside its pool (no slot freed
-// twice).
-bool freeListsAreSimple(const IndexedMemory& heap) {
-    for (unsigned i = 0; i < IndexedMemory::kPoolCount; ++i) {
-        const FixedSizeIndexedMemory* pool = heap.getPool(i);
-        if (pool == nullptr) continue;
-        std::vector<bool> seen(pool->getElementCount(), false);
-        for (uint32_t slot = pool->getFirstFree(); slot != FixedSizeIndexedMemory::kNoSlot;) {
-            if (slot >= seen.size() || seen[slot]) return false;
-            seen[slot] = true;
-            std::memcpy(&slot, pool->deref(slot), sizeof slot);
-        }
-    }
-    return true;
-}
-
 std::string imageOf(const IndexedMemory& heap) {
     ByteBlockBuffer buffer;
     heap.write(buffer);
@@ -234,10 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Local<IndexedMemory*> bind(IndexedMemory::current, heap.get());
-    const bool simple = freeListsAreSimple(*heap);
+    const bool sound = heap->checkInvariants();
     walk(*heap, words, texts);
-    // Whatever the damage, nothing was freed twice by what ran.
-    if (simple) V2_FUZZ_CHECK(freeListsAreSimple(*heap));
+    // Whatever the damage, nothing was freed twice by what ran: the free
+    // lists hold each free slot once.
+    if (sound) V2_FUZZ_CHECK(heap->checkInvariants());
     // Freeing a handle of the input (a double free is the caller's error and
     // is not detected).
     attempt([&] { heap->free(words[4]); });

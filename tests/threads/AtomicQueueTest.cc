@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "storage/Deadline.h"
+#include "support/Deadline.h"
 #include "threads/AtomicQueue.h"
 
 using _jyx_telva_utl::threads::AtomicExclusiveLock;
 using _jyx_telva_utl::threads::AtomicQueue;
 using _jyx_telva_utl::threads::AtomicSynchronizer;
-using storage_test::withinSeconds;
+using testsupport::withinSeconds;
 
 namespace {
 

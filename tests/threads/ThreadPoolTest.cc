@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "storage/Deadline.h"
+#include "support/Deadline.h"
 #include "threads/ThreadPool.h"
 
 using _jyx_telva_utl::Runnable;
 using _jyx_telva_utl::threads::ThreadPool;
-using storage_test::withinSeconds;
+using testsupport::withinSeconds;
 
 namespace {
 

@@ -59,13 +59,13 @@ class PoolImageStream : public InputStream {
 // ------------------------------------------------------------------ pools
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(unsigned elementSize)
-    : elements(elementSize), firstFree(kNoSlot) {}
+    : elements(elementSize), firstFree(kNoSlot), listCut(false) {}
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(InputStream& in, unsigned elementSize)
     : FixedSizeIndexedMemory(impl::PoolImageStream(in, elementSize), elementSize) {}
 
 FixedSizeIndexedMemory::FixedSizeIndexedMemory(impl::PoolImageStream&& image, unsigned elementSize)
-    : elements(image, elementSize), firstFree(kNoSlot) {
+    : elements(image, elementSize), firstFree(kNoSlot), listCut(false) {
     // The segmented vector frees its own storage if this throws.
     uint32_t head;
     image.checkedReadRawUINT32(head);
@@ -82,10 +82,12 @@ FixedSizeIndexedMemory::FixedSizeIndexedMemory(impl::PoolImageStream&& image, un
     } catch (const std::bad_alloc&) {
         Exception::throwException("Memory allocation failed");
     }
-    for (uint32_t slot = head; slot != kNoSlot && slot < freeSlots.size() && !freeSlots[slot];) {
+    uint32_t slot = head;
+    while (slot != kNoSlot && slot < freeSlots.size() && !freeSlots[slot]) {
         freeSlots[slot] = true;
         slot = fixed_width::load<uint32_t>(elements.deref(slot));
     }
+    listCut = slot != kNoSlot;
 }
 
 FixedSizeIndexedMemory* FixedSizeIndexedMemory::read(InputStream& in, unsigned elementSize) {
@@ -140,15 +142,30 @@ uint32_t FixedSizeIndexedMemory::alloc() {
 void FixedSizeIndexedMemory::free(uint32_t slot) {
     assert(slot < elements.getSize() && "freeing a slot the pool never handed out");
     if (freeSlots[slot]) return;
-    std::memcpy(elements.deref(slot), &firstFree, sizeof firstFree);
+    fixed_width::store<uint32_t>(elements.deref(slot), firstFree);
     firstFree = slot;
     freeSlots[slot] = true;
 }
 
 bool FixedSizeIndexedMemory::checkInvariants() const {
     if (!elements.checkInvariants()) return false;
-    if (freeSlots.size() != elements.getSize()) return false;
-    return firstFree == kNoSlot || firstFree < elements.getSize();
+    const uint32_t size = elements.getSize();
+    if (freeSlots.size() != size) return false;
+    if (firstFree != kNoSlot && firstFree >= size) return false;
+    // Invariants 4 and 5: the list, up to where it may end, holds exactly
+    // the free slots, each once.
+    std::vector<bool> met(size, false);
+    size_t onList = 0;
+    uint32_t slot = firstFree;
+    while (slot != kNoSlot && slot < size && freeSlots[slot] && !met[slot]) {
+        met[slot] = true;
+        ++onList;
+        slot = fixed_width::load<uint32_t>(elements.deref(slot));
+    }
+    if (slot != kNoSlot && !listCut) return false;
+    size_t free = 0;
+    for (bool f : freeSlots) free += f ? 1 : 0;
+    return onList == free;
 }
 
 // ------------------------------------------------------------------- heap

@@ -154,6 +154,9 @@ static_assert(sizeof(CountedBinaryDataRecord) == 12, "counted byte-block header 
 //      all of them; for one read from an image, those up to a link that
 //      leaves the pool or comes back to a slot met before (damage). So no
 //      slot is handed out while in use, and none is put on the list twice.
+//   5. Followed from firstFree, the list meets each free slot once and ends
+//      at kNoSlot, unless the image it was read from cut it by damage
+//      (listCut); then it ends where the free slots end.
 class FixedSizeIndexedMemory {
   public:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
@@ -200,7 +203,8 @@ class FixedSizeIndexedMemory {
     unsigned getElementCount() const { return elements.getSize(); }
     uint32_t getFirstFree() const { return firstFree; }
 
-    // Whether the invariants hold (for tests and debugging).
+    // Whether the invariants hold (for tests, fuzz targets and debugging):
+    // walks the free list.
     bool checkInvariants() const;
 
   private:
@@ -212,6 +216,8 @@ class FixedSizeIndexedMemory {
     uint32_t firstFree;
     // One bit per slot: free (invariant 4); not part of the image.
     std::vector<bool> freeSlots;
+    // The list read from the image stopped at damage (invariant 5).
+    bool listCut;
 };
 
 class IndexedMemory {
@@ -329,7 +335,8 @@ class IndexedMemory {
     // The pool of class `pool`, null until its first allocation.
     const FixedSizeIndexedMemory* getPool(unsigned pool) const { return pools[pool]; }
 
-    // Whether the invariants of every pool hold (for tests and debugging).
+    // Whether the invariants of every pool hold (for tests, fuzz targets
+    // and debugging).
     bool checkInvariants() const;
 
   private:

@@ -13,6 +13,7 @@
 #include "object/Object.h"
 #include "storage/binary_db/BinaryReader.h"
 #include "storage/binary_db/BinaryWriter.h"
+#include "support/ThrownText.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 
@@ -30,14 +31,7 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kMiB = BinaryWriter::kBufferSize;
 
-std::string thrownText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (Exception* e) {
-        return std::string(e->toString().c_str());
-    }
-    return "";
-}
+using testsupport::thrownText;
 
 // Keeps every byte and the size of every write it receives.
 class RecordingStream : public OutputStream {

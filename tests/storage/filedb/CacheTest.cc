@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "storage/Deadline.h"
 #include "storage/filedb/Cache.h"
+#include "support/Deadline.h"
 
 namespace {
 
 using _jyx_telva_utl::Cache;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringCache;
-using storage_test::withinSeconds;
+using testsupport::withinSeconds;
 
 // Values are heap strings so that a value deleted twice or never shows
 // under the sanitizers; the log records what was deleted.

@@ -8,6 +8,7 @@
 #include "storage/filedb/FileDb.h"
 #include "storage/filedb/FileDbList.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using _jyx_telva_utl::ScLogicSet;
 using _jyx_telva_utl::String;
 using namespace _jyx_telva_utl::filedb;
 using filedb_test::initDatabase;
-using filedb_test::TempDir;
+using testsupport::TempDir;
 
 using DB = FileDbFileMapping;
 

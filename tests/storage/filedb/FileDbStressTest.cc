@@ -11,10 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "storage/Deadline.h"
 #include "storage/filedb/Cache.h"
 #include "storage/filedb/FileDb.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "support/Deadline.h"
+#include "support/TempDir.h"
 #include "threads/ThreadSupport.h"
 
 namespace {
@@ -23,8 +24,8 @@ using _jyx_telva_utl::Cache;
 using _jyx_telva_utl::String;
 using namespace _jyx_telva_utl::filedb;
 using filedb_test::initDatabase;
-using filedb_test::TempDir;
-using storage_test::withinSeconds;
+using testsupport::TempDir;
+using testsupport::withinSeconds;
 
 constexpr int kThreads = 16;
 constexpr int kRecordsPerThread = 250;

@@ -7,6 +7,8 @@
 
 #include "storage/filedb/FileDb.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "utl/Exception.h"
 
 namespace {
@@ -14,12 +16,12 @@ namespace {
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;
 using namespace _jyx_telva_utl::filedb;
-using filedb_test::fileSize;
 using filedb_test::initDatabase;
-using filedb_test::readBytes;
-using filedb_test::TempDir;
 using filedb_test::u64Bytes;
-using filedb_test::writeBytes;
+using testsupport::fileSize;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 constexpr uint64_t MiB = uint64_t(1) << 20;
 using DB = FileDbFileMapping;
@@ -101,7 +103,7 @@ TEST(FileDbFile, NewFileHeaderBytesAndReadOnlyReopen) {
     expected += std::string(320, '\0');
     ASSERT_EQ(448u, expected.size());
 
-    std::string bytes = readBytes(path);
+    std::string bytes = readFile(path);
     ASSERT_EQ(long(MiB), long(bytes.size()));  // mapping page 0 grew the file
     EXPECT_EQ(std::string(8, '\0'), bytes.substr(0, 8));
     EXPECT_EQ(expected, bytes.substr(8, 448));
@@ -400,7 +402,7 @@ TEST(FileDbReadOnly, HeaderChecks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.path(c.name);
-        writeBytes(path, c.content);
+        writeFile(path, c.content);
         DB db(path.c_str(), FileDbAccess::ReadOnly);
         EXPECT_EQ(c.valid, db.isValid());
         EXPECT_EQ(c.byteSwapped, db.readingFlags.byteSwapped);
@@ -417,7 +419,7 @@ TEST(FileDbReadOnly, HeaderChecks) {
                 EXPECT_EQ(expected + "\n", e->toString().c_str());
             }
         }
-        EXPECT_EQ(c.content, readBytes(path)) << "a read-only open changes nothing";
+        EXPECT_EQ(c.content, readFile(path)) << "a read-only open changes nothing";
         db.checkInvariants();
     }
 
@@ -453,7 +455,7 @@ TEST(FileDbReadWrite, ForeignFilesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.path(c.name);
-        writeBytes(path, c.content);
+        writeFile(path, c.content);
         {
             DB db(path.c_str(), FileDbAccess::ReadWrite);
             EXPECT_EQ(!c.refused, db.isValid());
@@ -470,7 +472,7 @@ TEST(FileDbReadWrite, ForeignFilesAreRefused) {
             }
         }
         if (c.refused) {
-            EXPECT_EQ(c.content, readBytes(path)) << "the file was changed";
+            EXPECT_EQ(c.content, readFile(path)) << "the file was changed";
         }
     }
 }
@@ -491,13 +493,13 @@ TEST(FileDbReadOnly, DamagedRecordsReadAsNothing) {
         tail = db.expandPermanentAllocation(16);
     }
     // Cut the file inside the record after `tail` and damage the others.
-    std::string content = readBytes(path).substr(0, tail + 12);
+    std::string content = readFile(path).substr(0, tail + 12);
     uint32_t hugeCount = 0x7FFFFFF0;
     content.replace(bitSet, 4, std::string(reinterpret_cast<const char*>(&hugeCount), 4));
     uint32_t longBlock = 200;
     content.replace(block, 4, std::string(reinterpret_cast<const char*>(&longBlock), 4));
     content.replace(tail, 12, std::string(12, 'z'));  // no NUL up to the end of the file
-    writeBytes(path, content);
+    writeFile(path, content);
 
     DB db(path.c_str(), FileDbAccess::ReadOnly);
     ASSERT_TRUE(db.isValid());
@@ -533,7 +535,7 @@ TEST(FileDbReadOnly, RandomFilesNeverCrashAReader) {
         for (uint64_t at = 480; at + 8 <= size; at += 4096)
             content.replace(at, 8, u64Bytes(size - 1 - random() % 64));
         std::string path = dir.path("random");
-        writeBytes(path, content);
+        writeFile(path, content);
 
         DB db(path.c_str(), FileDbAccess::ReadOnly);
         ASSERT_TRUE(db.isValid());

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "storage/filedb/MappedFile.h"
-#include "utl/ProcessTestSupport.h"
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_utl {
 namespace {

@@ -355,7 +355,7 @@ TEST_F(CountedStringTest, HoldersOfDamagedRecordsAreDestroyedQuietly) {
     new (&gone) CountedString();
     ASSERT_FALSE(heap->isLiveHandle(freed.getIndex()));
     EXPECT_EQ("", test::thrownText([&] { CountedString::removeSpecialCountedString(freed); }));
-    EXPECT_TRUE(test::freeListsAreSimple(*heap));
+    EXPECT_TRUE(heap->checkInvariants());
     EXPECT_EQ("",
               test::thrownText([&] { CountedString bad(CountedStringHandle(heap->alloc(4))); }));
     EXPECT_EQ("", test::thrownText(

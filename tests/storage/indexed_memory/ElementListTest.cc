@@ -160,7 +160,7 @@ TEST_F(ElementListTest, DamagedListsEndWithoutDestroyingAnythingTwice) {
         EXPECT_EQ("", test::thrownText([&] { list->~ElementList(); }));
         EXPECT_EQ(c.destroyed, destroyed);
         EXPECT_EQ(0u, word);
-        EXPECT_TRUE(test::freeListsAreSimple(*heap));
+        EXPECT_TRUE(heap->checkInvariants());
     }
 }
 

@@ -312,7 +312,7 @@ TEST_F(IMHashtableTest, DestroyingADamagedTableFreesNothingTwice) {
         ASSERT_EQ(first, table.getFirstSlot()) << c.name;
         c.damage(table, first, second);
         EXPECT_EQ("", thrownText([&] { heap->release(handle); })) << c.name;
-        EXPECT_TRUE(test::freeListsAreSimple(*heap)) << c.name;
+        EXPECT_TRUE(heap->checkInvariants()) << c.name;
     }
 }
 

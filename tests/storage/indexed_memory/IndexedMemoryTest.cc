@@ -9,6 +9,7 @@
 #include "IndexedMemoryTestSupport.h"
 #include "storage/indexed_memory/IndexedMemory.h"
 #include "utl/Exception.h"
+#include "utl/FixedWidth.h"
 #include "utl/InputStream.h"
 #include "utl/OutputStream.h"
 
@@ -405,14 +406,45 @@ TEST(IndexedMemoryImage, AFreeListThatComesBackHandsOutEachSlotOnce) {
     for (const auto& c : cases) {
         std::unique_ptr<IndexedMemory> heap =
             readImage(withSets(poolZeroImage(3, 4, c.links, c.firstFree), 0, 0));
+        // The list was cut by the image's damage: the heap is sound as read.
+        EXPECT_TRUE(heap->checkInvariants()) << c.name;
         for (uint32_t slot : c.handedOut) EXPECT_EQ(0x04000000u + slot, heap->alloc(4)) << c.name;
         EXPECT_EQ(std::string("Damaged free list in pool of 4-byte slots: ") + c.message + "\n",
                   thrownText([&] { heap->alloc(4); }))
             << c.name;
         EXPECT_EQ(3u, heap->getPool(0)->getElementCount()) << c.name;
+        EXPECT_TRUE(heap->checkInvariants()) << c.name;
         // Slots freed afterwards are handed out again as usual.
         heap->free(0x04000001);
+        EXPECT_TRUE(heap->checkInvariants()) << c.name;
         EXPECT_EQ(0x04000001u, heap->alloc(4)) << c.name;
+    }
+}
+
+// The invariant check walks the free lists: a list built by `free` that
+// comes back on itself (what freeing a slot twice once made) or that loses
+// a free slot is reported.
+TEST(IndexedMemory, CheckInvariantsFollowsTheFreeLists) {
+    const struct {
+        const char* name;
+        uint32_t slot;  // whose link is rewritten; the list is 1 -> 0
+        uint32_t link;
+        bool sound;
+    } cases[] = {
+        {"as freed", 0, FixedSizeIndexedMemory::kNoSlot, true},
+        {"back to the head", 0, 1, false},
+        {"to itself", 0, 0, false},
+        {"out of the pool", 0, 7, false},
+        {"cut before a free slot", 1, FixedSizeIndexedMemory::kNoSlot, false},
+    };
+    for (const auto& c : cases) {
+        IndexedMemory heap;
+        uint32_t a = heap.alloc(8);
+        uint32_t b = heap.alloc(8);
+        heap.free(a);
+        heap.free(b);
+        _jyx_telva_utl::fixed_width::store<uint32_t>(heap.getPool(1)->deref(c.slot), c.link);
+        EXPECT_EQ(c.sound, heap.checkInvariants()) << c.name;
     }
 }
 
@@ -424,6 +456,7 @@ TEST(IndexedMemory, FreeingASlotTwicePutsItOnTheListOnce) {
     uint32_t b = heap.alloc(8);
     heap.free(a);
     heap.free(a);
+    EXPECT_TRUE(heap.checkInvariants());
     EXPECT_FALSE(heap.isLiveHandle(a));
     EXPECT_TRUE(heap.isLiveHandle(b));
     EXPECT_EQ(a, heap.alloc(8));

@@ -1,5 +1,5 @@
-// Helpers shared by the indexed-memory tests: exception texts, image bytes
-// and a count of the slots in use.
+// Helpers shared by the indexed-memory tests: image bytes and a count of the
+// slots in use (and the text of a thrown exception, from the test support).
 #ifndef TESTS_STORAGE_INDEXEDMEMORYTESTSUPPORT_H
 #define TESTS_STORAGE_INDEXEDMEMORYTESTSUPPORT_H
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/indexed_memory/IndexedMemory.h"
+#include "support/ThrownText.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 
@@ -18,15 +19,7 @@ namespace _jyx_telva_utl {
 namespace indexed_memory {
 namespace test {
 
-// The full text of the exception `action` throws, "" when it throws none.
-inline std::string thrownText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (Exception* e) {
-        return std::string(e->toString().c_str());
-    }
-    return "";
-}
+using testsupport::thrownText;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -64,22 +57,6 @@ inline unsigned liveSlots(const IndexedMemory& heap) {
         }
     }
     return live;
-}
-
-// Whether every free list of `heap` is a simple chain: no slot freed twice
-// (which would make the list loop), no link outside its pool.
-inline bool freeListsAreSimple(const IndexedMemory& heap) {
-    for (unsigned i = 0; i < IndexedMemory::kPoolCount; ++i) {
-        const FixedSizeIndexedMemory* pool = heap.getPool(i);
-        if (pool == nullptr) continue;
-        std::vector<bool> seen(pool->getElementCount(), false);
-        for (uint32_t slot = pool->getFirstFree(); slot != FixedSizeIndexedMemory::kNoSlot;) {
-            if (slot >= seen.size() || seen[slot]) return false;
-            seen[slot] = true;
-            std::memcpy(&slot, pool->deref(slot), sizeof slot);
-        }
-    }
-    return true;
 }
 
 // Binds IndexedMemory::current to a heap of its own for a test's duration.

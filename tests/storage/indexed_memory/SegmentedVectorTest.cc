@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/indexed_memory/SegmentedVector.h"
+#include "support/ThrownText.h"
 #include "utl/Exception.h"
 #include "utl/ExpandingVector.h"
 #include "utl/InputStream.h"
@@ -14,15 +15,7 @@
 namespace _jyx_telva_utl {
 namespace {
 
-// The full text of the exception `action` throws, "" when it throws none.
-std::string thrownText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (Exception* e) {
-        return std::string(e->toString().c_str());
-    }
-    return "";
-}
+using testsupport::thrownText;
 
 // Refuses every byte.
 class RefusingStream : public OutputStream {

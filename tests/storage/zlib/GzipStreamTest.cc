@@ -9,34 +9,21 @@
 #include <string>
 
 #include "storage/zlib/CompressedStream.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_zlib {
 namespace {
 
 using _jyx_telva_utl::String;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // A fresh directory per test, removed with its files afterwards.
 class GzipStreamTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/gzXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(0, std::system(command.c_str()));
-    }
-    std::string path(const char* name) const { return dir + "/" + name; }
+    std::string path(const char* name) const { return dir.path(name); }
 
-    static std::string fileBytes(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static void putFile(const std::string& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-    }
     // Everything a fresh input stream reads from `p`, and its final status.
     static std::string readAll(const std::string& p, DecompressionStatus* status = nullptr) {
         CompressedInputStream in(String(p.c_str()));
@@ -59,7 +46,7 @@ class GzipStreamTest : public ::testing::Test {
         return s.substr(0, n);
     }
 
-    std::string dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(GzipStreamTest, WriteOpenResetAndPositions) {
@@ -73,7 +60,7 @@ TEST_F(GzipStreamTest, WriteOpenResetAndPositions) {
     EXPECT_EQ(int64_t(data.size()), out.getCurrentPosition());
     out.flush();
     EXPECT_EQ(0, out.close());
-    std::string bytes = fileBytes(file);
+    std::string bytes = readFile(file);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ('\x1f', bytes[0]);
     EXPECT_EQ('\x8b', bytes[1]);
@@ -194,7 +181,7 @@ TEST_F(GzipStreamTest, DamagedAndTruncatedFilesAreReported) {
         ASSERT_TRUE(out.open());
         out.write(data.data(), unsigned(data.size()));
     }
-    std::string bytes = fileBytes(good);
+    std::string bytes = readFile(good);
     std::string flipped = bytes;
     flipped[bytes.size() / 2] ^= 0x5a;
     std::string badCrc = bytes;
@@ -214,7 +201,7 @@ TEST_F(GzipStreamTest, DamagedAndTruncatedFilesAreReported) {
     };
     for (const Case& c : cases) {
         std::string file = path("case.gz");
-        putFile(file, c.bytes);
+        writeFile(file, c.bytes);
         DecompressionStatus status = DecompressionStatus::Ok;
         std::string back = readAll(file, &status);
         EXPECT_EQ(c.status, status) << c.name;
@@ -225,7 +212,7 @@ TEST_F(GzipStreamTest, DamagedAndTruncatedFilesAreReported) {
     }
 
     // clearError forgets the fault.
-    putFile(path("flip.gz"), flipped);
+    writeFile(path("flip.gz"), flipped);
     CompressedInputStream in{String(path("flip.gz").c_str())};
     ASSERT_TRUE(in.open());
     char buffer[4096];

@@ -9,6 +9,8 @@
 
 #include "storage/filedb/FileDbTestSupport.h"
 #include "storage/zlib/RandomAccessCompressedFile.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -18,9 +20,9 @@ using _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream;
 using _jyx_telva_pure_zlib::DirectAccessCompressedStream;
 using _jyx_telva_utl::ByteBlock;
 using namespace _jyx_telva_utl::filedb;
-using filedb_test::readBytes;
-using filedb_test::TempDir;
-using filedb_test::writeBytes;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 using Writer = DirectAccessCompressedOutputStream;
 constexpr uint64_t MB = uint64_t(1) << 20;
@@ -189,9 +191,9 @@ TEST(RandomAccessCompressedFile, FlushesAppendStreamsToTheOpenMegabyte) {
     EXPECT_TRUE(out.flush_self()) << "nothing written yet";
     ASSERT_EQ(1000u, out.write(first.data(), 1000));
     EXPECT_TRUE(out.flush_self());
-    std::string afterFirst = readBytes(path);
+    std::string afterFirst = readFile(path);
     EXPECT_TRUE(out.flush_self());
-    EXPECT_TRUE(afterFirst == readBytes(path)) << "a flush without writes adds nothing";
+    EXPECT_TRUE(afterFirst == readFile(path)) << "a flush without writes adds nothing";
 
     ASSERT_EQ(2000u, out.write(second.data(), 2000));
     EXPECT_TRUE(out.flush_self());
@@ -244,7 +246,7 @@ TEST(RandomAccessCompressedFile, ContinuingAtAMegabyteBoundary) {
 TEST(RandomAccessCompressedFile, FilesThatCannotBeContinued) {
     TempDir dir;
     std::string empty = dir.path("empty");
-    writeBytes(empty, "");
+    writeFile(empty, "");
     {
         Writer out(empty.c_str(), Writer::Continue);
         EXPECT_FALSE(out.isValid());
@@ -254,14 +256,14 @@ TEST(RandomAccessCompressedFile, FilesThatCannotBeContinued) {
 
     std::string foreign = dir.path("foreign");
     std::string text(10000, 'x');
-    writeBytes(foreign, text);
+    writeFile(foreign, text);
     {
         Writer out(foreign.c_str(), Writer::Continue);
         EXPECT_FALSE(out.isValid());
         EXPECT_FALSE(out.getLoadError().isNull());
         EXPECT_EQ(0u, out.write("abc", 3));
     }
-    EXPECT_TRUE(text == readBytes(foreign)) << "a file that is not ours is left alone";
+    EXPECT_TRUE(text == readFile(foreign)) << "a file that is not ours is left alone";
 }
 
 TEST(RandomAccessCompressedFile, AnotherSignatureStopsTheWriter) {
@@ -274,9 +276,9 @@ TEST(RandomAccessCompressedFile, AnotherSignatureStopsTheWriter) {
     uint64_t other = out.getSignature() + 1;
     patchFile(path, kSignatureOffset, &other, 8);  // "re-created by another writer"
     EXPECT_FALSE(out.isValid());
-    std::string before = readBytes(path);
+    std::string before = readFile(path);
     EXPECT_FALSE(out.flush_self());
-    EXPECT_TRUE(before == readBytes(path)) << "nothing more is written";
+    EXPECT_TRUE(before == readFile(path)) << "nothing more is written";
 
     Writer fresh(dir.path("other.bin").c_str(), Writer::Create);
     ASSERT_EQ(MB, fresh.write(data.data(), unsigned(MB)));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "storage/filedb/FileDbTestSupport.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ class QueryToolTest : public ::testing::Test {
         return values(r.out);
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 const char* const kExamples =

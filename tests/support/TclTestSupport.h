@@ -1,8 +1,8 @@
 // Shared fixture of the Tcl tests: a fresh Tcl 8.6 interpreter (Tcl_Init
 // run, no Tk) for every test, made the current interpreter through
 // TclObject::initInterpreter and deleted at the end.
-#ifndef TESTS_TCL_TCLTESTSUPPORT_H
-#define TESTS_TCL_TCLTESTSUPPORT_H
+#ifndef TESTS_SUPPORT_TCLTESTSUPPORT_H
+#define TESTS_SUPPORT_TCLTESTSUPPORT_H
 
 #include <gtest/gtest.h>
 #include <tcl.h>
@@ -72,4 +72,4 @@ inline std::string typeName(const TclObject& value) {
 
 }  // namespace tcl_test
 
-#endif  // TESTS_TCL_TCLTESTSUPPORT_H
+#endif  // TESTS_SUPPORT_TCLTESTSUPPORT_H

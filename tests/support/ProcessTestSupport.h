@@ -1,14 +1,15 @@
 // Test support for code that changes process-wide state (environment,
 // working directory, standard descriptors, cached values) or ends the
 // process: run it in a forked child, look at its status and output; read the
-// debug stream; make throw-away directories.
+// debug stream. Needs GoogleTest (a child fails when an assertion failed in
+// it).
 //
 // Every test process sends its debug stream (SystemIO::debug) to a private
 // file: the support sets `V2_DEBUG_STREAM` before main runs. DebugLog reads
 // what was appended to it since a point, so tests can compare the exact
 // lines. Forked children append to the same file.
-#ifndef TESTS_UTL_PROCESSTESTSUPPORT_H
-#define TESTS_UTL_PROCESSTESTSUPPORT_H
+#ifndef TESTS_SUPPORT_PROCESSTESTSUPPORT_H
+#define TESTS_SUPPORT_PROCESSTESTSUPPORT_H
 
 #include <functional>
 #include <string>
@@ -48,30 +49,10 @@ ChildResult runInChild(const std::function<void()>& body);
 // apply. Returns false when that is impossible.
 bool dropRootPrivileges();
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at destruction. `mode` is applied after creation.
-class TempDir {
-  public:
-    explicit TempDir(int mode = 0700);
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return root; }
-    // `root` + "/" + `name`.
-    std::string path(const std::string& name) const;
-
-  private:
-    std::string root;
-};
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& content);
-
 }  // namespace testsupport
 
 // Expects a child run to have exited with status 0.
 #define EXPECT_CHILD_OK(result) \
     EXPECT_TRUE((result).exited() && (result).exitCode() == 0) << (result).describe()
 
-#endif  // TESTS_UTL_PROCESSTESTSUPPORT_H
+#endif  // TESTS_SUPPORT_PROCESSTESTSUPPORT_H

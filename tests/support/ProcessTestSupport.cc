@@ -1,4 +1,4 @@
-#include "utl/ProcessTestSupport.h"
+#include "support/ProcessTestSupport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,18 +12,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Files.h"
+#include "support/TempDir.h"
+
 namespace testsupport {
 
 namespace {
 
-std::string tempRoot() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-}
-
 struct DebugFile {
     DebugFile() : owner(getpid()) {
-        path = tempRoot() + "/v2-test-debug-" + std::to_string(owner) + ".log";
+        path = temporaryRoot() + "/v2-test-debug-" + std::to_string(owner) + ".log";
         ::unlink(path.c_str());
         ::setenv("V2_DEBUG_STREAM", path.c_str(), 1);
     }
@@ -42,23 +40,14 @@ DebugFile& debugFile() {
 // Sets V2_DEBUG_STREAM before main (and before any test asks the stream).
 const int kDebugFileReady = (debugFile(), 0);
 
-long long fileSize(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? (long long)st.st_size : 0;
-}
-
-void removeTree(const std::string& path) {
-    std::string command = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) {
-        // Best effort: a test that could not clean up leaves a folder behind.
-    }
-}
-
 }  // namespace
 
 const std::string& debugLogPath() { return debugFile().path; }
 
-DebugLog::DebugLog() : start(fileSize(debugLogPath())) { (void)kDebugFileReady; }
+DebugLog::DebugLog() : start(fileSize(debugLogPath())) {
+    (void)kDebugFileReady;
+    if (start < 0) start = 0;
+}
 
 std::string DebugLog::text() const {
     std::string all = readFile(debugLogPath());
@@ -114,36 +103,6 @@ ChildResult runInChild(const std::function<void()>& body) {
 bool dropRootPrivileges() {
     if (::geteuid() != 0) return true;
     return ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::geteuid() == 65534;
-}
-
-TempDir::TempDir(int mode) {
-    std::string pattern = tempRoot() + "/v2-test-XXXXXX";
-    char* made = ::mkdtemp(&pattern[0]);
-    if (made == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
-        root = pattern;
-        return;
-    }
-    root = made;
-    ::chmod(root.c_str(), mode_t(mode));
-}
-
-TempDir::~TempDir() {
-    if (!root.empty()) removeTree(root);
-}
-
-std::string TempDir::path(const std::string& name) const { return root + "/" + name; }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
 }
 
 }  // namespace testsupport

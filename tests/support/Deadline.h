@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace storage_test {
+namespace testsupport {
 
 template <class Body>
 void withinSeconds(int seconds, const char* what, Body body) {
@@ -34,4 +34,4 @@ void withinSeconds(int seconds, const char* what, Body body) {
     watchdog.join();
 }
 
-}  // namespace storage_test
+}  // namespace testsupport
