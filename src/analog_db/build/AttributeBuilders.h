@@ -330,12 +330,6 @@ inline bool isWrittenAttributeValueKind(int32_t kind) {
            kind == 23;
 }
 
-// The type T, as a value (for generic lambdas: `decltype(tag)::Type`).
-template <class T>
-struct ValueTypeTag {
-    typedef T Type;
-};
-
 // Calls f(ValueTypeTag<T>()) with the value type T of a written value kind
 // and returns true; false (f not called) for any other kind.
 template <class F>

@@ -9,6 +9,7 @@
 #include "storage/binary_db/BinaryWriter.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
+#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -233,7 +234,7 @@ void AnalogDatabaseHeader::forEachTreeHeader(FileDbFileMapping* mapping,
     forEachTreeHeaderRecord(mapping, [&visit](uint64_t, TreeHeader& record) { visit(record); });
 }
 
-void AnalogDatabaseHeader::forEachTreeHeaderRecord(
+String AnalogDatabaseHeader::forEachTreeHeaderRecord(
     FileDbFileMapping* mapping, const std::function<void(uint64_t, TreeHeader&)>& visit) {
     bool swapped = mapping->readingFlags.byteSwapped;
     std::unordered_set<uint64_t> visited;
@@ -243,10 +244,23 @@ void AnalogDatabaseHeader::forEachTreeHeaderRecord(
         address = __builtin_bswap64(address);
         left = __builtin_bswap32(left);
     }
-    while (address != 0 && left > 0 && visited.insert(address).second) {
+    const uint32_t count = left;
+    const char* why = nullptr;
+    while (left > 0) {
+        if (address == 0) {
+            why = "the chunk list ends";
+            break;
+        }
+        if (!visited.insert(address).second) {
+            why = "the chunk there was met before (the chunk list loops)";
+            break;
+        }
         FileDbPointer<TreeHeaderList::Chunk> chunk =
             mapping->getData<TreeHeaderList::Chunk>(address);
-        if (!chunk) return;
+        if (!chunk) {
+            why = "no chunk can be read there";
+            break;
+        }
         uint32_t used = chunk->getUsed();
         if (swapped) used = __builtin_bswap32(used);
         if (used > TreeHeaderList::kChunkCapacity) used = TreeHeaderList::kChunkCapacity;
@@ -259,6 +273,14 @@ void AnalogDatabaseHeader::forEachTreeHeaderRecord(
         address = chunk->getNext();
         if (swapped) address = __builtin_bswap64(address);
     }
+    if (why == nullptr) return String();
+    _jyx_telva_utl::StringBuffer text(160);
+    text.printf(
+        "The tree header list of the analysis database \"%s\" stops after %u of its %u records "
+        "at byte offset %llu: %s.",
+        mapping->getFileName().c_str(), count - left, count,
+        static_cast<unsigned long long>(address), why);
+    return String(text.makeString());
 }
 
 }  // namespace analog_db

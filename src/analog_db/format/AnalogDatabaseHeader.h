@@ -198,9 +198,13 @@ class alignas(4) AnalogDatabaseHeader {
     // claims a slot before it counts and fills it).
     void forEachTreeHeader(_jyx_telva_utl::filedb::FileDbFileMapping* mapping,
                            const std::function<void(TreeHeader&)>& visit);
-    // The same, also giving each record's address.
-    void forEachTreeHeaderRecord(_jyx_telva_utl::filedb::FileDbFileMapping* mapping,
-                                 const std::function<void(uint64_t address, TreeHeader&)>& visit);
+    // The same, also giving each record's address. Returns why the walk
+    // stopped before the list's record count, a sentence naming the file and
+    // the byte offset (a chunk that cannot be read, one met before, a list
+    // that ends early); the null String when every record was visited.
+    _jyx_telva_utl::String forEachTreeHeaderRecord(
+        _jyx_telva_utl::filedb::FileDbFileMapping* mapping,
+        const std::function<void(uint64_t address, TreeHeader&)>& visit);
 
     uint64_t getRegistryAddress() const { return get<uint64_t>(kRegistryOffset); }
     uint64_t getRunTime() const { return get<uint64_t>(kRunTimeOffset); }

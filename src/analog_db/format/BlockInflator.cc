@@ -19,9 +19,6 @@ namespace {
 // layout of the format (at most 31,768 bytes), so that a damaged kind size
 // cannot ask for a huge buffer.
 constexpr uint32_t kLargestBaseDataSize = 65536;
-// The most bytes a stored block may inflate to (the format's largest stored
-// block has 18,444): a damaged record cannot make us inflate gigabytes.
-constexpr uint32_t kLargestStoredBlock = 65536;
 }  // namespace
 
 bool BlockInflator::fits(uint32_t storedLength, uint32_t dataSize) const {
@@ -74,25 +71,40 @@ ByteBlock BlockInflator::inflateStoredBlock(const _jyx_telva_flavor::FlavorRegis
     if (compressed == nullptr || length == 0) return ByteBlock();
     const SpiceData* kind = registry.getSpiceMap().find(s);
     if (kind == nullptr || kind->dataSize == 0) return ByteBlock();
+    std::unique_ptr<unsigned char[]> raw;
+    uint32_t storedLength = 0;
+    if (!decompressStoredBlock(compressed, length, raw, storedLength)) return ByteBlock();
+    return inflateDecompressedBlock(registry, s, raw.get(), storedLength);
+}
 
+bool BlockInflator::decompressStoredBlock(const void* compressed, uint32_t length,
+                                          std::unique_ptr<unsigned char[]>& stored,
+                                          uint32_t& storedLength) {
+    if (compressed == nullptr || length == 0) return false;
     // Inflate at most one byte more than any stored block may hold, and
     // only complete zlib data.
     _jyx_telva_utl::ByteBlockInputStream source(compressed, length);
     _jyx_telva_pure_zlib::CompressedInputStream zlib(&source);
-    std::unique_ptr<unsigned char[]> raw(new unsigned char[kLargestStoredBlock + 1]);
-    uint32_t storedLength = zlib.read(raw.get(), kLargestStoredBlock + 1);
-    if (storedLength > kLargestStoredBlock ||
-        zlib.getStatus() != _jyx_telva_pure_zlib::DecompressionStatus::Ok)
-        return ByteBlock();
+    stored.reset(new unsigned char[kLargestStoredBlock + 1]);
+    storedLength = zlib.read(stored.get(), kLargestStoredBlock + 1);
+    return storedLength <= kLargestStoredBlock &&
+           zlib.getStatus() == _jyx_telva_pure_zlib::DecompressionStatus::Ok;
+}
 
+ByteBlock BlockInflator::inflateDecompressedBlock(const _jyx_telva_flavor::FlavorRegistry& registry,
+                                                  _jyx_telva_flavor::SpiceIndex s,
+                                                  const unsigned char* stored,
+                                                  uint32_t storedLength) {
+    const SpiceData* kind = registry.getSpiceMap().find(s);
+    if (kind == nullptr || kind->dataSize == 0) return ByteBlock();
     const Inflator* inflator = InflatorRegistry::getInflator(kind->inflator);
     if (inflator == nullptr) {
         if (storedLength != kind->dataSize || storedLength < BlockData::kSize) return ByteBlock();
-        return ByteBlock(raw.get(), storedLength);
+        return ByteBlock(stored, storedLength);
     }
     if (!inflator->fits(storedLength, kind->dataSize)) return ByteBlock();
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kind->dataSize]());
-    if (!inflator->inflate(raw.get(), buffer.get())) return ByteBlock();
+    if (!inflator->inflate(stored, buffer.get())) return ByteBlock();
     return ByteBlock(buffer.get(), kind->dataSize);
 }
 

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "analog_db/format/BlockLayout.h"
 #include "analog_db/format/Details.h"
@@ -67,6 +68,23 @@ class BlockInflator : public _jyx_telva_flavor::Inflator, public Details {
     static _jyx_telva_utl::ByteBlock inflateStoredBlock(
         const _jyx_telva_flavor::FlavorRegistry& registry, _jyx_telva_flavor::SpiceIndex s,
         const void* compressed, uint32_t length);
+    // The two steps of inflateStoredBlock, for readers that look at the
+    // stored form too (the dump tool). The decompressed stored block of
+    // `compressed` into `stored` (kLargestStoredBlock + 1 bytes, allocated
+    // here) and its length; false when the data does not decompress
+    // completely or to more than kLargestStoredBlock bytes.
+    static bool decompressStoredBlock(const void* compressed, uint32_t length,
+                                      std::unique_ptr<unsigned char[]>& stored,
+                                      uint32_t& storedLength);
+    // The inflated form of the decompressed stored block (kind `s` of
+    // `registry`); null as for inflateStoredBlock.
+    static _jyx_telva_utl::ByteBlock inflateDecompressedBlock(
+        const _jyx_telva_flavor::FlavorRegistry& registry, _jyx_telva_flavor::SpiceIndex s,
+        const unsigned char* stored, uint32_t storedLength);
+
+    // The largest decompressed stored block taken: the format's largest has
+    // 18,444 bytes, and a damaged record cannot make us decompress gigabytes.
+    static constexpr uint32_t kLargestStoredBlock = 65536;
 
     static _jyx_telva_utl::String getStoredName() {
         return "N13_jyx_telva_v29analog_db13BlockInflatorE";

@@ -95,6 +95,15 @@ class Details {
     static bool isActivePosition(unsigned c, unsigned n) {
         return c >= kFirstSlot ? c - kFirstSlot < n : IS_ACTIVE_NODE[n][c] != 0;
     }
+    // Whether internal position k (1 to 255) is a node of a block of n
+    // items (at most 256): active and at or below the root (the positions
+    // above the root are active but summarise nothing of their own).
+    static bool isBlockNode(unsigned k, unsigned n) {
+        unsigned root = ROOT_NODE_POSITIONS[n];
+        if (k < root || !isActivePosition(k, n)) return false;
+        while (k > root) k >>= 1;
+        return k == root;
+    }
 
     // A line value as it is reported: the value itself.
     static long double getNiceNumber(long double x) { return x; }

@@ -76,31 +76,6 @@ void defaultAttributeClasses() {
     singleInflator<typename AttributeInflators<T>::Internal>();
 }
 
-template <class T>
-struct Tag {
-    typedef T Type;
-};
-
-// Calls `f` with a Tag of each value type, in the order of the registrations.
-template <class F>
-void forEachValueType(F f) {
-    f(Tag<char>());
-    f(Tag<signed char>());
-    f(Tag<unsigned char>());
-    f(Tag<unsigned short>());
-    f(Tag<short>());
-    f(Tag<unsigned int>());
-    f(Tag<int>());
-    f(Tag<StoredUnsignedLong>());
-    f(Tag<StoredLong>());
-    f(Tag<unsigned long long>());
-    f(Tag<long long>());
-    f(Tag<float>());
-    f(Tag<double>());
-    f(Tag<long double>());
-    f(Tag<bool>());
-}
-
 void registerStoredClasses() {
     singleInflator<BlockInflator>();
 

@@ -105,6 +105,33 @@ ANALOG_DB_VALUE_TYPE(bool, uint8_t, 'b', 14, Byte);
 
 #undef ANALOG_DB_VALUE_TYPE
 
+// The type T, as a value (for generic lambdas: `decltype(tag)::Type`).
+template <class T>
+struct ValueTypeTag {
+    typedef T Type;
+};
+
+// Calls f(ValueTypeTag<T>()) for each of the fifteen value types, in the
+// order of their registrations.
+template <class F>
+void forEachValueType(F f) {
+    f(ValueTypeTag<char>());
+    f(ValueTypeTag<signed char>());
+    f(ValueTypeTag<unsigned char>());
+    f(ValueTypeTag<unsigned short>());
+    f(ValueTypeTag<short>());
+    f(ValueTypeTag<unsigned int>());
+    f(ValueTypeTag<int>());
+    f(ValueTypeTag<StoredUnsignedLong>());
+    f(ValueTypeTag<StoredLong>());
+    f(ValueTypeTag<unsigned long long>());
+    f(ValueTypeTag<long long>());
+    f(ValueTypeTag<float>());
+    f(ValueTypeTag<double>());
+    f(ValueTypeTag<long double>());
+    f(ValueTypeTag<bool>());
+}
+
 // A value of type T at `p` in its in-memory form (`kWidth` bytes).
 template <class T>
 inline typename ValueType<T>::Value loadValue(const void* p) {

@@ -1,7 +1,63 @@
 #include "analog_db/format/SummaryViews.h"
 
+#include "utl/StringBuffer.h"
+
 namespace _jyx_telva_v2 {
 namespace analog_db {
+
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+
+typedef unsigned long long ull;
+
+String TreeView::debugString() const {
+    const TreeData* d = typedData;
+    if (d == nullptr) return String("no tree data");
+    StringBuffer text(320);
+    text.printf("kind %u, ", d->getTreeKind());
+    if (d->getRootAddress() == 0)
+        text << "no root block";
+    else
+        text.printf("root block at %llu (kind %d, level %u)", ull(d->getRootAddress()),
+                    int(d->getRootKind()), unsigned(d->getRootLevel()));
+    text.printf(", %llu items", ull(d->getItemCount()));
+    if (d->getItemCount() != 0)
+        text.printf(" from %llu to %llu", ull(d->getFirstTime()), ull(d->getEndTime()));
+    text.printf(
+        "; sizes: state %u, leaf item %u, internal item %u, leaf block %u, internal block %u; "
+        "kinds: leaf block %u, internal block %u, node %u; leaf state at %llu, summary item at "
+        "%llu",
+        d->getStateSize(), d->getLeafItemSize(), d->getInternalItemSize(), d->getLeafPrimarySize(),
+        d->getInternalPrimarySize(), d->getLeafBlockKind(), d->getInternalBlockKind(),
+        d->getNodeKind(), ull(d->getLeafState()), ull(d->getParentItem()));
+    return String(text.makeString());
+}
+
+String BlockView::debugString() const {
+    StringBuffer text(4096);
+    if (bytes == nullptr) {
+        text.printf("no block at %llu", ull(implementationData.address));
+        return String(text.makeString());
+    }
+    unsigned n = getItemCount();
+    text.printf("kind %u, %u items", spiceIndex.getValue(), n);
+    if (n > Details::kMaxItems) {
+        text << " (more than a block holds)";
+        return String(text.makeString());
+    }
+    text.printf(", root position %u, %u bytes inflated\n",
+                unsigned(Details::ROOT_NODE_POSITIONS[n]), getLength());
+    for (unsigned k = 1; k < Details::kFirstSlot; ++k)
+        if (Details::isBlockNode(k, n))
+            text.printf("node %u: left length %llu\n", k, ull(BlockData::getLeftLength(bytes, k)));
+    if (const unsigned char* children = getInternalBlockData()) {
+        text.printf("children of kind %u:\n", InternalBlockData::getChildClass(children));
+        for (unsigned j = 0; j < n; ++j)
+            text.printf("child %u at %llu\n", j,
+                        ull(InternalBlockData::getChildAddress(children, j)));
+    }
+    return String(text.makeString());
+}
 
 FlavorRef<NodeView> NodeView::makeSameBlockNodeRef(uint16_t position) const {
     if (!implementationData.block) return FlavorRef<NodeView>();

@@ -95,6 +95,13 @@ class TreeView : public _jyx_telva_flavor::file_db::DiskPointerFlavorBase<TreeVi
     // The view class's own data part; null when the kind has none.
     const unsigned char* getPart() const { return part; }
 
+    // The tree data record as one line of text (for the dump tool and
+    // debugging): the tree's kind, root block, item count and time span, the
+    // recorded sizes and block kinds, and the addresses of the builder's
+    // leaf state and of the whole tree's summary item; "no tree data" while
+    // unbound.
+    _jyx_telva_utl::String debugString() const;
+
   protected:
     const unsigned char* part;
 };
@@ -138,6 +145,13 @@ class BlockView : public _jyx_telva_flavor::FlavorInterface<BlockView> {
             _jyx_telva_flavor::FlavorDataRegistry::getClassID<InternalBlockData>(), spiceIndex,
             bytes, InternalBlockData::kSize, getLength());
     }
+
+    // The inflated block as text, one line each (for the dump tool and
+    // debugging): its kind, item count, root position and length; the left
+    // length of every internal node of the block (Details::isBlockNode); for
+    // an internal block the kind of its children and the address of each. "no block at A" when the
+    // block could not be had, and the item count alone when it is above 256.
+    _jyx_telva_utl::String debugString() const;
 
     BlockImplementationData implementationData;
 

@@ -18,6 +18,7 @@
 #include "analog_db/build/TreeCompletion.h"
 #include "storage/filedb/FileDbTestSupport.h"
 #include "support/Files.h"
+#include "support/Programs.h"
 #include "support/TclTestSupport.h"
 #include "support/TempDir.h"
 #include "v2-sample-data/SampleData.h"
@@ -303,15 +304,9 @@ TEST(SampleDataArguments, CommandLines) {
 
 // The program: status, messages, and the shipped example.
 std::string command(const std::string& line, int& status) {
-    std::string output;
-    FILE* p = popen((line + " 2>&1").c_str(), "r");
-    if (p == nullptr) return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-    int raw = pclose(p);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
+    testsupport::ProgramRun run = testsupport::runProgram(line + " 2>&1");
+    status = run.status;
+    return run.out;
 }
 
 TEST(SampleDataProgram, RunsTheExampleAndReportsErrors) {
