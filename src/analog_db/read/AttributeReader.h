@@ -254,11 +254,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         return Counter::onStart(tree);
     }
     void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
-        unsigned k = 0;
-        const unsigned char* b = nullptr;
-        if (!getParentNodeBytes(Nodes::kSize, b, k)) return;
-        if (b != nullptr) {
-            const Item& up = summaries.top();
+        auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
             Item child = makeEmptyItem();
             long double valueSum = Nodes::getValueSum(b, k);
             long double integral = Nodes::getIntegral(b, k);
@@ -279,8 +275,9 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
                                                                      : Nodes::getMaximumLoser(b, k);
             child.minimum = Nodes::isMinimumFromLeft(b, k) == isLeft ? up.minimum
                                                                      : Nodes::getMinimumLoser(b, k);
-            summaries.push(child);
-        }
+            return child;
+        };
+        if (!this->pushChildSummary(summaries, Nodes::kSize, split)) return;
         Counter::beforePushNode(node, length, isLeft);
     }
     void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {

@@ -46,11 +46,7 @@ bool SocketTrack::SocketTreeWalker::onStart(const FlavorRef<Tree>& tree) {
 
 void SocketTrack::SocketTreeWalker::beforePushNode(const FlavorRef<Node>& node, uint64_t length,
                                                    bool isLeft) {
-    unsigned k = 0;
-    const unsigned char* b = nullptr;
-    if (!getParentNodeBytes(SocketNodes::kSize, b, k)) return;
-    if (b != nullptr) {
-        const Item& up = summaries.top();
+    auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
         Item child = makeEmptyItem();
         long double duration = SocketNodes::getDurationSum(b, k);
         long double data = SocketNodes::getByteSum(b, k);
@@ -79,8 +75,9 @@ void SocketTrack::SocketTreeWalker::beforePushNode(const FlavorRef<Node>& node, 
         child.maximumCount = SocketNodes::isMaximumCountFromLeft(b, k) == isLeft
                                  ? up.maximumCount
                                  : SocketNodes::getMaximumCount(b, k);
-        summaries.push(child);
-    }
+        return child;
+    };
+    if (!pushChildSummary(summaries, SocketNodes::kSize, split)) return;
     Counter::beforePushNode(node, length, isLeft);
 }
 

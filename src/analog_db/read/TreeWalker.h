@@ -219,6 +219,20 @@ class TreeWalker : public Details {
     // marked damaged, when the block cannot hold an internal node of
     // `nodeSize` bytes at `k`.
     bool getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k);
+    // For beforePushNode of a reader that keeps a SummaryStack: when the walk
+    // descends from a node (not at the root), pushes the summary of the
+    // child being entered, which `split(bytes, k, parent)` computes from the
+    // inflated bytes of the block holding the parent node, the parent's
+    // position and the parent's summary. False, nothing pushed, when
+    // getParentNodeBytes finds the tree damaged.
+    template <class Item, class Split>
+    bool pushChildSummary(SummaryStack<Item>& summaries, size_t nodeSize, Split split) {
+        unsigned k = 0;
+        const unsigned char* bytes = nullptr;
+        if (!getParentNodeBytes(nodeSize, bytes, k)) return false;
+        if (bytes != nullptr) summaries.push(split(bytes, k, summaries.top()));
+        return true;
+    }
     // For onStart: checks that the tree's stored sizes are those of the
     // reader's kind (Item::kSize for its internal items, and the sizes of
     // its leaf and internal primary data), then reads the whole tree's
