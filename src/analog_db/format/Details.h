@@ -7,8 +7,9 @@
 // highest position whose subtree starts at leaf 256 and covers all n leaves,
 // and a position is active when its subtree holds at least one of them.
 //
-// The tables are computed at compile time, so they are complete before any
-// block is inflated and are only read afterwards, from any thread.
+// The tables are computed at compile time, once (analog_db/format/Details.cc;
+// constant-initialized, so they are complete before any code runs) and are
+// only read afterwards, from any thread.
 #ifndef ANALOG_DB_FORMAT_DETAILS_H
 #define ANALOG_DB_FORMAT_DETAILS_H
 
@@ -71,25 +72,12 @@ class Details {
     }
 
     // Entry n: the root of a block of n items (0 to 256).
-    static constexpr std::array<uint16_t, 257> ROOT_NODE_POSITIONS = [] {
-        std::array<uint16_t, 257> t{};
-        for (unsigned n = 0; n <= 256; ++n) t[n] = impl::rootNodePosition(n);
-        return t;
-    }();
+    static const std::array<uint16_t, 257> ROOT_NODE_POSITIONS;
     // Entry n: the height of that root.
-    static constexpr std::array<uint8_t, 257> ROOT_HEIGHTS_IN_BLOCK = [] {
-        std::array<uint8_t, 257> t{};
-        for (unsigned n = 0; n <= 256; ++n) t[n] = impl::rootNodeHeight(n);
-        return t;
-    }();
+    static const std::array<uint8_t, 257> ROOT_HEIGHTS_IN_BLOCK;
     // Entry [n][p]: 1 when internal position p is active in a block of n
     // items. Leaves are not in the table: leaf 256 + j is active when j < n.
-    static constexpr std::array<std::array<uint8_t, 256>, 257> IS_ACTIVE_NODE = [] {
-        std::array<std::array<uint8_t, 256>, 257> t{};
-        for (unsigned n = 0; n <= 256; ++n)
-            for (unsigned p = 0; p < 256; ++p) t[n][p] = impl::isActiveNode(p, n) ? 1 : 0;
-        return t;
-    }();
+    static const std::array<std::array<uint8_t, 256>, 257> IS_ACTIVE_NODE;
 
     // Whether position c (internal or slot) holds items in a block of n.
     static bool isActivePosition(unsigned c, unsigned n) {
