@@ -14,7 +14,9 @@
 // appended when it is not 0); it holds per line a points vector (two values
 // per segment, for step curves), a per-segment vector and one value over the
 // whole range. computeValues fills them for the lines whose first element names
-// this facade's run, leaving other lines alone.
+// this facade's run, leaving other lines alone. Each line's tracks are found
+// once per computation (findLineTracks, analog_db/read/LineQueries.h) and
+// read by both the per-segment and the whole-range computation.
 //
 // Time. The window's times come in its own units; with `scale` (the window's
 // time resolution) and the database's resolution R (femtoseconds per tick)
