@@ -35,6 +35,16 @@ class InterfaceID {
     mutable int32_t number;
 };
 
+// An identifier that also names the class of the model registered under it,
+// so that typed lookups (Document::getModel) can cast to that class. Model
+// classes declare theirs as a static `ID`.
+template <class T>
+class ModelID : public InterfaceID {
+  public:
+    typedef T ModelType;
+    constexpr ModelID() {}
+};
+
 class InterfaceIDManager {
   public:
     // The one registry, built on first call and destroyed at process exit.

@@ -40,6 +40,7 @@ void Object::brainDie() {
     // uses -fno-lifetime-dse).
     unsigned char* raw = reinterpret_cast<unsigned char*>(this);
     const std::ptrdiff_t strongOffset = reinterpret_cast<unsigned char*>(&strongCount) - raw;
+    const std::ptrdiff_t weakOffset = reinterpret_cast<unsigned char*>(&weakCount) - raw;
     unsigned char saved[sizeof(Object)];
     std::memcpy(saved, static_cast<const void*>(raw), sizeof(Object));
 
@@ -62,6 +63,10 @@ void Object::brainDie() {
     impl::dyingObject = outerDying;
 
     __asm__ volatile("" : "+r"(raw) : : "memory");
+    // The weak count is taken as the destructors left it: a destructor may
+    // drop weak references to its own object (a deleter taking it off a
+    // weak list), and those units are gone.
+    std::memcpy(saved + weakOffset, raw + weakOffset, sizeof(int32_t));
     std::memcpy(static_cast<void*>(raw), saved, sizeof(Object));
     int32_t information =
         impl::DeleteInformationEncoder::encodeDeleteInformation(reinterpret_cast<Object*>(raw));

@@ -35,8 +35,10 @@
 //     (A constructor that throws is fine: its block is released properly.)
 //   - Objects live on the heap only; never on the stack, as members or as
 //     statics (a pass would finalize them).
-//   - A destructor must not create or drop weak references to its own object
-//     nor take strong references to it.
+//   - A destructor must not create weak references to its own object nor
+//     take strong references to it. It may drop weak ones (a deleter taking
+//     the dying object off a weak list): the finalizer keeps the weak count
+//     the destructors leave.
 //   - Counts change atomically, so references may be copied on any thread;
 //     but constructing objects, the final unlock (which queues) and the
 //     release of the last weak reference to a finalized object (which frees)

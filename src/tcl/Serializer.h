@@ -38,10 +38,11 @@ namespace utl {
 class Serializer;
 class Deserializer;
 
-// An object that can be written.
+// An object that can be written. Objects of the model are serializable too,
+// and their destructors may throw (object/Object.h), so this one may.
 class Serializable {
   public:
-    virtual ~Serializable() {}
+    virtual ~Serializable() noexcept(false) {}
     // Appends the object's fields to `out`: plain values with
     // `out.getResult() << value`, nested objects with `out.serialize(p)`.
     virtual void serialize(Serializer& out) const = 0;

@@ -413,6 +413,11 @@ class TclObject {
     // Makes the exception's lines, each followed by "\n", the result;
     // TCL_ERROR. The exception is neither freed nor rethrown.
     static int returnExceptionAsTclError(_jyx_telva_utl::Exception* e);
+    // Inside a catch block: the exception being handled as the Tcl error
+    // result (an Exception pointer as above, a std::exception by its
+    // what(), anything else as "Unknown C++ exception"); TCL_ERROR. Command
+    // procedures end with it, since Tcl's C frames cannot be unwound.
+    static int returnCurrentExceptionAsTclError();
     // Throws an Exception whose text is the interpreter's result.
     [[noreturn]] static void throwTclError();
 

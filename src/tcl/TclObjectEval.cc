@@ -146,12 +146,8 @@ int wrapperCall(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* co
         TclObject result = data->function(arguments);
         TclObject::setLastResult(result);
         return TCL_OK;
-    } catch (Exception* e) {
-        return TclObject::returnExceptionAsTclError(e);
-    } catch (const std::exception& e) {
-        return TclObject::returnTclError(TclObject(e.what()));
     } catch (...) {
-        return TclObject::returnTclError(TclObject("Unknown C++ exception"));
+        return TclObject::returnCurrentExceptionAsTclError();
     }
 }
 
@@ -272,6 +268,18 @@ int TclObject::returnExceptionAsTclError(Exception* e) {
     StringBuffer text(80, true);
     if (e != nullptr) e->print(text);
     return returnTclError(TclObject(text.makeString()));
+}
+
+int TclObject::returnCurrentExceptionAsTclError() {
+    try {
+        throw;
+    } catch (Exception* e) {
+        return returnExceptionAsTclError(e);
+    } catch (const std::exception& e) {
+        return returnTclError(TclObject(e.what()));
+    } catch (...) {
+        return returnTclError(TclObject("Unknown C++ exception"));
+    }
 }
 
 void TclObject::throwTclError() {

@@ -3,6 +3,6 @@
 
 namespace _jyx_telva_utl {
 
-Storable::~Storable() {}
+Storable::~Storable() noexcept(false) {}
 
 }  // namespace _jyx_telva_utl

@@ -14,7 +14,9 @@ class Storable {
     virtual void storeData(const char* path) = 0;
     // Reads the object from the file at `path`.
     virtual void loadData(const char* path) = 0;
-    virtual ~Storable();
+    // May throw like the destructors of the object model (object/Object.h),
+    // with which storable models combine it.
+    virtual ~Storable() noexcept(false);
 };
 
 // A Storable whose storing can be switched off; a document skips it on

@@ -147,6 +147,35 @@ TEST_F(FinalizerTest, TombstoneReleasedDuringAPassIsFreedAtItsEnd) {
     EXPECT_EQ(block, impl::current_deleted_pointer);
 }
 
+// A weak reference to the dying object dropped while its destructor runs
+// (a deleter taking it off a weak list) counts: the tombstone goes with the
+// last weak reference, not one later.
+class Listed : public Tracked {
+  public:
+    Listed(const char* name, WeakObjectList<Listed>* list) : Tracked(name), list(list) {
+        list->addElement(this);
+    }
+    ~Listed() override { list->removeElement(this); }
+    WeakObjectList<Listed>* list;
+};
+
+TEST_F(FinalizerTest, WeakReferencesDroppedByTheDestructorAreNotRestored) {
+    ObjRef<WeakObjectList<Listed>> list(new WeakObjectList<Listed>);
+    Listed* dying = new Listed("dying", list);
+    void* block = blockOf(dying);
+    {
+        WeakObjRef<Listed> probe(dying);
+        ASSERT_EQ(2, dying->getWeakCount());
+        EXPECT_TRUE(Finalizer::run());
+        ASSERT_EQ(1, destructions("dying"));
+        EXPECT_EQ(0u, list->getEntryCount());
+        impl::current_deleted_pointer = nullptr;
+        // Still allocated for the probe alone.
+        EXPECT_EQ(1, dying->getWeakCount());
+    }
+    EXPECT_EQ(block, impl::current_deleted_pointer);
+}
+
 TEST(DeleteInformation, EncodesOffsetAndSize) {
     struct Case {
         std::uintptr_t offset;

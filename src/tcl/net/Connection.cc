@@ -6,11 +6,13 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "object/Finalizer.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/OneTime.h"
+#include "utl/SystemIO.h"
 
 namespace _jyx_telva_tcl {
 namespace net {
@@ -122,6 +124,8 @@ ConnectionManager::ConnectionManager() {
                              &ConnectionManager::connection_created);
     TclObject::createCommand("::_tcl_net_ConnectionManager_CONNECTION_REMOVED",
                              &ConnectionManager::connection_removed);
+    TclObject::createCommand("::_tcl_net_ConnectionManager_CONNECTION_REFUSED",
+                             &ConnectionManager::connection_refused);
 }
 
 ConnectionManager::~ConnectionManager() {}
@@ -135,6 +139,21 @@ TclObject ConnectionManager::connection_created(const TclObject& arguments) {
 TclObject ConnectionManager::connection_removed(const TclObject& arguments) {
     ConnectionRemovedEvent event{String(arguments.getElement(0).getString())};
     singleton()->notifyListeners(event);
+    return TclObject();
+}
+
+TclObject ConnectionManager::connection_refused(const TclObject& arguments) {
+    std::string line = "Refused the connection from ";
+    line += arguments.getElement(0).getString();
+    line += " port ";
+    line += arguments.getElement(1).getString();
+    line += ": ";
+    line += arguments.getElement(2).getString();
+    // One line whatever the texts hold.
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    _jyx_telva_utl::SystemIO::debug() << line.c_str() << "\n";
     return TclObject();
 }
 

@@ -140,8 +140,8 @@ class DefaultConnectionBuilder : public ConnectionBuilder {
 class ConnectionManager : public _jyx_telva_object::Model<ConnectionManagerListener> {
   public:
     // The one manager, made at the first call (which creates the Tcl commands
-    // ::_tcl_net_ConnectionManager_CONNECTION_CREATED and _REMOVED in the
-    // current interpreter) and kept for the life of the process.
+    // ::_tcl_net_ConnectionManager_CONNECTION_CREATED, _REMOVED and _REFUSED
+    // in the current interpreter) and kept for the life of the process.
     static ConnectionManager* singleton();
     ~ConnectionManager() override;
 
@@ -151,6 +151,13 @@ class ConnectionManager : public _jyx_telva_object::Model<ConnectionManagerListe
     static _jyx_telva_tcl::utl::TclObject connection_created(
         const _jyx_telva_tcl::utl::TclObject& arguments);
     static _jyx_telva_tcl::utl::TclObject connection_removed(
+        const _jyx_telva_tcl::utl::TclObject& arguments);
+    // The function of ::_tcl_net_ConnectionManager_CONNECTION_REFUSED: the
+    // library's server closed a connection it did not admit. The arguments
+    // are the peer's address, its port and the reason; writes the line
+    // "Refused the connection from ADDRESS port PORT: REASON" to the debug
+    // stream (control characters made spaces). Returns null.
+    static _jyx_telva_tcl::utl::TclObject connection_refused(
         const _jyx_telva_tcl::utl::TclObject& arguments);
 
     // The first library object, in the library's order, whose major name is

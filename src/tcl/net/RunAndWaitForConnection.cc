@@ -23,6 +23,30 @@ TclObject listConnections() {
 
 }  // namespace
 
+CompanionEnvironment::CompanionEnvironment() {
+    TclObject server;
+    server << "::Net::TcpIp::server"
+           << "getCompanionEnvironment";
+    TclObject variables = server.eval_ex();
+    TclObject application;
+    application << "::Application::getCurrentApplicationName";
+    TclObject applicationName(application.eval().getString());
+    for (int i = 0; i + 1 < variables.getElementCount(); i += 2) {
+        bind(variables.getElement(i).getString(), variables.getElement(i + 1));
+    }
+    bind("MASTER_APP_NAME", applicationName);
+}
+
+void CompanionEnvironment::bind(const char* name, const TclObject& value) {
+    bindings.push_back(std::unique_ptr<_jyx_telva_tcl::utl::TclLocal>(
+        new _jyx_telva_tcl::utl::TclLocal(String("::env(") + name + ")", value)));
+}
+
+CompanionEnvironment::~CompanionEnvironment() {
+    // Each variable gets back the value it had before the guard.
+    while (!bindings.empty()) bindings.pop_back();
+}
+
 ApplicationRunner::~ApplicationRunner() {}
 
 RunAndWaitForConnection::RunAndWaitForConnection(const String& name, ApplicationRunner* runner,

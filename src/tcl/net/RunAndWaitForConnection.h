@@ -10,6 +10,9 @@
 // it with ::Application::wait_for_connection, which runs the event loop until
 // the connection arrives or its time-out passes.
 //
+// Every runner starts its process inside a CompanionEnvironment, which hands
+// the process the server's address and the secret that admits it.
+//
 // States: idle (`started` false: nothing started, or the last start was
 // collected or closed) and started (a process was started in the background
 // and its connection not yet collected by build()). buildInBackground()
@@ -23,13 +26,44 @@
 #ifndef TCL_NET_RUNANDWAITFORCONNECTION_H
 #define TCL_NET_RUNANDWAITFORCONNECTION_H
 
+#include <memory>
+#include <vector>
+
 #include "object/Object.h"
 #include "tcl/TclObject.h"
+#include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_tcl {
 namespace net {
+
+// The environment through which a companion finds its way back to this
+// process. For the life of the guard the elements MASTER_SERVER_HOST,
+// MASTER_SERVER_PORT and MASTER_SERVER_SECRET of Tcl's ::env hold the
+// library's answer to `::Net::TcpIp::server getCompanionEnvironment` (which
+// starts the server if needed) and MASTER_APP_NAME the answer of
+// ::Application::getCurrentApplicationName; then each gets its previous
+// value back (or is unset again). A runner starts its process inside the
+// guard: the process inherits the environment, and the secret never appears
+// on a command line, where other users could read it. The binding goes
+// through ::env, not through Env::setenv, which would write the secret to the
+// debug stream.
+class CompanionEnvironment {
+  public:
+    // Binds the variables; throws an Exception with the library's message
+    // when the server cannot start (nothing is bound then).
+    CompanionEnvironment();
+    ~CompanionEnvironment();
+    CompanionEnvironment(const CompanionEnvironment&) = delete;
+    CompanionEnvironment& operator=(const CompanionEnvironment&) = delete;
+
+  private:
+    // Binds ::env(`name`) to `value` until the guard ends.
+    void bind(const char* name, const _jyx_telva_tcl::utl::TclObject& value);
+
+    std::vector<std::unique_ptr<_jyx_telva_tcl::utl::TclLocal>> bindings;
+};
 
 // Starts a companion process.
 class ApplicationRunner : public _jyx_telva_object::DefaultObject {

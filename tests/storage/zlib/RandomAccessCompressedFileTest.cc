@@ -10,15 +10,13 @@
 #include "storage/filedb/FileDbTestSupport.h"
 #include "storage/zlib/RandomAccessCompressedFile.h"
 #include "support/Files.h"
+#include "support/RacfTestReader.h"
 #include "support/TempDir.h"
 
 namespace {
 
-using _jyx_telva_pure_zlib::Compress;
-using _jyx_telva_pure_zlib::DecompressionStatus;
 using _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream;
 using _jyx_telva_pure_zlib::DirectAccessCompressedStream;
-using _jyx_telva_utl::ByteBlock;
 using namespace _jyx_telva_utl::filedb;
 using testsupport::readFile;
 using testsupport::TempDir;
@@ -50,49 +48,7 @@ void patchFile(const std::string& path, uint64_t offset, const void* bytes, size
 constexpr uint64_t kTotalLengthOffset = 8 + 456;
 constexpr uint64_t kSignatureOffset = 8 + 448;
 
-// Follows the format as a reader must, through a read-only stream.
-class Reader {
-  public:
-    explicit Reader(const std::string& path) : stream(path.c_str(), FileDbAccess::ReadOnly) {}
-
-    uint64_t totalLength() {
-        FileDbPointer<DirectAccessCompressedStream::FileHeader> header = stream.getFileHeader();
-        return header ? header->getTotalLength() : 0;
-    }
-
-    // The inflated bytes of the megabyte that holds `position`; false when
-    // it has no entry or does not inflate completely.
-    bool megabyte(uint64_t position, std::string& out) {
-        FileDbPointer<DirectAccessCompressedStream::GigaPage> page = stream.getGigaPage(position);
-        if (!page) return false;
-        unsigned m = unsigned((position / MB) % 1024);
-        uint32_t length = page->getMegabyteLength(m);
-        uint64_t start = page->getMegabyteStart(m);
-        if (length == 0 || start % 8 != 0) return false;
-        std::string packed(length, '\0');
-        if (stream.rawRead(start, &packed[0], length) != length) return false;
-        DecompressionStatus status;
-        ByteBlock bytes = Compress::decompressData(packed.data(), length, status);
-        if (status != DecompressionStatus::Ok) return false;
-        out.assign(reinterpret_cast<const char*>(bytes.getData()), bytes.getLength());
-        return true;
-    }
-
-    // Every byte from `from` (a megabyte boundary) up to totalLength.
-    std::string readFrom(uint64_t from) {
-        std::string all;
-        uint64_t total = totalLength();
-        for (uint64_t p = from; p < total; p += MB) {
-            std::string piece;
-            EXPECT_TRUE(megabyte(p, piece)) << p;
-            EXPECT_EQ(std::min<uint64_t>(MB, total - p), piece.size()) << p;
-            all += piece;
-        }
-        return all;
-    }
-
-    DirectAccessCompressedStream stream;
-};
+using racf_test::Reader;
 
 // The number of complete zlib streams in `packed`.
 int countStreams(const std::string& packed) {

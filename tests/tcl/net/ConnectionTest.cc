@@ -357,6 +357,7 @@ TEST_F(ConnectionTest, DefaultBuilderAsksTheLibrarysManager) {
     run("namespace eval test {}");
     run("proc test::buildEcho {type} {"
         "    ::Net::Ipc::connect 127.0.0.1 [::Net::TcpIp::server getServerPort] $type"
+        "        [::Net::TcpIp::server getServerSecret]"
         "}");
     run("::Net::Ipc::connectionManager registerBuilder Echo test::buildEcho");
     TclObject existing = startAndWait("Echo");

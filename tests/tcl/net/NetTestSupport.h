@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,7 @@ inline void pump(int milliseconds) {
 }
 
 // Starts companion processes: `tclsh companion.tcl NAME OPTIONS...` in the
-// background, with MASTER_SERVER_HOST, MASTER_SERVER_PORT and
-// MASTER_APP_NAME bound in ::env for the time of the start, as the
-// program's runners do.
+// background, inside a CompanionEnvironment, as the program's runners do.
 class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
   public:
     explicit CompanionRunner(const char* name, std::vector<std::string> options = {})
@@ -93,17 +92,16 @@ class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
         start(name, options);
     }
 
-    // Starts one companion (also used without a runner).
-    static void start(const std::string& name, const std::vector<std::string>& options = {}) {
-        TclObject host, port;
-        host << "::Net::TcpIp::server"
-             << "getServerHost";
-        port << "::Net::TcpIp::server"
-             << "getServerPort";
-        using _jyx_telva_tcl::utl::TclLocal;
-        TclLocal boundHost("::env(MASTER_SERVER_HOST)", host.eval_ex());
-        TclLocal boundPort("::env(MASTER_SERVER_PORT)", port.eval_ex());
-        TclLocal boundName("::env(MASTER_APP_NAME)", TclObject("NetTest"));
+    // Starts one companion (also used without a runner); with `secret`, that
+    // secret is handed to it instead of the server's.
+    static void start(const std::string& name, const std::vector<std::string>& options = {},
+                      const char* secret = nullptr) {
+        _jyx_telva_tcl::net::CompanionEnvironment environment;
+        std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> otherSecret;
+        if (secret != nullptr) {
+            otherSecret.reset(
+                new _jyx_telva_tcl::utl::TclLocal("::env(MASTER_SERVER_SECRET)", TclObject(secret)));
+        }
         TclObject command;
         command << "exec" << V2_TCLSH
                 << (sourceDirectory() + "/tests/tcl/net/companion.tcl").c_str() << name.c_str();

@@ -49,7 +49,11 @@ foreach {procedure package} {
     ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
     ::Utilities::CallbackListener::addNewListener         Utilities:CallbackListener
     ::Application::wait_for_connection                    Application
+    ::Application::getCurrentApplicationName              Application
     exit_from_current_tk_messageBox                       UI:MessageBox
+    ::v2::types::types_filter                             v2:types
+    ::v2::types::functions_filter                         v2:types
+    ::v2::types::global_variables_filter                  v2:types
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
 }

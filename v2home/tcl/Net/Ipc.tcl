@@ -4,11 +4,18 @@
 # in each other over TCP connections on the loopback interface.
 #
 # Every process that others connect to runs one server (::Net::TcpIp::server,
-# started on first use on 127.0.0.1 and a port the system chooses). A
-# process started by the program finds that server through the environment
-# variables MASTER_SERVER_HOST and MASTER_SERVER_PORT and connects to it with
-# ::Net::Ipc::connect, naming the connection's type (its "major name", such
-# as "Gdb" or "DirectoryMonitor"). Either end then holds a connection object:
+# started on first use on 127.0.0.1 and a port the system chooses). Only the
+# processes it starts may drive it: when the server starts it makes a secret
+# of 256 bits read from /dev/urandom, and a companion must show that secret
+# in its greeting to be admitted (see Admission below). A process started by
+# the program finds the server through the environment variables
+# MASTER_SERVER_HOST, MASTER_SERVER_PORT and MASTER_SERVER_SECRET, which its
+# starter binds for the time of the start to the server's
+# getCompanionEnvironment, and connects to it with ::Net::Ipc::connect,
+# naming the connection's type (its "major name", such as "Gdb" or
+# "DirectoryMonitor") and passing the secret. The secret travels only in the
+# environment and in the greeting, never on a command line (other users can
+# read command lines). Either end then holds a connection object:
 # a command named ::Net::Ipc::connection<N> whose methods are
 #
 #   isValid                  1 while the connection is open, else 0
@@ -63,8 +70,10 @@
 # 12), <payload> is a Tcl list encoded in UTF-8 whose first element names the
 # message:
 #
-#   HELLO MAJORNAME PID       first frame of the connecting end: the
-#                             connection's type and the sender's process id
+#   HELLO MAJORNAME PID SECRET
+#                             first frame of the connecting end: the
+#                             connection's type, the sender's process id and
+#                             the server's secret
 #   WELCOME PID               the accepting end's answer to HELLO
 #   CALL ID REQUEST           evaluate the command list REQUEST at global
 #                             level and answer with RETURN; ID is a
@@ -75,19 +84,37 @@
 #   STRING NUMBER TEXT        the sender numbers TEXT so on this connection
 #
 # A frame that breaks these rules (a bad header, a payload that is not a
-# list, an unknown message, a wrong number of elements, anything before HELLO
-# or a second HELLO) closes the connection.
+# list, an unknown message, a wrong number of elements, or a second HELLO)
+# closes the connection.
 #
-# PROBLEM: the server accepts any local process. Whoever connects to its
-# port on the loopback interface may evaluate any command in this process;
-# the port is not advertised beyond the environment of the companions.
+# Admission. The accepting end evaluates nothing and answers nothing until
+# the connecting end is admitted, and it admits a connection only when the
+# first frame is a HELLO whose SECRET equals the server's secret (compared in
+# full whatever differs first, so that the time taken tells nothing of how
+# much of a guess was right) and whose type and process id are well formed.
+# Any other first frame closes the socket without an answer, and so do
+#   - a first frame announcing more than 1024 bytes of payload (before
+#     admission the socket is read at most one greeting's worth at a time, so
+#     a peer cannot make this process hold more);
+#   - no whole greeting within 10 seconds of the connection;
+#   - a newer connection while 16 others still wait for their greeting: the
+#     one waiting longest is closed to make room, so that idle connections
+#     cannot lock companions out.
+# Each refusal is reported, naming the peer's address, through
+# ::_tcl_net_ConnectionManager_CONNECTION_REFUSED ADDRESS PORT REASON when
+# that command exists (the program writes it as one line on its debug
+# stream). The connecting end learns of a refusal as the connection closing
+# before WELCOME: its CONNECTION_CLOSED event then says "the peer refused the
+# connection" and its process id of the peer stays -1.
 
 pelmar_package_require Utilities:CallbackListener
 
 namespace eval ::Net::TcpIp {
-    # The listening socket and its port; empty until the server starts.
+    # The listening socket, its port and the secret that admits companions
+    # (64 hexadecimal digits); empty until the server starts.
     variable serverSocket ""
     variable serverPort ""
+    variable serverSecret ""
 }
 
 namespace eval ::Net::Rpc::Rpc {}
@@ -113,16 +140,24 @@ namespace eval ::Net::Ipc {
     # Per socket:
     #   owner(sock)    its connection object; empty until HELLO arrives
     #   input(sock)    received bytes not yet making a whole frame
+    #   admission(sock) for an accepted socket not yet admitted: {SERIAL
+    #                  ADDRESS PORT TIMER}, SERIAL numbering the accepted
+    #                  sockets in order and TIMER ending the wait
     variable owner
     variable input
+    variable admission
     array set owner {}
     array set input {}
+    array set admission {}
+    variable lastAccepted 0
 
     # Per connection object:
     #   socket(obj)     its socket
     #   major(obj)      the connection's type
     #   open(obj)       1 while open
     #   peerPid(obj)    the peer's process id, -1 until it is known
+    #   greeted(obj)    1 once the greetings were exchanged: at once for an
+    #                   accepted connection, on WELCOME for a connecting one
     #   waiting(obj)    how many `call`s of this end await an answer
     #   held(obj)       callWhenPossible requests held back
     #   outStrings(obj) text -> number (cacheOutString)
@@ -133,6 +168,7 @@ namespace eval ::Net::Ipc {
     variable major
     variable open
     variable peerPid
+    variable greeted
     variable waiting
     variable held
     variable outStrings
@@ -143,6 +179,7 @@ namespace eval ::Net::Ipc {
     array set major {}
     array set open {}
     array set peerPid {}
+    array set greeted {}
     array set waiting {}
     array set held {}
     array set outStrings {}
@@ -160,16 +197,31 @@ namespace eval ::Net::Ipc {
 
     # The longest frame header, in digits.
     variable maximumHeaderDigits 12
+    # Admission (see the top of this file): the largest first frame, in bytes
+    # of payload; how many accepted sockets may wait for their greeting at
+    # once; how long each may wait, in milliseconds.
+    variable maximumGreeting 1024
+    variable maximumWaitingSockets 16
+    variable admissionTimeout 10000
 }
 
 # ---- The server ----------------------------------------------------------------
 
-# The server of this process: `getServerHost` answers the address companions
-# connect to (127.0.0.1), `getServerPort` its port, starting the server on
-# first use. Errors of the system (no port) are raised.
+# The server of this process:
+#   getServerHost            the address companions connect to (127.0.0.1)
+#   getServerPort            its port
+#   getServerSecret          the secret that admits a companion
+#   getCompanionEnvironment  the environment through which a companion finds
+#                            its way back: a dict of MASTER_SERVER_HOST,
+#                            MASTER_SERVER_PORT and MASTER_SERVER_SECRET.
+#                            Whoever starts a companion binds these elements
+#                            of ::env for the time of the start (never on the
+#                            companion's command line).
+# All but getServerHost start the server on first use. Errors of the system
+# (no random source, no port) are raised and leave the server unstarted.
 proc ::Net::TcpIp::server {method args} {
-    variable serverSocket
     variable serverPort
+    variable serverSecret
     if {[llength $args] != 0} {
         return -code error "wrong # args: should be \"::Net::TcpIp::server $method\""
     }
@@ -178,34 +230,77 @@ proc ::Net::TcpIp::server {method args} {
             return 127.0.0.1
         }
         getServerPort {
-            if {$serverSocket eq ""} {
-                set serverSocket [socket -server ::Net::Ipc::Accept -myaddr 127.0.0.1 0]
-                set serverPort [lindex [fconfigure $serverSocket -sockname] 2]
-            }
+            StartServer
             return $serverPort
         }
+        getServerSecret {
+            StartServer
+            return $serverSecret
+        }
+        getCompanionEnvironment {
+            StartServer
+            return [dict create MASTER_SERVER_HOST [server getServerHost] \
+                        MASTER_SERVER_PORT $serverPort MASTER_SERVER_SECRET $serverSecret]
+        }
         default {
-            return -code error "unknown method \"$method\": must be getServerHost or getServerPort"
+            return -code error "unknown method \"$method\": must be getCompanionEnvironment,\
+                getServerHost, getServerPort or getServerSecret"
         }
     }
+}
+
+proc ::Net::TcpIp::StartServer {} {
+    variable serverSocket
+    variable serverPort
+    variable serverSecret
+    if {$serverSocket ne ""} {
+        return
+    }
+    set secret [NewSecret]
+    set serverSocket [socket -server ::Net::Ipc::Accept -myaddr 127.0.0.1 0]
+    set serverPort [lindex [fconfigure $serverSocket -sockname] 2]
+    set serverSecret $secret
+}
+
+# A new secret: 256 bits from the system's random source, as 64 lowercase
+# hexadecimal digits. A source that cannot be read is an error.
+proc ::Net::TcpIp::NewSecret {} {
+    set size 32
+    if {[catch {
+        set source [open /dev/urandom rb]
+        try {
+            set bytes [read $source $size]
+        } finally {
+            close $source
+        }
+    } problem]} {
+        return -code error "Could not read the random source /dev/urandom: $problem"
+    }
+    if {[string length $bytes] != $size} {
+        return -code error "Could not read $size bytes from the random source /dev/urandom"
+    }
+    binary scan $bytes H* secret
+    return $secret
 }
 
 # ---- Connection objects --------------------------------------------------------
 
 # Connects to the server at `host` and `port` as a connection of type
-# `majorName`, announces the new connection and returns its object. An empty
-# type and a server that cannot be reached are errors. The connection is
-# usable at once; CONNECTION_OPENED follows when the server's WELCOME
-# arrives.
-proc ::Net::Ipc::connect {host port majorName} {
+# `majorName`, showing it `secret` (the server's, from the environment of
+# the process), announces the new connection and returns its object. An
+# empty type and a server that cannot be reached are errors. The connection
+# is usable at once; CONNECTION_OPENED follows when the server's WELCOME
+# arrives, and a server that does not admit the connection closes it before
+# (CONNECTION_CLOSED, "the peer refused the connection").
+proc ::Net::Ipc::connect {host port majorName secret} {
     if {$majorName eq ""} {
         return -code error "A connection needs a type"
     }
     if {[catch {socket $host $port} sock]} {
         return -code error "Could not connect to $host port $port: $sock"
     }
-    set connection [NewConnection $sock $majorName]
-    if {[catch {Send $connection [list HELLO $majorName [pid]]} message]} {
+    set connection [NewConnection $sock $majorName 0]
+    if {[catch {Send $connection [list HELLO $majorName [pid] $secret]} message]} {
         CloseConnection $connection
         return -code error "Could not connect to $host port $port: $message"
     }
@@ -281,8 +376,9 @@ proc ::Net::Ipc::Method {connection method args} {
 }
 
 # Makes the object of a connection over `sock` of type `majorName` and starts
-# reading from the socket. Returns the object.
-proc ::Net::Ipc::NewConnection {sock majorName} {
+# reading from the socket; `greetedAlready` tells whether the greetings were
+# exchanged (an accepted connection). Returns the object.
+proc ::Net::Ipc::NewConnection {sock majorName greetedAlready} {
     variable lastConnection
     variable connections
     variable owner
@@ -291,6 +387,7 @@ proc ::Net::Ipc::NewConnection {sock majorName} {
     variable major
     variable open
     variable peerPid
+    variable greeted
     variable waiting
     variable held
     variable outStrings
@@ -301,6 +398,7 @@ proc ::Net::Ipc::NewConnection {sock majorName} {
     set major($connection) $majorName
     set open($connection) 1
     set peerPid($connection) -1
+    set greeted($connection) $greetedAlready
     set waiting($connection) 0
     set held($connection) {}
     set outStrings($connection) {}
@@ -512,53 +610,118 @@ proc ::Net::Ipc::Send {connection message} {
     }
 }
 
-# A connection from a companion: read its greeting.
+# A connection from a companion: it waits for its greeting (see Admission at
+# the top of this file), the one waiting longest giving way when too many
+# wait.
 proc ::Net::Ipc::Accept {sock address port} {
     variable owner
     variable input
+    variable admission
+    variable lastAccepted
+    variable maximumWaitingSockets
+    variable admissionTimeout
+    while {[array size admission] > 0 && [array size admission] >= $maximumWaitingSockets} {
+        set oldest ""
+        foreach {waiting wait} [array get admission] {
+            if {$oldest eq "" || [lindex $wait 0] < [lindex $admission($oldest) 0]} {
+                set oldest $waiting
+            }
+        }
+        Refuse $oldest "too many connections were waiting for their greeting"
+    }
+    set serial [incr lastAccepted]
     set owner($sock) ""
     set input($sock) ""
+    set timer [after $admissionTimeout [list ::Net::Ipc::AdmissionTimedOut $sock $serial]]
+    set admission($sock) [list $serial $address $port $timer]
     fconfigure $sock -blocking 0 -translation binary -buffering full
     fileevent $sock readable [list ::Net::Ipc::Readable $sock]
 }
 
+# The wait of the socket accepted as number `serial` for its greeting is
+# over. A greeting that arrived meanwhile (the process may have been busy)
+# still counts.
+proc ::Net::Ipc::AdmissionTimedOut {sock serial} {
+    variable admission
+    variable admissionTimeout
+    Readable $sock
+    if {[info exists admission($sock)] && [lindex $admission($sock) 0] == $serial} {
+        Refuse $sock "no greeting arrived within $admissionTimeout ms"
+    }
+}
+
+# Closes the socket of a connection that was not admitted, without an
+# answer, and reports it with `reason`.
+proc ::Net::Ipc::Refuse {sock reason} {
+    variable admission
+    lassign $admission($sock) - address port
+    ForgetSocket $sock
+    set command ::_tcl_net_ConnectionManager_CONNECTION_REFUSED
+    if {[llength [info commands $command]] == 0} {
+        return
+    }
+    if {[catch {uplevel #0 [list $command $address $port $reason]} message]} {
+        after 0 [list error $message]
+    }
+}
+
 # The socket has data or reached its end: handle every whole frame, in order.
+# Before admission at most one greeting's worth is read (the rest stays in
+# the system's buffers); the peer's first frame decides the admission.
 # A frame may run a request that re-enters the event loop, where this
 # procedure runs again for the same socket: frames are taken from the shared
 # buffer one at a time, so they are handled in the order they arrived.
 proc ::Net::Ipc::Readable {sock} {
     variable input
+    variable admission
+    variable maximumHeaderDigits
+    variable maximumGreeting
     if {![info exists input($sock)]} {
         return
     }
-    if {[catch {read $sock} data]} {
-        DropSocket $sock "read failed: $data"
+    if {[info exists admission($sock)]} {
+        set room [expr {$maximumHeaderDigits + 1 + $maximumGreeting - [string length $input($sock)]}]
+        set failed [catch {read $sock [expr {max($room, 1)}]} data]
+    } else {
+        set failed [catch {read $sock} data]
+    }
+    if {$failed} {
+        PeerEnded $sock "read failed: $data"
         return
     }
     append input($sock) $data
     set ended [eof $sock]
     while {[info exists input($sock)]} {
-        if {[catch {TakeFrame $sock message} complete]} {
+        set limit [expr {[info exists admission($sock)] ? $maximumGreeting : ""}]
+        if {[catch {TakeFrame $sock message $limit} complete]} {
             DropSocket $sock "protocol error: $complete"
             return
         }
         if {!$complete} {
             break
         }
-        if {[catch {Dispatch $sock $message} problem]} {
+        if {[info exists admission($sock)]} {
+            if {[catch {CheckGreeting $message} greeting]} {
+                Refuse $sock $greeting
+                return
+            }
+            after cancel [lindex $admission($sock) 3]
+            unset admission($sock)
+            Greeted $sock {*}$greeting
+        } elseif {[catch {Dispatch $sock $message} problem]} {
             DropSocket $sock "protocol error: $problem"
             return
         }
     }
     if {$ended && [info exists input($sock)]} {
-        DropSocket $sock "the peer closed the connection"
+        PeerEnded $sock "the peer closed the connection"
     }
 }
 
 # Takes the first whole frame of the socket's buffer into `messageVar`: 1
-# when there was one, 0 when more bytes are needed. A broken frame is an
-# error.
-proc ::Net::Ipc::TakeFrame {sock messageVar} {
+# when there was one, 0 when more bytes are needed. A broken frame, or one
+# whose payload is longer than `limit` bytes (when not empty), is an error.
+proc ::Net::Ipc::TakeFrame {sock messageVar limit} {
     variable input
     variable maximumHeaderDigits
     upvar 1 $messageVar message
@@ -573,7 +736,11 @@ proc ::Net::Ipc::TakeFrame {sock messageVar} {
     if {![string is digit -strict $header] || [string length $header] > $maximumHeaderDigits} {
         error "bad frame header"
     }
-    set end [expr {$newline + [scan $header %lld]}]
+    set length [scan $header %lld]
+    if {$limit ne "" && $length > $limit} {
+        error "a frame of $length bytes where at most $limit are allowed"
+    }
+    set end [expr {$newline + $length}]
     if {[string length $input($sock)] <= $end} {
         return 0
     }
@@ -586,34 +753,62 @@ proc ::Net::Ipc::TakeFrame {sock messageVar} {
     return 1
 }
 
-# Handles one message received on `sock`. A message that breaks the protocol
-# is an error (the caller drops the socket).
+# Checks the first message of a socket not yet admitted: a greeting with the
+# server's secret answers {MAJORNAME PID}; anything else is an error naming
+# what was wrong (never echoing what the peer sent).
+proc ::Net::Ipc::CheckGreeting {message} {
+    if {[lindex $message 0] ne "HELLO" || [llength $message] != 4} {
+        error "the first message was not a greeting"
+    }
+    lassign $message - majorName peer secret
+    if {![SameSecret $secret $::Net::TcpIp::serverSecret]} {
+        error "the greeting did not hold the right secret"
+    }
+    if {$majorName eq "" || ![string is integer -strict $peer]} {
+        error "bad greeting"
+    }
+    return [list $majorName $peer]
+}
+
+# Whether the text `given` is the secret `expected` (never true for an
+# empty one). Every byte is compared whatever differs first, so the time
+# taken depends only on the lengths, which are no secret.
+proc ::Net::Ipc::SameSecret {given expected} {
+    set given [encoding convertto utf-8 $given]
+    set expected [encoding convertto utf-8 $expected]
+    if {$expected eq "" || [string length $given] != [string length $expected]} {
+        return 0
+    }
+    binary scan $given cu* givenBytes
+    binary scan $expected cu* expectedBytes
+    set difference 0
+    foreach a $givenBytes b $expectedBytes {
+        set difference [expr {$difference | ($a ^ $b)}]
+    }
+    return [expr {$difference == 0}]
+}
+
+# Handles one message received on the admitted (or connecting) socket
+# `sock`. A message that breaks the protocol is an error (the caller drops
+# the socket).
 proc ::Net::Ipc::Dispatch {sock message} {
     variable owner
     set connection $owner($sock)
     set kind [lindex $message 0]
-    set sizes {HELLO 3 WELCOME 2 CALL 3 RETURN 4 POST 2 STRING 3}
+    set sizes {WELCOME 2 CALL 3 RETURN 4 POST 2 STRING 3}
     if {![dict exists $sizes $kind] || [llength $message] != [dict get $sizes $kind]} {
         error "unexpected message \"[string range $kind 0 40]\""
     }
-    if {($connection eq "") != ($kind eq "HELLO")} {
-        error "unexpected message \"$kind\""
-    }
     switch -exact -- $kind {
-        HELLO {
-            lassign $message - majorName peer
-            if {$majorName eq "" || ![string is integer -strict $peer]} {
-                error "bad greeting"
-            }
-            Greeted $sock $majorName $peer
-        }
         WELCOME {
             variable peerPid
+            variable greeted
             lassign $message - peer
             if {![string is integer -strict $peer]} {
                 error "bad welcome"
             }
             set peerPid($connection) $peer
+            set greeted($connection) 1
             ::Utilities::CallbackListener::notify $connection CONNECTION_OPENED $peer
         }
         CALL {
@@ -658,7 +853,7 @@ proc ::Net::Ipc::Dispatch {sock message} {
 # answer, announce it, hand it to a waiter and tell its listeners.
 proc ::Net::Ipc::Greeted {sock majorName peer} {
     variable peerPid
-    set connection [NewConnection $sock $majorName]
+    set connection [NewConnection $sock $majorName 1]
     set peerPid($connection) $peer
     if {[catch {Send $connection [list WELCOME [pid]]}]} {
         # Lost at once (and never announced).
@@ -670,23 +865,45 @@ proc ::Net::Ipc::Greeted {sock majorName peer} {
     ::Utilities::CallbackListener::notify $connection CONNECTION_OPENED $peer
 }
 
-# The socket failed or broke the protocol: close it, and its connection.
+# The socket broke the protocol: close it, and its connection; a socket not
+# yet admitted is refused.
 proc ::Net::Ipc::DropSocket {sock reason} {
     variable owner
+    variable admission
+    if {[info exists admission($sock)]} {
+        Refuse $sock $reason
+    } elseif {[info exists owner($sock)]} {
+        ConnectionLost $owner($sock) $reason
+    }
+}
+
+# The peer closed the socket, or it failed: close it, and its connection.
+# A connecting end that had no WELCOME yet was refused by the server.
+proc ::Net::Ipc::PeerEnded {sock reason} {
+    variable owner
+    variable greeted
     if {![info exists owner($sock)]} {
         return
     }
     set connection $owner($sock)
-    if {$connection ne ""} {
-        ConnectionLost $connection $reason
-    } else {
+    if {$connection eq ""} {
         ForgetSocket $sock
+        return
     }
+    if {!$greeted($connection)} {
+        set reason "the peer refused the connection"
+    }
+    ConnectionLost $connection $reason
 }
 
 proc ::Net::Ipc::ForgetSocket {sock} {
     variable owner
     variable input
+    variable admission
+    if {[info exists admission($sock)]} {
+        after cancel [lindex $admission($sock) 3]
+        unset admission($sock)
+    }
     unset -nocomplain owner($sock) input($sock)
     catch {close $sock}
 }
@@ -728,7 +945,7 @@ proc ::Net::Ipc::CloseConnection {connection} {
     foreach id $async($connection) {
         unset -nocomplain answers($id)
     }
-    foreach field {socket major open peerPid waiting held outStrings inStrings async announced} {
+    foreach field {socket major open peerPid greeted waiting held outStrings inStrings async announced} {
         variable $field
         unset -nocomplain ${field}($connection)
     }

@@ -1,9 +1,13 @@
 # Package Net:Ipc:CommonSlave: the connection of a process driven by a master
 # application. The master starts the process with the address of its server
 # in MASTER_SERVER_HOST (127.0.0.1 when unset or empty) and
-# MASTER_SERVER_PORT; the process connects back as a connection whose type
-# is its application name ("Slave" when it has none) and then evaluates what
-# the master sends. When the master goes away the process exits.
+# MASTER_SERVER_PORT, and the secret that admits the process in
+# MASTER_SERVER_SECRET (beside the port: the master admits only the
+# processes it started, see the connection library). The process connects
+# back as a connection whose type is its application name ("Slave" when it
+# has none) and then evaluates what the master sends. When the master goes
+# away the process exits; when the master refuses the connection (a missing
+# or wrong secret) it says so on its standard error and exits with status 1.
 
 pelmar_package_require Net:Ipc
 
@@ -13,7 +17,9 @@ namespace eval ::Net::Ipc::CommonSlave {
 }
 
 # Connects to the master and returns the connection object. A missing
-# MASTER_SERVER_PORT or a master that cannot be reached is an error.
+# MASTER_SERVER_PORT or a master that cannot be reached is an error. The
+# secret is taken out of the environment, so that the processes this one
+# starts do not inherit it.
 proc ::Net::Ipc::CommonSlave::create_slave_ipc {} {
     variable masterConnection
     if {![info exists ::env(MASTER_SERVER_PORT)] || $::env(MASTER_SERVER_PORT) eq ""} {
@@ -23,6 +29,11 @@ proc ::Net::Ipc::CommonSlave::create_slave_ipc {} {
     if {[info exists ::env(MASTER_SERVER_HOST)] && $::env(MASTER_SERVER_HOST) ne ""} {
         set host $::env(MASTER_SERVER_HOST)
     }
+    set secret ""
+    if {[info exists ::env(MASTER_SERVER_SECRET)]} {
+        set secret $::env(MASTER_SERVER_SECRET)
+        unset ::env(MASTER_SERVER_SECRET)
+    }
     set name ""
     if {[llength [info commands ::Application::getCurrentApplicationName]] != 0} {
         set name [::Application::getCurrentApplicationName]
@@ -30,15 +41,22 @@ proc ::Net::Ipc::CommonSlave::create_slave_ipc {} {
     if {$name eq ""} {
         set name Slave
     }
-    set masterConnection [::Net::Ipc::connect $host $::env(MASTER_SERVER_PORT) $name]
+    set masterConnection [::Net::Ipc::connect $host $::env(MASTER_SERVER_PORT) $name $secret]
     ::Utilities::CallbackListener::addNewListener $masterConnection \
         ::Net::Ipc::CommonSlave::MasterEvent
     return $masterConnection
 }
 
 # The connection to the master closed: the process has nothing left to do.
+# Closed before the master's WELCOME (the peer's process id still unknown),
+# it was refused.
 proc ::Net::Ipc::CommonSlave::MasterEvent {connection event data} {
-    if {$event eq "CONNECTION_CLOSED"} {
-        exit 0
+    if {$event ne "CONNECTION_CLOSED"} {
+        return
     }
+    if {[::Net::Ipc::getConnectionProcessId $connection] == -1} {
+        puts stderr "The master refused the connection."
+        exit 1
+    }
+    exit 0
 }

@@ -1,0 +1,142 @@
+#include "lambda/Lambda.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <typeinfo>
+
+#include "dwarf2/DwarfUtil.h"
+#include "dwarf2/TargetMemory.h"
+#include "lambda/LambdaKinds.h"
+#include "tcl/TclObject.h"
+#include "utl/Exception.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace lambda {
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::ByteBlock;
+using _jyx_telva_utl::CExceptionHandler;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::StringBuffer;
+
+// ---- Base -----------------------------------------------------------------------
+
+Lambda::~Lambda() {}
+
+void Lambda::fail() { CExceptionHandler::throwCException(); }
+
+uint32_t Lambda::computeDeref() const { return impl::readPointedWord(compute()); }
+
+const Lambda* Lambda::deref() const { return new DerefLambda(this); }
+
+const Lambda* Lambda::shift(int32_t offset) const {
+    if (offset == 0) return this;
+    return new ShiftLambda(this, offset);
+}
+
+const Lambda* Lambda::index(const Lambda* indexLambda, int elementSize) const {
+    return new IndexLambda(this, indexLambda, elementSize);
+}
+
+const Lambda* Lambda::dwarf(const ByteBlock& expression) const {
+    return new DwarfExprLambda(this, expression);
+}
+
+const Lambda* Lambda::castToMostDerived() const {
+    // The virtual table pointer, 8 bytes back to the offset-to-top word, its
+    // value; added to this address.
+    return index(deref()->shift(-8)->deref(), 1);
+}
+
+uint32_t Lambda::computeAndCheckCException(uint32_t fallback) const {
+    if (!__atomic_load_n(&CExceptionHandler::handlerInitialized, __ATOMIC_ACQUIRE)) {
+        CExceptionHandler::initHandler();
+    }
+    sigjmp_buf* volatile savedBuf = CExceptionHandler::current_jmp_buf;
+    volatile bool savedMode = CExceptionHandler::handling_bad_pointer;
+    volatile uint32_t result = fallback;
+    sigjmp_buf here;
+    CExceptionHandler::current_jmp_buf = &here;
+    CExceptionHandler::handling_bad_pointer = true;
+    try {
+        // The evaluation below creates no object with a destructor, so a
+        // jump back here leaves nothing behind.
+        if (sigsetjmp(here, 0) == 0) result = compute();
+    } catch (...) {
+        CExceptionHandler::current_jmp_buf = savedBuf;
+        CExceptionHandler::handling_bad_pointer = savedMode;
+        throw;
+    }
+    CExceptionHandler::current_jmp_buf = savedBuf;
+    CExceptionHandler::handling_bad_pointer = savedMode;
+    return result;
+}
+
+void Lambda::readMemoryInGDB(unsigned count, void* destination) const {
+    impl::readMemoryInGDB(computeInGDB(), count, destination);
+}
+
+int32_t Lambda::computePointedLongInGDB() const { return impl::pointedLongInGDB(computeInGDB()); }
+
+int32_t Lambda::computePointedIntegerInGDB() const {
+    return impl::pointedIntegerInGDB(computeInGDB());
+}
+
+// ---- Helpers of the kinds ---------------------------------------------------------
+
+namespace impl {
+
+uint32_t readPointedWord(uint32_t address) {
+    if (address < 1024 || address % 4 != 0) Lambda::fail();
+    return _jyx_telva_dwarf2::memory::readWord(address);
+}
+
+void readMemoryInGDB(uint32_t address, unsigned count, void* destination) {
+    TclObject command;
+    command.makeEmptyList();
+    command << "gdb_read_mem" << address << count;
+    // The bytes of the answer's byte-array form: its text form would carry
+    // every byte above 0x7f as two.
+    ByteBlock bytes = command.eval_ex().getByteBlock();
+    if (bytes.getLength() != count) Exception::throwException("Can not read the whole object");
+    if (count != 0) std::memcpy(destination, bytes.getData(), count);
+}
+
+uint32_t readWordInGDB(uint32_t address) {
+    uint8_t bytes[4];
+    readMemoryInGDB(address, 4, bytes);
+    uint32_t word;
+    _jyx_telva_dwarf2::calculator::DwarfUtil::read_address(bytes, &word);
+    return word;
+}
+
+namespace {
+// gdb_eval_silent "*(TYPE*)(ADDRESS)" x, its answer read by `get`.
+template <class Get>
+int32_t pointedValueInGDB(const char* type, uint32_t address, Get get) {
+    StringBuffer text;
+    text << "*(" << type << "*)(" << address << ")";
+    TclObject command;
+    command.makeEmptyList();
+    command << "gdb_eval_silent" << text.makeString() << "x";
+    return int32_t(get(command.eval_ex()));
+}
+}  // namespace
+
+int32_t pointedLongInGDB(uint32_t address) {
+    return pointedValueInGDB("long", address, [](const TclObject& v) { return v.getLong_ex(); });
+}
+
+int32_t pointedIntegerInGDB(uint32_t address) {
+    return pointedValueInGDB("int", address, [](const TclObject& v) { return v.getInteger_ex(); });
+}
+
+bool sameKind(const Lambda* self, const Lambda* other) {
+    return other != nullptr && typeid(*self) == typeid(*other);
+}
+
+}  // namespace impl
+
+}  // namespace lambda
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,226 @@
+#include "DebuggeeFacts.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include "tcl/TclObject.h"
+
+#ifndef MAP_FIXED_NOREPLACE
+#define MAP_FIXED_NOREPLACE 0x100000
+#endif
+
+namespace debuggee {
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::ByteBlock;
+
+namespace {
+
+std::string hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", v);
+    return text;
+}
+
+// Fresh zeroed memory at exactly [start, start + size), or an error naming
+// the range.
+void* mapAt(uint32_t start, size_t size, const char* what) {
+    void* want = reinterpret_cast<void*>(uintptr_t(start));
+    void* got = mmap(want, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (got == want) return got;
+    int error = errno;
+    if (got != MAP_FAILED) munmap(got, size);
+    throw std::runtime_error(std::string("cannot map ") + what + " at [" + hex(start) + ", " +
+                             hex(uint32_t(start + size)) + "): " +
+                             (got == MAP_FAILED ? std::strerror(error)
+                                                : "the system placed it elsewhere") +
+                             " (the range is in use by the test process)");
+}
+
+}  // namespace
+
+// ---- Records ----------------------------------------------------------------------
+
+const std::string& Record::after(const char* key) const {
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == key) return words[i + 1];
+    }
+    throw std::runtime_error(std::string("no \"") + key + "\" in facts record: " + kind());
+}
+
+bool Record::has(const char* key) const {
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == key) return true;
+    }
+    return false;
+}
+
+uint32_t Record::toNumber(const std::string& word) {
+    size_t used = 0;
+    unsigned long long value = std::stoull(word, &used, 0);
+    if (used != word.size() || value > 0xFFFFFFFFull) {
+        throw std::runtime_error("not a 32-bit number in facts: " + word);
+    }
+    return uint32_t(value);
+}
+
+ByteBlock Record::toBytes(const std::string& word) {
+    if (word == "-") return ByteBlock();
+    if (word.size() % 2 != 0) throw std::runtime_error("odd byte string in facts: " + word);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < word.size(); i += 2) {
+        bytes.push_back(uint8_t(std::stoul(word.substr(i, 2), nullptr, 16)));
+    }
+    return ByteBlock(bytes.data(), unsigned(bytes.size()));
+}
+
+// ---- Facts ---------------------------------------------------------------------------
+
+Facts::Facts(const std::string& dir) : directory(dir) {
+    std::ifstream in(dir + "/facts.txt");
+    if (!in) {
+        throw std::runtime_error("no harness facts in " + dir +
+                                 " (the CTest fixture debuggee.harness writes them)");
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream split(line);
+        Record record;
+        std::string word;
+        while (split >> word) record.words.push_back(word);
+        if (record.words.empty()) continue;
+        if (record.kind() == "stop") {
+            Stop stop;
+            stop.name = record.name();
+            stop.pc = record.number("pc");
+            stop.cfa = record.number("cfa");
+            stops.push_back(stop);
+        } else if (record.kind() == "reg" && !stops.empty()) {
+            uint32_t number = Record::toNumber(record.words.at(1));
+            if (number < 9) stops.back().registers[number] = Record::toNumber(record.words.at(2));
+        } else if (!stops.empty()) {
+            stops.back().records.push_back(record);
+        }
+        records.push_back(record);
+    }
+    if (records.empty()) throw std::runtime_error("empty harness facts in " + dir);
+}
+
+const Facts* Facts::loadAndMap(const std::string& dir) {
+    auto* facts = new Facts(dir);
+    mapDumps(*facts);
+    return facts;
+}
+
+const Facts& Facts::unoptimized() {
+    static const Facts* facts = loadAndMap(V2_DEBUGGEE_FACTS "/O0");
+    return *facts;
+}
+
+const Facts& Facts::optimized() {
+    static const Facts* facts = loadAndMap(V2_DEBUGGEE_FACTS "/O2");
+    return *facts;
+}
+
+std::vector<Record> Facts::all(const char* kind) const {
+    std::vector<Record> found;
+    for (const Record& r : records) {
+        if (r.kind() == kind) found.push_back(r);
+    }
+    return found;
+}
+
+const Record& Facts::one(const char* kind, const char* name) const {
+    for (const Record& r : records) {
+        if (r.kind() == kind && r.words.size() > 1 && r.name() == name) return r;
+    }
+    throw std::runtime_error(std::string("no facts record ") + kind + " " + name);
+}
+
+std::vector<uint32_t> Facts::elements(const char* container) const {
+    std::vector<uint32_t> found;
+    for (const Record& r : records) {
+        if (r.kind() == "element" && r.name() == container) {
+            found.push_back(Record::toNumber(r.words.at(3)));
+        }
+    }
+    return found;
+}
+
+void mapDumps(const Facts& facts) {
+    for (const Record& r : facts.all("dump")) {
+        uint32_t start = Record::toNumber(r.words.at(1));
+        uint32_t end = Record::toNumber(r.words.at(2));
+        std::string file = facts.directory + "/" + r.words.at(3);
+        void* memory = mapAt(start, end - start, ("the dump " + file).c_str());
+        std::ifstream in(file, std::ios::binary);
+        if (!in.read(static_cast<char*>(memory), end - start)) {
+            throw std::runtime_error("short dump file " + file);
+        }
+    }
+}
+
+// ---- Arena -----------------------------------------------------------------------------
+
+namespace {
+const uint32_t kArenaStart = 0x20000000;
+const size_t kArenaSize = 64u << 20;
+uint8_t* arenaBase = nullptr;
+size_t arenaUsed = 0;
+size_t arenaHighWater = 0;
+}  // namespace
+
+uint8_t* arenaAllocate(size_t bytes) {
+    if (arenaBase == nullptr) {
+        arenaBase = static_cast<uint8_t*>(mapAt(kArenaStart, kArenaSize, "the test arena"));
+    }
+    size_t start = (arenaUsed + 15) & ~size_t(15);
+    if (start + bytes > kArenaSize) throw std::runtime_error("the test arena is full");
+    arenaUsed = start + bytes;
+    if (arenaUsed > arenaHighWater) arenaHighWater = arenaUsed;
+    return arenaBase + start;
+}
+
+void resetArena() {
+    if (arenaBase != nullptr) std::memset(arenaBase, 0, arenaHighWater);
+    arenaUsed = 0;
+    arenaHighWater = 0;
+}
+
+// ---- Interpreter ---------------------------------------------------------------------
+
+Tcl_Interp* newInterpreter() {
+    static std::once_flag found;
+    std::call_once(found, [] { Tcl_FindExecutable(nullptr); });
+    // Parenthesised: the real entry point, not the stubs table's.
+    Tcl_Interp* interp = (Tcl_CreateInterp)();
+    if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) {
+        throw std::runtime_error("no Tcl 8.6 interpreter");
+    }
+    TclObject::initInterpreter(interp);
+    return interp;
+}
+
+void loadStandIns(Tcl_Interp* interp) {
+    std::string script = std::string("source {") + V2_DEBUGGEE_SOURCE +
+                         "/gdb_stand_in.tcl}; ::debuggee::load {" + V2_DEBUGGEE_FACTS + "/O0}";
+    if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+        throw std::runtime_error(std::string("the debugger stand-ins do not load: ") +
+                                 Tcl_GetStringResult(interp));
+    }
+}
+
+void deleteInterpreter(Tcl_Interp* interp) {
+    TclObject::initInterpreter(nullptr);
+    Tcl_DeleteInterp(interp);
+}
+
+}  // namespace debuggee

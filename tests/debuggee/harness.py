@@ -1,0 +1,610 @@
+# Runs inside gdb (gdb -batch -nx -x harness.py), attached to the fixture
+# program under qemu-i386, and writes what gdb answers about it to a facts
+# file, with the memory those answers lie in dumped beside it.
+#
+# Environment (set by run-harness.sh):
+#   FIXTURE_PROGRAM  the 32-bit program (built from fixture.cc)
+#   FIXTURE_SOURCE   fixture.cc, for the "harness-stop:" line markers
+#   FIXTURE_SOCKET   qemu's gdbstub socket
+#   FIXTURE_OUT      directory for facts.txt and the dumps
+#   FIXTURE_MODE     "O0": stop in fixture_frame and record frames, objects,
+#                    containers and memory; "O2": step through
+#                    fixture_optimized and record location lists per pc,
+#                    with the stack dumped at its entry
+#
+# facts.txt: one record per line, words separated by blanks, numbers in
+# hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
+# empty one). Records:
+#   program PATH
+#   stop NAME pc PC cfa CFA            starts a stop; the records up to the
+#   reg DWARFNO VALUE                    next "stop" belong to it
+#   function NAME low LOW high HIGH framebase BYTES
+#   global NAME address ADDR location BYTES
+#   variable NAME address ADDR location BYTES kind value|reference
+#                                      a parameter or local of the stop's
+#                                      function (kind reference: ADDR is
+#                                      the object the reference names)
+#   loclist NAME list BYTES entry BEGIN END BYTES unsupported 0|1 gdb ADDR|none
+#   loclist NAME list BYTES entry none gdb ADDR|none
+#                                      BYTES of "list" start with the 0 that
+#                                      marks a location list; "entry" is the
+#                                      entry readelf shows covering the pc
+#   virtualbase OBJECT CLASS BASE from ADDR to ADDR expression BYTES
+#   member CLASS FIELD offset N object OBJECT address ADDR
+#   cast POINTER subobject ADDR whole ADDR
+#   container KIND NAME start ADDR finish ADDR elementsize N count N
+#                                      KIND vector or deque: the addresses of
+#                                      "_M_start" and "_M_finish"
+#   container list NAME anchor ADDR elementsize N count N
+#   element NAME INDEX ADDR            as the standard library gives it
+#   dump START END FILE                memory [START, END) in FILE (relative)
+import os
+import re
+import struct
+import subprocess
+
+import gdb
+
+PROGRAM = os.environ["FIXTURE_PROGRAM"]
+SOURCE = os.environ["FIXTURE_SOURCE"]
+SOCKET = os.environ["FIXTURE_SOCKET"]
+OUT = os.environ["FIXTURE_OUT"]
+MODE = os.environ["FIXTURE_MODE"]
+PAGE = 4096
+
+# gdb register names by DWARF register number (i386 System V ABI).
+DWARF_REGISTERS = ["eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "eip"]
+
+# Objects whose virtual bases are checked, the pointers whose whole object
+# is checked, and the containers with the table of their element addresses.
+VIRTUAL_OBJECTS = ["gDiamond", "gMixed", "localDiamond"]
+CASTS = [("gSecondBase", "gMulti"), ("gMixedSecond", "gMixed"), ("gVirtualBase", "gDiamond")]
+MEMBERS = [("Multi", "m", "gMulti"), ("Single", "s", "gSingle"), ("Diamond", "d", "gDiamond")]
+CONTAINERS = [
+    ("vector", "gVector", "fixture_vector_elements"),
+    ("vector", "gPoints", "fixture_points_elements"),
+    ("vector", "gEmptyVector", None),
+    ("deque", "gDeque", "fixture_deque_elements"),
+    ("deque", "gBigDeque", "fixture_big_deque_elements"),
+    ("list", "gList", "fixture_list_elements"),
+    ("list", "gPointList", "fixture_point_list_elements"),
+    ("list", "gEmptyList", None),
+    ("list", "localList", "fixture_local_list_elements"),
+]
+
+
+class HarnessError(Exception):
+    pass
+
+
+def hexbytes(data):
+    return data.hex() if data else "-"
+
+
+def evaluate(expression):
+    return int(gdb.parse_and_eval(expression)) & 0xFFFFFFFF
+
+
+# ---- The program's debug information, as readelf prints it ---------------
+
+
+class Die:
+    def __init__(self, depth, offset, tag, parent):
+        self.depth = depth
+        self.offset = offset
+        self.tag = tag
+        self.parent = parent
+        self.children = []
+        self.attributes = {}
+
+    def name(self):
+        value = self.attributes.get("DW_AT_name")
+        if value is None:
+            return None
+        match = re.match(r"\(indirect string, offset: 0x[0-9a-f]+\): (.*)$", value)
+        return match.group(1) if match else value
+
+    def block(self, attribute):
+        """The bytes of an expression attribute, or None when it is not one."""
+        value = self.attributes.get(attribute)
+        if value is None:
+            return None
+        match = re.match(r"(\d+) byte block: ((?:[0-9a-f]+ ?)*)", value)
+        if not match:
+            return None
+        data = bytes(int(b, 16) for b in match.group(2).split())
+        if len(data) != int(match.group(1)):
+            raise HarnessError("block of %s cut short: %s" % (attribute, value))
+        return data
+
+    def location_list(self):
+        value = self.attributes.get("DW_AT_location", "")
+        match = re.match(r"0x([0-9a-f]+) \(location list\)", value)
+        return int(match.group(1), 16) if match else None
+
+    def reference(self, attribute):
+        match = re.match(r"<0x([0-9a-f]+)>", self.attributes.get(attribute, ""))
+        return int(match.group(1), 16) if match else None
+
+    def number(self, attribute):
+        value = self.attributes.get(attribute)
+        if value is None:
+            return None
+        match = re.match(r"(0x[0-9a-f]+|\d+)\s*$", value)
+        return int(match.group(1), 0) if match else None
+
+
+def read_dies():
+    """The DIEs of the fixture's compilation unit, by offset, and its root."""
+    text = subprocess.run(["readelf", "--debug-dump=info", PROGRAM], check=True,
+                          capture_output=True, text=True).stdout
+    dies = {}
+    root = None
+    stack = []
+    current = None
+    for line in text.splitlines():
+        header = re.match(r"\s*<(\d+)><([0-9a-f]+)>: Abbrev Number: (\d+)(?: \((\w+)\))?", line)
+        if header:
+            depth = int(header.group(1))
+            if header.group(3) == "0":
+                current = None
+                continue
+            while stack and stack[-1].depth >= depth:
+                stack.pop()
+            parent = stack[-1] if stack else None
+            current = Die(depth, int(header.group(2), 16), header.group(4), parent)
+            if parent is not None:
+                parent.children.append(current)
+            dies[current.offset] = current
+            stack.append(current)
+            if depth == 0 and root is None:
+                root = current
+            continue
+        attribute = re.match(r"\s*<[0-9a-f]+>\s+(DW_AT_\w+)\s*: (.*)$", line)
+        if attribute and current is not None:
+            current.attributes[attribute.group(1)] = attribute.group(2).rstrip()
+    for die in dies.values():
+        if die.tag == "DW_TAG_compile_unit" and (die.name() or "").endswith("fixture.cc"):
+            return dies, die
+    raise HarnessError("no compilation unit of fixture.cc in " + PROGRAM)
+
+
+def find_child(die, tag, name):
+    for child in die.children:
+        if child.tag == tag and child.name() == name:
+            return child
+    return None
+
+
+def find_function(unit, name):
+    for child in unit.children:
+        if child.tag == "DW_TAG_subprogram" and child.name() == name and \
+                "DW_AT_frame_base" in child.attributes:
+            return child
+    raise HarnessError("no function " + name)
+
+
+def function_range(function):
+    low = function.number("DW_AT_low_pc")
+    length = function.number("DW_AT_high_pc")
+    if low is None or length is None:
+        raise HarnessError("function %s has no single range" % function.name())
+    return low, low + length
+
+
+def frame_variables(function):
+    """The parameters and locals of a function, nested blocks included."""
+    found = []
+    pending = list(function.children)
+    while pending:
+        die = pending.pop(0)
+        if die.tag in ("DW_TAG_formal_parameter", "DW_TAG_variable") and die.name():
+            found.append(die)
+        elif die.tag == "DW_TAG_lexical_block":
+            pending.extend(die.children)
+    return found
+
+
+def section(name):
+    """The bytes of one section of the program and, for loaded ones, its
+    address (ELF32, little-endian)."""
+    with open(PROGRAM, "rb") as f:
+        image = f.read()
+    shoff, = struct.unpack_from("<I", image, 0x20)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", image, 0x2E)
+    headers = [struct.unpack_from("<IIIIIIIIII", image, shoff + i * shentsize) for i in range(shnum)]
+    names = headers[shstrndx]
+    for h in headers:
+        end = image.index(b"\0", names[4] + h[0])
+        if image[names[4] + h[0]:end].decode() == name:
+            return image[h[4]:h[4] + h[5]], h[3]
+    raise HarnessError("no section " + name)
+
+
+def allocated_sections():
+    """[start, end) of every section loaded into memory."""
+    text = subprocess.run(["readelf", "-S", "-W", PROGRAM], check=True,
+                          capture_output=True, text=True).stdout
+    ranges = []
+    for line in text.splitlines():
+        match = re.match(r"\s*\[\s*\d+\]\s+(\S+)\s+\S+\s+([0-9a-f]{8})\s+[0-9a-f]+\s+([0-9a-f]+)\s+\S+\s+(\S*)", line)
+        if match and "A" in match.group(4) and int(match.group(2), 16) != 0:
+            start = int(match.group(2), 16)
+            ranges.append((start, start + int(match.group(3), 16)))
+    return ranges
+
+
+# ---- Location lists: raw bytes and readelf's reading of them ---------------
+
+
+def raw_location_list(debug_loc, offset):
+    """The list at offset as the calculator takes it: a 0 byte, then the
+    entries up to and including the end-of-list entry. Also the entries as
+    (begin, end, expression) tuples, base-address entries as (None, base)."""
+    entries = []
+    position = offset
+    while True:
+        begin, end = struct.unpack_from("<II", debug_loc, position)
+        position += 8
+        if begin == 0 and end == 0:
+            break
+        if begin == 0xFFFFFFFF:
+            entries.append((None, end, None))
+            continue
+        length, = struct.unpack_from("<H", debug_loc, position)
+        entries.append((begin, end, debug_loc[position + 2:position + 2 + length]))
+        position += 2 + length
+    return b"\0" + debug_loc[offset:position], entries
+
+
+def readelf_location_lists():
+    """readelf's entries of every list: offset -> [(begin, end, text)], a
+    base-address entry as (None, base, text). A list starts at the first
+    offset line after the previous list's end that is not a view pair;
+    entries stand on that line or on the lines below it."""
+    text = subprocess.run(["readelf", "--debug-dump=loc", PROGRAM], check=True,
+                          capture_output=True, text=True).stdout
+    lists = {}
+    current = None
+    for line in text.splitlines():
+        start = re.match(r"\s*([0-9a-f]{8}) ", line)
+        if start and "location view pair" not in line:
+            if "<End of list>" in line:
+                current = None
+                continue
+            if current is None:
+                current = lists.setdefault(int(start.group(1), 16), [])
+        entry = re.search(r"\b([0-9a-f]{8}) ([0-9a-f]{8}) \((.*)\)\s*$", line)
+        if entry and current is not None:
+            if entry.group(3) == "base address":
+                current.append((None, int(entry.group(2), 16), entry.group(3)))
+            else:
+                current.append((int(entry.group(1), 16), int(entry.group(2), 16), entry.group(3)))
+    return lists
+
+
+# ---- Talking to gdb ----------------------------------------------------------
+
+
+def connect():
+    gdb.execute("set pagination off")
+    gdb.execute("set confirm off")
+    gdb.execute("file " + PROGRAM)
+    gdb.execute("target remote " + SOCKET)
+
+
+def cfa():
+    text = gdb.execute("info frame", to_string=True)
+    match = re.search(r"frame at (0x[0-9a-f]+)", text)
+    if not match:
+        raise HarnessError("no frame address in: " + text)
+    return int(match.group(1), 16)
+
+
+def registers():
+    frame = gdb.selected_frame()
+    return [int(frame.read_register(name)) & 0xFFFFFFFF for name in DWARF_REGISTERS]
+
+
+def address_of(name):
+    """gdb's address of a variable, or None when it has none (a register,
+    a computed value, optimised out)."""
+    try:
+        return evaluate("&" + name)
+    except gdb.error:
+        return None
+
+
+def marker_line(name):
+    with open(SOURCE) as f:
+        for number, line in enumerate(f, 1):
+            if "harness-stop: " + name in line:
+                return number
+    raise HarnessError("no harness-stop marker " + name)
+
+
+class Facts:
+    def __init__(self):
+        self.lines = ["program " + PROGRAM]
+        self.pages = set()
+
+    def add(self, *words):
+        self.lines.append(" ".join(str(w) for w in words))
+
+    def keep(self, start, size):
+        """Marks the memory [start, start + size) for dumping."""
+        first = start & ~(PAGE - 1)
+        for page in range(first, start + max(size, 1), PAGE):
+            self.pages.add(page)
+
+    def stop(self, name):
+        pc = registers()[8]
+        self.add("stop", name, "pc", hex(pc), "cfa", hex(cfa()))
+        for number, value in enumerate(registers()):
+            self.add("reg", number, hex(value))
+
+    def dump(self):
+        runs = []
+        for page in sorted(self.pages):
+            if runs and runs[-1][1] == page:
+                runs[-1][1] = page + PAGE
+            else:
+                runs.append([page, page + PAGE])
+        for start, end in runs:
+            name = "dump-%08x.bin" % start
+            gdb.execute("dump binary memory %s 0x%x 0x%x" % (os.path.join(OUT, name), start, end))
+            self.add("dump", hex(start), hex(end), name)
+
+    def write(self):
+        with open(os.path.join(OUT, "facts.txt"), "w") as f:
+            f.write("\n".join(self.lines) + "\n")
+
+
+# ---- The -O0 stop -----------------------------------------------------------
+
+
+def record_frame(facts, unit, function):
+    low, high = function_range(function)
+    framebase = function.block("DW_AT_frame_base")
+    facts.add("function", function.name(), "low", hex(low), "high", hex(high),
+              "framebase", hexbytes(framebase))
+    for die in frame_variables(function):
+        location = die.block("DW_AT_location")
+        if location is None:
+            continue
+        name = die.name()
+        value = gdb.parse_and_eval(name)
+        kind = "reference" if value.type.code == gdb.TYPE_CODE_REF else "value"
+        address = evaluate("&" + name)
+        facts.add("variable", name, "address", hex(address), "location", hexbytes(location),
+                  "kind", kind)
+        facts.keep(address, value.type.strip_typedefs().target().sizeof
+                   if kind == "reference" else value.type.sizeof)
+
+
+def record_globals(facts, unit):
+    for die in unit.children:
+        if die.tag != "DW_TAG_variable" or not die.name():
+            continue
+        location = die.block("DW_AT_location")
+        if location is None or location[0] != 0x03:
+            continue
+        address = evaluate("&" + die.name())
+        facts.add("global", die.name(), "address", hex(address), "location", hexbytes(location))
+
+
+def class_die(dies, unit, name):
+    for die in unit.children:
+        if die.tag in ("DW_TAG_structure_type", "DW_TAG_class_type") and die.name() == name and \
+                "DW_AT_declaration" not in die.attributes:
+            return die
+    raise HarnessError("no class " + name)
+
+
+def record_virtual_bases(facts, dies, unit):
+    """Every virtual base of every class in the objects' hierarchies, from
+    the subobject of that class to the subobject of the base."""
+    for obj in VIRTUAL_OBJECTS:
+        root = gdb.parse_and_eval(obj).type.strip_typedefs().name
+        pending = [root]
+        seen = set()
+        while pending:
+            name = pending.pop()
+            if name in seen:
+                continue
+            seen.add(name)
+            for child in class_die(dies, unit, name).children:
+                if child.tag != "DW_TAG_inheritance":
+                    continue
+                base = dies[child.reference("DW_AT_type")].name()
+                pending.append(base)
+                expression = child.block("DW_AT_data_member_location")
+                if expression is None:
+                    continue
+                start = evaluate("(%s*)&%s" % (name, obj))
+                end = evaluate("(%s*)(%s*)&%s" % (base, name, obj))
+                facts.add("virtualbase", obj, name, base, "from", hex(start), "to", hex(end),
+                          "expression", hexbytes(expression))
+                size = int(gdb.parse_and_eval(obj).type.sizeof)
+                facts.keep(evaluate("&" + obj), size)
+                # The virtual table words the expression reads.
+                vtable = evaluate("*(unsigned*)(%s*)&%s" % (name, obj))
+                facts.keep(vtable - 32, 64)
+
+
+def record_members(facts, dies, unit):
+    for cls, field, obj in MEMBERS:
+        member = find_child(class_die(dies, unit, cls), "DW_TAG_member", field)
+        offset = member.number("DW_AT_data_member_location")
+        address = evaluate("&%s.%s" % (obj, field))
+        facts.add("member", cls, field, "offset", offset, "object", obj, "address", hex(address))
+
+
+def record_casts(facts):
+    for pointer, whole in CASTS:
+        subobject = evaluate("(unsigned)" + pointer)
+        facts.add("cast", pointer, "subobject", hex(subobject), "whole", hex(evaluate("&" + whole)))
+        facts.keep(subobject, 4)
+        vtable = evaluate("*(unsigned*)" + pointer)
+        facts.keep(vtable - 32, 64)
+
+
+def record_containers(facts):
+    for kind, name, table in CONTAINERS:
+        value = gdb.parse_and_eval(name)
+        template = value.type.strip_typedefs()
+        element = template.template_argument(0)
+        facts.keep(evaluate("&" + name), value.type.sizeof)
+        if kind == "list":
+            anchor = evaluate("&%s._M_impl._M_node" % name)
+            count = int(gdb.parse_and_eval("%s._M_impl._M_node._M_size" % name))
+            facts.add("container", "list", name, "anchor", hex(anchor), "elementsize",
+                      element.sizeof, "count", count)
+        else:
+            start = evaluate("&%s._M_impl._M_start" % name)
+            finish = evaluate("&%s._M_impl._M_finish" % name)
+            if kind == "vector":
+                begin = evaluate("%s._M_impl._M_start" % name)
+                end = evaluate("%s._M_impl._M_finish" % name)
+                count = (end - begin) // element.sizeof
+            else:
+                count = int(gdb.parse_and_eval("%s._M_impl._M_finish - %s._M_impl._M_start"
+                                               % (name, name)))
+                the_map = evaluate("%s._M_impl._M_map" % name)
+                facts.keep(the_map, 4 * int(gdb.parse_and_eval("%s._M_impl._M_map_size" % name)))
+            facts.add("container", kind, name, "start", hex(start), "finish", hex(finish),
+                      "elementsize", element.sizeof, "count", count)
+        if table is None:
+            continue
+        entries = int(gdb.parse_and_eval("sizeof(%s) / sizeof(%s[0])" % (table, table)))
+        if entries != count:
+            raise HarnessError("%s holds %d elements, its table %d" % (name, count, entries))
+        for i in range(count):
+            address = evaluate("%s[%d]" % (table, i))
+            facts.add("element", name, i, hex(address))
+            facts.keep(address, element.sizeof)
+            if kind == "list":
+                facts.keep(address - 8, 8)
+
+
+def run_unoptimized():
+    dies, unit = read_dies()
+    connect()
+    line = marker_line("frame")
+    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), line))
+    gdb.execute("continue")
+    facts = Facts()
+    facts.stop("frame")
+    function = find_function(unit, "fixture_frame")
+    record_frame(facts, unit, function)
+    record_globals(facts, unit)
+    record_virtual_bases(facts, dies, unit)
+    record_members(facts, dies, unit)
+    record_casts(facts)
+    record_containers(facts)
+    # The stack of the frame and its caller, and the whole loaded program.
+    esp = registers()[4]
+    facts.keep(esp, cfa() + 256 - esp)
+    for start, end in allocated_sections():
+        facts.keep(start, end - start)
+    facts.dump()
+    facts.write()
+
+
+# ---- The -O2 walk -------------------------------------------------------------
+
+UNSUPPORTED = re.compile(r"DW_OP_stack_value|DW_OP_piece|DW_OP_implicit|DW_OP_GNU_entry_value")
+
+
+def run_optimized():
+    dies, unit = read_dies()
+    debug_loc, _ = section(".debug_loc")
+    readelf_lists = readelf_location_lists()
+    function = find_function(unit, "fixture_optimized")
+    low, high = function_range(function)
+    variables = frame_variables(function)
+    lists = {}
+    for die in variables:
+        offset = die.location_list()
+        if offset is None:
+            continue
+        raw, entries = raw_location_list(debug_loc, offset)
+        shown = readelf_lists.get(offset)
+        if shown is None or [(b, e) for b, e, _ in shown] != [(b, e) for b, e, _ in entries]:
+            raise HarnessError("readelf and the raw list at 0x%x differ: %s / %s"
+                               % (offset, shown, entries))
+        lists[die.name()] = (raw, entries, shown)
+    if not lists:
+        raise HarnessError("fixture_optimized has no location lists")
+    unit_base = unit.number("DW_AT_low_pc") or 0
+    if unit_base != 0:
+        raise HarnessError("the unit's base address is 0x%x, not 0" % unit_base)
+
+    connect()
+    gdb.execute("break *0x%x" % low)
+    gdb.execute("continue")
+    gdb.execute("delete")
+    facts = Facts()
+    facts.add("function", function.name(), "low", hex(low), "high", hex(high),
+              "framebase", hexbytes(function.block("DW_AT_frame_base")))
+    # The stack as it is at the function's entry: what the list entries
+    # read there (the argument slots) does not change in the function.
+    esp = registers()[4]
+    facts.keep(esp - 256, cfa() + 256 - (esp - 256))
+    facts.dump()
+    seen = set()
+    for step in range(1000):
+        pc = registers()[8]
+        if pc < low or pc >= high:
+            break
+        if pc not in seen:
+            seen.add(pc)
+            facts.stop("pc-%x" % pc)
+            for die in variables:
+                name = die.name()
+                gdb_address = address_of(name)
+                shown_gdb = hex(gdb_address) if gdb_address is not None else "none"
+                location = die.block("DW_AT_location")
+                if location is not None:
+                    facts.add("variable", name, "address", shown_gdb, "location",
+                              hexbytes(location), "kind", "value")
+                    continue
+                if name not in lists:
+                    continue
+                raw, entries, shown = lists[name]
+                chosen = None
+                for index, (begin, end, text) in enumerate(shown):
+                    if begin is not None and begin <= pc < end:
+                        chosen = index
+                        break
+                if chosen is None:
+                    facts.add("loclist", name, "list", hexbytes(raw), "entry", "none",
+                              "gdb", shown_gdb)
+                else:
+                    begin, end, expression = entries[chosen]
+                    unsupported = 1 if UNSUPPORTED.search(shown[chosen][2]) else 0
+                    facts.add("loclist", name, "list", hexbytes(raw), "entry", hex(begin),
+                              hex(end), hexbytes(expression), "unsupported", unsupported,
+                              "gdb", shown_gdb)
+        gdb.execute("nexti", to_string=True)
+    else:
+        raise HarnessError("fixture_optimized did not return within 1000 steps")
+    facts.write()
+
+
+def main():
+    try:
+        if MODE == "O0":
+            run_unoptimized()
+        elif MODE == "O2":
+            run_optimized()
+        else:
+            raise HarnessError("unknown mode " + MODE)
+    except Exception as e:  # any failure ends gdb with a non-zero status
+        print("harness failed: %s: %s" % (type(e).__name__, e))
+        gdb.execute("kill")
+        os._exit(1)
+    gdb.execute("kill")
+
+
+main()

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs the fixture program under qemu-i386 with gdb attached to its gdbstub
+# on a Unix socket, once per build, and leaves gdb's answers and the memory
+# dumps in OUTDIR/<mode>/ (see harness.py).
+#   run-harness.sh OUTDIR SOURCE HARNESS MODE=PROGRAM...
+# No network: the stub listens on a socket file, debuginfod is off. Every
+# program run is bounded in time; qemu is ended when gdb is done.
+set -euo pipefail
+out=$1 source=$2 harness=$3
+shift 3
+
+# gdb reads nothing of the user's set-up and asks no server for debug files.
+export HOME=$out DEBUGINFOD_URLS=
+
+for run in "$@"; do
+  mode=${run%%=*} program=${run#*=}
+  dir=$out/$mode
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  socket=$dir/gdbstub.sock
+  # The guest's whole address space below 2 GiB: the tests map the dumps at
+  # their original addresses, which must lie in the low half of the host's
+  # address space even under AddressSanitizer. The O2 run gets a larger
+  # stack, which moves its frames away from the O0 run's: one test process
+  # may map the stack dumps of both.
+  options=(-R 0x80000000)
+  [ "$mode" = O2 ] && options+=(-s 0x1000000)
+  timeout 60 qemu-i386 "${options[@]}" -g "$socket" "$program" >"$dir/program.log" 2>&1 &
+  qemu=$!
+  for _ in $(seq 500); do
+    [ -S "$socket" ] && break
+    kill -0 "$qemu" 2>/dev/null || break
+    sleep 0.01
+  done
+  status=0
+  FIXTURE_PROGRAM=$program FIXTURE_SOURCE=$source FIXTURE_SOCKET=$socket \
+  FIXTURE_OUT=$dir FIXTURE_MODE=$mode \
+    timeout 60 gdb -batch -nx -iex "set debuginfod enabled off" \
+      -iex "set auto-load off" -x "$harness" >"$dir/gdb.log" 2>&1 || status=$?
+  kill "$qemu" 2>/dev/null || true
+  wait "$qemu" 2>/dev/null || true
+  if [ $status -ne 0 ] || [ ! -s "$dir/facts.txt" ]; then
+    echo "harness failed for $mode ($program), status $status:" >&2
+    cat "$dir/gdb.log" >&2
+    exit 1
+  fi
+  rm -f "$socket"
+done

@@ -1,0 +1,201 @@
+// Command execution under the enable rule and the command runner, the chain
+// command, and the enable link's command.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/Command.h"
+#include "document/DocumentManager.h"
+#include "document/DocumentTestSupport.h"
+#include "utl/Exception.h"
+
+namespace {
+
+using namespace document_test;
+using _jyx_telva_document::ChainCommand;
+using _jyx_telva_document::CommandRunner;
+using _jyx_telva_document::EnableLinkBase;
+
+// A runner that logs what it is asked and answers `enabled`.
+class LoggingRunner : public CommandRunner {
+  public:
+    explicit LoggingRunner(Log& log) : log(log) {}
+    void runCommand(Document* document, Command* command) override {
+        log.push_back("runner runs");
+        CommandRunner::runCommand(document, command);
+    }
+    bool isCommandEnabled(Document*, Command*) override {
+        log.push_back("runner asked");
+        return enabled;
+    }
+    Log& log;
+    bool enabled = true;
+};
+
+TEST_F(DocumentTest, ExecuteAppliesTheEnableRule) {
+    Log log;
+    Document* document = makeDocument(typeA(), "Doc");
+    LoggingCommand* always = hold(new LoggingCommand(log, "always"));
+    LoggingCommand* enabled = hold(new LoggingCommand(log, "enabled"));
+    LoggingCommand* disabled = hold(new LoggingCommand(log, "disabled"));
+    enabled->setEnabled(true);
+    disabled->setEnabled(false);
+    always->enabled = false;  // ignored: always enabled
+
+    for (LoggingCommand* command : {always, enabled, disabled}) command->execute(document);
+    EXPECT_EQ(log, (Log{"always@Doc", "enabled@Doc"}));
+    EXPECT_TRUE(always->isExecutionEnabled(document));
+    EXPECT_TRUE(enabled->isExecutionEnabled(document));
+    EXPECT_FALSE(disabled->isExecutionEnabled(document));
+    EXPECT_FALSE(always->isExecutionEnabled(nullptr));
+    log.clear();
+    always->execute(nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DocumentTest, TheCommandRunnerDecidesAndRunsUnlessTheCommandIsAlwaysEnabled) {
+    Log log;
+    Document* parent = makeDocument(typeA(), "Parent");
+    Document* document = makeDocument(typeB(), "Doc");
+    document->inherit(parent);
+    LoggingRunner* runner = hold(new LoggingRunner(log));
+    parent->setCommandRunner(runner);
+    LoggingCommand* always = hold(new LoggingCommand(log, "always"));
+    LoggingCommand* ruled = hold(new LoggingCommand(log, "ruled"));
+    ruled->setEnabled(false);  // the runner's answer counts, not this one
+
+    always->execute(document);
+    EXPECT_EQ(log, (Log{"runner runs", "always@Doc"}));
+    log.clear();
+    ruled->execute(document);
+    EXPECT_EQ(log, (Log{"runner asked", "runner runs", "ruled@Doc"}));
+    log.clear();
+    runner->enabled = false;
+    ruled->execute(document);
+    EXPECT_EQ(log, (Log{"runner asked"}));
+}
+
+TEST_F(DocumentTest, AChainRunsItsLatestMemberFirstUntilOneSaysDone) {
+    Log log;
+    Document* document = makeDocument(typeA(), "Doc");
+    ChainCommand* chain = hold(new ChainCommand);
+    EXPECT_FALSE(chain->isEnabled(document)) << "an empty chain is not enabled";
+    chain->execute(document);
+
+    LoggingCommand* a = hold(new LoggingCommand(log, "A"));
+    LoggingCommand* b = hold(new LoggingCommand(log, "B"));
+    LoggingCommand* c = hold(new LoggingCommand(log, "C"));
+    chain->addCommandToChain(a);
+    chain->addCommandToChain(b);
+    chain->addCommandToChain(c);
+    chain->addCommandToChain(b);
+    chain->addCommandToChain(nullptr);
+    chain->execute(document);
+    EXPECT_EQ(log, (Log{"C@Doc", "B@Doc", "A@Doc"}));
+
+    // B stops the run: A does not run; the next run starts again with C.
+    log.clear();
+    b->body = [](Document*) { ChainCommand::done(); };
+    chain->execute(document);
+    b->body = nullptr;
+    chain->execute(document);
+    EXPECT_EQ(log, (Log{"C@Doc", "B@Doc", "C@Doc", "B@Doc", "A@Doc"}));
+
+    // done() outside a run has no effect on a later run.
+    log.clear();
+    ChainCommand::done();
+    chain->execute(document);
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(DocumentTest, AChainIsEnabledWhenOneMemberIsAndSkipsTheOthers) {
+    Log log;
+    Document* document = makeDocument(typeA(), "Doc");
+    ChainCommand* chain = hold(new ChainCommand);
+    LoggingCommand* a = hold(new LoggingCommand(log, "A"));
+    LoggingCommand* b = hold(new LoggingCommand(log, "B"));
+    a->setEnabled(true);
+    b->setEnabled(false);
+    chain->addCommandToChain(a);
+    chain->addCommandToChain(b);
+    EXPECT_TRUE(chain->isEnabled(document));
+    EXPECT_FALSE(chain->isAlwaysEnabled(document));
+    chain->execute(document);
+    EXPECT_EQ(log, (Log{"A@Doc"}));
+}
+
+TEST_F(DocumentTest, DoneStopsOnlyTheInnermostChainAndAnExceptionEndsTheRun) {
+    Log log;
+    Document* document = makeDocument(typeA(), "Doc");
+    ChainCommand* outer = hold(new ChainCommand);
+    ChainCommand* inner = hold(new ChainCommand);
+    LoggingCommand* innerFirst = hold(new LoggingCommand(log, "inner first"));
+    LoggingCommand* innerLast = hold(new LoggingCommand(log, "inner last"));
+    LoggingCommand* outerLast = hold(new LoggingCommand(log, "outer last"));
+    inner->addCommandToChain(innerLast);
+    inner->addCommandToChain(innerFirst);
+    innerFirst->body = [](Document*) { ChainCommand::done(); };
+    LoggingCommand* callsInner = hold(new LoggingCommand(log, "outer first"));
+    callsInner->body = [inner](Document* d) { inner->run(d); };
+    outer->addCommandToChain(outerLast);
+    outer->addCommandToChain(callsInner);
+    outer->run(document);
+    EXPECT_EQ(log, (Log{"outer first@Doc", "inner first@Doc", "outer last@Doc"}));
+
+    log.clear();
+    innerFirst->body = [](Document*) {
+        _jyx_telva_utl::Exception::throwException("member failed");
+    };
+    EXPECT_THROW(outer->run(document), _jyx_telva_utl::Exception*);
+    EXPECT_EQ(ChainCommand::shouldPerformNextCommand.get(), nullptr);
+}
+
+// Logs the enable states it is given.
+class LoggingEnabler : public EnableCommand {
+  public:
+    explicit LoggingEnabler(Log& log) : log(log) {}
+    void enableCommand(bool enabled, const char* reason) override {
+        log.push_back(std::string(enabled ? "enabled" : "disabled") + " [" +
+                      (reason != nullptr ? reason : "null") + "]");
+    }
+    Log& log;
+};
+
+TEST_F(DocumentTest, AnEnableLinkPublishesStateAndReason) {
+    Log log;
+    Document* document = makeDocument(typeA(), "Doc");
+    LoggingCommand* command = hold(new LoggingCommand(log, "command"));
+    command->setEnabled(false);
+    command->reason = "R";
+    LoggingEnabler* enabler = hold(new LoggingEnabler(log));
+    EnableLinkBase* link = hold(new EnableLinkBase(enabler, command));
+    link->execute(document);
+    command->setEnabled(true);
+    link->execute(document);
+    link->run(nullptr);
+    EXPECT_EQ(log, (Log{"disabled [R]", "enabled []"}));
+}
+
+TEST_F(DocumentTest, AnEnableLinkWhoseEnablerDiedDoesNotAskTheCommand) {
+    Log log;
+    Document* document = makeDocument(typeA(), "Doc");
+    struct CountingCommand : LoggingCommand {
+        using LoggingCommand::LoggingCommand;
+        bool isEnabled(Document*) override {
+            log.push_back("asked");
+            return true;
+        }
+    };
+    CountingCommand* command = hold(new CountingCommand(log, "command"));
+    command->setEnabled(true);
+    ObjRef<EnableLinkBase> link;
+    {
+        ObjRef<LoggingEnabler> enabler(new LoggingEnabler(log));
+        link = new EnableLinkBase(enabler, command);
+    }
+    Finalizer::run();
+    link->run(document);
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
