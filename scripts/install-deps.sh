@@ -8,7 +8,7 @@ packages=(
   tcl8.6-dev tk8.6-dev blt blt-dev itcl3 itcl3-dev itk3 itk3-dev tix tix-dev tk-table
   tclx8.4 tclx8.4-dev zlib1g-dev xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick x11-apps
-  g++-multilib qemu-user gdb
+  g++-multilib qemu-user gdb libdw-dev
 )
 
 missing=()

@@ -25,11 +25,14 @@
 #ifndef DOCUMENT_COMMAND_H
 #define DOCUMENT_COMMAND_H
 
+#include <atomic>
+#include <cstdint>
 #include <list>
 
 #include "object/Object.h"
 #include "tcl/TclObject.h"
 #include "utl/LocalVariable.h"
+#include "utl/OneTime.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_utl {
@@ -134,6 +137,19 @@ class EnableLinkBase : public virtual Command {
     _jyx_telva_object::WeakObjRef<EnableCommand> enabler;
     _jyx_telva_object::WeakObjRef<Command> command;
 };
+
+// The one instance of the command class C (default-constructible): made at
+// the first call (concurrent first callers wait until it is ready), held
+// strongly for the life of the process. Command classes answer their
+// singleton() with it.
+template <class C>
+C* commandSingleton() {
+    static std::atomic<uint32_t> state{0};
+    static _jyx_telva_object::ObjRef<C>* holder = nullptr;
+    _jyx_telva_utl::impl::createOnce(state, holder,
+                                     [] { return new _jyx_telva_object::ObjRef<C>(new C); });
+    return *holder;
+}
 
 }  // namespace _jyx_telva_document
 

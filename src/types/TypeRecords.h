@@ -159,6 +159,9 @@ namespace impl {
 using _jyx_telva_utl::MemoryIndexType;
 using _jyx_telva_utl::indexed_memory::IndexedMemory;
 
+// The identifier table of the naming step (GeneratedNames.h).
+class ObjectByIndex;
+
 // Access of the record code to the current indexed memory. Every accessor
 // checks what it is given and answers null or 0 for a handle that is no
 // sound record (see the file comment); none throws.
@@ -371,6 +374,9 @@ struct TypeReference {
     // Drops the reference held on the name (nothing for 0 or an identifier)
     // and clears the word: what destroying a reference does.
     void release();
+    // Naming step (GeneratedNames.h): an identifier becomes the final name
+    // of the record it identifies, 0 when that record stays unnamed.
+    void replaceIDByName(const impl::ObjectByIndex& table);
 };
 
 // The typedef naming convention of generated names.
@@ -420,6 +426,9 @@ class Type {
     class PrintTypeVisitor;
     class VisibleNameVisitor;
     class DeleteTypeVisitor;
+    class FixNameVisitor;
+    class ReplaceIDsByNamesVisitor;
+    class ReplaceDependentIDsByNamesVisitor;
 
     uint32_t name;
     uint32_t rank;
@@ -500,6 +509,16 @@ class Type {
     // Deletes the record at `handle` with what it holds; nothing when the
     // handle names no record.
     static void delete_it(MemoryIndexType<Type> handle);
+
+    // ---- Naming step (GeneratedNames.cc) ---------------------------------
+
+    // Gives an unnamed record its generated name; a named one is left.
+    void fixName();
+    // Names the record and converts its own references, once per record
+    // (the names-resolved bit).
+    void doReplaceIDsByNames(const impl::ObjectByIndex& table);
+    // Converts the member references of a class or union.
+    void doReplaceDependentIDsByNames(const impl::ObjectByIndex& table);
 };
 
 class ReferringType : public Type {
@@ -612,6 +631,8 @@ class EnumType : public Type {
     const char* getEnumNameByHexValue(const char* text) const;
     // Kind, name and the enumerator list.
     static bool equal(const EnumType& a, const EnumType& b);
+    // The fingerprint an anonymous enum is named by (GeneratedNames.cc).
+    uint64_t getUniquifier() const;
 };
 
 struct FunctionTypeArgument {
@@ -633,6 +654,8 @@ class FunctionType : public ReferringType {
     const TypeReference& getReturnType() const { return target; }
     // Varargs, return reference, argument references.
     static bool equal(const FunctionType& a, const FunctionType& b);
+    // Converts the return and argument references (GeneratedNames.cc).
+    void replaceIDsByNames(const impl::ObjectByIndex& table);
 };
 
 class MethodType : public FunctionType {
@@ -727,6 +750,8 @@ struct CompoundTypeMethod {
     // "constructor", "destructor", "method" or "virtual_method".
     const char* getIconName() const;
     bool operator==(const CompoundTypeMethod& other) const;
+    // Converts the method type and context references (GeneratedNames.cc).
+    void replaceIDsByNames(const impl::ObjectByIndex& table);
 };
 
 class CompoundType : public TypeWithSize {
@@ -752,6 +777,10 @@ class CompoundType : public TypeWithSize {
     // Kind, name, forward declaration, size, virtual-table base word, base,
     // field and method lists.
     static bool equal(const CompoundType& a, const CompoundType& b);
+    // The fingerprint an anonymous class or union is named by, and the
+    // conversion of the member references (GeneratedNames.cc).
+    uint64_t getUniquifier() const;
+    void replaceDependentIDsByNames(const impl::ObjectByIndex& table);
 };
 
 struct FunctionParameter {
@@ -797,6 +826,9 @@ class Block {
     void print(OutputStream& out) const;
     // Deletes the block at `handle` with its nested blocks and variables.
     static void deleteTree(uint32_t handle);
+    // Converts the references of the block's variables and nested blocks
+    // (GeneratedNames.cc).
+    void doReplaceIDsByNames(const impl::ObjectByIndex& table);
 };
 
 class Function {
@@ -835,6 +867,9 @@ class Function {
     // texts, byte blocks, reference) in place.
     void release();
     static void delete_it(MemoryIndexType<Function> handle);
+    // Converts the return, parameter and block references
+    // (GeneratedNames.cc).
+    void doReplaceIDsByNames(const impl::ObjectByIndex& table);
 };
 
 class Variable {

@@ -86,6 +86,8 @@ class AccessIndexedType {
     T* record;
 };
 
+class TypePointer;
+
 class TypesData : public virtual _jyx_telva_object::DefaultObject {
   public:
     // The size of the root record, the least a root slot must hold.
@@ -186,6 +188,23 @@ class TypesData : public virtual _jyx_telva_object::DefaultObject {
     // A class, structure or union that is the named type or derives from it,
     // directly or indirectly (each class examined once).
     bool typeIsSubclassOf(ondisk::Type* type, const char* mangledName);
+
+    // ---- Type handles (TypePointer.cc) -----------------------------------
+
+    // The file of the typedef or tag name record of the type (the first
+    // record naming the type's mangled name, else the first whose name is
+    // the class's tag), its line through `line` when given; null when none.
+    String getFileAndLineByTypePointer(const TypePointer& type, unsigned long* line = nullptr);
+    // The same over the records of the type's tag (its mangled name when it
+    // has no tag), preferring one declared in a file with the last path
+    // component of `sourceFile`; else the last record with a file.
+    String getFileAndLineByTypePointerInFile(const TypePointer& type, const char* sourceFile,
+                                             unsigned long* line = nullptr);
+    // The first class, depth first over the type and its bases in stored
+    // order, whose tag is `tag` or `tag` followed by "<"; a null handle when
+    // none (bounded like the hierarchy walk, TypePointer.h).
+    TypePointer getTypeSuperclassByTag(const TypePointer& type, const char* tag);
+    bool typeIsTemplateSubclassOf(const TypePointer& type, const char* tag);
 
     // The root's dump, "Data by location:\n" and the source index, the
     // memory's own dump, "OBJECTS MAP\n" and the object file map's dump.

@@ -61,6 +61,15 @@ class OutIterator : public Collector<T> {
     virtual void push(T value) = 0;
 };
 
+// A source of values read one at a time: `read` fills the next value and
+// answers true, or answers false (leaving `value` alone) at the end.
+template <class T>
+class InIterator {
+  public:
+    virtual bool read(T& value) = 0;
+    virtual ~InIterator() {}
+};
+
 // Keeps the last result collected (a default T until then).
 template <class T>
 class OneValueCollector : public Collector<T> {

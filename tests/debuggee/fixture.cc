@@ -7,10 +7,26 @@
 // a function with parameters and locals, and the standard containers. Built
 // at -O0 for the frame and object tests and at -O2 for location lists.
 //
+// The types-database tests import its debug information (tools/v2-types-db)
+// and compare what the types database answers with what gdb answers: for
+// them it also has templates over integers, named and anonymous enums,
+// anonymous classes and unions, typedef chains, arrays (one of zero
+// length), pointers to members and to functions, static, const and virtual
+// methods, a class in a namespace, and the standard set, multiset, map,
+// multimap, queue, stack, string and fstream, each calling the method by
+// which the types database recognises it (front, find, operator[], insert,
+// top).
+//
 // Later tests extend it; keep every name the harness looks up
 // (tests/debuggee/harness.py, FIXTURE_* tables) in step with this file.
 #include <deque>
+#include <fstream>
 #include <list>
+#include <map>
+#include <queue>
+#include <set>
+#include <stack>
+#include <string>
 #include <vector>
 
 struct Base1 {
@@ -85,6 +101,135 @@ std::list<int> gList;
 std::list<Point> gPointList;
 std::list<int> gEmptyList;
 
+// ---- Types for the types-database tests ------------------------------------
+
+template <int N>
+struct Fixed {
+    int values[N];
+    int size() const { return N; }
+};
+
+template <int N, unsigned M>
+struct Tagged {
+    static const int value = N;
+    char label[M];
+    long long wide;
+};
+
+enum Colour { Red, Green = 5, Blue };
+enum { AnonymousFirst = 1, AnonymousSecond = -7 };
+
+namespace tlm {
+enum tlm_command { TLM_READ_COMMAND, TLM_WRITE_COMMAND, TLM_IGNORE_COMMAND };
+struct tlm_generic_payload {
+    unsigned long long m_address;
+    tlm_command m_command;
+    unsigned char* m_data;
+    unsigned int m_length;
+    struct Extension {
+        int id;
+    } m_extension;
+};
+template <unsigned int BUSWIDTH>
+struct tlm_base_socket {
+    int id;
+    unsigned int width() const { return BUSWIDTH; }
+};
+}  // namespace tlm
+
+struct WithAnonymous {
+    int head;
+    union {
+        int asInt;
+        float asFloat;
+    };
+    struct {
+        short low, high;
+    } halves;
+    Colour colour;
+    unsigned flags : 3;
+    unsigned mode : 5;
+};
+
+typedef int Count;
+typedef Count Total;
+typedef Total Sum;
+
+// A zero-length array at the end, as C programs write variable records.
+struct Flexible {
+    int length;
+    int data[0];
+};
+
+struct Methods {
+    int value = 1;
+    static int count() { return 3; }
+    int get() const { return value; }
+    virtual void touch() { ++value; }
+    void set(volatile int v) volatile { value = v; }
+    virtual ~Methods() {}
+};
+
+struct Derived : Methods {
+    short extra = 2;
+    void touch() override { extra = 3; }
+};
+
+int fixture_callback(int a, short b) { return a + b; }
+
+Fixed<3> gFixed3;
+Fixed<7> gFixed7;
+Tagged<-3, 5> gTagged;
+Colour gColour = Green;
+decltype(AnonymousFirst) gAnonymousEnum = AnonymousSecond;
+tlm::tlm_generic_payload gPayload;
+tlm::tlm_base_socket<32> gSocket;
+WithAnonymous gWithAnonymous;
+struct {
+    int a;
+    char b;
+} gAnonymousStruct;
+Sum gSum = 12;
+int gMatrix[3][4];
+Flexible gFlexible;
+Derived gDerived;
+int Point::*gMemberPointer = &Point::y;
+int (Methods::*gMethodPointer)() const = &Methods::get;
+int (*gCallback)(int, short) = &fixture_callback;
+
+std::set<int> gSet;
+std::multiset<Point*> gMultiset;
+std::map<int, Point> gMap;
+std::multimap<int, short> gMultimap;
+std::queue<int> gQueue;
+std::stack<double> gStack;
+std::string gString = "fixture string";
+std::fstream gStream;
+
+// Uses every standard class through the methods the types database reads
+// its element types from, so that the compiler describes them.
+__attribute__((noinline)) int fixture_types() {
+    gSet.insert(4);
+    gMultiset.insert(nullptr);
+    gMap[1] = Point{1, 2, 3};
+    gMultimap.insert(std::multimap<int, short>::value_type(1, 2));
+    gQueue.push(5);
+    gStack.push(1.5);
+    gDerived.touch();
+    Methods& methods = gDerived;
+    methods.set(4);
+    int total = gVector.front() + gList.front() + gDeque.front() + gQueue.front();
+    total += int(gStack.top()) + *gSet.find(4) + int(gMultiset.count(nullptr));
+    total += int(gMultiset.find(nullptr) != gMultiset.end()) + gMap[1].y;
+    total += gFixed3.size() + gFixed7.size() + Tagged<-3, 5>::value + Methods::count();
+    total += (gPayload.*(&tlm::tlm_generic_payload::m_length)) + gPoints.front().*gMemberPointer;
+    total += (gDerived.*gMethodPointer)() + gCallback(1, 2) + gSum + int(gString.size());
+    total += int(gStream.is_open()) + gWithAnonymous.asInt + gAnonymousStruct.a + gColour;
+    total += gMatrix[2][3] + gFlexible.length + gAnonymousEnum + gPointList.front().x;
+    total += int(gSocket.width());
+    return total;
+}
+
 // Element addresses as the standard library itself gives them
 // (operator[] and iteration), read by the harness.
 const void* fixture_vector_elements[40];
@@ -158,6 +303,7 @@ int main() {
 
     Point p{1, 2, 3};
     int result = fixture_frame(5, -2, gMulti, gSecondBase, p);
+    result += fixture_types();
     int values[4] = {1, 2, 3, 4};
     result += int(fixture_optimized(gInt, 4, values));
     return result == 0 ? 1 : 0;

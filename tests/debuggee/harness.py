@@ -101,7 +101,7 @@ class Die:
         value = self.attributes.get("DW_AT_name")
         if value is None:
             return None
-        match = re.match(r"\(indirect string, offset: 0x[0-9a-f]+\): (.*)$", value)
+        match = re.match(r"\(indirect string, offset: (?:0x[0-9a-f]+|0)\): (.*)$", value)
         return match.group(1) if match else value
 
     def block(self, attribute):
@@ -607,4 +607,6 @@ def main():
     gdb.execute("kill")
 
 
-main()
+# layout.py imports the readers above without running a stop.
+if __name__ == "__main__":
+    main()

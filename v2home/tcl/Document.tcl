@@ -48,8 +48,8 @@
 #       caused (deferred commands included) is done, for at most
 #       ::Document::replayWaitLimit milliseconds.
 #
-# The procedures that generated post-hook files call belong to the hook
-# generator and are defined with it.
+# The reading and writing of document files (package Document:File) and the
+# post hooks (package Document:Hooks) are loaded with this package.
 
 namespace eval ::Document {
     variable lastDocument
@@ -178,3 +178,6 @@ proc ::Document::replaySet {recorded interfaceName value} {
     set $variable [lindex $value 0]
     return
 }
+
+pelmar_package_require Document:File
+pelmar_package_require Document:Hooks

@@ -9,7 +9,11 @@
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/RecordReplay.h"
+#include "document/tcl/BusyWindows.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/PostHooks.h"
+#include "document/tcl/TclRecorder.h"
+#include "document/tcl/TransactionRecorder.h"
 #include "document/tcl/VariableModels.h"
 #include "document/tcl/Variables.h"
 #include "object/Finalizer.h"
@@ -30,11 +34,6 @@ using _jyx_telva_utl::Local;
 using _jyx_telva_utl::LocalVariable;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringBuffer;
-
-RecorderHooks& recorderHooks() {
-    static RecorderHooks hooks;
-    return hooks;
-}
 
 namespace impl {
 
@@ -476,45 +475,34 @@ int enableRecording(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
-// "<command>: recording is not available in this program".
-int notAvailable(Tcl_Interp* interp, Tcl_Obj* commandWord) {
-    StringBuffer text(80, true);
-    text << Tcl_GetString(commandWord) << ": recording is not available in this program";
-    return fail(interp, text);
-}
-
 int stopRecording(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (wrongCount(interp, objc, objv, 1, "")) return TCL_ERROR;
-    if (recorderHooks().stopRecording != nullptr) recorderHooks().stopRecording();
+    TclRecorder::stop();
     return TCL_OK;
 }
 
 int startRecording(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (wrongCount(interp, objc, objv, 2, "filename")) return TCL_ERROR;
-    if (recorderHooks().startRecording == nullptr) return notAvailable(interp, objv[0]);
-    recorderHooks().startRecording(Tcl_GetString(objv[1]));
+    TclRecorder::start(Tcl_GetString(objv[1]));
     return TCL_OK;
 }
 
 int startHookGenerator(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (wrongCount(interp, objc, objv, 3, "hookDirectory namespaceName")) return TCL_ERROR;
-    if (recorderHooks().startHookGenerator == nullptr) return notAvailable(interp, objv[0]);
-    recorderHooks().startHookGenerator(String(Tcl_GetString(objv[1])),
-                                       String(Tcl_GetString(objv[2])));
+    TclTransactionRecorder::start(String(Tcl_GetString(objv[1])), String(Tcl_GetString(objv[2])));
     return TCL_OK;
 }
 
 int stopHookGenerator(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (wrongCount(interp, objc, objv, 1, "")) return TCL_ERROR;
-    if (recorderHooks().stopHookGenerator != nullptr) recorderHooks().stopHookGenerator();
+    TclTransactionRecorder::stop();
     return TCL_OK;
 }
 
 int addHookToCollection(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (wrongCount(interp, objc, objv, 4, "hookName arguments body")) return TCL_ERROR;
-    if (recorderHooks().addHookToCollection == nullptr) return notAvailable(interp, objv[0]);
-    recorderHooks().addHookToCollection(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]),
-                                        TclObject(objv[3]));
+    impl::PostHookCollection::singleton()->insertHook(
+        new impl::PostHookBody(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]), TclObject(objv[3])));
     return TCL_OK;
 }
 
@@ -535,9 +523,8 @@ int recordVariableSet(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_ResetResult(interp);
         return TCL_OK;
     }
-    TclObject value;
-    value << TclObject(objv[3]);
-    RecordReplay::recordVariableSet(first, last, value.getString());
+    RecordReplay::recordVariableSet(first, last,
+                                    Variables::quoteListElement(Tcl_GetString(objv[3])));
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
@@ -636,13 +623,8 @@ proc runCommandWithResult {doc tag args} {
 int createCommands() {
     Tcl_Interp* interp = TclObject::getInterpreter();
     if (interp == nullptr) Exception::throwException("There is no interpreter for the Document commands");
-    TclObject::createCommand("::Document::blockBusyWindows", [](const TclObject& arguments) {
-        if (recorderHooks().blockBusyWindows == nullptr) {
-            Exception::throwException(
-                "::Document::blockBusyWindows: recording is not available in this program");
-        }
-        return recorderHooks().blockBusyWindows(arguments);
-    });
+    TclObject::createCommand("::Document::blockBusyWindows",
+                             impl::CursorListener::blockBusyWindows);
     for (const Registration& registration : kCommands) {
         if (Tcl_CreateObjCommand(interp, registration.name, registration.proc, nullptr, nullptr) ==
             nullptr) {
@@ -655,7 +637,12 @@ int createCommands() {
                << "::Document" << kRunCommandWithResult;
     definition.eval();
     RecordReplay::setScheduler(_jyx_telva_scheduler::tcl::TclScheduler::singleton());
-    if (recorderHooks().startListeners != nullptr) recorderHooks().startListeners();
+    TclReplayer::start();
+    // One busy-window listener for the process, made at the first call; the
+    // hub holds it weakly and ignores a second add.
+    static auto* cursorListener =
+        new _jyx_telva_object::ObjRef<impl::CursorListener>(new impl::CursorListener);
+    RecordReplay::getModelSingleton()->addListener(*cursorListener);
     TclObject require;
     require << "pelmar_package_require"
             << "Document";

@@ -24,19 +24,17 @@
 // extra one is an error), and an extra ::Document::enableFlipFlopDischarging
 // or ::Document::enableRecording is an error instead of a negative count.
 //
-// The recorders themselves (the Tcl recorder writing record scripts, the
-// transaction recorder with its post hooks, the busy-window listener and
-// the replayer) live in their own module and plug in through
-// RecorderHooks. Until a hook is installed, the commands that need it fail
-// with "<command>: recording is not available in this program"; the stop
-// commands then do nothing (nothing can be running).
+// Recording goes to the Tcl recorder (TclRecorder.h), hook generation to
+// the transaction recorder and the post-hook collection
+// (TransactionRecorder.h, PostHooks.h); createCommands starts the replayer
+// and the busy-window listener (BusyWindows.h), which owns
+// ::Document::blockBusyWindows. ::Document::startRecording with a file that
+// cannot be opened, and ::Document::startHookGenerator with a directory
+// whose loader cannot be written, are errors that start nothing.
 //
 // Main thread only.
 #ifndef DOCUMENT_TCL_DOCUMENTCOMMANDS_H
 #define DOCUMENT_TCL_DOCUMENTCOMMANDS_H
-
-#include "tcl/TclObject.h"
-#include "utl/String.h"
 
 namespace _jyx_telva_document {
 namespace tcl {
@@ -44,32 +42,6 @@ namespace tcl {
 // Registers the family in the current interpreter (see the file comment).
 // 0 on success; a failure of one of its steps throws an Exception.
 int createCommands();
-
-// What the recording commands call of the recorders' module.
-struct RecorderHooks {
-    typedef _jyx_telva_tcl::utl::TclObject TclObject;
-    typedef _jyx_telva_utl::String String;
-
-    // ::Document::startRecording filename / ::Document::stopRecording.
-    void (*startRecording)(const char* fileName) = nullptr;
-    void (*stopRecording)() = nullptr;
-    // ::Document::startHookGenerator hookDirectory namespaceName /
-    // ::Document::stopHookGenerator.
-    void (*startHookGenerator)(const String& hookDirectory, const String& namespaceName) = nullptr;
-    void (*stopHookGenerator)() = nullptr;
-    // ::Document::addHookToCollection hookName arguments body.
-    void (*addHookToCollection)(const char* hookName, const char* arguments,
-                                const TclObject& body) = nullptr;
-    // ::Document::blockBusyWindows with its argument words; its answer is
-    // the command's result.
-    TclObject (*blockBusyWindows)(const TclObject& arguments) = nullptr;
-    // Called by every createCommands once the commands exist: starts the
-    // replayer and registers the busy-window listener with the record hub.
-    void (*startListeners)() = nullptr;
-};
-
-// The installed hooks (all null at start).
-RecorderHooks& recorderHooks();
 
 }  // namespace tcl
 }  // namespace _jyx_telva_document

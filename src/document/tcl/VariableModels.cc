@@ -70,8 +70,10 @@ void BasicModel::trace() {
 }
 
 void BasicModel::untrace() {
+    // An interpreter whose deletion has begun keeps its variables and traces
+    // until its last preservation (this model's among them) is released:
+    // the traces go now, or its teardown would call a dead model.
     if (variableName.c_str() == nullptr || tracedInterp == nullptr) return;
-    if (Tcl_InterpDeleted(tracedInterp)) return;
     ClientData self = static_cast<ClientData>(this);
     Tcl_UntraceVar2(tracedInterp, variableName, nullptr, kWriteTraceFlags,
                     impl::VariableTracer::onSet, self);
@@ -135,9 +137,8 @@ const char* VariableBasedModel::onSet(const char*, const char*) {
     }
     if (splitDone) {
         // Reported before the validation: a rejected write is recorded too.
-        TclObject quoted;
-        quoted << value;
-        RecordReplay report(splitDocument, splitName, quoted.getString());
+        RecordReplay report(splitDocument, splitName,
+                            Variables::quoteListElement(value.getString()));
     }
     if (isValueValid(value)) {
         cachedValue = value;

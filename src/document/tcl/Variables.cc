@@ -112,6 +112,12 @@ int Variables::splitVariableName(const char* variableName, String& first, String
     return modelVariablePrefix == parts.getElement(1).getString() ? 0 : 1;
 }
 
+String Variables::quoteListElement(const char* text) {
+    TclObject element;
+    element << text;
+    return String(element.getString());
+}
+
 // ---- The tracer -----------------------------------------------------------------------------
 
 namespace impl {

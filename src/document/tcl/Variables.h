@@ -89,6 +89,11 @@ class Variables {
     // workspace) of its answer and returns 0 when element 1 is "Model_",
     // else 1. Returns 2, leaving both alone, when the evaluation fails.
     static int splitVariableName(const char* variableName, String& first, String& last);
+
+    // `text` quoted as one Tcl list element: the string form of a list of
+    // that one element ("a b" gives "{a b}", a plain word stays bare, null
+    // and "" give "{}"). How recorded values and generated hook lines quote.
+    static String quoteListElement(const char* text);
 };
 
 namespace impl {

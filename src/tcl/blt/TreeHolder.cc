@@ -35,6 +35,7 @@ TreeHolder::~TreeHolder() {
 }
 
 void TreeHolder::setValue(Blt_TreeNode node, const char* key, const char* value, bool recursive) {
+    Blt_Tree tree = getTree();
     if (node == nullptr || tree == nullptr) return;
     Tcl_Interp* interp = TclObject::getInterpreter();
     TclObject text(value);
@@ -48,6 +49,7 @@ void TreeHolder::setValue(Blt_TreeNode node, const char* key, const char* value,
 
 void TreeHolder::findNodeByFullPath(Blt_TreeNode& node, const char* path,
                                     const char* separators) const {
+    Blt_Tree tree = getTree();
     if (path == nullptr || path[0] == '\0' || tree == nullptr) return;
     Blt_TreeNode at = Blt_TreeRootNode(tree);
     if (at == nullptr) return;
@@ -67,6 +69,7 @@ void TreeHolder::setValueByFullPath(const char* path, const char* separators, co
 }
 
 void TreeHolder::deleteRootChildren() {
+    Blt_Tree tree = getTree();
     if (tree == nullptr) return;
     Blt_TreeNode root = Blt_TreeRootNode(tree);
     if (root == nullptr) return;

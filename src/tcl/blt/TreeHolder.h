@@ -39,8 +39,11 @@ class TreeHolder {
     TreeHolder(const TreeHolder&) = delete;
     TreeHolder& operator=(const TreeHolder&) = delete;
 
-    // The token; null when the tree was not found.
-    Blt_Tree getTree() const { return tree; }
+    // The token; null when the tree was not found, and once the
+    // interpreter is being deleted (which frees the tree and its tokens).
+    Blt_Tree getTree() const {
+        return tree != nullptr && !Tcl_InterpDeleted(interp) ? tree : nullptr;
+    }
 
     // Sets `key` of `node` to a string value of `value`; with `recursive`
     // also of every node below it, parents before children, children in

@@ -1,9 +1,15 @@
-// Test entry of the document framework: runs the Tcl level of the loader
-// chain (no Tk), registers the ::Document:: commands as the framework's
-// loader level does, adds test-only commands that build documents in C++,
+// Test entry of the document framework: runs the loader chain, registers the
+// ::Document:: commands, adds test-only commands that build documents in C++,
 // and runs the script named on the command line.
 //
 //   v2_document_entry script [argument ...]
+//       the Tcl level of the chain (no Tk, no display), the ::Document::
+//       commands registered as the framework's level does, BLT's Tcl-only
+//       commands initialized
+//   v2_document_entry -tk script [argument ...]
+//       the whole chain up to the framework's own level
+//       (document/tk/Loader.h: Tk, the widget packages, BLT); needs a
+//       display. Tk's main loop runs after the script: it must exit.
 //
 // Test commands (identifiers are document identifiers; names are interface
 // names, each bound to one interface identifier for the whole process):
@@ -36,8 +42,8 @@
 //                                      replayEnabled}
 //   test::strongCount ID               the document's strong count
 // and those of ModelCommands.cc for the structured, compound and storable
-// models, their links and the enable variables. BLT's Tcl-only commands are
-// initialized too (the BLT-tree model needs ::blt::tree).
+// models, their links and the enable variables, and of BuilderCommands.cc
+// for built documents, the standard commands and the busy windows.
 #include <tcl.h>
 
 #include <string>
@@ -54,8 +60,10 @@
 #include "document/tcl/FlipFlopLink.h"
 #include "document/tcl/VariableModels.h"
 #include "document/tcl/Variables.h"
+#include "document/tk/Loader.h"
 #include "tcl/TclObject.h"
 #include "tcl/loader/Loader.h"
+#include "tcl/loader/TkLoader.h"
 #include "utl/Exception.h"
 #include "utl/HashMap.h"
 #include "utl/LocalVariable.h"
@@ -89,6 +97,16 @@ std::string word(const _jyx_telva_tcl::utl::TclObject& arguments, int index) {
     return arguments.getElement(index).getString();
 }
 
+// The documents the test keeps alive.
+std::vector<_jyx_telva_object::ObjRef<_jyx_telva_document::Document>>& keptDocuments() {
+    static auto* kept = new std::vector<_jyx_telva_object::ObjRef<_jyx_telva_document::Document>>;
+    return *kept;
+}
+
+void keepDocument(_jyx_telva_document::Document* document) {
+    keptDocuments().emplace_back(document);
+}
+
 }  // namespace document_entry
 
 namespace {
@@ -103,12 +121,6 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::LocalVariable;
 using _jyx_telva_utl::String;
-
-// The documents the test keeps alive.
-std::vector<ObjRef<Document>>& keptDocuments() {
-    static auto* kept = new std::vector<ObjRef<Document>>;
-    return *kept;
-}
 
 // The arguments of the test commands, shared by all of them as a command
 // class's arguments are.
@@ -262,7 +274,7 @@ ObjRef<EventRecorder>& recorder() {
 TclObject newDocument(const TclObject& arguments) {
     std::string type = word(arguments, 0);
     auto* document = new Document(interfaceNamed("type " + type), String(type.c_str()));
-    keptDocuments().emplace_back(document);
+    keepDocument(document);
     Document::recordDocumentCreation(document);
     TclObject workspace;
     workspace << "namespace"
@@ -416,7 +428,15 @@ void createTestCommands() {
     });
 }
 
-// The test level: the document framework's commands on top of the Tcl level.
+// The test commands of every mode.
+void createAllTestCommands() {
+    createTestCommands();
+    createModelTestCommands();
+    createBuilderTestCommands();
+}
+
+// The Tcl-only test level: the document framework's commands on top of the
+// Tcl level.
 class TestLevel : public _jyx_telva_tcl::loader::Loader {
   public:
     void postLoad() override {
@@ -424,12 +444,20 @@ class TestLevel : public _jyx_telva_tcl::loader::Loader {
         if (createCommands() != 0) {
             Exception::throwException("Could not create Document Tcl commands");
         }
-        createTestCommands();
-        createModelTestCommands();
+        createAllTestCommands();
         // BLT's Tcl-only commands (vectors, trees), for the BLT-tree models.
         if (Blt_Init(TclObject::getInterpreter()) != TCL_OK) {
             Exception::throwException("Could not initialize BLT");
         }
+    }
+};
+
+// The Tk test level: the framework's own loader level and the test commands.
+class TkTestLevel : public _jyx_telva_document::tk::Loader {
+  public:
+    void postLoad() override {
+        _jyx_telva_document::tk::Loader::postLoad();
+        createAllTestCommands();
     }
 };
 
@@ -438,5 +466,10 @@ class TestLevel : public _jyx_telva_tcl::loader::Loader {
 int main(int argc, char** argv) {
     using TclLevel = _jyx_telva_tcl::loader::Loader;
     _jyx_telva_utl::Local<bool> noScript(TclLevel::ignoreDefaultScript, true);
+    if (argc > 1 && std::string(argv[1]) == "-tk") {
+        argv[1] = argv[0];
+        return _jyx_telva_tcl::tk::loader::Loader::call_Tk_Main(
+            argc - 1, argv + 1, TclLevel::Local_Tcl_AppInit<TkTestLevel>);
+    }
     return TclLevel::call_Tcl_Main(argc, argv, TclLevel::Local_Tcl_AppInit<TestLevel>);
 }

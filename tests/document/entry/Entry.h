@@ -23,6 +23,13 @@ _jyx_telva_document::Document* documentArgument(const _jyx_telva_tcl::utl::TclOb
 // Word `index` as text.
 std::string word(const _jyx_telva_tcl::utl::TclObject& arguments, int index);
 
+// Keeps `document` alive until test::release drops it.
+void keepDocument(_jyx_telva_document::Document* document);
+
+// Registers test::build, test::busyDelay and test::busyState
+// (BuilderCommands.cc).
+void createBuilderTestCommands();
+
 // Registers the test::model, test::list, test::array, test::compound,
 // test::set, test::store, test::listen and test::addEnabledCommand commands
 // (ModelCommands.cc).

@@ -18,15 +18,6 @@ using _jyx_telva_v2::types::impl::TypeUtilities;
 using namespace _jyx_telva_v2::types::ondisk;
 
 namespace {
-// The offset of a list member in its record (offsetof is only
-// conditionally supported on the derived record classes).
-template <class R, class L>
-std::size_t listOffset(L R::*member) {
-    alignas(R) static char probe[sizeof(R)];
-    const R* record = reinterpret_cast<const R*>(probe);
-    return std::size_t(reinterpret_cast<const char*>(&(record->*member)) - probe);
-}
-
 // Word 0 of a list element: the next element.
 void setNext(void* element, uint32_t next) { std::memcpy(element, &next, sizeof next); }
 }  // namespace
@@ -151,26 +142,63 @@ template <>
 NamedObjectsTable<Variable>& tableOf<Variable>(ObjectFileData& data, int) {
     return data.variables;
 }
+
+// Types: 0 the tagged table (classes, unions, enums), 1 the untagged one.
+template <class T>
+int tableNumber(const T*) {
+    return 0;
+}
+template <>
+int tableNumber<Type>(const Type* type) {
+    return type->isCompound() || type->getKind() == Type::kEnum ? 0 : 1;
+}
 }  // namespace
 
 template <class T>
 void TypesBuilder::registerRecord(uint32_t handle, int which) {
     if (!registration) return;
-    AccessIndexedType<TypesDataOnDisk> root = database->getTypesDataOnDisk();
-    const MemoryIndexType<T> record(handle);
-    tableOf<T>(*root.get(), which).appendAndLockUnique(record);
-    // The root's entry does not count as a holder.
-    _jyx_telva_v2::types::impl::dropLock(
-        _jyx_telva_v2::types::impl::RecordTraits<T>::lockCount(*TypeUtilities::derefObject(record)));
-    if (!hasObjectFile) return;
-    ObjectFileDataBundle* bundle = root->objects.findBundle(objectPath.c_str());
-    tableOf<T>(*bundle->getObjectFileData(objectFormat.c_str()), which).appendAndLockUnique(record);
+    enterRecord<T>(handle, which, false);
 }
 
+template <class T>
+uint32_t TypesBuilder::enterRecord(uint32_t handle, int which, bool unique) {
+    using _jyx_telva_v2::types::impl::RecordTraits;
+    AccessIndexedType<TypesDataOnDisk> root = database->getTypesDataOnDisk();
+    MemoryIndexType<T> record(handle);
+    NamedObjectsTable<T>& rootTable = tableOf<T>(*root.get(), which);
+    const MemoryIndexType<T> equal =
+        unique ? rootTable.findIdentical(record) : MemoryIndexType<T>();
+    if (equal.getIndex() != 0 && equal.getIndex() != handle) {
+        RecordTraits<T>::destroy(handle);
+        record = equal;
+    } else {
+        rootTable.appendAndLockUnique(record);
+        // The root's entry does not count as a holder.
+        _jyx_telva_v2::types::impl::dropLock(
+            RecordTraits<T>::lockCount(*TypeUtilities::derefObject(record)));
+    }
+    if (hasObjectFile) {
+        ObjectFileDataBundle* bundle = root->objects.findBundle(objectPath.c_str());
+        tableOf<T>(*bundle->getObjectFileData(objectFormat.c_str()), which)
+            .appendAndLockUnique(record);
+    }
+    return record.getIndex();
+}
+
+template <class T>
+uint32_t TypesBuilder::enterUnique(uint32_t handle) {
+    SetCurrentTypesData bind(database);
+    const T* record = TypeUtilities::derefObject<T>(handle);
+    return record == nullptr ? 0 : enterRecord<T>(handle, tableNumber(record), true);
+}
+
+template uint32_t TypesBuilder::enterUnique<Type>(uint32_t);
+template uint32_t TypesBuilder::enterUnique<NameInfo>(uint32_t);
+template uint32_t TypesBuilder::enterUnique<Function>(uint32_t);
+template uint32_t TypesBuilder::enterUnique<Variable>(uint32_t);
+
 void TypesBuilder::registerType(uint32_t handle) {
-    const Type* type = static_cast<const Type*>(at(handle));
-    const bool tagged = type->isCompound() || type->getKind() == Type::kEnum;
-    registerRecord<Type>(handle, tagged ? 0 : 1);
+    registerRecord<Type>(handle, tableNumber(static_cast<const Type*>(at(handle))));
 }
 
 uint32_t TypesBuilder::makeType(Type::Kind kind, const char* name, std::size_t size) {
@@ -249,14 +277,7 @@ MemoryIndexType<Type> TypesBuilder::enumeration(
     auto* type = static_cast<EnumType*>(at(handle));
     type->tag = tagText;
     type->secondText = second;
-    for (const auto& value : values) {
-        const uint32_t element =
-            appendElement(handle, listOffset(&EnumType::values), sizeof(EnumTypeValue));
-        const uint32_t valueName = text(value.first);
-        auto* record = static_cast<EnumTypeValue*>(at(element));
-        record->name = valueName;
-        record->value = value.second;
-    }
+    for (const auto& value : values) addEnumerator(handle, value.first, value.second);
     return MemoryIndexType<Type>(handle);
 }
 
@@ -272,12 +293,7 @@ MemoryIndexType<Type> TypesBuilder::functionType(const char* name, const char* r
     type->target.word = returnWord;
     type->hasVarargs = varargs ? 1 : 0;
     if (isMethod) static_cast<MethodType*>(type)->classType.word = classWord;
-    for (const char* argument : arguments) {
-        const uint32_t element =
-            appendElement(handle, listOffset(&FunctionType::arguments), sizeof(FunctionTypeArgument));
-        const uint32_t word = text(argument);
-        static_cast<FunctionTypeArgument*>(at(element))->type.word = word;
-    }
+    for (const char* argument : arguments) addArgument(handle, named(argument));
     return MemoryIndexType<Type>(handle);
 }
 
@@ -295,70 +311,48 @@ CompoundBuilder TypesBuilder::compound(Type::Kind kind, const char* name, const 
 
 CompoundBuilder& CompoundBuilder::base(const char* type, const Bytes& position,
                                        unsigned visibility, unsigned virtuality) {
-    const uint32_t element =
-        builder.appendElement(handle, listOffset(&CompoundType::bases), sizeof(BaseClass));
-    const uint32_t word = builder.text(type);
-    const uint32_t bytes = builder.bytes(position);
-    auto* record = static_cast<BaseClass*>(builder.at(element));
-    record->type.word = word;
-    record->bytePosition = bytes;
-    record->visibilityVirtuality = uint8_t((visibility & 0x0F) | (virtuality << 4));
+    builder.addBase(handle, named(type), position, visibility, virtuality);
     return *this;
 }
 
 CompoundBuilder& CompoundBuilder::field(const char* name, const char* type, uint32_t offset,
                                         uint32_t byteSize, unsigned visibility) {
-    const uint32_t element =
-        builder.appendElement(handle, listOffset(&CompoundType::fields), sizeof(CompoundTypeField));
-    const uint32_t word = builder.text(type);
-    const uint32_t nameText = builder.text(name);
-    const uint32_t position = builder.bytes(plusUconst(offset));
-    auto* record = static_cast<CompoundTypeField*>(builder.at(element));
-    record->type.word = word;
-    record->name = nameText;
-    record->bytePosition = position;
-    record->byteSize = byteSize;
-    record->visibilityKind = uint8_t((visibility & 0x0F) | 0x10);
+    FieldRecord field;
+    field.name = name;
+    field.type = named(type);
+    field.position = plusUconst(offset);
+    field.byteSize = byteSize;
+    field.visibility = visibility;
+    builder.addField(handle, field);
     return *this;
 }
 
 CompoundBuilder& CompoundBuilder::staticField(const char* name, const char* type,
                                               const char* physName, const char* demangled,
                                               unsigned visibility) {
-    const uint32_t element =
-        builder.appendElement(handle, listOffset(&CompoundType::fields), sizeof(CompoundTypeField));
-    const uint32_t word = builder.text(type);
-    const uint32_t nameText = builder.text(name);
-    const uint32_t physText = builder.text(physName);
-    const uint32_t demangledText = builder.text(demangled);
-    auto* record = static_cast<CompoundTypeField*>(builder.at(element));
-    record->type.word = word;
-    record->name = nameText;
-    record->physName = physText;
-    record->demangledName = demangledText;
-    record->visibilityKind = uint8_t(visibility & 0x0F);
+    FieldRecord field;
+    field.name = name;
+    field.type = named(type);
+    field.isStatic = true;
+    field.physicalName = physName;
+    field.demangledName = demangled;
+    field.visibility = visibility;
+    builder.addField(handle, field);
     return *this;
 }
 
 CompoundBuilder& CompoundBuilder::method(const char* name, const char* methodType, uint16_t flags,
                                          const char* physName, const char* demangled,
                                          const char* context, const Bytes& vtableOffset) {
-    const uint32_t element =
-        builder.appendElement(handle, listOffset(&CompoundType::methods), sizeof(CompoundTypeMethod));
-    const uint32_t typeWord = builder.text(methodType);
-    const uint32_t contextWord = builder.text(context);
-    const uint32_t nameText = builder.text(name);
-    const uint32_t physText = builder.text(physName);
-    const uint32_t demangledText = builder.text(demangled);
-    const uint32_t offsetBytes = builder.bytes(vtableOffset);
-    auto* record = static_cast<CompoundTypeMethod*>(builder.at(element));
-    record->methodType.word = typeWord;
-    record->context.word = contextWord;
-    record->name = nameText;
-    record->physName = physText;
-    record->demangledName = demangledText;
-    record->virtualTableOffset = offsetBytes;
-    record->flags = flags;
+    MethodRecord method;
+    method.name = name;
+    method.methodType = named(methodType);
+    method.context = named(context);
+    method.flags = flags;
+    method.physicalName = physName;
+    method.demangledName = demangled;
+    method.virtualTableOffset = vtableOffset;
+    builder.addMethod(handle, method);
     return *this;
 }
 
@@ -388,16 +382,7 @@ CompoundBuilder& CompoundBuilder::nameSpace(const char* value) {
 
 MemoryIndexType<NameInfo> TypesBuilder::typeName(const char* name, const char* type,
                                                  const char* file, uint32_t line, uint8_t kind) {
-    const uint32_t handle = allocate(sizeof(NameInfo));
-    const uint32_t typeWord = text(type);
-    const uint32_t nameText = text(name);
-    const uint32_t fileText = text(file);
-    auto* info = static_cast<NameInfo*>(at(handle));
-    info->type.word = typeWord;
-    info->name = nameText;
-    info->file = fileText;
-    info->line = line;
-    info->kind = kind;
+    const uint32_t handle = makeTypeName(name, named(type), file, line, kind);
     registerRecord<NameInfo>(handle, 0);
     return MemoryIndexType<NameInfo>(handle);
 }
@@ -405,20 +390,15 @@ MemoryIndexType<NameInfo> TypesBuilder::typeName(const char* name, const char* t
 FunctionBuilder TypesBuilder::function(const char* mangled, const char* demangled,
                                        const char* returnType, const char* file, uint32_t line,
                                        uint32_t start, uint32_t end) {
-    const uint32_t handle = allocate(sizeof(Function));
-    const uint32_t mangledText = text(mangled);
-    const uint32_t demangledText = text(demangled);
-    const uint32_t returnWord = text(returnType);
-    const uint32_t fileText = text(file);
-    auto* record = static_cast<Function*>(at(handle));
-    record->mangledName = mangledText;
-    record->demangledName = demangledText;
-    record->returnType.word = returnWord;
-    record->file = fileText;
-    record->line = line;
-    record->startAddress = start;
-    record->endAddress = end;
-    record->loadShift = currentShift();
+    FunctionRecord function;
+    function.mangledName = mangled;
+    function.demangledName = demangled;
+    function.returnType = named(returnType);
+    function.file = file;
+    function.line = line;
+    function.start = start;
+    function.end = end;
+    const uint32_t handle = makeFunction(function);
     registerRecord<Function>(handle, 0);
     return FunctionBuilder(*this, handle);
 }
@@ -427,23 +407,188 @@ MemoryIndexType<Variable> TypesBuilder::variable(const char* mangled, const char
                                                  const char* type, const char* file,
                                                  uint32_t line, const Bytes& location,
                                                  unsigned kind, unsigned linkage) {
-    const uint32_t handle = allocate(sizeof(Variable));
-    const uint32_t typeWord = text(type);
-    const uint32_t mangledText = text(mangled);
-    const uint32_t demangledText = text(demangled);
-    const uint32_t fileText = text(file);
-    const uint32_t locationBytes = bytes(location);
-    auto* record = static_cast<Variable*>(at(handle));
-    record->type.word = typeWord;
+    VariableRecord variable;
+    variable.name = mangled;
+    variable.demangledName = demangled;
+    variable.type = named(type);
+    variable.file = file;
+    variable.line = line;
+    variable.location = location;
+    variable.kind = kind;
+    variable.linkage = linkage;
+    const uint32_t handle = makeVariable(variable);
+    registerRecord<Variable>(handle, 0);
+    return MemoryIndexType<Variable>(handle);
+}
+
+// ----------------------------------------------------------- record makers
+
+void TypesBuilder::addBase(uint32_t compound, TypeRef type, const Bytes& position,
+                           unsigned visibility, unsigned virtuality) {
+    const uint32_t element =
+        appendElement(compound, listOffset(&CompoundType::bases), sizeof(BaseClass));
+    const uint32_t word = reference(type);
+    const uint32_t positionBytes = bytes(position);
+    auto* record = static_cast<BaseClass*>(at(element));
+    record->type.word = word;
+    record->bytePosition = positionBytes;
+    record->visibilityVirtuality = uint8_t((visibility & 0x0F) | (virtuality << 4));
+}
+
+void TypesBuilder::addField(uint32_t compound, const FieldRecord& field) {
+    const uint32_t element =
+        appendElement(compound, listOffset(&CompoundType::fields), sizeof(CompoundTypeField));
+    const uint32_t word = reference(field.type);
+    const uint32_t nameText = text(field.name);
+    const uint32_t position = field.isStatic ? 0 : bytes(field.position);
+    const uint32_t physText = text(field.physicalName);
+    const uint32_t demangledText = text(field.demangledName);
+    auto* record = static_cast<CompoundTypeField*>(at(element));
+    record->type.word = word;
+    record->name = nameText;
+    record->physName = physText;
+    record->demangledName = demangledText;
+    record->bytePosition = position;
+    record->byteSize = field.byteSize;
+    record->bitSize = field.bitSize;
+    record->bitOffset = field.bitOffset;
+    record->visibilityKind = uint8_t((field.visibility & 0x0F) | (field.isStatic ? 0 : 0x10));
+}
+
+void TypesBuilder::addMethod(uint32_t compound, const MethodRecord& method) {
+    const uint32_t element =
+        appendElement(compound, listOffset(&CompoundType::methods), sizeof(CompoundTypeMethod));
+    const uint32_t typeWord = reference(method.methodType);
+    const uint32_t contextWord = reference(method.context);
+    const uint32_t nameText = text(method.name);
+    const uint32_t physText = text(method.physicalName);
+    const uint32_t demangledText = text(method.demangledName);
+    const uint32_t offsetBytes = bytes(method.virtualTableOffset);
+    auto* record = static_cast<CompoundTypeMethod*>(at(element));
+    record->methodType.word = typeWord;
+    record->context.word = contextWord;
+    record->name = nameText;
+    record->physName = physText;
+    record->demangledName = demangledText;
+    record->virtualTableOffset = offsetBytes;
+    record->flags = method.flags;
+}
+
+void TypesBuilder::addEnumerator(uint32_t enumeration, const char* name, uint32_t value) {
+    const uint32_t element =
+        appendElement(enumeration, listOffset(&EnumType::values), sizeof(EnumTypeValue));
+    const uint32_t valueName = text(name);
+    auto* record = static_cast<EnumTypeValue*>(at(element));
+    record->name = valueName;
+    record->value = value;
+}
+
+void TypesBuilder::addArgument(uint32_t functionType, TypeRef type) {
+    const uint32_t element = appendElement(functionType, listOffset(&FunctionType::arguments),
+                                           sizeof(FunctionTypeArgument));
+    const uint32_t word = reference(type);
+    static_cast<FunctionTypeArgument*>(at(element))->type.word = word;
+}
+
+uint32_t TypesBuilder::makeFunction(const FunctionRecord& function) {
+    const uint32_t handle = allocate(sizeof(Function));
+    const uint32_t mangledText = text(function.mangledName);
+    const uint32_t demangledText = text(function.demangledName);
+    const uint32_t returnWord = reference(function.returnType);
+    const uint32_t fileText = text(function.file);
+    const uint32_t frameBytes = bytes(function.frameBase);
+    auto* record = static_cast<Function*>(at(handle));
     record->mangledName = mangledText;
     record->demangledName = demangledText;
+    record->returnType.word = returnWord;
+    record->file = fileText;
+    record->line = function.line;
+    record->startAddress = function.start;
+    record->endAddress = function.end;
+    record->frameBase = frameBytes;
+    record->linkage = function.linkage;
+    record->loadShift = currentShift();
+    return handle;
+}
+
+void TypesBuilder::addParameter(uint32_t function, const char* name, TypeRef type, const char* file,
+                                uint32_t line, const Bytes& location, uint32_t kind) {
+    const uint32_t element =
+        appendElement(function, listOffset(&Function::parameters), sizeof(FunctionParameter));
+    const uint32_t typeWord = reference(type);
+    const uint32_t nameText = text(name);
+    const uint32_t fileText = text(file);
+    const uint32_t locationBytes = bytes(location);
+    auto* record = static_cast<FunctionParameter*>(at(element));
+    record->type.word = typeWord;
+    record->name = nameText;
     record->file = fileText;
     record->line = line;
     record->location = locationBytes;
-    record->loadShift = currentShift();
-    record->kindLinkage = uint8_t((kind << 4) | (linkage & 0x0F));
-    registerRecord<Variable>(handle, 0);
-    return MemoryIndexType<Variable>(handle);
+    record->kind = kind;
+}
+
+uint32_t TypesBuilder::outermostBlock(uint32_t function) {
+    if (static_cast<Function*>(at(function))->block == 0) {
+        const uint32_t outermost = allocate(sizeof(Block));
+        static_cast<Block*>(at(outermost))->function = function;
+        static_cast<Function*>(at(function))->block = outermost;
+    }
+    return static_cast<Function*>(at(function))->block;
+}
+
+uint32_t TypesBuilder::newBlock(uint32_t function, uint32_t parent) {
+    const uint32_t block = appendElement(parent, listOffset(&Block::blocks), sizeof(Block));
+    auto* made = static_cast<Block*>(at(block));
+    made->function = function;
+    made->parentBlock = parent;
+    return block;
+}
+
+void TypesBuilder::fillVariable(uint32_t handle, const VariableRecord& fields, uint32_t block,
+                                bool shifted) {
+    const uint32_t typeWord = reference(fields.type);
+    const uint32_t nameText = text(fields.name);
+    const uint32_t demangledText = text(fields.demangledName);
+    const uint32_t fileText = text(fields.file);
+    const uint32_t locationBytes = bytes(fields.location);
+    auto* record = static_cast<Variable*>(at(handle));
+    record->type.word = typeWord;
+    record->mangledName = nameText;
+    record->demangledName = demangledText;
+    record->file = fileText;
+    record->line = fields.line;
+    record->block = block;
+    record->location = locationBytes;
+    if (shifted) record->loadShift = currentShift();
+    record->kindLinkage = uint8_t((fields.kind << 4) | (fields.linkage & 0x0F));
+}
+
+void TypesBuilder::addLocal(uint32_t block, const VariableRecord& variable) {
+    const uint32_t element = appendElement(block, listOffset(&Block::variables), sizeof(Variable));
+    fillVariable(element, variable, block,
+                 variable.kind >= Variable::kGlobal && variable.kind <= Variable::kLocalStatic);
+}
+
+uint32_t TypesBuilder::makeVariable(const VariableRecord& variable) {
+    const uint32_t handle = allocate(sizeof(Variable));
+    fillVariable(handle, variable, 0, true);
+    return handle;
+}
+
+uint32_t TypesBuilder::makeTypeName(const char* name, TypeRef type, const char* file,
+                                    uint32_t line, uint8_t kind) {
+    const uint32_t handle = allocate(sizeof(NameInfo));
+    const uint32_t typeWord = reference(type);
+    const uint32_t nameText = text(name);
+    const uint32_t fileText = text(file);
+    auto* info = static_cast<NameInfo*>(at(handle));
+    info->type.word = typeWord;
+    info->name = nameText;
+    info->file = fileText;
+    info->line = line;
+    info->kind = kind;
+    return handle;
 }
 
 void TypesBuilder::write(const std::string& path) { database->write(path.c_str()); }
@@ -452,19 +597,7 @@ void TypesBuilder::write(const std::string& path) { database->write(path.c_str()
 
 FunctionBuilder& FunctionBuilder::parameter(const char* name, const char* type, const char* file,
                                             uint32_t line, const Bytes& location, uint32_t kind) {
-    const uint32_t element = builder.appendElement(handle, listOffset(&Function::parameters),
-                                                   sizeof(FunctionParameter));
-    const uint32_t typeWord = builder.text(type);
-    const uint32_t nameText = builder.text(name);
-    const uint32_t fileText = builder.text(file);
-    const uint32_t locationBytes = builder.bytes(location);
-    auto* record = static_cast<FunctionParameter*>(builder.at(element));
-    record->type.word = typeWord;
-    record->name = nameText;
-    record->file = fileText;
-    record->line = line;
-    record->location = locationBytes;
-    record->kind = kind;
+    builder.addParameter(handle, name, named(type), file, line, location, kind);
     return *this;
 }
 
@@ -481,36 +614,21 @@ FunctionBuilder& FunctionBuilder::linkage(uint32_t value) {
 
 FunctionBuilder& FunctionBuilder::local(const std::vector<unsigned>& path, const char* name,
                                         const char* type, const Bytes& location, unsigned kind) {
-    auto* function = static_cast<Function*>(builder.at(handle));
-    if (function->block == 0) {
-        const uint32_t outermost = builder.allocate(sizeof(Block));
-        static_cast<Block*>(builder.at(outermost))->function = handle;
-        static_cast<Function*>(builder.at(handle))->block = outermost;
-    }
-    uint32_t block = static_cast<Function*>(builder.at(handle))->block;
+    uint32_t block = builder.outermostBlock(handle);
     for (unsigned index : path) {
         // The index-th nested block, added when missing.
         uint32_t child = static_cast<Block*>(builder.at(block))->blocks.first;
         for (unsigned i = 0; i < index && child != 0; ++i)
             child = static_cast<Block*>(builder.at(child))->nextSibling;
-        if (child == 0) {
-            child = builder.appendElement(block, listOffset(&Block::blocks), sizeof(Block));
-            auto* made = static_cast<Block*>(builder.at(child));
-            made->function = handle;
-            made->parentBlock = block;
-        }
+        if (child == 0) child = builder.newBlock(handle, block);
         block = child;
     }
-    const uint32_t element = builder.appendElement(block, listOffset(&Block::variables), sizeof(Variable));
-    const uint32_t typeWord = builder.text(type);
-    const uint32_t nameText = builder.text(name);
-    const uint32_t locationBytes = builder.bytes(location);
-    auto* variable = static_cast<Variable*>(builder.at(element));
-    variable->type.word = typeWord;
-    variable->mangledName = nameText;
-    variable->block = block;
-    variable->location = locationBytes;
-    variable->kindLinkage = uint8_t(kind << 4);
+    VariableRecord variable;
+    variable.name = name;
+    variable.type = named(type);
+    variable.location = location;
+    variable.kind = kind;
+    builder.addLocal(block, variable);
     return *this;
 }
 

@@ -49,6 +49,70 @@ typedef std::vector<uint8_t> Bytes;
 
 class TypesBuilder;
 
+// The byte offset of a list (or any member) in its record class (offsetof
+// is only conditionally supported on the derived record classes).
+template <class R, class L>
+std::size_t listOffset(L R::*member) {
+    alignas(R) static char probe[sizeof(R)];
+    const R* record = reinterpret_cast<const R*>(probe);
+    return std::size_t(reinterpret_cast<const char*>(&(record->*member)) - probe);
+}
+
+// A type reference as the record makers take it: a mangled name, interned
+// when the record is made (null: none), or a ready reference word (a name's
+// handle or a numeric identifier of a database being built).
+struct TypeRef {
+    const char* name = nullptr;
+    uint32_t word = 0;
+};
+inline TypeRef named(const char* name) { return TypeRef{name, 0}; }
+inline TypeRef byWord(uint32_t word) { return TypeRef{nullptr, word}; }
+
+// The fields of member, function and variable records for the record
+// makers; texts may be null.
+struct FieldRecord {
+    const char* name = nullptr;
+    TypeRef type;
+    bool isStatic = false;
+    Bytes position;  // data members
+    uint32_t byteSize = 0;
+    int32_t bitSize = 0;
+    uint8_t bitOffset = 0;
+    unsigned visibility = 1;
+    const char* physicalName = nullptr;  // static members
+    const char* demangledName = nullptr;
+};
+struct MethodRecord {
+    const char* name = nullptr;
+    TypeRef methodType;
+    TypeRef context;
+    uint16_t flags = 0;
+    const char* physicalName = nullptr;
+    const char* demangledName = nullptr;
+    Bytes virtualTableOffset;
+};
+struct FunctionRecord {
+    const char* mangledName = nullptr;
+    const char* demangledName = nullptr;
+    TypeRef returnType;
+    const char* file = nullptr;
+    uint32_t line = 0;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    Bytes frameBase;
+    uint32_t linkage = 0;
+};
+struct VariableRecord {
+    const char* name = nullptr;  // the mangled name of a global
+    const char* demangledName = nullptr;
+    TypeRef type;
+    const char* file = nullptr;
+    uint32_t line = 0;
+    Bytes location;
+    unsigned kind = 1;
+    unsigned linkage = 0;
+};
+
 // Adds members to a class or union made by TypesBuilder::compound.
 class CompoundBuilder {
   public:
@@ -162,6 +226,44 @@ class TypesBuilder {
     // Writes the database to `path` (TypesData::write).
     void write(const std::string& path);
 
+    // Enters a record made with registration off (a Type, NameInfo,
+    // Function or Variable, named by now) into the tables as registration
+    // does, unless its table holds an equal record of its name: that record
+    // is entered into the current object file's table instead and the new
+    // one is deleted. The handle of the record entered.
+    template <class T>
+    uint32_t enterUnique(uint32_t handle);
+
+    // ---- Record makers ----------------------------------------------------
+    // What the makers above and the tools' writer of databases
+    // (tools/v2-types-db) build on. Members are appended to their owner's
+    // list; functions, variables and names are made without registration.
+    // Functions and global variables take the object file's load shift, a
+    // local one only when its kind has a fixed address (1 to 3). Texts are
+    // interned after the record is made, in the order of its fields.
+
+    void addBase(uint32_t compound, TypeRef type, const Bytes& position, unsigned visibility,
+                 unsigned virtuality);
+    void addField(uint32_t compound, const FieldRecord& field);
+    void addMethod(uint32_t compound, const MethodRecord& method);
+    void addEnumerator(uint32_t enumeration, const char* name, uint32_t value);
+    void addArgument(uint32_t functionType, TypeRef type);
+    uint32_t makeFunction(const FunctionRecord& function);
+    void addParameter(uint32_t function, const char* name, TypeRef type, const char* file,
+                      uint32_t line, const Bytes& location, uint32_t kind);
+    // The function's outermost block, made on first use.
+    uint32_t outermostBlock(uint32_t function);
+    // A block appended to the nested blocks of `parent`.
+    uint32_t newBlock(uint32_t function, uint32_t parent);
+    void addLocal(uint32_t block, const VariableRecord& variable);
+    uint32_t makeVariable(const VariableRecord& variable);
+    uint32_t makeTypeName(const char* name, TypeRef type, const char* file, uint32_t line,
+                          uint8_t kind);
+    // The reference word of a TypeRef (a name is interned).
+    uint32_t reference(const TypeRef& type) {
+        return type.name != nullptr ? text(type.name) : type.word;
+    }
+
     // ---- For the member builders ----------------------------------------
     // A zeroed record of `bytes` bytes; its handle.
     uint32_t allocate(std::size_t bytes);
@@ -183,9 +285,15 @@ class TypesBuilder {
     int32_t currentShift() const { return loadShift; }
     // A type record with its header; registered.
     uint32_t makeType(Type::Kind kind, const char* name, std::size_t bytes);
+    void fillVariable(uint32_t handle, const VariableRecord& fields, uint32_t block, bool shifted);
     void registerType(uint32_t handle);
     template <class T>
     void registerRecord(uint32_t handle, int which);
+    // Enters the record into table `which` of the root and of the current
+    // object file; with `unique`, an equal record entered already takes its
+    // place (the new one is deleted). The handle entered.
+    template <class T>
+    uint32_t enterRecord(uint32_t handle, int which, bool unique);
 
     _jyx_telva_object::ObjRef<TypesData> database;
     std::string objectPath;

@@ -54,6 +54,19 @@ foreach {procedure package} {
     ::v2::types::types_filter                             v2:types
     ::v2::types::functions_filter                         v2:types
     ::v2::types::global_variables_filter                  v2:types
+    ::UI::create_view                                     UI:Window
+    ::UI::create_help_about                               UI:Window
+    ::UI::HelpAbout                                       UI:Window
+    ::UI::raiseWindow                                     UI:Window
+    ::UI::hideWindow                                      UI:Window
+    ::UI::silentDestroyWidget                             UI:Window
+    ::UI::open_file_command                               UI:Window
+    ::UI::tableArray                                      UI:TableArray
+    ::UI::Message::errorMessage                           UI:Message
+    ::UI::Message::warningMessage                         UI:Message
+    ::Document::readDocumentFile                          Document:File
+    ::Document::writeDocumentFile                         Document:File
+    ::UI::getcombinedimage                                UI:Images
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
 }

@@ -1,0 +1,198 @@
+// Updating one folder of a tree view of 100, 1 000 and 10 000 children:
+// the first fill (every row made), an update that changes nothing (every
+// row found again and kept), and an update that reverses the order (every
+// row kept, all of them moved by the sort). Besides the wall time, each
+// reports the Tcl commands the program evaluated per update ("evals":
+// commands run at the top level, widget commands and ::UI:: procedures
+// included, their own inner commands not).
+//
+// The rows are the test trees' (tests/dynamic_tree/support): an icon, a
+// kind and a value column each, sorted by the labels the widget shows. With a display (DISPLAY set, e.g. under xvfb-run) the tree
+// is shown in a real blt::treeview; without one there is no widget and its
+// commands fail at once.
+//
+//   xvfb-run -a build/bench/dynamic_tree_bench
+#include <benchmark/benchmark.h>
+#include <tcl.h>
+#include <tk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "document/Document.h"
+#include "document/tcl/StructuredModels.h"
+#include "dynamic_tree/Node.h"
+#include "dynamic_tree/NodeObject.h"
+#include "dynamic_tree/Tree.h"
+#include "dynamic_tree/support/TestTree.h"
+#include "object/Finalizer.h"
+#include "tcl/TclObject.h"
+#include "utl/LocalVariable.h"
+
+extern "C" int Blt_Init(Tcl_Interp* interp);
+
+namespace {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_object::Finalizer;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using namespace _jyx_telva_tcl::dynamic_tree;
+using namespace tree_test;
+
+long evaluations = 0;
+
+int countEvaluation(ClientData, Tcl_Interp*, int, const char*, Tcl_Command, int, Tcl_Obj* const*) {
+    ++evaluations;
+    return TCL_OK;
+}
+
+// The interpreter for the whole run: Tcl, Tk when there is a display, BLT,
+// an image combiner as the script library has one.
+struct Setup {
+    Setup() {
+        Tcl_FindExecutable(nullptr);
+        interp = (Tcl_CreateInterp)();
+        if (Tcl_InitStubs(interp, "8.6", 0) == nullptr || Tcl_Init(interp) != TCL_OK) abort();
+        const char* display = getenv("DISPLAY");
+        withWidget = display != nullptr && *display != '\0';
+        if (withWidget) {
+            if ((Tk_Init)(interp) != TCL_OK || Tk_InitStubs(interp, "8.6", 0) == nullptr) abort();
+        }
+        if (Blt_Init(interp) != TCL_OK) abort();
+        TclObject::initInterpreter(interp);
+        const char* script = withWidget ? R"tcl(
+            wm withdraw .
+            namespace eval ::UI {}
+            image create photo folder -width 16 -height 16
+            proc ::UI::getcombinedimage {names} { lindex $names 0 }
+        )tcl"
+                                        : R"tcl(
+            namespace eval ::UI {}
+            proc ::UI::getcombinedimage {names} { lindex $names 0 }
+            proc winfo {option path} { return 0 }
+        )tcl";
+        if (Tcl_Eval(interp, script) != TCL_OK) abort();
+        Tcl_CreateObjTrace(interp, 1, 0, countEvaluation, nullptr, nullptr);
+    }
+    Tcl_Interp* interp;
+    bool withWidget;
+};
+
+Setup& setup() {
+    static Setup* shared = new Setup;
+    return *shared;
+}
+
+// The hierarchy of one folder of `count` children whose labels sort up or
+// down (the alphabetical sorter orders them by the labels the widget shows).
+std::string folderOf(int count, bool reversed) {
+    std::string children;
+    char label[16];
+    for (int i = 0; i < count; ++i) {
+        snprintf(label, sizeof label, "L%05d", reversed ? count - i : i);
+        children += "c" + std::to_string(i) + " {icons folder kind item value " +
+                    std::to_string(i) + " label " + label + "} ";
+    }
+    return "folder {children {" + children + "}}";
+}
+
+// A tree document showing the root's one row, the folder.
+struct TreeUnderTest {
+    explicit TreeUnderTest(int count) : hierarchy(std::make_shared<Hierarchy>()) {
+        setup();
+        hierarchy->load(TclObject(folderOf(count, false).c_str()));
+        document = makeTreeDocument(hierarchy, true);
+        if (setup().withWidget) {
+            std::string widget = ".tv" + std::to_string(document->getID());
+            auto* model = document->getModel(Interfaces::Tree);
+            TclObject command;
+            command << "blt::treeview" << widget.c_str() << "-tree" << model->getVariableName();
+            command.eval_ex();
+            static_cast<_jyx_telva_document::tcl::BasicModel*>(model)->setValue(
+                TclObject(widget.c_str()));
+            path = widget;
+        }
+        open("");
+    }
+    ~TreeUnderTest() {
+        if (!path.empty()) Tcl_Eval(setup().interp, ("destroy " + path).c_str());
+        document = nullptr;
+        Finalizer::run();
+        Finalizer::run();
+    }
+    Node row(const char* name) {
+        Tree tree = Tree::ofDocument(document);
+        Blt_TreeNode root = Tree::getRoot(tree.token);
+        return Node(tree, *name == '\0' ? root : Node::findChild(tree.token, root, name));
+    }
+    void open(const char* name) {
+        NodeObject* object = row(name).getNodeObject();
+        object->childrenCreated = true;
+        object->updateChildren();
+    }
+
+    std::shared_ptr<Hierarchy> hierarchy;
+    ObjRef<Document> document;
+    std::string path;
+};
+
+void report(benchmark::State& state, long evals) {
+    state.counters["evals"] = benchmark::Counter(double(evals) / double(state.iterations()));
+    state.counters["rows"] = double(state.range(0));
+    state.SetLabel(setup().withWidget ? "blt::treeview" : "no widget");
+}
+
+void BM_FirstFill(benchmark::State& state) {
+    setup();
+    long evals = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = std::make_unique<TreeUnderTest>(int(state.range(0)));
+        long before = evaluations;
+        state.ResumeTiming();
+        tree->open("folder");
+        state.PauseTiming();
+        evals += evaluations - before;
+        tree.reset();
+        state.ResumeTiming();
+    }
+    report(state, evals);
+}
+
+void BM_UnchangedUpdate(benchmark::State& state) {
+    TreeUnderTest tree(int(state.range(0)));
+    tree.open("folder");
+    long evals = 0;
+    for (auto _ : state) {
+        long before = evaluations;
+        tree.row("folder").updateChildren();
+        evals += evaluations - before;
+    }
+    report(state, evals);
+}
+
+void BM_Resort(benchmark::State& state) {
+    TreeUnderTest tree(int(state.range(0)));
+    tree.open("folder");
+    bool reversed = false;
+    long evals = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reversed = !reversed;
+        tree.hierarchy->load(TclObject(folderOf(int(state.range(0)), reversed).c_str()));
+        long before = evaluations;
+        state.ResumeTiming();
+        tree.row("folder").updateChildren();
+        evals += evaluations - before;
+    }
+    report(state, evals);
+}
+
+BENCHMARK(BM_FirstFill)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resort)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

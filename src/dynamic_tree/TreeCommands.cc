@@ -1,0 +1,220 @@
+// The tree view commands and tree printing (see TreeCommands.h).
+#include "dynamic_tree/TreeCommands.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "document/Document.h"
+#include "document/tcl/StructuredModels.h"
+#include "dynamic_tree/Node.h"
+#include "dynamic_tree/NodeObject.h"
+#include "tcl/blt/BltTreeApi.h"
+#include "utl/FileUtilities.h"
+#include "utl/OneTime.h"
+#include "utl/OutputStream.h"
+#include "utl/SystemIO.h"
+
+namespace _jyx_telva_tcl {
+namespace dynamic_tree {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::LocalVariable;
+using _jyx_telva_utl::String;
+
+namespace {
+
+const int kPathWidth = 40;
+const int kColumnWidth = 20;
+
+// The row `number` of the document's tree, built on the tree's token and
+// the "Tree" model's value: null without document, tree or such a row.
+Node rowOf(Document* document, int number) {
+    if (document == nullptr) return Node();
+    return Node(document, number);
+}
+
+}  // namespace
+
+// ---- Printing -----------------------------------------------------------------------------------
+
+PrintTreeViewVisitor::PrintTreeViewVisitor(const TclObject& columns,
+                                           _jyx_telva_utl::OutputStream* out)
+    : columns(columns), out(out) {}
+
+void PrintTreeViewVisitor::printField(_jyx_telva_utl::OutputStream& out, int width,
+                                      const char* text) {
+    TclObject command;
+    command << "format"
+            << "%-*.*s" << width << width << text;
+    out << command.eval().getString() << '\t';
+}
+
+void PrintTreeViewVisitor::preVisit(Node& node) {
+    if (out == nullptr) return;
+    if (node.getParent() != nullptr) {
+        String path = node.getViewableLogicalPath('.');
+        int length = Tcl_NumUtfChars(path.c_str(), -1);
+        if (length > kPathWidth) {
+            TclObject tail;
+            tail << "string"
+                 << "range" << path << (length - kPathWidth) << "end";
+            *out << tail.eval().getString() << '\t';
+        } else {
+            printField(*out, kPathWidth, path.c_str());
+        }
+    }
+    TclObject values = node.getRequestedColumnsData(columns);
+    int count = values.getElementCount();
+    for (int i = 0; i < count; ++i)
+        printField(*out, kColumnWidth, values.getElement(i).getString());
+    *out << '\n';
+}
+
+void PrintTreeViewVisitor::postVisit(Node&) {}
+
+// ---- OpenNodeCommand --------------------------------------------------------------------------
+
+_jyx_telva_object::InterfaceID OpenNodeCommand::ID;
+LocalVariable<int> OpenNodeCommand::NodeArgument(0);
+
+OpenNodeCommand* OpenNodeCommand::singleton() {
+    static std::atomic<uint32_t> state{0};
+    static ObjRef<OpenNodeCommand>* holder = nullptr;
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<OpenNodeCommand>(new OpenNodeCommand); });
+    return *holder;
+}
+
+LocalVariable<int>* OpenNodeCommand::getIntegerArgumentVariable(const String& name) {
+    return name == "NodeArgument" ? &NodeArgument : nullptr;
+}
+
+void OpenNodeCommand::run(Document* document) {
+    Node row = rowOf(document, NodeArgument.get());
+    if (row.isNull()) return;
+    ObjRef<NodeObject> object(row.getNodeObject());
+    if (object == nullptr) return;
+    object->removeFromInvisibleRootsList();
+    if (!object->childrenCreated) {
+        object->childrenCreated = true;
+        object->updateChildren();
+    }
+    row.open();
+}
+
+// ---- CloseNodeCommand -------------------------------------------------------------------------
+
+_jyx_telva_object::InterfaceID CloseNodeCommand::ID;
+LocalVariable<int> CloseNodeCommand::NodeArgument(0);
+
+CloseNodeCommand* CloseNodeCommand::singleton() {
+    static std::atomic<uint32_t> state{0};
+    static ObjRef<CloseNodeCommand>* holder = nullptr;
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<CloseNodeCommand>(new CloseNodeCommand); });
+    return *holder;
+}
+
+LocalVariable<int>* CloseNodeCommand::getIntegerArgumentVariable(const String& name) {
+    return name == "NodeArgument" ? &NodeArgument : nullptr;
+}
+
+void CloseNodeCommand::run(Document* document) {
+    Node row = rowOf(document, NodeArgument.get());
+    if (row.isNull()) return;
+    if (ObjRef<NodeObject> object = row.getNodeObject()) {
+        object->addAsInvisibleRoot(TreeObject::BACK);
+        object->doOnClose();
+    }
+    row.close();
+}
+
+// ---- OpenSelectionCommand ---------------------------------------------------------------------
+
+_jyx_telva_object::InterfaceID OpenSelectionCommand::ID;
+LocalVariable<TclObject> OpenSelectionCommand::Args;
+
+OpenSelectionCommand* OpenSelectionCommand::singleton() {
+    static std::atomic<uint32_t> state{0};
+    static ObjRef<OpenSelectionCommand>* holder = nullptr;
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<OpenSelectionCommand>(new OpenSelectionCommand); });
+    return *holder;
+}
+
+LocalVariable<TclObject>* OpenSelectionCommand::getTclObjectArgumentVariable(const String& name) {
+    return name == "Args" ? &Args : nullptr;
+}
+
+// ---- PrintTreeViewCommand ----------------------------------------------------------------------
+
+_jyx_telva_object::InterfaceID PrintTreeViewCommand::ID;
+LocalVariable<int> PrintTreeViewCommand::NodeArgument(0);
+LocalVariable<TclObject> PrintTreeViewCommand::ColumnListArgument;
+LocalVariable<TclObject> PrintTreeViewCommand::ColumnLabelsListArgument;
+LocalVariable<String> PrintTreeViewCommand::TargetFileArgument;
+LocalVariable<String> PrintTreeViewCommand::HeaderTextArgument;
+
+PrintTreeViewCommand* PrintTreeViewCommand::singleton() {
+    static std::atomic<uint32_t> state{0};
+    static ObjRef<PrintTreeViewCommand>* holder = nullptr;
+    _jyx_telva_utl::impl::createOnce(
+        state, holder, [] { return new ObjRef<PrintTreeViewCommand>(new PrintTreeViewCommand); });
+    return *holder;
+}
+
+LocalVariable<int>* PrintTreeViewCommand::getIntegerArgumentVariable(const String& name) {
+    return name == "NodeArgument" ? &NodeArgument : nullptr;
+}
+
+LocalVariable<TclObject>* PrintTreeViewCommand::getTclObjectArgumentVariable(const String& name) {
+    if (name == "PrintTreeViewCommand::ColumnListArgument") return &ColumnListArgument;
+    if (name == "PrintTreeViewCommand::ColumnLabelsListArgument") return &ColumnLabelsListArgument;
+    return nullptr;
+}
+
+LocalVariable<String>* PrintTreeViewCommand::getStringArgumentVariable(const String& name) {
+    if (name == "TargetFileArgument") return &TargetFileArgument;
+    if (name == "HeaderTextArgument") return &HeaderTextArgument;
+    return nullptr;
+}
+
+void PrintTreeViewCommand::run(Document* document) {
+    Node row = rowOf(document, NodeArgument.get());
+    if (TreeObject* treeObject = row.tree.getTreeObject()) {
+        treeObject->cleanupInvisibleRoots(kInvisibleRootLimit);
+        // The cleanup may have taken the row.
+        row.node = Node::getNodeById(row.tree.token, NodeArgument.get());
+    }
+    const String& target = TargetFileArgument.get();
+    std::unique_ptr<_jyx_telva_utl::FileOutputStream> file;
+    if (!target.isEmpty()) {
+        file.reset(new _jyx_telva_utl::FileOutputStream(
+            target.c_str(), _jyx_telva_utl::FileOutputStream::WRITE_TEXT));
+    }
+    _jyx_telva_utl::OutputStream& out = file != nullptr
+                                            ? static_cast<_jyx_telva_utl::OutputStream&>(*file)
+                                            : _jyx_telva_utl::SystemIO::out();
+    const String& header = HeaderTextArgument.get();
+    if (!header.isNull()) out << header.c_str() << '\n';
+    TclObject blanks;
+    blanks << "string"
+           << "repeat"
+           << " " << kPathWidth;
+    out << blanks.eval().getString() << '\t';
+    const TclObject& labels = ColumnLabelsListArgument.get();
+    int count = labels.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        PrintTreeViewVisitor::printField(out, kColumnWidth, labels.getElement(i).getString());
+    }
+    out << '\n';
+    PrintTreeViewVisitor visitor(ColumnListArgument.get(), &out);
+    if (!row.isNull()) row.dispatch(visitor);
+    out.flush();
+}
+
+}  // namespace dynamic_tree
+}  // namespace _jyx_telva_tcl

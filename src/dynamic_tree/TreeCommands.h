@@ -1,0 +1,150 @@
+// The commands every tree document registers for its tree view, and the
+// printing of a tree as text.
+//
+//   "OpenNodeCommand"       NodeArgument: the row is expanded (its children
+//                           made when they never were) and opened
+//   "CloseNodeCommand"      NodeArgument: the row is closed; the rows below
+//                           it are kept as an invisible root
+//   "OpenSelectionCommand"  Args: an empty chain, hence never enabled: the
+//                           request is skipped
+//   "PrintTreeViewCommand"  NodeArgument,
+//                           PrintTreeViewCommand::ColumnListArgument,
+//                           PrintTreeViewCommand::ColumnLabelsListArgument,
+//                           TargetFileArgument, HeaderTextArgument: the rows
+//                           from a row down, as a table
+// reached through ::Document::runCommand, which binds the arguments for the
+// call. A row number is the serial number of the row's BLT node (the
+// widget's entry number; the root is 0).
+//
+// The print format. Every field is Tcl's `format %-*.*s width width text`
+// (left-justified, blank-padded and cut to exactly `width` characters)
+// followed by a tab, the last field of a line too:
+//   1. the header text and a newline, when a header is given (also empty);
+//   2. 40 blanks, a tab, then each column label in a field of 20; newline;
+//   3. one line per row visited (Node::dispatch, pre-order): the row's
+//      viewable logical path joined by "." in a field of 40 (a path of more
+//      than 40 characters: its last 40, as they are) for every row but the
+//      tree's root, which has no path field; then the row's value of each
+//      column key in a field of 20; newline.
+// A failed Tcl command gives an empty field.
+//
+// Main thread only: the commands run inside ::Document::runCommand.
+#ifndef DYNAMIC_TREE_TREECOMMANDS_H
+#define DYNAMIC_TREE_TREECOMMANDS_H
+
+#include "document/Command.h"
+#include "dynamic_tree/Tree.h"
+#include "object/InterfaceID.h"
+#include "tcl/TclObject.h"
+#include "utl/LocalVariable.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_utl {
+class OutputStream;
+}
+
+namespace _jyx_telva_tcl {
+namespace dynamic_tree {
+
+class Node;
+
+// A visitor of rows (Node::dispatch).
+class NodeVisitor {
+  public:
+    virtual void preVisit(Node& node) = 0;
+    virtual void postVisit(Node& node) = 0;
+    virtual ~NodeVisitor() {}
+};
+
+// Writes one line per row in preVisit (see the file comment).
+class PrintTreeViewVisitor : public NodeVisitor {
+  public:
+    // `columns` is copied; `out` is not owned.
+    PrintTreeViewVisitor(const _jyx_telva_tcl::utl::TclObject& columns,
+                         _jyx_telva_utl::OutputStream* out);
+    void preVisit(Node& node) override;
+    void postVisit(Node& node) override;
+
+    // Writes `text` in a field of `width` and a tab.
+    static void printField(_jyx_telva_utl::OutputStream& out, int width, const char* text);
+
+  private:
+    _jyx_telva_tcl::utl::TclObject columns;
+    _jyx_telva_utl::OutputStream* out;
+};
+
+class OpenNodeCommand : public _jyx_telva_document::Command, public Interfaces {
+  public:
+    static OpenNodeCommand* singleton();
+    static _jyx_telva_object::InterfaceID ID;
+    static _jyx_telva_utl::LocalVariable<int> NodeArgument;
+
+    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
+    // Nothing without the document's tree or such a row. A row with an
+    // object leaves the invisible-root list, makes its children when they
+    // were never made, and opens; a row without object stays closed.
+    void run(_jyx_telva_document::Document* document) override;
+
+  private:
+    OpenNodeCommand() {}
+};
+
+class CloseNodeCommand : public _jyx_telva_document::Command, public Interfaces {
+  public:
+    static CloseNodeCommand* singleton();
+    static _jyx_telva_object::InterfaceID ID;
+    static _jyx_telva_utl::LocalVariable<int> NodeArgument;
+
+    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
+    // Nothing without the document's tree or such a row. A row with an
+    // object joins the invisible-root list at the back and hears doOnClose;
+    // the row closes in the widget in any case.
+    void run(_jyx_telva_document::Document* document) override;
+
+  private:
+    CloseNodeCommand() {}
+};
+
+class OpenSelectionCommand : public _jyx_telva_document::ChainCommand, public Interfaces {
+  public:
+    static OpenSelectionCommand* singleton();
+    static _jyx_telva_object::InterfaceID ID;
+    static _jyx_telva_utl::LocalVariable<TclObject> Args;
+
+    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
+        const String& name) override;
+
+  private:
+    OpenSelectionCommand() {}
+};
+
+class PrintTreeViewCommand : public _jyx_telva_document::Command, public Interfaces {
+  public:
+    static PrintTreeViewCommand* singleton();
+    static _jyx_telva_object::InterfaceID ID;
+    static _jyx_telva_utl::LocalVariable<int> NodeArgument;
+    static _jyx_telva_utl::LocalVariable<TclObject> ColumnListArgument;
+    static _jyx_telva_utl::LocalVariable<TclObject> ColumnLabelsListArgument;
+    static _jyx_telva_utl::LocalVariable<String> TargetFileArgument;
+    static _jyx_telva_utl::LocalVariable<String> HeaderTextArgument;
+
+    _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
+    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
+        const String& name) override;
+    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    // Discards kept rows down to 100, then prints from the row to the
+    // target file (created or truncated; a file that cannot be opened gets
+    // nothing) or to standard output.
+    void run(_jyx_telva_document::Document* document) override;
+
+  private:
+    PrintTreeViewCommand() {}
+};
+
+// The invisible-root limit of the update and print commands.
+const int32_t kInvisibleRootLimit = 100;
+
+}  // namespace dynamic_tree
+}  // namespace _jyx_telva_tcl
+
+#endif  // DYNAMIC_TREE_TREECOMMANDS_H

@@ -1,0 +1,191 @@
+// v2_types_db: makes and dumps types databases, for tests and demos (the
+// program itself only reads them).
+//
+//   v2_types_db dump FILE
+//   v2_types_db build DESCRIPTION OUT
+//   v2_types_db import ELF OUT
+//   v2_types_db --help
+//
+// Exit status: 0 on success; 1 when a file cannot be read, is damaged or is
+// refused, or the output cannot be written (one line on standard error; no
+// output file is left); 2 for a wrong command line.
+#include <tcl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "object/Finalizer.h"
+#include "object/Object.h"
+#include "tcl/TclObject.h"
+#include "types/TypesData.h"
+#include "utl/Exception.h"
+#include "utl/SystemIO.h"
+#include "v2-types-db/Description.h"
+#include "v2-types-db/DwarfImporter.h"
+#include "v2-types-db/TypesDbWriter.h"
+
+namespace {
+
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::SystemIO;
+using _jyx_telva_v2::types::TypesData;
+using namespace _jyx_telva_v2::types_db;
+
+const char kUsage[] =
+    "Usage: v2_types_db dump FILE\n"
+    "       v2_types_db build DESCRIPTION OUT\n"
+    "       v2_types_db import ELF OUT\n"
+    "       v2_types_db --help\n"
+    "\n"
+    "dump    prints the diagnostic dump of the types database FILE (with the\n"
+    "        source index when V2_HOME names an installation whose\n"
+    "        tcl/v2/types.tcl holds the source-index filters).\n"
+    "build   makes the types database OUT from a plain-text description (see\n"
+    "        the README); errors name the line.\n"
+    "import  makes the types database OUT from the DWARF 4 debug information\n"
+    "        of the 32-bit ELF file ELF: one object-file bundle; what the\n"
+    "        records cannot hold is skipped and counted.\n"
+    "\n"
+    "Exit status 0 on success; 1 when a file cannot be read, is damaged or\n"
+    "is refused (one line on standard error, no output file left); 2 for a\n"
+    "wrong command line.\n";
+
+int usageError(const char* what) {
+    SystemIO::err() << "v2_types_db: " << what << "\n" << kUsage;
+    return 2;
+}
+
+// The exception's lines joined into one.
+std::string oneLine(const Exception& e) {
+    std::string line;
+    for (const _jyx_telva_utl::String& part : e) {
+        if (part.isNull() || part.c_str()[0] == 0) continue;
+        if (!line.empty()) line += ": ";
+        line += part.c_str();
+    }
+    return line;
+}
+
+int failure(const std::string& file, const std::string& message) {
+    SystemIO::err() << "v2_types_db: " << file.c_str() << ": " << message.c_str() << "\n";
+    return 1;
+}
+
+// Runs `action`, turning what it throws into one line on standard error.
+template <class Action>
+int guarded(const std::string& file, const Action& action) {
+    try {
+        return action();
+    } catch (Exception* e) {
+        return failure(file, oneLine(*e));
+    } catch (const std::bad_alloc&) {
+        return failure(file, "out of memory");
+    } catch (const std::exception& e) {
+        return failure(file, e.what());
+    }
+}
+
+int dump(const std::string& file) {
+    // The source index is built through the installation's filters.
+    if (const char* home = std::getenv("V2_HOME")) {
+        const std::string filters = std::string(home) + "/tcl/v2/types.tcl";
+        _jyx_telva_tcl::utl::TclObject command;
+        command << "source" << filters.c_str();
+        command.eval();
+    }
+    return guarded(file, [&] {
+        _jyx_telva_object::ObjRef<TypesData> data(TypesData::read(file.c_str()));
+        data->print(SystemIO::out());
+        SystemIO::out().flush();
+        return 0;
+    });
+}
+
+std::string summary(const TypesDbWriter& writer) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%zu types (%zu equal ones merged, %zu left unnamed)",
+                  writer.getTypeCount() - writer.getDuplicateCount(), writer.getDuplicateCount(),
+                  writer.getUnnamedCount());
+    return text;
+}
+
+int build(const std::string& description, const std::string& out) {
+    std::ifstream in(description);
+    if (!in) return failure(description, "cannot be read");
+    return guarded(description, [&] {
+        TypesDbWriter writer;
+        readDescription(in, writer);
+        writer.write(out);
+        SystemIO::out() << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << "\n";
+        return 0;
+    });
+}
+
+int import(const std::string& elf, const std::string& out) {
+    return guarded(elf, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        TypesDbWriter writer;
+        ImportReport report;
+        importElf(elf, writer, report);
+        writer.write(out);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto& o = SystemIO::out();
+        o << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << ", "
+          << unsigned(report.functions) << " functions, " << unsigned(report.variables)
+          << " variables, " << unsigned(report.typeNames) << " type names from "
+          << unsigned(report.units) << " compilation units";
+        char time[40];
+        std::snprintf(time, sizeof time, " in %.3f s\n", seconds);
+        o << time;
+        for (const auto& skipped : report.skipped) {
+            o << "skipped " << unsigned(skipped.second) << ": " << skipped.first.c_str() << "\n";
+        }
+        return 0;
+    });
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) return usageError("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        SystemIO::out() << kUsage;
+        return 0;
+    }
+    if (command == "dump") {
+        if (argc != 3) return usageError("dump takes one file");
+        return dump(argv[2]);
+    }
+    if (command == "build") {
+        if (argc != 4) return usageError("build takes a description and an output file");
+        return build(argv[2], argv[3]);
+    }
+    if (command == "import") {
+        if (argc != 4) return usageError("import takes an ELF file and an output file");
+        return import(argv[2], argv[3]);
+    }
+    return usageError(("unknown command \"" + command + "\"").c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The types database's file names and source index go through Tcl.
+    Tcl_FindExecutable(argv[0]);
+    Tcl_Interp* interp = (Tcl_CreateInterp)();
+    if (interp == nullptr || Tcl_InitStubs(interp, "8.6", 0) == nullptr) {
+        std::fprintf(stderr, "v2_types_db: the Tcl 8.6 library cannot be set up.\n");
+        return 1;
+    }
+    _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
+    const int status = run(argc, argv);
+    _jyx_telva_object::Finalizer::run();
+    SystemIO::out().flush();
+    _jyx_telva_tcl::utl::TclObject::initInterpreter(nullptr);
+    Tcl_DeleteInterp(interp);
+    return status;
+}

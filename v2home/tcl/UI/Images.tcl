@@ -1,0 +1,58 @@
+# Package UI:Images: the images that tree views show for their rows.
+#
+#   ::UI::getcombinedimage NAMES
+#       The name of one image showing the images NAMES drawn on top of each
+#       other in list order (a base picture first, badges after it): the
+#       image itself for one name, a blank 1x1 image for none, and for
+#       several a photo image as large as the largest of them, made once per
+#       list and kept (later changes of the sources do not reach it). Names
+#       that are no photo image are left out of a combination.
+
+namespace eval ::UI::Images {
+    # The text of a list of names -> the photo combining them.
+    variable combined
+    array set combined {}
+    # The blank image, made at its first use.
+    variable blank {}
+}
+
+# Answers the image combining `names` (see above).
+proc ::UI::getcombinedimage {names} {
+    variable ::UI::Images::combined
+    if {[llength $names] == 0} {
+        return [::UI::Images::blank]
+    }
+    if {[llength $names] == 1} {
+        return [lindex $names 0]
+    }
+    if {[info exists combined($names)] && $combined($names) in [image names]} {
+        return $combined($names)
+    }
+    set width 1
+    set height 1
+    set sources {}
+    foreach name $names {
+        if {$name ni [image names] || [image type $name] ne "photo"} {
+            continue
+        }
+        lappend sources $name
+        set width [expr {max($width, [image width $name])}]
+        set height [expr {max($height, [image height $name])}]
+    }
+    set image [image create photo -width $width -height $height]
+    foreach name $sources {
+        $image copy $name -compositingrule overlay
+    }
+    set combined($names) $image
+    return $image
+}
+
+# Answers the blank image, making it first when needed.
+proc ::UI::Images::blank {} {
+    variable blank
+    if {$blank eq "" || $blank ni [image names]} {
+        set blank [image create photo -width 1 -height 1]
+        $blank blank
+    }
+    return $blank
+}

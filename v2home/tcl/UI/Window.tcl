@@ -1,0 +1,100 @@
+# Package UI:Window: the windows of documents, as the program asks for them.
+#
+#   ::UI::create_view VIEWCLASS DOCID ?ARG ...?
+#       Creates the view of document DOCID. VIEWCLASS is an [incr Tcl]
+#       class (an object `VIEWCLASS #auto DOCID ?ARG ...?` is made at global
+#       level) or a command (called as `VIEWCLASS DOCID ?ARG ...?`). Returns
+#       the object's name, or what the command returns. A VIEWCLASS that is
+#       neither is an error.
+#   ::UI::create_help_about VIEWCLASS ?ARG ...?
+#       The same for the about window, which belongs to no document
+#       (::UI::HelpAbout is the library's own).
+#   ::UI::raiseWindow PATH, ::UI::hideWindow PATH
+#       Show and raise, or withdraw, the toplevel window that holds PATH.
+#   ::UI::silentDestroyWidget PATH
+#       Destroys PATH when it exists; never an error.
+#   ::UI::open_file_command INITIALFILE TITLE TYPES
+#       Asks for an existing file (Tk's open dialog; TYPES as its
+#       -filetypes). Returns its path, or "" when cancelled.
+
+namespace eval ::UI {}
+
+proc ::UI::create_view {viewClass docID args} {
+    return [::UI::CreateFrom $viewClass $docID {*}$args]
+}
+
+proc ::UI::create_help_about {viewClass args} {
+    return [::UI::CreateFrom $viewClass {*}$args]
+}
+
+# Makes an object of the class VIEWCLASS, or calls the command VIEWCLASS,
+# with the arguments, at global level.
+proc ::UI::CreateFrom {viewClass args} {
+    if {[llength [info commands ::itcl::is]] && [::itcl::is class $viewClass]} {
+        return [uplevel #0 [list $viewClass #auto {*}$args]]
+    }
+    if {[llength [info commands $viewClass]] == 0} {
+        return -code error "Unknown view \"$viewClass\": it is neither a class nor a command"
+    }
+    return [uplevel #0 [list $viewClass {*}$args]]
+}
+
+proc ::UI::raiseWindow {path} {
+    if {![winfo exists $path]} {
+        return
+    }
+    set top [winfo toplevel $path]
+    wm deiconify $top
+    raise $top
+    return
+}
+
+proc ::UI::hideWindow {path} {
+    if {![winfo exists $path]} {
+        return
+    }
+    wm withdraw [winfo toplevel $path]
+    return
+}
+
+proc ::UI::silentDestroyWidget {path} {
+    catch {destroy $path}
+    return
+}
+
+proc ::UI::open_file_command {initialFile title types} {
+    set options [list -title $title]
+    if {$initialFile ne ""} {
+        lappend options -initialdir [file dirname $initialFile] \
+            -initialfile [file tail $initialFile]
+    }
+    if {[llength $types] > 0} {
+        lappend options -filetypes $types
+    }
+    return [tk_getOpenFile {*}$options]
+}
+
+# The about window: the application's name, build and copyright (from the
+# environment the program publishes), and a Close button. Shown again when
+# it exists. Returns its path.
+proc ::UI::HelpAbout {} {
+    set window .helpAbout
+    if {[winfo exists $window]} {
+        ::UI::raiseWindow $window
+        return $window
+    }
+    toplevel $window
+    wm title $window "About"
+    set name [::Application::getCurrentApplicationName]
+    set lines [list $name]
+    foreach variable {THIS_PRODUCT_BUILD_INFO THIS_PRODUCT_COPYRIGHT} {
+        if {[info exists ::env($variable)]} {
+            lappend lines $::env($variable)
+        }
+    }
+    label $window.text -text [join $lines \n] -justify left -padx 12 -pady 12
+    button $window.close -text Close -command [list destroy $window]
+    pack $window.text -side top -fill both -expand 1
+    pack $window.close -side bottom -pady 6
+    return $window
+}
