@@ -87,6 +87,7 @@ class AccessIndexedType {
 };
 
 class TypePointer;
+class FunctionPointer;
 
 class TypesData : public virtual _jyx_telva_object::DefaultObject {
   public:
@@ -205,6 +206,12 @@ class TypesData : public virtual _jyx_telva_object::DefaultObject {
     // none (bounded like the hierarchy walk, TypePointer.h).
     TypePointer getTypeSuperclassByTag(const TypePointer& type, const char* tag);
     bool typeIsTemplateSubclassOf(const TypePointer& type, const char* tag);
+
+    // ---- Function handles (FunctionPointer.cc) ----------------------------
+
+    // The handle on the function getFunctionByAddress finds; a handle
+    // without record when no function holds the address.
+    FunctionPointer getFunctionPointerByAddress(uint32_t address);
 
     // The root's dump, "Data by location:\n" and the source index, the
     // memory's own dump, "OBJECTS MAP\n" and the object file map's dump.

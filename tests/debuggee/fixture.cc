@@ -17,6 +17,12 @@
 // which the types database recognises it (front, find, operator[], insert,
 // top).
 //
+// For the handles of functions, variables and members it has TLM-2.0-style
+// initiator and target classes over tlm_fixture.h, which implement the six
+// interface methods, with decoys beside them (a parameter too many, another
+// return type, a misspelt name); a three-level hierarchy of data members;
+// a pointer into an array; a local static variable.
+//
 // Later tests extend it; keep every name the harness looks up
 // (tests/debuggee/harness.py, FIXTURE_* tables) in step with this file.
 #include <deque>
@@ -28,6 +34,8 @@
 #include <stack>
 #include <string>
 #include <vector>
+
+#include "tlm_fixture.h"
 
 struct Base1 {
     int b1 = 11;
@@ -118,24 +126,6 @@ struct Tagged {
 
 enum Colour { Red, Green = 5, Blue };
 enum { AnonymousFirst = 1, AnonymousSecond = -7 };
-
-namespace tlm {
-enum tlm_command { TLM_READ_COMMAND, TLM_WRITE_COMMAND, TLM_IGNORE_COMMAND };
-struct tlm_generic_payload {
-    unsigned long long m_address;
-    tlm_command m_command;
-    unsigned char* m_data;
-    unsigned int m_length;
-    struct Extension {
-        int id;
-    } m_extension;
-};
-template <unsigned int BUSWIDTH>
-struct tlm_base_socket {
-    int id;
-    unsigned int width() const { return BUSWIDTH; }
-};
-}  // namespace tlm
 
 struct WithAnonymous {
     int head;
@@ -230,6 +220,107 @@ __attribute__((noinline)) int fixture_types() {
     return total;
 }
 
+// ---- TLM-2.0 initiator and target ---------------------------------------------
+
+// Three levels of data members below the target.
+struct Device {
+    int id = 5;
+};
+
+struct MemoryDevice : Device {
+    unsigned size = 64;
+};
+
+// The four forward methods, and two decoys: an overload with a parameter
+// too many and a misspelt name.
+struct Target : MemoryDevice, tlm::tlm_fw_transport_if<> {
+    unsigned char memory[64] = {};
+    int accesses = 0;
+
+    tlm::tlm_sync_enum nb_transport_fw(tlm::tlm_generic_payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay) override {
+        b_transport(payload, delay);
+        phase = tlm::tlm_phase(phase.id() + 1);
+        return tlm::TLM_COMPLETED;
+    }
+    void b_transport(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) override {
+        ++accesses;
+        delay = sc_core::sc_time(delay.value() + 10);
+        if (payload.m_address < sizeof memory) payload.m_data = &memory[payload.m_address];
+    }
+    bool get_direct_mem_ptr(tlm::tlm_generic_payload& payload, tlm::tlm_dmi& dmi) override {
+        dmi.m_dmi_ptr = memory;
+        dmi.m_dmi_end_address = sizeof memory - 1;
+        return payload.m_command != tlm::TLM_IGNORE_COMMAND;
+    }
+    unsigned int transport_dbg(tlm::tlm_generic_payload& payload) override {
+        return payload.m_length;
+    }
+    tlm::tlm_sync_enum nb_transport_fw(tlm::tlm_generic_payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay, int repeat) {
+        for (int i = 1; i < repeat; ++i) b_transport(payload, delay);
+        return nb_transport_fw(payload, phase, delay);
+    }
+    void b_transprot(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
+        b_transport(payload, delay);
+    }
+};
+
+// The two backward methods.
+struct Initiator : tlm::tlm_bw_transport_if<> {
+    int invalidations = 0;
+
+    tlm::tlm_sync_enum nb_transport_bw(tlm::tlm_generic_payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay) override {
+        phase = tlm::tlm_phase(payload.m_length);
+        delay = sc_core::sc_time(0);
+        return tlm::TLM_ACCEPTED;
+    }
+    void invalidate_direct_mem_ptr(sc_dt::uint64 start, sc_dt::uint64 end) override {
+        invalidations += int(end - start);
+    }
+};
+
+// A decoy outside the interfaces: the debug transport returning int.
+struct Monitor {
+    int seen = 0;
+    int transport_dbg(tlm::tlm_generic_payload& payload) { return int(payload.m_length) + seen; }
+};
+
+// A typedef of a class (its name enters the source index).
+typedef Target TargetDevice;
+
+Target gTarget;
+Initiator gInitiator;
+Monitor gMonitor;
+Point gPointArray[4] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+Point* gPointCursor = &gPointArray[2];
+
+// Calls every method through its interface and the decoys directly, so
+// that the compiler emits them all.
+__attribute__((noinline)) int fixture_tlm() {
+    tlm::tlm_generic_payload payload{};
+    payload.m_address = 3;
+    payload.m_length = 4;
+    tlm::tlm_phase phase;
+    sc_core::sc_time delay(1);
+    tlm::tlm_dmi dmi;
+    tlm::tlm_fw_transport_if<>& target = gTarget;
+    tlm::tlm_bw_transport_if<>& initiator = gInitiator;
+    int total = int(target.nb_transport_fw(payload, phase, delay));
+    target.b_transport(payload, delay);
+    total += int(target.get_direct_mem_ptr(payload, dmi));
+    total += int(target.transport_dbg(payload));
+    total += int(initiator.nb_transport_bw(payload, phase, delay));
+    initiator.invalidate_direct_mem_ptr(0, 64);
+    total += int(gTarget.nb_transport_fw(payload, phase, delay, 2));
+    gTarget.b_transprot(payload, delay);
+    total += gMonitor.transport_dbg(payload);
+    const TargetDevice& device = gTarget;
+    total += gPointCursor[-1].y + device.id + gInitiator.invalidations;
+    return total;
+}
+
 // Element addresses as the standard library itself gives them
 // (operator[] and iteration), read by the harness.
 const void* fixture_vector_elements[40];
@@ -257,6 +348,8 @@ __attribute__((noinline)) void fixture_mark(int value) {
 
 __attribute__((noinline)) int fixture_frame(int count, short delta, const Multi& whole,
                                             Base2* second, Point byValue) {
+    static int calls = 0;
+    ++calls;
     int sum = count + delta;
     Point local = byValue;
     local.x += sum;
@@ -266,7 +359,7 @@ __attribute__((noinline)) int fixture_frame(int count, short delta, const Multi&
     fixture_record(localList, fixture_local_list_elements);
     fixture_mark(sum);  // harness-stop: frame
     return sum + local.x + localDiamond.d + buffer[0] + second->b2 + whole.m +
-           int(localList.size());
+           int(localList.size()) + calls;
 }
 
 // At -O2 its variables live in registers, in pieces and as computed values
@@ -304,6 +397,7 @@ int main() {
     Point p{1, 2, 3};
     int result = fixture_frame(5, -2, gMulti, gSecondBase, p);
     result += fixture_types();
+    result += fixture_tlm();
     int values[4] = {1, 2, 3, 4};
     result += int(fixture_optimized(gInt, 4, values));
     return result == 0 ? 1 : 0;

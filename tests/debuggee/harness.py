@@ -37,6 +37,10 @@
 #                                      "_M_start" and "_M_finish"
 #   container list NAME anchor ADDR elementsize N count N
 #   element NAME INDEX ADDR            as the standard library gives it
+#   access EXPRESSION address ADDR     gdb's address of the object a C++
+#                                      expression (no blanks) names, reached
+#                                      from a global through fields, bases,
+#                                      pointers and elements
 #   dump START END FILE                memory [START, END) in FILE (relative)
 import os
 import re
@@ -60,6 +64,17 @@ DWARF_REGISTERS = ["eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "eip"
 VIRTUAL_OBJECTS = ["gDiamond", "gMixed", "localDiamond"]
 CASTS = [("gSecondBase", "gMulti"), ("gMixedSecond", "gMixed"), ("gVirtualBase", "gDiamond")]
 MEMBERS = [("Multi", "m", "gMulti"), ("Single", "s", "gSingle"), ("Diamond", "d", "gDiamond")]
+# Objects reached from globals, as C++ expressions: the types tests reach
+# each with an access path of their own (tests/types/real).
+ACCESS_PATHS = [
+    "gTarget.id", "gTarget.size", "gTarget.memory[5]", "gTarget.accesses",
+    "gInitiator.invalidations", "gMulti.b2", "gMulti.m", "gSingle.b1",
+    "gDiamond.vb", "gDiamond.l", "gDiamond.r", "gDiamond.d",
+    "gMixed.vb", "gMixed.b2", "gMixed.x",
+    "gSecondBase->b2", "gVirtualBase->vb", "*gPointCursor", "gPointCursor[-1].y",
+    "gPointCursor[1].z", "gMatrix[2][3]", "gFixed7.values[6]", "gPayload.m_extension.id",
+    "gWithAnonymous.halves.high", "gWithAnonymous.asFloat", "gWithAnonymous.colour",
+]
 CONTAINERS = [
     ("vector", "gVector", "fixture_vector_elements"),
     ("vector", "gPoints", "fixture_points_elements"),
@@ -97,8 +112,8 @@ class Die:
         self.children = []
         self.attributes = {}
 
-    def name(self):
-        value = self.attributes.get("DW_AT_name")
+    def name(self, attribute="DW_AT_name"):
+        value = self.attributes.get(attribute)
         if value is None:
             return None
         match = re.match(r"\(indirect string, offset: (?:0x[0-9a-f]+|0)\): (.*)$", value)
@@ -449,6 +464,11 @@ def record_casts(facts):
         facts.keep(vtable - 32, 64)
 
 
+def record_access_paths(facts):
+    for expression in ACCESS_PATHS:
+        facts.add("access", expression, "address", hex(evaluate("&(%s)" % expression)))
+
+
 def record_containers(facts):
     for kind, name, table in CONTAINERS:
         value = gdb.parse_and_eval(name)
@@ -501,6 +521,7 @@ def run_unoptimized():
     record_virtual_bases(facts, dies, unit)
     record_members(facts, dies, unit)
     record_casts(facts)
+    record_access_paths(facts)
     record_containers(facts)
     # The stack of the frame and its caller, and the whole loaded program.
     esp = registers()[4]

@@ -9,7 +9,8 @@
 #
 # Environment:
 #   FIXTURE_PROGRAM  the 32-bit program (built from fixture.cc)
-#   FIXTURE_OUT      the file to write (layout.txt)
+#   FIXTURE_OUT      the file to write (layout.txt; declarations.txt goes
+#                    beside it)
 #
 # layout.txt: one record a line, words separated by blanks; the blanks of a
 # class's qualified name are written as "~". An anonymous class reached
@@ -21,6 +22,18 @@
 #   base NAME BASE offset N                           (a non-virtual base)
 #   base NAME BASE virtual                            (a virtual base)
 #   skip NAME                                         (gdb cannot look it up)
+#
+# declarations.txt, beside it: the declarations of the program's own files
+# (fixture.cc and the headers beside it) at namespace scope, where gdb's
+# symbols place them:
+#   declaration type NAME file PATH line N       a class, union or enum
+#                                                (qualified name)
+#   declaration typedef NAME file PATH line N    a typedef
+#   declaration function LINKAGE file PATH line N   a function with code
+#                                                that is no member (its
+#                                                plain name without one)
+#   declaration variable LINKAGE file PATH line N   a variable with a fixed
+#                                                address
 import os
 import sys
 
@@ -82,10 +95,71 @@ def describe(lines, dies, name, type_, die):
             describe(lines, dies, name + "." + label, inner, None)
 
 
+def own_symbol(symbol, own):
+    """(path, line) of a symbol declared in the directory `own`, or None."""
+    if symbol is None or symbol.symtab is None or symbol.line == 0:
+        return None
+    path = symbol.symtab.fullname()
+    return (path, symbol.line) if os.path.dirname(path) == own else None
+
+
+def lookup(name, domain):
+    for find in (gdb.lookup_global_symbol, gdb.lookup_static_symbol):
+        try:
+            symbol = find(name, domain)
+        except gdb.error:
+            symbol = None
+        if symbol is not None:
+            return symbol
+    return None
+
+
+def declarations(lines, unit):
+    """The declarations at namespace scope, namespaces included, of the
+    files in the directory of the unit's source file."""
+    source = unit.name()
+    if not os.path.isabs(source):
+        source = os.path.join(unit.attributes.get("DW_AT_comp_dir", "").split(": ")[-1], source)
+    own = os.path.dirname(os.path.normpath(source))
+    pending = list(unit.children)
+    while pending:
+        die = pending.pop(0)
+        if die.tag == "DW_TAG_namespace":
+            pending.extend(die.children)
+            continue
+        if not die.name() or "DW_AT_declaration" in die.attributes:
+            continue
+        found = None
+        if die.tag in CLASSES + ("DW_TAG_enumeration_type",):
+            name = qualified(die)
+            symbol = lookup(name, gdb.SYMBOL_STRUCT_DOMAIN) if name else None
+            found = ("type", name, own_symbol(symbol, own))
+        elif die.tag == "DW_TAG_typedef":
+            name = qualified(die)
+            symbol = lookup(name, gdb.SYMBOL_VAR_DOMAIN) if name else None
+            found = ("typedef", name, own_symbol(symbol, own))
+        elif die.tag == "DW_TAG_subprogram" and "DW_AT_specification" not in die.attributes:
+            low = die.number("DW_AT_low_pc")
+            block = gdb.block_for_pc(low) if low is not None else None
+            symbol = block.function if block is not None else None
+            linkage = die.name("DW_AT_linkage_name") or die.name()
+            found = ("function", linkage, own_symbol(symbol, own))
+        elif die.tag == "DW_TAG_variable":
+            location = die.block("DW_AT_location")
+            if location is None or location[0] != 0x03:
+                continue
+            symbol = lookup(die.name(), gdb.SYMBOL_VAR_DOMAIN)
+            found = ("variable", symbol and symbol.linkage_name, own_symbol(symbol, own))
+        if found is None or found[1] is None or found[2] is None:
+            continue
+        kind, name, (path, line) = found
+        lines.append("declaration %s %s file %s line %d" % (kind, word(name), path, line))
+
+
 def main():
     gdb.execute("set pagination off")
     gdb.execute("file " + harness.PROGRAM)
-    dies, _ = harness.read_dies()
+    dies, unit = harness.read_dies()
     lines = []
     for die in sorted(dies.values(), key=lambda d: d.offset):
         if die.tag not in CLASSES or not die.name() or "DW_AT_declaration" in die.attributes:
@@ -100,6 +174,10 @@ def main():
             continue
         describe(lines, dies, name, type_, die)
     with open(OUT, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    lines = []
+    declarations(lines, unit)
+    with open(os.path.join(os.path.dirname(OUT), "declarations.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
 

@@ -387,7 +387,7 @@ TEST_F(RealTypesTest, DeclarationsOfTheFixture) {
     unsigned long line = 0;
     EXPECT_EQ(std::string(V2_FIXTURE_SOURCE_DIR) + "/fixture.cc",
               str(type("7Diamond").getFileAndLine(&line)));
-    EXPECT_EQ(66ul, line);
+    EXPECT_EQ(74ul, line);
     EXPECT_EQ(std::string(V2_FIXTURE_SOURCE_DIR) + "/fixture.cc",
               str(type("7Diamond").getFileAndLineInFile("/elsewhere/fixture.cc", &line)));
 }
@@ -472,7 +472,8 @@ TEST_F(RealTypesTest, LocationListsInTheCalculatorsForm) {
 
 // The dump of the imported database as the golden file keeps it: the
 // records of the fixture's own declarations (the types its type names name,
-// the names, functions and variables declared in fixture.cc) in sorted
+// the names, functions and variables declared in fixture.cc and
+// tlm_fixture.h) in sorted
 // order, then its directory of the source index, with handles shown as "#"
 // and the fixture's directory as "<fixture>".
 std::string ownPartOfDump(const std::string& dump) {
@@ -495,7 +496,7 @@ std::string ownPartOfDump(const std::string& dump) {
     }
     std::set<std::string> ownTypes;
     const std::regex nameLine("^Name 0x[0-9A-F]+: .* for type ([^ ]+) .* file " + directory +
-                              "/fixture.cc ");
+                              "/(tlm_)?fixture\\.(cc|h) ");
     for (const auto& record : records) {
         std::smatch match;
         if (std::regex_search(record[0], match, nameLine)) ownTypes.insert(match[1]);
@@ -515,7 +516,8 @@ std::string ownPartOfDump(const std::string& dump) {
         const bool ownType =
             std::regex_search(record[0], match, typeLine) && ownTypes.count(match[1]);
         const bool ownRecord = record[0].compare(0, 4, "Type") != 0 &&
-                               record[0].find(directory + "/fixture.cc") != std::string::npos;
+                               (record[0].find(directory + "/fixture.cc") != std::string::npos ||
+                                record[0].find(directory + "/tlm_fixture.h") != std::string::npos);
         if (!ownType && !ownRecord) continue;
         std::string text;
         for (const std::string& line : record) text += normalised(line);
