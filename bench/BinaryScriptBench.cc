@@ -27,8 +27,8 @@
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "binary_script/TransactionsResolver.h"
 #include "object/Finalizer.h"
-#include "storage/BinaryWriter.h"
-#include "storage/RandomAccessCompressedFile.h"
+#include "storage/binary_db/BinaryWriter.h"
+#include "storage/zlib/RandomAccessCompressedFile.h"
 #include "utl/OutputStream.h"
 
 // Every allocation of the program is counted. (g++ takes the malloc and

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "storage/BinaryReader.h"
-#include "storage/BinaryWriter.h"
+#include "storage/binary_db/BinaryReader.h"
+#include "storage/binary_db/BinaryWriter.h"
 #include "utl/InputStream.h"
 #include "utl/OutputStream.h"
 

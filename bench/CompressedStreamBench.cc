@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "storage/CompressedStream.h"
+#include "storage/zlib/CompressedStream.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/CountedString.h"
-#include "storage/IndexedMemory.h"
+#include "storage/indexed_memory/CountedString.h"
+#include "storage/indexed_memory/IndexedMemory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 
 namespace {
 

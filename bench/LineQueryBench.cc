@@ -28,9 +28,9 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
-#include "analog_db/LineQueries.h"
-#include "analog_db/Segmenter.h"
-#include "analog_db/TreeBuilder.h"
+#include "analog_db/build/TreeCompletion.h"
+#include "analog_db/read/LineQueries.h"
+#include "analog_db/read/Segmenter.h"
 #include "tcl/TclObject.h"
 #include "utl/ShellUtilities.h"
 #include "v2-sample-data/Random.h"
@@ -227,8 +227,16 @@ void TwentyTracks(benchmark::State& state) {
     FileTable::freeAnalogDatabase(db);
 }
 
-BENCHMARK(WholeRangeCold)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(WholeRangeWarm)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeRangeCold)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Arg(100000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeRangeWarm)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Arg(100000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ZoomWarm)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BruteForce)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwentyTracks)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();

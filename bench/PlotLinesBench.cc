@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/AnalogInDatabaseWrapper.h"
-#include "analog_db/AnalogLineDescriptor.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "analog_db/read/AnalogLineDescriptor.h"
 #include "analog_db/FileTable.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/TreeWriters.h"
+#include "analog_db/build/TreeWriters.h"
 #include "tcl/TclObject.h"
 #include "utl/ShellUtilities.h"
 

@@ -4,10 +4,11 @@
 #include <cassert>
 #include <memory>
 
-#include "analog_db/BlockInflator.h"
-#include "analog_db/TreeBuilder.h"
-#include "storage/CompressedStream.h"
-#include "storage/ThreadSupport.h"
+#include "analog_db/Dispatchers.h"
+#include "analog_db/build/TreeCompletion.h"
+#include "analog_db/format/BlockInflator.h"
+#include "storage/zlib/CompressedStream.h"
+#include "threads/ThreadSupport.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"
@@ -451,6 +452,25 @@ void AnalogDatabase::addReadWriteAttributeEvent(TreeWriterBase* writer, const vo
 void AnalogDatabase::addHitMissAttributeEvent(TreeWriterBase* writer, const void* value,
                                               uint64_t time, bool isRead) {
     if (writer != nullptr) writer->addHitMissAttributeEvent(time, value, isRead);
+}
+
+// ---------------------------------------------------------------------------
+// The database's writer side
+
+TreeWriterBase* AnalogDatabase::createAttributeWriter(const String& descriptor, int32_t valueKind) {
+    // A database that is only read has no writers.
+    if (writeDispatcher == nullptr ||
+        getAccess() != _jyx_telva_utl::filedb::FileDbAccess::ReadWrite)
+        return nullptr;
+    return writeDispatcher->getAttributeTrackWriter(
+        TreeDescription(descriptor, TreeDescription::kAttributeTree, valueKind));
+}
+
+SocketTrack::SocketWriter* AnalogDatabase::createSocketWriter(const String& descriptor) {
+    if (writeDispatcher == nullptr ||
+        getAccess() != _jyx_telva_utl::filedb::FileDbAccess::ReadWrite)
+        return nullptr;
+    return writeDispatcher->getWriter(TreeDescription(descriptor, TreeDescription::kSocketTree, 0));
 }
 
 }  // namespace analog_db

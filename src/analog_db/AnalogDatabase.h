@@ -1,9 +1,27 @@
 // One open analysis database file ("JYX_TELVA_SIM_history.data.analysis.analog";
-// header and records in analog_db/AnalogDatabaseHeader.h).
+// header and records in analog_db/format/AnalogDatabaseHeader.h).
+//
+// The analysis database's library, stage by stage (a header includes headers
+// of its own and earlier stages only; the `layers` test checks it):
+//   flavor/            the stored-class framework: registries, views, the
+//                      registry stored in a file
+//   analog_db/format/  the on-disk format and its views: stored numbers,
+//                      block layouts, tree data, the file header and its
+//                      records, descriptors, the tree header table, summary
+//                      views, inflation, the stored-class registrations
+//   analog_db/         this database object, the file table that shares
+//                      open databases (FileTable.h) and the dispatchers with
+//                      their pools (Dispatchers.h); this header only
+//                      forward-declares the dispatchers
+//   analog_db/build/   building and writing: tree builders, track writers,
+//                      the completion of partly written trees
+//   analog_db/read/    reading and walking: segmenters, the tree walker,
+//                      track readers, line queries and the query facade
+//                      (AnalogInDatabaseWrapper.h)
 //
 // An AnalogDatabase is a paged file database mapping that, once loaded, also
 // holds the file's registry of stored classes, the tree header table
-// (analog_db/TreeHeaderTable.h), one cache of inflated blocks per reading
+// (analog_db/format/TreeHeaderTable.h), one cache of inflated blocks per reading
 // thread, and the read and write dispatchers with their thread pools
 // (analog_db/Dispatchers.h). The viewer opens databases read-only through
 // the file table (analog_db/FileTable.h); AnalogOutDatabase is the writable
@@ -53,23 +71,28 @@
 
 #include <cstdint>
 
-#include "analog_db/AnalogDatabaseHeader.h"
-#include "analog_db/DescriptorDetails.h"
-#include "analog_db/Details.h"
-#include "analog_db/Dispatchers.h"
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeConstructor.h"
-#include "analog_db/TreeDescription.h"
-#include "analog_db/TreeHeaderTable.h"
+#include "analog_db/format/AnalogDatabaseHeader.h"
+#include "analog_db/format/BlockLayout.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/format/Details.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeConstructor.h"
+#include "analog_db/format/TreeDescription.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "flavor/FlavorRegistry.h"
-#include "storage/Cache.h"
-#include "storage/FileDb.h"
+#include "storage/filedb/Cache.h"
+#include "storage/filedb/FileDb.h"
 #include "tcl/TclObject.h"
 #include "utl/Collector.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
+
+// The dispatchers and the writers' interface (analog_db/Dispatchers.h).
+class ReadDispatcher;
+class TreeWriterBase;
+class WriteDispatcher;
 
 class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
                        public Details,
@@ -139,7 +162,7 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     typedef void (*TreeCompletion)(AnalogDatabase& database, AnalogDatabaseHeader& copy);
     // Sets the completion used by every later read-only load; null: trees
     // read as they are stored. Set before databases are opened. The default
-    // is the builders' completeTrees (analog_db/TreeBuilder.h).
+    // is the builders' completeTrees (analog_db/build/TreeCompletion.h).
     static void setTreeCompletion(TreeCompletion completion);
     static TreeCompletion getTreeCompletion();
 
@@ -155,7 +178,7 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Flushes the writers (waiting until the pool has built every flushed
     // batch), then writes the mapped pages back. Throws an Exception, after
     // the wait and the write-back, when a build of a writer failed since the
-    // last flush (analog_db/TreeWriters.h).
+    // last flush (analog_db/build/TreeWriters.h).
     void flush() override;
     // The mapping is valid and (read-only, or an existing writable file)
     // the file is an analysis database whose registry could be read; a new
@@ -270,7 +293,7 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // WriteDispatcher::getAttributeTrackWriter): made on the first request,
     // owned by the dispatcher; null for a kind without writer, for a
     // read-only database, while unloaded, or when the track cannot be
-    // written (analog_db/TreeWriters.h).
+    // written (analog_db/build/TreeWriters.h).
     TreeWriterBase* createAttributeWriter(const _jyx_telva_utl::String& descriptor,
                                           int32_t valueKind);
     // The writer of the socket track `descriptor` (a description of type 4

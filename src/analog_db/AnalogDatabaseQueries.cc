@@ -1,6 +1,6 @@
 // The track queries of AnalogDatabase: the tree header table filled from the
-// header's record list, and the questions the tree views, tables and line
-// queries ask about descriptors. Several are answered by fixed text patterns:
+// header's record list, the questions the tree views, tables and line
+// queries ask about descriptors, and the units of line values. Several are answered by fixed text patterns:
 //
 //   test                               true when the descriptor's text
 //   isContentionFolderDescriptor       ends with "Contention"
@@ -317,6 +317,24 @@ bool AnalogDatabase::matchArbitrationMonitorDescriptor(const TclObject& descript
 
 bool AnalogDatabase::matchUnusedMonitorDescriptor(const TclObject& descriptor) {
     return StringUtilities::containsSubString(descriptor.getString(), kUnused);
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+long double AnalogDatabase::convertTimeToUS(long double t) {
+    long double r = getTimeResolution();
+    return r != 0 ? t * (r / 1e9L) : t;
+}
+
+long double AnalogDatabase::convertTimeToNS(long double t) {
+    long double r = getTimeResolution();
+    return r != 0 ? t * (r / 1e6L) : t;
+}
+
+long double AnalogDatabase::convertThroughputPerTimeToThroughputPerUS(long double x) {
+    long double r = getTimeResolution();
+    return r != 0 ? x / (r / 1e9L) : x;
 }
 
 }  // namespace analog_db

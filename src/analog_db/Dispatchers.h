@@ -14,6 +14,11 @@
 // run every queued action, then deletes every reader or writer of its table,
 // then ends the workers. Readers and writers are entered in the table and
 // used by the thread that owns the database; their actions run on the pool.
+//
+// Everything declared here is defined in analog_db/Dispatchers.cc, which
+// also makes the readers and writers by track kind (the reader factory);
+// the readers and writers themselves are in analog_db/read/ and
+// analog_db/build/, which this header only forward-declares.
 #ifndef ANALOG_DB_DISPATCHERS_H
 #define ANALOG_DB_DISPATCHERS_H
 
@@ -23,15 +28,13 @@
 #include <mutex>
 #include <string>
 
-#include "analog_db/BlockLayout.h"
-#include "analog_db/Details.h"
-#include "analog_db/Segmenter.h"
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeDescription.h"
-#include "analog_db/TreeWalker.h"
-#include "storage/AtomicQueue.h"
-#include "storage/ThreadPool.h"
+#include "analog_db/format/BlockLayout.h"
+#include "analog_db/format/Details.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeDescription.h"
 #include "tcl/TclObject.h"
+#include "threads/AtomicQueue.h"
+#include "threads/ThreadPool.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
 
@@ -40,6 +43,8 @@ namespace analog_db {
 
 class AnalogDatabase;
 class DataReceiver;
+class Segmenter;
+class TreeWalker;
 
 // A counter that a waiting thread watches fall to zero.
 class FlushMutexInterface {
@@ -107,9 +112,9 @@ class TreeWriterBase : public Details {
     virtual ~TreeWriterBase() {}
 };
 
-// The reader of one track for line computations (analog_db/LineQueries.h):
+// The reader of one track for line computations (analog_db/read/LineQueries.h):
 // the track's stored tree, the walker that walks it (the concrete reader
-// itself, analog_db/AttributeReader.h and analog_db/SocketReader.h) and the
+// itself, analog_db/read/AttributeReader.h and analog_db/read/SocketReader.h) and the
 // stack of segmenters waiting to be walked. The read dispatcher owns it.
 //
 // Walks of one reader run one after the other under its lock, on whichever
@@ -117,7 +122,7 @@ class TreeWriterBase : public Details {
 // (lock-free) and walked in the order they were pushed. A NullSegmenter is
 // a marker: walking it counts the flush counter down once.
 //
-// A tree found damaged during a walk (analog_db/TreeWalker.h) reads as empty
+// A tree found damaged during a walk (analog_db/read/TreeWalker.h) reads as empty
 // from then on: the walk's records are discarded and later walks report
 // nothing. A walk that throws is reported to the dispatcher
 // (ReadDispatcher::recordWalkError), its records are discarded and the
@@ -191,7 +196,7 @@ class DispatcherBase {
 };
 
 // The writers of a writable database, one per track descriptor
-// (analog_db/TreeWriters.h). Writers are requested from the thread that
+// (analog_db/build/TreeWriters.h). Writers are requested from the thread that
 // produces the events; the table is not locked.
 class WriteDispatcher : public DispatcherBase {
   public:
@@ -247,7 +252,7 @@ class WriteDispatcher : public DispatcherBase {
 };
 
 // The readers of line computations, one per resolved track descriptor
-// (analog_db/LineQueries.h). Readers are made and looked up on the main
+// (analog_db/read/LineQueries.h). Readers are made and looked up on the main
 // thread; their walks run on the pool.
 class ReadDispatcher : public DispatcherBase {
   public:
@@ -274,6 +279,9 @@ class ReadDispatcher : public DispatcherBase {
     // or a node; made on first use and kept. Null for a missing record, a
     // link, another type or a value kind without reader.
     TreeReader* getTrackReader(const _jyx_telva_utl::String& descriptor);
+    // The same for a descriptor already resolved through links (looked up
+    // as given).
+    TreeReader* getReaderOfTrack(const _jyx_telva_utl::String& track);
     // The attribute reader of a description's descriptor by its value kind;
     // null for a kind without reader.
     TreeReader* getAttributeTrackReader(const TreeDescription& description);

@@ -8,8 +8,8 @@
 //
 // STREAM FORMAT. The stream is a plain sequence of records without a header
 // of its own (the random-access compressed file around it has one,
-// storage/RandomAccessCompressedFile.h). The value encodings are those of
-// the binary writer (storage/BinaryWriter.h). One record:
+// storage/zlib/RandomAccessCompressedFile.h). The value encodings are those of
+// the binary writer (storage/binary_db/BinaryWriter.h). One record:
 //
 //   field               encoding
 //   command id          one raw byte
@@ -73,8 +73,8 @@
 #include <memory>
 
 #include "object/Object.h"
-#include "storage/BinaryReader.h"
-#include "storage/BinaryWriter.h"
+#include "storage/binary_db/BinaryReader.h"
+#include "storage/binary_db/BinaryWriter.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
 

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "storage/RandomAccessCompressedFile.h"
+#include "storage/zlib/RandomAccessCompressedFile.h"
 #include "utl/BitSet.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"

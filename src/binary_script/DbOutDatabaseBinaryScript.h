@@ -1,5 +1,5 @@
 // The writer of a simulation's binary script: opens the recording (a
-// random-access compressed file, storage/RandomAccessCompressedFile.h),
+// random-access compressed file, storage/zlib/RandomAccessCompressedFile.h),
 // defines the 70 commands of its vocabulary, then turns each call of the
 // traces and of the SystemC kernel hooks into one record, preceded by a time
 // step when the simulated time moved. Framing and argument encodings:

@@ -22,7 +22,7 @@
 // never derived from run-time type information.
 //
 // Lifecycle. Every registration is made once at start-up, before `main`, by
-// the start-up registration sequence (analog_db/Registrations.cc). It is also
+// the start-up registration sequence (analog_db/format/Registrations.cc). It is also
 // run, once, by the first request for an identifier and by the first use of
 // a registry's tables, so identifiers follow the registration order whatever
 // the order of static initialisation is. After start-up the registries never
@@ -42,9 +42,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "storage/ExpandingVector.h"
-#include "storage/ObjectPool.h"
+#include "utl/ExpandingVector.h"
 #include "utl/HashMap.h"
+#include "utl/ObjectPool.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_flavor {

@@ -1,7 +1,7 @@
 // Views bound to one record of a paged file database.
 //
 // The implementation data is the mapping and a pinned pointer to the record
-// (its memory, its address and one pin on its page, storage/FileDbPointer.h):
+// (its memory, its address and one pin on its page, storage/filedb/FileDbPointer.h):
 // copying the value pins the page once more, dropping it unpins it, so a
 // bound view keeps its record mapped. Rebinding to a record on the same page
 // leaves the page's pin count as it was.
@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "flavor/Flavor.h"
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 
 namespace _jyx_telva_flavor {
 namespace file_db {

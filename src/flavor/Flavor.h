@@ -44,7 +44,7 @@
 
 #include "flavor/ClassRegistry.h"
 #include "flavor/FlavorRegistry.h"
-#include "storage/AtomicQueue.h"
+#include "threads/AtomicQueue.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_flavor {

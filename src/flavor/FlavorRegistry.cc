@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "storage/BinaryReader.h"
-#include "storage/BinaryWriter.h"
+#include "storage/binary_db/BinaryReader.h"
+#include "storage/binary_db/BinaryWriter.h"
 
 namespace _jyx_telva_flavor {
 

@@ -8,8 +8,8 @@
 // process's own (flavor/ClassRegistry.h).
 //
 // SERIALIZED REGISTRY. One byte block of the database file (its address is
-// in the file header, analog_db/AnalogDatabaseHeader.h), in the encodings of
-// BinaryWriter (storage/BinaryWriter.h): "unsigned" and "signed" are the
+// in the file header, analog_db/format/AnalogDatabaseHeader.h), in the encodings of
+// BinaryWriter (storage/binary_db/BinaryWriter.h): "unsigned" and "signed" are the
 // 32-bit varint forms, "string" the string form (null as the byte 0x80).
 //
 //   #  item                               encoding

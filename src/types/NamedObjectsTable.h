@@ -4,7 +4,7 @@
 // file's data), and Str2IndexMap, an ordinary in-memory multimap for indexes
 // derived after loading.
 //
-// NamedObjectsTable is the persistent hash table of storage/IMHashtable.h
+// NamedObjectsTable is the persistent hash table of storage/indexed_memory/IMHashtable.h
 // (its 32-byte header, 16-byte entries, bucket directory; layout there) over
 // record handles, keyed by the record's name:
 //
@@ -39,7 +39,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "storage/IMHashtable.h"
+#include "storage/indexed_memory/IMHashtable.h"
 #include "types/TypeRecords.h"
 #include "utl/Exception.h"
 #include "utl/OutputStream.h"

@@ -17,7 +17,7 @@
 #ifndef TYPES_SETCURRENTTYPESDATA_H
 #define TYPES_SETCURRENTTYPESDATA_H
 
-#include "storage/IndexedMemory.h"
+#include "storage/indexed_memory/IndexedMemory.h"
 #include "utl/LocalVariable.h"
 
 namespace _jyx_telva_v2 {

@@ -8,7 +8,7 @@
 
 #include "abi/ManglingParser.h"
 #include "dwarf2/DwarfUtil.h"
-#include "storage/CountedString.h"
+#include "storage/indexed_memory/CountedString.h"
 #include "types/TypeVisitors.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"

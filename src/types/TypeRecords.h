@@ -1,7 +1,7 @@
 // The records of a types database: types, functions with their parameters and
 // blocks of local variables, global and static variables, and the names that
 // refer to types. They live in the database's indexed memory
-// (storage/IndexedMemory.h), are written by the build tools and only read,
+// (storage/indexed_memory/IndexedMemory.h), are written by the build tools and only read,
 // compared, renamed, deleted and dumped here: this program never creates one
 // (tests/types/builder/ does, for the tests).
 //
@@ -14,7 +14,7 @@
 //     padding; the offsets are part of the file format and checked by
 //     static assertions in TypeRecords.cc.
 //   - A text field holds the handle of an interned counted string
-//     (storage/CountedString.h), 0 for no text; the record owns one reference
+//     (storage/indexed_memory/CountedString.h), 0 for no text; the record owns one reference
 //     on it. A byte-block field (a DWARF location expression, a frame base, a
 //     byte position) holds a counted byte-block handle the same way.
 //   - A list is two words in its owner, first and last element; each element
@@ -121,7 +121,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "storage/IndexedMemory.h"
+#include "storage/indexed_memory/IndexedMemory.h"
 #include "utl/Collector.h"
 #include "utl/String.h"
 

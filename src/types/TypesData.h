@@ -12,7 +12,7 @@
 //   15      4         handle of the root record (TypesDataOnDisk.h) in the
 //                     image that follows
 //   19      variable  the image of the indexed memory
-//                     (storage/IndexedMemory.h)
+//                     (storage/indexed_memory/IndexedMemory.h)
 //   after   4         r + 3590 with 32-bit wrap-around
 //
 // The trailing number minus r is the format version, 3590 (the digits of
@@ -48,7 +48,7 @@
 #include <cstdint>
 
 #include "object/Object.h"
-#include "storage/IndexedMemory.h"
+#include "storage/indexed_memory/IndexedMemory.h"
 #include "tcl/TclObject.h"
 #include "types/NamedObjectsTable.h"
 #include "types/SetCurrentTypesData.h"

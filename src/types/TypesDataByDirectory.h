@@ -23,7 +23,7 @@
 
 #include <map>
 
-#include "storage/IndexedMemory.h"
+#include "storage/indexed_memory/IndexedMemory.h"
 #include "types/TypeRecords.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "storage/IndexedMemory.h"
+#include "storage/indexed_memory/IndexedMemory.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
 #include "utl/StringUtilities.h"

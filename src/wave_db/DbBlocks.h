@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 #include "wave_db/DbEventConsumer.h"
 #include "wave_db/DbLayout.h"
 

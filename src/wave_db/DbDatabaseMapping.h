@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 #include "utl/BitSet.h"
 #include "utl/Collector.h"
 #include "utl/HashMap.h"

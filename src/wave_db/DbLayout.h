@@ -1,6 +1,6 @@
 // The wave database file: every recorded value of one traced simulation run,
 // as tracks of events in one file of the paged file database
-// (storage/FileDb.h). This is the one description of its bytes; the other
+// (storage/filedb/FileDb.h). This is the one description of its bytes; the other
 // files of wave_db/ refer to it.
 //
 // BYTE ORDER. Every multi-byte field (header, chunks, track records, block
@@ -30,7 +30,7 @@
 //
 // DATABASE HEADER (DbDatabaseHeader, 604 bytes at address 8; offsets from
 // its start):
-//   0    448  file-database header (storage/FileDb.h); its word at 72 is the
+//   0    448  file-database header (storage/filedb/FileDb.h); its word at 72 is the
 //             database size after every flush (setup writes 604 there, and
 //             nothing reads that word as this header's size)
 //   448  21   magic text "jyx/telva/v2/wave_db" and a NUL
@@ -110,7 +110,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
+#include "utl/FixedWidth.h"
 
 namespace _jyx_telva_v2 {
 namespace wave_db {
@@ -129,31 +130,32 @@ namespace impl {
 
 constexpr bool kHostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-// Fields at byte offsets of a record, at any alignment. Loads reverse the
-// bytes when `reverted`; stores write in this machine's order.
+// Fields at byte offsets of a record, at any alignment (utl/FixedWidth.h).
+// Loads reverse the bytes when `reverted`; stores write in this machine's
+// order.
 inline uint16_t load16(const void* base, unsigned offset, bool reverted) {
-    uint16_t v;
-    std::memcpy(&v, static_cast<const unsigned char*>(base) + offset, 2);
+    uint16_t v = _jyx_telva_utl::fixed_width::load<uint16_t>(
+        static_cast<const unsigned char*>(base) + offset);
     return reverted ? __builtin_bswap16(v) : v;
 }
 inline uint32_t load32(const void* base, unsigned offset, bool reverted) {
-    uint32_t v;
-    std::memcpy(&v, static_cast<const unsigned char*>(base) + offset, 4);
+    uint32_t v = _jyx_telva_utl::fixed_width::load<uint32_t>(
+        static_cast<const unsigned char*>(base) + offset);
     return reverted ? __builtin_bswap32(v) : v;
 }
 inline uint64_t load64(const void* base, unsigned offset, bool reverted) {
-    uint64_t v;
-    std::memcpy(&v, static_cast<const unsigned char*>(base) + offset, 8);
+    uint64_t v = _jyx_telva_utl::fixed_width::load<uint64_t>(
+        static_cast<const unsigned char*>(base) + offset);
     return reverted ? __builtin_bswap64(v) : v;
 }
 inline void store16(void* base, unsigned offset, uint16_t v) {
-    std::memcpy(static_cast<unsigned char*>(base) + offset, &v, 2);
+    _jyx_telva_utl::fixed_width::store(static_cast<unsigned char*>(base) + offset, v);
 }
 inline void store32(void* base, unsigned offset, uint32_t v) {
-    std::memcpy(static_cast<unsigned char*>(base) + offset, &v, 4);
+    _jyx_telva_utl::fixed_width::store(static_cast<unsigned char*>(base) + offset, v);
 }
 inline void store64(void* base, unsigned offset, uint64_t v) {
-    std::memcpy(static_cast<unsigned char*>(base) + offset, &v, 8);
+    _jyx_telva_utl::fixed_width::store(static_cast<unsigned char*>(base) + offset, v);
 }
 
 // The database header (layout in the file comment), seen over its bytes.

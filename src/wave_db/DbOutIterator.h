@@ -42,7 +42,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 #include "wave_db/DbBlocks.h"
 #include "wave_db/DbEventConsumer.h"
 

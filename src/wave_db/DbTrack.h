@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 #include "utl/BitSet.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "analog_db/AnalogDatabaseHeader.h"
-#include "analog_db/BlockInflator.h"
 #include "analog_db/BlockTestSupport.h"
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/AnalogDatabaseHeader.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "flavor/FlavorRegistry.h"
-#include "storage/CompressedStream.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "storage/zlib/CompressedStream.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -73,7 +75,7 @@ std::vector<TreeHeader*> records(AnalogDatabaseHeader& header, FileDbFileMapping
 }
 
 TEST(AnalogDatabaseHeaderSetup, ANewHeaderPassesValidation) {
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string path = dir.path("new.analog");
     NewDatabase db(path);
     ASSERT_TRUE(db.header);
@@ -122,7 +124,7 @@ TEST(AnalogDatabaseHeaderSetup, ANewHeaderPassesValidation) {
 }
 
 TEST(TreeHeaderRecords, AppendedInChunksOfSixtyFour) {
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     NewDatabase db(dir.path("records.analog"));
     ASSERT_TRUE(db.header);
     std::vector<uint64_t> addresses;
@@ -158,7 +160,7 @@ TEST(TreeHeaderRecords, AppendedInChunksOfSixtyFour) {
 }
 
 TEST(TreeHeaderRecords, EveryRecordType) {
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     NewDatabase db(dir.path("types.analog"));
     ASSERT_TRUE(db.header);
     uint64_t node = db.append(TreeDescription("top cpu", 1, 2));
@@ -267,7 +269,7 @@ bool filled(FileDbFileMapping& m, uint64_t address, uint32_t size, unsigned char
 }
 
 TEST(HeaderCopy, ReadOnlyOpenCopiesRecordsAndSleepingTrees) {
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string path = dir.path("copy.analog");
     {
         NewDatabase db(path);
@@ -341,7 +343,7 @@ TEST(HeaderCopy, ReadOnlyOpenCopiesRecordsAndSleepingTrees) {
 }
 
 TEST(HeaderCopy, DamagedListsAndTreesAreCutOff) {
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string path = dir.path("damaged.analog");
     {
         NewDatabase db(path);
@@ -378,7 +380,7 @@ TEST(HeaderCopy, DamagedListsAndTreesAreCutOff) {
 }
 
 TEST(HeaderRegistry, DamagedRegistriesAreRefusedWithTheFileAndOffset) {
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string path = dir.path("registry.analog");
     uint64_t registry;
     {
@@ -387,10 +389,10 @@ TEST(HeaderRegistry, DamagedRegistriesAreRefusedWithTheFileAndOffset) {
         registry = db.header->getRegistryAddress();
         db.mapping->sync();
     }
-    std::string bytes = filedb_test::readBytes(path);
+    std::string bytes = testsupport::readFile(path);
     auto expectRefused = [&](const std::string& content, uint64_t offset, const char* what) {
         SCOPED_TRACE(what);
-        filedb_test::writeBytes(path, content);
+        testsupport::writeFile(path, content);
         FileDbFileMapping ro(path.c_str(), FileDbAccess::ReadOnly);
         FileDbPointer<AnalogDatabaseHeader> header = ro.getData<AnalogDatabaseHeader>(8);
         ASSERT_TRUE(header);
@@ -424,7 +426,7 @@ TEST(HeaderRegistry, DamagedRegistriesAreRefusedWithTheFileAndOffset) {
     // No registry at all reads as an empty one.
     std::string none = bytes;
     std::memset(&none[8 + 512], 0, 8);
-    filedb_test::writeBytes(path, none);
+    testsupport::writeFile(path, none);
     FileDbFileMapping ro(path.c_str(), FileDbAccess::ReadOnly);
     std::unique_ptr<FlavorRegistry> empty(ro.getData<AnalogDatabaseHeader>(8)->readRegistry(&ro));
     EXPECT_TRUE(empty->getSpiceMap().empty());

@@ -9,10 +9,13 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/BlockTestSupport.h"
+#include "analog_db/Dispatchers.h"
 #include "analog_db/FileTable.h"
-#include "storage/CompressedStream.h"
-#include "storage/ThreadSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "storage/zlib/CompressedStream.h"
+#include "support/Files.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
+#include "threads/ThreadSupport.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -55,7 +58,7 @@ class AnalogDatabaseTest : public tcl_test::TclTest {
         return all;
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(AnalogDatabaseTest, ANewWritableDatabaseWritesItsHeader) {
@@ -81,7 +84,7 @@ TEST_F(AnalogDatabaseTest, ANewWritableDatabaseWritesItsHeader) {
     EXPECT_EQ(0u, FileTable::getWritableFilesTable().getUseCount(file.c_str()));
 
     // The bytes on disk, at the file offsets of the layout (header at 8).
-    std::string bytes = filedb_test::readBytes(file);
+    std::string bytes = testsupport::readFile(file);
     ASSERT_GE(bytes.size(), 608u);
     const unsigned char* h = reinterpret_cast<const unsigned char*>(bytes.data()) + 8;
     EXPECT_EQ(0, std::memcmp(h, "jyx/telva/utl/filedb", 21));
@@ -113,7 +116,7 @@ TEST_F(AnalogDatabaseTest, ANewWritableDatabaseWritesItsHeader) {
     ro->flush();
     EXPECT_EQ(999999999u, ro->getRuntime());
     FileTable::freeAnalogDatabase(ro);
-    EXPECT_EQ(bytes, filedb_test::readBytes(file));
+    EXPECT_EQ(bytes, testsupport::readFile(file));
 }
 
 TEST_F(AnalogDatabaseTest, TrackSetUpsAppendTheirRecords) {
@@ -170,7 +173,7 @@ TEST_F(AnalogDatabaseTest, TrackSetUpsAppendTheirRecords) {
     FileTable::freeAnalogDatabase(db);
 
     // An existing file opened for writing keeps its header and records.
-    std::string before = filedb_test::readBytes(file);
+    std::string before = testsupport::readFile(file);
     AnalogOutDatabase* reopened = create(file);
     ASSERT_NE(nullptr, reopened);
     EXPECT_EQ(expected.size() + 123, records(reopened).size());
@@ -178,7 +181,7 @@ TEST_F(AnalogDatabaseTest, TrackSetUpsAppendTheirRecords) {
     reopened->addReadWriteAttributeTrack("top cpu power", 6);
     EXPECT_EQ(expected.size() + 123, records(reopened).size());
     FileTable::freeAnalogDatabase(reopened);
-    std::string after = filedb_test::readBytes(file);
+    std::string after = testsupport::readFile(file);
     // The analysis header is as it was (the file database keeps its own size
     // field at 80).
     EXPECT_EQ(before.substr(8 + 448, 152), after.substr(8 + 448, 152));

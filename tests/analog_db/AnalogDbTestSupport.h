@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "analog_db/AnalogDatabaseHeader.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/AnalogDatabaseHeader.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "flavor/FlavorRegistry.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
 #include "tcl/TclObject.h"
 
 namespace analog_db_test {

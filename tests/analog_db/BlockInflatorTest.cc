@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "analog_db/BlockInflator.h"
 #include "analog_db/BlockTestSupport.h"
-#include "analog_db/TreeConstructor.h"
-#include "storage/CompressedStream.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/TreeConstructor.h"
+#include "storage/zlib/CompressedStream.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "analog_db/BlockLayout.h"
 #include "analog_db/BlockTestSupport.h"
-#include "analog_db/Details.h"
-#include "analog_db/TreeData.h"
+#include "analog_db/format/BlockLayout.h"
+#include "analog_db/format/Details.h"
+#include "analog_db/format/TreeData.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "analog_db/HandMadeTrees.h"
-#include "analog_db/Segmenter.h"
+#include "analog_db/read/Segmenter.h"
 
 namespace analog_db_test {
 

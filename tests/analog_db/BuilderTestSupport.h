@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/AttributeBuilders.h"
-#include "analog_db/SocketBuilders.h"
 #include "analog_db/TreeReadSupport.h"
-#include "storage/FileDbTestSupport.h"
+#include "analog_db/build/AttributeBuilders.h"
+#include "analog_db/build/SocketBuilders.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/TempDir.h"
 
 namespace analog_db_test {
 
@@ -90,7 +91,7 @@ class BuilderDatabase {
         return static_cast<const unsigned char*>(held.get());
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::unique_ptr<AnalogOutDatabase> db;
     _jyx_telva_utl::filedb::FileDbPointer<void> held;
 };

@@ -11,7 +11,9 @@
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/BlockTestSupport.h"
 #include "analog_db/FileTable.h"
-#include "tcl/TclTestSupport.h"
+#include "support/Files.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -52,7 +54,7 @@ class DamagedDatabaseTest : public tcl_test::TclTest {
         db->setRuntime(1000);
         db->flush();
         FileTable::freeAnalogDatabase(db);
-        good = filedb_test::readBytes(file);
+        good = testsupport::readFile(file);
         ASSERT_GT(good.size(), 608u);
         firstChunk = field<uint64_t>(good, kFirstChunkField);
         ASSERT_NE(0u, firstChunk);
@@ -66,7 +68,7 @@ class DamagedDatabaseTest : public tcl_test::TclTest {
     };
     Outcome open(const std::string& bytes, const char* name) {
         std::string file = dir.path(name);
-        filedb_test::writeBytes(file, bytes);
+        testsupport::writeFile(file, bytes);
         String error;
         AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str(), &error);
         Outcome outcome{db != nullptr, str(error), 0};
@@ -84,7 +86,7 @@ class DamagedDatabaseTest : public tcl_test::TclTest {
         return outcome;
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string good;
     uint64_t firstChunk = 0;
 };
@@ -192,7 +194,7 @@ TEST_F(DamagedDatabaseTest, DamagedListsAreReadAsFarAsTheyHold) {
 
 TEST_F(DamagedDatabaseTest, LinkCyclesReadAsUnresolved) {
     std::string file = dir.path("links.analog");
-    filedb_test::writeBytes(file, good);
+    testsupport::writeFile(file, good);
     AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str());
     ASSERT_NE(nullptr, db);
     EXPECT_EQ(TreeDescription::kLinkRecord, db->getTrackKind("loop a"));

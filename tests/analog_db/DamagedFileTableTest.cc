@@ -26,16 +26,19 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/AnalogDbTestSupport.h"
-#include "analog_db/AnalogInDatabaseWrapper.h"
 #include "analog_db/BlockTestSupport.h"
-#include "analog_db/DescriptorDetails.h"
 #include "analog_db/FileTable.h"
-#include "analog_db/TreeBuilder.h"
-#include "analog_db/TreeWriters.h"
-#include "storage/CompressedStream.h"
-#include "storage/FileDbTestSupport.h"
+#include "analog_db/build/TreeBuilder.h"
+#include "analog_db/build/TreeCompletion.h"
+#include "analog_db/build/TreeWriters.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "storage/zlib/CompressedStream.h"
+#include "support/Files.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "tcl/TclList.h"
-#include "tcl/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -420,7 +423,7 @@ class DamagedFileTableTest : public tcl_test::TclTest {
         std::string written = dir.path("written.analog");
         writeRealDatabase(written);
         ASSERT_FALSE(HasFatalFailure());
-        real = filedb_test::readBytes(written);
+        real = testsupport::readFile(written);
         ASSERT_GT(real.size(), 100000u);
         full = readRun(real);
         ASSERT_TRUE(full.opened) << full.error;
@@ -433,7 +436,7 @@ class DamagedFileTableTest : public tcl_test::TclTest {
     // Writes `bytes` as the run's database and reads it: the open, the
     // listing, and the lines of every track of kTracks over the run time.
     Reading readRun(const std::string& bytes) {
-        filedb_test::writeBytes(file, bytes);
+        testsupport::writeFile(file, bytes);
         return readRunAt(run, std::vector<TrackSpec>(std::begin(kTracks), std::end(kTracks)),
                          kRunTime);
     }
@@ -526,7 +529,7 @@ class DamagedFileTableTest : public tcl_test::TclTest {
         }
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string run, file;
     std::string real;
     Reading full;

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "analog_db/DescriptorDetails.h"
-#include "storage/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -68,7 +69,7 @@ TEST_F(DescriptorDetailsTest, BuildingDescriptors) {
 }
 
 TEST_F(DescriptorDetailsTest, RunNamesAndDatabaseFiles) {
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string run = dir.path("run");
     ASSERT_EQ(0, mkdir(run.c_str(), 0755));
     std::string file = run + "/JYX_TELVA_SIM_history.data.analysis.analog";

@@ -10,13 +10,15 @@
 #include <memory>
 #include <string>
 
-#include "analog_db/AnalogDatabaseHeader.h"
-#include "analog_db/BlockInflator.h"
 #include "analog_db/BlockTestSupport.h"
-#include "analog_db/SummaryViews.h"
+#include "analog_db/format/AnalogDatabaseHeader.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/SummaryViews.h"
 #include "flavor/FlavorRegistry.h"
-#include "storage/CompressedStream.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "storage/zlib/CompressedStream.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -230,9 +232,9 @@ struct FileBlocks : BlockSource {
 
 TEST(GoldenFile, ReadThroughHeaderRegistryViewsAndInflators) {
     Golden g = buildGolden();
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string path = dir.path("JYX_TELVA_SIM_history.data.analysis.analog");
-    filedb_test::writeBytes(path, g.file);
+    testsupport::writeFile(path, g.file);
 
     FileDbFileMapping ro(path.c_str(), FileDbAccess::ReadOnly);
     ASSERT_TRUE(ro.isValid()) << ro.getLoadError().c_str();

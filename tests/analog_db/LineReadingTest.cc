@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/AttributeReader.h"
 #include "analog_db/BruteForceLines.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/HandMadeTrees.h"
-#include "analog_db/LineQueries.h"
 #include "analog_db/LineTestSupport.h"
-#include "analog_db/SocketReader.h"
-#include "storage/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/read/AttributeReader.h"
+#include "analog_db/read/LineQueries.h"
+#include "analog_db/read/SocketReader.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {

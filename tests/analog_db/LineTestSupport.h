@@ -11,9 +11,10 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/HandMadeTrees.h"
-#include "analog_db/LineQueries.h"
-#include "storage/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/read/LineQueries.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -77,7 +78,7 @@ class HandMadeDatabaseTest : public tcl_test::TclTest {
         return result;
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::vector<AnalogDatabase*> opened;
     AnalogDatabase::TreeCompletion savedCompletion = nullptr;
 };

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "analog_db/AnalogInDatabaseWrapper.h"
-#include "analog_db/AttributeReader.h"
 #include "analog_db/BruteForceLines.h"
 #include "analog_db/LineTestSupport.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "analog_db/read/AttributeReader.h"
 #include "tcl/TclList.h"
 #include "utl/Exception.h"
 

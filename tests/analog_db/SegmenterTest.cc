@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analog_db/Segmenter.h"
+#include "analog_db/read/Segmenter.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analog_db/BuilderTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

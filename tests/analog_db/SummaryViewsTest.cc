@@ -11,8 +11,9 @@
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/BlockTestSupport.h"
 #include "analog_db/FileTable.h"
-#include "storage/CompressedStream.h"
-#include "tcl/TclTestSupport.h"
+#include "storage/zlib/CompressedStream.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -99,7 +100,7 @@ class SummaryViewsTest : public tcl_test::TclTest {
         return std::to_string(position) + "@" + std::to_string(address);
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string file;
     AnalogDatabase* db = nullptr;
     uint64_t leaf3 = 0, leaf1 = 0, pair = 0, single = 0, top = 0, selfLoop = 0, treeData = 0;

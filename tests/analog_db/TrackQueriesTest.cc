@@ -6,7 +6,9 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/FileTable.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/read/LineQueries.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -49,7 +51,7 @@ class TrackQueriesTest : public tcl_test::TclTest {
         tcl_test::TclTest::TearDown();
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string file;
     AnalogDatabase* db = nullptr;
 };
@@ -209,6 +211,52 @@ TEST_F(TrackQueriesTest, PowerAttributesAndTracksBelowAnInstance) {
     EXPECT_EQ(Strings({"top cpu s BOTH", "top cpu s READ", "top cpu s WRITE"}), tracks);
     db->markDatabaseTrackAsTraced("top cpu s READ");  // changes nothing
     EXPECT_EQ(tracks, sorted(table->getAllDescendantLeaves_impl("top cpu s", db)));
+}
+
+// A line's tracks are found once: the power prefix gives the target, and
+// every track comes back resolved through links (the socket's direction
+// links lead to the memory's socket pairs).
+TEST_F(TrackQueriesTest, LineTracks) {
+    struct Case {
+        const char* descriptor;
+        AnalogDatabaseLineKind kind;
+        const char* target;
+        const char* key;
+        Strings tracks;
+    } cases[] = {
+        {"top cpu s", LineDataThroughput, "top cpu s", "{top cpu s BOTH}", {"top mem t BOTH @"}},
+        {"top cpu s READ", LineLatency, "top cpu s READ", "{top cpu s READ}", {"top mem t READ @"}},
+        {"top cpu power BOTH",
+         LineAttributeAverage,
+         "top cpu power BOTH",
+         "{top cpu power BOTH}",
+         {"top cpu power BOTH"}},
+        {"top cpu power",
+         LineAttributeMaximum,
+         "top cpu power",
+         "{top cpu power BOTH} {top cpu power READ} {top cpu power WRITE} {top cpu power}",
+         {"top cpu power BOTH", "top cpu power READ", "top cpu power WRITE", "top cpu power"}},
+        {"top cache hit_ratio",
+         LineRatioPercent,
+         "top cache hit_ratio",
+         "{top cache hit_ratio BOTH}",
+         {"top cache hit_ratio BOTH"}},
+        {"power_power:top cpu", LinePowerAverage, "top cpu", "", {}},
+        {"top cpu", LinePowerAverage, "top cpu", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        LineTracks line = findLineTracks(*db, c.descriptor, c.kind);
+        EXPECT_EQ(c.target, std::string(line.target.c_str()));
+        EXPECT_EQ(c.key, std::string(line.key.isNull() ? "" : line.key.c_str()));
+        Strings tracks;
+        for (const String& t : line.tracks) tracks.push_back(t.c_str());
+        EXPECT_EQ(c.tracks, tracks);
+    }
+    // The empty descriptor is every track of the database.
+    LineTracks all = findLineTracks(*db, "", LineAttributeAverage);
+    EXPECT_EQ("", std::string(all.target.c_str()));
+    EXPECT_LT(10u, all.tracks.size());
 }
 
 }  // namespace

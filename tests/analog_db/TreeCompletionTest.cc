@@ -14,9 +14,12 @@
 #include "analog_db/BuilderTestSupport.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/TreeReadSupport.h"
-#include "analog_db/TreeWriters.h"
-#include "storage/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/build/TreeCompletion.h"
+#include "analog_db/build/TreeWriters.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/Files.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -85,13 +88,13 @@ class TreeCompletionTest : public tcl_test::TclTest {
         return all;
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(TreeCompletionTest, APartlyWrittenDatabaseReadsCompleteAndItsFileStaysUnchanged) {
     std::string file = path("partial.analog");
     write(file);
-    std::string bytes = filedb_test::readBytes(file);
+    std::string bytes = testsupport::readFile(file);
 
     // Read as stored: no tree has a root yet.
     AnalogDatabase::setTreeCompletion(nullptr);
@@ -125,7 +128,7 @@ TEST_F(TreeCompletionTest, APartlyWrittenDatabaseReadsCompleteAndItsFileStaysUnc
     EXPECT_EQ(5000u, both.endTime);
     std::vector<std::string> completed = readAll(ro);
     FileTable::freeAnalogDatabase(ro);
-    EXPECT_TRUE(bytes == filedb_test::readBytes(file)) << "the file was changed";
+    EXPECT_TRUE(bytes == testsupport::readFile(file)) << "the file was changed";
 
     // Completing again gives the same trees.
     ro = FileTable::createAnalogInDatabase(file.c_str());
@@ -137,7 +140,7 @@ TEST_F(TreeCompletionTest, APartlyWrittenDatabaseReadsCompleteAndItsFileStaysUnc
     // as stored or completed, the copy gives them again (finished trees are
     // not finished twice).
     std::string copy = path("finished.analog");
-    filedb_test::writeBytes(copy, bytes);
+    testsupport::writeFile(copy, bytes);
     AnalogOutDatabase* out = FileTable::createAnalogOutDatabase(copy.c_str());
     ASSERT_NE(nullptr, out);
     EXPECT_EQ(5u, finishTrees(*out, out->getRuntime()));
@@ -177,7 +180,7 @@ TEST_F(TreeCompletionTest, ARunTimeBeforeTheLastItemFinishesAtTheTreesEnd) {
 TEST_F(TreeCompletionTest, ADamagedBuilderStateLeavesOnlyItsTrackEmpty) {
     std::string clean = path("clean.analog");
     write(clean);
-    std::string bytes = filedb_test::readBytes(clean);
+    std::string bytes = testsupport::readFile(clean);
     AnalogDatabase* ro = FileTable::createAnalogInDatabase(clean.c_str());
     ASSERT_NE(nullptr, ro);
     std::vector<std::string> expected = describe(readAttributeTree<bool>(ro, "top b"));
@@ -227,7 +230,7 @@ TEST_F(TreeCompletionTest, ADamagedBuilderStateLeavesOnlyItsTrackEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string file = path(("damaged" + std::to_string(n++) + ".analog").c_str());
-        filedb_test::writeBytes(file, bytes);
+        testsupport::writeFile(file, bytes);
         {
             AnalogOutDatabase out(file.c_str());
             auto tree = treeDataOf(&out, "top a");
@@ -236,7 +239,7 @@ TEST_F(TreeCompletionTest, ADamagedBuilderStateLeavesOnlyItsTrackEmpty) {
             tree.reset();
             out.flush();
         }
-        std::string damaged = filedb_test::readBytes(file);
+        std::string damaged = testsupport::readFile(file);
         AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str());
         ASSERT_NE(nullptr, db);
         EXPECT_TRUE(db->isValid());
@@ -245,7 +248,7 @@ TEST_F(TreeCompletionTest, ADamagedBuilderStateLeavesOnlyItsTrackEmpty) {
         EXPECT_EQ(expected, describe(readAttributeTree<bool>(db, "top b")));
         EXPECT_TRUE(readSocketTree(db, "top mem BOTH @").ok());
         FileTable::freeAnalogDatabase(db);
-        EXPECT_TRUE(damaged == filedb_test::readBytes(file)) << "the file was changed";
+        EXPECT_TRUE(damaged == testsupport::readFile(file)) << "the file was changed";
     }
 }
 

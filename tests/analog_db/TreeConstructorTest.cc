@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "analog_db/BlockInflator.h"
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeConstructor.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "analog_db/TreeDescription.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/format/TreeDescription.h"
+#include "support/TclTestSupport.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "analog_db/AnalogDbTestSupport.h"
-#include "analog_db/TreeHeaderTable.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/format/TreeHeaderTable.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -48,7 +49,7 @@ class TreeHeaderTableTest : public tcl_test::TclTest {
         return str(table.resolveDescriptorString(descriptor, db->mapping.get()));
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::unique_ptr<HandMadeDatabase> db;
     TreeHeaderTable table;
 };

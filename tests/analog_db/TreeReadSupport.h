@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/BlockLayout.h"
 #include "analog_db/BlockTestSupport.h"
-#include "storage/CompressedStream.h"
+#include "analog_db/format/BlockLayout.h"
+#include "storage/zlib/CompressedStream.h"
 
 namespace analog_db_test {
 

@@ -14,9 +14,10 @@
 #include "analog_db/BuilderTestSupport.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/TreeReadSupport.h"
-#include "analog_db/TreeWriters.h"
-#include "storage/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/build/TreeWriters.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -42,7 +43,7 @@ class TreeWritersTest : public tcl_test::TclTest {
         EXPECT_NE(nullptr, db) << str(error);
         return db;
     }
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 // The events of one attribute track of the test below, and their brute-force

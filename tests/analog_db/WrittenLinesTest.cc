@@ -12,12 +12,13 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/BruteForceLines.h"
 #include "analog_db/FileTable.h"
-#include "analog_db/LineQueries.h"
 #include "analog_db/LineTestSupport.h"
-#include "analog_db/TreeBuilder.h"
-#include "analog_db/TreeWriters.h"
-#include "storage/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/build/TreeCompletion.h"
+#include "analog_db/build/TreeWriters.h"
+#include "analog_db/read/LineQueries.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -37,8 +38,7 @@ class WrittenLinesTest : public tcl_test::TclTest {
     // (completing partial trees) until the test ends.
     std::string writeDatabase(const std::string& name,
                               const std::function<void(AnalogOutDatabase*)>& write,
-                              uint64_t runTime, bool partial = false,
-                              uint64_t resolution = 1000) {
+                              uint64_t runTime, bool partial = false, uint64_t resolution = 1000) {
         std::string file = dir.path(name);
         AnalogOutDatabase* out = FileTable::createAnalogOutDatabase(file.c_str());
         EXPECT_NE(nullptr, out);
@@ -71,7 +71,7 @@ class WrittenLinesTest : public tcl_test::TclTest {
         return result;
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::vector<AnalogDatabase*> opened;
 };
 
@@ -89,9 +89,8 @@ void expectAttributes(const std::vector<std::vector<long double>>& got,
                 attributeValue(attributeTruth(samples, end, segments[i]), kinds[k]);
             long double absolute = kinds[k] == 2 || kinds[k] == 7 ? 1e-6L : 1e-9L;
             ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, absolute))
-                << trace << " kind " << kinds[k] << " segment " << i << " ["
-                << segments[i].start << "+" << segments[i].length << "): expected " << expected
-                << " got " << got[k][i];
+                << trace << " kind " << kinds[k] << " segment " << i << " [" << segments[i].start
+                << "+" << segments[i].length << "): expected " << expected << " got " << got[k][i];
         }
     }
 }

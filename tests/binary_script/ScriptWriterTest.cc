@@ -11,8 +11,10 @@
 
 #include "ScriptTestSupport.h"
 #include "binary_script/DbOutDatabaseBinaryScript.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/Files.h"
 #include "support/RacfTestReader.h"
+#include "support/TempDir.h"
 #include "utl/BitSet.h"
 
 namespace {
@@ -135,7 +137,7 @@ class ScriptWriter : public ObjectsTest {
         EXPECT_EQ(lines.size(), next) << "nothing after the last call";
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::string path;
     uint64_t time = 0, deltas = 0, currentDelta = 0;
     ObjRef<DbOutDatabaseBinaryScript> writer;
@@ -675,10 +677,10 @@ TEST_F(ScriptWriter, CloseReportsAFileThatStoppedBeingOurs) {
     uint8_t bit = 1;
     writer->addEvent(1ul, &bit, 1);
     // Another writer re-created the file meanwhile: its signature changed.
-    std::string content = filedb_test::readBytes(path);
+    std::string content = testsupport::readFile(path);
     ASSERT_GT(content.size(), 8u + 456u);
     content[8 + 448] ^= 0x55;
-    filedb_test::writeBytes(path, content);
+    testsupport::writeFile(path, content);
     EXPECT_EQ("Writing the binary script \"" + path + "\" / BinaryWriter failed",
               thrownText([&] { writer->close(); }));
     EXPECT_TRUE(writer->isClosed());

@@ -18,7 +18,7 @@
 #include "object/Finalizer.h"
 #include "object/InterfaceID.h"
 #include "scheduler/SchedulerTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "utl/Debugger.h"
 #include "utl/OutputStream.h"
 

@@ -4,8 +4,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "analog_db/BlockInflator.h"
-#include "analog_db/SummaryViews.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/SummaryViews.h"
 #include "flavor/ClassRegistry.h"
 #include "flavor/Flavor.h"
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "analog_db/BlockInflator.h"
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/BlockInflator.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "flavor/FlavorRegistry.h"
-#include "storage/BinaryReader.h"
-#include "storage/BinaryWriter.h"
+#include "storage/binary_db/BinaryReader.h"
+#include "storage/binary_db/BinaryWriter.h"
 #include "utl/InputStream.h"
 
 namespace _jyx_telva_flavor {

@@ -4,10 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "analog_db/SummaryViews.h"
-#include "analog_db/TreeConstructor.h"
+#include "analog_db/format/SummaryViews.h"
+#include "analog_db/format/TreeConstructor.h"
 #include "flavor/Flavor.h"
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/TempDir.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -107,7 +108,7 @@ class FlavorViewTest : public ::testing::Test {
         return mapping->getPage(FileDbFileMapping::whatPage(address)).getPinCount();
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     std::unique_ptr<FileDbFileMapping> mapping;
     FlavorRegistry registry = newDatabaseRegistry();
 };

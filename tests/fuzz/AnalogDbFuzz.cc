@@ -1,5 +1,5 @@
 // Fuzz target: an analysis database file opened read-only through the query
-// facade (analog_db/AnalogInDatabaseWrapper.h), as the analysis window and
+// facade (analog_db/read/AnalogInDatabaseWrapper.h), as the analysis window and
 // the query tool open a simulation run: its tracks listed, the descriptor
 // queries asked of every entry, and line queries computed on every track.
 //
@@ -44,11 +44,11 @@
 
 #include "FuzzTarget.h"
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/AnalogInDatabaseWrapper.h"
-#include "analog_db/DescriptorDetails.h"
 #include "analog_db/FileTable.h"
-#include "analog_db/LineQueries.h"
-#include "storage/FileDb.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "analog_db/read/LineQueries.h"
+#include "storage/filedb/FileDb.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
@@ -489,7 +489,7 @@ const char kSockets[] =
 
 // The analysis database of a run of the sample-data tool, cut at its
 // database size; empty when the tool fails.
-std::string writeRun(const v2fuzz::TempDir& dir, const std::string& name,
+std::string writeRun(const testsupport::TempDir& dir, const std::string& name,
                      _jyx_telva_v2::sample_data::Options options, const char* description) {
     if (description != nullptr) {
         options.description = dir.path(name + ".txt");
@@ -505,7 +505,7 @@ std::string writeRun(const v2fuzz::TempDir& dir, const std::string& name,
         return std::string();
     }
     std::string bytes =
-        v2fuzz::readFile(options.output + "/" + DescriptorDetails::kDatabaseFileName);
+        testsupport::readFile(options.output + "/" + DescriptorDetails::kDatabaseFileName);
     const size_t sizeField = 8 + _jyx_telva_utl::filedb::FileDbHeader::kDatabaseSizeOffset;
     if (bytes.size() >= sizeField + 8) {
         uint64_t used = v2fuzz::loadLE(reinterpret_cast<const uint8_t*>(&bytes[sizeField]), 8);
@@ -518,7 +518,7 @@ std::string writeRun(const v2fuzz::TempDir& dir, const std::string& name,
 
 std::vector<v2fuzz::Seed> v2fuzz::makeSeeds() {
     setUpTcl();
-    TempDir dir;
+    testsupport::TempDir dir;
     namespace sd = _jyx_telva_v2::sample_data;
     std::vector<Seed> seeds;
     auto add = [&](const std::string& name, const std::string& bytes) {

@@ -1,5 +1,5 @@
 // Fuzz target: the binary reader's varints, symmetric integers, strings and
-// data blocks, and its buffer management (storage/BinaryReader.h).
+// data blocks, and its buffer management (storage/binary_db/BinaryReader.h).
 //
 // Input:
 //   byte 0        k, the number of operation bytes (above 64 taken as 64)
@@ -11,7 +11,7 @@
 //   the rest      the stream's bytes after the zeros
 //
 // Each operation's result and the reader's new position are checked against
-// a plain decoder of the stream format (storage/BinaryWriter.h) that reads the
+// a plain decoder of the stream format (storage/binary_db/BinaryWriter.h) that reads the
 // stream byte by byte, zeros past its end. Then the same operations, with
 // values taken from the stream's bytes, are written with the binary writer
 // and must read back unchanged.
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "storage/BinaryReader.h"
-#include "storage/BinaryWriter.h"
+#include "storage/binary_db/BinaryReader.h"
+#include "storage/binary_db/BinaryWriter.h"
 #include "utl/InputStream.h"
 
 using _jyx_telva_utl::ByteBlockBuffer;

@@ -98,7 +98,7 @@ using _jyx_telva_v2::wave_db::DbOutDatabaseBinaryScript;
 
 // A recording made by `write`, read back from its compressed file.
 template <class F>
-std::string recording(const v2fuzz::TempDir& dir, const std::string& name, F write) {
+std::string recording(const testsupport::TempDir& dir, const std::string& name, F write) {
     std::string path = dir.path(name);
     uint64_t time = 0, deltas = 0, current = 0;
     {
@@ -114,7 +114,7 @@ std::string recording(const v2fuzz::TempDir& dir, const std::string& name, F wri
 }  // namespace
 
 std::vector<v2fuzz::Seed> v2fuzz::makeSeeds() {
-    TempDir dir;
+    testsupport::TempDir dir;
     std::vector<Seed> seeds;
     seeds.push_back({"vocabulary",
                      recording(dir, "a", [](DbOutDatabaseBinaryScript&, uint64_t&, uint64_t&) {})});

@@ -1,6 +1,6 @@
 // Fuzz target: the random-access compressed file read as its format says a
-// reader must (storage/RandomAccessCompressedFile.h), and the zlib-format
-// inflaters under it (storage/CompressedStream.h).
+// reader must (storage/zlib/RandomAccessCompressedFile.h), and the zlib-format
+// inflaters under it (storage/zlib/CompressedStream.h).
 //
 // Input: the bytes of the file. Opened read-only; the header's totalLength
 // and a few positions from the input choose gigapages and megabytes; each
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "storage/CompressedStream.h"
-#include "storage/RandomAccessCompressedFile.h"
+#include "storage/zlib/CompressedStream.h"
+#include "storage/zlib/RandomAccessCompressedFile.h"
 #include "utl/InputStream.h"
 
 using _jyx_telva_pure_zlib::Compress;
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 namespace {
 
 // A file written by the writer, cut at its database size.
-std::string writeFile(const v2fuzz::TempDir& dir, const std::string& name, size_t length,
+std::string writeFile(const testsupport::TempDir& dir, const std::string& name, size_t length,
                       bool flushHalfWay) {
     std::string path = dir.path(name);
     {
@@ -121,7 +121,7 @@ std::string writeFile(const v2fuzz::TempDir& dir, const std::string& name, size_
             out.write(data.data() + half, unsigned(length - half));
         }
     }
-    std::string bytes = v2fuzz::readFile(path);
+    std::string bytes = testsupport::readFile(path);
     // The database size the file database stored in its header.
     uint64_t size;
     std::memcpy(&size, &bytes[8 + FileDbHeader::kDatabaseSizeOffset], 8);
@@ -132,7 +132,7 @@ std::string writeFile(const v2fuzz::TempDir& dir, const std::string& name, size_
 }  // namespace
 
 std::vector<v2fuzz::Seed> v2fuzz::makeSeeds() {
-    TempDir dir;
+    testsupport::TempDir dir;
     std::vector<Seed> seeds;
     seeds.push_back({"small", writeFile(dir, "a", 3000, false)});
     seeds.push_back({"flushed", writeFile(dir, "b", 5000, true)});

@@ -1,5 +1,5 @@
 // Fuzz target: the paged file database opened read-only, and its stored
-// records read (storage/FileDb.h, FileDbPointer.h, FileDbList.h).
+// records read (storage/filedb/FileDb.h, FileDbPointer.h, FileDbList.h).
 //
 // Input: the bytes of a database file. Addresses 0 to 7 are reserved and
 // never read as a record, so byte 0 also chooses the layout of the file:
@@ -10,7 +10,7 @@
 //          page 0.
 //
 // The client's header (from address 456) is read as the analysis database
-// reads its own: a list head at 456 (20 bytes, storage/FileDbList.h), then
+// reads its own: a list head at 456 (20 bytes, storage/filedb/FileDbList.h), then
 // value words from 480 on. Each value word is read as every kind of stored
 // value (string, bit set, logic-value set, byte block, list chunk, raw
 // record), and what reads back is stored again in the mapping's memory and
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "storage/FileDb.h"
-#include "storage/FileDbList.h"
+#include "storage/filedb/FileDb.h"
+#include "storage/filedb/FileDbList.h"
 #include "utl/Exception.h"
 
 using _jyx_telva_utl::BitSet;
@@ -254,8 +254,8 @@ namespace {
 // A database written through the read-write mapping, cut at its database
 // size: the header, a list of `records` records at 456 and value words of
 // each kind from 480 on.
-std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, unsigned records,
-                          bool swapMagic) {
+std::string writeDatabase(const testsupport::TempDir& dir, const std::string& name,
+                          unsigned records, bool swapMagic) {
     std::string path = dir.path(name);
     uint64_t size;
     {
@@ -302,7 +302,7 @@ std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, u
         std::memcpy(client.getMemory(), words.data(), 8 * words.size());
         size = db.getDatabaseSize();
     }
-    std::string bytes = v2fuzz::readFile(path);
+    std::string bytes = testsupport::readFile(path);
     bytes.resize(size_t(size));
     if (swapMagic) {
         uint64_t magic;
@@ -316,7 +316,7 @@ std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, u
 }  // namespace
 
 std::vector<v2fuzz::Seed> v2fuzz::makeSeeds() {
-    TempDir dir;
+    testsupport::TempDir dir;
     std::vector<Seed> seeds;
     seeds.push_back({"records", writeDatabase(dir, "a.db", 3, false)});
     seeds.push_back({"two-chunks", writeDatabase(dir, "b.db", 70, false)});

@@ -50,7 +50,7 @@ class FuzzInput : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FuzzInput, RunsClean) {
     std::string path = std::string(V2_FUZZ_REGRESSION_DIR) + "/" + GetParam();
-    std::string bytes = v2fuzz::readFile(path);
+    std::string bytes = testsupport::readFile(path);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
     ASSERT_EQ(bytes.size(), size_t(st.st_size)) << path;
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--run") == 0) {
         for (int i = 2; i < argc; ++i) {
             std::fprintf(stderr, "Running %s\n", argv[i]);
-            runInput(v2fuzz::readFile(argv[i]));
+            runInput(testsupport::readFile(argv[i]));
         }
         return 0;
     }

@@ -9,16 +9,10 @@
 #include <cstring>
 
 #include "FuzzTarget.h"
-#include "utl/ShellUtilities.h"
 
 namespace v2fuzz {
 
 namespace {
-
-std::string tmpRoot() {
-    const char* tmp = getenv("TMPDIR");
-    return tmp != nullptr && *tmp ? tmp : "/tmp";
-}
 
 void writeAll(int fd, const void* data, size_t size, uint64_t offset) {
     const char* p = static_cast<const char*>(data);
@@ -56,7 +50,7 @@ ScratchFile::ScratchFile() : fd(-1) {
         close(fd);
         fd = -1;
     }
-    std::string pattern = tmpRoot() + "/jyxtelvafuzzXXXXXX";
+    std::string pattern = testsupport::temporaryRoot() + "/jyxtelvafuzzXXXXXX";
     fd = mkstemp(&pattern[0]);
     if (fd < 0) {
         std::perror("fuzz scratch file");
@@ -80,28 +74,6 @@ void ScratchFile::write(const std::vector<Piece>& pieces, uint64_t length) {
     for (const Piece& piece : pieces) {
         if (piece.size > 0) writeAll(fd, piece.data, piece.size, piece.offset);
     }
-}
-
-TempDir::TempDir() {
-    std::string pattern = tmpRoot() + "/v2fuzzseedsXXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) {
-        std::perror("seed directory");
-        abort();
-    }
-    root = pattern;
-}
-
-TempDir::~TempDir() { _jyx_telva_utl::ShellUtilities::rm_rf(root.c_str()); }
-
-std::string readFile(const std::string& path) {
-    std::string content;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return content;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-    std::fclose(f);
-    return content;
 }
 
 }  // namespace v2fuzz

@@ -1,4 +1,5 @@
-// What every fuzz target source provides and the helpers they share.
+// What every fuzz target source provides and the helpers they share (with
+// the test support: testsupport::TempDir for seed writers, readFile).
 //
 // A target is one source file (tests/fuzz/<Topic>Fuzz.cc) declared in
 // tests/fuzz/CMakeLists.txt with v2_fuzz_target. It defines
@@ -20,6 +21,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -67,23 +71,6 @@ class ScratchFile {
     int fd;
     std::string name;
 };
-
-// A fresh directory under TMPDIR (or /tmp) for the seed writers, removed
-// with its contents.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return root + "/" + name; }
-
-  private:
-    std::string root;
-};
-
-// The whole content of a file; empty when it cannot be read.
-std::string readFile(const std::string& path);
 
 // A little-endian integer of `n` bytes at `p` (n <= 8).
 inline uint64_t loadLE(const uint8_t* p, unsigned n) {

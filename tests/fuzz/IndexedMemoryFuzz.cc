@@ -1,9 +1,9 @@
 // Fuzz target: the indexed-memory image reader, and what the databases then
 // do with the heap they read: walk its tables and counted strings, intern
 // into them, allocate and free, and walk and destroy element lists
-// (storage/IndexedMemory.h, IMHashtable.h, CountedString.h, ElementList.h).
+// (storage/indexed_memory/IndexedMemory.h, IMHashtable.h, CountedString.h, ElementList.h).
 //
-// Input: an image (format in storage/IndexedMemory.h), then the rest:
+// Input: an image (format in storage/indexed_memory/IndexedMemory.h), then the rest:
 //   8 little-endian words   handles and sizes taken from a record: [0] the
 //                           first element of an element list, [1] a record
 //                           holding an external element list, [2] and [3]
@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "storage/CountedString.h"
-#include "storage/ElementList.h"
-#include "storage/IMHashtable.h"
-#include "storage/IndexedMemory.h"
+#include "storage/indexed_memory/CountedString.h"
+#include "storage/indexed_memory/ElementList.h"
+#include "storage/indexed_memory/IMHashtable.h"
+#include "storage/indexed_memory/IndexedMemory.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 
@@ -58,22 +58,6 @@ struct Element {
     uint32_t payload;
     ~Element() { payload = 0xDEADu; }
 };
-
-// Whether every free list is a simple chain inside its pool (no slot freed
-// twice).
-bool freeListsAreSimple(const IndexedMemory& heap) {
-    for (unsigned i = 0; i < IndexedMemory::kPoolCount; ++i) {
-        const FixedSizeIndexedMemory* pool = heap.getPool(i);
-        if (pool == nullptr) continue;
-        std::vector<bool> seen(pool->getElementCount(), false);
-        for (uint32_t slot = pool->getFirstFree(); slot != FixedSizeIndexedMemory::kNoSlot;) {
-            if (slot >= seen.size() || seen[slot]) return false;
-            seen[slot] = true;
-            std::memcpy(&slot, pool->deref(slot), sizeof slot);
-        }
-    }
-    return true;
-}
 
 std::string imageOf(const IndexedMemory& heap) {
     ByteBlockBuffer buffer;
@@ -234,10 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Local<IndexedMemory*> bind(IndexedMemory::current, heap.get());
-    const bool simple = freeListsAreSimple(*heap);
+    const bool sound = heap->checkInvariants();
     walk(*heap, words, texts);
-    // Whatever the damage, nothing was freed twice by what ran.
-    if (simple) V2_FUZZ_CHECK(freeListsAreSimple(*heap));
+    // Whatever the damage, nothing was freed twice by what ran: the free
+    // lists hold each free slot once.
+    if (sound) V2_FUZZ_CHECK(heap->checkInvariants());
     // Freeing a handle of the input (a double free is the caller's error and
     // is not detected).
     attempt([&] { heap->free(words[4]); });

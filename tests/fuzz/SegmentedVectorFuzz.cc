@@ -1,8 +1,9 @@
 // Fuzz target: the segmented-vector image and the indexed-memory pool image
-// read on their own (storage/SegmentedVector.h, storage/IndexedMemory.h).
+// read on their own (storage/indexed_memory/SegmentedVector.h,
+// storage/indexed_memory/IndexedMemory.h).
 //
 // Input: byte 0 chooses the element size the reader expects (a pool's class
-// size, storage/IndexedMemory.h: 4 for 0, 8 for 1, ...; byte 0 modulo 40);
+// size, storage/indexed_memory/IndexedMemory.h: 4 for 0, 8 for 1, ...; byte 0 modulo 40);
 // the rest is a segmented-vector image (or, when byte 0 is 40 or more, a
 // pool image). An accepted image must write back to the same bytes it was
 // read from, its elements must all be reachable, and the vector must grow
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "storage/IndexedMemory.h"
-#include "storage/SegmentedVector.h"
+#include "storage/indexed_memory/IndexedMemory.h"
+#include "storage/indexed_memory/SegmentedVector.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 

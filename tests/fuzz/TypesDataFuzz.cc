@@ -59,10 +59,10 @@ void setUpTcl() {
 }
 
 std::string written(TypesBuilder& builder) {
-    v2fuzz::TempDir dir;
+    testsupport::TempDir dir;
     const std::string file = dir.path("seed.tdb");
     builder.write(file);
-    return v2fuzz::readFile(file);
+    return testsupport::readFile(file);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ namespace {
 // size: value tracks of several widths, a clock (counter block), an
 // alternating 16-byte pattern (cycle block), unknown values and `extra`
 // small tracks.
-std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, bool delta,
+std::string writeDatabase(const testsupport::TempDir& dir, const std::string& name, bool delta,
                           bool counter, int extra) {
     std::string path = dir.path(name);
     uint64_t time = 0, deltas = 0, current = 0;
@@ -192,7 +192,7 @@ std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, b
         }
         writer.addInternalTracksEvent(time + 100);
     }
-    std::string bytes = v2fuzz::readFile(path);
+    std::string bytes = testsupport::readFile(path);
     uint64_t end;
     std::memcpy(&end, &bytes[8 + 72], 8);
     bytes.resize(size_t(end));
@@ -202,7 +202,7 @@ std::string writeDatabase(const v2fuzz::TempDir& dir, const std::string& name, b
 }  // namespace
 
 std::vector<v2fuzz::Seed> v2fuzz::makeSeeds() {
-    TempDir dir;
+    testsupport::TempDir dir;
     std::vector<Seed> seeds;
     seeds.push_back({"time-mode", writeDatabase(dir, "a.wave", false, false, 0)});
     seeds.push_back({"delta-mode", writeDatabase(dir, "b.wave", true, false, 0)});

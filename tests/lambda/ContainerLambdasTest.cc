@@ -26,7 +26,7 @@ class ContainerLambdasTest : public LambdaTest {
 
     // compute() in memory, or "fails".
     std::string inMemory(const Lambda* l) {
-        std::string text = thrown([&] { value = l->compute(); });
+        std::string text = thrownText([&] { value = l->compute(); });
         if (text.empty()) return std::to_string(value);
         return text == kUnhandled ? "fails" : text;
     }

@@ -52,9 +52,9 @@ TEST_F(LambdaKindsTest, DefaultComposition) {
 
 TEST_F(LambdaKindsTest, FailingWithoutGuardThrows) {
     const Lambda* atThree = keep(new DerefLambda(new FixedPointerLambda(3)));
-    EXPECT_EQ(kUnhandled, thrown([&] { atThree->compute(); }));
-    EXPECT_EQ(kUnhandled, thrown([&] { keep(new DerefLambda(nullptr))->compute(); }));
-    EXPECT_EQ(kUnhandled, thrown([&] { keep(new FixedPointerLambda(1026))->Lambda::computeDeref(); }))
+    EXPECT_EQ(kUnhandled, thrownText([&] { atThree->compute(); }));
+    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(nullptr))->compute(); }));
+    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new FixedPointerLambda(1026))->Lambda::computeDeref(); }))
         << "the base computeDeref tests the pointer";
 }
 
@@ -104,7 +104,7 @@ TEST_F(LambdaKindsTest, GuardsNestAndLetExceptionsThrough) {
 
     sigjmp_buf* before = CExceptionHandler::current_jmp_buf;
     const Lambda* throwing = keep(new ThrowingLambda());
-    EXPECT_EQ("thrown inside\n", thrown([&] { throwing->computeAndCheckCException(1); }));
+    EXPECT_EQ("thrown inside\n", thrownText([&] { throwing->computeAndCheckCException(1); }));
     EXPECT_FALSE(CExceptionHandler::handling_bad_pointer);
     EXPECT_EQ(before, CExceptionHandler::current_jmp_buf);
 }
@@ -125,7 +125,7 @@ TEST_F(LambdaKindsTest, DebuggerReads) {
                                         "gdb_eval_silent *(int*)(" + address + ") x",
                                         "gdb_read_mem " + address + " 4"}),
               calls);
-    EXPECT_EQ(0u, thrown([&] { keep(new FixedPointerLambda(0x2000))->readMemoryInGDB(4, bytes); })
+    EXPECT_EQ(0u, thrownText([&] { keep(new FixedPointerLambda(0x2000))->readMemoryInGDB(4, bytes); })
                       .find("Cannot access memory at address 0x2000"));
 }
 
@@ -141,15 +141,15 @@ TEST_F(LambdaKindsTest, DebuggerCallFormsAndShortAnswers) {
     answer("gdb_read_mem", TclObject(ByteBlock("abc", 3)));
     uint8_t d[4] = {1, 2, 3, 4};
     EXPECT_EQ("Can not read the whole object\n",
-              thrown([&] { keep(new FixedPointerLambda(4096))->readMemoryInGDB(4, d); }));
+              thrownText([&] { keep(new FixedPointerLambda(4096))->readMemoryInGDB(4, d); }));
     EXPECT_EQ(0, std::memcmp(d, "\x01\x02\x03\x04", 4)) << "left untouched";
 
     answer("gdb_eval_silent", TclObject("not a number"));
     EXPECT_EQ("expected integer but got \"not a number\"\n",
-              thrown([&] { keep(new FixedPointerLambda(4096))->computePointedLongInGDB(); }));
+              thrownText([&] { keep(new FixedPointerLambda(4096))->computePointedLongInGDB(); }));
     Tcl_Eval(interp, "rename gdb_eval_silent {}");
     EXPECT_EQ("invalid command name \"gdb_eval_silent\"\n",
-              thrown([&] { keep(new FixedPointerLambda(4096))->computePointedLongInGDB(); }));
+              thrownText([&] { keep(new FixedPointerLambda(4096))->computePointedLongInGDB(); }));
 }
 
 TEST_F(LambdaKindsTest, HashAndEqualFunctions) {
@@ -217,12 +217,12 @@ TEST_F(LambdaKindsTest, FrameOffset) {
 }
 
 TEST_F(LambdaKindsTest, DerefAndShift) {
-    EXPECT_EQ(kUnhandled, thrown([&] { keep(new DerefLambda(new FixedPointerLambda(2)))->compute(); }))
+    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(2)))->compute(); }))
         << "fails without touching memory";
-    EXPECT_EQ(kUnhandled, thrown([&] { keep(new DerefLambda(new FixedPointerLambda(1000)))->compute(); }));
+    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(1000)))->compute(); }));
     const uint32_t word = wordHolding(0x1234);
     EXPECT_EQ(0x1234u, keep(new DerefLambda(new FixedPointerLambda(word)))->compute());
-    EXPECT_EQ(kUnhandled, thrown([&] { keep(new DerefLambda(new FixedPointerLambda(word + 1)))->compute(); }));
+    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(word + 1)))->compute(); }));
     EXPECT_EQ(0u, keep(new DerefLambda(nullptr))->computeInGDB());
 
     const Lambda* e = keep(new DerefLambda(new FixedPointerLambda(word)));
@@ -231,7 +231,7 @@ TEST_F(LambdaKindsTest, DerefAndShift) {
     EXPECT_EQ(0, s->getOffset());
     EXPECT_EQ(e, s->getLambda());
     EXPECT_EQ(0x1234u + 0xfffffff0u, keep(new ShiftLambda(e, -16))->compute());
-    EXPECT_EQ(kUnhandled, thrown([&] { keep(new ShiftLambda(nullptr, 4))->compute(); }));
+    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new ShiftLambda(nullptr, 4))->compute(); }));
     EXPECT_EQ(0u, keep(new ShiftLambda(nullptr, 4))->computeInGDB());
 
     useProcessMemoryAsDebugger();
@@ -245,7 +245,7 @@ TEST_F(LambdaKindsTest, Index) {
     EXPECT_EQ(0x124u, keep(new IndexLambda(base, three, 12))->computeInGDB());
     EXPECT_EQ(0x100u - 24, keep(new IndexLambda(base, keep(new FixedPointerLambda(uint32_t(-2))), 12))->compute())
         << "the index is a signed count";
-    EXPECT_EQ(kUnhandled, thrown([&] { keep(new IndexLambda(base, nullptr, 12))->compute(); }));
+    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new IndexLambda(base, nullptr, 12))->compute(); }));
     EXPECT_EQ(0u, keep(new IndexLambda(base, nullptr, 12))->computeInGDB());
     EXPECT_EQ(0u, keep(new IndexLambda(nullptr, three, 12))->computeInGDB());
 }
@@ -261,8 +261,8 @@ TEST_F(LambdaKindsTest, DwarfExpressionEvaluation) {
 
     const uint32_t word = wordHolding(0xabcd);
     EXPECT_EQ(0xabcdu, keep(new DwarfExprLambda(new FixedPointerLambda(word), ByteBlock()))->computeDeref());
-    EXPECT_EQ(kUnhandled, thrown([&] { keep(new DwarfExprLambda(nullptr, block({0x08, 0x10})))->computeDeref(); }));
-    EXPECT_EQ(kUnhandled, thrown([&] {
+    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DwarfExprLambda(nullptr, block({0x08, 0x10})))->computeDeref(); }));
+    EXPECT_EQ(kUnhandled, thrownText([&] {
         keep(new DwarfExprLambda(new FixedPointerLambda(word), block({0x23, 0x02})))->computeDeref();
     }));
 

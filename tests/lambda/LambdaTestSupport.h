@@ -18,6 +18,7 @@
 #include "lambda/LambdaKinds.h"
 #include "object/CollectQueue.h"
 #include "object/Finalizer.h"
+#include "support/ThrownText.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 
@@ -34,16 +35,7 @@ inline ByteBlock block(const Bytes& bytes) {
 }
 inline Bytes bytesOf(const ByteBlock& b) { return Bytes(b.getData(), b.getData() + b.getLength()); }
 
-// The text of the Exception that `f` throws, "" when it throws none.
-template <class F>
-std::string thrown(F f) {
-    try {
-        f();
-    } catch (Exception* e) {
-        return e->toString().c_str();
-    }
-    return "";
-}
+using testsupport::thrownText;
 
 class LambdaTest : public ::testing::Test {
   protected:

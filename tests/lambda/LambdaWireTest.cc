@@ -228,7 +228,7 @@ TEST_F(LambdaWireTest, HostileListsRestoreSafely) {
         // In memory under the guard, and through a debugger that has none
         // of the commands: every way of evaluating ends.
         restored->computeAndCheckCException(0xdead);
-        thrown([&] { restored->computeInGDB(); });
+        thrownText([&] { restored->computeInGDB(); });
         restored->hashCode();
         text(restored);
     }

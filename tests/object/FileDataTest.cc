@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,9 +18,9 @@
 #include "object/FileData.h"
 #include "object/FileDataProxy.h"
 #include "object/ObjectTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/Env.h"
 #include "utl/Exception.h"
-#include "utl/ShellUtilities.h"
 
 namespace object_test {
 namespace {
@@ -125,17 +126,14 @@ class FileDataTest : public ObjectModelTest {
     void SetUp() override {
         ObjectModelTest::SetUp();
         calls().clear();
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/filedataXXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(&pattern[0]));
-        dir = pattern;
+        tempDir.reset(new testsupport::TempDir());
+        dir = tempDir->path();
         loader = new TextLoader;
     }
     void TearDown() override {
         loader = nullptr;
         recorders.clear();
-        _jyx_telva_utl::ShellUtilities::rm_rf(dir.c_str());
+        tempDir.reset();
         ObjectModelTest::TearDown();
     }
 
@@ -177,6 +175,7 @@ class FileDataTest : public ObjectModelTest {
         return recorders.back();
     }
 
+    std::unique_ptr<testsupport::TempDir> tempDir;
     std::string dir;
     ObjRef<TextLoader> loader;
     std::vector<ObjRef<TextHolder>> held;

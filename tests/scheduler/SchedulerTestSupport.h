@@ -11,7 +11,7 @@
 
 #include "object/Finalizer.h"
 #include "scheduler/TclScheduler.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
 
 namespace scheduler_test {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "sctime/SimTime.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/StringBuffer.h"

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "shell/Shell.h"
-#include "tcl/TclTestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/LocalVariable.h"
 
 namespace shell_test {
@@ -22,65 +25,21 @@ using _jyx_telva_utl::String;
 
 std::string str(const String& s) { return s.isNull() ? "<null>" : s.c_str(); }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+using testsupport::readFile;
+using testsupport::ScopedEnv;
+using testsupport::writeFile;
 
 bool exists(const std::string& path) {
     struct stat status;
     return lstat(path.c_str(), &status) == 0;
 }
 
-// Sets (or with null removes) an environment variable for a scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name(name) {
-        const char* old = getenv(name);
-        hadValue = old != nullptr;
-        if (hadValue) saved = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (hadValue) {
-            setenv(name, saved.c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-  private:
-    const char* name;
-    bool hadValue;
-    std::string saved;
-};
-
 class ShellTest : public tcl_test::TclTest {
   protected:
-    void SetUp() override {
-        TclTest::SetUp();
-        char pattern[PATH_MAX];
-        snprintf(pattern, sizeof pattern, "%s/shell-XXXXXX", ::testing::TempDir().c_str());
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + root + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-        TclTest::TearDown();
-    }
+    std::string at(const std::string& relative) const { return dir.path(relative); }
 
-    std::string at(const std::string& relative) const { return root + "/" + relative; }
-
-    std::string root;
+    testsupport::TempDir dir;
+    const std::string root = dir.path();
 };
 
 TEST_F(ShellTest, Queries) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "storage/CompressedStream.h"
+#include "storage/zlib/CompressedStream.h"
 
 namespace racf_test {
 

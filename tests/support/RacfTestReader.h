@@ -1,5 +1,5 @@
 // A reader of the random-access compressed file that follows its format as
-// a reader must (storage/RandomAccessCompressedFile.h), for the tests and
+// a reader must (storage/zlib/RandomAccessCompressedFile.h), for the tests and
 // the tools that read back what the project's writers stored: the storage
 // tests check the format with it, the binary script's tests and dump tool
 // read recordings through it.
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/RandomAccessCompressedFile.h"
+#include "storage/zlib/RandomAccessCompressedFile.h"
 #include "utl/InputStream.h"
 
 namespace racf_test {

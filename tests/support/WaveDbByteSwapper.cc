@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "storage/FileDb.h"
+#include "storage/filedb/FileDb.h"
 #include "wave_db/DbBlocks.h"
 #include "wave_db/DbLayout.h"
 

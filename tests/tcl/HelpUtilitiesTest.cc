@@ -8,7 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "TclTestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "tcl/HelpUtilities.h"
 
 namespace tcl_test {
@@ -16,12 +19,8 @@ namespace {
 
 using _jyx_telva_utl::help::HelpUtilities;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::readFile;
+using testsupport::ScopedEnv;
 
 void writeExecutable(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
@@ -32,19 +31,8 @@ class HelpUtilitiesTest : public TclTest {
   protected:
     void SetUp() override {
         TclTest::SetUp();
-        directory = std::string(::testing::TempDir()) + "/help-" + std::to_string(getpid());
-        mkdir(directory.c_str(), 0755);
-        const char* path = getenv("PATH");
-        savedPath = path != nullptr ? path : "";
-        setenv("PATH", (directory + ":" + savedPath).c_str(), 1);
         // The message box records its arguments instead of showing them.
         run("proc tk_messageBox {args} { lappend ::boxes $args }; set ::boxes {}");
-    }
-    void TearDown() override {
-        setenv("PATH", savedPath.c_str(), 1);
-        std::string command = "rm -rf '" + directory + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-        TclTest::TearDown();
     }
 
     // Installs the test's help program.
@@ -52,8 +40,11 @@ class HelpUtilitiesTest : public TclTest {
         writeExecutable(directory + "/jyx_online_help.exe", "#!/bin/sh\n" + body);
     }
 
-    std::string directory;
-    std::string savedPath;
+    testsupport::TempDir dir{0755};
+    const std::string directory = dir.path();
+    const std::string savedPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    // The test's directory first on PATH, for the test; PATH as it was after.
+    ScopedEnv path{"PATH", (directory + ":" + savedPath).c_str()};
 };
 
 TEST_F(HelpUtilitiesTest, AnOkAnswerShowsNothing) {
@@ -103,8 +94,8 @@ TEST_F(HelpUtilitiesTest, TheInstallationsHelpProgram) {
     std::string seen = directory + "/viewer-arguments";
     writeExecutable(directory + "/viewer", "#!/bin/sh\necho \"$@\" > '" + seen + "'\n");
     setenv("PATH", (std::string(source) + "/v2home/bin:" + savedPath).c_str(), 1);
-    setenv("V2_HOME", home.c_str(), 1);
-    setenv("V2_HELP_VIEWER", (directory + "/viewer").c_str(), 1);
+    ScopedEnv v2Home("V2_HOME", home.c_str());
+    ScopedEnv viewer("V2_HELP_VIEWER", (directory + "/viewer").c_str());
 
     HelpUtilities::open_online_help("Analysis_Window", nullptr);
     std::string page = home + "/doc/Telva_Users_Guide/index.html";
@@ -121,8 +112,6 @@ TEST_F(HelpUtilitiesTest, TheInstallationsHelpProgram) {
     // The viewer was started in the background.
     for (int i = 0; i < 200 && readFile(seen).empty(); ++i) usleep(10000);
     EXPECT_EQ(readFile(seen), "file://" + page + "#Analysis_Window\n");
-    unsetenv("V2_HOME");
-    unsetenv("V2_HELP_VIEWER");
 }
 
 }  // namespace

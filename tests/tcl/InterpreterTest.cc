@@ -1,8 +1,8 @@
 // Child interpreters: creation safe and full, attaching, evaluation of
 // scripts and word lists, exposing hidden commands, and deletion.
-#include "TclTestSupport.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "support/TclTestSupport.h"
 #include "tcl/Interpreter.h"
 #include "utl/Exception.h"
 

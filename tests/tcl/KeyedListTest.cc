@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
 
 namespace tcl_test {
 namespace {

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "tcl/TclList.h"
 
 namespace tcl_test {

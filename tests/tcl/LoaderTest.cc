@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "TclTestSupport.h"
 #include "shell/Shell.h"
+#include "support/ScopedEnv.h"
+#include "support/TclTestSupport.h"
+#include "support/ThrownText.h"
 #include "tcl/loader/Loader.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
@@ -20,32 +22,7 @@ using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::Local;
 using _jyx_telva_utl::String;
 
-// Sets (or with null removes) an environment variable for a scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name(name) {
-        const char* old = getenv(name);
-        hadValue = old != nullptr;
-        if (hadValue) saved = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (hadValue) {
-            setenv(name, saved.c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-  private:
-    const char* name;
-    bool hadValue;
-    std::string saved;
-};
+using testsupport::ScopedEnv;
 
 std::string sourceDirectory() {
     const char* directory = getenv("V2_TEST_SOURCE_DIR");
@@ -83,14 +60,7 @@ int failingInit(Tcl_Interp* interp) {
     return TCL_ERROR;
 }
 
-std::string thrownBy(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (Exception* e) {
-        return e->toString().c_str();
-    }
-    return "<nothing thrown>";
-}
+using testsupport::thrownText;
 
 TEST_F(LoaderTest, PackagesAreInitialisedOnceAndFailuresThrow) {
     fakeInits = 0;
@@ -102,14 +72,14 @@ TEST_F(LoaderTest, PackagesAreInitialisedOnceAndFailuresThrow) {
     Loader::loadBasicTclPackage("Fake", fakeInit);
     EXPECT_EQ(fakeInits, 2);
 
-    EXPECT_EQ(thrownBy([] { Loader::loadTclPackage("Broken", failingInit); }),
+    EXPECT_EQ(thrownText([] { Loader::loadTclPackage("Broken", failingInit); }),
               "Error initializing Tcl package Broken\ncannot start\n");
-    EXPECT_EQ(thrownBy([] { Loader::requireTclPackage("NoSuchPackage"); }),
+    EXPECT_EQ(thrownText([] { Loader::requireTclPackage("NoSuchPackage"); }),
               "Error requiring Tcl package NoSuchPackage\ncan't find package NoSuchPackage\n");
-    EXPECT_EQ(thrownBy([] { Loader::requireTclPackage("Fake", "2.0"); }),
+    EXPECT_EQ(thrownText([] { Loader::requireTclPackage("Fake", "2.0"); }),
               "Error requiring Tcl package Fake\n"
               "version conflict for package \"Fake\": have 1.0, need 2.0\n");
-    EXPECT_EQ(thrownBy([] { Loader::requireTclPackage("Tcl", "8.6"); }), "<nothing thrown>");
+    EXPECT_EQ(thrownText([] { Loader::requireTclPackage("Tcl", "8.6"); }), "");
 }
 
 // The Tcl level run on the test's interpreter as Tcl's main function would.

@@ -1,7 +1,7 @@
 // Numbers over the numeric Tcl types and the MATH_ command family.
 #include <string>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "utl/Exception.h"
 
 namespace tcl_test {

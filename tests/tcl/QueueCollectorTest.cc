@@ -3,9 +3,9 @@
 // timings on the event loop are checked by startup.test.
 #include <string>
 
-#include "TclTestSupport.h"
 #include "object/CollectQueue.h"
 #include "object/Finalizer.h"
+#include "support/TclTestSupport.h"
 #include "tcl/QueueCollector.h"
 #include "tcl/loader/Initializer.h"
 #include "utl/LocalVariable.h"

@@ -6,7 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "tcl/Serializer.h"
 
 namespace tcl_test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TclTestSupport.h"
 #include "object/Finalizer.h"
+#include "support/TclTestSupport.h"
 #include "utl/Env.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"

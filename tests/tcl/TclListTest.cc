@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "tcl/TclList.h"
 #include "utl/Collector.h"
 #include "utl/Exception.h"

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/ThrownText.h"
 #include "utl/Exception.h"
 
 namespace tcl_test {
@@ -18,15 +19,7 @@ using _jyx_telva_utl::String;
 
 class TclObjectTest : public TclTest {};
 
-// The message of the Exception thrown by `f`, or "<no exception>".
-std::string thrownBy(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (Exception* e) {
-        return e->toString().c_str();
-    }
-    return "<no exception>";
-}
+using testsupport::thrownText;
 
 TEST_F(TclObjectTest, ConstructionFromNativeValues) {
     struct Case {
@@ -200,22 +193,23 @@ TEST_F(TclObjectTest, WideIntegerParsing) {
         if (c.ok) {
             EXPECT_EQ(value.getLongLong_ex(), c.value) << c.text;
         } else {
-            EXPECT_EQ(thrownBy([&] { value.getLongLong_ex(); }), std::string(c.message) + "\n")
+            EXPECT_EQ(thrownText([&] { value.getLongLong_ex(); }), std::string(c.message) + "\n")
                 << c.text;
         }
         EXPECT_EQ(typeName(value), "") << c.text << ": parsing must not convert the value";
     }
     EXPECT_EQ(TclObject("18446744073709551615").getULongLong_ex(), 18446744073709551615ULL);
-    EXPECT_EQ(thrownBy([] { TclObject("7x").getULongLong_ex(); }), "expected integer but got 7x\n");
+    EXPECT_EQ(thrownText([] { TclObject("7x").getULongLong_ex(); }),
+              "expected integer but got 7x\n");
 }
 
 TEST_F(TclObjectTest, LongDoubleParsing) {
     EXPECT_EQ(TclObject("2.5").getLDouble(0), 2.5L);
     EXPECT_EQ(TclObject(" -1e3 ").getLDouble(0), -1000.0L);
     EXPECT_EQ(TclObject("x").getLDouble(7), 7.0L);
-    EXPECT_EQ(thrownBy([] { TclObject("1.5q").getLDouble_ex(); }),
+    EXPECT_EQ(thrownText([] { TclObject("1.5q").getLDouble_ex(); }),
               "expected ldouble but got 1.5q\n");
-    EXPECT_EQ(thrownBy([] { TclObject("1e99999").getLDouble_ex(); }),
+    EXPECT_EQ(thrownText([] { TclObject("1e99999").getLDouble_ex(); }),
               "ldouble value too large to represent\n");
 }
 
@@ -226,11 +220,11 @@ TEST_F(TclObjectTest, TclParsesIntLongDoubleAndBoolean) {
     EXPECT_EQ(TclObject("0.5").getDouble(0), 0.5);
     EXPECT_TRUE(TclObject("yes").getBoolean(false));
     EXPECT_FALSE(TclObject("off").getBoolean(true));
-    EXPECT_EQ(thrownBy([] { TclObject("abc").getInteger_ex(); }),
+    EXPECT_EQ(thrownText([] { TclObject("abc").getInteger_ex(); }),
               "expected integer but got \"abc\"\n");
-    EXPECT_EQ(thrownBy([] { TclObject("abc").getDouble_ex(); }),
+    EXPECT_EQ(thrownText([] { TclObject("abc").getDouble_ex(); }),
               "expected floating-point number but got \"abc\"\n");
-    EXPECT_EQ(thrownBy([] { TclObject("maybe").getBoolean_ex(); }),
+    EXPECT_EQ(thrownText([] { TclObject("maybe").getBoolean_ex(); }),
               "expected boolean value but got \"maybe\"\n");
 }
 
@@ -244,7 +238,7 @@ TEST_F(TclObjectTest, NullHandlesAndDefaults) {
              [&] { null.getLongLong_ex(); }, [&] { null.getULongLong_ex(); },
              [&] { null.getDouble_ex(); }, [&] { null.getLDouble_ex(); },
              [&] { null.getBoolean_ex(); }}) {
-        EXPECT_EQ(thrownBy(getter), "Null object\n");
+        EXPECT_EQ(thrownText(getter), "Null object\n");
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 #include "utl/StringBuffer.h"

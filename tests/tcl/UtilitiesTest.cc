@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "tcl/Utilities.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "tcl/UtilityCommands.h"
 
 namespace tcl_test {

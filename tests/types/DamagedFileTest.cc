@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "types/TypesTestSupport.h"
 #include "types/builder/TypesExercise.h"
 #include "utl/InputStream.h"
@@ -94,7 +95,7 @@ class DamagedFileTest : public TypesTest {
         TypesBuilder b;
         buildRichDatabase(b);
         b.write(sound);
-        soundBytes = filedb_test::readBytes(sound);
+        soundBytes = testsupport::readFile(sound);
         run("namespace eval ::v2::types {}");
         run("proc ::v2::types::types_filter {name} { return 1 }");
         run("proc ::v2::types::functions_filter {demangled mangled} { return 1 }");
@@ -174,7 +175,7 @@ TEST_F(DamagedFileTest, FlippedRootBytes) {
             std::string bytes = soundBytes;
             bytes[at] = char(bytes[at] ^ flip);
             const std::string file = path("flipped.tdb");
-            filedb_test::writeBytes(file, bytes);
+            testsupport::writeFile(file, bytes);
             ChildResult child = runInChild([file] { return readAndQuery(file); });
             EXPECT_TRUE(child.exited) << at << " " << int(flip);
             EXPECT_TRUE(child.output.compare(0, 36, "refused: Bad Types Data root handle ") == 0 ||

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "types/TypesDataLoader.h"
 #include "types/TypesTestSupport.h"
 #include "utl/FileUtilities.h"
@@ -93,12 +94,12 @@ class TypesDataFileTest : public TypesTest {
         buildGoldenDatabase(b);
         const std::string file = path("golden.tdb");
         b.write(file);
-        return filedb_test::readBytes(file);
+        return testsupport::readFile(file);
     }
     // The message of the refusal of the bytes as a file.
     std::string refusal(const std::string& bytes) {
         const std::string file = path("refused.tdb");
-        filedb_test::writeBytes(file, bytes);
+        testsupport::writeFile(file, bytes);
         return thrownText([&] { TypesData::read(file.c_str()); });
     }
     // Checks the layout of a database file built by buildGoldenDatabase.
@@ -218,8 +219,8 @@ TEST_F(TypesDataFileTest, WrittenFilesHaveTheLayout) { checkGoldenLayout(written
 TEST_F(TypesDataFileTest, GoldenFileKeepsTheLayout) {
     const std::string fresh = writtenGolden();
     if (getenv("V2_WRITE_TYPES_GOLDEN") != nullptr)
-        filedb_test::writeBytes(V2_TYPES_GOLDEN_FILE, fresh);
-    const std::string golden = filedb_test::readBytes(V2_TYPES_GOLDEN_FILE);
+        testsupport::writeFile(V2_TYPES_GOLDEN_FILE, fresh);
+    const std::string golden = testsupport::readFile(V2_TYPES_GOLDEN_FILE);
     checkGoldenLayout(golden);
     // The builder still makes the same image; only r and the trailer differ.
     ASSERT_EQ(golden.size(), fresh.size());
@@ -268,7 +269,7 @@ TEST_F(TypesDataFileTest, RefusedFiles) {
         EXPECT_EQ(0u, message.find("Reading IndexedMemory\n")) << cut << ": " << message;
     }
     // The magic probe alone.
-    filedb_test::writeBytes(path("bad.tdb"), badMagic);
+    testsupport::writeFile(path("bad.tdb"), badMagic);
     EXPECT_EQ("Bad Types Data magic word\n",
               thrownText([&] { TypesData::readMagic(path("bad.tdb").c_str()); }));
 }
@@ -278,7 +279,7 @@ TEST_F(TypesDataFileTest, TheVersionIsCheckedWithWrapAroundAfterTheImage) {
     putWord(bytes, 11, 2147483647u);
     putWord(bytes, bytes.size() - 4, uint32_t(-2147480059));
     const std::string file = path("wrapped.tdb");
-    filedb_test::writeBytes(file, bytes);
+    testsupport::writeFile(file, bytes);
     ObjRef<TypesData> data = TypesData::read(file.c_str());
     EXPECT_EQ(wordAt(bytes, 15), data->getRootHandle());
     // A damaged image with a wrong trailer: the image's refusal comes first.
@@ -326,8 +327,8 @@ TEST_F(TypesDataFileTest, WriteThenReadGivesTheSameRecords) {
     b.write(first);
     srand(2);
     b.write(second);
-    const std::string a = filedb_test::readBytes(first);
-    const std::string c = filedb_test::readBytes(second);
+    const std::string a = testsupport::readFile(first);
+    const std::string c = testsupport::readFile(second);
     ASSERT_EQ(a.size(), c.size());
     EXPECT_NE(a.substr(11, 4), c.substr(11, 4));
     EXPECT_EQ(a.substr(15, a.size() - 19), c.substr(15, c.size() - 19));
@@ -438,7 +439,7 @@ TEST_F(TypesDataLoaderTest, OneReloadPerChangedModificationTime) {
 }
 
 TEST_F(TypesDataLoaderTest, BadFilesGiveNullDataAndAreNotReadAgainUntilChanged) {
-    filedb_test::writeBytes(file, "not a types database");
+    testsupport::writeFile(file, "not a types database");
     setTime(300);
     ObjRef<TypesDataHolder::DataHolder> holder =
         TypesDataLoader::singleton()->getDataHolder(file.c_str());
@@ -452,9 +453,9 @@ TEST_F(TypesDataLoaderTest, BadFilesGiveNullDataAndAreNotReadAgainUntilChanged) 
     holder->updateFileData();
     EXPECT_TRUE(holds(holder->getFileData(), "3Foo"));
     // A root handle that names no root: null data too.
-    std::string bytes = filedb_test::readBytes(file);
+    std::string bytes = testsupport::readFile(file);
     putWord(bytes, 15, 0);
-    filedb_test::writeBytes(file, bytes);
+    testsupport::writeFile(file, bytes);
     setTime(302);
     holder->updateFileData();
     EXPECT_EQ(nullptr, holder->getFileData());
@@ -474,7 +475,7 @@ TEST_F(TypesDataLoaderTest, TheReasonOfABadFileGoesToTheDebugStream) {
         EXPECT_EQ(nullptr, holder->getFileData());
         return;
     }
-    filedb_test::writeBytes(file, "TDLV3590RS2 and more");
+    testsupport::writeFile(file, "TDLV3590RS2 and more");
     const std::string log = path("debug.log");
     fflush(nullptr);
     const pid_t child = fork();
@@ -490,7 +491,7 @@ TEST_F(TypesDataLoaderTest, TheReasonOfABadFileGoesToTheDebugStream) {
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(std::string::npos,
-              filedb_test::readBytes(log).find("Cannot load types data " + file +
+              testsupport::readFile(log).find("Cannot load types data " + file +
                                                ": Bad Types Data magic word\n"));
 }
 

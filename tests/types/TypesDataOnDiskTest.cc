@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "tcl/TclList.h"
 #include "types/TypesDataOnDisk.h"
 #include "types/TypesTestSupport.h"
@@ -119,7 +120,7 @@ TEST_F(TypesDataOnDiskTest, ListOfBinariesAndFormatSelection) {
 
 TEST_F(TypesDataOnDiskTest, UpToDateWhileTimeAndSizeAreTheRecordedOnes) {
     const std::string file = path("libx.so");
-    filedb_test::writeBytes(file, "12345");
+    testsupport::writeFile(file, "12345");
     struct timeval times[2] = {{1000000, 0}, {1000000, 0}};
     ASSERT_EQ(0, utimes(file.c_str(), times));
     b.objectFile(file.c_str());
@@ -140,10 +141,10 @@ TEST_F(TypesDataOnDiskTest, UpToDateWhileTimeAndSizeAreTheRecordedOnes) {
     // Recording it again (the build tools' update) makes it current.
     b.objectFile(file.c_str());
     EXPECT_TRUE(b.data()->checkObjectFileUpToDate(file.c_str()));
-    filedb_test::writeBytes(file, "123456");
+    testsupport::writeFile(file, "123456");
     ASSERT_EQ(0, utimes(file.c_str(), times));
     EXPECT_FALSE(b.data()->checkObjectFileUpToDate(file.c_str()));
-    filedb_test::writeBytes(path("missing.so"), "");
+    testsupport::writeFile(path("missing.so"), "");
     EXPECT_FALSE(b.data()->checkObjectFileUpToDate(path("missing.so").c_str()));
 }
 

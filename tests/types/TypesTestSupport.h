@@ -11,9 +11,11 @@
 #include <string>
 
 #include "object/Finalizer.h"
-#include "storage/CountedString.h"
-#include "storage/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "storage/indexed_memory/CountedString.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
+#include "support/ThrownText.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/TypesData.h"
 #include "types/builder/TypesBuilder.h"
@@ -40,17 +42,7 @@ std::string capture(const Print& print) {
     return buffer.makeString();
 }
 
-// The lines of the exception an action throws, joined by "\n"; "" when it
-// throws nothing.
-template <class Action>
-std::string thrownText(const Action& action) {
-    try {
-        action();
-    } catch (Exception* e) {
-        return str(e->toString());
-    }
-    return "";
-}
+using testsupport::thrownText;
 
 // The handle of the interned text in the current memory (0 when the text
 // is not interned); takes no reference.
@@ -96,7 +88,7 @@ class TypesTest : public tcl_test::TclTest {
 
     std::string path(const std::string& name) const { return dir.path(name); }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 }  // namespace types_test

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/AssemblyOutputStream.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/ShellCommand.h"
 #include "utl/StringBuffer.h"
 

@@ -4,9 +4,11 @@
 #include <map>
 #include <string>
 
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/Env.h"
 #include "utl/InputStream.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
 

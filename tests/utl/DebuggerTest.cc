@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/ProcessTestSupport.h"
 #include "utl/Debugger.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/SystemIO.h"
 
 namespace _jyx_telva_utl {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/Directory.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_utl {

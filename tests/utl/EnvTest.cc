@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/ProcessTestSupport.h"
 #include "utl/Env.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_utl {

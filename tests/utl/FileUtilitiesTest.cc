@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
+#include "support/ThrownText.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_utl {
@@ -22,16 +25,7 @@ using testsupport::runInChild;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-// Runs `f` and returns the printed lines of the Exception it throws.
-template <class F>
-std::string thrown(F f) {
-    try {
-        f();
-    } catch (Exception* e) {
-        return e->toString().c_str();
-    }
-    return "no exception";
-}
+using testsupport::thrownText;
 
 // ---------------------------------------------------------------- stat queries
 
@@ -223,7 +217,7 @@ TEST(FileUtilities, GuardedOpensThrowWithTheirContextLine) {
         {"open_pipe\npopen\nCould not run true 2>&1 with type x.\nError: Invalid argument\n",
          [] { FileUtilities::open_pipe_ex("true", "true", "x", true); }},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, thrown(c.open));
+    for (const Case& c : cases) EXPECT_EQ(c.expected, thrownText(c.open));
 
     FILE* f = FileUtilities::fopen_ex("/dev/null", "r");
     ASSERT_NE(nullptr, f);
@@ -242,8 +236,8 @@ TEST(FileUtilities, CheckedTransfersThrowOnShortCounts) {
     ASSERT_NE(nullptr, in);
     char buffer[8];
     EXPECT_EQ(1u, FileUtilities::checked_fread(buffer, 3, 1, in));
-    EXPECT_EQ("Read failed\n", thrown([&] { FileUtilities::checked_fread(buffer, 1, 1, in); }));
-    EXPECT_EQ("Write failed\n", thrown([&] { FileUtilities::checked_fwrite("x", 1, 1, in); }));
+    EXPECT_EQ("Read failed\n", thrownText([&] { FileUtilities::checked_fread(buffer, 1, 1, in); }));
+    EXPECT_EQ("Write failed\n", thrownText([&] { FileUtilities::checked_fwrite("x", 1, 1, in); }));
     fclose(in);
     FILE* out = fopen(path.c_str(), "wb");
     EXPECT_EQ(2u, FileUtilities::checked_fwrite("xyzw", 2, 2, out));

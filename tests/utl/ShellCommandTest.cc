@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/ShellCommand.h"
 #include "utl/StringBuffer.h"
 

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/Env.h"
 #include "utl/FileUtilities.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_utl {

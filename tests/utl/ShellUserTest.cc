@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/Env.h"
 #include "utl/FileUtilities.h"
-#include "utl/ProcessTestSupport.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "utl/ProcessTestSupport.h"
+#include "support/Files.h"
+#include "support/ProcessTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/ShellUtilities.h"
 #include "utl/SystemIO.h"
 

@@ -11,6 +11,8 @@
 #include <functional>
 #include <set>
 
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "utl/Exception.h"
 #include "wave_db/DbTimeUtils.h"
 #include "wave_db/WaveDbTestSupport.h"
@@ -106,10 +108,10 @@ class WaveDbDamagedFiles : public ::testing::Test {
                 writer.addEventAt(clk, 5000 + i, &odd);
             }
         }
-        Image image{filedb_test::readBytes(path)};
+        Image image{testsupport::readFile(path)};
         image.bytes.resize(size_t(image.get<uint64_t>(H + 72)));  // the database size
         sound = new Image(image);
-        filedb_test::writeBytes(path, image.bytes);
+        testsupport::writeFile(path, image.bytes);
 
         map = new FileMap();
         Reading reading(path);
@@ -538,7 +540,7 @@ TEST_F(WaveDbDamagedFiles, DamagedFilesReadAsFarAsTheyHold) {
         Image image = *sound;
         row.apply(image, m);
         std::string file = dir.path("damaged" + std::to_string(n++) + ".wave");
-        filedb_test::writeBytes(file, image.bytes);
+        testsupport::writeFile(file, image.bytes);
         read(row, file);
         append(row, file);
         // Whatever the append did, the file reads again without trouble.

@@ -3,6 +3,8 @@
 // tables, the track records' copies and the time-track descriptors.
 #include <gtest/gtest.h>
 
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "support/WaveDbByteSwapper.h"
 #include "wave_db/DbTimeUtils.h"
 #include "wave_db/FileTable.h"
@@ -37,7 +39,7 @@ TEST(WaveDbLayout, FreshFileCarriesTextsFlagsAndAnEmptyWriterState) {
         DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta, false,
                              false, true, false);
         EXPECT_TRUE(writer.isFresh());
-        std::string b = filedb_test::readBytes(path);
+        std::string b = testsupport::readFile(path);
         ASSERT_GE(b.size(), H + DbDatabaseHeader::kSize);
         EXPECT_EQ(0, std::memcmp(b.data() + 8, "jyx/telva/utl/filedb", 21));
         EXPECT_EQ(0, std::memcmp(b.data() + 456, "jyx/telva/v2/wave_db", 21));
@@ -77,7 +79,7 @@ TEST(WaveDbLayout, FirstTrackOpensOneChunkAndThe65thASecond) {
     Specification first("top.cpu.first_signal", 9, 2, true);
     ASSERT_NE(nullptr, writer.initializeDatabaseTrack(first, 4));
     writer.flush();
-    std::string b = filedb_test::readBytes(path);
+    std::string b = testsupport::readFile(path);
     uint64_t chunk = get64(b, H + DbDatabaseHeader::kFirstHandleChunkOffset);
     ASSERT_NE(0u, chunk);
     EXPECT_EQ(chunk, get64(b, H + DbDatabaseHeader::kLastHandleChunkOffset));
@@ -109,7 +111,7 @@ TEST(WaveDbLayout, FirstTrackOpensOneChunkAndThe65thASecond) {
         ASSERT_NE(nullptr, writer.initializeDatabaseTrack(
                                Specification("top.cpu.signal" + std::to_string(i)), 1));
     writer.flush();
-    b = filedb_test::readBytes(path);
+    b = testsupport::readFile(path);
     uint64_t second = get64(b, H + DbDatabaseHeader::kLastHandleChunkOffset);
     EXPECT_EQ(chunk, get64(b, H + DbDatabaseHeader::kFirstHandleChunkOffset));
     EXPECT_NE(chunk, second);
@@ -246,7 +248,7 @@ TEST(WaveDbLayout, TrackCopiesOfASwappedFileKeepTheStoredTrackNumber) {
         writer.initializeDatabaseTrack(Specification("second", 5, 0, true), 16);
     }
     std::string swappedPath = dir.path("swapped.wave");
-    filedb_test::writeBytes(swappedPath, swapByteOrder(filedb_test::readBytes(path)));
+    testsupport::writeFile(swappedPath, swapByteOrder(testsupport::readFile(path)));
     Reading native(path), swapped(swappedPath);
     EXPECT_FALSE(native.mapping.isReverted());
     EXPECT_TRUE(swapped.mapping.isReverted());

@@ -3,6 +3,8 @@
 // byte order.
 #include <gtest/gtest.h>
 
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "support/WaveDbByteSwapper.h"
 #include "wave_db/WaveDbTestSupport.h"
 
@@ -254,10 +256,10 @@ TEST_F(WaveDbReaderTest, StoredStringsAndSetsReadBackAlsoFromTheOtherByteOrder) 
         }
     }
     std::string swappedPath = dir.path("swapped.wave");
-    std::string swapped = swapByteOrder(filedb_test::readBytes(path));
+    std::string swapped = swapByteOrder(testsupport::readFile(path));
     swapStoredSetCount(swapped, references[1]);
     swapStoredSetCount(swapped, references[2]);
-    filedb_test::writeBytes(swappedPath, swapped);
+    testsupport::writeFile(swappedPath, swapped);
     for (const std::string& file : {path, swappedPath}) {
         Reading r(file);
         DbInputIterator it(&r.mapping, r.track("refs"));
@@ -290,7 +292,7 @@ TEST_F(WaveDbReaderTest, FilesOfTheOtherByteOrderReadTheSame) {
         file.addDataBlock(wide, 12, 2, 1, {{1, 0x0102030405060708ull}, {2, 9}});
     }
     std::string swappedPath = dir.path("swapped.wave");
-    filedb_test::writeBytes(swappedPath, swapByteOrder(filedb_test::readBytes(path)));
+    testsupport::writeFile(swappedPath, swapByteOrder(testsupport::readFile(path)));
     Reading native(path), swapped(swappedPath);
     for (const char* d : {"mixed", "wide"}) {
         std::vector<Event> a = native.forward(d), b = swapped.forward(d);

@@ -9,6 +9,8 @@
 #include <random>
 #include <set>
 
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "support/WaveDbByteSwapper.h"
 #include "wave_db/DbTimeUtils.h"
 #include "wave_db/WaveDbTestSupport.h"
@@ -317,7 +319,7 @@ TEST_P(WaveDbRoundTrip, EverythingWrittenReadsBackTheSameWayInBothByteOrders) {
     check(path);
     checkConversions();
     std::string swapped = dir.path("swapped.wave");
-    filedb_test::writeBytes(swapped, swapByteOrder(filedb_test::readBytes(path)));
+    testsupport::writeFile(swapped, swapByteOrder(testsupport::readFile(path)));
     check(swapped);
 }
 

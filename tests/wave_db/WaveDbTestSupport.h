@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/TempDir.h"
 #include "wave_db/DbBlocks.h"
 #include "wave_db/DbDatabaseMapping.h"
 #include "wave_db/DbInputIterator.h"
@@ -23,7 +24,7 @@ namespace wave_db_test {
 using namespace _jyx_telva_v2::wave_db;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::filedb::FileDbAccess;
-using filedb_test::TempDir;
+using testsupport::TempDir;
 
 // A track specification of fixed texts.
 class Specification : public DbTrackSpecification {

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "support/WaveDbByteSwapper.h"
 #include "utl/Exception.h"
 #include "wave_db/DbTimeUtils.h"
@@ -227,7 +229,7 @@ TEST_F(WaveDbWriterTest, ReopeningAppendsToTheTracksAndContinuesTheCounter) {
 
 TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
     { auto writer = open(true, false); writer->initializeDatabaseTrack(Specification("v"), 4); }
-    std::string sound = filedb_test::readBytes(path);
+    std::string sound = testsupport::readFile(path);
     struct Row {
         const char* what;
         std::function<void(const std::string&)> make;
@@ -235,7 +237,7 @@ TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
         std::vector<std::string> message;
     };
     auto write = [](std::string bytes) {
-        return [bytes](const std::string& p) { filedb_test::writeBytes(p, bytes); };
+        return [bytes](const std::string& p) { testsupport::writeFile(p, bytes); };
     };
     std::string badVersion = sound;
     badVersion[488 + 2] = '4';
@@ -260,7 +262,7 @@ TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
         std::string file = dir.path("refused" + std::to_string(n++));
         if (std::string(row.what) == "a missing directory") file = dir.path("missing/x.wave");
         row.make(file);
-        std::string before = filedb_test::readBytes(file);
+        std::string before = testsupport::readFile(file);
         try {
             DbOutDatabase writer(file.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
                                  row.delta, false);
@@ -271,7 +273,7 @@ TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
             for (const std::string& part : row.message)
                 EXPECT_NE(std::string::npos, text.find(part)) << row.what << ": " << text;
         }
-        EXPECT_EQ(before, filedb_test::readBytes(file)) << row.what << " was changed";
+        EXPECT_EQ(before, testsupport::readFile(file)) << row.what << " was changed";
         EXPECT_EQ(nullptr, FileTable::getWritableFilesTable()->getDbDatabaseMapping(file.c_str()));
     }
 }

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/AnalogInDatabaseWrapper.h"
-#include "analog_db/DescriptorDetails.h"
 #include "analog_db/FileTable.h"
-#include "analog_db/LineQueries.h"
-#include "analog_db/Segmenter.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "analog_db/read/LineQueries.h"
+#include "analog_db/read/Segmenter.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
@@ -190,7 +190,8 @@ int listTracks(const std::string& directory) {
                 auto data = record->getTreeData(db);
                 if (data && data->getItemCount() != 0)
                     std::snprintf(text, sizeof text, "\t%" PRIu64 " %s\t%" PRIu64 "..%" PRIu64,
-                                  data->getItemCount(), data->getItemCount() == 1 ? "item" : "items",
+                                  data->getItemCount(),
+                                  data->getItemCount() == 1 ? "item" : "items",
                                   data->getFirstTime(), data->getEndTime());
                 else
                     std::snprintf(text, sizeof text, "\tno items");
@@ -219,14 +220,14 @@ int listTracks(const std::string& directory) {
     return 0;
 }
 
-// Whether the database can answer a line of `descriptor`.
-bool knowsDescriptor(AnalogDatabase* db, const std::string& descriptor) {
+// Whether the database can answer a line of `descriptor`: the whole
+// database, or what the line's tracks are found from is an entry of its
+// table or resolves to a track.
+bool knowsDescriptor(AnalogDatabase* db, const std::string& descriptor, int kind) {
     if (descriptor.empty()) return true;
-    std::string target = descriptor;
-    size_t power = descriptor.find("_power:");
-    if (power != std::string::npos) target = descriptor.substr(power + 7);
-    if (db->descriptorExists(TclObject(target.c_str()))) return true;
-    return db->getTrackKind(target.c_str()) != 0;
+    String target = findLineTracks(*db, descriptor.c_str(), AnalogDatabaseLineKind(kind)).target;
+    if (db->descriptorExists(TclObject(target))) return true;
+    return db->getTrackKind(target) != 0;
 }
 
 struct Options {
@@ -256,7 +257,7 @@ int printLines(const std::string& directory, const std::vector<std::string>& arg
         fail("bad range: " + arguments[1] + " is after the run time " + std::to_string(runTime));
     std::vector<std::string> descriptors(arguments.begin() + 4, arguments.end());
     for (const std::string& d : descriptors)
-        if (!knowsDescriptor(db, d)) fail("unknown track: " + d);
+        if (!knowsDescriptor(db, d, kind)) fail("unknown track: " + d);
     db->getReadDispatcher()->setThreadLimit(options.threads);
 
     AnalogInDatabaseWrapper facade(directory.c_str());

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/DescriptorDetails.h"
-#include "analog_db/TreeBuilder.h"
-#include "analog_db/TreeHeaderTable.h"
-#include "analog_db/TreeWriters.h"
+#include "analog_db/build/TreeCompletion.h"
+#include "analog_db/build/TreeWriters.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "utl/Exception.h"
 #include "utl/ShellUtilities.h"
 #include "v2-sample-data/Random.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/DescriptorDetails.h"
+#include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/FileTable.h"
 
 namespace _jyx_telva_v2 {

@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analog_db/TreeHeaderTable.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "dynamic_tree/NodeObject.h"
 #include "tcl/TclObject.h"
 #include "utl/String.h"

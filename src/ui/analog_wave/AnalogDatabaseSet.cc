@@ -7,7 +7,7 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
-#include "analog_db/Segmenter.h"
+#include "analog_db/read/Segmenter.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"

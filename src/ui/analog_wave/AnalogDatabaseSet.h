@@ -61,8 +61,8 @@
 
 #include <cstdint>
 
-#include "analog_db/AnalogInDatabaseWrapper.h"
-#include "analog_db/AnalogLineDescriptor.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "analog_db/read/AnalogLineDescriptor.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "tcl/blt/BltVector.h"

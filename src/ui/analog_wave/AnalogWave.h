@@ -65,7 +65,7 @@
 #ifndef UI_ANALOG_WAVE_ANALOGWAVE_H
 #define UI_ANALOG_WAVE_ANALOGWAVE_H
 
-#include "analog_db/AnalogLineDescriptor.h"
+#include "analog_db/read/AnalogLineDescriptor.h"
 #include "document/Document.h"
 #include "document/TypedCommands.h"
 #include "document/tcl/VariableModels.h"

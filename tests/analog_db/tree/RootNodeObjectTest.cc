@@ -3,18 +3,17 @@
 // compare mode, and the holders' uses of a shared database. Runs are
 // written by the sample-data tool's library.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include "analog_db/DescriptorDetails.h"
+#include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/tree/AnalogDatabaseNodeObject.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "v2-sample-data/SampleData.h"
 
 namespace _jyx_telva_v2 {
@@ -27,16 +26,8 @@ using _jyx_telva_utl::String;
 
 class RootNodeObjectTest : public tcl_test::TclTest {
   protected:
-    void SetUp() override {
-        tcl_test::TclTest::SetUp();
-        char pattern[] = "/tmp/v2-root-node-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        directory = pattern;
-    }
     void TearDown() override {
         _jyx_telva_object::Finalizer::run();
-        std::string remove = "rm -rf '" + directory + "'";
-        EXPECT_EQ(0, std::system(remove.c_str()));
         tcl_test::TclTest::TearDown();
     }
 
@@ -58,7 +49,8 @@ class RootNodeObjectTest : public tcl_test::TclTest {
         return FileTable::getReadonlyFilesTable().getUseCount(file);
     }
 
-    std::string directory;
+    testsupport::TempDir temporary;
+    std::string directory = temporary.path();
 };
 
 TEST_F(RootNodeObjectTest, FieldsOfTheFourModes) {

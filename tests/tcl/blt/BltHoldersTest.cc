@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "tcl/blt/BltTreeApi.h"
 #include "tcl/blt/BltVector.h"
 #include "tcl/blt/TreeHolder.h"

@@ -23,7 +23,7 @@
 
 #include "object/Finalizer.h"
 #include "tcl/TclObject.h"
-#include "tcl/TclTestSupport.h"
+#include "support/TclTestSupport.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"

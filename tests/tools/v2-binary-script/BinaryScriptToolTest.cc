@@ -14,9 +14,11 @@
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "object/CollectQueue.h"
 #include "object/Finalizer.h"
-#include "storage/FileDbTestSupport.h"
-#include "storage/RandomAccessCompressedFile.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "storage/zlib/RandomAccessCompressedFile.h"
+#include "support/Files.h"
 #include "support/RacfTestReader.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -96,7 +98,7 @@ class BinaryScriptTool : public ::testing::Test {
         return path;
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(BinaryScriptTool, DumpsARecordingForwardsAndBackwards) {
@@ -167,13 +169,13 @@ TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
         start = page->getMegabyteStart(1);
         stored = page->getMegabyteLength(1);
     }
-    std::string whole = filedb_test::readBytes(recording);
+    std::string whole = testsupport::readFile(recording);
     ASSERT_LE(start + stored, whole.size());
     std::string corrupt = dir.path("corrupt.bin");
     std::string changed = whole;
     for (uint64_t i = start + 16; i < start + 48; ++i) changed[i] = char(~changed[i]);
-    filedb_test::writeBytes(corrupt, changed);
-    filedb_test::writeBytes(recording, whole.substr(0, start + stored / 2));
+    testsupport::writeFile(corrupt, changed);
+    testsupport::writeFile(recording, whole.substr(0, start + stored / 2));
     struct Case {
         std::string file;
         std::string error;
@@ -194,7 +196,7 @@ TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
     }
 
     std::string garbage = dir.path("garbage.bin");
-    filedb_test::writeBytes(garbage, std::string(5000, 'x'));
+    testsupport::writeFile(garbage, std::string(5000, 'x'));
     r = run("dump " + garbage);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(0u,

@@ -2,43 +2,27 @@
 // sample-data tool: the worked examples of every line kind, the track list,
 // and its error lines and statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cstdio>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "storage/FileDbTestSupport.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testsupport::ProgramRun;
 
 // Runs the query tool with `arguments` (already quoted for the shell).
-Outcome query(const std::string& arguments, const std::string& scratch) {
-    std::string errFile = scratch + "/stderr";
-    std::string command = std::string(V2_QUERY_TOOL) + " " + arguments + " 2>" + errFile;
-    Outcome run;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
-    int status = pclose(p);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    std::stringstream text;
-    text << err.rdbuf();
-    run.err = text.str();
-    return run;
+Outcome query(const std::string& arguments) {
+    return testsupport::runProgram(std::string(V2_QUERY_TOOL) + " " + arguments);
 }
 
 // The values column of the tool's lines ("start end value").
@@ -69,15 +53,14 @@ class QueryToolTest : public ::testing::Test {
     }
     std::vector<double> line(const std::string& sim, const std::string& kind, uint64_t from,
                              uint64_t to, int segments, const std::string& descriptor) {
-        Outcome r = query("lines " + sim + " " + kind + " " + std::to_string(from) + " " +
-                          std::to_string(to) + " " + std::to_string(segments) + " '" +
-                          descriptor + "'",
-                      dir.path(""));
+        Outcome r =
+            query("lines " + sim + " " + kind + " " + std::to_string(from) + " " +
+                  std::to_string(to) + " " + std::to_string(segments) + " '" + descriptor + "'");
         EXPECT_EQ(0, r.status) << r.err;
         return values(r.out);
     }
 
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 const char* const kExamples =
@@ -113,7 +96,8 @@ TEST_F(QueryToolTest, WorkedExamplesOfTheLineKinds) {
     // integral in proportion; the sign of a negative track is kept.
     // (the second segment holds 10 of the 2970 ticks of the sample -20)
     EXPECT_EQ((std::vector<double>{10, -5940}), line(sim, "sample-average", 20, 39, 2, "top load"));
-    EXPECT_EQ((std::vector<double>{10, -20}), line(sim, "attribute-average", 20, 39, 2, "top load"));
+    EXPECT_EQ((std::vector<double>{10, -20}),
+              line(sim, "attribute-average", 20, 39, 2, "top load"));
     EXPECT_EQ((std::vector<double>{-5}), line(sim, "attribute-average", 20, 39, 1, "top load"));
     EXPECT_EQ((std::vector<double>{0}), line(sim, "power-average", 30, 39, 1, "top load"));
     // A call of 10 ticks over an item of 10 ticks, cut 4 ticks in: 0.4 of it
@@ -139,9 +123,10 @@ TEST_F(QueryToolTest, WorkedExamplesOfTheLineKinds) {
 
 TEST_F(QueryToolTest, ListsTracks) {
     std::string sim = simulation("list", kExamples);
-    Outcome r = query("tracks " + sim, dir.path(""));
+    Outcome r = query("tracks " + sim);
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_NE(std::string::npos, r.out.find("# run time 3000 ticks, 1000 fs per tick, default unit ns"))
+    EXPECT_NE(std::string::npos,
+              r.out.find("# run time 3000 ticks, 1000 fs per tick, default unit ns"))
         << r.out;
     EXPECT_NE(std::string::npos, r.out.find("top load\tattribute int\t2 items\t20..3000")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("top flag\tattribute bool")) << r.out;
@@ -169,13 +154,13 @@ TEST_F(QueryToolTest, ErrorsAreOneLineAndAStatus) {
         {"", 2, "v2_query: a command and a directory are needed"},
     };
     for (const Case& c : cases) {
-        Outcome r = query(c.arguments, dir.path(""));
+        Outcome r = query(c.arguments);
         EXPECT_EQ(c.status, r.status) << c.arguments;
         EXPECT_EQ(0u, r.err.find(c.message)) << c.arguments << ": " << r.err;
         EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
-    Outcome help = query("--help", dir.path(""));
+    Outcome help = query("--help");
     EXPECT_EQ(0, help.status);
     EXPECT_EQ(0u, help.out.find("Usage: v2_query"));
 }

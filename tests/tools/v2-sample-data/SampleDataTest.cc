@@ -14,10 +14,13 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/AnalogDbTestSupport.h"
 #include "analog_db/FileTable.h"
-#include "analog_db/TreeBuilder.h"
 #include "analog_db/TreeReadSupport.h"
-#include "storage/FileDbTestSupport.h"
-#include "tcl/TclTestSupport.h"
+#include "analog_db/build/TreeCompletion.h"
+#include "storage/filedb/FileDbTestSupport.h"
+#include "support/Files.h"
+#include "support/Programs.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "v2-sample-data/SampleData.h"
 
 namespace _jyx_telva_v2 {
@@ -42,7 +45,7 @@ class SampleDataTest : public tcl_test::TclTest {
     // Writes the description and runs the tool on it; the error or "".
     std::string runText(const std::string& text, const std::string& output, bool partial = false) {
         std::string description = path("desc.txt");
-        filedb_test::writeBytes(description, text);
+        testsupport::writeFile(description, text);
         Options options;
         options.description = description;
         options.output = output;
@@ -64,7 +67,7 @@ class SampleDataTest : public tcl_test::TclTest {
         std::sort(names.begin(), names.end());
         return names;
     }
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 std::vector<long double> values(const StoredTree& t) {
@@ -113,9 +116,9 @@ TEST_F(SampleDataTest, ASmallDescriptionGivesTheValuesWorkedOutByHand) {
         "summary top.c.miss_ratio {{attribute 33.33333333}}\n"
         "summary top.overall_power {{attribute {2 3 4}}}\n"
         "summary top.s {{latency 10} {data 1.58} {throughput 0.03} {utilization 25}}\n",
-        filedb_test::readBytes(sim + "/JYX_TELVA_SIM_summary.tcl"));
+        testsupport::readFile(sim + "/JYX_TELVA_SIM_summary.tcl"));
     // 100 ticks of 1 ns in units of 1000 fs.
-    EXPECT_EQ("100000\n", filedb_test::readBytes(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
+    EXPECT_EQ("100000\n", testsupport::readFile(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
 
     // The trees are finished in the file: they read whole without completion.
     AnalogDatabase::setTreeCompletion(nullptr);
@@ -167,8 +170,8 @@ TEST_F(SampleDataTest, ASmallDescriptionGivesTheValuesWorkedOutByHand) {
     EXPECT_EQ(values(a), values(completed));
     EXPECT_EQ(100u, completed.endTime);
     FileTable::freeAnalogDatabase(db);
-    EXPECT_EQ(filedb_test::readBytes(sim + "/JYX_TELVA_SIM_summary.tcl"),
-              filedb_test::readBytes(partial + "/JYX_TELVA_SIM_summary.tcl"));
+    EXPECT_EQ(testsupport::readFile(sim + "/JYX_TELVA_SIM_summary.tcl"),
+              testsupport::readFile(partial + "/JYX_TELVA_SIM_summary.tcl"));
 }
 
 TEST_F(SampleDataTest, DescriptionErrorsNameTheirLineAndLeaveNothingBehind) {
@@ -257,9 +260,9 @@ TEST_F(SampleDataTest, SyntheticTracksAreStreamedFromTheSeed) {
     options.seed = 8;
     options.output = path("other");
     ASSERT_EQ(0, sample_data::run(options, error)) << error;
-    std::string first = filedb_test::readBytes(path("synthetic-int/JYX_TELVA_SIM_summary.tcl"));
-    EXPECT_EQ(first, filedb_test::readBytes(path("same/JYX_TELVA_SIM_summary.tcl")));
-    EXPECT_NE(first, filedb_test::readBytes(path("other/JYX_TELVA_SIM_summary.tcl")));
+    std::string first = testsupport::readFile(path("synthetic-int/JYX_TELVA_SIM_summary.tcl"));
+    EXPECT_EQ(first, testsupport::readFile(path("same/JYX_TELVA_SIM_summary.tcl")));
+    EXPECT_NE(first, testsupport::readFile(path("other/JYX_TELVA_SIM_summary.tcl")));
     options.type = "complex";
     options.output = path("complex");
     EXPECT_EQ(1, sample_data::run(options, error));
@@ -301,19 +304,13 @@ TEST(SampleDataArguments, CommandLines) {
 
 // The program: status, messages, and the shipped example.
 std::string command(const std::string& line, int& status) {
-    std::string output;
-    FILE* p = popen((line + " 2>&1").c_str(), "r");
-    if (p == nullptr) return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-    int raw = pclose(p);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
+    testsupport::ProgramRun run = testsupport::runProgram(line + " 2>&1");
+    status = run.status;
+    return run.out;
 }
 
 TEST(SampleDataProgram, RunsTheExampleAndReportsErrors) {
-    filedb_test::TempDir dir;
+    testsupport::TempDir dir;
     int status = -1;
     std::string out = command(V2_SAMPLE_DATA_TOOL " --help", status);
     EXPECT_EQ(0, status);
@@ -328,12 +325,12 @@ TEST(SampleDataProgram, RunsTheExampleAndReportsErrors) {
     out = command(std::string(V2_SAMPLE_DATA_TOOL " " V2_SAMPLE_DATA_EXAMPLE " ") + sim, status);
     EXPECT_EQ(0, status) << out;
     EXPECT_EQ("", out);
-    EXPECT_EQ("1000000\n", filedb_test::readBytes(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
+    EXPECT_EQ("1000000\n", testsupport::readFile(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
     EXPECT_NE(std::string::npos,
-              filedb_test::readBytes(sim + "/JYX_TELVA_SIM_summary.tcl")
+              testsupport::readFile(sim + "/JYX_TELVA_SIM_summary.tcl")
                   .find("summary top.cpu.isock {{latency 21} {data 0.32} {throughput 0.005} "
                         "{utilization 10}}"));
-    filedb_test::writeBytes(dir.path("bad.txt"), "instance top\nattribute {top x} int\n7 seven\n");
+    testsupport::writeFile(dir.path("bad.txt"), "instance top\nattribute {top x} int\n7 seven\n");
     out = command(
         std::string(V2_SAMPLE_DATA_TOOL " ") + dir.path("bad.txt") + " " + dir.path("bad.sim"),
         status);

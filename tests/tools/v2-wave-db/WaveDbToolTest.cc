@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "support/WaveDbByteSwapper.h"
 #include "wave_db/WaveDbTestSupport.h"
 
@@ -106,7 +108,7 @@ TEST_F(WaveDbToolTest, DumpsHeaderTracksBlocksAndEvents) {
 
 TEST_F(WaveDbToolTest, FilesOfTheOtherByteOrderDumpTheSame) {
     std::string swapped = dir.path("swapped.wave");
-    filedb_test::writeBytes(swapped, swapByteOrder(filedb_test::readBytes(path)));
+    testsupport::writeFile(swapped, swapByteOrder(testsupport::readFile(path)));
     Outcome a = dump(path + " --events"), b = dump(swapped + " --events");
     EXPECT_EQ(0, b.status) << b.err;
     EXPECT_TRUE(has(b.out, "byte order reversed\n"));
@@ -120,7 +122,7 @@ TEST_F(WaveDbToolTest, FilesOfTheOtherByteOrderDumpTheSame) {
 }
 
 TEST_F(WaveDbToolTest, DamagedFilesGiveOneLineNamingThePosition) {
-    std::string sound = filedb_test::readBytes(path);
+    std::string sound = testsupport::readFile(path);
     Reading reading(path);
     DbTrack value = reading.track("top.value");
     uint64_t second = 0;
@@ -156,7 +158,7 @@ TEST_F(WaveDbToolTest, DamagedFilesGiveOneLineNamingThePosition) {
     int n = 0;
     for (const Case& c : cases) {
         std::string file = dir.path("damaged" + std::to_string(n++));
-        filedb_test::writeBytes(file, c.bytes);
+        testsupport::writeFile(file, c.bytes);
         Outcome r = dump(file + " --events");
         EXPECT_EQ(1, r.status) << c.what;
         EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << c.what << ": " << r.err;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "storage/CountedString.h"
+#include "storage/indexed_memory/CountedString.h"
 #include "types/TypesDataOnDisk.h"
 
 namespace types_test {

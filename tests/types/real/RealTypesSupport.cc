@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/TempDir.h"
 #include "types/SetCurrentTypesData.h"
 #include "utl/Exception.h"
 #include "v2-types-db/TypesDbWriter.h"
@@ -22,17 +23,8 @@ namespace {
 
 // A directory of the process's own, removed at exit.
 const std::string& workDirectory() {
-    static const std::string directory = [] {
-        char name[] = "/tmp/v2-types-real-XXXXXX";
-        if (mkdtemp(name) == nullptr) throw std::runtime_error("no temporary directory");
-        static std::string made = name;
-        std::atexit([] {
-            std::string command = "rm -rf '" + made + "'";
-            if (std::system(command.c_str()) != 0) return;
-        });
-        return made;
-    }();
-    return directory;
+    static const testsupport::TempDir directory;
+    return directory.path();
 }
 
 Imported* import(const char* program, const char* name) {

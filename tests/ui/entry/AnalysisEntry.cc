@@ -75,9 +75,9 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/AnalogInDatabaseWrapper.h"
-#include "analog_db/AnalogLineDescriptor.h"
-#include "analog_db/DescriptorDetails.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "analog_db/read/AnalogLineDescriptor.h"
+#include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/FileTable.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"

@@ -1,0 +1,317 @@
+#include "analog_db/Dispatchers.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/FileTable.h"
+#include "analog_db/build/TreeWriters.h"
+#include "analog_db/read/AttributeReader.h"
+#include "analog_db/read/LineQueries.h"
+#include "analog_db/read/Segmenter.h"
+#include "analog_db/read/SocketReader.h"
+#include "analog_db/read/TreeWalker.h"
+#include "utl/Exception.h"
+#include "utl/SystemIO.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+
+// ---------------------------------------------------------------------------
+// Track readers (the base of every reader)
+
+TreeReader::TreeReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPool& pool,
+                       TreeWalker& walker, AnalogDatabase& database, const String& descriptor)
+    : flushMutex(flushMutex),
+      pool(pool),
+      walker(walker),
+      database(database),
+      pending(nullptr),
+      damaged(false) {
+    const TreeHeaderTable* table = database.getTreeHeaderTable();
+    if (table == nullptr) return;
+    auto record = table->getRecord(descriptor, &database);
+    if (!record) return;
+    description = record->getDescription(&database);
+    auto data = record->getTreeData(&database);
+    if (data) tree = database.makeTreeView<Tree>(data.getAddress());
+}
+
+TreeReader::~TreeReader() {
+    // Segmenters never walked (the pool is synchronised before readers go).
+    Segmenter* s = pending.exchange(nullptr);
+    while (s != nullptr) {
+        Segmenter* next = s->nextPending;
+        delete s;
+        s = next;
+    }
+}
+
+void TreeReader::pushPending(Segmenter* segmenter) {
+    Segmenter* head = pending.load(std::memory_order_acquire);
+    do {
+        segmenter->nextPending = head;
+    } while (!pending.compare_exchange_weak(head, segmenter, std::memory_order_acq_rel,
+                                            std::memory_order_acquire));
+}
+
+namespace {
+
+// Empties the receivers of a task whose walk failed or found damage.
+void discardResults(Segmenter* s) {
+    if (auto* task = dynamic_cast<LinesReader::Task*>(s)) task->discardResults();
+}
+
+}  // namespace
+
+void TreeReader::Action::run() {
+    TreeReader& r = *reader;
+    r.lock.lock();
+    Segmenter* chain = r.pending.exchange(nullptr, std::memory_order_acq_rel);
+    // The stack holds the latest push first: walk in push order.
+    Segmenter* ordered = nullptr;
+    while (chain != nullptr) {
+        Segmenter* next = chain->nextPending;
+        chain->nextPending = ordered;
+        ordered = chain;
+        chain = next;
+    }
+    while (ordered != nullptr) {
+        Segmenter* s = ordered;
+        ordered = s->nextPending;
+        if (dynamic_cast<NullSegmenter*>(s) != nullptr) {
+            delete s;
+            r.flushMutex.dec();
+            continue;
+        }
+        std::string error;
+        try {
+            if (!r.damaged && r.walker.walkTree(*s, r.tree) == TreeWalker::WalkDamaged) {
+                r.damaged = true;
+                discardResults(s);
+            }
+        } catch (Exception* e) {
+            error = e != nullptr ? e->toString().c_str() : "unknown error";
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown error";
+        }
+        if (!error.empty()) {
+            discardResults(s);
+            ReadDispatcher* dispatcher = r.database.getReadDispatcher();
+            std::string line = "reading track \"";
+            line += r.description.descriptor.isNull() ? "" : r.description.descriptor.c_str();
+            line += "\": ";
+            line += error;
+            while (!line.empty() && line.back() == '\n') line.pop_back();
+            if (dispatcher != nullptr) dispatcher->recordWalkError(line);
+        }
+        delete s;
+    }
+    r.lock.unlock();
+}
+
+// ---------------------------------------------------------------------------
+// The read dispatcher
+
+ReadDispatcher* ReadDispatcher::createReadDispatcher(const String& fileName) {
+    AnalogDatabase* database = FileTable::createAnalogInDatabase(fileName);
+    if (database == nullptr) return nullptr;
+    ReadDispatcher* dispatcher = database->getReadDispatcher();
+    if (dispatcher == nullptr) FileTable::freeAnalogDatabase(database);
+    return dispatcher;
+}
+
+void ReadDispatcher::freeReadDispatcher(ReadDispatcher* dispatcher) {
+    if (dispatcher != nullptr) FileTable::freeAnalogDatabase(dispatcher->database);
+}
+
+TreeReader* ReadDispatcher::getTrackReader(const String& descriptor) {
+    const TreeHeaderTable* table = database->getTreeHeaderTable();
+    if (table == nullptr) return nullptr;
+    return getReaderOfTrack(table->resolveDescriptorString(descriptor, database));
+}
+
+TreeReader* ReadDispatcher::getReaderOfTrack(const String& track) {
+    const TreeHeaderTable* table = database->getTreeHeaderTable();
+    if (table == nullptr) return nullptr;
+    auto record = table->getRecord(track, database);
+    if (!record) return nullptr;
+    TreeDescription description = record->getDescription(database);
+    switch (description.type) {
+        case TreeDescription::kAttributeTree:
+            return getAttributeTrackReader(description);
+        case TreeDescription::kSocketTree:
+        case TreeDescription::kNodeRecord: {
+            auto found = readers.find(track);
+            if (found != readers.end()) return found->second;
+            TreeReader* reader = new SocketTrack::SocketReader(flushMutex, pool, *database, track);
+            readers[track] = reader;
+            return reader;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+template <int K>
+TreeReader* ReadDispatcher::doGetAttributeTrackReader(const _jyx_telva_utl::String& descriptor) {
+    auto found = readers.find(descriptor);
+    if (found != readers.end()) return found->second;
+    typedef AttributeTrack<AttributeTreeParams<typename AttributeTypeOfKind<K>::Type>> Track;
+    TreeReader* reader =
+        new typename Track::AttributeReader(flushMutex, pool, *database, descriptor);
+    readers[descriptor] = reader;
+    return reader;
+}
+
+TreeReader* ReadDispatcher::getAttributeTrackReader(const TreeDescription& description) {
+    const String& d = description.descriptor;
+    switch (description.getAttributeTypeKind()) {
+        case 2:
+            return doGetAttributeTrackReader<2>(d);
+        case 5:
+            return doGetAttributeTrackReader<5>(d);
+        case 6:
+            return doGetAttributeTrackReader<6>(d);
+        case 10:
+            return doGetAttributeTrackReader<10>(d);
+        case 11:
+            return doGetAttributeTrackReader<11>(d);
+        case 12:
+            return doGetAttributeTrackReader<12>(d);
+        case 23:
+            return doGetAttributeTrackReader<23>(d);
+        default:
+            return nullptr;
+    }
+}
+
+TreeReader* ReadDispatcher::getAttributeTrackReader(const String& descriptor) {
+    const TreeHeaderTable* table = database->getTreeHeaderTable();
+    if (table == nullptr) return nullptr;
+    auto record = table->getRecord(descriptor, database);
+    if (!record) return nullptr;
+    return getAttributeTrackReader(record->getDescription(database));
+}
+
+TclObject ReadDispatcher::getFirstLevelPowerAttributesByName(const String& descriptor,
+                                                             const String& name) {
+    const TreeHeaderTable* table = database->getTreeHeaderTable();
+    if (table == nullptr) return TclObject("");
+    return table->getFirstLevelPowerAttributesByName_impl(
+        table->resolveDescriptorString(descriptor, database), name, database);
+}
+
+TclObject ReadDispatcher::getAllDescendantLeaves(const String& descriptor) {
+    const TreeHeaderTable* table = database->getTreeHeaderTable();
+    if (table == nullptr) return TclObject("");
+    return table->getAllDescendantLeaves_impl(table->resolveDescriptorString(descriptor, database),
+                                              database);
+}
+
+void ReadDispatcher::setThreadLimit(uint32_t limit) {
+    uint32_t most = 1u << kPoolSizeExponent;
+    threadLimit = limit < 1 ? 1 : limit > most ? most : limit;
+}
+
+void ReadDispatcher::recordWalkError(const std::string& message) {
+    std::lock_guard<std::mutex> guard(errorLock);
+    if (walkError.empty()) walkError = message;
+}
+
+std::string ReadDispatcher::takeWalkError() {
+    std::lock_guard<std::mutex> guard(errorLock);
+    std::string message;
+    message.swap(walkError);
+    return message;
+}
+
+// ---------------------------------------------------------------------------
+// WriteDispatcher
+
+void WriteDispatcher::recordError(const String& message) {
+    std::lock_guard<std::mutex> guard(errorLock);
+    if (error.isNull()) error = message.isNull() ? String("A track could not be built.") : message;
+}
+
+String WriteDispatcher::takeError() {
+    std::lock_guard<std::mutex> guard(errorLock);
+    String kept = error;
+    error = String();
+    return kept;
+}
+
+template <class Make>
+TreeWriterBase* WriteDispatcher::enter(const TreeDescription& description, Make make) {
+    TreeWriterBase* writer = nullptr;
+    try {
+        writer = make();
+    } catch (Exception* e) {
+        _jyx_telva_utl::SystemIO::debug()
+            << "No writer for the track {" << description.descriptor
+            << "}: " << (e->empty() ? String("its tree cannot be had") : e->back()) << "\n";
+        return nullptr;
+    }
+    writers[description.descriptor] = writer;
+    // One worker per tree, up to the pool's size and the machine's cores:
+    // the trees of different tracks build in parallel.
+    uint32_t trees = 0;
+    for (const auto& entry : writers) trees += entry.second->getFlushMutexCounter();
+    uint32_t cores = std::thread::hardware_concurrency();
+    uint32_t wanted = std::min(trees, cores != 0 ? cores : 1u);
+    if (wanted > pool.getNumActiveThreads()) pool.setNumActiveThreads(wanted);
+    return writer;
+}
+
+template <class T>
+TreeWriterBase* WriteDispatcher::doGetAttributeTrackWriter(const TreeDescription& description) {
+    if (description.getAttributeTypeKind() == 2 &&
+        AnalogDatabase::isHitMissAttributeTrack(description.descriptor))
+        return getHitMissAttributeWriter(description);
+    auto found = writers.find(description.descriptor);
+    if (found != writers.end()) return found->second;
+    return enter(description, [&]() -> TreeWriterBase* {
+        return new typename DefaultAttributeTrack<T>::AttributeWriter(description, &flushMutex,
+                                                                      &pool, database);
+    });
+}
+
+TreeWriterBase* WriteDispatcher::getAttributeTrackWriter(const TreeDescription& description) {
+    if (description.descriptor.isNull()) return nullptr;
+    TreeWriterBase* writer = nullptr;
+    withAttributeValueType(description.getAttributeTypeKind(), [&](auto tag) {
+        typedef typename decltype(tag)::Type T;
+        writer = doGetAttributeTrackWriter<T>(description);
+    });
+    return writer;
+}
+
+TreeWriterBase* WriteDispatcher::getHitMissAttributeWriter(const TreeDescription& description) {
+    auto found = writers.find(description.descriptor);
+    if (found != writers.end()) return found->second;
+    return enter(description, [&]() -> TreeWriterBase* {
+        return new HitMissAttributeTrack::HitMissAttributeWriter(description, &flushMutex, &pool,
+                                                                 database);
+    });
+}
+
+SocketTrack::SocketWriter* WriteDispatcher::getWriter(const TreeDescription& description) {
+    if (description.type != TreeDescription::kSocketTree || description.descriptor.isNull())
+        return nullptr;
+    auto found = writers.find(description.descriptor);
+    if (found != writers.end()) return dynamic_cast<SocketTrack::SocketWriter*>(found->second);
+    return static_cast<SocketTrack::SocketWriter*>(enter(description, [&]() -> TreeWriterBase* {
+        return new SocketTrack::SocketWriter(description, &flushMutex, &pool, database);
+    }));
+}
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,367 @@
+// The builders of attribute tracks: the leaf item, the rules by which a level
+// fills its stored block and accumulates its summary, and the tree builders
+// of the seven value types that are written (bool, int, unsigned int, long
+// long, unsigned long long, double, long double).
+//
+// LEAF ITEM (AttributeDataItem; the item the writers put into batches):
+//   0 startTime u64 | 8 value (the type's stored width; a long double in 12
+//   bytes) | padding to a multiple of 4.
+//   T         bool  int  unsigned  long long  unsigned long long  double  long double
+//   size      12    12   12        16         16                  16      20
+//
+// The stored blocks and summary items are those of analog_db/format/BlockLayout.h.
+// Each level keeps two summaries in its state's internal-item buffers:
+//   running  (first buffer)  the exact summary of the items committed into
+//            the block so far; it becomes the block's item in the parent;
+//   replayed (second buffer) the sums as a reader gets them by adding up the
+//            stored slots of the block.
+// A stored sum slot holds running minus replayed, and replayed then advances
+// by exactly what the slot stands for, so rounding in one slot is made good
+// in the next: the decoded slots summed from the start of the block stay
+// within one slot's rounding of the exact sum. Sums are not clamped: a signed
+// track keeps its sign.
+//
+// Slot conversions saturate: a difference beyond the slot type's range is
+// stored as the nearest value the type holds (and the next slot carries the
+// rest), never converted out of range.
+#ifndef ANALOG_DB_BUILD_ATTRIBUTEBUILDERS_H
+#define ANALOG_DB_BUILD_ATTRIBUTEBUILDERS_H
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "analog_db/build/TreeBuilder.h"
+#include "analog_db/format/BlockLayout.h"
+#include "analog_db/format/StoredValues.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+// The compact code of the integer d at the width and signedness of V (the
+// decoding is analog_db/format/BlockLayout.h's decodeCompactCode): 0 for 0; a
+// magnitude below 256 with exponent 0 and itself as mantissa; otherwise the
+// index b of its highest bit as exponent and the eight bits below that bit as
+// mantissa (the magnitude rounded toward zero to nine bits); the sign bit for
+// a negative d.
+template <class V>
+uint16_t encodeCompactCode(V d) {
+    static_assert(std::is_integral<V>::value, "compact codes hold integers");
+    typedef typename std::make_unsigned<V>::type U;
+    if (d == 0) return 0;
+    bool negative = std::is_signed<V>::value && d < V(0);
+    uint64_t m = uint64_t(negative ? U(U(0) - U(d)) : U(d));
+    unsigned b = 63u - unsigned(__builtin_clzll(m));
+    uint16_t sign = negative ? 0x80 : 0;
+    if (b <= 7) return uint16_t((m << 8) | sign);
+    return uint16_t((((m >> (b - 8)) & 0xFF) << 8) | b | sign);
+}
+
+namespace impl {
+
+// x truncated toward zero to V, saturating at V's range; NaN gives 0.
+template <class V>
+V saturate(long double x) {
+    if (std::isnan(x)) return V(0);
+    if (x <= static_cast<long double>(std::numeric_limits<V>::lowest()))
+        return std::numeric_limits<V>::lowest();
+    if (x >= static_cast<long double>(std::numeric_limits<V>::max()))
+        return std::numeric_limits<V>::max();
+    return static_cast<V>(x);
+}
+
+// What the slots of value type T hold and how the summaries start.
+template <class T>
+struct AttributeSlots {
+    typedef ValueType<T> Traits;
+    typedef typename Traits::Value Value;
+    static constexpr uint32_t kWidth = (Traits::kSlot == SlotFormat::Byte)    ? 1
+                                       : (Traits::kSlot == SlotFormat::Float) ? 4
+                                                                              : 2;
+
+    // The starting maximum and minimum of a summary: the type's lowest and
+    // highest value (false and true for bool).
+    static Value initialMaximum() {
+        if constexpr (std::is_same<T, bool>::value)
+            return 0;
+        else
+            return std::numeric_limits<Value>::lowest();
+    }
+    static Value initialMinimum() {
+        if constexpr (std::is_same<T, bool>::value)
+            return 1;
+        else
+            return std::numeric_limits<Value>::max();
+    }
+
+    // Stores the leaf slot for the difference `delta` between the running
+    // and the replayed value sum at `slot`; returns what the slot stands for.
+    static long double storeLeafSlot(unsigned char* slot, long double delta) {
+        if constexpr (Traits::kSlot == SlotFormat::Byte) {
+            static_assert(std::is_same<T, bool>::value, "only bool tracks have byte slots written");
+            uint8_t b = delta != 0 ? 1 : 0;
+            stored::store<uint8_t>(slot, b);
+            return b;
+        } else if constexpr (Traits::kSlot == SlotFormat::Compact) {
+            Value d;
+            if constexpr (std::is_unsigned<Value>::value && sizeof(Value) == 4)
+                d = Value(uint64_t(saturate<int64_t>(delta)));  // the low 32 bits
+            else if constexpr (std::is_unsigned<Value>::value)
+                d = delta < 0 ? Value(0) : saturate<Value>(delta);
+            else
+                d = saturate<Value>(delta);
+            uint16_t code = encodeCompactCode<Value>(d);
+            stored::store<uint16_t>(slot, code);
+            return static_cast<long double>(decodeCompactCode<Value>(code));
+        } else {
+            static_assert(Traits::kSlot == SlotFormat::Float, "slot formats");
+            float f = std::is_same<Value, double>::value ? float(double(delta)) : float(delta);
+            stored::store<float>(slot, f);
+            return f;
+        }
+    }
+
+    // Stores a maximum or minimum in the slot form of T.
+    static void storeSummarySlot(unsigned char* slot, Value v) {
+        if constexpr (Traits::kSlot == SlotFormat::Byte)
+            storeValue<T>(slot, v);
+        else if constexpr (Traits::kSlot == SlotFormat::Compact)
+            stored::store<uint16_t>(slot, encodeCompactCode<Value>(v));
+        else
+            stored::store<float>(slot, float(v));
+    }
+};
+
+// The summary work shared by the two levels of an attribute tree.
+template <class P>
+class AttributeLevel : public BlockBuilder {
+  public:
+    typedef AttributeTrack<P> Track;
+    typedef typename P::Type Type;
+    typedef typename P::Value Value;
+    typedef typename Track::AttributeInternalDataItem Item;
+    typedef AttributeSlots<Type> Slots;
+
+    using BlockBuilder::BlockBuilder;
+
+    // The count goes to 0 and both summaries start afresh (their time and
+    // block address stay).
+    void resetPrimaryData() override {
+        BlockBuilder::resetPrimaryData();
+        resetSummary(summaryBytes);
+        resetSummary(secondSummaryBytes);
+    }
+    void initPrimaryData() override {
+        BlockBuilder::initPrimaryData();
+        resetSummary(summaryBytes);
+        resetSummary(secondSummaryBytes);
+    }
+
+  protected:
+    static void resetSummary(unsigned char* s) {
+        stored::storeExtended(s + Item::kValueSumOffset, 0);
+        stored::storeExtended(s + Item::kIntegralOffset, 0);
+        stored::storeExtended(s + Item::kSquareIntegralOffset, 0);
+        storeValue<Type>(s + Item::kMaximumOffset, Slots::initialMaximum());
+        storeValue<Type>(s + Item::kMinimumOffset, Slots::initialMinimum());
+        stored::storeExtended(s + Item::kItemCountOffset, 0);
+    }
+    // Raises the running maximum to `maximum` and lowers its minimum to
+    // `minimum` (compared in T).
+    void takeExtremes(Value maximum, Value minimum) {
+        unsigned char* s = summaryBytes;
+        if (maximum > loadValue<Type>(s + Item::kMaximumOffset))
+            storeValue<Type>(s + Item::kMaximumOffset, maximum);
+        if (minimum < loadValue<Type>(s + Item::kMinimumOffset))
+            storeValue<Type>(s + Item::kMinimumOffset, minimum);
+    }
+    static void addExtended(unsigned char* field, long double v) {
+        stored::storeExtended(field, stored::loadExtended(field) + v);
+    }
+};
+
+}  // namespace impl
+
+template <class P>
+struct AttributeTrack<P>::AttributeDataItem {
+    static constexpr uint32_t kStartTimeOffset = 0;
+    static constexpr uint32_t kValueOffset = 8;
+    static constexpr uint32_t kSize = (kValueOffset + AttributeTrack<P>::kWidth + 3) / 4 * 4;
+
+    // Writes the item {time, value} at `item`, padding cleared.
+    static void store(unsigned char* item, uint64_t time, typename P::Value value) {
+        stored::store<uint64_t>(item + kStartTimeOffset, time);
+        storeValue<typename P::Type>(item + kValueOffset, value);
+        for (uint32_t b = kValueOffset + AttributeTrack<P>::kWidth; b < kSize; ++b) item[b] = 0;
+    }
+};
+
+// The leaf level: one slot per item (its time length and its value slot).
+template <class P>
+class AttributeTrack<P>::AttributeLeafBlockBuilder : public impl::AttributeLevel<P> {
+  public:
+    typedef impl::AttributeLevel<P> Base;
+    typedef typename AttributeTrack<P>::AttributeDataItem LeafItem;
+    typedef typename AttributeTrack<P>::AttributePrimaryData Primary;
+    static constexpr uint32_t kItemSize = LeafItem::kSize;
+    static constexpr uint32_t kPrimaryDataSize = Primary::kSize;
+
+    using Base::Base;
+
+    // Commits the previous item r into slot i = count, its length ending at
+    // t: the running sums, integrals (only when t is after r's time),
+    // extremes and count take r; the value slot gets running minus replayed
+    // value sum in slot form, and replayed advances by what the slot holds.
+    void commitPreviousDataItem(uint64_t t) override {
+        typedef typename Base::Item Item;
+        uint16_t i = this->getItemCount();
+        const unsigned char* r = this->getPreviousDataItem();
+        BlockBuilder::commitPreviousDataItem(t);
+        uint64_t start = stored::load<uint64_t>(r + LeafItem::kStartTimeOffset);
+        typename Base::Value value = loadValue<typename Base::Type>(r + LeafItem::kValueOffset);
+        long double v = static_cast<long double>(value);
+        unsigned char* s = this->summaryBytes;
+        long double sum = stored::loadExtended(s + Item::kValueSumOffset) + v;
+        stored::storeExtended(s + Item::kValueSumOffset, sum);
+        if (t > start) {
+            long double dt = static_cast<long double>(t - start);
+            Base::addExtended(s + Item::kIntegralOffset, v * dt);
+            Base::addExtended(s + Item::kSquareIntegralOffset, v * v * dt);
+        }
+        this->takeExtremes(value, value);
+        Base::addExtended(s + Item::kItemCountOffset, 1);
+
+        unsigned char* replayed = this->secondSummaryBytes + Item::kValueSumOffset;
+        long double delta = sum - stored::loadExtended(replayed);
+        long double slot = Base::Slots::storeLeafSlot(
+            this->primaryBytes + Primary::kValueOffset + Base::Slots::kWidth * i, delta);
+        stored::storeExtended(replayed, stored::loadExtended(replayed) + slot);
+    }
+};
+
+// An internal level: one slot per child block (its time length, its address,
+// its sums, count and extremes).
+template <class P>
+class AttributeTrack<P>::AttributeInternalBlockBuilder : public impl::AttributeLevel<P> {
+  public:
+    typedef impl::AttributeLevel<P> Base;
+    typedef typename AttributeTrack<P>::AttributeInternalPrimaryData Primary;
+    static constexpr uint32_t kItemSize = Base::Item::kSize;
+    static constexpr uint32_t kPrimaryDataSize = Primary::kSize;
+
+    using Base::Base;
+
+    // Commits the previous child summary r into slot i = count: the running
+    // sums, count and extremes take r; the sum slots get running minus
+    // replayed (exact in the stored extended form), the count slot r's
+    // count, the extremes r's in slot form; replayed advances by the slots.
+    void commitPreviousDataItem(uint64_t t) override {
+        typedef typename Base::Item Item;
+        uint16_t i = this->getItemCount();
+        BlockBuilder::commitPreviousDataItem(t);
+        Item r = Item::load(this->getPreviousDataItem());
+        unsigned char* s = this->summaryBytes;
+        unsigned char* replayed = this->secondSummaryBytes;
+        unsigned char* block = this->primaryBytes;
+        const uint32_t sums[3] = {Item::kValueSumOffset, Item::kIntegralOffset,
+                                  Item::kSquareIntegralOffset};
+        const uint32_t slots[3] = {Primary::kValueSumOffset, Primary::kIntegralOffset,
+                                   Primary::kSquareIntegralOffset};
+        const long double childSums[3] = {r.valueSum, r.integral, r.squareIntegral};
+        for (int k = 0; k < 3; ++k) {
+            long double running = stored::loadExtended(s + sums[k]) + childSums[k];
+            stored::storeExtended(s + sums[k], running);
+            long double slot = running - stored::loadExtended(replayed + sums[k]);
+            stored::storeExtended(block + slots[k] + 12 * i, slot);
+            Base::addExtended(replayed + sums[k], slot);
+        }
+        this->takeExtremes(r.maximum, r.minimum);
+        Base::addExtended(s + Item::kItemCountOffset, r.itemCount);
+        stored::storeExtended(block + Primary::kItemCountOffset + 12 * i, r.itemCount);
+        Base::addExtended(replayed + Item::kItemCountOffset, r.itemCount);
+        Base::Slots::storeSummarySlot(block + Primary::kMaximumOffset + Base::Slots::kWidth * i,
+                                      r.maximum);
+        Base::Slots::storeSummarySlot(block + Primary::kMinimumOffset + Base::Slots::kWidth * i,
+                                      r.minimum);
+    }
+};
+
+template <class P>
+class AttributeTrack<P>::AttributeTreeBuilder
+    : public GenericTreeBuilder<typename AttributeTrack<P>::AttributeLeafBlockBuilder,
+                                typename AttributeTrack<P>::AttributeInternalBlockBuilder> {
+  public:
+    typedef GenericTreeBuilder<typename AttributeTrack<P>::AttributeLeafBlockBuilder,
+                               typename AttributeTrack<P>::AttributeInternalBlockBuilder>
+        Base;
+    using Base::Base;
+};
+
+// The attribute tracks of the written value types, with their tree builder
+// and writer (analog_db/build/TreeWriters.h).
+template <class T>
+class DefaultAttributeTrack : public AttributeTrack<AttributeTreeParams<T>> {
+  public:
+    typedef AttributeTrack<AttributeTreeParams<T>> Track;
+    class AttributeTreeBuilder : public Track::AttributeTreeBuilder {
+      public:
+        using Track::AttributeTreeBuilder::AttributeTreeBuilder;
+    };
+    class AttributeWriter;
+};
+
+// The hit/miss tracks: six bool trees written together (analog_db/build/TreeWriters.h).
+class HitMissAttributeTrack {
+  public:
+    typedef AttributeTrack<AttributeTreeParams<bool>> Track;
+    class HitMissAttributeTreeBuilder : public Track::AttributeTreeBuilder {
+      public:
+        using Track::AttributeTreeBuilder::AttributeTreeBuilder;
+    };
+    class HitMissAttributeCallWriter;
+    class HitMissAttributeWriter;
+};
+
+// Whether value kind `kind` (bool 2, int 5, double 6, unsigned int 10, long
+// long 11, unsigned long long 12, long double 23) has a builder.
+inline bool isWrittenAttributeValueKind(int32_t kind) {
+    return kind == 2 || kind == 5 || kind == 6 || kind == 10 || kind == 11 || kind == 12 ||
+           kind == 23;
+}
+
+// Calls f(ValueTypeTag<T>()) with the value type T of a written value kind
+// and returns true; false (f not called) for any other kind.
+template <class F>
+bool withAttributeValueType(int32_t kind, F&& f) {
+    switch (kind) {
+        case 2:
+            f(ValueTypeTag<bool>());
+            return true;
+        case 5:
+            f(ValueTypeTag<int>());
+            return true;
+        case 6:
+            f(ValueTypeTag<double>());
+            return true;
+        case 10:
+            f(ValueTypeTag<unsigned int>());
+            return true;
+        case 11:
+            f(ValueTypeTag<long long>());
+            return true;
+        case 12:
+            f(ValueTypeTag<unsigned long long>());
+            return true;
+        case 23:
+            f(ValueTypeTag<long double>());
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2
+
+#endif  // ANALOG_DB_BUILD_ATTRIBUTEBUILDERS_H

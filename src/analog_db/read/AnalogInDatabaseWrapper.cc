@@ -1,0 +1,349 @@
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/FileTable.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/read/Segmenter.h"
+#include "utl/Exception.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+using _jyx_telva_tcl::utl::TclList;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Collector;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+
+namespace {
+
+uint64_t saturatingMultiply(uint64_t a, uint64_t b) {
+    if (a != 0 && b > UINT64_MAX / a) return UINT64_MAX;
+    return a * b;
+}
+
+int64_t toSigned(uint64_t v) { return v > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(v); }
+
+bool sameText(const TclObject& element, const String& text) {
+    const char* a = element.getString("");
+    const char* b = text.isNull() ? "" : text.c_str();
+    return std::strcmp(a, b) == 0;
+}
+
+}  // namespace
+
+AnalogInDatabaseWrapper::AnalogInDatabaseWrapper(const String& specification)
+    : specification(specification), database(nullptr) {
+    String file = DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
+        specification.isNull() ? "" : specification.c_str());
+    if (!file.isNull() && *file.c_str() != '\0') database = FileTable::createAnalogInDatabase(file);
+}
+
+void AnalogInDatabaseWrapper::addAnalogLineDescriptor(ComputeInterface& compute,
+                                                      const TclList& line) {
+    ComputeInterface::VectorMap& points = compute.getVectorData();
+    if (points.find(line) != points.end()) return;
+    points[line] = compute.newVector(line);
+    ComputeInterface::VectorMap& perSegment = compute.getAverageVectorData();
+    auto old = perSegment.find(line);
+    if (old != perSegment.end()) delete old->second;
+    perSegment[line] = compute.newVector();
+    compute.getAverageData()[line].value = 0;
+}
+
+AnalogInDatabaseWrapper::Range AnalogInDatabaseWrapper::computeRange(int64_t from, int64_t to,
+                                                                     double scale) {
+    if (from > to) std::swap(from, to);
+    // A view scrolled before the run's start reads from 0.
+    uint64_t start = from < 0 ? 0 : uint64_t(from);
+    uint64_t last = to < 0 ? 0 : uint64_t(to);
+    if (database != nullptr && scale > 0 && std::isfinite(scale)) {
+        long double r = database->getTimeResolution();
+        long double s = scale;
+        if (r > 0 && std::isfinite(r) && r != s) {
+            if (r > s) {
+                uint64_t k = truncateToTicks(r / s + 0.5L);
+                if (k == 0) k = 1;
+                start /= k;
+                last /= k;
+            } else {
+                uint64_t k = truncateToTicks(s / r + 0.5L);
+                start = saturatingMultiply(start, k);
+                last = saturatingMultiply(last, k);
+            }
+        }
+    }
+    Range range;
+    range.start = start;
+    range.end = last == UINT64_MAX ? last : last + 1;
+    uint64_t runTime = database != nullptr ? database->getRuntime() : 0;
+    range.inRange = start <= runTime;
+    return range;
+}
+
+void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t from, int64_t to,
+                                            int segments, uint64_t tail, double scale) {
+    if (segments < 1) segments = 1;
+    Range range = computeRange(from, to, scale);
+
+    // No request is made without a database to read from.
+    ReadDispatcher* segmentDispatcher = nullptr;
+    ReadDispatcher* overallDispatcher = nullptr;
+    bool read = database != nullptr && range.inRange;
+    if (read) {
+        String file = DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
+            specification.isNull() ? "" : specification.c_str());
+        segmentDispatcher = ReadDispatcher::createReadDispatcher(file);
+        overallDispatcher = ReadDispatcher::createReadDispatcher(file);
+        read = segmentDispatcher != nullptr && overallDispatcher != nullptr;
+    }
+    LinesReader segmentReader(segmentDispatcher, range.start, range.end, segments, tail);
+    LinesReader overallReader(overallDispatcher, range.start, range.end, 1, 0);
+
+    ComputeInterface::VectorMap& perSegment = compute.getAverageVectorData();
+    ComputeInterface::ValueMap& overall = compute.getAverageData();
+    // A range after the run time has no values: the points go with the
+    // per-segment values, or a shorter run would go on drawing its old
+    // curve over the new range.
+    bool afterRunTime = database != nullptr && !range.inRange;
+    bool requested = false;
+    for (auto& entry : compute.getVectorData()) {
+        const TclList& line = entry.first;
+        if (!sameText(line.getElement(0), specification)) continue;
+        if (afterRunTime && entry.second != nullptr) entry.second->clear();
+        String descriptor(line.getElement(1).getString(""));
+        AnalogDatabaseLineKind kind =
+            static_cast<AnalogDatabaseLineKind>(line.getElement(2).getInteger(0));
+        // Both computations read the same tracks, found once.
+        LineTracks tracks;
+        if (read) tracks = findLineTracks(*segmentDispatcher->database, descriptor, kind);
+        auto vector = perSegment.find(line);
+        if (vector != perSegment.end() && vector->second != nullptr) {
+            vector->second->clear();
+            if (read) {
+                segmentReader.addLineTracks(tracks, kind,
+                                            vector->second->castToLDoubleOutIterator());
+                requested = true;
+            }
+        }
+        auto value = overall.find(line);
+        if (value != overall.end()) {
+            value->second.value = 0;
+            if (read) {
+                overallReader.addLineTracks(tracks, kind, value->second);
+                requested = true;
+            }
+        }
+    }
+    if (!requested) return;
+    segmentReader.computeValues();
+    overallReader.computeValues();
+    for (auto& entry : perSegment) {
+        if (!sameText(entry.first.getElement(0), specification) || entry.second == nullptr)
+            continue;
+        auto points = compute.getVectorData().find(entry.first);
+        if (points == compute.getVectorData().end() || points->second == nullptr) continue;
+        ComputeInterface::TVector* target = points->second;
+        target->clear();
+        const double* values = entry.second->getData();
+        int n = entry.second->getLength();
+        for (int i = 0; i < n; ++i) {
+            target->push(values[i]);
+            target->push(values[i]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Track lists
+
+void AnalogInDatabaseWrapper::getPowerTracks(Collector<const String&>& collector) {
+    if (database == nullptr) return;
+    TclObject all = database->getAllInstances();
+    int n = all.getElementCount();
+    for (int i = 0; i < n; ++i)
+        if (!collector.collect(String(all.getElement(i).getString("")))) return;
+}
+
+void AnalogInDatabaseWrapper::getCacheTracks(Collector<const String&>& collector) {
+    if (database == nullptr) return;
+    TclObject all = database->getAllHitMissDescriptors();
+    int n = all.getElementCount();
+    for (int i = 0; i < n; ++i) {
+        const char* text = all.getElement(i).getString("");
+        size_t length = std::strlen(text);
+        if (length >= 4 && std::strcmp(text + length - 4, "BOTH") == 0) continue;
+        if (!collector.collect(String(text))) return;
+    }
+}
+
+bool AnalogInDatabaseWrapper::TracksCollector::collect(const String& value) {
+    if (count + 2 > capacity) {
+        int wanted = 2 * (count + 2);
+        void* grown = std::realloc(*tracks, sizeof(char*) * size_t(wanted));
+        if (grown == nullptr) Exception::throwException("Out of memory while listing tracks");
+        *tracks = static_cast<char**>(grown);
+        capacity = wanted;
+    }
+    char* copy = strdup(value.isNull() ? "" : value.c_str());
+    if (copy == nullptr) Exception::throwException("Out of memory while listing tracks");
+    (*tracks)[count++] = copy;
+    (*tracks)[count] = nullptr;
+    return true;
+}
+
+void AnalogInDatabaseWrapper::getPowerTracks(char*** tracks, int* count) {
+    *tracks = nullptr;
+    *count = 0;
+    TracksCollector collector(tracks);
+    try {
+        getPowerTracks(collector);
+    } catch (Exception*) {
+        freeTracksArray(*tracks);
+        *tracks = nullptr;
+        *count = 0;
+        throw;
+    }
+    *count = collector.count;
+}
+
+void AnalogInDatabaseWrapper::getCacheTracks(char*** tracks, int* count) {
+    *tracks = nullptr;
+    *count = 0;
+    TracksCollector collector(tracks);
+    try {
+        getCacheTracks(collector);
+    } catch (Exception*) {
+        freeTracksArray(*tracks);
+        *tracks = nullptr;
+        *count = 0;
+        throw;
+    }
+    *count = collector.count;
+}
+
+void AnalogInDatabaseWrapper::freeTracksArray(char** tracks) {
+    if (tracks == nullptr) return;
+    for (char** t = tracks; *t != nullptr; ++t) std::free(*t);
+    std::free(tracks);
+}
+
+// ---------------------------------------------------------------------------
+// Points
+
+namespace {
+
+// A new array of `count` doubles with the line's first values, zero past
+// them; null when the line has none.
+double* fill(DefaultComputeInterface& compute, const TclList& line, int count) {
+    if (count <= 0) return nullptr;
+    auto found = compute.getAverageVectorData().find(line);
+    if (found == compute.getAverageVectorData().end() || found->second == nullptr) return nullptr;
+    int n = found->second->getLength();
+    if (n <= 0) return nullptr;
+    double* values = static_cast<double*>(std::calloc(size_t(count), sizeof(double)));
+    if (values == nullptr) Exception::throwException("Out of memory while reading track points");
+    const double* data = found->second->getData();
+    for (int i = 0; i < n && i < count; ++i) values[i] = data[i];
+    return values;
+}
+
+TclList makeLine(const String& specification, const char* track, int kind, int second = 0) {
+    TclList line;
+    line << TclObject(specification) << TclObject(track) << TclObject(kind);
+    if (second != 0) line << TclObject(second);
+    return line;
+}
+
+}  // namespace
+
+bool AnalogInDatabaseWrapper::getPoints(const char** tracks, uint64_t from, uint64_t to, int count,
+                                        unsigned long long* times, double** first, double** second,
+                                        double** third, bool cache) {
+    if (times != nullptr)
+        for (int i = 0; i < count; ++i) times[i] = 0;
+    std::vector<const char*> names;
+    for (const char** t = tracks; t != nullptr && *t != nullptr; ++t) names.push_back(*t);
+    const int kinds[2][3][2] = {{{1, 2}, {21, 0}, {3, 0}}, {{19, 0}, {22, 0}, {20, 0}}};
+    const auto& k = kinds[cache ? 1 : 0];
+    double** outputs[3] = {first, second, third};
+    for (double** output : outputs)
+        if (output != nullptr)
+            for (size_t i = 0; i < names.size(); ++i) output[i] = nullptr;
+    try {
+        DefaultComputeInterface compute;
+        for (const char* name : names) {
+            if (cache && !AnalogDatabase::matchHitMissRatioDescriptor(TclObject(name))) continue;
+            for (int j = 0; j < 3; ++j)
+                addAnalogLineDescriptor(compute, makeLine(specification, name, k[j][0], k[j][1]));
+        }
+        double scale = database != nullptr ? double(database->getTimeResolution()) : 0;
+        computeValues(compute, toSigned(from), toSigned(to), count, 0, scale);
+        if (times != nullptr && count > 0) {
+            // The segments the readers walked (same range, count, no cut).
+            Range range = computeRange(toSigned(from), toSigned(to), scale);
+            GenericSegmenter segments(range.start, range.end, uint32_t(count), 0);
+            for (int i = 0; i < count && segments.hasSegment(); ++i) {
+                times[i] = segments.getSegmentTime();
+                segments.procede();
+            }
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (cache && !AnalogDatabase::matchHitMissRatioDescriptor(TclObject(names[i])))
+                continue;
+            for (int j = 0; j < 3; ++j)
+                if (outputs[j] != nullptr)
+                    outputs[j][i] =
+                        fill(compute, makeLine(specification, names[i], k[j][0], k[j][1]), count);
+        }
+    } catch (Exception*) {
+        for (double** output : outputs) freeValuesArray(output, int(names.size()));
+        return false;
+    }
+    return true;
+}
+
+bool AnalogInDatabaseWrapper::getPointsForPowerTracks(const char** tracks, uint64_t from,
+                                                      uint64_t to, int count,
+                                                      unsigned long long* times, double** first,
+                                                      double** second, double** third) {
+    return getPoints(tracks, from, to, count, times, first, second, third, false);
+}
+
+bool AnalogInDatabaseWrapper::getPointsForCacheTracks(const char** tracks, uint64_t from,
+                                                      uint64_t to, int count,
+                                                      unsigned long long* times, double** first,
+                                                      double** second, double** third) {
+    return getPoints(tracks, from, to, count, times, first, second, third, true);
+}
+
+void AnalogInDatabaseWrapper::freeValuesArray(double** values, int count) {
+    if (values == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+        std::free(values[i]);
+        values[i] = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The default compute interface
+
+void DefaultComputeInterface::erase_table(VectorMap& map) {
+    for (auto& entry : map) {
+        delete entry.second;
+        entry.second = nullptr;
+    }
+}
+
+DefaultComputeInterface::~DefaultComputeInterface() {
+    erase_table(vectorData);
+    erase_table(averageVectorData);
+    erase_table(extraVectorData);
+}
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,220 @@
+// The query facade of one simulation run: how the analysis window reads a
+// run's analysis database.
+//
+// An AnalogInDatabaseWrapper is built from the name of a run (its
+// directory or its database file), opens the database read-only
+// through the file table (analog_db/FileTable.h) and computes the values of
+// the lines that a ComputeInterface holds for that run over a time range,
+// with the line readers of analog_db/read/LineQueries.h. It also lists the run's
+// power and cache tracks, and offers a plain C-style surface for the points
+// of power and cache tracks.
+//
+// Lines. A ComputeInterface keys its lines by the line descriptor, the Tcl
+// list {run, track descriptor, line kind} (with a second kind
+// appended when it is not 0); it holds per line a points vector (two values
+// per segment, for step curves), a per-segment vector and one value over the
+// whole range. computeValues fills them for the lines whose first element names
+// this facade's run, leaving other lines alone. Each line's tracks are found
+// once per computation (findLineTracks, analog_db/read/LineQueries.h) and
+// read by both the per-segment and the whole-range computation.
+//
+// Time. The window's times come in its own units; with `scale` (the window's
+// time resolution) and the database's resolution R (femtoseconds per tick)
+// they are divided or multiplied by the rounded ratio into database ticks.
+// A start before 0 (a view scrolled before the run's start) is taken as 0,
+// the arithmetic saturates at the largest tick, and the range is [from,
+// to + 1). A range that starts after the run time reads nothing and leaves
+// its lines empty.
+//
+// Ownership: the facade holds one hold on its database (null when the file
+// does not exist or is no valid analysis database) and does not release it:
+// its owner calls FileTable::freeAnalogDatabase on `database`, then deletes
+// the facade. The C-style results belong to the caller, who frees them with
+// freeTracksArray and freeValuesArray.
+//
+// Threads: main thread; computeValues blocks while the reader pool walks the
+// tracks.
+#ifndef ANALOG_DB_READ_ANALOGINDATABASEWRAPPER_H
+#define ANALOG_DB_READ_ANALOGINDATABASEWRAPPER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "analog_db/read/LineQueries.h"
+#include "tcl/TclList.h"
+#include "tcl/TclObject.h"
+#include "utl/Collector.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+class AnalogDatabase;
+
+class AnalogInDatabaseWrapper {
+  public:
+    // Where computed lines go.
+    class ComputeInterface {
+      public:
+        // A growable vector of values.
+        class TVector {
+          public:
+            virtual ~TVector() {}
+            virtual void clear() = 0;
+            // The values; null while empty.
+            virtual const double* getData() const = 0;
+            virtual int getLength() const = 0;
+            virtual void push(double value) = 0;
+            // Appends the value rounded to double.
+            virtual void push(long double value) = 0;
+            // The vector as a collector that appends every value.
+            virtual _jyx_telva_utl::OutIterator<long double>& castToLDoubleOutIterator() = 0;
+        };
+        typedef _jyx_telva_tcl::utl::TclListHashMap<TVector*> VectorMap;
+        typedef _jyx_telva_tcl::utl::TclListHashMap<_jyx_telva_utl::OneValueCollector<long double>>
+            ValueMap;
+
+        virtual ~ComputeInterface() {}
+        // Line to its points vector (two values per segment).
+        virtual VectorMap& getVectorData() = 0;
+        // Line to its per-segment vector.
+        virtual VectorMap& getAverageVectorData() = 0;
+        // Line to its value over the whole range.
+        virtual ValueMap& getAverageData() = 0;
+        // A new points vector for a line (the caller stores it in
+        // getVectorData; the interface's owner deletes it).
+        virtual TVector* newVector(const _jyx_telva_tcl::utl::TclList& line) = 0;
+        // A new per-segment vector.
+        virtual TVector* newVector() = 0;
+    };
+
+    // Collects strings into a C array of strdup'ed copies, kept
+    // null-terminated once it holds any.
+    class TracksCollector : public _jyx_telva_utl::Collector<const _jyx_telva_utl::String&> {
+      public:
+        TracksCollector(char*** tracks) : tracks(tracks), count(0), capacity(0) {}
+        bool collect(const _jyx_telva_utl::String& value) override;
+
+        char*** tracks;
+        int count;
+        int capacity;
+    };
+
+    // Keeps the name of the run (its directory or database file) and opens
+    // its database (null when it cannot be opened). Never fails.
+    explicit AnalogInDatabaseWrapper(const _jyx_telva_utl::String& specification);
+
+    // Registers `line` with `compute` when it is new: a points vector, a
+    // per-segment vector and the value 0. A line already there is left.
+    static void addAnalogLineDescriptor(ComputeInterface& compute,
+                                        const _jyx_telva_tcl::utl::TclList& line);
+
+    // Computes every line of `compute` that names this facade's run
+    // over [from, to] in `segments` equal segments (at least 1; from and to
+    // swapped when reversed), the last one `tail` ticks shorter, `scale`
+    // being the caller's time resolution (file comment). Each such line's
+    // per-segment vector is cleared and its value set to 0; when the range
+    // starts within the run time they receive the line's values and its
+    // points vector is refilled with each value twice; when it starts after
+    // the run time the points vector is cleared as well. Without a database
+    // nothing is read and the points stay. Throws an Exception when a track
+    // cannot be read.
+    void computeValues(ComputeInterface& compute, int64_t from, int64_t to, int segments,
+                       uint64_t tail, double scale);
+
+    // The instances of the database (power tracks), until the collector
+    // refuses one; nothing without database.
+    void getPowerTracks(_jyx_telva_utl::Collector<const _jyx_telva_utl::String&>& collector);
+    // The cache hit and miss tracks except those ending in "BOTH".
+    void getCacheTracks(_jyx_telva_utl::Collector<const _jyx_telva_utl::String&>& collector);
+    // The same lists as a C array of strings (null when empty) and their
+    // number; on an Exception the array is freed, set null, the count 0, and
+    // the exception passed on.
+    void getPowerTracks(char*** tracks, int* count);
+    void getCacheTracks(char*** tracks, int* count);
+    // Frees every string of a null-terminated array, then the array; null
+    // does nothing.
+    static void freeTracksArray(char** tracks);
+
+    // The points of power tracks (a null-terminated array of descriptors)
+    // over [from, to] (database ticks) in `count` segments: times[i] the
+    // start tick of segment i (the segments the values were computed on;
+    // slots past the last segment 0); first[i], second[i] and third[i] new
+    // arrays of `count` doubles (malloc) with track i's average power
+    // (kind 1 with 2), minimum (21) and maximum power (3), zero-filled past
+    // the values, or null where track i has no values. Null output arrays
+    // are skipped. True on success (also when there are no values); false
+    // when reading failed: then every value array entry is freed and null.
+    bool getPointsForPowerTracks(const char** tracks, uint64_t from, uint64_t to, int count,
+                                 unsigned long long* times, double** first, double** second,
+                                 double** third);
+    // The same for cache tracks: lines 19 (ratio), 22 and 20 for the tracks
+    // that name a hit or miss ratio; other tracks get null entries.
+    bool getPointsForCacheTracks(const char** tracks, uint64_t from, uint64_t to, int count,
+                                 unsigned long long* times, double** first, double** second,
+                                 double** third);
+    // Frees each of the first `count` entries that is not null and sets it
+    // to null; the array itself stays. Null does nothing.
+    static void freeValuesArray(double** values, int count);
+
+    _jyx_telva_utl::String specification;
+    AnalogDatabase* database;
+
+  private:
+    // The range in database ticks [start, end) of a computation, and
+    // whether it starts within the run time.
+    struct Range {
+        uint64_t start;
+        uint64_t end;
+        bool inRange;
+    };
+    Range computeRange(int64_t from, int64_t to, double scale);
+    bool getPoints(const char** tracks, uint64_t from, uint64_t to, int count,
+                   unsigned long long* times, double** first, double** second, double** third,
+                   bool cache);
+};
+
+// A plain in-memory ComputeInterface: it owns every vector of its maps.
+class DefaultComputeInterface : public AnalogInDatabaseWrapper::ComputeInterface {
+  public:
+    // A vector of doubles, also a collector of long doubles.
+    class DefaultVector : public TVector, public _jyx_telva_utl::OutIterator<long double> {
+      public:
+        void clear() override { values.clear(); }
+        const double* getData() const override { return values.empty() ? nullptr : values.data(); }
+        int getLength() const override { return int(values.size()); }
+        void push(double value) override { values.push_back(value); }
+        void push(long double value) override { values.push_back(static_cast<double>(value)); }
+        _jyx_telva_utl::OutIterator<long double>& castToLDoubleOutIterator() override {
+            return *this;
+        }
+        void addElement(double value) { values.push_back(value); }
+
+        std::vector<double> values;
+    };
+
+    DefaultComputeInterface() {}
+    // Deletes every vector of the three vector maps.
+    ~DefaultComputeInterface() override;
+    DefaultComputeInterface(const DefaultComputeInterface&) = delete;
+    DefaultComputeInterface& operator=(const DefaultComputeInterface&) = delete;
+
+    VectorMap& getVectorData() override { return vectorData; }
+    VectorMap& getAverageVectorData() override { return averageVectorData; }
+    ValueMap& getAverageData() override { return averageData; }
+    TVector* newVector(const _jyx_telva_tcl::utl::TclList&) override { return new DefaultVector(); }
+    TVector* newVector() override { return new DefaultVector(); }
+
+    // Deletes every vector the map holds; the entries stay.
+    static void erase_table(VectorMap& map);
+
+    VectorMap vectorData;
+    VectorMap averageVectorData;
+    VectorMap extraVectorData;
+    ValueMap averageData;
+};
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2
+
+#endif  // ANALOG_DB_READ_ANALOGINDATABASEWRAPPER_H

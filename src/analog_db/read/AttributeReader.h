@@ -1,0 +1,502 @@
+// Reading attribute tracks: the walker hooks that accumulate one summary per
+// segment, the leaf counters that the socket walker shares, the per-segment
+// records, their conversion and merge into extended-precision records, and
+// the value of each attribute line kind.
+//
+// An attribute track holds one value of type T over time (analog_db/
+// BlockLayout.h): its items are the samples, each holding from its time to
+// the next one's; every internal node summarises its subtree (value sum,
+// integral of the value over time, integral of its square, maximum, minimum,
+// sample count). Readers exist for seven value types, by CscValueKind: 2
+// bool, 5 int, 6 double, 10 unsigned int, 11 long long, 12 unsigned long
+// long, 23 long double.
+//
+// Per segment (analog_db/read/TreeWalker.h says which items fall into it), the
+// reader's `current` summary holds: the sums of value and count of the items
+// that start in the segment; the integrals of the time the segment covers
+// (a cut item in proportion to the covered part); the extremes of every item
+// it touches; and `leafSum`, the items counted by time (a cut item in
+// proportion). A node's summary on the way down is rebuilt from its parent's
+// and the parent block's stored left-child values: a left child's are the
+// stored ones, a right child's the parent's minus them. Sums keep their
+// sign; only the count and the square integral, which cannot be negative,
+// are kept from going below 0 by rounding, and a NaN sum reads as 0.
+//
+// Line values of a merged record r (L its segment length):
+//   1  power average         0 when L is 0, else max(0, integral / L)
+//   2, 7 deviation           sqrt(square / L - (integral / L)^2), 0 when
+//                            L is 0 or the variance is below 0
+//   3  power maximum         maximum, 0 when below 0
+//   4  sample average        valueSum / leafSum, 0 when leafSum is 0
+//   6  attribute average     integral / L, 0 when L is 0
+//   8  attribute maximum     maximum
+//   19 ratio percent         100 * valueSum / count, 0 when count is 0 or
+//                            the mean is below 0
+//   21 attribute minimum     minimum
+//   5, 20, 22, others        0
+// A segment with no sample reports the starting extremes for 8 and 21 (the
+// type's lowest value as maximum, its highest as minimum; false and true for
+// bool).
+//
+// Threads: the hooks and AttributeReceiver::segmentDone run on the pool
+// thread walking the reader, under its lock; set, add and the line values on
+// the caller's thread after the computation's wait.
+#ifndef ANALOG_DB_READ_ATTRIBUTEREADER_H
+#define ANALOG_DB_READ_ATTRIBUTEREADER_H
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/format/BlockLayout.h"
+#include "analog_db/read/LineQueries.h"
+#include "analog_db/read/TreeWalker.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+// The CscValueKind of the seven readable value types.
+template <class T>
+struct AttributeValueKind;
+template <>
+struct AttributeValueKind<bool> {
+    static constexpr int32_t value = 2;
+};
+template <>
+struct AttributeValueKind<int> {
+    static constexpr int32_t value = 5;
+};
+template <>
+struct AttributeValueKind<double> {
+    static constexpr int32_t value = 6;
+};
+template <>
+struct AttributeValueKind<unsigned int> {
+    static constexpr int32_t value = 10;
+};
+template <>
+struct AttributeValueKind<long long> {
+    static constexpr int32_t value = 11;
+};
+template <>
+struct AttributeValueKind<unsigned long long> {
+    static constexpr int32_t value = 12;
+};
+template <>
+struct AttributeValueKind<long double> {
+    static constexpr int32_t value = 23;
+};
+
+namespace impl {
+
+// The leaves of the left child of a node of n leaves whose right child
+// holds items: the largest power of two below n (n / 2 when n is one).
+inline uint64_t splitLeafCount(uint64_t n) {
+    if (n == 0) return 0;
+    if ((n & (n - 1)) == 0) return n / 2;
+    return uint64_t(1) << (63 - __builtin_clzll(n));
+}
+// A sum read from a node: NaN reads as 0.
+inline long double readSum(long double v) { return std::isnan(v) ? 0 : v; }
+// A quantity that cannot be negative: NaN and rounding below 0 read as 0.
+inline long double readNonNegative(long double v) { return v > 0 ? v : 0; }
+
+}  // namespace impl
+
+// ---------------------------------------------------------------------------
+// Leaf counting
+
+// Counts, per segment, the items the walk consumes: `leafSum`. Every node on
+// the current path has its item count on `leafCounts` (the root's is the
+// tree's item count; a child's is split from its parent's as the block heap
+// splits items). Weighted: an item cut by a boundary counts in proportion
+// to the covered part of its time; unweighted: it counts whole in the
+// segment that holds its start.
+template <class W, bool weighted>
+class LeafCounter : public W {
+  public:
+    LeafCounter() : leafSum(0), leafDepth(0) {}
+
+    bool onStart(const FlavorRef<Tree>& tree) override {
+        if (leafCounts.empty()) leafCounts.resize(32);
+        const TreeData* data = tree->getTreeData();
+        leafCounts[0] = data != nullptr ? data->getItemCount() : 0;
+        leafDepth = 1;
+        leafSum = 0;
+        return true;
+    }
+    void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
+        (void)node;
+        (void)length;
+        const typename W::NodeData* parent = this->getCurrentNodeData();
+        if (parent == nullptr || !parent->node) return;
+        uint64_t n = leafCounts[leafDepth - 1];
+        uint64_t count;
+        if (!isLeft)
+            count = n - impl::splitLeafCount(n);
+        else if (hasActiveRightChild(*parent))
+            count = impl::splitLeafCount(n);
+        else
+            count = n;
+        if (leafDepth == leafCounts.size()) leafCounts.resize(2 * leafDepth);
+        leafCounts[leafDepth++] = count;
+    }
+    void afterPopNode(const FlavorRef<Node>&, uint64_t, bool) override {
+        if (this->getCurrentNodeData() != nullptr && leafDepth > 1) --leafDepth;
+    }
+    // An item read from its stored leaf block counts one.
+    void beforePushItem(const unsigned char*, unsigned, uint64_t) override {
+        if (leafDepth == leafCounts.size()) leafCounts.resize(2 * leafDepth);
+        leafCounts[leafDepth++] = 1;
+    }
+    void afterPopItem() override {
+        if (leafDepth > 1) --leafDepth;
+    }
+    bool onConsumeItems(const unsigned char*, unsigned first, unsigned last,
+                        const uint64_t*) override {
+        leafSum += static_cast<long double>(last - first);
+        return true;
+    }
+    bool onConsumeCurrentNode() override {
+        leafSum += static_cast<long double>(leafCounts[leafDepth - 1]);
+        return true;
+    }
+    bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) override {
+        long double top = static_cast<long double>(leafCounts[leafDepth - 1]);
+        if (weighted) {
+            const typename W::NodeData* item = this->getCurrentNodeData();
+            uint64_t n = item != nullptr ? item->length : 0;
+            if (n != 0) leafSum += top * (static_cast<long double>(length) / n);
+        } else if (offset == 0 && length != 0) {
+            leafSum += top;
+        }
+        return true;
+    }
+    bool onSegmentDone() override {
+        if (!W::onSegmentDone()) return false;
+        leafSum = 0;
+        return true;
+    }
+
+    long double leafSum;
+    std::vector<uint64_t> leafCounts;
+    size_t leafDepth;
+
+  protected:
+    // Whether the right child of the frame's node holds items.
+    static bool hasActiveRightChild(const typename W::NodeData& frame) {
+        unsigned k = frame.node->getPosition();
+        const BlockView* block = frame.node->getBlock();
+        if (k == 0 || k >= Details::kFirstSlot || block == nullptr) return false;
+        return Details::isActivePosition(2 * k + 1, block->getItemCount());
+    }
+};
+
+template <class W>
+class WeightedLeafCounter : public LeafCounter<W, true> {};
+template <class W>
+class UnweightedLeafCounter : public LeafCounter<W, false> {};
+
+// ---------------------------------------------------------------------------
+// Attribute tracks
+
+// The record of one segment.
+template <class P>
+struct AttributeTrack<P>::AttributeSegmentData {
+    AttributeInternalDataItem current;
+    long double weightedLeafCount = 0;
+    uint64_t segmentLength = 0;
+};
+
+// The walker hooks of attribute trees (file comment).
+template <class P>
+class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWalker> {
+  public:
+    typedef LeafCounter<TreeWalker, true> Counter;
+    typedef typename AttributeTrack<P>::AttributeInternalDataItem Item;
+    typedef typename AttributeTrack<P>::AttributeBlockData Nodes;
+    typedef typename P::Value Value;
+
+    // The extremes a segment without samples reports.
+    static Value getStartMaximum() {
+        if (std::is_same<typename P::Type, bool>::value) return Value(0);
+        return std::numeric_limits<Value>::lowest();
+    }
+    static Value getStartMinimum() {
+        if (std::is_same<typename P::Type, bool>::value) return Value(1);
+        return std::numeric_limits<Value>::max();
+    }
+    // An item with the readers' header (time 0, no block) and the
+    // accumulators reset.
+    static Item makeEmptyItem() {
+        Item item;
+        item.startTime = 0;
+        item.blockAddress = kNoBlockAddress;
+        item.maximum = getStartMaximum();
+        item.minimum = getStartMinimum();
+        return item;
+    }
+
+    AttributeTreeWalker() : current(makeEmptyItem()) {}
+
+    // Pushes the whole tree's summary; false (the tree damaged) when the
+    // tree's sizes are not those of type T or its summary cannot be read.
+    bool onStart(const FlavorRef<Tree>& tree) override {
+        resetAccumulators();
+        Item whole = makeEmptyItem();
+        if (!this->readTreeSummary(tree, AttributeTrack<P>::AttributePrimaryData::kSize,
+                                   AttributeTrack<P>::AttributeInternalPrimaryData::kSize, whole))
+            return false;
+        summaries.reset(whole);
+        return Counter::onStart(tree);
+    }
+    void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
+        auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
+            Item child = makeEmptyItem();
+            long double valueSum = Nodes::getValueSum(b, k);
+            long double integral = Nodes::getIntegral(b, k);
+            long double square = Nodes::getSquareIntegral(b, k);
+            long double count = Nodes::getItemCount(b, k);
+            if (isLeft) {
+                child.valueSum = impl::readSum(valueSum);
+                child.integral = impl::readSum(integral);
+                child.squareIntegral = impl::readNonNegative(square);
+                child.itemCount = impl::readNonNegative(count);
+            } else {
+                child.valueSum = impl::readSum(up.valueSum - valueSum);
+                child.integral = impl::readSum(up.integral - integral);
+                child.squareIntegral = impl::readNonNegative(up.squareIntegral - square);
+                child.itemCount = impl::readNonNegative(up.itemCount - count);
+            }
+            child.maximum = Nodes::isMaximumFromLeft(b, k) == isLeft ? up.maximum
+                                                                     : Nodes::getMaximumLoser(b, k);
+            child.minimum = Nodes::isMinimumFromLeft(b, k) == isLeft ? up.minimum
+                                                                     : Nodes::getMinimumLoser(b, k);
+            return child;
+        };
+        if (!this->pushChildSummary(summaries, Nodes::kSize, split)) return;
+        Counter::beforePushNode(node, length, isLeft);
+    }
+    void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
+        if (getCurrentNodeData() != nullptr) summaries.pop();
+        Counter::afterPopNode(node, length, isLeft);
+    }
+    // The item's value over its length, from its slot of the stored block.
+    void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override {
+        Value v = AttributeTrack<P>::AttributePrimaryData::getValue(block, j);
+        long double value = static_cast<long double>(v);
+        long double ticks = static_cast<long double>(length);
+        Item item = makeEmptyItem();
+        item.valueSum = impl::readSum(value);
+        item.integral = impl::readSum(value * ticks);
+        item.squareIntegral = impl::readNonNegative(value * value * ticks);
+        item.itemCount = 1;
+        item.maximum = v;
+        item.minimum = v;
+        summaries.push(item);
+        Counter::beforePushItem(block, j, length);
+    }
+    void afterPopItem() override {
+        summaries.pop();
+        Counter::afterPopItem();
+    }
+    // Whole items straight from their slots, as beforePushItem and
+    // onConsumeCurrentNode would take them one by one.
+    bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
+                        const uint64_t* lengths) override {
+        long double valueSum = 0, integral = 0, square = 0;
+        for (unsigned j = first; j < last; ++j) {
+            Value v = AttributeTrack<P>::AttributePrimaryData::getValue(block, j);
+            long double value = static_cast<long double>(v);
+            long double ticks = static_cast<long double>(lengths[j]);
+            valueSum += impl::readSum(value);
+            integral += impl::readSum(value * ticks);
+            square += impl::readNonNegative(value * value * ticks);
+            if (v > current.maximum) current.maximum = v;
+            if (v < current.minimum) current.minimum = v;
+        }
+        current.valueSum += valueSum;
+        current.integral += integral;
+        current.squareIntegral += square;
+        current.itemCount += static_cast<long double>(last - first);
+        return Counter::onConsumeItems(block, first, last, lengths);
+    }
+    bool onConsumeCurrentNode() override {
+        const Item& s = summaries.top();
+        current.valueSum += s.valueSum;
+        current.integral += s.integral;
+        current.squareIntegral += s.squareIntegral;
+        current.itemCount += s.itemCount;
+        takeExtremes(s);
+        return Counter::onConsumeCurrentNode();
+    }
+    bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) override {
+        const Item& s = summaries.top();
+        const NodeData* item = getCurrentNodeData();
+        uint64_t n = item != nullptr ? item->length : 0;
+        if (offset == 0 && length != 0) {
+            current.valueSum += s.valueSum;
+            current.itemCount += s.itemCount;
+        }
+        if (length != 0 && n != 0) {
+            long double part = static_cast<long double>(length) / n;
+            current.integral += s.integral * part;
+            current.squareIntegral += s.squareIntegral * part;
+        }
+        takeExtremes(s);
+        return Counter::onPartialConsumeCurrentNode(offset, length);
+    }
+    bool onSegmentDone() override {
+        if (!Counter::onSegmentDone()) return false;
+        resetAccumulators();
+        return true;
+    }
+
+    SummaryStack<Item> summaries;
+    // The summary of the current segment.
+    Item current;
+
+  private:
+    void resetAccumulators() {
+        current = makeEmptyItem();
+        leafSum = 0;
+    }
+    void takeExtremes(const Item& s) {
+        if (s.maximum > current.maximum) current.maximum = s.maximum;
+        if (s.minimum < current.minimum) current.minimum = s.minimum;
+    }
+};
+
+// The reader of an attribute track of type T: the track's TreeReader and, at
+// the same time, the walker of its tree.
+template <class P>
+class AttributeTrack<P>::AttributeReader : private AttributeTrack<P>::AttributeTreeWalker,
+                                           public TreeReader {
+  public:
+    AttributeReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPool& pool,
+                    AnalogDatabase& database, const _jyx_telva_utl::String& descriptor)
+        : TreeReader(flushMutex, pool,
+                     static_cast<typename AttributeTrack<P>::AttributeTreeWalker&>(*this), database,
+                     descriptor) {}
+
+    DataReceiver* createReceiver() const override;
+    int32_t getValueKind() const override { return AttributeValueKind<typename P::Type>::value; }
+
+    // The walker's state, read by the receivers at each segment's end.
+    const typename AttributeTrack<P>::AttributeTreeWalker& getWalkerState() const { return *this; }
+};
+
+// The records of one attribute track for one task.
+template <class P>
+class AttributeTrack<P>::AttributeReceiver : public DataReceiver {
+  public:
+    typedef typename AttributeTrack<P>::AttributeSegmentData Record;
+
+    void segmentDone(TreeReader* reader, uint64_t segmentLength) override {
+        const auto& walker =
+            static_cast<typename AttributeTrack<P>::AttributeReader*>(reader)->getWalkerState();
+        Record record;
+        record.current = walker.current;
+        record.weightedLeafCount = walker.leafSum;
+        record.segmentLength = segmentLength;
+        records.push_back(record);
+    }
+    int32_t getValueKind() const override { return AttributeValueKind<typename P::Type>::value; }
+    void clearRecords() override { records.clear(); }
+
+    // Replaces the records by those of `source` (of value type U) converted
+    // to long double. Only for the long double receiver.
+    template <class Q>
+    void set_impl(const typename AttributeTrack<Q>::AttributeReceiver* source);
+
+    std::vector<Record> records;
+};
+
+template <class P>
+DataReceiver* AttributeTrack<P>::AttributeReader::createReceiver() const {
+    return new typename AttributeTrack<P>::AttributeReceiver();
+}
+
+typedef AttributeTrack<AttributeTreeParams<long double>> ExtendedAttributeTrack;
+
+template <class P>
+template <class Q>
+void AttributeTrack<P>::AttributeReceiver::set_impl(
+    const typename AttributeTrack<Q>::AttributeReceiver* source) {
+    static_assert(std::is_same<typename P::Type, long double>::value,
+                  "records are merged in extended precision");
+    records.clear();
+    records.reserve(source->records.size());
+    for (const auto& from : source->records) {
+        Record to;
+        to.current.startTime = 0;
+        to.current.blockAddress = kNoBlockAddress;
+        to.current.valueSum = from.current.valueSum;
+        to.current.integral = from.current.integral;
+        to.current.squareIntegral = from.current.squareIntegral;
+        to.current.itemCount = from.current.itemCount;
+        to.current.maximum = static_cast<long double>(from.current.maximum);
+        to.current.minimum = static_cast<long double>(from.current.minimum);
+        to.weightedLeafCount = from.weightedLeafCount;
+        to.segmentLength = from.segmentLength;
+        records.push_back(to);
+    }
+}
+
+// The merged records of a compound's attribute tracks, in extended
+// precision.
+class StandardAttributeReceiver : public ExtendedAttributeTrack::AttributeReceiver {
+  public:
+    // Replaces the own records by `other`'s converted (any of the seven
+    // kinds); another kind changes nothing.
+    void set(const DataReceiver& other);
+    // Adds `other`'s records index by index over the shorter length (sums
+    // added, extremes kept); `set` when there is no record yet; another kind
+    // changes nothing.
+    void add(const DataReceiver& other);
+};
+
+// The value of a merged record for an attribute line kind (file comment).
+long double getAttributeLineValue(const ExtendedAttributeTrack::AttributeSegmentData& record,
+                                  int32_t kind);
+
+// ---------------------------------------------------------------------------
+
+template <int K>
+struct AttributeTypeOfKind;
+template <>
+struct AttributeTypeOfKind<2> {
+    typedef bool Type;
+};
+template <>
+struct AttributeTypeOfKind<5> {
+    typedef int Type;
+};
+template <>
+struct AttributeTypeOfKind<6> {
+    typedef double Type;
+};
+template <>
+struct AttributeTypeOfKind<10> {
+    typedef unsigned int Type;
+};
+template <>
+struct AttributeTypeOfKind<11> {
+    typedef long long Type;
+};
+template <>
+struct AttributeTypeOfKind<12> {
+    typedef unsigned long long Type;
+};
+template <>
+struct AttributeTypeOfKind<23> {
+    typedef long double Type;
+};
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2
+
+#endif  // ANALOG_DB_READ_ATTRIBUTEREADER_H

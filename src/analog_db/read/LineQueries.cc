@@ -1,0 +1,294 @@
+#include "analog_db/read/LineQueries.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/FileTable.h"
+#include "analog_db/read/AttributeReader.h"
+#include "analog_db/read/SocketReader.h"
+#include "utl/Exception.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Collector;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+
+// ---------------------------------------------------------------------------
+// Extractors
+
+DataExtractor::~DataExtractor() {
+    for (auto* r : socketReceivers) delete r;
+    for (auto* r : attributeReceivers) delete r;
+}
+
+void DataExtractor::addDataClient(AnalogDatabaseLineKind kind, Collector<long double>& collector) {
+    if (isAttributeLineKind(kind))
+        attributeClients.emplace_back(kind, &collector);
+    else if (isSocketLineKind(kind))
+        socketClients.emplace_back(kind, &collector);
+}
+
+DataReceiver* DataExtractor::addTreeReader(TreeReader* reader) {
+    if (reader == nullptr) return nullptr;
+    DataReceiver* receiver = reader->createReceiver();
+    if (receiver == nullptr) return nullptr;
+    if (auto* socket = dynamic_cast<SocketTrack::SocketReceiver*>(receiver))
+        socketReceivers.push_back(socket);
+    else
+        attributeReceivers.push_back(receiver);
+    return receiver;
+}
+
+void DataExtractor::reportValues() const {
+    if (!socketReceivers.empty() && !socketClients.empty()) {
+        std::vector<SocketTrack::SocketSegmentData> merged = socketReceivers[0]->records;
+        AnalogDatabase* db = socketReceivers[0]->database;
+        for (size_t i = 1; i < socketReceivers.size(); ++i) {
+            const SocketTrack::SocketReceiver* r = socketReceivers[i];
+            if (merged.empty()) {
+                merged = r->records;
+                db = r->database;
+                continue;
+            }
+            size_t n = merged.size() < r->records.size() ? merged.size() : r->records.size();
+            for (size_t j = 0; j < n; ++j) merged[j].merge(r->records[j]);
+        }
+        if (db != nullptr)
+            for (const Client& client : socketClients)
+                for (const auto& record : merged)
+                    client.second->collect(record.extractValue(client.first, *db));
+    }
+    if (!attributeReceivers.empty() && !attributeClients.empty()) {
+        StandardAttributeReceiver merged;
+        merged.set(*attributeReceivers[0]);
+        for (size_t i = 1; i < attributeReceivers.size(); ++i) merged.add(*attributeReceivers[i]);
+        for (const Client& client : attributeClients)
+            for (const auto& record : merged.records)
+                client.second->collect(getAttributeLineValue(record, client.first));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lines readers
+
+bool LinesReader::Task::segmentDone() {
+    uint64_t length = getSegmentLength();
+    for (DataReceiver* r : receivers) r->segmentDone(reader, length);
+    return true;
+}
+
+void LinesReader::Task::discardResults() {
+    for (DataReceiver* r : receivers) r->clearRecords();
+}
+
+LinesReader::LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
+                         int32_t segmentCount, uint64_t tailLength)
+    : dispatcher(dispatcher),
+      startTime(startTime),
+      endTime(endTime),
+      segmentCount(segmentCount < 1 ? 1 : segmentCount),
+      tailLength(tailLength) {}
+
+LinesReader::~LinesReader() {
+    for (auto& entry : extractors) delete entry.second;
+    extractors.clear();
+    for (auto& entry : tasks) delete entry.second;
+    tasks.clear();
+    ReadDispatcher::freeReadDispatcher(dispatcher);
+}
+
+namespace {
+
+bool isDirection(const String& leaf) {
+    if (leaf.isNull()) return false;
+    const char* t = leaf.c_str();
+    return std::strcmp(t, "READ") == 0 || std::strcmp(t, "WRITE") == 0 ||
+           std::strcmp(t, "BOTH") == 0;
+}
+
+TclObject oneElementList(const TclObject& element) {
+    TclObject list("");
+    list << element;
+    return list;
+}
+
+// The compound's text and its elements, each resolved through links.
+LineTracks tracksOfCompound(const TreeHeaderTable* table, AnalogDatabase* database,
+                            const TclObject& compound) {
+    LineTracks result;
+    int count = compound.getElementCount();
+    if (count <= 0) return result;
+    result.key = String(compound.getString());
+    result.tracks.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        String element(compound.getElement(i).getString());
+        result.tracks.push_back(table != nullptr ? table->resolveDescriptorString(element, database)
+                                                 : element);
+    }
+    return result;
+}
+
+}  // namespace
+
+LineTracks findLineTracks(AnalogDatabase& database, const String& descriptor,
+                          AnalogDatabaseLineKind kind) {
+    const char* text = descriptor.isNull() ? "" : descriptor.c_str();
+    const char* power = std::strstr(text, "_power:");
+    String target = power != nullptr ? String(power + std::strlen("_power:")) : String(text);
+    const TreeHeaderTable* table = database.getTreeHeaderTable();
+    if (table == nullptr) {
+        LineTracks none;
+        none.target = target;
+        return none;
+    }
+    AnalogDatabase* db = &database;
+    auto resolve = [&](const String& d) { return table->resolveDescriptorString(d, db); };
+    TclObject compound;
+    if (*text == '\0') {
+        compound = table->getAllDescendantLeaves_impl(resolve(String("")), db);
+    } else if (power != nullptr) {
+        std::string name(text, size_t(power - text));
+        name += "_power";
+        compound = table->getFirstLevelPowerAttributesByName_impl(resolve(target),
+                                                                  String(name.c_str()), db);
+    } else if (isAttributeLineKind(kind)) {
+        TclObject d(descriptor);
+        if (database.isInstanceDescriptor(d)) {
+            compound = table->getFirstLevelPowerAttributesByName_impl(resolve(descriptor),
+                                                                      "overall_power", db);
+        } else {
+            String leaf = DescriptorDetails::getDescriptorLeaf(d);
+            if (isDirection(leaf))
+                compound = oneElementList(d);
+            else if (AnalogDatabase::isHitMissAttributeTrack(descriptor))
+                compound = oneElementList(DescriptorDetails::getBothDescriptor(d));
+            else
+                compound = table->getAllDescendantLeaves_impl(resolve(descriptor), db);
+        }
+    } else if (isSocketLineKind(kind)) {
+        TclObject d(descriptor);
+        String leaf = DescriptorDetails::getDescriptorLeaf(d);
+        // A socket-pair track ("{... BOTH @}") is a direction track itself.
+        if (isDirection(leaf) ||
+            (DescriptorDetails::isSocketPairDescriptor(descriptor) &&
+             database.getTrackKind(descriptor) == TreeDescription::kSocketTree))
+            compound = oneElementList(d);
+        else
+            compound = oneElementList(DescriptorDetails::getBothDescriptor(d));
+    } else {
+        compound = table->getAllDescendantLeaves_impl(resolve(descriptor), db);
+    }
+    LineTracks result = tracksOfCompound(table, db, compound);
+    result.target = target;
+    return result;
+}
+
+void LinesReader::addRequest(const String& descriptor, AnalogDatabaseLineKind kind,
+                             Collector<long double>& collector) {
+    if (dispatcher == nullptr) return;
+    addLineTracks(findLineTracks(*dispatcher->database, descriptor, kind), kind, collector);
+}
+
+void LinesReader::addPowerDataRequest(const String& descriptor, const String& name,
+                                      AnalogDatabaseLineKind kind,
+                                      Collector<long double>& collector) {
+    if (dispatcher == nullptr) return;
+    AnalogDatabase* db = dispatcher->database;
+    const TreeHeaderTable* table = db->getTreeHeaderTable();
+    if (table == nullptr) return;
+    addCompoundRequest(table->getFirstLevelPowerAttributesByName_impl(
+                           table->resolveDescriptorString(descriptor, db), name, db),
+                       kind, collector);
+}
+
+void LinesReader::addCompoundRequest(const TclObject& compound, AnalogDatabaseLineKind kind,
+                                     Collector<long double>& collector) {
+    if (dispatcher == nullptr) return;
+    AnalogDatabase* db = dispatcher->database;
+    addLineTracks(tracksOfCompound(db->getTreeHeaderTable(), db, compound), kind, collector);
+}
+
+void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind kind,
+                                Collector<long double>& collector) {
+    if (dispatcher == nullptr || line.tracks.empty()) return;
+    DataExtractor*& extractor = extractors[line.key];
+    if (extractor == nullptr) {
+        extractor = new DataExtractor();
+        for (const String& d : line.tracks) {
+            TreeReader* reader = dispatcher->getReaderOfTrack(d);
+            if (reader == nullptr) continue;
+            DataReceiver* receiver = extractor->addTreeReader(reader);
+            if (receiver == nullptr) continue;
+            auto found = tasks.find(d);
+            if (found != tasks.end()) {
+                found->second->receivers.push_back(receiver);
+            } else {
+                std::unique_ptr<Task> task(
+                    new Task(reader, startTime, endTime, uint32_t(segmentCount), tailLength));
+                task->receivers.push_back(receiver);
+                tasks[d] = task.release();
+            }
+        }
+    }
+    extractor->addDataClient(kind, collector);
+}
+
+void LinesReader::computeValues() {
+    if (dispatcher == nullptr || tasks.empty()) return;
+    _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
+    uint32_t n = uint32_t(tasks.size());
+    uint32_t limit = dispatcher->getThreadLimit();
+    pool.setNumActiveThreads(n < limit ? n : limit);
+
+    // Everything handed to the pool is made first, so that nothing is
+    // queued unless the markers that end the wait are queued too.
+    std::vector<std::pair<TreeReader*, Task*>> work;
+    work.reserve(tasks.size());
+    for (auto& entry : tasks) work.emplace_back(entry.second->reader, entry.second);
+    std::vector<std::unique_ptr<TreeReader::Action>> actions;
+    std::vector<std::unique_ptr<NullSegmenter>> markers;
+    std::vector<TreeReader*> cached;
+    for (auto& entry : dispatcher->readers) cached.push_back(entry.second);
+    actions.reserve(work.size() + cached.size());
+    markers.reserve(cached.size());
+    for (auto& w : work) actions.emplace_back(new TreeReader::Action(w.first));
+    for (TreeReader* reader : cached) {
+        actions.emplace_back(new TreeReader::Action(reader));
+        markers.emplace_back(new NullSegmenter());
+    }
+    (void)dispatcher->takeWalkError();
+
+    size_t a = 0;
+    for (auto& w : work) {
+        w.first->pushPending(w.second);
+        pool.addAction(actions[a++].release());
+    }
+    tasks.clear();
+    if (!cached.empty()) {
+        dispatcher->flushMutex.set(uint32_t(cached.size()));
+        for (size_t i = 0; i < cached.size(); ++i) {
+            cached[i]->pushPending(markers[i].release());
+            pool.addAction(actions[a++].release());
+        }
+        dispatcher->flushMutex.wait();
+    }
+
+    std::string error = dispatcher->takeWalkError();
+    if (!error.empty()) {
+        _jyx_telva_utl::StringBuffer text(80);
+        text << "\"" << dispatcher->database->getFileName() << "\": " << error.c_str();
+        Exception::throwException(String(text.makeString()));
+    }
+    for (auto& entry : extractors) entry.second->reportValues();
+}
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2

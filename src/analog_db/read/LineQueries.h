@@ -1,0 +1,224 @@
+// Line queries: the values of plotted lines, one per time segment, read
+// from track trees on the database's reader pool.
+//
+// A LinesReader collects the requests of one computation (one database, one
+// time range [startTime, endTime), one number of equal segments, the last
+// one cut by tailLength ticks), turns each request into a compound of track
+// descriptors, groups the compounds' tracks so that every track is walked
+// once, hands one walk per track to the track's reader
+// (analog_db/Dispatchers.h: TreeReader) on the reader pool, waits until every
+// reader has finished, and reports one value per segment to each requester's
+// collector.
+//
+//   LinesReader lines(ReadDispatcher::createReadDispatcher(file), from, to + 1, 2000, 0);
+//   lines.addRequest("{top cpu} {isock}", LineDataThroughput, out);
+//   lines.computeValues();        // blocks; out receives up to 2000 values
+//
+// The tracks of a line. One function, findLineTracks, turns a line's
+// descriptor and kind into its compound (a Tcl list of track descriptors)
+// and resolves each element through links, once; the query facade, the
+// query tool and addRequest all use it. An empty descriptor is every track
+// of the database; "<name>_power:<instance>" is the first attribute named
+// "<name>_power" at or below the instance; for an attribute line kind, an
+// instance asks its "overall_power" attribute, a direction track ("READ",
+// "WRITE", "BOTH" last) itself, a hit/miss track its "BOTH" track, anything
+// else every track below it; for a socket line kind, a direction track or a
+// socket-pair track itself, anything else its "BOTH" track; other kinds
+// every track below the descriptor. A compound asked again shares its walks
+// and receivers.
+//
+// Values: each track's walk gives one record per segment to each receiver
+// of its task (analog_db/read/AttributeReader.h, analog_db/read/SocketReader.h); a
+// compound's records are merged index by index, the first non-empty
+// receiver setting the number of values, and each record gives one value
+// per client by line kind. A track without tree, damaged or empty gives no
+// records; a compound whose tracks give none reports nothing.
+//
+// Threads: requests, computeValues and reporting run on the calling (main)
+// thread; walks run on the pool. computeValues waits for a marker walked
+// after every task on every reader, so every record is in place before it is
+// read. A walk that throws is reported by computeValues after the wait.
+#ifndef ANALOG_DB_READ_LINEQUERIES_H
+#define ANALOG_DB_READ_LINEQUERIES_H
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "analog_db/Dispatchers.h"
+#include "analog_db/format/BlockLayout.h"
+#include "analog_db/read/Segmenter.h"
+#include "tcl/TclObject.h"
+#include "utl/Collector.h"
+#include "utl/HashMap.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+class AnalogDatabase;
+
+// What a plotted line asks of a track per segment.
+enum AnalogDatabaseLineKind : int32_t {
+    LineNone = 0,
+    LinePowerAverage = 1,                // time-weighted average, not below 0
+    LinePowerDeviation = 2,              // time-weighted standard deviation
+    LinePowerMaximum = 3,                // maximum, not below 0
+    LineSampleAverage = 4,               // sample sum / time-weighted sample count
+    LineReserved5 = 5,                   // 0
+    LineAttributeAverage = 6,            // time-weighted average
+    LineAttributeDeviation = 7,          // as 2
+    LineAttributeMaximum = 8,            // maximum
+    LineTransactionCount = 9,            // transactions
+    LineDataThroughput = 10,             // data per microsecond
+    LineTransactionThroughput = 11,      // transactions per microsecond
+    LineLatency = 12,                    // average duration in nanoseconds
+    LineLatencyPerData = 13,             // nanoseconds per unit of data
+    LineUtilization = 14,                // busy time in percent
+    LineActiveDataThroughput = 15,       // data per microsecond of transaction time
+    LineMaximumLatency = 16,             // longest duration in nanoseconds
+    LinePeakDataThroughput = 17,         // peak data rate per microsecond
+    LinePeakTransactionThroughput = 18,  // peak transaction rate per microsecond
+    LineRatioPercent = 19,               // sample mean times 100
+    LineReserved20 = 20,                 // 0
+    LineAttributeMinimum = 21,           // minimum
+    LineReserved22 = 22,                 // 0
+};
+
+// Kinds 1 to 8 and 19 to 22.
+inline bool isAttributeLineKind(int32_t kind) {
+    return kind >= 0 && kind <= 22 && ((0x7801feu >> kind) & 1u) != 0;
+}
+// Kinds 9 to 18.
+inline bool isSocketLineKind(int32_t kind) {
+    return kind >= 0 && kind <= 22 && ((0x7fe00u >> kind) & 1u) != 0;
+}
+
+// The recorder of one track's per-segment records for one task.
+class DataReceiver {
+  public:
+    // Appends the record of the segment just walked by `reader` (the
+    // reader that made this receiver), `segmentLength` ticks long. On the
+    // walking thread.
+    virtual void segmentDone(TreeReader* reader, uint64_t segmentLength) = 0;
+    // The value kind of the records' track (23 for merged attribute
+    // records).
+    virtual int32_t getValueKind() const = 0;
+    virtual ~DataReceiver() {}
+    // Forgets every record (a walk that failed or found its tree damaged).
+    virtual void clearRecords() = 0;
+};
+
+// One compound request of a LinesReader: its clients and the receivers of
+// its tracks, which it owns.
+class DataExtractor {
+  public:
+    typedef std::pair<AnalogDatabaseLineKind, _jyx_telva_utl::Collector<long double>*> Client;
+
+    DataExtractor() {}
+    // Deletes every receiver, the socket ones first.
+    ~DataExtractor();
+    DataExtractor(const DataExtractor&) = delete;
+    DataExtractor& operator=(const DataExtractor&) = delete;
+
+    // Registers a client: socket kinds and attribute kinds in their lists,
+    // other kinds dropped.
+    void addDataClient(AnalogDatabaseLineKind kind,
+                       _jyx_telva_utl::Collector<long double>& collector);
+    // A new receiver of `reader`'s records, kept here; null for a null
+    // reader or when it makes none.
+    DataReceiver* addTreeReader(TreeReader* reader);
+    // Merges the receivers' records and gives each client one value per
+    // merged record (file comment). After the computation's wait.
+    void reportValues() const;
+
+    std::vector<Client> socketClients;
+    std::vector<Client> attributeClients;
+    std::vector<SocketTrack::SocketReceiver*> socketReceivers;
+    std::vector<DataReceiver*> attributeReceivers;
+};
+
+// The tracks one line reads (file comment).
+struct LineTracks {
+    // The descriptor the tracks are found from: the line's, or for
+    // "<name>_power:<instance>" the instance (as given, not resolved).
+    _jyx_telva_utl::String target;
+    // The compound's text: lines with the same compound share their walks.
+    _jyx_telva_utl::String key;
+    // The compound's track descriptors in its order, each resolved through
+    // links; empty when the database has no table or the line no track.
+    std::vector<_jyx_telva_utl::String> tracks;
+};
+
+// The tracks of a line of `descriptor` for `kind` in `database` (main
+// thread: descriptors are Tcl lists).
+LineTracks findLineTracks(AnalogDatabase& database, const _jyx_telva_utl::String& descriptor,
+                          AnalogDatabaseLineKind kind);
+
+class LinesReader {
+  public:
+    // The walk of one track over the computation's segments, feeding every
+    // receiver of the track at each segment's end. Owned by the LinesReader
+    // until computeValues hands it to its reader, which deletes it after
+    // the walk.
+    class Task : public GenericSegmenter {
+      public:
+        Task(TreeReader* reader, uint64_t startTime, uint64_t endTime, uint32_t segmentCount,
+             uint64_t tailLength)
+            : GenericSegmenter(startTime, endTime, segmentCount, tailLength), reader(reader) {}
+        // Each receiver records the segment (length getSegmentLength); true.
+        bool segmentDone() override;
+        // Clears every receiver's records.
+        void discardResults();
+
+        TreeReader* reader;
+        std::vector<DataReceiver*> receivers;
+    };
+
+    // A computation over [startTime, endTime) in `segmentCount` segments
+    // (at least 1), the last one `tailLength` ticks shorter. Holds the
+    // dispatcher's database hold until destroyed; a null dispatcher (no
+    // database) makes every request and the computation do nothing.
+    LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
+                int32_t segmentCount, uint64_t tailLength);
+    // Deletes the extractors and the tasks not handed over, then releases
+    // the dispatcher (ReadDispatcher::freeReadDispatcher).
+    ~LinesReader();
+    LinesReader(const LinesReader&) = delete;
+    LinesReader& operator=(const LinesReader&) = delete;
+
+    // One line: the tracks of `descriptor` for `kind` (findLineTracks),
+    // whose values go to `collector` (which must outlive computeValues).
+    void addRequest(const _jyx_telva_utl::String& descriptor, AnalogDatabaseLineKind kind,
+                    _jyx_telva_utl::Collector<long double>& collector);
+    // One line whose tracks were found already (of this reader's database).
+    void addLineTracks(const LineTracks& line, AnalogDatabaseLineKind kind,
+                       _jyx_telva_utl::Collector<long double>& collector);
+    // The line of the first attribute named `name` at or below `descriptor`.
+    void addPowerDataRequest(const _jyx_telva_utl::String& descriptor,
+                             const _jyx_telva_utl::String& name, AnalogDatabaseLineKind kind,
+                             _jyx_telva_utl::Collector<long double>& collector);
+    // The line of an explicit compound (a Tcl list of track descriptors,
+    // each resolved through links); an empty compound registers nothing.
+    void addCompoundRequest(const _jyx_telva_tcl::utl::TclObject& compound,
+                            AnalogDatabaseLineKind kind,
+                            _jyx_telva_utl::Collector<long double>& collector);
+    // Walks every track of the requests on the pool (as many threads as
+    // tracks, at most the dispatcher's limit), waits for all of them and
+    // reports the values. Once, after the requests. Throws an Exception
+    // naming the database when a walk failed (nothing is reported then).
+    void computeValues();
+
+    ReadDispatcher* dispatcher;
+    uint64_t startTime;
+    uint64_t endTime;
+    int32_t segmentCount;
+    uint64_t tailLength;
+    _jyx_telva_utl::StringHashMap<DataExtractor*> extractors;
+    _jyx_telva_utl::StringHashMap<Task*> tasks;
+};
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2
+
+#endif  // ANALOG_DB_READ_LINEQUERIES_H

@@ -1,0 +1,58 @@
+#include "analog_db/read/Segmenter.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+uint64_t truncateToTicks(long double x) {
+    if (!(x > 0)) return 0;
+    if (x >= 18446744073709551616.0L) return UINT64_MAX;
+    return uint64_t(x);
+}
+
+GenericSegmenter::GenericSegmenter(uint64_t start, uint64_t end, uint32_t count,
+                                   uint64_t lastSegmentCut)
+    : origin(start),
+      position(0),
+      step(0),
+      remaining(count),
+      active(start < end && count != 0),
+      end(end),
+      lastSegmentCut(lastSegmentCut) {
+    if (!active) return;
+    long double n = static_cast<long double>(count);
+    step = (static_cast<long double>(end - start) + 1.0L / (n + 1.0L)) / n;
+    if (getSegmentLength() == 0) (void)procede();
+}
+
+uint64_t GenericSegmenter::getSegmentTime() const { return origin + truncateToTicks(position); }
+
+uint64_t GenericSegmenter::getSegmentLength() const {
+    // Positions are relative to the range's start, so that the fractions of
+    // the steps keep their precision however late the range lies.
+    uint64_t s = truncateToTicks(position);
+    uint64_t span = end - origin;
+    if (remaining == 1) {
+        // The last segment ends at the range's end less the cut, exactly.
+        uint64_t rest = span > s ? span - s : 0;
+        if (rest == 0) return 0;
+        uint64_t cut = lastSegmentCut < rest ? lastSegmentCut : rest - 1;
+        return rest - cut;
+    }
+    uint64_t e = truncateToTicks(position + step);
+    if (e > span) e = span;
+    return e > s ? e - s : 0;
+}
+
+bool GenericSegmenter::procede() {
+    for (;;) {
+        position += step;
+        if (!active || --remaining == 0) {
+            active = false;
+            return false;
+        }
+        if (getSegmentLength() != 0) return true;
+    }
+}
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,114 @@
+// The division of a time range into segments, as tree walks consume it.
+//
+// A Segmenter hands out one segment at a time: while `hasSegment`, the
+// current segment starts at `getSegmentTime` and lasts `getSegmentLength`
+// ticks; `segmentDone` is called once the segment's results are delivered
+// and `procede` moves on. A walk (analog_db/read/TreeWalker.h) relies on the
+// segments of one segmenter following each other without gap or overlap.
+//
+// GenericSegmenter splits [start, end) into `count` equal segments in
+// extended precision (the x87 80-bit long double, 64-bit mantissa): with
+// step = ((end - start) + 1 / (count + 1)) / count, segment i covers the
+// ticks from start + trunc(i * step) up to start + trunc((i + 1) * step),
+// the position (kept relative to start, so that late ranges keep the steps'
+// fractions) growing by one addition of `step` per segment. The extra
+// 1 / (count + 1) keeps the accumulated position below end + 1. The last
+// segment ends exactly at end less the last-segment cut, whatever the
+// rounding of the position; a cut at least as large as the last segment is
+// clamped so that the last segment keeps one tick. Segments shorter than one
+// tick are skipped, so a range of fewer ticks than segments yields fewer
+// segments, whose identifiers (the count of segments still to come, the
+// last one 1) then skip.
+//
+//   GenericSegmenter s(0, 100, 4, 0);   // (0,25,4) (25,25,3) (50,25,2) (75,25,1)
+//   GenericSegmenter t(0, 2, 4, 0);     // (0,1,3) (1,1,1)
+//
+// NullSegmenter has no segment at all; the reader pool uses it as a marker
+// (analog_db/read/LineQueries.h).
+#ifndef ANALOG_DB_READ_SEGMENTER_H
+#define ANALOG_DB_READ_SEGMENTER_H
+
+#include <cstdint>
+
+#include "analog_db/format/Details.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+class Segmenter : public Details {
+  public:
+    Segmenter() : nextPending(nullptr) {}
+    Segmenter(const Segmenter&) = delete;
+    Segmenter& operator=(const Segmenter&) = delete;
+
+    // Whether there is a current segment.
+    virtual bool hasSegment() const = 0;
+    // The first tick of the current segment.
+    virtual uint64_t getSegmentTime() const = 0;
+    // The number of ticks of the current segment.
+    virtual uint64_t getSegmentLength() const = 0;
+    // The identifier of the current segment.
+    virtual int getSegmentID() const = 0;
+    // Moves to the next segment; false (and no current segment) when there
+    // is none.
+    virtual bool procede() = 0;
+    // Called when the current segment's results are complete; false ends
+    // the walk. The base answers true.
+    virtual bool segmentDone() { return true; }
+    virtual ~Segmenter() {}
+
+    // The link of a track reader's stack of segmenters waiting to be walked
+    // (analog_db/read/LineQueries.h); not used by the segmenter itself.
+    Segmenter* nextPending;
+};
+
+// Equal segments of a time range (file comment).
+class GenericSegmenter : public Segmenter {
+  public:
+    // The segments of [start, end) (unsigned ticks), `count` of them, the
+    // last one `lastSegmentCut` ticks shorter. No segment when start is not
+    // below end or count is 0. Rests on the first segment that is not
+    // empty.
+    GenericSegmenter(uint64_t start, uint64_t end, uint32_t count, uint64_t lastSegmentCut);
+
+    bool hasSegment() const override { return active; }
+    // The position truncated to a whole tick.
+    uint64_t getSegmentTime() const override;
+    // trunc(position + step) - trunc(position); for the last segment the
+    // range's end less the (clamped) cut, minus trunc(position).
+    uint64_t getSegmentLength() const override;
+    // The number of segments left, this one included: count for the first,
+    // 1 for the last.
+    int getSegmentID() const override { return int(remaining); }
+    // Advances by one step, skipping empty segments; false after the last.
+    bool procede() override;
+
+  protected:
+    // The range's start; `position` is taken from it.
+    uint64_t origin;
+    long double position;
+    long double step;
+    uint32_t remaining;
+    bool active;
+    uint64_t end;
+    uint64_t lastSegmentCut;
+};
+
+// A segmenter without segments.
+class NullSegmenter : public Segmenter {
+  public:
+    bool hasSegment() const override { return false; }
+    uint64_t getSegmentTime() const override { return 0; }
+    uint64_t getSegmentLength() const override { return 0; }
+    int getSegmentID() const override { return 0; }
+    bool procede() override { return false; }
+};
+
+// A non-negative extended value truncated to whole ticks: 0 below 0 (and
+// for NaN), the largest tick at or beyond 2^64.
+uint64_t truncateToTicks(long double x);
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2
+
+#endif  // ANALOG_DB_READ_SEGMENTER_H

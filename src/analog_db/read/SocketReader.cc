@@ -1,0 +1,241 @@
+#include "analog_db/read/SocketReader.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+typedef SocketTrack::SocketInternalDataItem SocketItem;
+typedef SocketTrack::SocketBlockData SocketNodes;
+
+// ---------------------------------------------------------------------------
+// Walker hooks
+
+SocketItem SocketTrack::SocketTreeWalker::makeEmptyItem() {
+    SocketItem item;
+    item.startTime = 0;
+    item.blockAddress = kNoBlockAddress;
+    return item;
+}
+
+void SocketTrack::SocketTreeWalker::resetAccumulators() {
+    uint64_t lastEnd = current.lastEndTime;
+    current = makeEmptyItem();
+    current.lastEndTime = lastEnd;
+    leafSum = 0;
+}
+
+void SocketTrack::SocketTreeWalker::takeExtremes(const Item& s) {
+    if (s.maximumDuration > current.maximumDuration) current.maximumDuration = s.maximumDuration;
+    if (s.maximumCount > current.maximumCount) current.maximumCount = s.maximumCount;
+    if (s.maximumByteRate > current.maximumByteRate) current.maximumByteRate = s.maximumByteRate;
+    if (s.maximumItemRate > current.maximumItemRate) current.maximumItemRate = s.maximumItemRate;
+}
+
+bool SocketTrack::SocketTreeWalker::onStart(const FlavorRef<Tree>& tree) {
+    current.lastEndTime = 0;
+    resetAccumulators();
+    Item whole = makeEmptyItem();
+    if (!readTreeSummary(tree, SocketPrimaryData::kSize, SocketInternalPrimaryData::kSize, whole))
+        return false;
+    // The whole tree's summary as the readers' header has it.
+    whole.startTime = 0;
+    whole.blockAddress = kNoBlockAddress;
+    whole.lastEndTime = 0;
+    summaries.reset(whole);
+    return Counter::onStart(tree);
+}
+
+void SocketTrack::SocketTreeWalker::beforePushNode(const FlavorRef<Node>& node, uint64_t length,
+                                                   bool isLeft) {
+    auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
+        Item child = makeEmptyItem();
+        long double duration = SocketNodes::getDurationSum(b, k);
+        long double data = SocketNodes::getByteSum(b, k);
+        long double count = SocketNodes::getItemCount(b, k);
+        long double busy = SocketNodes::getBusySum(b, k);
+        if (isLeft) {
+            child.durationSum = duration;
+            child.byteSum = data;
+            child.itemCount = count;
+            child.busySum = busy;
+        } else {
+            child.durationSum = up.durationSum - duration;
+            child.byteSum = up.byteSum - data;
+            child.itemCount = up.itemCount - count;
+            child.busySum = up.busySum - busy;
+        }
+        child.maximumDuration = SocketNodes::isMaximumDurationFromLeft(b, k) == isLeft
+                                    ? up.maximumDuration
+                                    : SocketNodes::getMaximumDuration(b, k);
+        child.maximumByteRate = SocketNodes::isMaximumByteRateFromLeft(b, k) == isLeft
+                                    ? up.maximumByteRate
+                                    : SocketNodes::getMaximumByteRate(b, k);
+        child.maximumItemRate = SocketNodes::isMaximumItemRateFromLeft(b, k) == isLeft
+                                    ? up.maximumItemRate
+                                    : SocketNodes::getMaximumItemRate(b, k);
+        child.maximumCount = SocketNodes::isMaximumCountFromLeft(b, k) == isLeft
+                                 ? up.maximumCount
+                                 : SocketNodes::getMaximumCount(b, k);
+        return child;
+    };
+    if (!pushChildSummary(summaries, SocketNodes::kSize, split)) return;
+    Counter::beforePushNode(node, length, isLeft);
+}
+
+void SocketTrack::SocketTreeWalker::afterPopNode(const FlavorRef<Node>& node, uint64_t length,
+                                                 bool isLeft) {
+    if (getCurrentNodeData() != nullptr) summaries.pop();
+    Counter::afterPopNode(node, length, isLeft);
+}
+
+void SocketTrack::SocketTreeWalker::beforePushItem(const unsigned char* block, unsigned j,
+                                                   uint64_t length) {
+    Item item = SocketPrimaryData::readSlot(block, j);
+    summaries.push(item);
+    Counter::beforePushItem(block, j, length);
+}
+
+void SocketTrack::SocketTreeWalker::afterPopItem() {
+    summaries.pop();
+    Counter::afterPopItem();
+}
+
+bool SocketTrack::SocketTreeWalker::onConsumeItems(const unsigned char* block, unsigned first,
+                                                   unsigned last, const uint64_t* lengths) {
+    for (unsigned j = first; j < last; ++j) {
+        Item s = SocketPrimaryData::readSlot(block, j);
+        current.durationSum += s.durationSum;
+        current.byteSum += s.byteSum;
+        current.itemCount += s.itemCount;
+        current.busySum += s.busySum;
+        takeExtremes(s);
+    }
+    return Counter::onConsumeItems(block, first, last, lengths);
+}
+
+bool SocketTrack::SocketTreeWalker::onConsumeCurrentNode() {
+    const Item& s = summaries.top();
+    current.durationSum += s.durationSum;
+    current.byteSum += s.byteSum;
+    current.itemCount += s.itemCount;
+    current.busySum += s.busySum;
+    takeExtremes(s);
+    return Counter::onConsumeCurrentNode();
+}
+
+bool SocketTrack::SocketTreeWalker::onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) {
+    const Item& s = summaries.top();
+    const NodeData* item = getCurrentNodeData();
+    uint64_t span = item != nullptr ? item->length : 0;
+    long double duration = s.durationSum;
+    long double start = static_cast<long double>(offset);
+    long double covered = static_cast<long double>(length);
+    if (offset == 0 && covered > duration) return onConsumeCurrentNode();
+    // The part of the call's duration this part of its item covers; the part
+    // that reaches the item's end takes the rest of the call.
+    if (offset + length >= span || duration - start < covered) covered = duration - start;
+    if (covered > 0 && duration > 0) {
+        long double part = covered / duration;
+        current.durationSum += s.durationSum * part;
+        current.byteSum += s.byteSum * part;
+        current.busySum += s.busySum * part;
+        current.itemCount += s.itemCount * part;
+        takeExtremes(s);
+    }
+    return Counter::onPartialConsumeCurrentNode(offset, length);
+}
+
+bool SocketTrack::SocketTreeWalker::onSegmentDone() {
+    if (!Counter::onSegmentDone()) return false;
+    resetAccumulators();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reader and receiver
+
+DataReceiver* SocketTrack::SocketReader::createReceiver() const {
+    return new SocketReceiver(&database);
+}
+
+void SocketTrack::SocketReceiver::segmentDone(TreeReader* reader, uint64_t segmentLength) {
+    const SocketTreeWalker& walker = static_cast<SocketReader*>(reader)->getWalkerState();
+    SocketSegmentData record;
+    record.current = walker.current;
+    record.leafCount = walker.leafSum;
+    record.segmentLength = segmentLength;
+    records.push_back(record);
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+void SocketTrack::SocketSegmentData::merge(const SocketSegmentData& other) {
+    const SocketItem& b = other.current;
+    leafCount += other.leafCount;
+    current.durationSum += b.durationSum;
+    current.byteSum += b.byteSum;
+    current.itemCount += b.itemCount;
+    current.busySum += b.busySum;
+    if (b.maximumDuration > current.maximumDuration) current.maximumDuration = b.maximumDuration;
+    if (b.maximumCount > current.maximumCount) current.maximumCount = b.maximumCount;
+    if (b.maximumByteRate > current.maximumByteRate) current.maximumByteRate = b.maximumByteRate;
+    if (b.maximumItemRate > current.maximumItemRate) current.maximumItemRate = b.maximumItemRate;
+}
+
+long double SocketTrack::SocketSegmentData::extractValue(AnalogDatabaseLineKind kind,
+                                                         AnalogDatabase& database) const {
+    const long double L = static_cast<long double>(segmentLength);
+    const long double n = current.itemCount;
+    const long double D = current.durationSum;
+    const long double data = current.byteSum;
+    auto throughput = [&](long double amount) -> long double {
+        if (segmentLength == 0) return 0;
+        if (n > 1 || std::isnan(n))
+            return Details::getNicePositiveNumber(amount / database.convertTimeToUS(L));
+        if (D == 0) return 0;
+        return Details::getNicePositiveNumber(amount / database.convertTimeToUS(D));
+    };
+    switch (kind) {
+        case LineTransactionCount:
+            return Details::getNicePositiveNumber(n);
+        case LineDataThroughput:
+            return throughput(data);
+        case LineTransactionThroughput:
+            return throughput(n);
+        case LineLatency:
+            if (n == 0) return 0;
+            return Details::getNicePositiveNumber(database.convertTimeToNS(D) / n);
+        case LineLatencyPerData:
+            if (data == 0) return 0;
+            return Details::getNicePositiveNumber(database.convertTimeToNS(D) / data);
+        case LineUtilization:
+            if (segmentLength == 0) return 0;
+            return Details::getNicePositiveNumber(current.busySum / L * 100);
+        case LineActiveDataThroughput:
+            if (D == 0) return 0;
+            return Details::getNicePositiveNumber(data / database.convertTimeToUS(D));
+        case LineMaximumLatency: {
+            long double v = static_cast<long double>(current.maximumDuration);
+            long double r = database.getTimeResolution();
+            if (r != 0) v = v * (r / 1e6L);
+            return v >= 0 ? v : 0;
+        }
+        case LinePeakDataThroughput:
+            if (current.maximumByteRate != 0)
+                return Details::getNicePositiveNumber(
+                    database.convertThroughputPerTimeToThroughputPerUS(current.maximumByteRate));
+            if (D != 0) return 0;
+            return throughput(data);
+        case LinePeakTransactionThroughput:
+            if (current.maximumItemRate != 0)
+                return Details::getNicePositiveNumber(
+                    database.convertThroughputPerTimeToThroughputPerUS(current.maximumItemRate));
+            if (D != 0) return 0;
+            return throughput(n);
+        default:
+            return 0;
+    }
+}
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,521 @@
+#include "analog_db/read/TreeWalker.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/format/BlockInflator.h"
+#include "utl/FixedWidth.h"
+
+namespace _jyx_telva_v2 {
+namespace analog_db {
+
+using _jyx_telva_flavor::makeFlavor;
+using _jyx_telva_utl::ByteBlock;
+using _jyx_telva_utl::String;
+
+// ---------------------------------------------------------------------------
+// The walker's blocks
+
+// The blocks of one database that a walker keeps: inflated internal blocks
+// keyed by (address, kind) and decompressed stored leaf blocks keyed by
+// address, both read by the walker.
+class TreeWalker::BlockMemory final : public BlockSource {
+  public:
+    typedef _jyx_telva_utl::Cache<uint64_t, ByteBlock> StoredBlocks;
+
+    // Inflates a stored block read by the walker, as the database's block
+    // creator does.
+    class InflatedBlockCreator : public AnalogDatabase::BlockCache::DataCreator {
+      public:
+        InflatedBlockCreator(AnalogDatabase* database, TreeWalker* walker)
+            : database(database), walker(walker) {}
+        ByteBlock createData(const AnalogDatabase::BlockKey& key) override {
+            const _jyx_telva_flavor::FlavorRegistry* registry = database->getRegistry();
+            if (key.address == 0 || registry == nullptr) return ByteBlock();
+            const unsigned char* bytes;
+            uint32_t length;
+            if (!walker->readRecord(key.address, bytes, length) || length == 0) return ByteBlock();
+            return BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length);
+        }
+
+      private:
+        AnalogDatabase* database;
+        TreeWalker* walker;
+    };
+
+    // Decompresses a stored block through the walker.
+    class StoredBlockCreator : public StoredBlocks::DataCreator {
+      public:
+        explicit StoredBlockCreator(TreeWalker* walker) : walker(walker) {}
+        ByteBlock createData(const uint64_t& address) override {
+            uint32_t size = walker->readStoredBlock(address);
+            if (size == 0) return ByteBlock();
+            return ByteBlock(walker->leafBuffer.data(), size);
+        }
+
+      private:
+        TreeWalker* walker;
+    };
+
+    BlockMemory(AnalogDatabase* database, TreeWalker* walker)
+        : database(database),
+          inflated(kBlockMemory, nullptr),
+          stored(kBlockMemory, nullptr),
+          inflatedCreator(database, walker),
+          storedCreator(walker) {}
+
+    ByteBlock getInflatedBlock(uint64_t address, SpiceIndex s) override {
+        if (address == 0) return ByteBlock();
+        return inflated.get(AnalogDatabase::BlockKey{address, s}, inflatedCreator);
+    }
+    // The decompressed stored block at `address`; null when it cannot be
+    // read.
+    ByteBlock getStoredBlock(uint64_t address) { return stored.get(address, storedCreator); }
+
+    AnalogDatabase* const database;
+
+  private:
+    AnalogDatabase::BlockCache inflated;
+    StoredBlocks stored;
+    InflatedBlockCreator inflatedCreator;
+    StoredBlockCreator storedCreator;
+};
+
+// ---------------------------------------------------------------------------
+// Frames
+
+TreeWalker::NodeData::NodeData(TreeWalker& walker, const FlavorRef<Node>& node, uint64_t length,
+                               bool leftOrRoot)
+    : node(node),
+      length(length),
+      leftOrRoot(leftOrRoot),
+      walker(&walker),
+      previous(walker.currentNodeData) {
+    walker.currentNodeData = this;
+}
+
+TreeWalker::NodeData::~NodeData() {
+    walker->currentNodeData = previous;
+    if (item)
+        walker->afterPopItem();
+    else if (node)
+        walker->afterPopNode(node, length, leftOrRoot);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks of the base
+
+TreeWalker::TreeWalker()
+    : segmenter(nullptr),
+      source(nullptr),
+      mapping(nullptr),
+      zstream(nullptr),
+      leafSize(0),
+      currentNodeData(nullptr),
+      position(0),
+      remaining(0),
+      leafKind(0),
+      internalKind(0),
+      damaged(false) {}
+
+TreeWalker::~TreeWalker() {
+    if (zstream != nullptr) {
+        inflateEnd(static_cast<z_stream*>(zstream));
+        delete static_cast<z_stream*>(zstream);
+    }
+}
+
+bool TreeWalker::getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k) {
+    bytes = nullptr;
+    const NodeData* parent = getCurrentNodeData();
+    if (parent == nullptr || !parent->node) return true;
+    const BlockView* block = parent->node->getBlock();
+    k = parent->node->getPosition();
+    if (block == nullptr || block->getLength() < nodeSize || k == 0 || k >= kFirstSlot) {
+        markDamaged();
+        return false;
+    }
+    bytes = block->getBytes();
+    return true;
+}
+
+bool TreeWalker::onStart(const FlavorRef<Tree>&) { return true; }
+void TreeWalker::beforePushNode(const FlavorRef<Node>&, uint64_t, bool) {}
+void TreeWalker::afterPopNode(const FlavorRef<Node>&, uint64_t, bool) {}
+void TreeWalker::beforePushItem(const unsigned char*, unsigned, uint64_t) {}
+void TreeWalker::afterPopItem() {}
+
+bool TreeWalker::onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
+                                const uint64_t* lengths) {
+    for (unsigned j = first; j < last; ++j) {
+        beforePushItem(block, j, lengths[j]);
+        NodeData frame(*this, FlavorRef<Node>(), lengths[j], (j & 1) == 0);
+        frame.item = true;
+        if (!onConsumeCurrentNode()) return false;
+    }
+    return true;
+}
+bool TreeWalker::onConsumeCurrentNode() { return true; }
+bool TreeWalker::onPartialConsumeCurrentNode(uint64_t, uint64_t) { return true; }
+bool TreeWalker::onSegmentDone() { return segmenter->segmentDone(); }
+
+// ---------------------------------------------------------------------------
+// Walks
+
+bool TreeWalker::walkTree(Segmenter& s, AnalogDatabase* database, const String& descriptor) {
+    if (database == nullptr) return false;
+    const TreeHeaderTable* table = database->getTreeHeaderTable();
+    if (table == nullptr) return false;
+    auto record = table->getRecord(descriptor, database);
+    if (!record) return false;
+    auto data = record->getTreeData(database);
+    if (!data) return false;
+    FlavorRef<Tree> tree = database->makeTreeView<Tree>(data.getAddress());
+    if (!tree || tree->getTreeData() == nullptr) return false;
+    walkTree(s, tree);
+    return true;
+}
+
+TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>& tree) {
+    if (!tree || tree->getTreeData() == nullptr) return WalkEnded;
+    segmenter = &s;
+    currentNodeData = nullptr;
+    damaged = false;
+    mapping = tree->implementationData.mapping;
+    AnalogDatabase* database = dynamic_cast<AnalogDatabase*>(mapping);
+    if (database == nullptr) {
+        source = dynamic_cast<BlockSource*>(mapping);
+    } else {
+        if (!blocks || blocks->database != database) blocks.reset(new BlockMemory(database, this));
+        source = blocks.get();
+    }
+    if (!onStart(tree)) return damaged ? WalkDamaged : WalkStopped;
+    if (!s.hasSegment() || !update()) return WalkEnded;
+
+    const TreeData* data = tree->getTreeData();
+    uint64_t first = data->getFirstTime();
+    uint64_t end = data->getEndTime();
+    uint64_t rootAddress = data->getRootAddress();
+    if (rootAddress == 0 || data->getItemCount() == 0) return WalkEnded;
+    if (end < first || source == nullptr || mapping == nullptr) return WalkDamaged;
+    leafKind = data->getLeafBlockKind();
+    internalKind = data->getInternalBlockKind();
+    leafSize = data->getLeafPrimarySize();
+    unsigned rootLevel = data->getRootLevel();
+    if (rootLevel > kMaxLevels) return WalkDamaged;
+    uint32_t rootKind = uint32_t(data->getRootKind());
+    if (rootKind != (rootLevel == 0 ? leafKind : internalKind)) return WalkDamaged;
+
+    Place root;
+    if (rootLevel == 0) {
+        root.leaf = rootAddress;
+    } else {
+        FlavorRef<BlockView> block = makeFlavor<Block>(
+            tree->registry, SpiceIndex(rootKind), BlockImplementationData(source, rootAddress));
+        if (!block || !isBlockOfLevel(block.get(), rootLevel)) return WalkDamaged;
+        uint16_t position = ROOT_NODE_POSITIONS[block->getItemCount()];
+        if (position >= kFirstSlot) {
+            // A root block of one child: the tree starts in the child.
+            if (!makeChildRoot(block, rootLevel, position - kFirstSlot, root)) return WalkDamaged;
+        } else {
+            root.node = Node::makeBlockNodeRef(block, position);
+            root.level = rootLevel;
+            if (!root.node) return WalkDamaged;
+        }
+    }
+
+    bool treeDone = false;
+    for (;;) {
+        Result r;
+        if (!treeDone && position >= first && position <= end) {
+            r = walkNodeSubtree(root, first, end - first, true);
+            if (r == Continue) treeDone = true;
+        } else if (position < first) {
+            uint64_t gap = first - position;
+            r = consumeEmptyTime(gap < remaining ? gap : remaining);
+        } else {
+            r = consumeEmptyTime(remaining);
+        }
+        if (r == Stop) return WalkStopped;
+        if (r == Damaged || damaged) return WalkDamaged;
+        if (r == Reposition) treeDone = false;
+    }
+}
+
+bool TreeWalker::update() {
+    for (;;) {
+        uint64_t length = segmenter->getSegmentLength();
+        if (length != 0) {
+            remaining = length;
+            position = segmenter->getSegmentTime();
+            return true;
+        }
+        if (!onSegmentDone() || !segmenter->procede()) return false;
+    }
+}
+
+TreeWalker::Result TreeWalker::finishSegment() {
+    uint64_t expected = position;
+    if (!onSegmentDone() || !segmenter->procede() || !update()) return Stop;
+    return position == expected ? Continue : Reposition;
+}
+
+TreeWalker::Result TreeWalker::consumeEmptyTime(uint64_t t) {
+    position += t;
+    remaining -= t;
+    if (remaining != 0) return Continue;
+    return finishSegment();
+}
+
+TreeWalker::Result TreeWalker::walkItem(uint64_t start, uint64_t length) {
+    if (length == 0) return onConsumeCurrentNode() ? Continue : Stop;
+    uint64_t end = start + length;
+    while (position < end) {
+        uint64_t offset = position - start;
+        uint64_t rest = end - position;
+        uint64_t take = rest < remaining ? rest : remaining;
+        bool go = offset == 0 && take == length ? onConsumeCurrentNode()
+                                                : onPartialConsumeCurrentNode(offset, take);
+        if (!go) return Stop;
+        position += take;
+        remaining -= take;
+        if (remaining == 0) {
+            Result r = finishSegment();
+            if (r != Continue) return r;
+        }
+    }
+    return Continue;
+}
+
+TreeWalker::Result TreeWalker::walkNodeSubtree(const Place& place, uint64_t start, uint64_t length,
+                                               bool leftOrRoot) {
+    if (place.leaf != 0) return walkLeafBlock(place.leaf, start, length);
+    beforePushNode(place.node, length, leftOrRoot);
+    NodeData frame(*this, place.node, length, leftOrRoot);
+    if (damaged) return Damaged;
+    unsigned k = place.node->getPosition();
+    if (k >= kFirstSlot && !place.whole) return Damaged;  // slots are resolved or whole
+
+    // An internal node: whole when it ends before the segment does.
+    if (place.whole || (position == start && length < remaining)) {
+        if (!onConsumeCurrentNode()) return Stop;
+        position += length;
+        remaining -= length;
+        return Continue;
+    }
+    const BlockView* block = place.node->getBlock();
+    unsigned right = 2 * k + 1;
+    bool hasRight = isActivePosition(right, block->getItemCount());
+    uint64_t leftLength = length;
+    if (hasRight) {
+        leftLength = BlockData::getLeftLength(block->getBytes(), k);
+        if (leftLength > length) return Damaged;
+    }
+    if (position <= start + leftLength) {
+        Result r = walkChild(place, 2 * k, start, leftLength, true);
+        if (r != Continue) return r;
+    }
+    if (hasRight) return walkChild(place, right, start + leftLength, length - leftLength, false);
+    return Continue;
+}
+
+TreeWalker::Result TreeWalker::walkChild(const Place& parent, unsigned c, uint64_t start,
+                                         uint64_t length, bool leftOrRoot) {
+    Place child;
+    if (c >= kFirstSlot && position == start && length < remaining) {
+        // A child block taken whole: no need to read it.
+        child.node = Node::makeBlockNodeRef(parent.node->implementationData.block, uint16_t(c));
+        child.level = parent.level;
+        child.whole = true;
+        if (!child.node) return Damaged;
+    } else if (!makeChild(parent, c, child)) {
+        return Damaged;
+    }
+    return walkNodeSubtree(child, start, length, leftOrRoot);
+}
+
+TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, uint64_t length) {
+    ByteBlock stored;
+    if (blocks) {
+        stored = blocks->getStoredBlock(address);
+    } else {
+        uint32_t size = readStoredBlock(address);
+        if (size != 0) stored = ByteBlock(leafBuffer.data(), size);
+    }
+    if (stored.isNull() || stored.getLength() != leafSize) return Damaged;
+    const unsigned char* b = stored.getData();
+    unsigned n = StoredBlockHead::getItemCount(b);
+    if (n == 0 || n > kMaxItems) return Damaged;
+    uint64_t end = start + length;
+    uint64_t s = start;
+    for (unsigned j = 0; j < n; ++j) {
+        // The last item takes what the block's length leaves.
+        uint64_t itemLength = end - s;
+        if (j + 1 < n) {
+            itemLength = StoredBlockHead::getTimeLength(b, j);
+            if (itemLength > end - s) return Damaged;
+        }
+        itemLengths[j] = itemLength;
+        s += itemLength;
+    }
+    s = start;
+    for (unsigned j = 0; j < n;) {
+        uint64_t itemLength = itemLengths[j];
+        uint64_t e = s + itemLength;
+        // Items that end before the position, or at it after starting
+        // before it, are behind the walk.
+        if (e < position || (e == position && s < position)) {
+            s = e;
+            ++j;
+            continue;
+        }
+        if (s == position) {
+            // The items from here that the segment holds whole, at once;
+            // items at the segment's end belong to the next segment.
+            uint64_t segmentEnd = position + remaining;
+            unsigned k = j;
+            uint64_t t = s;
+            while (k < n && t < segmentEnd && itemLengths[k] <= segmentEnd - t)
+                t += itemLengths[k++];
+            if (k > j) {
+                if (!onConsumeItems(b, j, k, itemLengths)) return Stop;
+                remaining -= t - position;
+                position = t;
+                s = t;
+                j = k;
+                if (remaining == 0) {
+                    Result r = finishSegment();
+                    if (r != Continue) return r;
+                }
+                continue;
+            }
+        }
+        beforePushItem(b, j, itemLength);
+        Result r;
+        {
+            NodeData frame(*this, FlavorRef<Node>(), itemLength, (j & 1) == 0);
+            frame.item = true;
+            if (damaged) return Damaged;
+            r = walkItem(s, itemLength);
+        }
+        if (r != Continue) return r;
+        s = e;
+        ++j;
+    }
+    return Continue;
+}
+
+bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length) {
+    // Read from the file (a byte-block record: a 32-bit length, then the
+    // bytes) rather than through the pages mapped for the header and the
+    // tree records: one read instead of a page fault for every page the
+    // block spans.
+    if (recordBuffer.size() < kRecordGuess) recordBuffer.resize(kRecordGuess);
+    uint32_t n = mapping->rawRead(address, recordBuffer.data(), kRecordGuess);
+    if (n >= 4) {
+        length = _jyx_telva_utl::fixed_width::load<uint32_t>(recordBuffer.data());
+        if (length > kLargestRecord) return false;
+        if (uint64_t(length) + 4 > n) {
+            if (n < kRecordGuess) return false;  // the file ends inside it
+            recordBuffer.resize(size_t(length) + 4);
+            uint32_t more = length + 4 - n;
+            if (mapping->rawRead(address + n, recordBuffer.data() + n, more) != more) return false;
+        }
+        bytes = recordBuffer.data() + 4;
+        return true;
+    }
+    // Records the file does not hold (a read-only database's in-memory
+    // copies) are read through the mapping.
+    _jyx_telva_utl::filedb::FileDbByteBlockPointer record(mapping, address);
+    if (!record) return false;
+    length = record.getLength();
+    recordBuffer.assign(record.getBytes(), record.getBytes() + length);
+    bytes = recordBuffer.data();
+    return true;
+}
+
+uint32_t TreeWalker::readStoredBlock(uint64_t address) {
+    const unsigned char* bytes;
+    uint32_t length;
+    if (!readRecord(address, bytes, length) || length == 0) return 0;
+    if (zstream == nullptr) {
+        z_stream* z = new z_stream();
+        if (inflateInit(z) != Z_OK) {
+            delete z;
+            return 0;
+        }
+        zstream = z;
+    }
+    if (leafBuffer.size() < kLargestStoredBlock + 1) leafBuffer.resize(kLargestStoredBlock + 1);
+    z_stream* z = static_cast<z_stream*>(zstream);
+    // A sequence of zlib streams, each complete, inflating to at most the
+    // largest stored block.
+    z->next_in = const_cast<Bytef*>(bytes);
+    z->avail_in = length;
+    z->next_out = leafBuffer.data();
+    z->avail_out = kLargestStoredBlock + 1;
+    for (;;) {
+        if (inflateReset(z) != Z_OK) return 0;
+        int status = inflate(z, Z_FINISH);
+        if (status != Z_STREAM_END) return 0;
+        if (z->avail_in == 0) break;
+    }
+    uint32_t size = kLargestStoredBlock + 1 - z->avail_out;
+    return size <= kLargestStoredBlock ? size : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Navigation with checks
+
+bool TreeWalker::isBlockOfLevel(const BlockView* block, unsigned level) const {
+    if (block == nullptr || block->getBytes() == nullptr) return false;
+    unsigned n = block->getItemCount();
+    if (n == 0 || n > kMaxItems) return false;
+    if (block->spiceIndex.getValue() != (level == 0 ? leafKind : internalKind)) return false;
+    return (block->getInternalBlockData() != nullptr) == (level > 0);
+}
+
+bool TreeWalker::makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsigned j, Place& out) {
+    for (;;) {
+        if (level == 0 || j >= block->getItemCount()) return false;
+        const unsigned char* children = block->getInternalBlockData();
+        if (children == nullptr) return false;
+        uint64_t address = InternalBlockData::getChildAddress(children, j);
+        uint32_t kind = InternalBlockData::getChildClass(children);
+        unsigned childLevel = level - 1;
+        if (address == 0 || kind != (childLevel == 0 ? leafKind : internalKind)) return false;
+        if (childLevel == 0) {
+            // Leaf blocks are read in their stored form when walked.
+            out.node.reset();
+            out.level = 0;
+            out.leaf = address;
+            return true;
+        }
+        FlavorRef<BlockView> child = makeFlavor<Block>(block->registry, SpiceIndex(kind),
+                                                       BlockImplementationData(source, address));
+        if (!child || !isBlockOfLevel(child.get(), childLevel)) return false;
+        uint16_t root = ROOT_NODE_POSITIONS[child->getItemCount()];
+        if (root >= kFirstSlot) {
+            block = child;
+            level = childLevel;
+            j = root - kFirstSlot;
+            continue;
+        }
+        out.node = Node::makeBlockNodeRef(child, root);
+        out.level = childLevel;
+        return bool(out.node);
+    }
+}
+
+bool TreeWalker::makeChild(const Place& parent, unsigned c, Place& out) {
+    FlavorRef<BlockView> block = parent.node->implementationData.block;
+    if (c >= kFirstSlot) return makeChildRoot(block, parent.level, c - kFirstSlot, out);
+    out.node = Node::makeBlockNodeRef(block, uint16_t(c));
+    out.level = parent.level;
+    return bool(out.node);
+}
+
+}  // namespace analog_db
+}  // namespace _jyx_telva_v2

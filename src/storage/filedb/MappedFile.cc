@@ -1,0 +1,174 @@
+// File descriptors for the paged file database, and their mappings.
+#include "storage/filedb/MappedFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace _jyx_telva_utl {
+
+namespace impl {
+namespace {
+
+void reportSizeFailure() { std::perror("Failed to get file size"); }
+
+bool isNegative(uint64_t offset) { return int64_t(offset) < 0; }
+
+}  // namespace
+}  // namespace impl
+
+MappedFile::MappedFile(const String& path) : path(path), writable(false), fd(invalidHandle()) {}
+
+MappedFile::~MappedFile() { closeFile(); }
+
+int MappedFile::openWith(int flags) {
+    if (fd != invalidHandle()) closeFile();
+    if (path.isEmpty()) return fd = invalidHandle();
+    int opened;
+    do {
+        opened = ::open(path, flags | O_LARGEFILE | O_CLOEXEC, 0644);
+    } while (opened < 0 && errno == EINTR);
+    return fd = opened < 0 ? invalidHandle() : opened;
+}
+
+int MappedFile::openWritableFile() { return openWith(O_RDWR | O_CREAT); }
+
+int MappedFile::openReadOnlyFile() { return openWith(O_RDONLY); }
+
+int MappedFile::closeFile() {
+    if (fd == invalidHandle()) return -1;
+    int result = ::close(fd);
+    fd = invalidHandle();
+    return result;
+}
+
+bool MappedFile::gotoEndOfFile(uint64_t* end) const {
+    if (fd == invalidHandle()) return false;
+    off_t offset = ::lseek(fd, 0, SEEK_END);
+    if (offset < 0) return false;
+    if (end != nullptr) *end = uint64_t(offset);
+    return true;
+}
+
+uint64_t MappedFile::getFileSize() const {
+    uint64_t size = 0;
+    if (!gotoEndOfFile(&size)) {
+        if (fd == invalidHandle()) errno = EBADF;
+        impl::reportSizeFailure();
+        return 0;
+    }
+    return size;
+}
+
+bool MappedFile::setFilePosition(uint64_t offset) const {
+    if (impl::isNegative(offset) || fd == invalidHandle()) return false;
+    return ::lseek(fd, off_t(offset), SEEK_SET) >= 0;
+}
+
+int64_t MappedFile::readRawData(uint64_t offset, void* buffer, unsigned length) {
+    if (length == 0 || impl::isNegative(offset) || fd == invalidHandle()) return 0;
+    char* bytes = static_cast<char*>(buffer);
+    uint64_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pread(fd, bytes + done, length - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done == 0 ? -1 : int64_t(done);
+        }
+        if (n == 0) break;  // end of file
+        done += uint64_t(n);
+    }
+    return int64_t(done);
+}
+
+int64_t MappedFile::writeRawData(uint64_t offset, const void* data, unsigned length) {
+    if (length == 0 || impl::isNegative(offset) || fd == invalidHandle()) return 0;
+    const char* bytes = static_cast<const char*>(data);
+    uint64_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pwrite(fd, bytes + done, length - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done == 0 ? -1 : int64_t(done);
+        }
+        if (n == 0) break;  // nothing accepted (should not happen for files)
+        done += uint64_t(n);
+    }
+    return int64_t(done);
+}
+
+void* MappedFile::mapSharedMemory(uint64_t offset, unsigned length) const {
+    return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(offset));
+}
+
+void* MappedFile::mapPrivateMemory(uint64_t offset, unsigned length) const {
+    uint64_t size = 0;
+    if (!gotoEndOfFile(&size)) {
+        if (fd == invalidHandle()) errno = EBADF;
+        impl::reportSizeFailure();
+        return nullptr;
+    }
+    if (offset >= size) return nullptr;
+    if (offset + length > size) length = unsigned(size - offset);
+    return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(offset));
+}
+
+long long MappedFile::getFreeSpaceOnDevice() const {
+    if (fd == invalidHandle()) return 0;
+    struct statvfs info;
+    if (::fstatvfs(fd, &info) != 0) return 0;
+    return (long long)info.f_frsize * (long long)info.f_bavail;
+}
+
+bool MappedFile::growTo(uint64_t size) {
+    if (fd == invalidHandle() || size == 0 || impl::isNegative(size - 1)) return false;
+    const char zero = 0;
+    return writeRawData(size - 1, &zero, 1) == 1;
+}
+
+bool MappedFile::setSize(uint64_t size) {
+    uint64_t present = getFileSize();
+    if (size <= present) {
+        if (fd == invalidHandle() || impl::isNegative(size)) return false;
+        return ::ftruncate(fd, off_t(size)) == 0;
+    }
+    return growTo(size);
+}
+
+bool MappedFile::ensureSize(uint64_t size) {
+    uint64_t present = getFileSize();
+    if (present >= size) return true;
+    return growTo(size);
+}
+
+bool MappedFile::ensureExpansion(uint64_t extra) {
+    if (extra == 0) return true;
+    return setSize(getFileSize() + extra);
+}
+
+bool MappedFile::setExpandedSize(uint64_t size) {
+    if (size == 0 || fd == invalidHandle()) return false;
+    uint64_t present = 0;
+    if (gotoEndOfFile(&present) && present >= size) return true;
+    return growTo(size);
+}
+
+// ---------------------------------------------------------------- MappedFileUtilities
+
+bool MappedFileUtilities::isMappedPointerValid(const void* pointer) {
+    return pointer != nullptr && pointer != MAP_FAILED;
+}
+
+void MappedFileUtilities::syncMemory(void* pointer, unsigned length) {
+    if (isMappedPointerValid(pointer)) ::msync(pointer, length, MS_SYNC);
+}
+
+void MappedFileUtilities::unmapMemory(void* pointer, unsigned length) {
+    if (isMappedPointerValid(pointer)) ::munmap(pointer, length);
+}
+
+}  // namespace _jyx_telva_utl

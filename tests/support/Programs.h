@@ -1,0 +1,24 @@
+// The project's programs run from tests: a command line through the shell,
+// and what it wrote and how it ended.
+#ifndef TESTS_SUPPORT_PROGRAMS_H
+#define TESTS_SUPPORT_PROGRAMS_H
+
+#include <string>
+
+namespace testsupport {
+
+struct ProgramRun {
+    // The exit status; -1 when the program did not exit normally or could
+    // not be started.
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs `command` (a shell command line, quoted by the caller) and waits for
+// it.
+ProgramRun runProgram(const std::string& command);
+
+}  // namespace testsupport
+
+#endif  // TESTS_SUPPORT_PROGRAMS_H
