@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 
+#include "analog_db/BlockRoom.h"
 #include "analog_db/format/BlockLayout.h"
 #include "analog_db/format/Details.h"
 #include "analog_db/format/SummaryViews.h"
@@ -311,6 +312,8 @@ class ReadDispatcher : public DispatcherBase {
     std::string takeWalkError();
 
     ReaderTable readers;
+    // Where the readers keep their blocks.
+    BlockRoomHandle blockRoom;
 
   private:
     uint32_t threadLimit;

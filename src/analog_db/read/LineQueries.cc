@@ -281,6 +281,7 @@ void LinesReader::computeValues() {
         dispatcher->flushMutex.wait();
     }
 
+    dispatcher->blockRoom.get()->trim();
     std::string error = dispatcher->takeWalkError();
     if (!error.empty()) {
         _jyx_telva_utl::StringBuffer text(80);

@@ -1,11 +1,12 @@
 #include "analog_db/read/TreeWalker.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/BlockRoom.h"
+#include "analog_db/Dispatchers.h"
 #include "analog_db/format/BlockInflator.h"
+#include "storage/zlib/WholeBufferZlib.h"
 #include "utl/FixedWidth.h"
 
 namespace _jyx_telva_v2 {
@@ -20,7 +21,8 @@ using _jyx_telva_utl::String;
 
 // The blocks of one database that a walker keeps: inflated internal blocks
 // keyed by (address, kind) and decompressed stored leaf blocks keyed by
-// address, both read by the walker.
+// address, both read by the walker and made in the room of the database's
+// readers (analog_db/BlockRoom.h).
 class TreeWalker::BlockMemory final : public BlockSource {
   public:
     typedef _jyx_telva_utl::Cache<uint64_t, ByteBlock> StoredBlocks;
@@ -29,42 +31,52 @@ class TreeWalker::BlockMemory final : public BlockSource {
     // creator does.
     class InflatedBlockCreator : public AnalogDatabase::BlockCache::DataCreator {
       public:
-        InflatedBlockCreator(AnalogDatabase* database, TreeWalker* walker)
-            : database(database), walker(walker) {}
+        InflatedBlockCreator(AnalogDatabase* database, TreeWalker* walker, BlockRoom* room)
+            : database(database), walker(walker), room(room) {}
         ByteBlock createData(const AnalogDatabase::BlockKey& key) override {
             const _jyx_telva_flavor::FlavorRegistry* registry = database->getRegistry();
             if (key.address == 0 || registry == nullptr) return ByteBlock();
             const unsigned char* bytes;
             uint32_t length;
             if (!walker->readRecord(key.address, bytes, length) || length == 0) return ByteBlock();
-            return BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length);
+            return BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length, room);
         }
 
       private:
         AnalogDatabase* database;
         TreeWalker* walker;
+        BlockRoom* room;
     };
 
     // Decompresses a stored block through the walker.
     class StoredBlockCreator : public StoredBlocks::DataCreator {
       public:
-        explicit StoredBlockCreator(TreeWalker* walker) : walker(walker) {}
+        StoredBlockCreator(TreeWalker* walker, BlockRoom* room) : walker(walker), room(room) {}
+        // Straight into a block of the tree's leaf size: a stored block of
+        // another size is damage either way.
         ByteBlock createData(const uint64_t& address) override {
-            uint32_t size = walker->readStoredBlock(address);
-            if (size == 0) return ByteBlock();
-            return ByteBlock(walker->leafBuffer.data(), size);
+            uint32_t size = walker->leafSize;
+            if (size == 0 || size > kLargestStoredBlock) return ByteBlock();
+            ByteBlock block = ByteBlock::zeroFilled(size, room);
+            if (walker->readStoredBlock(address, block.getWritableData(), size) != size)
+                return ByteBlock();
+            return block;
         }
 
       private:
         TreeWalker* walker;
+        BlockRoom* room;
     };
 
     BlockMemory(AnalogDatabase* database, TreeWalker* walker)
         : database(database),
+          room(database->getReadDispatcher() != nullptr
+                   ? database->getReadDispatcher()->blockRoom.get()
+                   : nullptr),
           inflated(kBlockMemory, nullptr),
           stored(kBlockMemory, nullptr),
-          inflatedCreator(database, walker),
-          storedCreator(walker) {}
+          inflatedCreator(database, walker, room.get()),
+          storedCreator(walker, room.get()) {}
 
     ByteBlock getInflatedBlock(uint64_t address, SpiceIndex s) override {
         if (address == 0) return ByteBlock();
@@ -77,6 +89,8 @@ class TreeWalker::BlockMemory final : public BlockSource {
     AnalogDatabase* const database;
 
   private:
+    // Declared first: its blocks go with the caches below.
+    BlockRoomHandle room;
     AnalogDatabase::BlockCache inflated;
     StoredBlocks stored;
     InflatedBlockCreator inflatedCreator;
@@ -111,7 +125,6 @@ TreeWalker::TreeWalker()
     : segmenter(nullptr),
       source(nullptr),
       mapping(nullptr),
-      zstream(nullptr),
       leafSize(0),
       currentNodeData(nullptr),
       position(0),
@@ -120,12 +133,7 @@ TreeWalker::TreeWalker()
       internalKind(0),
       damaged(false) {}
 
-TreeWalker::~TreeWalker() {
-    if (zstream != nullptr) {
-        inflateEnd(static_cast<z_stream*>(zstream));
-        delete static_cast<z_stream*>(zstream);
-    }
-}
+TreeWalker::~TreeWalker() {}
 
 bool TreeWalker::getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k) {
     bytes = nullptr;
@@ -341,7 +349,8 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
     if (blocks) {
         stored = blocks->getStoredBlock(address);
     } else {
-        uint32_t size = readStoredBlock(address);
+        if (leafBuffer.size() < kLargestStoredBlock) leafBuffer.resize(kLargestStoredBlock);
+        uint32_t size = readStoredBlock(address, leafBuffer.data(), kLargestStoredBlock);
         if (size != 0) stored = ByteBlock(leafBuffer.data(), size);
     }
     if (stored.isNull() || stored.getLength() != leafSize) return Damaged;
@@ -436,34 +445,13 @@ bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint3
     return true;
 }
 
-uint32_t TreeWalker::readStoredBlock(uint64_t address) {
+uint32_t TreeWalker::readStoredBlock(uint64_t address, unsigned char* out, uint32_t capacity) {
     const unsigned char* bytes;
     uint32_t length;
     if (!readRecord(address, bytes, length) || length == 0) return 0;
-    if (zstream == nullptr) {
-        z_stream* z = new z_stream();
-        if (inflateInit(z) != Z_OK) {
-            delete z;
-            return 0;
-        }
-        zstream = z;
-    }
-    if (leafBuffer.size() < kLargestStoredBlock + 1) leafBuffer.resize(kLargestStoredBlock + 1);
-    z_stream* z = static_cast<z_stream*>(zstream);
-    // A sequence of zlib streams, each complete, inflating to at most the
-    // largest stored block.
-    z->next_in = const_cast<Bytef*>(bytes);
-    z->avail_in = length;
-    z->next_out = leafBuffer.data();
-    z->avail_out = kLargestStoredBlock + 1;
-    for (;;) {
-        if (inflateReset(z) != Z_OK) return 0;
-        int status = inflate(z, Z_FINISH);
-        if (status != Z_STREAM_END) return 0;
-        if (z->avail_in == 0) break;
-    }
-    uint32_t size = kLargestStoredBlock + 1 - z->avail_out;
-    return size <= kLargestStoredBlock ? size : 0;
+    size_t size = 0;
+    if (!_jyx_telva_pure_zlib::inflateStreams(bytes, length, out, capacity, size)) return 0;
+    return uint32_t(size);
 }
 
 // ---------------------------------------------------------------------------

@@ -275,9 +275,9 @@ class TreeWalker : public Details {
     // Walks the items of the leaf block at `address` that covers
     // [start, start + length), from the current position to its end.
     Result walkLeafBlock(uint64_t address, uint64_t start, uint64_t length);
-    // The decompressed stored block at `address` in `leafBuffer`; its
-    // length, 0 when it cannot be read.
-    uint32_t readStoredBlock(uint64_t address);
+    // The decompressed stored block at `address` into `out` (`capacity`
+    // bytes); its length, 0 when it cannot be read or is longer.
+    uint32_t readStoredBlock(uint64_t address, unsigned char* out, uint32_t capacity);
     // The bytes of the byte-block record at `address` (in `recordBuffer`);
     // false when it cannot be read whole.
     bool readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length);
@@ -298,13 +298,12 @@ class TreeWalker : public Details {
     std::unique_ptr<BlockMemory> blocks;
     BlockSource* source;
     _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
-    // The record being read, the decompressed leaf block being read, and
-    // the decompressor.
+    // The record being read, and the decompressed leaf block being read
+    // when the walker keeps no blocks.
     std::vector<unsigned char> recordBuffer;
     std::vector<unsigned char> leafBuffer;
     // The time lengths of the items of the leaf block being walked.
     uint64_t itemLengths[kMaxItems];
-    void* zstream;
     uint32_t leafSize;
     NodeData* currentNodeData;
     // Position up to which the walk has consumed, and the time left in the
