@@ -11,14 +11,16 @@
 //                    make of the events in memory (double sums)
 //   ColdRatios       the whole-range query in a new process (nothing of the
 //                    file decoded, no memory of the process reused), the
-//                    warm query and the plain scan, measured side by side in
-//                    each iteration: cold_ms, warm_ms, scan_ms, cold/scan, cold/warm, and the
-//                    memory the cold query added to its process (cold_rss_mb, resident pages after
-//                    the query less before it) and its process's peak (cold_peak_mb)
+//                    warm query (both with 1 and with up to 16 reader
+//                    threads) and the plain scan, measured side by side in
+//                    each iteration: cold_ms, warm_ms, scan_ms, cold/scan,
+//                    cold/warm, and the memory the cold query added to its
+//                    process (cold_rss_mb, resident pages after the query
+//                    less before it) and the process's peak (cold_peak_mb)
 //   TwentyTracks     20 tracks of 10^7 events in one request, with 1 and 16
 //                    reader threads
-// The single-track queries use one reader thread. The databases are written
-// through the program's writers under $V2_BENCH_DIR (default
+// The other single-track queries use one reader thread. The databases are
+// written through the program's writers under $V2_BENCH_DIR (default
 // /tmp/v2-line-bench) on first use and removed at the end unless
 // V2_BENCH_KEEP is set; 10^8 events take about 300 MB and half a minute.
 //
@@ -26,7 +28,6 @@
 //   build/bench/line_query_bench --benchmark_filter=ColdRatios
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tcl.h>
@@ -287,26 +288,37 @@ double milliseconds(F f) {
 // In a new process (this program run with --cold-query FILE END): opens
 // the database, runs the whole-range query once and prints its time in ms,
 // the resident bytes it added and the process's peak resident bytes.
-int coldQueryProcess(const char* file, uint64_t end) {
+int coldQueryProcess(const char* file, uint64_t end, uint32_t threads) {
     AnalogDatabase* db = FileTable::createAnalogInDatabase(file);
     if (db == nullptr) return 1;
     double before = residentBytes();
     size_t n = 0;
-    double ms = milliseconds([&] { n = query(file, {"top track0"}, 0, end, 1); });
+    double ms = milliseconds([&] { n = query(file, {"top track0"}, 0, end, threads); });
     double added = residentBytes() - before;
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.6f %.0f %.0f\n", ms, added, double(usage.ru_maxrss) * 1024);
+    // The peak of this program's pages (getrusage would report the peak of
+    // the process that started it, whose memory this one shared at first).
+    double peak = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr)
+            if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atof(line + 6) * 1024;
+        std::fclose(f);
+    }
+    std::printf("%.6f %.0f %.0f\n", ms, added, peak);
     FileTable::freeAnalogDatabase(db);
     return n == kSegments ? 0 : 1;
 }
 
 // Runs coldQueryProcess in a new process; false when it fails.
-bool coldQuery(const Track& t, double& ms, double& added, double& peak) {
+bool coldQuery(const Track& t, uint32_t threads, double& ms, double& added, double& peak) {
     std::string end = std::to_string(t.events.end);
+    std::string limit = std::to_string(threads);
     std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"),
-                               const_cast<char*>("--cold-query"), const_cast<char*>(t.file.c_str()),
-                               &end[0], nullptr};
+                               const_cast<char*>("--cold-query"),
+                               const_cast<char*>(t.file.c_str()),
+                               &end[0],
+                               &limit[0],
+                               nullptr};
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -332,13 +344,14 @@ bool coldQuery(const Track& t, double& ms, double& added, double& peak) {
 
 void ColdRatios(benchmark::State& state) {
     Track& t = track(uint64_t(state.range(0)));
+    uint32_t threads = uint32_t(state.range(1));
     std::vector<uint64_t> bounds = segmentEnds(t);
     std::vector<double> sums(bounds.size());
     AnalogDatabase* db = FileTable::createAnalogInDatabase(t.file.c_str());
     double cold = 0, warm = 0, scan = 0, added = 0, peak = 0;
     for (auto _ : state) {
         double ms = 0;
-        if (!coldQuery(t, ms, added, peak)) {
+        if (!coldQuery(t, threads, ms, added, peak)) {
             state.SkipWithError("the cold query failed");
             break;
         }
@@ -401,8 +414,10 @@ BENCHMARK(ZoomWarm)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark
 BENCHMARK(BruteForce)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Scan)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColdRatios)
-    ->Arg(10000000)
-    ->Arg(100000000)
+    ->Args({10000000, 1})
+    ->Args({10000000, 16})
+    ->Args({100000000, 1})
+    ->Args({100000000, 16})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -415,8 +430,9 @@ int main(int argc, char** argv) {
     Tcl_Interp* interp = (Tcl_CreateInterp)();
     if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return 1;
     _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
-    if (argc == 4 && std::strcmp(argv[1], "--cold-query") == 0)
-        return coldQueryProcess(argv[2], std::strtoull(argv[3], nullptr, 10));
+    if (argc == 5 && std::strcmp(argv[1], "--cold-query") == 0)
+        return coldQueryProcess(argv[2], std::strtoull(argv[3], nullptr, 10),
+                                uint32_t(std::atoi(argv[4])));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
