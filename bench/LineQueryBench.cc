@@ -135,6 +135,9 @@ Track& track(uint64_t n) {
     t.file = benchDirectory() + "/int" + std::to_string(n) + ".analog";
     std::remove(t.file.c_str());
     t.events = writeDatabase(t.file, n, 1, true);
+    // On disk before anything is timed: no write-back competes with the
+    // queries.
+    sync();
     return t;
 }
 
@@ -347,7 +350,6 @@ void ColdRatios(benchmark::State& state) {
     uint32_t threads = uint32_t(state.range(1));
     std::vector<uint64_t> bounds = segmentEnds(t);
     std::vector<double> sums(bounds.size());
-    AnalogDatabase* db = FileTable::createAnalogInDatabase(t.file.c_str());
     double cold = 0, warm = 0, scan = 0, added = 0, peak = 0;
     for (auto _ : state) {
         double ms = 0;
@@ -355,6 +357,9 @@ void ColdRatios(benchmark::State& state) {
             state.SkipWithError("the cold query failed");
             break;
         }
+        // Open here only: a database open in another process is read
+        // another way.
+        AnalogDatabase* db = FileTable::createAnalogInDatabase(t.file.c_str());
         state.SetIterationTime(ms / 1000);
         cold += ms;
         double w = 1e300;
@@ -367,8 +372,8 @@ void ColdRatios(benchmark::State& state) {
             c = std::min(c, milliseconds([&] { scanEvents(t.events, bounds, sums); }));
         benchmark::DoNotOptimize(sums.data());
         scan += c;
+        FileTable::freeAnalogDatabase(db);
     }
-    FileTable::freeAnalogDatabase(db);
     double n = double(state.iterations());
     if (n == 0) return;
     state.counters["cold_ms"] = cold / n;

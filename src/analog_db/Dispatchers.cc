@@ -45,7 +45,10 @@ TreeReader::TreeReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPo
 }
 
 TreeReader* TreeReader::getHelper(size_t i) {
-    while (helpers.size() <= i) helpers.push_back(createHelper());
+    while (helpers.size() <= i) {
+        helpers.push_back(createHelper());
+        helpers.back()->walker.shareBlocksOf(walker, &database);
+    }
     return helpers[i];
 }
 

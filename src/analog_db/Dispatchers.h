@@ -171,9 +171,9 @@ class TreeReader : public Details {
     void markDamaged() { damaged = true; }
 
     // Helper i (from 0) of this reader: a reader of the same track with a
-    // walker and blocks of its own, for a share of one computation's
-    // segments (analog_db/read/LineQueries.h); made on first use, owned
-    // by this reader. Main thread.
+    // walker of its own that keeps its blocks with this reader's, for a
+    // share of one computation's segments (analog_db/read/LineQueries.h);
+    // made on first use, owned by this reader. Main thread.
     TreeReader* getHelper(size_t i);
     const std::vector<TreeReader*>& getHelpers() const { return helpers; }
 

@@ -37,12 +37,11 @@
 // Spreading: when a computation has fewer tracks than it may use threads
 // (and cores), each track's segments are cut into shares of consecutive
 // segments, the first walked by the track's reader, each other one by a
-// helper reader of the same track with a walker and blocks of its own
-// (TreeReader::getHelper): the blocks under different parts of the range
-// are independent. A walk from a share's first segment gives the same
-// records as a walk that arrives there, so the shares' records, appended in
-// order, are the track's. A share that finds the tree damaged makes the
-// whole track read as empty.
+// helper reader of the same track with a walker of its own
+// (TreeReader::getHelper), all keeping their blocks together: the blocks
+// under different parts of the range are independent. A walk from a share's first segment gives the
+// same records as a walk that arrives there, so the shares' records, appended in order, are the
+// track's. A share that finds the tree damaged makes the whole track read as empty.
 //
 // Threads: requests, computeValues and reporting run on the calling (main)
 // thread; walks run on the pool. computeValues waits for a marker walked

@@ -19,14 +19,34 @@ using _jyx_telva_utl::String;
 // ---------------------------------------------------------------------------
 // The walker's blocks
 
-// The blocks of one database that a walker keeps: inflated internal blocks
-// keyed by (address, kind) and decompressed stored leaf blocks keyed by
-// address, both read by the walker and made in the room of the database's
-// readers (analog_db/BlockRoom.h).
-class TreeWalker::BlockMemory final : public BlockSource {
+// The blocks of one database that the walkers of one tree keep (a reader
+// and its helpers share them): inflated internal blocks keyed by (address,
+// kind) and decompressed stored leaf blocks keyed by address, made in the
+// room of the database's readers (analog_db/BlockRoom.h). The caches take
+// lookups from several threads.
+class TreeWalker::BlockMemory {
   public:
     typedef _jyx_telva_utl::Cache<uint64_t, ByteBlock> StoredBlocks;
 
+    explicit BlockMemory(AnalogDatabase* database)
+        : database(database),
+          room(database->getReadDispatcher() != nullptr
+                   ? database->getReadDispatcher()->blockRoom.get()
+                   : nullptr),
+          inflated(kBlockMemory, nullptr),
+          stored(kBlockMemory, nullptr) {}
+
+    AnalogDatabase* const database;
+    // Declared first: its blocks go with the caches below.
+    BlockRoomHandle room;
+    AnalogDatabase::BlockCache inflated;
+    StoredBlocks stored;
+};
+
+// One walker's way into its block memory: what is missing is read and
+// inflated through the walker.
+class TreeWalker::Blocks final : public BlockSource {
+  public:
     // Inflates a stored block read by the walker, as the database's block
     // creator does.
     class InflatedBlockCreator : public AnalogDatabase::BlockCache::DataCreator {
@@ -49,7 +69,7 @@ class TreeWalker::BlockMemory final : public BlockSource {
     };
 
     // Decompresses a stored block through the walker.
-    class StoredBlockCreator : public StoredBlocks::DataCreator {
+    class StoredBlockCreator : public BlockMemory::StoredBlocks::DataCreator {
       public:
         StoredBlockCreator(TreeWalker* walker, BlockRoom* room) : walker(walker), room(room) {}
         // Straight into a block of the tree's leaf size: a stored block of
@@ -68,34 +88,34 @@ class TreeWalker::BlockMemory final : public BlockSource {
         BlockRoom* room;
     };
 
-    BlockMemory(AnalogDatabase* database, TreeWalker* walker)
-        : database(database),
-          room(database->getReadDispatcher() != nullptr
-                   ? database->getReadDispatcher()->blockRoom.get()
-                   : nullptr),
-          inflated(kBlockMemory, nullptr),
-          stored(kBlockMemory, nullptr),
-          inflatedCreator(database, walker, room.get()),
-          storedCreator(walker, room.get()) {}
+    Blocks(const std::shared_ptr<BlockMemory>& memory, TreeWalker* walker)
+        : memory(memory),
+          inflatedCreator(memory->database, walker, memory->room.get()),
+          storedCreator(walker, memory->room.get()) {}
 
     ByteBlock getInflatedBlock(uint64_t address, SpiceIndex s) override {
         if (address == 0) return ByteBlock();
-        return inflated.get(AnalogDatabase::BlockKey{address, s}, inflatedCreator);
+        return memory->inflated.get(AnalogDatabase::BlockKey{address, s}, inflatedCreator);
     }
     // The decompressed stored block at `address`; null when it cannot be
     // read.
-    ByteBlock getStoredBlock(uint64_t address) { return stored.get(address, storedCreator); }
+    ByteBlock getStoredBlock(uint64_t address) {
+        return memory->stored.get(address, storedCreator);
+    }
 
-    AnalogDatabase* const database;
+    const std::shared_ptr<BlockMemory> memory;
 
   private:
-    // Declared first: its blocks go with the caches below.
-    BlockRoomHandle room;
-    AnalogDatabase::BlockCache inflated;
-    StoredBlocks stored;
     InflatedBlockCreator inflatedCreator;
     StoredBlockCreator storedCreator;
 };
+
+void TreeWalker::shareBlocksOf(TreeWalker& other, AnalogDatabase* database) {
+    if (database == nullptr) return;
+    if (!other.blocks || other.blocks->memory->database != database)
+        other.blocks.reset(new Blocks(std::make_shared<BlockMemory>(database), &other));
+    blocks.reset(new Blocks(other.blocks->memory, this));
+}
 
 // ---------------------------------------------------------------------------
 // Frames
@@ -196,7 +216,8 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     if (database == nullptr) {
         source = dynamic_cast<BlockSource*>(mapping);
     } else {
-        if (!blocks || blocks->database != database) blocks.reset(new BlockMemory(database, this));
+        if (!blocks || blocks->memory->database != database)
+            blocks.reset(new Blocks(std::make_shared<BlockMemory>(database), this));
         source = blocks.get();
     }
     if (!onStart(tree)) return damaged ? WalkDamaged : WalkStopped;

@@ -21,7 +21,8 @@
 //
 // How blocks are read. Internal blocks are walked node by node in their
 // inflated form (analog_db/format/BlockInflator.h), through a cache that belongs to
-// the walker (kBlockMemory blocks, least recently used first out), so that
+// the walker, or to the walkers that share their blocks (shareBlocksOf)
+// (kBlockMemory blocks, least recently used first out), so that
 // the blocks on the boundary paths of one walk are there for the next one
 // over the same tree. A child block that the walk takes whole is not read at
 // all (its summary comes from its parent). A leaf block that a boundary cuts
@@ -84,7 +85,8 @@
 //
 // Threads: a walker and its segmenter belong to one thread for a walk (a
 // reader's walks run one at a time, on any pool thread); node and block
-// views come from that thread's pools.
+// views come from that thread's pools. Walkers that share their blocks may
+// walk at the same time: their caches take lookups from several threads.
 //
 // PROBLEM: the walker keeps up to kBlockMemory inflated internal blocks
 // (about 30 KiB each) and as many stored leaf blocks (2 to 8 KiB) for its
@@ -205,6 +207,11 @@ class TreeWalker : public Details {
     // onStart and the first segment fetch: no segment is reported.
     WalkStatus walkTree(Segmenter& segmenter, const FlavorRef<Tree>& tree);
 
+    // Makes this walker keep its blocks of `database` with those of `other`
+    // (walkers of one tree on several threads share what they read; each
+    // walk still on its own thread). Main thread, while neither walks.
+    void shareBlocksOf(TreeWalker& other, AnalogDatabase* database);
+
     // The innermost frame; null outside nodes.
     NodeData* getCurrentNodeData() const { return currentNodeData; }
     Segmenter* getSegmenter() const { return segmenter; }
@@ -261,6 +268,7 @@ class TreeWalker : public Details {
         uint64_t leaf = 0;
     };
     class BlockMemory;
+    class Blocks;
 
     // Fetches the current segment, reporting empty ones done.
     bool update();
@@ -294,8 +302,8 @@ class TreeWalker : public Details {
     bool isBlockOfLevel(const BlockView* block, unsigned level) const;
 
     Segmenter* segmenter;
-    // The walker's cache of inflated blocks, for the current tree's database.
-    std::unique_ptr<BlockMemory> blocks;
+    // The walker's caches of blocks, for the current tree's database.
+    std::unique_ptr<Blocks> blocks;
     BlockSource* source;
     _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
     // The record being read, and the decompressed leaf block being read
