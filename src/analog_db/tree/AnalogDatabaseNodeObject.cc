@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "analog_db/AnalogDatabase.h"
-#include "analog_db/FileTable.h"
 #include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/FileTable.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -105,12 +105,11 @@ AnalogDatabaseRootNodeObject::AnalogDatabaseRootNodeObject(TreeMode mode)
 }
 
 uint32_t AnalogDatabaseRootNodeObject::addDatabase(const String& specification,
-                                                   const String& letter) {
+                                                  const String& letter) {
     String file = DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
         specification.isNull() ? "" : specification.c_str());
     AnalogDatabase* database = nullptr;
-    if (!file.isNull() && file.c_str()[0] != '\0')
-        database = FileTable::createAnalogInDatabase(file);
+    if (!file.isNull() && file.c_str()[0] != '\0') database = FileTable::createAnalogInDatabase(file);
     databases.emplace_back(database);
     letters << TclObject(letter.isNull() ? "" : letter.c_str());
     uint32_t count = uint32_t(letters.getElementCount());
