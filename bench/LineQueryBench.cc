@@ -13,10 +13,13 @@
 //                    file decoded, no memory of the process reused), the
 //                    warm query (both with 1 and with up to 16 reader
 //                    threads) and the plain scan, measured side by side in
-//                    each iteration: cold_ms, warm_ms, scan_ms, cold/scan,
-//                    cold/warm, and the memory the cold query added to its
-//                    process (cold_rss_mb, resident pages after the query
-//                    less before it) and the process's peak (cold_peak_mb)
+//                    each iteration: cold_ms (and the processor time of
+//                    every thread of the new process, cold_cpu_ms, which
+//                    the load of the machine moves less), warm_ms, scan_ms,
+//                    cold/scan, cold/warm, and the memory the cold query
+//                    added to its process (cold_rss_mb, resident pages after
+//                    the query less before it) and the process's peak
+//                    (cold_peak_mb)
 //   TwentyTracks     20 tracks of 10^7 events in one request, with 1 and 16
 //                    reader threads
 // The other single-track queries use one reader thread. The databases are
@@ -28,6 +31,7 @@
 //   build/bench/line_query_bench --benchmark_filter=ColdRatios
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tcl.h>
@@ -280,6 +284,15 @@ double residentBytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
+// The processor time of this process so far (every thread, user and
+// system), in ms.
+double cpuMilliseconds() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
+}
+
 template <class F>
 double milliseconds(F f) {
     auto begin = std::chrono::steady_clock::now();
@@ -295,8 +308,10 @@ int coldQueryProcess(const char* file, uint64_t end, uint32_t threads) {
     AnalogDatabase* db = FileTable::createAnalogInDatabase(file);
     if (db == nullptr) return 1;
     double before = residentBytes();
+    double cpuBefore = cpuMilliseconds();
     size_t n = 0;
     double ms = milliseconds([&] { n = query(file, {"top track0"}, 0, end, threads); });
+    double cpu = cpuMilliseconds() - cpuBefore;
     double added = residentBytes() - before;
     // The peak of this program's pages (getrusage would report the peak of
     // the process that started it, whose memory this one shared at first).
@@ -307,13 +322,14 @@ int coldQueryProcess(const char* file, uint64_t end, uint32_t threads) {
             if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atof(line + 6) * 1024;
         std::fclose(f);
     }
-    std::printf("%.6f %.0f %.0f\n", ms, added, peak);
+    std::printf("%.6f %.0f %.0f %.6f\n", ms, added, peak, cpu);
     FileTable::freeAnalogDatabase(db);
     return n == kSegments ? 0 : 1;
 }
 
 // Runs coldQueryProcess in a new process; false when it fails.
-bool coldQuery(const Track& t, uint32_t threads, double& ms, double& added, double& peak) {
+bool coldQuery(const Track& t, uint32_t threads, double& ms, double& added, double& peak,
+               double& cpu) {
     std::string end = std::to_string(t.events.end);
     std::string limit = std::to_string(threads);
     std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"),
@@ -342,7 +358,7 @@ bool coldQuery(const Track& t, uint32_t threads, double& ms, double& added, doub
     if (failed != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         return false;
-    return std::sscanf(text.c_str(), "%lf %lf %lf", &ms, &added, &peak) == 3;
+    return std::sscanf(text.c_str(), "%lf %lf %lf %lf", &ms, &added, &peak, &cpu) == 4;
 }
 
 void ColdRatios(benchmark::State& state) {
@@ -350,10 +366,10 @@ void ColdRatios(benchmark::State& state) {
     uint32_t threads = uint32_t(state.range(1));
     std::vector<uint64_t> bounds = segmentEnds(t);
     std::vector<double> sums(bounds.size());
-    double cold = 0, warm = 0, scan = 0, added = 0, peak = 0;
+    double cold = 0, coldCpu = 0, warm = 0, scan = 0, added = 0, peak = 0;
     for (auto _ : state) {
-        double ms = 0;
-        if (!coldQuery(t, threads, ms, added, peak)) {
+        double ms = 0, cpu = 0;
+        if (!coldQuery(t, threads, ms, added, peak, cpu)) {
             state.SkipWithError("the cold query failed");
             break;
         }
@@ -362,6 +378,7 @@ void ColdRatios(benchmark::State& state) {
         AnalogDatabase* db = FileTable::createAnalogInDatabase(t.file.c_str());
         state.SetIterationTime(ms / 1000);
         cold += ms;
+        coldCpu += cpu;
         double w = 1e300;
         for (int i = 0; i < 6; ++i)
             w = std::min(w,
@@ -377,6 +394,7 @@ void ColdRatios(benchmark::State& state) {
     double n = double(state.iterations());
     if (n == 0) return;
     state.counters["cold_ms"] = cold / n;
+    state.counters["cold_cpu_ms"] = coldCpu / n;
     state.counters["warm_ms"] = warm / n;
     state.counters["scan_ms"] = scan / n;
     state.counters["cold/scan"] = cold / scan;

@@ -58,7 +58,9 @@ class TreeWalker::Blocks final : public BlockSource {
             if (key.address == 0 || registry == nullptr) return ByteBlock();
             const unsigned char* bytes;
             uint32_t length;
-            if (!walker->readRecord(key.address, bytes, length) || length == 0) return ByteBlock();
+            if (!walker->readRecord(key.address, bytes, length, walker->internalRecordGuess) ||
+                length == 0)
+                return ByteBlock();
             return BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length, room);
         }
 
@@ -437,18 +439,26 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
     return Continue;
 }
 
-bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length) {
+bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length,
+                            uint32_t& guess) {
     // Read from the file (a byte-block record: a 32-bit length, then the
     // bytes) rather than through the pages mapped for the header and the
     // tree records: one read instead of a page fault for every page the
     // block spans.
-    if (recordBuffer.size() < kRecordGuess) recordBuffer.resize(kRecordGuess);
-    uint32_t n = mapping->rawRead(address, recordBuffer.data(), kRecordGuess);
+    if (guess < kLeastRecordGuess || guess > kRecordGuess) guess = kRecordGuess;
+    uint32_t asked = guess;
+    if (recordBuffer.size() < asked) recordBuffer.resize(asked);
+    uint32_t n = mapping->rawRead(address, recordBuffer.data(), asked);
     if (n >= 4) {
         length = _jyx_telva_utl::fixed_width::load<uint32_t>(recordBuffer.data());
         if (length > kLargestRecord) return false;
+        // The next record of its kind is read about as long as this one,
+        // with room to spare: no more bytes copied than it takes.
+        uint32_t next = (length + 4 + length / 4 + kLeastRecordGuess - 1) / kLeastRecordGuess *
+                        kLeastRecordGuess;
+        guess = next < kRecordGuess ? next : kRecordGuess;
         if (uint64_t(length) + 4 > n) {
-            if (n < kRecordGuess) return false;  // the file ends inside it
+            if (n < asked) return false;  // the file ends inside it
             recordBuffer.resize(size_t(length) + 4);
             uint32_t more = length + 4 - n;
             if (mapping->rawRead(address + n, recordBuffer.data() + n, more) != more) return false;
@@ -469,7 +479,7 @@ bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint3
 uint32_t TreeWalker::readStoredBlock(uint64_t address, unsigned char* out, uint32_t capacity) {
     const unsigned char* bytes;
     uint32_t length;
-    if (!readRecord(address, bytes, length) || length == 0) return 0;
+    if (!readRecord(address, bytes, length, leafRecordGuess) || length == 0) return 0;
     size_t size = 0;
     if (!_jyx_telva_pure_zlib::inflateStreams(bytes, length, out, capacity, size)) return 0;
     return uint32_t(size);

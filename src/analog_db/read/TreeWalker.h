@@ -139,10 +139,11 @@ class TreeWalker : public Details {
     static constexpr int kBlockMemory = 4096;
     // The largest stored block that is read (no kind comes near it), the
     // largest compressed record taken for one, and the bytes read at once
-    // for a record (most compressed blocks fit).
+    // for a record at first (most compressed blocks fit) and at least.
     static constexpr uint32_t kLargestStoredBlock = 65536;
     static constexpr uint32_t kLargestRecord = 2 * kLargestStoredBlock;
     static constexpr uint32_t kRecordGuess = 8192;
+    static constexpr uint32_t kLeastRecordGuess = 512;
 
     // How a walk ended.
     enum WalkStatus {
@@ -287,8 +288,11 @@ class TreeWalker : public Details {
     // bytes); its length, 0 when it cannot be read or is longer.
     uint32_t readStoredBlock(uint64_t address, unsigned char* out, uint32_t capacity);
     // The bytes of the byte-block record at `address` (in `recordBuffer`);
-    // false when it cannot be read whole.
-    bool readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length);
+    // false when it cannot be read whole. Reads `guess` bytes at first (at
+    // least kLeastRecordGuess, at most kRecordGuess) and sets it for the
+    // next record of the same kind from this one's length.
+    bool readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length,
+                    uint32_t& guess);
     // The root node of child block j of `block` (at `level`), through
     // one-item blocks; false for a damaged child.
     bool makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsigned j, Place& out);
@@ -313,6 +317,9 @@ class TreeWalker : public Details {
     // The time lengths of the items of the leaf block being walked.
     uint64_t itemLengths[kMaxItems];
     uint32_t leafSize;
+    // The bytes read at first for the next leaf and internal record.
+    uint32_t leafRecordGuess = kRecordGuess;
+    uint32_t internalRecordGuess = kRecordGuess;
     NodeData* currentNodeData;
     // Position up to which the walk has consumed, and the time left in the
     // current segment.
