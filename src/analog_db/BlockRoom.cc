@@ -8,8 +8,36 @@
 namespace _jyx_telva_v2 {
 namespace analog_db {
 
+namespace {
+
+// The chunks of rooms that went, kept for the next rooms (up to
+// BlockRoom::kShelfBytes): their pages are present already, so a database
+// opened again in the same process reads into warm memory, as it would
+// from the heap.
+struct Shelf {
+    std::mutex lock;
+    std::vector<std::pair<void*, size_t>> chunks;
+    size_t bytes = 0;
+};
+
+Shelf& shelf() {
+    static Shelf* s = new Shelf();  // never destroyed: rooms may go at exit
+    return *s;
+}
+
+}  // namespace
+
 BlockRoom::~BlockRoom() {
-    for (auto& chunk : chunks) munmap(chunk.first, chunk.second);
+    Shelf& s = shelf();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (auto& chunk : chunks) {
+        if (s.bytes + chunk.second <= kShelfBytes) {
+            s.chunks.push_back(chunk);
+            s.bytes += chunk.second;
+        } else {
+            munmap(chunk.first, chunk.second);
+        }
+    }
 }
 
 void BlockRoom::hold() {
@@ -46,7 +74,20 @@ size_t BlockRoom::getMappedBytes() const {
     return mapped;
 }
 
-unsigned char* BlockRoom::mapChunk(size_t bytes) {
+unsigned char* BlockRoom::mapChunk(size_t bytes, bool& zero) {
+    zero = false;
+    {
+        Shelf& s = shelf();
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (size_t i = s.chunks.size(); i-- > 0;) {
+            if (s.chunks[i].second != bytes) continue;
+            void* chunk = s.chunks[i].first;
+            s.chunks.erase(s.chunks.begin() + long(i));
+            s.bytes -= bytes;
+            return static_cast<unsigned char*>(chunk);
+        }
+    }
+    zero = true;
     const int protection = PROT_READ | PROT_WRITE;
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS;
     if (bytes < kLargestChunk) {
@@ -76,7 +117,7 @@ void* BlockRoom::takeRoom(unsigned size, bool& zeroed) {
     for (Pool& p : pools)
         if (p.slotSize == slot) pool = &p;
     if (pool == nullptr) {
-        pools.push_back(Pool{slot, nullptr, Span{nullptr, 0}, kFirstChunk});
+        pools.push_back(Pool{slot, nullptr, Span{nullptr, 0, true}, kFirstChunk});
         pool = &pools.back();
     }
     void* room = pool->freeSlots;
@@ -93,18 +134,19 @@ void* BlockRoom::takeRoom(unsigned size, bool& zeroed) {
             if (from == nullptr) {
                 size_t bytes = pool->nextChunk;
                 while (bytes < slot) bytes *= 2;
-                unsigned char* chunk = mapChunk(bytes);
+                bool zero = false;
+                unsigned char* chunk = mapChunk(bytes, zero);
                 if (chunk == nullptr) return nullptr;
                 chunks.emplace_back(chunk, bytes);
                 mapped += bytes;
                 if (pool->tail.bytes >= kSlotAlignment) scraps.push_back(pool->tail);
-                pool->tail = Span{chunk, bytes};
+                pool->tail = Span{chunk, bytes, zero};
                 if (pool->nextChunk < kLargestChunk) pool->nextChunk *= 2;
                 from = &pool->tail;
             }
         }
         room = from->start;
-        zeroed = true;
+        zeroed = from->zero;
         from->start += slot;
         from->bytes -= slot;
     }

@@ -11,14 +11,17 @@
 // that a cold walk of a long track maps its tens of megabytes in a few
 // dozen faults. A slot given back is reused by the next block of its size;
 // the end of a chunk too short for its pool's next slot serves smaller
-// slots; chunks go back to the system only when the room goes. A slot
-// never used before is known to be zero (fresh pages).
+// slots. When the room goes, its chunks are kept (up to kShelfBytes in the
+// process) for the next rooms, whose blocks then land in pages that are
+// present already (a database opened again reads as fast as from the
+// heap); the rest go back to the system. A slot of a newly mapped chunk is
+// known to be zero (fresh pages).
 //
 // Invariants (under `lock`): every pool's free slots, its unused chunk tail
 // and every scrap lie in chunks of `chunks`, tails and scraps never handed
-// out (so zero); `holders` counts the holders (hold and
-// release) plus every slot handed out and not given back; the room deletes
-// itself when it falls to 0.
+// out (zero when their chunk was newly mapped, as `zero` says); `holders` counts the holders (hold
+// and release) plus every slot handed out and not given back; the room deletes itself when it falls
+// to 0.
 //
 // Threads: takeRoom and giveRoom from any thread.
 #ifndef ANALOG_DB_BLOCKROOM_H
@@ -41,6 +44,8 @@ class BlockRoom final : public _jyx_telva_utl::ByteBlockStorage {
     static constexpr unsigned kLargestSlot = 1u << 20;
     static constexpr size_t kFirstChunk = size_t(64) << 10;
     static constexpr size_t kLargestChunk = size_t(2) << 20;
+    // The chunks of rooms that went that are kept for later rooms at most.
+    static constexpr size_t kShelfBytes = size_t(64) << 20;
 
     // A new room held by its maker.
     static BlockRoom* create() { return new BlockRoom(); }
@@ -67,6 +72,7 @@ class BlockRoom final : public _jyx_telva_utl::ByteBlockStorage {
     struct Span {
         unsigned char* start;
         size_t bytes;
+        bool zero;  // every byte is 0 (fresh pages)
     };
     struct Pool {
         unsigned slotSize;
@@ -77,8 +83,9 @@ class BlockRoom final : public _jyx_telva_utl::ByteBlockStorage {
 
     BlockRoom() = default;
     ~BlockRoom();
-    // Maps a chunk of `bytes`; null when the system has none.
-    unsigned char* mapChunk(size_t bytes);
+    // A chunk of `bytes` from the shelf of chunks of rooms that went, else
+    // a new mapping (`zero`); null when the system has none.
+    unsigned char* mapChunk(size_t bytes, bool& zero);
     // One holder less; deletes the room at the last.
     void dropHolder();
 

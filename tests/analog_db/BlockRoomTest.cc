@@ -103,6 +103,27 @@ TEST(BlockRoomTest, TheEndOfAChunkServesSmallerSlots) {
     EXPECT_EQ(BlockRoom::kFirstChunk * 4, room->getMappedBytes());
 }
 
+TEST(BlockRoomTest, ARoomThatGoesLeavesItsChunksToTheNextOne) {
+    unsigned char* first;
+    {
+        BlockRoomHandle handle;
+        Slots slots(handle.get());
+        first = slots.take(40000);
+        ASSERT_NE(nullptr, first);
+        std::memset(first, 7, 40000);
+    }
+    BlockRoomHandle handle;
+    bool zeroed = true;
+    void* again = handle.get()->takeRoom(40000, zeroed);
+    EXPECT_EQ(first, again) << "the chunk of the room that went";
+    EXPECT_FALSE(zeroed) << "used memory passed off as zero";
+    handle.get()->giveRoom(again, 40000);
+    // A block made there reads as zero all the same.
+    ByteBlock block = ByteBlock::zeroFilled(40000 - 16, handle.get());
+    ASSERT_EQ(first + 16, block.getData());
+    for (unsigned i = 0; i < block.getLength(); ++i) ASSERT_EQ(0, block.getData()[i]) << i;
+}
+
 TEST(BlockRoomTest, ChunksDoubleUpToHugePagesAlignedToTheirSize) {
     BlockRoomHandle handle;
     BlockRoom* room = handle.get();
