@@ -17,7 +17,8 @@
 //       units of 1000 fs (the viewer's default view resolution) and a newline
 //   JYX_TELVA_SIM_summary.tcl  the summary, data only (format below)
 //
-// SUMMARY SCRIPT. Lines of Tcl words, "#" lines are comments:
+// SUMMARY SCRIPT (read by v2home/tcl/v2/summary_report.tcl, which describes
+// the format). Lines of Tcl words, "#" lines are comments:
 //   time_units UNIT          once: the time unit of the values below
 //   summary KEY PAIRS        per design object: KEY its dotted path (the
 //                            descriptor's elements joined by ".", the last
