@@ -66,9 +66,6 @@ void AnalogInDatabaseHolder::release() {
 
 namespace tree {
 
-_jyx_telva_object::ModelID<_jyx_telva_document::tcl::ArrayVariableBasedModel>
-    Interfaces::SummaryData;
-
 namespace {
 
 // ---- Kinds ------------------------------------------------------------------------------------
