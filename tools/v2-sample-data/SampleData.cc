@@ -421,11 +421,7 @@ class Output {
             return false;
         }
         database.reset();
-        if (!writeFile(kLastSummaryTimeFile,
-                       std::to_string(
-                           (unsigned long long)((__int128)runTime * settings.resolution / 1000)) +
-                           "\n",
-                       error) ||
+        if (!writeFile(kLastSummaryTimeFile, std::to_string(runTime) + "\n", error) ||
             !writeFile(kSummaryFile, summary(settings, runTime, tracks), error))
             return false;
         if (rename(temporary.c_str(), options.output.c_str()) != 0) {

@@ -65,6 +65,7 @@ foreach {procedure package} {
     ::UI::tableArray                                      UI:TableArray
     ::UI::Message::errorMessage                           UI:Message
     ::UI::Message::warningMessage                         UI:Message
+    ::UI::Message::okcancel                               UI:Message
     ::Document::readDocumentFile                          Document:File
     ::Document::writeDocumentFile                         Document:File
     ::UI::getcombinedimage                                UI:Images

@@ -1,5 +1,5 @@
 // The roots of the summary tables (see SummaryRootNodeObjects.h).
-#include "analog_db/tree/SummaryRootNodeObjects.h"
+#include "ui/analysis/window/SummaryRootNodeObjects.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {

@@ -13,8 +13,8 @@
 // has any: the table's root row is not shown, only the rows below it.
 //
 // Main thread only.
-#ifndef ANALOG_DB_TREE_SUMMARYROOTNODEOBJECTS_H
-#define ANALOG_DB_TREE_SUMMARYROOTNODEOBJECTS_H
+#ifndef UI_ANALYSIS_WINDOW_SUMMARYROOTNODEOBJECTS_H
+#define UI_ANALYSIS_WINDOW_SUMMARYROOTNODEOBJECTS_H
 
 #include "analog_db/tree/AnalogDatabaseNodeObject.h"
 #include "object/InterfaceID.h"
@@ -62,4 +62,4 @@ class AttrSummaryRootNodeObject
 }  // namespace ui
 }  // namespace _jyx_telva_v2
 
-#endif  // ANALOG_DB_TREE_SUMMARYROOTNODEOBJECTS_H
+#endif  // UI_ANALYSIS_WINDOW_SUMMARYROOTNODEOBJECTS_H
