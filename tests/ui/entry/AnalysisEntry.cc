@@ -65,6 +65,8 @@
 //                                     Exception
 //   test::interface drop NAME         the test's reference goes (the
 //                                     listener dies at the next finalization)
+//   test::interface entries           the entries of the listener list, dead
+//                                     ones included
 //   test::interface refresh DIR | tracks DIR TRACKS | sync START END RUN |
 //       update DIR CHANGED | request START END RUN SENDER INTERVAL |
 //       windowList | tree DIR         the raising operations
@@ -427,6 +429,8 @@ TclObject interfaceCommand(const TclObject& arguments) {
         analysis->addListener(listener);
     } else if (operation == "drop") {
         listeners().erase(word(arguments, 1));
+    } else if (operation == "entries") {
+        return TclObject(int(analysis->getEntryCount()));
     } else if (operation == "refresh") {
         analysis->refreshAnalysisData(directory);
     } else if (operation == "tracks") {
