@@ -63,6 +63,8 @@
 //                                     Exception
 //   test::interface drop NAME         the test's reference goes (the
 //                                     listener dies at the next finalization)
+//   test::interface entries           the entries of the listener list, dead
+//                                     ones included
 //   test::interface refresh DIR | tracks DIR TRACKS | sync START END RUN |
 //       update DIR CHANGED | request START END RUN SENDER INTERVAL |
 //       windowList | tree DIR         the raising operations
@@ -75,10 +77,10 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/FileTable.h"
+#include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/AnalogLineDescriptor.h"
-#include "analog_db/format/DescriptorDetails.h"
-#include "analog_db/FileTable.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/FlipFlop.h"
@@ -152,9 +154,8 @@ void createRunCommands() {
         return TclObject();
     });
     TclObject::createCommand("test::useCount", [](const TclObject& arguments) {
-        String file =
-            _jyx_telva_v2::analog_db::DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
-                word(arguments, 0).c_str());
+        String file = _jyx_telva_v2::analog_db::DescriptorDetails::
+            getAnalogDatabaseFileNameByDatabaseSpecification(word(arguments, 0).c_str());
         return TclObject(int(FileTable::getReadonlyFilesTable().getUseCount(file)));
     });
 }
@@ -196,19 +197,20 @@ TclObject setCommand(const TclObject& arguments) {
                 set.databases[specification] = new AnalogInDatabaseWrapper(specification);
         }
     } else if (operation == "database") {
-        AnalogInDatabaseWrapper* wrapper = set.getAnalogDatabase(String(word(arguments, 2).c_str()));
+        AnalogInDatabaseWrapper* wrapper =
+            set.getAnalogDatabase(String(word(arguments, 2).c_str()));
         if (wrapper == nullptr) return TclObject("none");
         return TclObject(wrapper->database != nullptr ? 1 : 0);
     } else if (operation == "add") {
         set.addAnalogLineDescriptor(line);
     } else if (operation == "addParts") {
-        set.addAnalogLineDescriptor(String(word(arguments, 2).c_str()), arguments.getElement(3),
-                                    AnalogDatabaseLineKind(arguments.getElement(4).getInteger_ex()));
+        set.addAnalogLineDescriptor(
+            String(word(arguments, 2).c_str()), arguments.getElement(3),
+            AnalogDatabaseLineKind(arguments.getElement(4).getInteger_ex()));
     } else if (operation == "compute") {
-        set.computeValues(arguments.getElement(2).getLongLong_ex(),
-                          arguments.getElement(3).getLongLong_ex(),
-                          arguments.getElement(4).getInteger_ex(),
-                          arguments.getElement(5).getLongLong_ex());
+        set.computeValues(
+            arguments.getElement(2).getLongLong_ex(), arguments.getElement(3).getLongLong_ex(),
+            arguments.getElement(4).getInteger_ex(), arguments.getElement(5).getLongLong_ex());
         set.checkInvariants();
     } else if (operation == "state") {
         TclObject state;
@@ -422,6 +424,8 @@ TclObject interfaceCommand(const TclObject& arguments) {
         analysis->addListener(listener);
     } else if (operation == "drop") {
         listeners().erase(word(arguments, 1));
+    } else if (operation == "entries") {
+        return TclObject(int(analysis->getEntryCount()));
     } else if (operation == "refresh") {
         analysis->refreshAnalysisData(directory);
     } else if (operation == "tracks") {
@@ -477,5 +481,5 @@ int main(int argc, char** argv) {
     using TclLevel = _jyx_telva_tcl::loader::Loader;
     _jyx_telva_utl::Local<bool> noScript(TclLevel::ignoreDefaultScript, true);
     return _jyx_telva_tcl::tk::loader::Loader::call_Tk_Main(argc, argv,
-                                                           TclLevel::Local_Tcl_AppInit<TestLevel>);
+                                                            TclLevel::Local_Tcl_AppInit<TestLevel>);
 }
