@@ -42,6 +42,19 @@ using _jyx_telva_tcl::utl::TclObject;
 using analog_db::AnalogDatabase;
 using analog_db::FileTable;
 
+// The names in `directory`, hidden ones too.
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* d = opendir(directory.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class SampleDataTest : public tcl_test::TclTest {
   protected:
     void TearDown() override {
@@ -66,17 +79,7 @@ class SampleDataTest : public tcl_test::TclTest {
         return error;
     }
     // The names in the test directory.
-    std::vector<std::string> entries() {
-        std::vector<std::string> names;
-        DIR* d = opendir(path("").c_str());
-        if (d == nullptr) return names;
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() { return namesIn(dir.path()); }
     testsupport::TempDir dir;
 };
 
@@ -460,19 +463,6 @@ TEST(SampleDataProgram, RunsTheExampleAndReportsErrors) {
     EXPECT_EQ(
         "v2_sample_data: " + dir.path("bad.txt") + ":3: bad value \"seven\" for the track's type\n",
         out);
-}
-
-// The names in `directory`, hidden ones too.
-std::vector<std::string> namesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    DIR* d = opendir(directory.c_str());
-    if (d == nullptr) return names;
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A description read from a pipe is read once: its events are written.
