@@ -47,7 +47,9 @@
 // class's upper bound, so a recycled block is never smaller than a request.
 //
 // ACCESS MODES. Read-write: the file is created when missing, pages are
-// mapped shared and mapping a page first grows the file to the page's end; an
+// mapped shared and mapping a page first reserves the page's disk space,
+// growing the file to the page's end (so a full file system fails the
+// mapping instead of faulting a later write into it); an
 // existing file of at least 456 bytes whose header does not carry the magic
 // in this machine's order is refused (the mapping stays invalid and the file
 // is left alone). Read-only: the file is untrusted input. Pages are mapped as
@@ -79,8 +81,8 @@
 // expansion, sync, load, unload and destruction are ordered by the clients.
 //
 // PROBLEM: the mappings assume the file keeps its size while it is mapped. A
-// file truncated by another process under a live mapping (or a disk that
-// fills while a grown, sparse page is written) raises SIGBUS on access.
+// file truncated by another process under a live mapping raises SIGBUS on
+// access.
 #ifndef STORAGE_FILEDB_FILEDB_H
 #define STORAGE_FILEDB_FILEDB_H
 
@@ -319,6 +321,12 @@ class FileDbFileMapping {
     const String& getLoadError() const { return loadError; }
     // Throws the load error as an Exception when the mapping is not valid.
     void checkValid_ex();
+    // Why the file could not grow for a page or a raw expansion, as one line
+    // naming the file and the system's reason (`The file "F" cannot grow: No
+    // space left on device.`); the null String while every growth worked.
+    // Accesses and allocations that fail for want of space answer null or 0;
+    // this tells their callers why.
+    String getGrowthError() const;
     // Page records, for inspection.
     const FileDbPage& getPage(unsigned page) const { return pages[page]; }
     unsigned getCurrentPage() const { return currentPage.load(std::memory_order_acquire); }
