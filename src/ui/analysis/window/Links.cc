@@ -79,17 +79,17 @@ AnalysisWindow* windowOf(Document* document) { return dynamic_cast<AnalysisWindo
 class AnalysisWindow::AssignColorsLink : public Deferred {
   public:
     explicit AssignColorsLink(Document* window) : Deferred(window) {}
-    // Giving each shown object and side its style and colour arrives with
-    // the line requests.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (AnalysisWindow* window = windowOf(document)) window->assignColors();
+    }
 };
 
 class AnalysisWindow::MakeRequestsLink : public Deferred {
   public:
     explicit MakeRequestsLink(Document* window) : Deferred(window) {}
-    // Turning the descriptor list into line requests arrives with the line
-    // requests.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (AnalysisWindow* window = windowOf(document)) window->makeRequests();
+    }
 };
 
 // The shown-objects set := the elements of "AddedObjectsAccumulated".
