@@ -4,6 +4,8 @@
 
 #include <tcl.h>
 
+#include <cstring>
+
 #include "analog_db/tree/Interfaces.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/StandardCommands.h"
@@ -81,13 +83,22 @@ void AnalysisWindow::createOwnVariables() {
     addStorableTclStringVariable(B_SimPath, "B_SimPath", "");
     addStorableTclBooleanVariable(A_SimOn, "A_SimOn", true);
     addStorableTclBooleanVariable(B_SimOn, "B_SimOn", false);
-    // Two directories arrive as one list; a text that is no list, or holds
-    // fewer than two elements, stays whole on side A.
+    // Two directories arrive as one list (further elements are ignored); a
+    // text that is no list stays whole on side A, and so does one element,
+    // unless the text is that element in list quoting ("{/runs/my run}").
     TclObject sides(whole);
-    if (sides.getElementCount() > 1) {
+    int count = sides.getElementCount();
+    if (count > 1) {
         setStringToModel(this, A_SimPath, sides.getElement(0).getString(""));
         setStringToModel(this, B_SimPath, sides.getElement(1).getString(""));
         setBooleanToModel(this, B_SimOn, true);
+    } else if (count == 1) {
+        TclObject only = sides.getElement(0);
+        TclList quoted;
+        quoted << only;
+        if (std::strcmp(quoted.getString(), whole) == 0 &&
+            std::strcmp(only.getString(), whole) != 0)
+            setStringToModel(this, A_SimPath, only.getString());
     }
     const struct {
         const ModelID<BooleanVariableModel>& id;

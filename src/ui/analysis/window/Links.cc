@@ -8,7 +8,8 @@
 //   event      FlipFlopLink<AnalysisInterfaceListener, E> inside the event
 //
 // createLinks makes them in the order below. A variable link runs once, at
-// once, as it is made (Document::addLinkByID), then listens; so a new
+// once, as it is made (Document::addLinkByID), then listens (the
+// zoom-parameter link listens first, see createLinks); so a new
 // window opens its databases (5), converts and fills its zoom history (6,
 // 7), computes its lines (8), fills its tables and graphs (10 to 12) and
 // formats its view (16, 18, 19) inside this step, in this order:
@@ -322,8 +323,16 @@ void AnalysisWindow::createLinks() {
         addOwnedObject(listener);
         analysis->addListener(listener);
     }
-    addLinkByID(new UpdateZoomParametersLink(this), ViewStartTimeStr, ViewEndTimeStr,
-                ViewIntervalTimeStr, ViewNumberOfPoints);
+    // This link listens before its first run: that run may correct a text it
+    // listens to (a new interval), and only a link that hears its own
+    // correction goes on until the view settles.
+    UpdateZoomParametersLink* zoomParameters = new UpdateZoomParametersLink(this);
+    addOwnedObject(zoomParameters);
+    _jyx_telva_document::impl::registerLink(this, zoomParameters, ViewStartTimeStr);
+    _jyx_telva_document::impl::registerLink(this, zoomParameters, ViewEndTimeStr);
+    _jyx_telva_document::impl::registerLink(this, zoomParameters, ViewIntervalTimeStr);
+    _jyx_telva_document::impl::registerLink(this, zoomParameters, ViewNumberOfPoints);
+    static_cast<_jyx_telva_document::Command*>(zoomParameters)->execute(this);
     addLinkByID(new UpdateIsDirtyLink(this), ViewStartTimeStr, ViewEndTimeStr, ViewIntervalTimeStr,
                 TotalRuntimeInViewResolution, SimulationDirectoryWithLineStyleList, DescriptorList,
                 DescriptorDatabaseStyleAndColorList, ShowDesignTree, ShowGraphsView, ShowReportView,
