@@ -53,6 +53,8 @@
 //   test::style label LIST FULL, test::style icon LIST, test::style iconImpl LIST
 //   test::nice VALUE START END        makeNiceTimeValue
 //
+// Analysis windows and the standard output: WindowCommands.cc.
+//
 // The analysis interface:
 //   test::interface register|unregister|exists DIRECTORY
 //   test::interface listen NAME ?SCRIPT?   a listener appending
@@ -95,6 +97,10 @@
 #include "ui/analysis/AnalysisInterface.h"
 #include "utl/Exception.h"
 #include "v2-sample-data/SampleData.h"
+
+namespace analysis_entry {
+void createWindowCommands();
+}
 
 namespace {
 
@@ -455,6 +461,7 @@ void createTestCommands() {
         return TclObject(value);
     });
     TclObject::createCommand("test::interface", interfaceCommand);
+    analysis_entry::createWindowCommands();
     TclObject::createCommand("test::discharge", [](const TclObject&) {
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         return TclObject();

@@ -1,0 +1,130 @@
+# Package v2:ui:analysis:tables: the table views of an analysis window, each
+# a blt::treeview over the BLT tree of one of the window's table
+# sub-documents.
+#
+# ::v2::ui::analysis::tables::create PATH WINDOW NAME
+#     Makes the tree view PATH of the table NAME of the window document
+#     WINDOW (an identifier) and binds it to the table's document:
+#       - the view shows the document's "Tree" (a BLT tree whose name is the
+#         variable's full name) and its path is written into "Tree" and
+#         "TreeTableWidget";
+#       - opening and closing a row run "OpenNodeCommand" and
+#         "CloseNodeCommand" with its entry number;
+#       - the selection goes into "CurrentSelection" (entry numbers);
+#       - a click on a column's title sets "ColumnNameForSort" to the
+#         column's key (the name column: "alpha"), where the table has it;
+#       - taking the focus, or a selection, sets the window's "CurrentTree"
+#         to NAME;
+#       - Return and the entries of the right button's menu run the table's
+#         "AddObjectsCommand", "ShowSelectedLinesCommand" and
+#         "RemoveSelectedObjectsCommand".
+#     Returns PATH. An unknown NAME, or a window without that table, is an
+#     error.
+#
+# The tables (NAME: the window's sub-document, then the columns as key and
+# title):
+#   summary_tree     DocumentTypeTreeSummary    power, throughput, latency,
+#                                               arbitration, contention,
+#                                               utilization, attribute values
+#   summary_power    DocumentTypePowerSummary   the four powers
+#   summary_sockets  DocumentTypeSocketSummary  throughput, latency,
+#                                               arbitration, contention,
+#                                               utilization
+#   summary_attr     DocumentTypeAttrSummary    average, minimum, maximum
+
+namespace eval ::v2::ui::analysis::tables {
+    variable Tables
+    array set Tables {
+        summary_tree {DocumentTypeTreeSummary {
+            overall_power "Power, mW" throughput_data "bytes/us" throughput_trans "trans/us"
+            latency "Latency ns" arbitration "Arbitration ns" contention "Contention"
+            utilization "Utilization %" attr_avg "Average" attr_min "Minimum" attr_max "Maximum"}}
+        summary_power {DocumentTypePowerSummary {
+            overall_power "Power, mW" dynamic_power "Dynamic" clock_power "Clock"
+            leakage_power "Leakage"}}
+        summary_sockets {DocumentTypeSocketSummary {
+            throughput_data "bytes/us" throughput_trans "trans/us" latency "Latency ns"
+            arbitration "Arbitration ns" contention "Contention" utilization "Utilization %"}}
+        summary_attr {DocumentTypeAttrSummary {
+            attr_avg "Average" attr_min "Minimum" attr_max "Maximum"}}
+    }
+}
+
+# Makes and binds the view PATH of the table NAME of window WINDOW (see the
+# top of the file); returns PATH.
+proc ::v2::ui::analysis::tables::create {path window name} {
+    variable Tables
+    if {![info exists Tables($name)]} {
+        return -code error "Unknown analysis table \"$name\""
+    }
+    lassign $Tables($name) interface columns
+    set table [::Document::getSubdocument $window $interface]
+    set tree [::Document::getModelVariableName $table Tree]
+    blt::treeview $path -tree $tree -selectmode multiple -hideroot yes -flat no \
+        -opencommand [list ::v2::ui::analysis::tables::Run $table OpenNodeCommand %#] \
+        -closecommand [list ::v2::ui::analysis::tables::Run $table CloseNodeCommand %#] \
+        -selectcommand [list ::v2::ui::analysis::tables::Selected $path $window $table $name]
+    set sortable [::Document::isModelName $table ColumnNameForSort]
+    # The name column is the view's first.
+    set names [lindex [$path column names] 0]
+    $path column configure $names -title Name
+    if {$sortable} {
+        $path column configure $names \
+            -command [list ::v2::ui::analysis::tables::SortBy $table alpha]
+    }
+    foreach {key title} $columns {
+        $path column insert end $key -title $title -justify right
+        if {$sortable} {
+            $path column configure $key -command [list ::v2::ui::analysis::tables::SortBy $table $key]
+        }
+    }
+    bind $path <FocusIn> [list ::v2::ui::analysis::tables::SetCurrent $window $name]
+    bind $path <Key-Return> [list ::v2::ui::analysis::tables::Run $table AddObjectsCommand]
+    set menu [menu $path.menu -tearoff 0]
+    foreach {label command} {
+        "Add to graphs" AddObjectsCommand
+        "Show lines" ShowSelectedLinesCommand
+        "Remove from graphs" RemoveSelectedObjectsCommand
+    } {
+        $menu add command -label $label -command [list ::v2::ui::analysis::tables::Run $table $command]
+    }
+    bind $path <ButtonPress-3> [list tk_popup $menu %X %Y]
+    # The program now knows the widget that shows its tree.
+    set $tree $path
+    set [::Document::getModelVariableName $table TreeTableWidget] $path
+    return $path
+}
+
+# Runs the command NAME of the table document TABLE, with the entry number
+# NODE as its "NodeArgument" when given. Errors are shown, not raised into
+# the widget's event handling.
+proc ::v2::ui::analysis::tables::Run {table name {node ""}} {
+    set arguments {}
+    if {$node ne ""} {
+        set arguments [list NodeArgument $node]
+    }
+    if {[catch {::Document::runCommand $table $name {*}$arguments} message]} {
+        ::UI::Message::errorMessage $message
+    }
+    return
+}
+
+# The view's selection into the table's "CurrentSelection"; the table
+# becomes the window's current one.
+proc ::v2::ui::analysis::tables::Selected {path window table name} {
+    set [::Document::getModelVariableName $table CurrentSelection] [$path curselection]
+    SetCurrent $window $name
+    return
+}
+
+# The window's "CurrentTree" := NAME.
+proc ::v2::ui::analysis::tables::SetCurrent {window name} {
+    set [::Document::getModelVariableName $window CurrentTree] $name
+    return
+}
+
+# The table's "ColumnNameForSort" := KEY.
+proc ::v2::ui::analysis::tables::SortBy {table key} {
+    set [::Document::getModelVariableName $table ColumnNameForSort] $key
+    return
+}
