@@ -171,6 +171,13 @@ long double AnalogDatabaseSet::getAverageValue(const AnalogLineDescriptor& line)
     return found == averageData.end() ? 0.0L : found->second.value;
 }
 
+std::vector<AnalogDatabaseSet::AnalogLineDescriptor> AnalogDatabaseSet::getLines() const {
+    std::vector<AnalogLineDescriptor> lines;
+    lines.reserve(averageData.size());
+    for (const auto& entry : averageData) lines.emplace_back(entry.first);
+    return lines;
+}
+
 bool AnalogDatabaseSet::hasValues(const String& specification) const {
     return runsWithValues.find(specification) != runsWithValues.end();
 }

@@ -62,6 +62,7 @@
 #define UI_ANALOG_WAVE_ANALOGDATABASESET_H
 
 #include <cstdint>
+#include <vector>
 
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/AnalogLineDescriptor.h"
@@ -160,6 +161,9 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     TclObject getXYVectorNames(const AnalogLineDescriptor& line) const;
     // The line's per-segment vector; null when it is not registered.
     BltVector* getAverageVectorData(const AnalogLineDescriptor& line);
+
+    // Every registered line, in no particular order.
+    std::vector<AnalogLineDescriptor> getLines() const;
 
     // The state of the last computation (for the plots and tests).
     const BltVector& getXVector() const { return xVector; }

@@ -53,7 +53,8 @@
 //   test::style label LIST FULL, test::style icon LIST, test::style iconImpl LIST
 //   test::nice VALUE START END        makeNiceTimeValue
 //
-// Analysis windows and the standard output: WindowCommands.cc.
+// Analysis windows and the standard output: WindowCommands.cc; their
+// objects, line requests and report tables: ObjectCommands.cc.
 //
 // The analysis interface:
 //   test::interface register|unregister|exists DIRECTORY
@@ -100,6 +101,7 @@
 
 namespace analysis_entry {
 void createWindowCommands();
+void createObjectCommands();
 }
 
 namespace {
@@ -462,6 +464,7 @@ void createTestCommands() {
     });
     TclObject::createCommand("test::interface", interfaceCommand);
     analysis_entry::createWindowCommands();
+    analysis_entry::createObjectCommands();
     TclObject::createCommand("test::discharge", [](const TclObject&) {
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         return TclObject();

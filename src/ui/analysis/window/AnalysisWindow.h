@@ -417,9 +417,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // to date; when a side's summary differs from its run, only after the
     // user agreed (::UI::Message::okcancel).
     void refresh();
-    // The table sub-documents: the four summary tables (roots as the
-    // window's models, units held in DocumentHolders under their document
-    // types); the report tables are made with their units.
+    // The table sub-documents: the three report tables and the four
+    // summary tables (roots as the window's models, units held in
+    // DocumentHolders under their document types).
     void createReportTables();
     void createSummaryTables();
     // The descriptors selected in the table "CurrentTree" names
@@ -430,6 +430,11 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // The selection of the summary table held under `type`; empty when
     // there is no such table.
     TclList getSelectedObjectsInSummaryTable(const DocumentTypeID& type);
+    // The selection of the report table held under `type` (descriptors;
+    // with info: the rows' whole entries); empty when there is no such
+    // table.
+    TclList getSelectedObjectsInReportTable(const DocumentTypeID& type);
+    TclList getSelectedObjectsWithInfoInReportTable(const DocumentTypeID& type);
 
     // ---- State for tests and the links --------------------------------------------------------
 

@@ -23,6 +23,8 @@
 #   graphs        one blt::graph per graph unit of the window, stacked in a
 #                 scrolled area in the units' order; a unit's graph is shown
 #                 while its Show variable is 1
+#   reports       the report tables (package v2:ui:analysis:window:Reports),
+#                 shown while "ShowReportView" is 1
 #   status line   "StatusText", the cursor's time and value, "TotalRuntimeStr"
 #
 # Each graph: its path is the unit's "BltplotWidget", its width goes into
@@ -47,6 +49,7 @@
 # then counts the objects of this class to end a stand-alone viewer).
 
 package require Itcl 3.4
+pelmar_package_require v2:ui:analysis:window:Reports
 
 namespace eval ::v2::ui::analysis::window {
     # The BLT area pattern of unused monitors in the detailed graphs.
@@ -143,6 +146,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             makeViewBar
             makeGraphs
             makeStatusLine
+            ::v2::ui::analysis::window::reports::create $top.reports $docID
+            pack $top.reports -side bottom -fill x -before $top.graphs
             bindKeys
         } message options]} {
             puts stderr "The analysis window cannot be shown: $message\n[dict get $options -errorinfo]"
