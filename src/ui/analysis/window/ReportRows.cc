@@ -1,6 +1,7 @@
 // The rows of the report tables (see ReportRows.h).
 #include "ui/analysis/window/ReportRows.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -69,8 +70,8 @@ TclObject styledEntries(NodeObject* root) {
 }
 
 // Writes the cells of one row of the window `window` (null: none) for the
-// row's entry: clears every cell of the table first, then sets the values
-// while the side has values, then the letter.
+// row's entry: the values while the side has values, then the letter; when
+// it goes, every other cell of the table is emptied.
 class Cells {
   public:
     Cells(ReportTableNodeObject* row, AnalysisWindow* window,
@@ -79,8 +80,15 @@ class Cells {
           window(window),
           descriptor(row->entry.getElement(0)),
           specification(textOf(row->entry.getElement(1))),
-          valued(window != nullptr && window->getDatabaseSet().hasValues(specification)) {
-        for (const char* column : tableColumns) row->setNodeData(column, TclObject());
+          valued(window != nullptr && window->getDatabaseSet().hasValues(specification)),
+          tableColumns(tableColumns) {}
+    ~Cells() {
+        for (const char* column : tableColumns) {
+            bool set = false;
+            for (const char* w : written)
+                if (std::strcmp(w, column) == 0) set = true;
+            if (!set) row->setNodeData(column, TclObject());
+        }
     }
 
     bool hasWindow() const { return window != nullptr; }
@@ -97,16 +105,14 @@ class Cells {
         average(column, descriptor, kind, second);
     }
     void number(const char* column, long double value) {
-        if (valued)
-            row->setNodeData(column,
-                             TclObject(ReportTableNodeObject::convertLdoubleToString(value)));
+        if (valued) write(column, TclObject(ReportTableNodeObject::convertLdoubleToString(value)));
     }
     // "a_or_b": "A" for side A's directory, else "B".
     void sideLetter() {
         String a = AnalysisWindow::getStringFromModel(window, AnalysisWindow::A_SimPath);
         bool sideA = _jyx_telva_utl::ShellUtilities::areFilesSame(
             specification.isNull() ? "" : specification.c_str(), a.isNull() ? "" : a.c_str());
-        row->setNodeData("a_or_b", TclObject(sideA ? "A" : "B"));
+        write("a_or_b", TclObject(sideA ? "A" : "B"));
     }
 
     ReportTableNodeObject* row;
@@ -114,6 +120,16 @@ class Cells {
     TclObject descriptor;
     String specification;
     bool valued;
+
+  private:
+    void write(const char* column, const TclObject& value) {
+        row->setNodeData(column, value);
+        written.push_back(column);
+    }
+
+    // (Copied: the list's own array ends with the constructor's call.)
+    std::vector<const char*> tableColumns;
+    std::vector<const char*> written;
 };
 
 }  // namespace
