@@ -112,7 +112,7 @@ void AnalysisWindow::AddAllObjectsCommand::run(AnalysisWindow* window) {
     all.makeEmptyList();
     for (const auto& entry : window->getDatabaseSet().databases) {
         analog_db::AnalogDatabase* database = entry.second->database;
-        if (database == nullptr) continue;
+        if (database == nullptr || database->getTreeHeaderTable() == nullptr) continue;
         TclList concat;
         concat << "concat" << all
                << database->getTreeHeaderTable()->getAllTracedDescriptors(database);
