@@ -171,16 +171,43 @@ TclObject emptyList() {
     return list;
 }
 
+// One open database of a row, with its letter, for one fill: the holder is
+// a copy, so the database stays open whatever happens to the row while Tcl
+// runs during the fill.
+struct OpenDatabase {
+    AnalogInDatabaseHolder holder;
+    TclObject letter;
+    AnalogDatabase* database;
+    const TreeHeaderTable* table;
+};
+
+// The open databases (with tables) of `row`, in holder order.
+std::vector<OpenDatabase> openDatabasesOf(const AnalogDatabaseNodeObject& row) {
+    std::vector<OpenDatabase> open;
+    for (std::size_t i = 0; i < row.databases.size(); ++i) {
+        AnalogDatabase* database = row.databases[i].getDatabase();
+        if (database == nullptr || database->getTreeHeaderTable() == nullptr) continue;
+        open.push_back(OpenDatabase{row.databases[i], row.letters.getElement(int(i)), database,
+                                    database->getTreeHeaderTable()});
+    }
+    return open;
+}
+
 // The rows one fill makes, in the order first made, found by key.
 class ChildRows {
   public:
-    AnalogDatabaseNodeObject* find(const std::string& key) const {
+    // The row of `key` (made by `make` when it is new) takes `open`'s
+    // database and letter.
+    template <class Make>
+    void merge(const std::string& key, const OpenDatabase& open, Make make) {
         auto found = index.find(key);
-        return found == index.end() ? nullptr : rows[found->second].operator->();
-    }
-    void add(const std::string& key, AnalogDatabaseNodeObject* row) {
-        index.emplace(key, rows.size());
-        rows.emplace_back(row);
+        if (found == index.end()) {
+            found = index.emplace(key, rows.size()).first;
+            rows.emplace_back(make());
+        }
+        AnalogDatabaseNodeObject* row = rows[found->second];
+        row->databases.push_back(open.holder);
+        row->letters << open.letter;
     }
     // Gives every row to the tree under `parent`.
     void attachTo(AnalogDatabaseNodeObject& parent) {
@@ -237,15 +264,9 @@ bool AnalogDatabaseNodeObject::makeChildren(bool onlyCheck) {
     }
     ObjRef<AnalogDatabaseNodeObject> keep(this);
     ChildRows rows;
-    // The holders are copied first: a row's children are made while Tcl
-    // runs, and a copy keeps each database open whatever happens to the row.
-    std::vector<AnalogInDatabaseHolder> held(databases);
-    TclObject heldLetters = letters;
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        AnalogDatabase* database = held[i].getDatabase();
-        if (database == nullptr || database->getTreeHeaderTable() == nullptr) continue;
-        const TreeHeaderTable& table = *database->getTreeHeaderTable();
-        TclObject letter = heldLetters.getElement(int(i));
+    for (const OpenDatabase& open : openDatabasesOf(*this)) {
+        AnalogDatabase* database = open.database;
+        const TreeHeaderTable& table = *open.table;
 
         // a. The monitors of a socket (or of one of its folders).
         if (!equals(leaf, "T")) {
@@ -257,12 +278,12 @@ bool AnalogDatabaseNodeObject::makeChildren(bool onlyCheck) {
                 if (AnalogDatabase::matchUnusedMonitorDescriptor(monitor)) continue;
                 if (!isArbitrationFolder &&
                     AnalogDatabase::matchArbitrationMonitorDescriptor(monitor)) {
-                    findOrCreateArbitrationFolder(descriptor, held[i], letter);
+                    findOrCreateArbitrationFolder(descriptor, open.holder, open.letter);
                     continue;
                 }
                 if (!isContentionFolder &&
                     AnalogDatabase::matchContentionAttributeDescriptor(monitor)) {
-                    findOrCreateContentionFolder(descriptor, held[i], letter);
+                    findOrCreateContentionFolder(descriptor, open.holder, open.letter);
                     continue;
                 }
                 String name(monitor.getString(""));
@@ -270,8 +291,8 @@ bool AnalogDatabaseNodeObject::makeChildren(bool onlyCheck) {
                     new AnalogDatabaseNodeObject(name, table.getNodeKind(name), false, this));
                 // Given its database before it is shown: its label and cells
                 // are written when it enters the tree.
-                row->databases.push_back(held[i]);
-                row->letters << letter;
+                row->databases.push_back(open.holder);
+                row->letters << open.letter;
                 childNode(row);
             }
         }
@@ -298,14 +319,9 @@ bool AnalogDatabaseNodeObject::makeChildren(bool onlyCheck) {
                             childKind == NodeKindTargetSocket || childKind == NodeKindSocketTree))
                 continue;
             if (onlyCheck) return true;
-            std::string key(child.first.c_str());
-            AnalogDatabaseNodeObject* row = rows.find(key);
-            if (row == nullptr) {
-                row = new AnalogDatabaseNodeObject(child.second, childKind, false, this);
-                rows.add(key, row);
-            }
-            row->databases.push_back(held[i]);
-            row->letters << letter;
+            rows.merge(child.first.c_str(), open, [&] {
+                return new AnalogDatabaseNodeObject(child.second, childKind, false, this);
+            });
         }
     }
     if (onlyCheck) return false;
@@ -320,12 +336,8 @@ bool AnalogDatabaseNodeObject::makeFlatChildren(bool onlyCheck, const StringHash
                                                                   : excludedParts();
     ObjRef<AnalogDatabaseNodeObject> keep(this);
     ChildRows rows;
-    std::vector<AnalogInDatabaseHolder> held(databases);
-    TclObject heldLetters = letters;
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        AnalogDatabase* database = held[i].getDatabase();
-        if (database == nullptr || database->getTreeHeaderTable() == nullptr) continue;
-        TclObject found = database->getTreeHeaderTable()->getAllDescriptorsOfKind(kind);
+    for (const OpenDatabase& open : openDatabasesOf(*this)) {
+        TclObject found = open.table->getAllDescriptorsOfKind(kind);
         int count = found.getElementCount();
         for (int d = 0; d < count; ++d) {
             TclObject descriptor = found.getElement(d);
@@ -339,14 +351,10 @@ bool AnalogDatabaseNodeObject::makeFlatChildren(bool onlyCheck, const StringHash
                 contains(*leafExclusions, DescriptorDetails::getDescriptorLeaf(descriptor)))
                 continue;
             if (onlyCheck) return true;
-            std::string key(descriptor.getString(""));
-            AnalogDatabaseNodeObject* row = rows.find(key);
-            if (row == nullptr) {
-                row = new AnalogDatabaseNodeObject(String(key.c_str()), kind, true, this);
-                rows.add(key, row);
-            }
-            row->databases.push_back(held[i]);
-            row->letters << heldLetters.getElement(int(i));
+            rows.merge(descriptor.getString(""), open, [&] {
+                return new AnalogDatabaseNodeObject(String(descriptor.getString("")), kind, true,
+                                                    this);
+            });
         }
     }
     if (onlyCheck) return false;

@@ -1,27 +1,6 @@
-// Test commands of the analysis test entry over an analysis window's
-// objects, line requests and report tables (see AnalysisEntry.cc for the
-// rest):
-//
-//   test::objects add ID LIST AUTODETAIL   addObjects
-//   test::objects remove ID LIST           removeObjects
-//   test::objects requests ID              makeRequests
-//   test::objects lines ID                 the database set's lines, sorted
-//   test::objects average ID LINE          getAverageValue of the line
-//                                          {spec descriptor kind ?second?}
-//   test::objects hasValues ID SPEC        whether the last computation read
-//                                          the run SPEC
-//   test::objects detail ID power|throughput   {A B}: the sides that
-//                                          getDetail...ViewsToShow names
-//   test::objects detailed ID power|data|transactions FORCE
-//                                          addObjectsForDetail...
-//   test::objects selected ID TYPE         getSelectedObjectsInReportTable
-//   test::objects selectedInfo ID TYPE     getSelectedObjectsWithInfoInReportTable
-//                                          (TYPE: the report table's
-//                                          document-type name)
-//   test::objects format VALUE             a report cell's text of VALUE
-//   test::objects runReportCommand ID NAME executes the report tables'
-//                                          command NAME on document ID (of
-//                                          any class)
+// Test-only commands over analysis windows' objects (see ObjectCommands.h).
+#include "ui/entry/ObjectCommands.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -35,7 +14,7 @@
 #include "ui/analysis/window/ReportTableUnit.h"
 #include "utl/Exception.h"
 
-namespace analysis_entry {
+namespace testentry {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_tcl::utl::TclList;
@@ -136,6 +115,6 @@ TclObject objectsCommand(const TclObject& arguments) {
 
 }  // namespace
 
-void createObjectCommands() { TclObject::createCommand("test::objects", objectsCommand); }
+void createObjectTestCommands() { TclObject::createCommand("test::objects", objectsCommand); }
 
-}  // namespace analysis_entry
+}  // namespace testentry

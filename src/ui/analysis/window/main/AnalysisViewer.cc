@@ -71,18 +71,19 @@ namespace impl {
 
 void Loader::postLoad() {
     _jyx_telva_document::tk::Loader::postLoad();
-    // Without its start-up file Tk would wait, withdrawn, for nothing.
+    // Without its start-up file Tk would wait, withdrawn, for nothing. (A
+    // level that names none, a test's, is not checked.)
     TclObject rcFile;
     rcFile.getValueFromVariable("tcl_rcFileName");
     const char* path = rcFile.getString("");
     FILE* file = path[0] != '\0' ? std::fopen(path, "r") : nullptr;
-    if (file == nullptr) {
+    if (path[0] != '\0' && file == nullptr) {
         _jyx_telva_utl::StringBuffer message(160);
         message << "Cannot start the analysis viewer: its start-up script \"" << path
                 << "\" cannot be read (TELVA_GENERIC_DIR names the directory of tcl/run.tcl)";
         _jyx_telva_utl::Exception::throwException(String(message));
     }
-    std::fclose(file);
+    if (file != nullptr) std::fclose(file);
     Document* mainDocument = Document::getMainDocument();
     MainDocumentBuilder(mainDocument).doBuild(nullptr);
 }

@@ -50,7 +50,8 @@ namespace impl {
 
 // The application's level of the loader chain: after the document
 // framework's, the main document is built (MainDocumentBuilder). Throws
-// when the script library's start-up file does not exist.
+// when the start-up file named by tcl_rcFileName cannot be read (a level
+// that names none is not checked).
 class Loader : public _jyx_telva_document::tk::Loader {
   public:
     void postLoad() override;

@@ -1,34 +1,35 @@
 # Package v2:ui:analysis:window:Reports: the report pane of an analysis
 # window's view, the window's three report tables in one notebook.
 #
-# ::v2::ui::analysis::window::reports::create PATH WINDOW
-#     Makes the pane PATH (a frame) for the window document WINDOW (an
-#     identifier): a notebook with one tab per report table, each a table
-#     view of package v2:ui:analysis:tables ("power", "sockets",
-#     "attributes"). The shown tab follows the window's "CurrentReportTable"
-#     (the program switches it when objects of one kind are added), and a tab
-#     chosen by the user is written there. The caller places PATH; it is
-#     shown while the window's "ShowReportView" is 1 (packed again where the
-#     caller packed it, forgotten while 0). Returns PATH.
+# ::v2::ui::analysis::window::reports::makeReportPane TOP WINDOW
+#     The report pane of the window document WINDOW (an identifier) in its
+#     toplevel TOP: a notebook TOP.reports.tabs with one page per report
+#     table, each a table view of package v2:ui:analysis:tables ("power",
+#     "sockets", "attributes"). The shown page follows the window's
+#     "CurrentReportTable" (the program switches it when objects of one kind
+#     are added), and a page the user clicks is written there. The pane is
+#     packed at the bottom, just before TOP.graphs (the window's area that
+#     fills the rest) when that exists, while the window's "ShowReportView"
+#     is 1. Returns the notebook.
 #
-# The pane keeps nothing of its own: destroying PATH removes its traces.
+# The pane keeps nothing of its own: destroying it removes its traces.
 
 pelmar_package_require v2:ui:analysis:tables
 
 namespace eval ::v2::ui::analysis::window::reports {
-    # The tabs: the table's name (as "CurrentReportTable" and "CurrentTree"
+    # The pages: the table's name (as "CurrentReportTable" and "CurrentTree"
     # name it) and title.
-    variable tabs {power "Power" sockets "Sockets" attributes "Attributes"}
+    variable pages {power "Power" sockets "Sockets" attributes "Attributes"}
 }
 
-proc ::v2::ui::analysis::window::reports::create {path window} {
-    variable tabs
-    frame $path
-    set notebook [ttk::notebook $path.tabs]
-    foreach {name title} $tabs {
+proc ::v2::ui::analysis::window::reports::makeReportPane {top window} {
+    variable pages
+    set pane [ttk::frame $top.reports -padding {6 0 6 4}]
+    set notebook [ttk::notebook $pane.tabs]
+    foreach {name title} $pages {
         set page [ttk::frame $notebook.$name]
         set view [::v2::ui::analysis::tables::create $page.table $window $name]
-        $view configure -height 160
+        $view configure -height 150
         ttk::scrollbar $page.scroll -orient vertical -command [list $view yview]
         $view configure -yscrollcommand [list $page.scroll set]
         pack $page.scroll -side right -fill y
@@ -38,32 +39,35 @@ proc ::v2::ui::analysis::window::reports::create {path window} {
     pack $notebook -fill both -expand 1
     set current [::Document::getModelVariableName $window CurrentReportTable]
     set shown [::Document::getModelVariableName $window ShowReportView]
-    # The user's click (a tab the program selects changes nothing there).
+    # The user's click (a page the program selects changes nothing there).
     bind $notebook <ButtonRelease-1> \
-        [list ::v2::ui::analysis::window::reports::TabChosen $notebook $current]
-    set onCurrent [list ::v2::ui::analysis::window::reports::ShowTab $notebook $current]
-    set onShown [list ::v2::ui::analysis::window::reports::ShowPane $path $shown]
+        [list ::v2::ui::analysis::window::reports::PageChosen $notebook $current]
+    set onCurrent [list ::v2::ui::analysis::window::reports::ShowPage $notebook $current]
+    set onShown [list ::v2::ui::analysis::window::reports::ShowPane $pane $shown]
     trace add variable $current write $onCurrent
     trace add variable $shown write $onShown
-    bind $path <Destroy> [list ::v2::ui::analysis::window::reports::Forget $path %W \
+    bind $pane <Destroy> [list ::v2::ui::analysis::window::reports::Forget $pane %W \
                               [list $current $onCurrent $shown $onShown]]
-    ShowTab $notebook $current
-    after idle [list ::v2::ui::analysis::window::reports::ShowPane $path $shown]
-    return $path
+    ShowPage $notebook $current
+    ShowPane $pane $shown
+    return $notebook
 }
 
-# The tab of the table that the variable CURRENT names (no change for a
-# name that is no tab).
-proc ::v2::ui::analysis::window::reports::ShowTab {notebook current args} {
+# The page of the table that the variable CURRENT names (no change for a
+# name that is no page).
+proc ::v2::ui::analysis::window::reports::ShowPage {notebook current args} {
+    if {![winfo exists $notebook]} {
+        return
+    }
     set page $notebook.[set $current]
-    if {[winfo exists $notebook] && $page in [$notebook tabs] && [$notebook select] ne $page} {
+    if {$page in [$notebook tabs] && [$notebook select] ne $page} {
         $notebook select $page
     }
     return
 }
 
-# The user's tab into CURRENT.
-proc ::v2::ui::analysis::window::reports::TabChosen {notebook current} {
+# The page the user chose into CURRENT.
+proc ::v2::ui::analysis::window::reports::PageChosen {notebook current} {
     set name [winfo name [$notebook select]]
     if {[set $current] ne $name} {
         set $current $name
@@ -71,35 +75,30 @@ proc ::v2::ui::analysis::window::reports::TabChosen {notebook current} {
     return
 }
 
-# PATH shown where it was packed while SHOWN is 1, forgotten while 0.
-proc ::v2::ui::analysis::window::reports::ShowPane {path shown args} {
-    variable packing
-    if {![winfo exists $path]} {
+# PANE packed at the bottom before the window's graphs while SHOWN is 1.
+proc ::v2::ui::analysis::window::reports::ShowPane {pane shown args} {
+    if {![winfo exists $pane]} {
         return
     }
-    if {[winfo manager $path] eq "pack"} {
-        set packing($path) [pack info $path]
-    }
-    if {[set $shown]} {
-        if {[winfo manager $path] eq "" && [info exists packing($path)]} {
-            pack $path {*}$packing($path)
-        }
-    } elseif {[winfo manager $path] eq "pack"} {
-        pack forget $path
+    set rest [winfo parent $pane].graphs
+    if {![set $shown]} {
+        pack forget $pane
+    } elseif {[winfo exists $rest]} {
+        pack $pane -side bottom -fill x -before $rest
+    } else {
+        pack $pane -side bottom -fill x
     }
     return
 }
 
-# The traces go with PATH (WINDOW is the window destroyed; those inside PATH
+# The traces go with PANE (WINDOW is the window destroyed; those inside PANE
 # are not its end).
-proc ::v2::ui::analysis::window::reports::Forget {path window traces} {
-    variable packing
-    if {$window ne $path} {
+proc ::v2::ui::analysis::window::reports::Forget {pane window traces} {
+    if {$window ne $pane} {
         return
     }
     foreach {variable script} $traces {
         catch {trace remove variable $variable write $script}
     }
-    unset -nocomplain packing($path)
     return
 }
