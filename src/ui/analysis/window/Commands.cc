@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "analog_db/AnalogDatabase.h"
 #include "document/tcl/EnableLinks.h"
 #include "document/tcl/StandardCommands.h"
-#include "analog_db/AnalogDatabase.h"
 #include "tcl/TclList.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"

@@ -142,16 +142,21 @@ String ReportTableNodeObject::getName() {
     return textOf(name);
 }
 
-String ReportTableNodeObject::getLabel() { return DescriptorDatabaseStyleAndColor(entry).getLabel(true); }
+String ReportTableNodeObject::getLabel() {
+    return DescriptorDatabaseStyleAndColor(entry).getLabel(true);
+}
 
-NodeIcons ReportTableNodeObject::getIcon() { return DescriptorDatabaseStyleAndColor(entry).getIcon(); }
+NodeIcons ReportTableNodeObject::getIcon() {
+    return DescriptorDatabaseStyleAndColor(entry).getIcon();
+}
 
 String ReportTableNodeObject::convertLdoubleToString(long double value) {
     char buffer[_jyx_telva_utl::StringUtilities::FLOAT_BUFFER_SIZE];
     return String(_jyx_telva_utl::StringUtilities::numberToString(value, buffer, 4, false));
 }
 
-// ---- Power ----------------------------------------------------------------------------------------
+// ---- Power
+// ----------------------------------------------------------------------------------------
 
 bool PowerReportTableRootNodeObject::makeChildren(bool onlyCheck) {
     ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
@@ -204,7 +209,8 @@ void PowerReportTableNodeObject::setColumnData() {
     cells.sideLetter();
 }
 
-// ---- Attributes -----------------------------------------------------------------------------------
+// ---- Attributes
+// -----------------------------------------------------------------------------------
 
 bool AttrReportTableRootNodeObject::makeChildren(bool onlyCheck) {
     ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
@@ -225,7 +231,8 @@ bool AttrReportTableRootNodeObject::makeChildren(bool onlyCheck) {
 }
 
 void AttrReportTableNodeObject::setColumnData() {
-    Cells cells(this, windowOf<ReportTableUnit>(this), {"attr_avg", "attr_max", "attr_min", "a_or_b"});
+    Cells cells(this, windowOf<ReportTableUnit>(this),
+                {"attr_avg", "attr_max", "attr_min", "a_or_b"});
     if (!cells.hasWindow()) return;
     if (AnalogDatabase::matchHitMissRatioDescriptor(cells.descriptor)) {
         cells.average("attr_avg", analog_db::LineRatioPercent);
@@ -237,7 +244,8 @@ void AttrReportTableNodeObject::setColumnData() {
     cells.sideLetter();
 }
 
-// ---- Sockets --------------------------------------------------------------------------------------
+// ---- Sockets
+// --------------------------------------------------------------------------------------
 
 bool SocketReportTableRootNodeObject::makeChildren(bool onlyCheck) {
     ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
@@ -281,7 +289,8 @@ bool SocketReportTableRootNodeObject::makeChildren(bool onlyCheck) {
     for (const TclObject& entry : plain) {
         if (monitorsMet.find(entry.getElement(0)) != monitorsMet.end()) continue;
         if (onlyCheck) return true;
-        ObjRef<SocketReportTableNodeObject> row(new SocketReportTableNodeObject(entry, none, false));
+        ObjRef<SocketReportTableNodeObject> row(
+            new SocketReportTableNodeObject(entry, none, false));
         childNode(row);
     }
     return false;
@@ -329,7 +338,8 @@ void SocketReportTableNodeObject::setColumnData() {
     const TclObject& d = cells.descriptor;
     bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(d);
     bool contention = !arbitration && AnalogDatabase::matchContentionAttributeDescriptor(d);
-    if (!arbitration && !contention) cells.average("throughput_data", analog_db::LineDataThroughput);
+    if (!arbitration && !contention)
+        cells.average("throughput_data", analog_db::LineDataThroughput);
 
     // What went to the "(unused)" monitors: a regular monitor's own twin,
     // else the sum over the socket's.

@@ -138,7 +138,8 @@ SocketReportTableUnit::SocketReportTableUnit(AnalysisWindow* window)
 
 void SocketReportTableUnit::createOwnVariables() {
     ReportTableUnit::createOwnVariables();
-    createReportTree(SocketReportTableRootNodeObject::ID, analog_db::tree::SocketSorter::singleton());
+    createReportTree(SocketReportTableRootNodeObject::ID,
+                     analog_db::tree::SocketSorter::singleton());
 }
 
 AttrReportTableUnit::AttrReportTableUnit(AnalysisWindow* window)
