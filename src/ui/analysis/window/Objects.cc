@@ -75,7 +75,7 @@ TclObject without(const TclObject& list, const AnalysisWindow::TclObjectSet& rem
 
 }  // namespace
 
-// ---- What the databases say ---------------------------------------------------------------------
+// ---- What the databases say --------------------------------------------------------------------
 
 namespace {
 
@@ -115,7 +115,7 @@ TclObject collectFromAll(const std::vector<AnalogDatabase*>& databases, const Tc
 
 }  // namespace
 
-// ---- Adding and removing ------------------------------------------------------------------------
+// ---- Adding and removing -----------------------------------------------------------------------
 
 void AnalysisWindow::addObjects(const TclList& descriptors, bool autoDetail) {
     // 1. The accumulated list, each object once at its latest place.
@@ -264,7 +264,7 @@ void AnalysisWindow::removeObjects() {
     if (selection.getElementCount() > 0) removeObjects(selection);
 }
 
-// ---- Detailed views -----------------------------------------------------------------------------
+// ---- Detailed views ----------------------------------------------------------------------------
 
 namespace {
 
@@ -352,7 +352,7 @@ void AnalysisWindow::addObjectsForDetailThroughputTransactions(bool force) {
         second ? ShowThroughputTransactionsDetailed2 : ShowThroughputTransactionsDetailed1);
 }
 
-// ---- Colours ------------------------------------------------------------------------------------
+// ---- Colours -----------------------------------------------------------------------------------
 
 void AnalysisWindow::assignColors() {
     colorMap.clear();
@@ -421,7 +421,7 @@ TclObject AnalysisWindow::getStyledEntry(const TclObject& descriptor,
     return found == styleMap.end() ? TclObject() : found->second;
 }
 
-// ---- Line requests ------------------------------------------------------------------------------
+// ---- Line requests -----------------------------------------------------------------------------
 
 void AnalysisWindow::makeRequests() {
     databaseSet.clearData();
