@@ -96,7 +96,9 @@ proc waitIdle {} {
     }
 }
 
-set w [test::window new [list $runA $runB]]
+::Document::runCommand [::Document::getMainDocument] OpenNewAnalysisWindowCommand \
+    SimulationDirectory $runA SecondSimulationDirectory $runB
+set w [test::window last]
 set top [set [var $w WidgetName]]
 wm geometry $top 900x900
 waitIdle
