@@ -49,9 +49,12 @@
 //   OpenAnalysisReportsDialogCommand  typed                         reports dialog
 //   PrintAnalysisSegmentTreeCommand   typed                         report tables
 //
-// Commands whose work belongs to the tables, the objects and line requests,
-// the sessions or the reports dialog are registered under their names now;
-// their bodies say what they will do and do nothing yet.
+// Commands whose work belongs to the sessions or the reports dialog are
+// registered under their names now; their bodies say what they will do and
+// do nothing yet. The object commands run the window's object operations
+// (Objects.cc): the add and detail commands on the current table's
+// selection, the add-all command on every traced track of the open
+// databases (sorted, each once).
 //
 // Main thread only; every command may evaluate Tcl.
 #ifndef UI_ANALYSIS_WINDOW_COMMANDS_H

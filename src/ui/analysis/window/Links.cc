@@ -38,9 +38,10 @@
 //   UpdateTotalRuntimeStrLink        deferred  TotalRuntimeInViewResolution 20
 //   UpdateShownReportTableLink       deferred  the fifteen result-kind flags
 //
-// Links whose work belongs to the colours and line requests (1, 2) and the
-// analysis events (13, 14, 15) are made, owned and registered here; their
-// bodies arrive with those parts.
+// Links whose work belongs to the analysis events (13, 14, 15) are made,
+// owned and registered here; their bodies arrive with those parts. The
+// colour pass (1) and the line requests (2) are the window's assignColors
+// and makeRequests (Objects.cc).
 //
 // Every link holds the window weakly and does nothing once it is gone. No
 // link reports an error; an exception of a deferred link is caught by the
@@ -98,17 +99,17 @@ void updateTable(AnalysisWindow* window, const Interfaces::DocumentTypeID& type)
 class AnalysisWindow::AssignColorsLink : public Deferred {
   public:
     explicit AssignColorsLink(Document* window) : Deferred(window) {}
-    // Giving each shown object and side its style and colour arrives with
-    // the line requests.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (AnalysisWindow* window = windowOf(document)) window->assignColors();
+    }
 };
 
 class AnalysisWindow::MakeRequestsLink : public Deferred {
   public:
     explicit MakeRequestsLink(Document* window) : Deferred(window) {}
-    // Turning the descriptor list into line requests arrives with the line
-    // requests.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (AnalysisWindow* window = windowOf(document)) window->makeRequests();
+    }
 };
 
 // The shown-objects set := the elements of "AddedObjectsAccumulated".

@@ -25,6 +25,8 @@
 #   graphs        one blt::graph per graph unit of the window, stacked in a
 #                 scrolled area in the units' order; a unit's graph is shown
 #                 while its Show variable is 1
+#   reports       the report tables (package v2:ui:analysis:window:Reports),
+#                 shown while "ShowReportView" is 1
 #   status line   "StatusText", the cursor's time and value, "TotalRuntimeStr"
 #
 # Each graph: its path is the unit's "BltplotWidget", its width goes into
@@ -50,6 +52,7 @@
 
 package require Itcl 3.4
 pelmar_package_require v2:ui:analysis:tables
+pelmar_package_require v2:ui:analysis:window:Reports
 
 namespace eval ::v2::ui::analysis::window {
     # The application's look: the flat theme where there is one.
@@ -153,6 +156,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             makeGraphs
             makeStatusLine
             ::v2::ui::analysis::tables::makeSummaryPane $top $docID
+            ::v2::ui::analysis::window::reports::makeReportPane $top $docID
             bindKeys
         } message options]} {
             puts stderr "The analysis window cannot be shown: $message\n[dict get $options -errorinfo]"
