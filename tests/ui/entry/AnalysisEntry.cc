@@ -1,7 +1,9 @@
-// Test entry of the analysis plots and the analysis interface: the
-// program's loader chain with Tk, BLT (a real blt::graph) and the document
-// framework's level, and test-only commands over database sets, plot
-// documents, line styles and the analysis interface.
+// Test entry of the analysis plots, the analysis interface and the analysis
+// window: the program's loader chain with Tk, BLT (a real blt::graph) and
+// the application's level (the main document with its
+// "OpenNewAnalysisWindowCommand"), and test-only commands over database
+// sets, plot documents, line styles, the analysis interface and, in
+// WindowCommands.h, analysis windows.
 //
 //   v2_ui_analysis_entry script [argument ...]
 //
@@ -95,6 +97,8 @@
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
+#include "ui/analysis/window/main/AnalysisViewer.h"
+#include "ui/entry/WindowCommands.h"
 #include "utl/Exception.h"
 #include "v2-sample-data/SampleData.h"
 
@@ -463,14 +467,15 @@ void createTestCommands() {
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         return TclObject();
     });
+    testentry::createWindowTestCommands();
 }
 
-// The framework's own loader level (Tk, BLT, ::Document::) and the test
-// commands.
-class TestLevel : public _jyx_telva_document::tk::Loader {
+// The application's loader level (Tk, BLT, ::Document::, the main
+// document) and the test commands.
+class TestLevel : public _jyx_telva_v2::ui::analysis::window::main::impl::Loader {
   public:
     void postLoad() override {
-        _jyx_telva_document::tk::Loader::postLoad();
+        _jyx_telva_v2::ui::analysis::window::main::impl::Loader::postLoad();
         createTestCommands();
     }
 };

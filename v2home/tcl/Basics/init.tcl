@@ -67,6 +67,7 @@ foreach {procedure package} {
     ::Document::readDocumentFile                          Document:File
     ::Document::writeDocumentFile                         Document:File
     ::UI::getcombinedimage                                UI:Images
+    ::v2::ui::analysis::window::AnalysisWindow            v2:ui:analysis:window:AnalysisWindow
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
 }
