@@ -38,14 +38,15 @@
 //   UpdateTotalRuntimeStrLink        deferred  TotalRuntimeInViewResolution 20
 //   UpdateShownReportTableLink       deferred  the fifteen result-kind flags
 //
-// Links whose work belongs to the colours and line requests (1, 2), the
-// tables (9, 10, 11, 20) and the analysis events (13, 14, 15) are made,
-// owned and registered here; their bodies arrive with those parts.
+// Links whose work belongs to the colours and line requests (1, 2) and the
+// tables (9, 10, 11, 20) are made, owned and registered here; their bodies
+// arrive with those parts.
 //
 // Every link holds the window weakly and does nothing once it is gone. No
 // link reports an error; an exception of a deferred link is caught by the
 // deferred command queue. Main thread only.
 #include <algorithm>
+#include <cstdint>
 
 #include "document/Link.h"
 #include "document/tcl/FlipFlopLink.h"
@@ -196,9 +197,8 @@ class AnalysisWindow::UpdateShownReportTableLink : public Deferred {
 };
 
 // ---- Analysis events ----------------------------------------------------------------------------
-// Each does its work in `fire`, when the analysis interface delivers the
-// event; following other windows and the simulations arrives with the
-// analysis-event handling.
+// Each does its work in `fire`, inside the analysis interface's delivery,
+// and none runs its command. A window that is gone hears nothing.
 
 class AnalysisWindow::AnalysisTracksAddedLink
     : public FlipFlopLink<ai::AnalysisInterfaceListener, ai::AnalysisTracksAddedEvent> {
@@ -207,21 +207,84 @@ class AnalysisWindow::AnalysisTracksAddedLink
     void fire(const ai::AnalysisTracksAddedEvent&) override {}
 };
 
+// Every window reloads the run whose data changed (when it shows it) and
+// takes the run times again; a run that grew or shrank shows whole.
 class AnalysisWindow::AnalysisDataChangedLink
     : public FlipFlopLink<ai::AnalysisInterfaceListener, ai::AnalysisDataChangedEvent> {
   public:
     explicit AnalysisDataChangedLink(Document* window) : FlipFlopLink(window) {}
-    void fire(const ai::AnalysisDataChangedEvent&) override {}
+    void fire(const ai::AnalysisDataChangedEvent& event) override {
+        AnalysisWindow* window = windowOf(getLinkDocument());
+        if (window == nullptr) return;
+        long long before = getLongLongFromModel(window, TotalRuntimeInViewResolution);
+        window->reloadActiveDatabase(event.directory);
+        long long now = getLongLongFromModel(window, TotalRuntimeInViewResolution);
+        if (now == before) return;
+        window->setZoom(0ULL, static_cast<unsigned long long>(now));
+        window->autoZoomAllGraphs();
+    }
 };
 
+// Another window's view, unless this window shows it already (which is how
+// the asking window ignores its own request).
 class AnalysisWindow::SyncTimeLink
     : public FlipFlopLink<ai::AnalysisInterfaceListener, ai::SyncTimeInAnalysisEvent> {
   public:
     explicit SyncTimeLink(Document* window) : FlipFlopLink(window) {}
-    void fire(const ai::SyncTimeInAnalysisEvent&) override {}
+    void fire(const ai::SyncTimeInAnalysisEvent& event) override {
+        AnalysisWindow* window = windowOf(getLinkDocument());
+        if (window == nullptr) return;
+        if (event.sender == static_cast<long>(reinterpret_cast<intptr_t>(this))) return;
+        auto start = static_cast<unsigned long long>(event.startTime);
+        auto end = static_cast<unsigned long long>(event.endTime);
+        auto shown = [window](const ModelID<LongLongVariableModel>& id) {
+            return static_cast<unsigned long long>(getLongLongFromModel(window, id));
+        };
+        if (start == shown(LongViewStartTime) && end == shown(LongViewEndTime)) return;
+        if (start == 0 && end == shown(TotalRuntimeInViewResolution)) {
+            window->fullZoom();
+        } else if (event.interval != 0) {
+            TimeSegment segment;
+            segment.start = start;
+            segment.end = end;
+            segment.interval = static_cast<unsigned long long>(event.interval);
+            window->setZoom(segment);
+        } else {
+            window->setZoom(start, end);
+        }
+    }
 };
 
 // ---- View texts, dirty flag, status and run time ------------------------------------------------
+
+void AnalysisWindow::updateZoomParameters() {
+    String startText = getStringFromModel(this, ViewStartTimeStr);
+    String endText = getStringFromModel(this, ViewEndTimeStr);
+    unsigned long long start = getTimeValue(this, startText);
+    unsigned long long end = getTimeValue(this, endText);
+    unsigned long long interval = getTimeValue(this, getStringFromModel(this, ViewIntervalTimeStr));
+    int points = getIntegerFromModel(this, ViewNumberOfPoints);
+    unsigned int maxPoints = points > 0 ? static_cast<unsigned int>(points) : 300;
+    switch (fixParameters(start, end, interval, maxPoints)) {
+        case FixAligned:
+        case FixEmptyRange:
+            setLongLongToModel(this, LongViewStartTime, static_cast<long long>(start));
+            setLongLongToModel(this, LongViewEndTime, static_cast<long long>(end));
+            setLongLongToModel(this, LongViewIntervalTime, static_cast<long long>(interval));
+            break;
+        case FixReversedRange:
+            setStringToModel(this, ViewStartTimeStr, endText.c_str());
+            setStringToModel(this, ViewEndTimeStr, startText.c_str());
+            break;
+        case FixZeroInterval:
+            setStringToModel(this, ViewIntervalTimeStr, "10 us");
+            break;
+        case FixIntervalChanged:
+            setStringToModel(this, ViewIntervalTimeStr,
+                             getTimeStr(this, static_cast<long long>(interval)).c_str());
+            break;
+    }
+}
 
 // The three view texts into the long view values under the interval
 // adjustment; a correction of the texts comes back here at the next
@@ -230,35 +293,7 @@ class AnalysisWindow::UpdateZoomParametersLink : public Deferred {
   public:
     explicit UpdateZoomParametersLink(Document* window) : Deferred(window) {}
     void run(Document* document) override {
-        AnalysisWindow* window = windowOf(document);
-        if (window == nullptr) return;
-        String startText = getStringFromModel(window, ViewStartTimeStr);
-        String endText = getStringFromModel(window, ViewEndTimeStr);
-        unsigned long long start = getTimeValue(window, startText);
-        unsigned long long end = getTimeValue(window, endText);
-        unsigned long long interval =
-            getTimeValue(window, getStringFromModel(window, ViewIntervalTimeStr));
-        int points = getIntegerFromModel(window, ViewNumberOfPoints);
-        unsigned int maxPoints = points > 0 ? static_cast<unsigned int>(points) : 300;
-        switch (fixParameters(start, end, interval, maxPoints)) {
-            case FixAligned:
-            case FixEmptyRange:
-                setLongLongToModel(window, LongViewStartTime, static_cast<long long>(start));
-                setLongLongToModel(window, LongViewEndTime, static_cast<long long>(end));
-                setLongLongToModel(window, LongViewIntervalTime, static_cast<long long>(interval));
-                break;
-            case FixReversedRange:
-                setStringToModel(window, ViewStartTimeStr, endText.c_str());
-                setStringToModel(window, ViewEndTimeStr, startText.c_str());
-                break;
-            case FixZeroInterval:
-                setStringToModel(window, ViewIntervalTimeStr, "10 us");
-                break;
-            case FixIntervalChanged:
-                setStringToModel(window, ViewIntervalTimeStr,
-                                 getTimeStr(window, static_cast<long long>(interval)).c_str());
-                break;
-        }
+        if (AnalysisWindow* window = windowOf(document)) window->updateZoomParameters();
     }
 };
 
