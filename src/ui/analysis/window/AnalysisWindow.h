@@ -392,8 +392,6 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     bool hasHelpSupport() override { return true; }
 
   private:
-    friend class PrevZoomCommand;
-
     // One side of updateDatabaseSet: registers `directory` in place of
     // `registered` (null when off); answers whether it changed.
     bool updateSide(bool on, const String& directory, String& registered);

@@ -169,29 +169,25 @@ void AnalysisWindow::PrevZoomCommand::run(AnalysisWindow* window) {
     bell.eval();
 }
 
-namespace {
-
-// Whether `candidate` is the interval the window keeps for its view.
-bool acceptsInterval(AnalysisWindow* window, unsigned long long candidate) {
+bool impl::acceptsInterval(AnalysisWindow* window, unsigned long long candidate) {
     return window != nullptr && window->computeFixedInterval(candidate) == candidate;
 }
 
-// Writes `candidate` into the view's interval text when it is accepted.
-void applyInterval(AnalysisWindow* window, unsigned long long candidate) {
+void impl::applyInterval(AnalysisWindow* window, unsigned long long candidate) {
     if (!acceptsInterval(window, candidate)) return;
     String text = AnalysisWindow::getTimeStr(window, static_cast<long long>(candidate));
     AnalysisWindow::setStringToModel(window, AnalysisWindow::ViewIntervalTimeStr, text.c_str());
 }
 
-// The deferred enable link of an interval command over the view texts and
-// the number of points.
-void listenToViewTexts(AnalysisWindow* window, EnableCommand* enabler,
-                       _jyx_telva_document::Command* command) {
+void impl::listenToViewTexts(AnalysisWindow* window, EnableCommand* enabler,
+                             _jyx_telva_document::Command* command) {
     if (window == nullptr || enabler == nullptr) return;
     window->addLinkByID(new _jyx_telva_document::tcl::FlipFlopEnableLink(window, enabler, command),
                         AnalysisWindow::ViewStartTimeStr, AnalysisWindow::ViewEndTimeStr,
                         AnalysisWindow::ViewIntervalTimeStr, AnalysisWindow::ViewNumberOfPoints);
 }
+
+namespace {
 
 // The current interval of the view text (0 when it is no time).
 unsigned long long currentInterval(AnalysisWindow* window) {
@@ -202,38 +198,11 @@ unsigned long long currentInterval(AnalysisWindow* window) {
 }  // namespace
 
 unsigned long long AnalysisWindow::IncreaseIntervalCommand::candidate(AnalysisWindow* window) {
-    // Wraps like the 64-bit product it is.
     return currentInterval(window) * 10u;
-}
-
-bool AnalysisWindow::IncreaseIntervalCommand::isEnabled(AnalysisWindow* window) {
-    return acceptsInterval(window, candidate(window));
-}
-
-void AnalysisWindow::IncreaseIntervalCommand::run(AnalysisWindow* window) {
-    applyInterval(window, candidate(window));
-}
-
-void AnalysisWindow::IncreaseIntervalCommand::setupListeners(AnalysisWindow* window,
-                                                             EnableCommand* enabler) {
-    listenToViewTexts(window, enabler, this);
 }
 
 unsigned long long AnalysisWindow::ReduceIntervalCommand::candidate(AnalysisWindow* window) {
     return static_cast<unsigned long long>(static_cast<long long>(currentInterval(window)) / 10);
-}
-
-bool AnalysisWindow::ReduceIntervalCommand::isEnabled(AnalysisWindow* window) {
-    return acceptsInterval(window, candidate(window));
-}
-
-void AnalysisWindow::ReduceIntervalCommand::run(AnalysisWindow* window) {
-    applyInterval(window, candidate(window));
-}
-
-void AnalysisWindow::ReduceIntervalCommand::setupListeners(AnalysisWindow* window,
-                                                           EnableCommand* enabler) {
-    listenToViewTexts(window, enabler, this);
 }
 
 void AnalysisWindow::SyncTimeCommand::run(AnalysisWindow* window) {

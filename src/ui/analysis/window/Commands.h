@@ -91,6 +91,36 @@ using PlainCommand = WindowCommand<C, _jyx_telva_document::Command>;
 template <class C>
 using TypedCommand = WindowCommand<C, _jyx_telva_document::TypedDocumentCommand<AnalysisWindow>>;
 
+// Whether the window keeps `candidate` as the interval of its view; null:
+// false.
+bool acceptsInterval(AnalysisWindow* window, unsigned long long candidate);
+// Writes `candidate` into "ViewIntervalTimeStr" when the window keeps it.
+void applyInterval(AnalysisWindow* window, unsigned long long candidate);
+// The deferred enable link of `command` over the view texts and the number
+// of points.
+void listenToViewTexts(AnalysisWindow* window, _jyx_telva_document::EnableCommand* enabler,
+                       _jyx_telva_document::Command* command);
+
+// An interval command: C::candidate(window) is the interval it proposes.
+template <class C>
+class IntervalCommand : public TypedCommand<C> {
+  public:
+    typedef _jyx_telva_document::TypedDocumentCommand<AnalysisWindow> Typed;
+    using Typed::isAlwaysEnabled;
+    using Typed::isEnabled;
+    using Typed::run;
+    using Typed::setupListeners;
+    void run(AnalysisWindow* window) override { applyInterval(window, C::candidate(window)); }
+    bool isEnabled(AnalysisWindow* window) override {
+        return acceptsInterval(window, C::candidate(window));
+    }
+    bool isAlwaysEnabled(AnalysisWindow*) override { return false; }
+    void setupListeners(AnalysisWindow* window,
+                        _jyx_telva_document::EnableCommand* enabler) override {
+        listenToViewTexts(window, enabler, this);
+    }
+};
+
 }  // namespace impl
 
 // ---- Life of the window ------------------------------------------------------------------------
@@ -199,33 +229,16 @@ class AnalysisWindow::PrevZoomCommand : public impl::TypedCommand<PrevZoomComman
 // would keep that interval for its view (computeFixedInterval); run writes
 // it into "ViewIntervalTimeStr" then. The enable state is recomputed at the
 // next discharge after a change of the view texts or "ViewNumberOfPoints".
-class AnalysisWindow::IncreaseIntervalCommand : public impl::TypedCommand<IncreaseIntervalCommand> {
+class AnalysisWindow::IncreaseIntervalCommand
+    : public impl::IntervalCommand<IncreaseIntervalCommand> {
   public:
-    using TypedDocumentCommand::isAlwaysEnabled;
-    using TypedDocumentCommand::isEnabled;
-    using TypedDocumentCommand::run;
-    using TypedDocumentCommand::setupListeners;
-    void run(AnalysisWindow* window) override;
-    bool isEnabled(AnalysisWindow* window) override;
-    bool isAlwaysEnabled(AnalysisWindow*) override { return false; }
-    void setupListeners(AnalysisWindow* window,
-                        _jyx_telva_document::EnableCommand* enabler) override;
-    // The candidate interval: the current one × 10.
+    // The current interval × 10 (wrapping like the 64-bit product).
     static unsigned long long candidate(AnalysisWindow* window);
 };
 
-class AnalysisWindow::ReduceIntervalCommand : public impl::TypedCommand<ReduceIntervalCommand> {
+class AnalysisWindow::ReduceIntervalCommand : public impl::IntervalCommand<ReduceIntervalCommand> {
   public:
-    using TypedDocumentCommand::isAlwaysEnabled;
-    using TypedDocumentCommand::isEnabled;
-    using TypedDocumentCommand::run;
-    using TypedDocumentCommand::setupListeners;
-    void run(AnalysisWindow* window) override;
-    bool isEnabled(AnalysisWindow* window) override;
-    bool isAlwaysEnabled(AnalysisWindow*) override { return false; }
-    void setupListeners(AnalysisWindow* window,
-                        _jyx_telva_document::EnableCommand* enabler) override;
-    // The candidate interval: the current one ÷ 10 (signed division).
+    // The current interval ÷ 10 (signed division).
     static unsigned long long candidate(AnalysisWindow* window);
 };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "utl/MathUtilities.h"
+
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace analysis {
@@ -12,17 +14,12 @@ namespace impl {
 
 namespace {
 
-// A non-negative extended value truncated to unsigned 64 bits, saturating.
-unsigned long long truncateUnsigned(long double x) {
-    if (!(x > 0)) return 0;
-    if (x >= 18446744073709551616.0L) return UINT64_MAX;
-    return static_cast<unsigned long long>(x);
-}
-
 // `value` to the nearest multiple of `p` (halves up).
 unsigned long long roundToMultiple(unsigned long long value, long double p) {
-    unsigned long long quotient = truncateUnsigned(static_cast<long double>(value) / p + 0.5L);
-    return truncateUnsigned(static_cast<long double>(quotient) * p + 0.5L);
+    unsigned long long quotient =
+        _jyx_telva_utl::math::truncateToUnsigned64(static_cast<long double>(value) / p + 0.5L);
+    return _jyx_telva_utl::math::truncateToUnsigned64(static_cast<long double>(quotient) * p +
+                                                      0.5L);
 }
 
 }  // namespace
@@ -67,7 +64,7 @@ void Limits::makeNiceLimits(unsigned depth) {
             return;
         }
         long double p = std::pow(10.0L, static_cast<long double>(n - 2));
-        unsigned long long step = truncateUnsigned(p + 0.5L);
+        unsigned long long step = _jyx_telva_utl::math::truncateToUnsigned64(p + 0.5L);
         start = roundToMultiple(start, p);
         if (start > total) {
             if (step > total)

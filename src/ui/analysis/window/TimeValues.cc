@@ -16,6 +16,7 @@
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/Commands.h"
+#include "utl/MathUtilities.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -36,13 +37,6 @@ const unsigned long long kTopBit = 1ULL << 63;
 // The largest interval whose tenfold fits in 64 bits.
 const unsigned long long kLargestTenfold = 1844674407370955161ULL;
 
-// A non-negative extended value truncated to unsigned 64 bits, saturating.
-unsigned long long truncateUnsigned(long double x) {
-    if (!(x > 0)) return 0;
-    if (x >= 18446744073709551616.0L) return UINT64_MAX;
-    return static_cast<unsigned long long>(x);
-}
-
 TimeParams windowTimeParams(_jyx_telva_document::Document* document) {
     TimeParams params;
     params.resolution = 1000;
@@ -56,7 +50,8 @@ TimeParams windowTimeParams(_jyx_telva_document::Document* document) {
     if (unit == nullptr) {
         params.ticksPerDefaultUnit = 1;
     } else {
-        params.ticksPerDefaultUnit = truncateUnsigned(unit->femtoseconds / params.resolution);
+        params.ticksPerDefaultUnit =
+            _jyx_telva_utl::math::truncateToUnsigned64(unit->femtoseconds / params.resolution);
         if (params.ticksPerDefaultUnit == 0) params.ticksPerDefaultUnit = 1000;
     }
     params.cycles = false;
@@ -162,8 +157,10 @@ void AnalysisWindow::convertTimeSegmentStack() {
             static_cast<long double>(previousResolutionKnown ? previousResolution : 0) /
             static_cast<long double>(newResolution);
         for (TimeSegment& segment : zoomHistory) {
-            segment.start = truncateUnsigned(static_cast<long double>(segment.start) * factor);
-            segment.end = truncateUnsigned(static_cast<long double>(segment.end) * factor);
+            segment.start = _jyx_telva_utl::math::truncateToUnsigned64(
+                static_cast<long double>(segment.start) * factor);
+            segment.end = _jyx_telva_utl::math::truncateToUnsigned64(
+                static_cast<long double>(segment.end) * factor);
         }
     }
     previousResolution = current;

@@ -11,6 +11,7 @@
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"
 #include "ui/analysis/window/Limits.h"
+#include "utl/MathUtilities.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -21,13 +22,6 @@ using _jyx_telva_utl::String;
 using analog_db::AnalogDatabase;
 
 namespace {
-
-// A non-negative extended value truncated to unsigned 64 bits, saturating.
-unsigned long long truncateUnsigned(long double x) {
-    if (!(x > 0)) return 0;
-    if (x >= 18446744073709551616.0L) return UINT64_MAX;
-    return static_cast<unsigned long long>(x);
-}
 
 unsigned long long gcd(unsigned long long a, unsigned long long b) {
     while (b != 0) {
@@ -42,8 +36,8 @@ unsigned long long gcd(unsigned long long a, unsigned long long b) {
 // `to` by the rounded integer ratio; unchanged when `from` is 0 or `to`.
 unsigned long long rescale(unsigned long long value, long double from, long double to) {
     if (from == 0 || from == to) return value;
-    if (from > to) return value * truncateUnsigned(from / to + 0.5L);
-    return value / truncateUnsigned(to / from + 0.5L);
+    if (from > to) return value * _jyx_telva_utl::math::truncateToUnsigned64(from / to + 0.5L);
+    return value / _jyx_telva_utl::math::truncateToUnsigned64(to / from + 0.5L);
 }
 
 }  // namespace
@@ -80,9 +74,9 @@ void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
         // Picoseconds into the database's ticks, then into view ticks.
         if (d != 0 && d != 1000) {
             if (d < 1000)
-                period *= truncateUnsigned(1000.0L / d + 0.5L);
+                period *= _jyx_telva_utl::math::truncateToUnsigned64(1000.0L / d + 0.5L);
             else
-                period /= truncateUnsigned(d / 1000.0L + 0.5L);
+                period /= _jyx_telva_utl::math::truncateToUnsigned64(d / 1000.0L + 0.5L);
         }
         period = rescale(period, d, resolution);
         if (period != 0) step = gcd(step, period);

@@ -49,6 +49,12 @@
 package require Itcl 3.4
 
 namespace eval ::v2::ui::analysis::window {
+    # The application's look: the flat theme where there is one.
+    if {"clam" in [ttk::style theme names]} {
+        ttk::style theme use clam
+    }
+    # The compact buttons of the view bar.
+    ttk::style configure Bar.TButton -padding {3 1}
     # The BLT area pattern of unused monitors in the detailed graphs.
     variable unused_pattern ::v2::ui::analysis::window::unused_pattern
     if {[llength [info commands ::blt::bitmap]] &&
@@ -182,7 +188,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         wm withdraw $top
         wm minsize $top 640 420
         set main [::Document::getMainDocument]
-        set geometry 1100x760
+        set geometry 1180x780
         if {![catch {
             set w [set [::Document::getModelVariableName $main WindowWidthAnalysis]]
             set h [set [::Document::getModelVariableName $main WindowHeightAnalysis]]
@@ -278,21 +284,33 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
-    # The view range and the navigation buttons.
+    # The view range with the interval's buttons, then the navigation and
+    # zoom buttons.
     protected method makeViewBar {} {
         set f [ttk::frame $top.view -padding {6 2 6 4}]
-        set column 0
-        foreach {label name width} {Start ViewStartTimeStr 12 End ViewEndTimeStr 12
-                Interval ViewIntervalTimeStr 9} {
+        set column -1
+        foreach {label name width} {Start ViewStartTimeStr 10 End ViewEndTimeStr 10
+                Interval ViewIntervalTimeStr 8} {
             ttk::label $f.l$name -text $label
-            ttk::entry $f.e$name -width $width -textvariable [itcl::scope edit($name)] -justify right
-            grid $f.l$name -row 0 -column $column -padx {6 3}
+            ttk::entry $f.e$name -width $width -textvariable [itcl::scope edit($name)] \
+                -justify right
+            grid $f.l$name -row 0 -column [incr column] -padx {8 3}
             grid $f.e$name -row 0 -column [incr column] -sticky w
-            incr column
             commitOn $f.e$name $name
         }
-        ttk::separator $f.s1 -orient vertical
-        grid $f.s1 -row 0 -column [incr column] -sticky ns -padx 8
+        foreach {name text tip command} {
+            down "\u00f710" "A ten times shorter interval" ReduceIntervalCommand
+            up "\u00d710" "A ten times longer interval" IncreaseIntervalCommand
+        } {
+            ttk::button $f.$name -text $text -width 4 -style Bar.TButton \
+                -command [list $this run $command]
+            tooltip $f.$name $tip
+            grid $f.$name -row 0 -column [incr column] -padx {2 0}
+            set enable [::Document::getEnableVariableName $docID $command]
+            watch $enable [list $this followEnable $f.$name $enable]
+            followEnable $f.$name $enable
+        }
+        grid columnconfigure $f [incr column] -weight 1
         foreach {name text tip direction} {
             toStart "|\u25c0" "To the start (Home)" left_end
             pageLeft "\u25c0\u25c0" "Page left (Shift+Left)" left_fast
@@ -301,36 +319,25 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             pageRight "\u25b6\u25b6" "Page right (Shift+Right)" right_fast
             toEnd "\u25b6|" "To the end (End)" right_end
         } {
-            ttk::button $f.$name -text $text -width 3 -command [list $this scroll $direction]
+            ttk::button $f.$name -text $text -width 3 -style Bar.TButton \
+                -command [list $this scroll $direction]
             tooltip $f.$name $tip
             grid $f.$name -row 0 -column [incr column]
         }
-        ttk::separator $f.s2 -orient vertical
-        grid $f.s2 -row 0 -column [incr column] -sticky ns -padx 8
+        ttk::separator $f.s1 -orient vertical
+        grid $f.s1 -row 0 -column [incr column] -sticky ns -padx 6
         foreach {name text tip command} {
-            zoomIn "Zoom in" "Zoom in (+)" ZoomInCommand
-            zoomOut "Zoom out" "Zoom out (-)" ZoomOutCommand
+            zoomIn "+" "Zoom in (+, wheel up)" ZoomInCommand
+            zoomOut "\u2212" "Zoom out (-, wheel down)" ZoomOutCommand
             full "Whole run" "The whole run (Ctrl+0)" FullZoomCommand
             previous "Back" "The previous view (BackSpace)" PrevZoomCommand
         } {
-            ttk::button $f.$name -text $text -command [list $this run $command]
+            set width [expr {[string length $text] == 1 ? 3 : {}}]
+            ttk::button $f.$name -text $text -width $width -style Bar.TButton \
+                -command [list $this run $command]
             tooltip $f.$name $tip
-            grid $f.$name -row 0 -column [incr column] -padx 1
+            grid $f.$name -row 0 -column [incr column]
         }
-        ttk::separator $f.s3 -orient vertical
-        grid $f.s3 -row 0 -column [incr column] -sticky ns -padx 8
-        foreach {name text tip command} {
-            up "Interval \u00d710" "A ten times longer interval" IncreaseIntervalCommand
-            down "Interval \u00f710" "A ten times shorter interval" ReduceIntervalCommand
-        } {
-            ttk::button $f.$name -text $text -command [list $this run $command]
-            tooltip $f.$name $tip
-            grid $f.$name -row 0 -column [incr column] -padx 1
-            set enable [::Document::getEnableVariableName $docID $command]
-            watch $enable [list $this followEnable $f.$name $enable]
-            followEnable $f.$name $enable
-        }
-        grid columnconfigure $f [incr column] -weight 1
         pack $f -side top -fill x
         return
     }
