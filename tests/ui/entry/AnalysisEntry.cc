@@ -3,7 +3,7 @@
 // the application's level (the main document with its
 // "OpenNewAnalysisWindowCommand"), and test-only commands over database
 // sets, plot documents, line styles, the analysis interface and, in
-// WindowCommands.h, analysis windows.
+// WindowCommands.h and TableCommands.h, analysis windows.
 //
 //   v2_ui_analysis_entry script [argument ...]
 //
@@ -98,6 +98,7 @@
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/main/AnalysisViewer.h"
+#include "ui/entry/TableCommands.h"
 #include "ui/entry/WindowCommands.h"
 #include "utl/Exception.h"
 #include "v2-sample-data/SampleData.h"
@@ -468,6 +469,7 @@ void createTestCommands() {
         return TclObject();
     });
     testentry::createWindowTestCommands();
+    testentry::createTableTestCommands();
 }
 
 // The application's loader level (Tk, BLT, ::Document::, the main

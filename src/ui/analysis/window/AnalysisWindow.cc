@@ -195,24 +195,6 @@ void AnalysisWindow::enableVariable(Document* document, const InterfaceID& id, b
     if (enabler != nullptr) enabler->enableCommand(enabled, nullptr);
 }
 
-// ---- Summary data and tables --------------------------------------------------------------------
-
-TclList AnalysisWindow::computeSummaryData() {
-    // The runs' summary scripts are read by the summary tables' side of the
-    // window, which arrives with them.
-    TclList none;
-    none.makeEmptyList();
-    return none;
-}
-
-void AnalysisWindow::createReportTables() {
-    // The three report tables are created here with the report table units.
-}
-
-void AnalysisWindow::createSummaryTables() {
-    // The four summary tables are created here with the summary table units.
-}
-
 }  // namespace window
 }  // namespace analysis
 }  // namespace ui

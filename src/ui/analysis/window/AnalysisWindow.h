@@ -334,14 +334,41 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     void reloadActiveDatabase(const String& specification);
     AnalogDatabaseSet& getDatabaseSet() { return databaseSet; }
 
-    // ---- Summary data and tables ---------------------------------------------------------------
+    // ---- Summary data, refresh and tables (SummaryData.cc) -----------------------------------
 
-    // The key/value list for "SummaryData". The summary scripts of the runs
-    // are gathered with the summary tables; until then it is empty.
+    // The time up to which the summary of the simulation directory
+    // `directory` was made ("JYX_TELVA_SIM_LastSummaryTime", in the run's
+    // own ticks); 0 when the file is missing, holds no number, or is no
+    // regular file or cannot be read (those two with a warning on standard
+    // error).
+    static long long getLastSummaryTime(const String& directory);
+    // On the window's first call only: writes "Analysis summary report is
+    // not updated. ..." to standard output when a side that is on has a
+    // summary older than its own run.
+    void checkSummaryTime();
+    // The key/value list for "SummaryData": for each open directory (side
+    // A's first), each key of its summary (::v2::summary_data::
+    // collect_summary_data) with one {index units pairs} entry per directory
+    // that reported it. A summary that cannot be read gives nothing, with
+    // its message on standard error.
     TclList computeSummaryData();
-    // The table sub-documents; they are made with the table units.
+    // Asks the simulations of the sides that are on to bring their data up
+    // to date; when a side's summary differs from its run, only after the
+    // user agreed (::UI::Message::okcancel).
+    void refresh();
+    // The table sub-documents: the four summary tables (roots as the
+    // window's models, units held in DocumentHolders under their document
+    // types); the report tables are made with their units.
     void createReportTables();
     void createSummaryTables();
+    // The descriptors selected in the table "CurrentTree" names
+    // ("summary_tree", "summary_power", "summary_sockets", "summary_attr";
+    // the report tables "power", "sockets", "attributes" answer through
+    // their units); empty for any other value.
+    TclList getSelectedObjects();
+    // The selection of the summary table held under `type`; empty when
+    // there is no such table.
+    TclList getSelectedObjectsInSummaryTable(const DocumentTypeID& type);
 
     // ---- Sessions (Sessions.cc) ---------------------------------------------------------------
 
@@ -395,6 +422,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // One side of updateDatabaseSet: registers `directory` in place of
     // `registered` (null when off); answers whether it changed.
     bool updateSide(bool on, const String& directory, String& registered);
+    // The run time of the open database of a side's directory text, in its
+    // own ticks; false when it is not open.
+    bool getSideRuntime(const String& directory, unsigned long long& runtime);
     // The window's time parameters' resolution (file comment of TimeValues.cc).
     static double viewResolution(Document* document);
 

@@ -106,10 +106,7 @@ void AnalysisWindow::createCommands() {
 
 void AnalysisWindow::DestroyAnalysisWindow::run(AnalysisWindow* window) { window->destroy(); }
 
-void AnalysisWindow::RefreshCommand::run(AnalysisWindow*) {
-    // Asking the simulations to bring their data and summaries up to date
-    // arrives with the summary tables.
-}
+void AnalysisWindow::RefreshCommand::run(AnalysisWindow* window) { window->refresh(); }
 
 // ---- Objects ------------------------------------------------------------------------------------
 // Adding, removing and detailing objects arrive with the line requests.

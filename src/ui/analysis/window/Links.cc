@@ -38,9 +38,8 @@
 //   UpdateTotalRuntimeStrLink        deferred  TotalRuntimeInViewResolution 20
 //   UpdateShownReportTableLink       deferred  the fifteen result-kind flags
 //
-// Links whose work belongs to the colours and line requests (1, 2) and the
-// tables (9, 10, 11, 20) are made, owned and registered here; their bodies
-// arrive with those parts.
+// Links whose work belongs to the colours and line requests (1, 2) are
+// made, owned and registered here; their bodies arrive with them.
 //
 // Every link holds the window weakly and does nothing once it is gone. No
 // link reports an error; an exception of a deferred link is caught by the
@@ -48,11 +47,16 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "document/DocumentManager.h"
 #include "document/Link.h"
+#include "dynamic_tree/NodeObject.h"
+#include "dynamic_tree/Tree.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "document/tcl/FlipFlopLink.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"
+#include "ui/analysis/window/SummaryRootNodeObjects.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -73,6 +77,19 @@ typedef Link<VariableListener, VariableChangedEvent> Immediate;
 typedef FlipFlopLink<VariableListener, VariableChangedEvent> Deferred;
 
 AnalysisWindow* windowOf(Document* document) { return dynamic_cast<AnalysisWindow*>(document); }
+
+// The table sub-document the window holds under `type`; null when none.
+Document* tableOf(AnalysisWindow* window, const Interfaces::DocumentTypeID& type) {
+    auto* holder = window->getModel(type);
+    return holder == nullptr ? nullptr : holder->getDocument();
+}
+
+// Runs the table's "UpdateTreeCommand" (nothing without the table).
+void updateTable(AnalysisWindow* window, const Interfaces::DocumentTypeID& type) {
+    if (Document* table = tableOf(window, type))
+        _jyx_telva_document::DocumentManager::runCommand(
+            table, _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::ID);
+}
 
 }  // namespace
 
@@ -158,28 +175,82 @@ class AnalysisWindow::RecomputeLinesLink : public Deferred {
 
 // ---- Panes and tables ---------------------------------------------------------------------------
 
+// With one pane shown (or none) the shown one cannot be hidden: each pane's
+// enable flag is the opposite of its switch; with two or three all are
+// enabled.
 class AnalysisWindow::LastViewLink : public Deferred {
   public:
     explicit LastViewLink(Document* window) : Deferred(window) {}
-    // Keeping the last shown pane from being hidden arrives with the
-    // tables' panes.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        AnalysisWindow* window = windowOf(document);
+        if (window == nullptr) return;
+        const ModelID<BooleanVariableModel>* panes[] = {&ShowDesignTree, &ShowGraphsView,
+                                                        &ShowReportView};
+        int shown = 0;
+        for (const auto* pane : panes) shown += getBooleanFromModel(window, *pane) ? 1 : 0;
+        for (const auto* pane : panes) {
+            enableVariable(window, *pane, shown >= 2 || !getBooleanFromModel(window, *pane));
+        }
+    }
 };
 
+// The four summary roots refilled with the window's databases (A, then B),
+// their rows made again and their tables redrawn. A missing root ends the
+// refresh there.
 class AnalysisWindow::RefreshTreeLink : public Deferred {
   public:
     explicit RefreshTreeLink(Document* window) : Deferred(window) {}
-    // Refilling the four summary tables arrives with the summary tables.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        AnalysisWindow* window = windowOf(document);
+        if (window == nullptr) return;
+        if (!refresh<TreeSummaryRootNodeObject>(window, DocumentTypeTreeSummary)) return;
+        if (!refresh<PowerSummaryRootNodeObject>(window, DocumentTypePowerSummary)) return;
+        if (!refresh<SocketSummaryRootNodeObject>(window, DocumentTypeSocketSummary)) return;
+        refresh<AttrSummaryRootNodeObject>(window, DocumentTypeAttrSummary);
+    }
+
+  private:
+    template <class Root>
+    static bool refresh(AnalysisWindow* window, const DocumentTypeID& table) {
+        _jyx_telva_object::ObjRef<Root> root(window->getModel(Root::ID));
+        if (root == nullptr) return false;
+        root->resetData();
+        TclList sides = window->getListOfDatabasePathsAndLetters();
+        for (int i = 0; i < sides.getElementCount(); ++i) {
+            TclObject side = sides.getElement(i);
+            root->addDatabase(String(side.getElement(0).getString("")),
+                              String(side.getElement(1).getString("")));
+        }
+        root->childrenCreated = true;
+        root->updateChildren();
+        updateTable(window, table);
+        return true;
+    }
 };
 
+// The report tables' rows made again from their roots, and the tables
+// redrawn.
 class AnalysisWindow::RefreshReportsLink : public Deferred {
   public:
     explicit RefreshReportsLink(Document* window) : Deferred(window) {}
-    // Refreshing the three report tables arrives with the report tables.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        AnalysisWindow* window = windowOf(document);
+        if (window == nullptr) return;
+        for (const DocumentTypeID* table :
+             {&DocumentTypeReportTable, &DocumentTypePowerReportTable, &DocumentTypeAttrReportTable}) {
+            Document* unit = tableOf(window, *table);
+            _jyx_telva_tcl::dynamic_tree::Tree tree =
+                _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(unit);
+            _jyx_telva_object::ObjRef<_jyx_telva_tcl::dynamic_tree::NodeObject> root(
+                tree.getRootNodeObject());
+            if (root != nullptr) {
+                root->childrenCreated = true;
+                root->updateChildren();
+            }
+            updateTable(window, *table);
+        }
+    }
 };
-
 class AnalysisWindow::RefreshGraphsLink : public Deferred {
   public:
     explicit RefreshGraphsLink(Document* window) : Deferred(window) {}
@@ -188,12 +259,38 @@ class AnalysisWindow::RefreshGraphsLink : public Deferred {
     }
 };
 
+// "CurrentReportTable" moved off a table whose group of result kinds is
+// off, to one whose group is on.
 class AnalysisWindow::UpdateShownReportTableLink : public Deferred {
   public:
     explicit UpdateShownReportTableLink(Document* window) : Deferred(window) {}
-    // Switching "CurrentReportTable" to a group with a shown view arrives
-    // with the report tables.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        AnalysisWindow* window = windowOf(document);
+        if (window == nullptr) return;
+        auto anyOf = [&](std::initializer_list<const ModelID<BooleanVariableModel>*> flags) {
+            for (const auto* flag : flags)
+                if (getBooleanFromModel(window, *flag)) return true;
+            return false;
+        };
+        bool sockets = anyOf({&ShowThroughputData, &ShowThroughputDataDetailed1,
+                              &ShowThroughputDataDetailed2, &ShowThroughputTransactions,
+                              &ShowThroughputTransactionsDetailed1,
+                              &ShowThroughputTransactionsDetailed2, &ShowLatency, &ShowArbitration,
+                              &ShowContention, &ShowUtilization});
+        bool power = anyOf({&ShowPower, &ShowPowerDetailed1, &ShowPowerDetailed2});
+        bool attributes = anyOf({&ShowAttribute, &ShowHitMissRatio});
+        if (!sockets && !power && !attributes) return;
+        String current = getStringFromModel(window, CurrentReportTable);
+        const char* next = nullptr;
+        if (current == "attributes" && !attributes) {
+            next = power ? "power" : "sockets";
+        } else if (current == "sockets" && !sockets) {
+            next = power ? "power" : "attributes";
+        } else if (current == "power" && !power) {
+            next = sockets ? "sockets" : "attributes";
+        }
+        if (next != nullptr) setStringToModel(window, CurrentReportTable, next);
+    }
 };
 
 // ---- Analysis events ----------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #                 (committed the same way), the scroll, zoom and interval
 #                 buttons (the interval buttons follow their enable
 #                 variables)
+#   design tree   at the left, the four summary tables (package
+#                 v2:ui:analysis:tables), shown while "ShowDesignTree" is 1
 #   graphs        one blt::graph per graph unit of the window, stacked in a
 #                 scrolled area in the units' order; a unit's graph is shown
 #                 while its Show variable is 1
@@ -47,6 +49,7 @@
 # then counts the objects of this class to end a stand-alone viewer).
 
 package require Itcl 3.4
+pelmar_package_require v2:ui:analysis:tables
 
 namespace eval ::v2::ui::analysis::window {
     # The application's look: the flat theme where there is one.
@@ -149,6 +152,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             makeViewBar
             makeGraphs
             makeStatusLine
+            ::v2::ui::analysis::tables::makeSummaryPane $top $docID
             bindKeys
         } message options]} {
             puts stderr "The analysis window cannot be shown: $message\n[dict get $options -errorinfo]"
