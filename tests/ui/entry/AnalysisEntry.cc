@@ -98,6 +98,7 @@
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/main/AnalysisViewer.h"
+#include "ui/entry/SessionCommands.h"
 #include "ui/entry/TableCommands.h"
 #include "ui/entry/WindowCommands.h"
 #include "utl/Exception.h"
@@ -470,6 +471,7 @@ void createTestCommands() {
     });
     testentry::createWindowTestCommands();
     testentry::createTableTestCommands();
+    testentry::createSessionTestCommands();
 }
 
 // The application's loader level (Tk, BLT, ::Document::, the main

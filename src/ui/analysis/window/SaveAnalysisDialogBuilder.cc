@@ -25,7 +25,9 @@ SaveAnalysisDialogBuilder::SaveAnalysisDialogBuilder(Document* dialog,
                                                      const String& targetDirectory)
     : BaseDocumentBuilder(dialog),
       parentWindowName(parentWindowName),
-      targetDirectory(targetDirectory) {}
+      targetDirectory(targetDirectory) {
+    buildDocumentWorkspace();
+}
 
 SaveAnalysisDialogBuilder::~SaveAnalysisDialogBuilder() {}
 
@@ -41,6 +43,10 @@ ObjRef<Document> SaveAnalysisDialogBuilder::open(Document* window, const String&
 
 void SaveAnalysisDialogBuilder::createOwnVariables() {
     BaseDocumentBuilder::createOwnVariables();
+    // The build gave the dialog the window's widget as its own: until its
+    // view names its own, it has none (its "DestroyCommand" must never take
+    // the window's view down).
+    setStringToModel(getDocument(), WidgetName, "");
     addTclStringVariable(SessionName, "SessionName", "");
     addTclStringVariable(TargetSaveDirectory, "TargetSaveDirectory", text(targetDirectory));
     addTclStringVariable(ParentAnalysisWindow, "ParentAnalysisWindow", text(parentWindowName));

@@ -9,7 +9,8 @@
 //
 //   createVariables     "WidgetName" "", "Title" "", "ParentWidgetName" = the
 //                       window's "WidgetName" (the base builder's)
-//   createOwnVariables  "SessionName" "", "TargetSaveDirectory" = the
+//   createOwnVariables  "WidgetName" back to "" (the build copied the
+//                       window's), "SessionName" "", "TargetSaveDirectory" = the
 //                       directory given, "ParentAnalysisWindow" = the
 //                       window name given (strings)
 //   createConstants     "HelpTopic" "TELVA_HELP_OPENING_SCREEN", then
