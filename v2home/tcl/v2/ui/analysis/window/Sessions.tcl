@@ -163,10 +163,18 @@ proc ::v2::ui::analysis::window::sessions::open_saved_session {top docID} {
     return
 }
 
-proc ::v2::ui::analysis::window::sessions::copy {top docID} {
+# Sends EVENT to the entry of TOP that has the focus: 1 when there is one.
+proc ::v2::ui::analysis::window::sessions::ToEntry {top event} {
     set entry [InEntry $top]
-    if {$entry ne ""} {
-        event generate $entry <<Copy>>
+    if {$entry eq ""} {
+        return 0
+    }
+    event generate $entry $event
+    return 1
+}
+
+proc ::v2::ui::analysis::window::sessions::copy {top docID} {
+    if {[ToEntry $top <<Copy>>]} {
         return
     }
     set range [lmap name {ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr} {
@@ -178,9 +186,7 @@ proc ::v2::ui::analysis::window::sessions::copy {top docID} {
 }
 
 proc ::v2::ui::analysis::window::sessions::paste {top docID} {
-    set entry [InEntry $top]
-    if {$entry ne ""} {
-        event generate $entry <<Paste>>
+    if {[ToEntry $top <<Paste>>]} {
         return
     }
     if {[catch {clipboard get -displayof $top} text] || ![IsRange $text]} {
