@@ -37,14 +37,13 @@ LocalVariable<T>* argument(const String& name, const char* expected, LocalVariab
     return name == expected ? &variable : nullptr;
 }
 
-// Evaluates "<WidgetName> <method>" of the document's window; nothing when
-// the document is no analysis window. Errors are ignored.
+// Evaluates "<WidgetName> <method>" of the document (the window's view
+// answers the three methods); nothing without a widget. Errors are ignored.
 void callWidgetMethod(Document* document, const char* method) {
-    auto* window = dynamic_cast<AnalysisWindow*>(document);
-    if (window == nullptr) return;
+    String widget = AnalysisWindow::getStringFromModel(document, AnalysisWindow::WidgetName);
+    if (widget.isEmpty()) return;
     TclList call;
-    call << TclObject(AnalysisWindow::getStringFromModel(window, AnalysisWindow::WidgetName))
-         << method;
+    call << TclObject(widget) << method;
     call.eval();
 }
 

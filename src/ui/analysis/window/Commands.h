@@ -299,8 +299,9 @@ class AnalysisWindow::SaveCommand : public impl::TypedCommand<SaveCommand> {
     void run(AnalysisWindow* window) override;
 };
 
-// The window widget's methods: "<WidgetName> copy", "<WidgetName> paste",
-// "<WidgetName> open_saved_session" (errors ignored).
+// The widget methods of the document's view: "<WidgetName> copy",
+// "<WidgetName> paste", "<WidgetName> open_saved_session" (errors ignored;
+// nothing without a widget).
 class AnalysisWindow::CopyCommand : public impl::PlainCommand<CopyCommand> {
   public:
     void run(Document* document) override;
