@@ -38,6 +38,7 @@
 
 #include "document/Document.h"
 #include "document/DocumentManager.h"
+#include "document/tcl/FlipFlop.h"
 #include "shell/Shell.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
@@ -51,6 +52,7 @@ namespace analysis {
 namespace window {
 
 using _jyx_telva_document::Document;
+using _jyx_telva_document::tcl::FlipFlop;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ShellUtilities;
@@ -68,15 +70,22 @@ String sessionDirectory(const String& sessionPath) {
 }
 
 // Points the window's store at a directory for the life of the object, and
-// back where it was afterwards (also when a model's load throws).
+// back where it was afterwards (also when a model's load throws). The
+// deferred command queue is held meanwhile: a nested event loop (a message
+// box of the script library) must not let the store links of changed
+// variables write into the session being read.
 class StoreAt {
   public:
     StoreAt(Document& document, const String& directory)
         : document(document), previous(document.storeDirectory) {
         document.storeDirectory = directory;
         document.storePrefix = kSessionPrefix;
+        FlipFlop::singleton()->disableDischarging();
     }
-    ~StoreAt() { document.storeDirectory = previous; }
+    ~StoreAt() {
+        document.storeDirectory = previous;
+        FlipFlop::singleton()->enableDischarging();
+    }
     StoreAt(const StoreAt&) = delete;
     StoreAt& operator=(const StoreAt&) = delete;
 
