@@ -121,6 +121,9 @@ class AnalogInDatabaseWrapper {
     // cannot be read.
     void computeValues(ComputeInterface& compute, int64_t from, int64_t to, int segments,
                        uint64_t tail, double scale);
+    // Whether computeValues over [from, to] with `scale` reads anything:
+    // the database is open and the range starts within its run time.
+    bool readsValues(int64_t from, int64_t to, double scale);
 
     // The instances of the database (power tracks), until the collector
     // refuses one; nothing without database.

@@ -7,6 +7,7 @@
 #include "document/DocumentManager.h"
 #include "document/tcl/EnableLinks.h"
 #include "document/tcl/StandardCommands.h"
+#include "analog_db/AnalogDatabase.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "shell/Shell.h"
 #include "tcl/TclList.h"
@@ -108,14 +109,41 @@ void AnalysisWindow::DestroyAnalysisWindow::run(AnalysisWindow* window) { window
 void AnalysisWindow::RefreshCommand::run(AnalysisWindow* window) { window->refresh(); }
 
 // ---- Objects ------------------------------------------------------------------------------------
-// Adding, removing and detailing objects arrive with the line requests.
 
-void AnalysisWindow::AddObjectsCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::AddAllObjectsCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::RemoveObjectsCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::DetailThroughputTransactionsCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::DetailThroughputDataCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::DetailPowerCommand::run(AnalysisWindow*) {}
+void AnalysisWindow::AddObjectsCommand::run(AnalysisWindow* window) {
+    window->addObjects(window->getSelectedObjects(), true);
+}
+
+void AnalysisWindow::AddAllObjectsCommand::run(AnalysisWindow* window) {
+    TclObject all;
+    all.makeEmptyList();
+    for (const auto& entry : window->getDatabaseSet().databases) {
+        analog_db::AnalogDatabase* database = entry.second->database;
+        if (database == nullptr || database->getTreeHeaderTable() == nullptr) continue;
+        TclList concat;
+        concat << "concat" << all
+               << database->getTreeHeaderTable()->getAllTracedDescriptors(database);
+        all = concat.eval_ex();
+    }
+    window->addObjects(all.sort_unique(), true);
+}
+
+void AnalysisWindow::RemoveObjectsCommand::run(AnalysisWindow* window) { window->removeObjects(); }
+
+void AnalysisWindow::DetailThroughputTransactionsCommand::run(AnalysisWindow* window) {
+    window->addObjects(window->getSelectedObjects(), false);
+    window->addObjectsForDetailThroughputTransactions(true);
+}
+
+void AnalysisWindow::DetailThroughputDataCommand::run(AnalysisWindow* window) {
+    window->addObjects(window->getSelectedObjects(), false);
+    window->addObjectsForDetailThroughputData(true);
+}
+
+void AnalysisWindow::DetailPowerCommand::run(AnalysisWindow* window) {
+    window->addObjects(window->getSelectedObjects(), false);
+    window->addObjectsForDetailPower(true);
+}
 
 void AnalysisWindow::RemoveAllObjectsCommand::run(Document* document) {
     if (document == nullptr) return;

@@ -49,10 +49,11 @@
 //   OpenAnalysisReportsDialogCommand  typed                         reports dialog
 //   PrintAnalysisSegmentTreeCommand   typed                         report tables
 //
-// Commands whose work belongs to the tables, the objects and line requests
-// are registered under their names now; their bodies say what they will do
-// and do nothing yet. The reports dialog is not part of the window: its
-// command, when the dialog registers one on the window under the name
+// The object commands run the window's object operations (Objects.cc): the
+// add and detail commands on the current table's selection, the add-all
+// command on every traced track of the open databases (sorted, each once).
+// The reports dialog is not part of the window: its command, when the
+// dialog registers one on the window under the name
 // "OpenAnalysisReportsCommand", is what "OpenAnalysisReportsDialogCommand"
 // runs.
 //

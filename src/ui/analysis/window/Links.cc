@@ -38,8 +38,8 @@
 //   UpdateTotalRuntimeStrLink        deferred  TotalRuntimeInViewResolution 20
 //   UpdateShownReportTableLink       deferred  the fifteen result-kind flags
 //
-// Links whose work belongs to the colours and line requests (1, 2) are
-// made, owned and registered here; their bodies arrive with them.
+// The colour pass (1) and the line requests (2) are the window's
+// assignColors and makeRequests (Objects.cc).
 //
 // Every link holds the window weakly and does nothing once it is gone. No
 // link reports an error; an exception of a deferred link is caught by the
@@ -53,6 +53,7 @@
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "document/tcl/FlipFlopLink.h"
+#include "document/tcl/StandardCommands.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"
@@ -98,17 +99,17 @@ void updateTable(AnalysisWindow* window, const Interfaces::DocumentTypeID& type)
 class AnalysisWindow::AssignColorsLink : public Deferred {
   public:
     explicit AssignColorsLink(Document* window) : Deferred(window) {}
-    // Giving each shown object and side its style and colour arrives with
-    // the line requests.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (AnalysisWindow* window = windowOf(document)) window->assignColors();
+    }
 };
 
 class AnalysisWindow::MakeRequestsLink : public Deferred {
   public:
     explicit MakeRequestsLink(Document* window) : Deferred(window) {}
-    // Turning the descriptor list into line requests arrives with the line
-    // requests.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (AnalysisWindow* window = windowOf(document)) window->makeRequests();
+    }
 };
 
 // The shown-objects set := the elements of "AddedObjectsAccumulated".
@@ -297,11 +298,34 @@ class AnalysisWindow::UpdateShownReportTableLink : public Deferred {
 // Each does its work in `fire`, inside the analysis interface's delivery,
 // and none runs its command. A window that is gone hears nothing.
 
+// Tracks acquired to analysis in a run the window shows (its side on, its
+// directory written exactly as the event's): they are added with their
+// detail views, the summary tables reload and the window comes forward.
 class AnalysisWindow::AnalysisTracksAddedLink
     : public FlipFlopLink<ai::AnalysisInterfaceListener, ai::AnalysisTracksAddedEvent> {
   public:
     explicit AnalysisTracksAddedLink(Document* window) : FlipFlopLink(window) {}
-    void fire(const ai::AnalysisTracksAddedEvent&) override {}
+    void fire(const ai::AnalysisTracksAddedEvent& event) override {
+        AnalysisWindow* window = windowOf(getLinkDocument());
+        if (window == nullptr) return;
+        auto shows = [window, &event](const ModelID<BooleanVariableModel>& on,
+                                      const ModelID<StringVariableModel>& path) {
+            return getBooleanFromModel(window, on) &&
+                   getStringFromModel(window, path) == event.directory;
+        };
+        if (!shows(A_SimOn, A_SimPath) && !shows(B_SimOn, B_SimPath)) return;
+        TclList tracks;
+        tracks.makeEmptyList();
+        int n = event.tracks.isNull() ? 0 : event.tracks.getElementCount();
+        for (int i = 0; i < n; ++i) tracks << event.tracks.getElement(i);
+        window->addObjects(tracks, true);
+        // A counter that cannot be read starts again at 1.
+        setIntegerToModel(window, RequestReloadSummaryView,
+                          getIntegerFromModel(window, RequestReloadSummaryView) + 1);
+        // The framework's raise, run on the window itself: the window does
+        // not register it among its commands.
+        _jyx_telva_document::tcl::RaiseCommand::singleton()->execute(window);
+    }
 };
 
 // Every window reloads the run whose data changed (when it shows it) and
