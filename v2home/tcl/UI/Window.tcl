@@ -39,9 +39,10 @@ proc ::UI::create_help_about {viewClass args} {
 
 # Makes an object of the class VIEWCLASS, or calls the command VIEWCLASS,
 # with the arguments, at global level.
-proc ::UI::CreateFrom {viewClass args} {
+proc ::UI::CreateFrom {name args} {
     # View names are global: "v2::ui::X" is "::v2::ui::X", not a name in
     # ::UI.
+    set viewClass $name
     if {![string match ::* $viewClass]} {
         set viewClass ::$viewClass
     }
@@ -54,7 +55,7 @@ proc ::UI::CreateFrom {viewClass args} {
         return [uplevel #0 [list $viewClass #auto {*}$args]]
     }
     if {[llength [info commands $viewClass]] == 0} {
-        return -code error "Unknown view \"$viewClass\": it is neither a class nor a command"
+        return -code error "Unknown view \"$name\": it is neither a class nor a command"
     }
     return [uplevel #0 [list $viewClass {*}$args]]
 }
