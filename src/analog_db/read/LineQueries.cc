@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
@@ -87,6 +88,20 @@ bool LinesReader::Task::segmentDone() {
 
 void LinesReader::Task::discardResults() {
     for (DataReceiver* r : receivers) r->clearRecords();
+}
+
+void LinesReader::Task::keepSegments(uint32_t first, uint32_t count) {
+    for (uint32_t i = 0; i < first && GenericSegmenter::hasSegment(); ++i)
+        GenericSegmenter::procede();
+    left = count;
+}
+
+bool LinesReader::Task::procede() {
+    if (left == 0 || --left == 0) {
+        active = false;
+        return false;
+    }
+    return GenericSegmenter::procede();
 }
 
 LinesReader::LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
@@ -241,22 +256,84 @@ void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind k
     extractor->addDataClient(kind, collector);
 }
 
+namespace {
+
+// The segments a task's segmenter hands out.
+uint32_t countSegments(uint64_t start, uint64_t end, uint32_t count, uint64_t cut) {
+    uint32_t n = 0;
+    for (GenericSegmenter s(start, end, count, cut); s.hasSegment(); s.procede()) ++n;
+    return n;
+}
+
+// Fewest segments a share of a spread track walks.
+constexpr uint32_t kLeastSharedSegments = 64;
+
+}  // namespace
+
+// One share of a spread track: its task walked by a helper reader, and the
+// receivers that task fills, one for each receiver of the track's task.
+struct LinesReader::Share {
+    TreeReader* owner;  // the track's reader
+    std::vector<DataReceiver*> into;
+    std::vector<std::unique_ptr<DataReceiver>> parts;
+};
+
+void LinesReader::spreadTasks(uint32_t threads, std::vector<Share>& shares,
+                              std::vector<std::pair<TreeReader*, Task*>>& work) {
+    uint32_t perTrack = threads / uint32_t(tasks.size());
+    uint32_t segments = 0;
+    if (perTrack > 1)
+        segments = countSegments(startTime, endTime, uint32_t(segmentCount), tailLength);
+    if (segments / kLeastSharedSegments < perTrack) perTrack = segments / kLeastSharedSegments;
+    for (auto& entry : tasks) {
+        Task* task = entry.second;
+        TreeReader* reader = task->reader;
+        work.emplace_back(reader, task);
+        if (perTrack < 2 || reader->isDamaged()) continue;
+        // Share i walks segments [i * segments / perTrack, (i + 1) * ...).
+        auto first = [&](uint32_t i) { return uint32_t(uint64_t(i) * segments / perTrack); };
+        for (uint32_t i = 1; i < perTrack; ++i) {
+            TreeReader* helper = reader->getHelper(i - 1);
+            std::unique_ptr<Task> part(
+                new Task(helper, startTime, endTime, uint32_t(segmentCount), tailLength));
+            part->keepSegments(first(i), first(i + 1) - first(i));
+            Share share;
+            share.owner = reader;
+            for (DataReceiver* r : task->receivers) {
+                share.parts.emplace_back(helper->createReceiver());
+                share.into.push_back(r);
+                part->receivers.push_back(share.parts.back().get());
+            }
+            shares.push_back(std::move(share));
+            work.emplace_back(helper, part.release());
+        }
+        task->keepSegments(0, first(1));
+    }
+}
+
 void LinesReader::computeValues() {
     if (dispatcher == nullptr || tasks.empty()) return;
     _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
-    uint32_t n = uint32_t(tasks.size());
     uint32_t limit = dispatcher->getThreadLimit();
-    pool.setNumActiveThreads(n < limit ? n : limit);
+    uint32_t cores = std::thread::hardware_concurrency();
+    uint32_t threads = cores != 0 && cores < limit ? cores : limit;
 
     // Everything handed to the pool is made first, so that nothing is
     // queued unless the markers that end the wait are queued too.
     std::vector<std::pair<TreeReader*, Task*>> work;
+    std::vector<Share> shares;
     work.reserve(tasks.size());
-    for (auto& entry : tasks) work.emplace_back(entry.second->reader, entry.second);
+    spreadTasks(threads, shares, work);
+    tasks.clear();
+    uint32_t n = uint32_t(work.size());
+    pool.setNumActiveThreads(n < limit ? n : limit);
     std::vector<std::unique_ptr<TreeReader::Action>> actions;
     std::vector<std::unique_ptr<NullSegmenter>> markers;
     std::vector<TreeReader*> cached;
-    for (auto& entry : dispatcher->readers) cached.push_back(entry.second);
+    for (auto& entry : dispatcher->readers) {
+        cached.push_back(entry.second);
+        for (TreeReader* helper : entry.second->getHelpers()) cached.push_back(helper);
+    }
     actions.reserve(work.size() + cached.size());
     markers.reserve(cached.size());
     for (auto& w : work) actions.emplace_back(new TreeReader::Action(w.first));
@@ -271,7 +348,6 @@ void LinesReader::computeValues() {
         w.first->pushPending(w.second);
         pool.addAction(actions[a++].release());
     }
-    tasks.clear();
     if (!cached.empty()) {
         dispatcher->flushMutex.set(uint32_t(cached.size()));
         for (size_t i = 0; i < cached.size(); ++i) {
@@ -279,6 +355,22 @@ void LinesReader::computeValues() {
             pool.addAction(actions[a++].release());
         }
         dispatcher->flushMutex.wait();
+    }
+    dispatcher->blockRoom.get()->trim();
+
+    // The shares' records after the track's own; a share that found the
+    // tree damaged empties the track.
+    for (Share& share : shares) {
+        bool damaged = share.owner->isDamaged();
+        for (TreeReader* helper : share.owner->getHelpers())
+            damaged = damaged || helper->isDamaged();
+        if (damaged) share.owner->markDamaged();
+        for (size_t i = 0; i < share.into.size(); ++i) {
+            if (damaged)
+                share.into[i]->clearRecords();
+            else
+                share.into[i]->appendRecords(*share.parts[i]);
+        }
     }
 
     std::string error = dispatcher->takeWalkError();

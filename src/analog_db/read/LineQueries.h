@@ -34,6 +34,15 @@
 // per client by line kind. A track without tree, damaged or empty gives no
 // records; a compound whose tracks give none reports nothing.
 //
+// Spreading: when a computation has fewer tracks than it may use threads
+// (and cores), each track's segments are cut into shares of consecutive
+// segments, the first walked by the track's reader, each other one by a
+// helper reader of the same track with a walker of its own
+// (TreeReader::getHelper), all keeping their blocks together: the blocks
+// under different parts of the range are independent. A walk from a share's first segment gives the
+// same records as a walk that arrives there, so the shares' records, appended in order, are the
+// track's. A share that finds the tree damaged makes the whole track read as empty.
+//
 // Threads: requests, computeValues and reporting run on the calling (main)
 // thread; walks run on the pool. computeValues waits for a marker walked
 // after every task on every reader, so every record is in place before it is
@@ -107,6 +116,10 @@ class DataReceiver {
     virtual ~DataReceiver() {}
     // Forgets every record (a walk that failed or found its tree damaged).
     virtual void clearRecords() = 0;
+    // Appends the records of `part`, a receiver of the same class that
+    // recorded the segments right after this one's (a computation's share
+    // walked by another reader of the same track).
+    virtual void appendRecords(const DataReceiver& part) = 0;
 };
 
 // One compound request of a LinesReader: its clients and the receivers of
@@ -170,9 +183,20 @@ class LinesReader {
         bool segmentDone() override;
         // Clears every receiver's records.
         void discardResults();
+        // Keeps only the segments `first` to `first + count - 1` of the
+        // range (counted as procede hands them out): the task of one share
+        // of a track's segments. Before the walk.
+        void keepSegments(uint32_t first, uint32_t count);
+
+        bool hasSegment() const override { return GenericSegmenter::hasSegment() && left != 0; }
+        bool procede() override;
 
         TreeReader* reader;
         std::vector<DataReceiver*> receivers;
+
+      private:
+        // The segments still to hand out, this one included.
+        uint32_t left = UINT32_MAX;
     };
 
     // A computation over [startTime, endTime) in `segmentCount` segments
@@ -216,6 +240,13 @@ class LinesReader {
     uint64_t tailLength;
     _jyx_telva_utl::StringHashMap<DataExtractor*> extractors;
     _jyx_telva_utl::StringHashMap<Task*> tasks;
+
+  private:
+    struct Share;
+    // The walks of the tasks, each track's segments shared out over its
+    // reader and helpers when fewer tracks than `threads` (file comment).
+    void spreadTasks(uint32_t threads, std::vector<Share>& shares,
+                     std::vector<std::pair<TreeReader*, Task*>>& work);
 };
 
 }  // namespace analog_db

@@ -84,28 +84,26 @@ TEST(ViewerEntryTest, HelpRequestPrintsTheUsageByteForByte) {
 }
 
 // Slave mode (a connection to the master application at start-up) only
-// with a non-empty MASTER_SERVER_PORT; nothing listens on port 1 here.
+// with a non-empty MASTER_SERVER_PORT (nothing listens on port 1 here); the
+// start without the variable is the normal start below. Both starts share
+// one virtual display.
 TEST(ViewerEntryTest, SlaveModeOnlyWithANonEmptyMasterPort) {
     TempDir generic;
     std::string env = environment(generic, "puts started\nexit 5\n");
-    struct Case {
-        const char* setting;
-        int status;
-        const char* output;
-    } cases[] = {{"", 5, "started\n"},
-                 {"-u MASTER_SERVER_PORT", 5, "started\n"},
-                 {"MASTER_SERVER_PORT=", 5, "started\n"},
-                 {"MASTER_SERVER_PORT=1", 1,
-                  "Could not connect to 127.0.0.1 port 1: couldn't open socket: connection "
-                  "refused\n"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.setting);
-        ProgramRun run =
-            runProgram("env -u MASTER_SERVER_PORT " + std::string(c.setting) + " " + env + " " +
-                       underDisplay() + shellWord(V2_ANALYSIS_PROGRAM) + " 2>&1");
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.output);
-    }
+    std::string program = env + " " + shellWord(V2_ANALYSIS_PROGRAM);
+    // The program's own error output joins its output inside the shell;
+    // xvfb-run's messages (it can complain about its temporary directory on
+    // a loaded machine) stay on the run's error output.
+    std::string script = "exec 2>&1; env MASTER_SERVER_PORT= " + program + "; echo status $?; " +
+                         "env MASTER_SERVER_PORT=1 " + program + "; echo status $?";
+    ProgramRun run = runProgram(underDisplay() + "sh -c " + shellWord(script));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "started\n"
+              "status 5\n"
+              "Could not connect to 127.0.0.1 port 1: couldn't open socket: connection "
+              "refused\n"
+              "status 1\n");
 }
 
 TEST(ViewerEntryTest, NormalStartBuildsTheMainDocumentAndLeavesTheArgumentsToTheScripts) {
@@ -122,8 +120,10 @@ TEST(ViewerEntryTest, NormalStartBuildsTheMainDocumentAndLeavesTheArgumentsToThe
         puts "variables $values"
         exit 5
     )");
-    ProgramRun run = runProgram("V2_HELP_REQUESTED=0 " + env + " " + underDisplay() +
-                                shellWord(V2_ANALYSIS_PROGRAM) + " /runs/a /runs/b 2>&1");
+    ProgramRun run =
+        runProgram("env -u MASTER_SERVER_PORT V2_HELP_REQUESTED=0 " + env + " " + underDisplay() +
+                   "sh -c " + shellWord("exec 2>&1; exec " + shellWord(V2_ANALYSIS_PROGRAM) +
+                                        " /runs/a /runs/b"));
     EXPECT_EQ(run.status, 5) << run.out;
     EXPECT_EQ(run.out,
               "application Analysis_Viewer\n"
