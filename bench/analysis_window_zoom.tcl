@@ -9,7 +9,9 @@
 #   V2_HOME=v2home xvfb-run -a -s "-screen 0 1280x1024x24" \
 #       build/tests/v2_ui_analysis_entry bench/analysis_window_zoom.tcl
 # It writes two runs under $V2_BENCH_DIR (default /tmp/v2-window-bench),
-# prints one line per zoom and the median, and removes the runs.
+# prints one line per zoom, the median wall time and the process's CPU time
+# a zoom (every thread), and removes the runs. On a shared machine the wall
+# time follows the load (`uptime`); the CPU time much less.
 #
 # The runs (ticks of 1 ns, 4 ms long, 2000 events or calls a track): twenty
 # instances (ten with power, one with a sub-instance), ten socket pairs, ten
@@ -96,7 +98,9 @@ proc waitIdle {} {
     }
 }
 
-set w [test::window new [list $runA $runB]]
+::Document::runCommand [::Document::getMainDocument] OpenNewAnalysisWindowCommand \
+    SimulationDirectory $runA SecondSimulationDirectory $runB
+set w [test::window last]
 set top [set [var $w WidgetName]]
 wm geometry $top 900x900
 waitIdle
@@ -113,18 +117,34 @@ waitIdle
 foreach unit {DocumentTypeAnalysisPower DocumentTypeAnalysisAttribute} {
     set [var [::Document::getSubdocument $w $unit] PlotWidth] 800
 }
+# The process's CPU time so far (all its threads, the line readers' too),
+# in milliseconds, from /proc (10 ms steps; summed over the zooms).
+proc cpuMilliseconds {} {
+    set channel [open /proc/self/stat]
+    set fields [split [lindex [split [read $channel] )] end]]
+    close $channel
+    # utime and stime, fields 14 and 15 of the line (11 and 12 after the
+    # command's name), in ticks of 10 ms.
+    return [expr {10 * ([lindex $fields 12] + [lindex $fields 13])}]
+}
+
 set views {{1000000 1800000} {2000000 2800000}}
 ::Document::runCommand $w SetZoomCommand StartTimeArg 1000000 EndTimeArg 1800000
 waitIdle
 set [var $w ViewIntervalTimeStr] "1 us"
 waitIdle
 set times {}
+set cpu 0
 for {set i 0} {$i < 12} {incr i} {
     lassign [lindex $views [expr {$i % 2}]] from to
+    set cpuStart [cpuMilliseconds]
     set start [clock microseconds]
     ::Document::runCommand $w SetZoomCommand StartTimeArg $from EndTimeArg $to
     waitIdle
     set elapsed [expr {([clock microseconds] - $start) / 1000.0}]
+    if {$i > 0} {
+        incr cpu [expr {[cpuMilliseconds] - $cpuStart}]
+    }
     set points [expr {([set [var $w LongViewEndTime]] - [set [var $w LongViewStartTime]]) /
                       [set [var $w LongViewIntervalTime]]}]
     set lines [llength [test::objects lines $w]]
@@ -139,8 +159,9 @@ for {set i 0} {$i < 12} {incr i} {
 }
 set sorted [lsort -real $times]
 puts [format "median %.1f ms, min %.1f ms, max %.1f ms over %d zooms (15 units, 50 objects on\
-    both sides)" [lindex $sorted [expr {[llength $sorted] / 2}]] [lindex $sorted 0] \
-          [lindex $sorted end] [llength $sorted]]
+    both sides); CPU %.1f ms a zoom" [lindex $sorted [expr {[llength $sorted] / 2}]] \
+          [lindex $sorted 0] [lindex $sorted end] [llength $sorted] \
+          [expr {double($cpu) / [llength $sorted]}]]
 
 ::Document::runCommand $w DestroyAnalysisWindow
 waitIdle

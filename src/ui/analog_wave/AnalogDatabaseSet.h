@@ -46,10 +46,11 @@
 // its wrapper with a null database (its lines get no values). A reading
 // error of a database (an Exception from its facade) is written to the
 // debug stream, that database's lines are left empty, and the next
-// computation runs again. hasValues tells a run whose lines hold values
-// from one whose lines are empty for want of data (no database, a range
-// after its run, a failed read), where a value of 0 means nothing. A vector that cannot grow reports
-// "Blt_ResizeVector" to the debugger hook (BltVector).
+// computation runs again. A vector that cannot grow reports
+// "Blt_ResizeVector" to the debugger hook (BltVector). hasValues tells a run
+// whose lines hold values from one whose lines are empty for want of data
+// (no database, a range after its run, a failed read), where a value of 0
+// means nothing.
 //
 // The window fills `databases` itself: after clear(), one new
 // AnalogInDatabaseWrapper per distinct normalised specification of its

@@ -43,10 +43,12 @@ const AnalysisWindow::DocumentTypeID& reportType(const std::string& name) {
 _jyx_telva_document::Command* reportCommand(const std::string& name) {
     using Unit = _jyx_telva_v2::ui::analysis::window::ReportTableUnit;
     if (name == "ShowSelectedLinesCommand") return Unit::ShowSelectedLinesCommand::singleton();
-    if (name == "RemoveSelectedObjectsCommand") return Unit::RemoveSelectedObjectsCommand::singleton();
+    if (name == "RemoveSelectedObjectsCommand")
+        return Unit::RemoveSelectedObjectsCommand::singleton();
     if (name == "DetailThroughputTransactionsCommand")
         return Unit::DetailThroughputTransactionsCommand::singleton();
-    if (name == "DetailThroughputDataCommand") return Unit::DetailThroughputDataCommand::singleton();
+    if (name == "DetailThroughputDataCommand")
+        return Unit::DetailThroughputDataCommand::singleton();
     if (name == "DetailPowerCommand") return Unit::DetailPowerCommand::singleton();
     Exception::throwException("no such report table command");
 }

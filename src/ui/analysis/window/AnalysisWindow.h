@@ -390,10 +390,10 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     TclObject getStyledEntry(const TclObject& descriptor, const String& specification) const;
     // The set's value over the view of the line {specification, descriptor,
     // kind[, second]}; 0 when the set has none.
-    long double getAverageValue(const String& specification, const TclObject& descriptor,
-                                analog_db::AnalogDatabaseLineKind kind,
-                                analog_db::AnalogDatabaseLineKind second =
-                                    analog_db::LineNone) const;
+    long double getAverageValue(
+        const String& specification, const TclObject& descriptor,
+        analog_db::AnalogDatabaseLineKind kind,
+        analog_db::AnalogDatabaseLineKind second = analog_db::LineNone) const;
 
     // ---- Summary data, refresh and tables (SummaryData.cc) -----------------------------------
 

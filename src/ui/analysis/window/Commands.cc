@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "analog_db/AnalogDatabase.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/EnableLinks.h"
 #include "document/tcl/StandardCommands.h"
-#include "analog_db/AnalogDatabase.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "shell/Shell.h"
 #include "tcl/TclList.h"

@@ -75,7 +75,7 @@ TclObject without(const TclObject& list, const AnalysisWindow::TclObjectSet& rem
 
 }  // namespace
 
-// ---- What the databases say ---------------------------------------------------------------------
+// ---- What the databases say --------------------------------------------------------------------
 
 namespace {
 
@@ -98,8 +98,8 @@ bool someDatabase(const std::vector<AnalogDatabase*>& databases, Test test) {
 
 // The socket monitors (`monitors`) or sub-instances of `descriptor` in every
 // open database, joined with Tcl's concat.
-TclObject collectFromAll(const std::vector<AnalogDatabase*>& databases,
-                         const TclObject& descriptor, bool monitors) {
+TclObject collectFromAll(const std::vector<AnalogDatabase*>& databases, const TclObject& descriptor,
+                         bool monitors) {
     String text = textOf(descriptor);
     TclObject all;
     all.makeEmptyList();
@@ -115,7 +115,7 @@ TclObject collectFromAll(const std::vector<AnalogDatabase*>& databases,
 
 }  // namespace
 
-// ---- Adding and removing ------------------------------------------------------------------------
+// ---- Adding and removing -----------------------------------------------------------------------
 
 void AnalysisWindow::addObjects(const TclList& descriptors, bool autoDetail) {
     // 1. The accumulated list, each object once at its latest place.
@@ -163,16 +163,17 @@ void AnalysisWindow::addObjects(const TclList& descriptors, bool autoDetail) {
     };
     for (int i = 0; i < count; ++i) {
         TclObject d = descriptors.getElement(i);
-        bool reportsAttribute =
-            someDatabase(databases, [&](AnalogDatabase* db) { return db->isAttributeDescriptor(d); });
+        bool reportsAttribute = someDatabase(
+            databases, [&](AnalogDatabase* db) { return db->isAttributeDescriptor(d); });
 
         bool socketStage = sockets && arbitration;
         if (!socketStage) {
             if (AnalogDatabase::isArbitrationFolderDescriptor(d) && !reportsAttribute) {
                 show(ShowArbitration, arbitration);
                 socketStage = true;
-            } else if (someDatabase(databases,
-                                    [&](AnalogDatabase* db) { return db->isSocketDescriptor(d); })) {
+            } else if (someDatabase(databases, [&](AnalogDatabase* db) {
+                           return db->isSocketDescriptor(d);
+                       })) {
                 if (AnalogDatabase::matchArbitrationMonitorDescriptor(d))
                     show(ShowArbitration, arbitration);
                 else
@@ -182,8 +183,9 @@ void AnalysisWindow::addObjects(const TclList& descriptors, bool autoDetail) {
         }
 
         bool instanceStage = instances;
-        if (!instanceStage &&
-            someDatabase(databases, [&](AnalogDatabase* db) { return db->isInstanceDescriptor(d); })) {
+        if (!instanceStage && someDatabase(databases, [&](AnalogDatabase* db) {
+                return db->isInstanceDescriptor(d);
+            })) {
             instances = true;
             if (noPowerShown) {
                 setBooleanToModel(this, ShowPower, true);
@@ -262,7 +264,7 @@ void AnalysisWindow::removeObjects() {
     if (selection.getElementCount() > 0) removeObjects(selection);
 }
 
-// ---- Detailed views -----------------------------------------------------------------------------
+// ---- Detailed views ----------------------------------------------------------------------------
 
 namespace {
 
@@ -275,7 +277,8 @@ void sidesWithChildren(AnalysisWindow* window, bool monitors, bool& sideA, bool&
         AnalysisWindow::getStringFromModel(window, AnalysisWindow::A_SimPath));
     String b = AnalysisWindow::normalizeDatabaseSpecification(
         AnalysisWindow::getStringFromModel(window, AnalysisWindow::B_SimPath));
-    TclObject descriptors = AnalysisWindow::getListFromModel(window, AnalysisWindow::DescriptorList);
+    TclObject descriptors =
+        AnalysisWindow::getListFromModel(window, AnalysisWindow::DescriptorList);
     const int count = descriptors.getElementCount();
     for (int i = 0; i < count && !(sideA && sideB); ++i) {
         String text = textOf(descriptors.getElement(i));
@@ -283,8 +286,8 @@ void sidesWithChildren(AnalysisWindow* window, bool monitors, bool& sideA, bool&
             if (sideA && sideB) break;
             AnalogDatabase* database = entry.second != nullptr ? entry.second->database : nullptr;
             if (database == nullptr) continue;
-            TclObject children =
-                monitors ? database->getAllSocketMonitors(text) : database->getAllSubInstances(text);
+            TclObject children = monitors ? database->getAllSocketMonitors(text)
+                                          : database->getAllSubInstances(text);
             if (children.getElementCount() == 0) continue;
             // One directory sets at most one side: A when it is A's.
             const String& directory = entry.first;
@@ -343,13 +346,13 @@ void AnalysisWindow::addObjectsForDetailThroughputTransactions(bool force) {
     bool sideA = false, sideB = false;
     getDetailThroughputViewsToShow(sideA, sideB);
     bool second = getBooleanFromModel(this, ShowThroughputDataDetailed2);
-    showDetailed(this, sideA, sideB, force, ShowThroughputTransactionsDetailed1,
-                 ShowThroughputTransactionsDetailed2,
-                 second ? ShowThroughputTransactionsDetailed2
-                        : ShowThroughputTransactionsDetailed1);
+    showDetailed(
+        this, sideA, sideB, force, ShowThroughputTransactionsDetailed1,
+        ShowThroughputTransactionsDetailed2,
+        second ? ShowThroughputTransactionsDetailed2 : ShowThroughputTransactionsDetailed1);
 }
 
-// ---- Colours ------------------------------------------------------------------------------------
+// ---- Colours -----------------------------------------------------------------------------------
 
 void AnalysisWindow::assignColors() {
     colorMap.clear();
@@ -387,10 +390,12 @@ void AnalysisWindow::assignColors() {
             }
             // A monitor and its "(unused)" form share one colour.
             TclObject color;
-            if (!recorded(AnalogDatabase::convertRegularMonitorToUnusedMonitorDescriptor(descriptor),
-                          specification, color) &&
-                !recorded(AnalogDatabase::convertUnusedMonitorToRegularMonitorDescriptor(descriptor),
-                          specification, color))
+            if (!recorded(
+                    AnalogDatabase::convertRegularMonitorToUnusedMonitorDescriptor(descriptor),
+                    specification, color) &&
+                !recorded(
+                    AnalogDatabase::convertUnusedMonitorToRegularMonitorDescriptor(descriptor),
+                    specification, color))
                 color = nextColor(this);
             TclObject entry;
             entry << descriptor;
@@ -416,7 +421,7 @@ TclObject AnalysisWindow::getStyledEntry(const TclObject& descriptor,
     return found == styleMap.end() ? TclObject() : found->second;
 }
 
-// ---- Line requests ------------------------------------------------------------------------------
+// ---- Line requests -----------------------------------------------------------------------------
 
 void AnalysisWindow::makeRequests() {
     databaseSet.clearData();
@@ -472,7 +477,8 @@ long double AnalysisWindow::getAverageValue(const String& specification,
                                             const TclObject& descriptor,
                                             AnalogDatabaseLineKind kind,
                                             AnalogDatabaseLineKind second) const {
-    return databaseSet.getAverageValue(AnalogLineDescriptor(specification, descriptor, kind, second));
+    return databaseSet.getAverageValue(
+        AnalogLineDescriptor(specification, descriptor, kind, second));
 }
 
 }  // namespace window

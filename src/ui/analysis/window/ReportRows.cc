@@ -69,6 +69,25 @@ TclObject styledEntries(NodeObject* root) {
     return Interfaces::getListFromModel(unit, Interfaces::DescriptorDatabaseStyleAndColorList);
 }
 
+// The rows of the report root `root`: one row `make`(entry) per styled entry
+// whose side's database is open and `takes` (window, descriptor, database)
+// it; with `onlyCheck`, whether there is one (makeChildren's contract).
+template <class Takes, class Make>
+bool makeEntryRows(NodeObject* root, bool onlyCheck, Takes takes, Make make) {
+    ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(root));
+    if (window == nullptr) return false;
+    TclObject entries = styledEntries(root);
+    for (int i = 0; i < entries.getElementCount(); ++i) {
+        TclObject entry = entries.getElement(i);
+        AnalogDatabase* database = databaseOf(window, textOf(entry.getElement(1)));
+        if (database == nullptr || !takes(window, entry.getElement(0), database)) continue;
+        if (onlyCheck) return true;
+        ObjRef<NodeObject> row(make(entry));
+        root->childNode(row);
+    }
+    return false;
+}
+
 // Writes the cells of one row of the window `window` (null: none) for the
 // row's entry: the values while the side has values, then the letter; when
 // it goes, every other cell of the table is emptied.
@@ -134,7 +153,7 @@ class Cells {
 
 }  // namespace
 
-// ---- Every row ----------------------------------------------------------------------------------
+// ---- Every row ---------------------------------------------------------------------------------
 
 String ReportTableNodeObject::getName() {
     TclList name;
@@ -142,33 +161,30 @@ String ReportTableNodeObject::getName() {
     return textOf(name);
 }
 
-String ReportTableNodeObject::getLabel() { return DescriptorDatabaseStyleAndColor(entry).getLabel(true); }
+String ReportTableNodeObject::getLabel() {
+    return DescriptorDatabaseStyleAndColor(entry).getLabel(true);
+}
 
-NodeIcons ReportTableNodeObject::getIcon() { return DescriptorDatabaseStyleAndColor(entry).getIcon(); }
+NodeIcons ReportTableNodeObject::getIcon() {
+    return DescriptorDatabaseStyleAndColor(entry).getIcon();
+}
 
 String ReportTableNodeObject::convertLdoubleToString(long double value) {
     char buffer[_jyx_telva_utl::StringUtilities::FLOAT_BUFFER_SIZE];
     return String(_jyx_telva_utl::StringUtilities::numberToString(value, buffer, 4, false));
 }
 
-// ---- Power ----------------------------------------------------------------------------------------
+// ---- Power -------------------------------------------------------------------------------------
 
 bool PowerReportTableRootNodeObject::makeChildren(bool onlyCheck) {
-    ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
-    if (window == nullptr) return false;
-    TclObject entries = styledEntries(this);
-    for (int i = 0; i < entries.getElementCount(); ++i) {
-        TclObject entry = entries.getElement(i);
-        TclObject descriptor = entry.getElement(0);
-        const auto& shown = window->getShownObjects();
-        if (shown.find(descriptor) == shown.end()) continue;
-        AnalogDatabase* database = databaseOf(window, textOf(entry.getElement(1)));
-        if (database == nullptr || !database->isInstanceDescriptor(descriptor)) continue;
-        if (onlyCheck) return true;
-        ObjRef<PowerReportTableNodeObject> row(new PowerReportTableNodeObject(entry, true));
-        childNode(row);
-    }
-    return false;
+    return makeEntryRows(
+        this, onlyCheck,
+        [](AnalysisWindow* window, const TclObject& descriptor, AnalogDatabase* database) {
+            const auto& shown = window->getShownObjects();
+            return shown.find(descriptor) != shown.end() &&
+                   database->isInstanceDescriptor(descriptor);
+        },
+        [](const TclObject& entry) { return new PowerReportTableNodeObject(entry, true); });
 }
 
 String PowerReportTableNodeObject::getLabel() {
@@ -204,28 +220,21 @@ void PowerReportTableNodeObject::setColumnData() {
     cells.sideLetter();
 }
 
-// ---- Attributes -----------------------------------------------------------------------------------
+// ---- Attributes --------------------------------------------------------------------------------
 
 bool AttrReportTableRootNodeObject::makeChildren(bool onlyCheck) {
-    ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
-    if (window == nullptr) return false;
-    TclObject entries = styledEntries(this);
-    for (int i = 0; i < entries.getElementCount(); ++i) {
-        TclObject entry = entries.getElement(i);
-        TclObject descriptor = entry.getElement(0);
-        AnalogDatabase* database = databaseOf(window, textOf(entry.getElement(1)));
-        if (database == nullptr || !database->isAttributeDescriptor(descriptor) ||
-            AnalogDatabase::matchContentionAttributeDescriptor(descriptor))
-            continue;
-        if (onlyCheck) return true;
-        ObjRef<AttrReportTableNodeObject> row(new AttrReportTableNodeObject(entry));
-        childNode(row);
-    }
-    return false;
+    return makeEntryRows(
+        this, onlyCheck,
+        [](AnalysisWindow*, const TclObject& descriptor, AnalogDatabase* database) {
+            return database->isAttributeDescriptor(descriptor) &&
+                   !AnalogDatabase::matchContentionAttributeDescriptor(descriptor);
+        },
+        [](const TclObject& entry) { return new AttrReportTableNodeObject(entry); });
 }
 
 void AttrReportTableNodeObject::setColumnData() {
-    Cells cells(this, windowOf<ReportTableUnit>(this), {"attr_avg", "attr_max", "attr_min", "a_or_b"});
+    Cells cells(this, windowOf<ReportTableUnit>(this),
+                {"attr_avg", "attr_max", "attr_min", "a_or_b"});
     if (!cells.hasWindow()) return;
     if (AnalogDatabase::matchHitMissRatioDescriptor(cells.descriptor)) {
         cells.average("attr_avg", analog_db::LineRatioPercent);
@@ -237,7 +246,7 @@ void AttrReportTableNodeObject::setColumnData() {
     cells.sideLetter();
 }
 
-// ---- Sockets --------------------------------------------------------------------------------------
+// ---- Sockets -----------------------------------------------------------------------------------
 
 bool SocketReportTableRootNodeObject::makeChildren(bool onlyCheck) {
     ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
@@ -281,7 +290,8 @@ bool SocketReportTableRootNodeObject::makeChildren(bool onlyCheck) {
     for (const TclObject& entry : plain) {
         if (monitorsMet.find(entry.getElement(0)) != monitorsMet.end()) continue;
         if (onlyCheck) return true;
-        ObjRef<SocketReportTableNodeObject> row(new SocketReportTableNodeObject(entry, none, false));
+        ObjRef<SocketReportTableNodeObject> row(
+            new SocketReportTableNodeObject(entry, none, false));
         childNode(row);
     }
     return false;
@@ -329,7 +339,8 @@ void SocketReportTableNodeObject::setColumnData() {
     const TclObject& d = cells.descriptor;
     bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(d);
     bool contention = !arbitration && AnalogDatabase::matchContentionAttributeDescriptor(d);
-    if (!arbitration && !contention) cells.average("throughput_data", analog_db::LineDataThroughput);
+    if (!arbitration && !contention)
+        cells.average("throughput_data", analog_db::LineDataThroughput);
 
     // What went to the "(unused)" monitors: a regular monitor's own twin,
     // else the sum over the socket's.

@@ -77,7 +77,7 @@ namespace window {
 
 // A row of a report table: an entry, no children.
 class ReportTableNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
-                             public Interfaces {
+                              public Interfaces {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;

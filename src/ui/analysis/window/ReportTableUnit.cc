@@ -3,11 +3,11 @@
 
 #include "analog_db/tree/Sorters.h"
 #include "dynamic_tree/NodeObject.h"
+#include "dynamic_tree/Selection.h"
 #include "dynamic_tree/Strategies.h"
 #include "object/SelectionModel.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/ReportRows.h"
-#include "utl/Collector.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -26,40 +26,15 @@ using _jyx_telva_utl::String;
 
 namespace {
 
-// The nearest report row at or above `object` (through logical parents);
-// null when there is none.
-ReportTableNodeObject* reportRowOf(_jyx_telva_object::Object* object) {
-    auto* row = dynamic_cast<NodeObject*>(object);
-    // Bounded like the tree's own walks of logical parents.
-    for (int steps = 0; row != nullptr && steps < 4096; ++steps) {
-        if (auto* report = dynamic_cast<ReportTableNodeObject*>(row)) return report;
-        row = row->logicalParent;
-    }
-    return nullptr;
+// The report rows the selection of the unit `unit` stands for.
+std::vector<ObjRef<ReportTableNodeObject>> selectedRows(const Document* unit) {
+    return _jyx_telva_tcl::dynamic_tree::getSelectedRowsOf<ReportTableNodeObject>(unit);
 }
-
-// The report rows of a unit's selection, in selection order (a row once per
-// selected row).
-class SelectedRows : public _jyx_telva_utl::Collector<_jyx_telva_object::Object*> {
-  public:
-    bool collect(_jyx_telva_object::Object* object) override {
-        if (ReportTableNodeObject* row = reportRowOf(object)) rows.emplace_back(row);
-        return true;
-    }
-    std::vector<ObjRef<ReportTableNodeObject>> rows;
-};
 
 // The unit's selection model; null without one.
 _jyx_telva_object::SelectionModel* selectionOf(const Document* unit) {
     return dynamic_cast<_jyx_telva_object::SelectionModel*>(
         unit->getModel(_jyx_telva_object::SelectionModel::ID));
-}
-
-// The rows selected in `unit`.
-std::vector<ObjRef<ReportTableNodeObject>> selectedRows(const Document* unit) {
-    SelectedRows rows;
-    if (auto* selection = selectionOf(unit)) selection->getSelection(rows);
-    return rows.rows;
 }
 
 // The window of the unit `document` built under; null when `document` is
@@ -72,7 +47,7 @@ AnalysisWindow* parentWindowOf(Document* document) {
 
 }  // namespace
 
-// ---- ReportTableUnit ----------------------------------------------------------------------------
+// ---- ReportTableUnit ---------------------------------------------------------------------------
 
 ReportTableUnit::ReportTableUnit(AnalysisWindow* window, const InterfaceID& type,
                                  const String& typeName)
@@ -131,14 +106,15 @@ void ReportTableUnit::showSelectedLines() {
     if (owner != nullptr) owner->activateLines(pairs);
 }
 
-// ---- The three units ----------------------------------------------------------------------------
+// ---- The three units ---------------------------------------------------------------------------
 
 SocketReportTableUnit::SocketReportTableUnit(AnalysisWindow* window)
     : ReportTableUnit(window, DocumentTypeReportTable, "DocumentTypeReportTable") {}
 
 void SocketReportTableUnit::createOwnVariables() {
     ReportTableUnit::createOwnVariables();
-    createReportTree(SocketReportTableRootNodeObject::ID, analog_db::tree::SocketSorter::singleton());
+    createReportTree(SocketReportTableRootNodeObject::ID,
+                     analog_db::tree::SocketSorter::singleton());
 }
 
 AttrReportTableUnit::AttrReportTableUnit(AnalysisWindow* window)
@@ -158,7 +134,7 @@ void PowerReportTableUnit::createOwnVariables() {
     createReportTree(PowerReportTableRootNodeObject::ID, analog_db::tree::PowerSorter::singleton());
 }
 
-// ---- Commands -----------------------------------------------------------------------------------
+// ---- Commands ----------------------------------------------------------------------------------
 
 void ReportTableUnit::ShowSelectedLinesCommand::run(Document* document) {
     if (parentWindowOf(document) == nullptr) return;

@@ -230,7 +230,7 @@ namespace {
 
 // Creates one table (its root and unit) in `window`.
 template <class Root, class Unit>
-void createTable(AnalysisWindow* window, const AnalysisWindow::DocumentTypeID& type,
+void createSummaryTable(AnalysisWindow* window, const AnalysisWindow::DocumentTypeID& type,
                         const char* typeName) {
     window->addModel(Root::ID, new Root);
     ObjRef<Unit> unit(new Unit(window));
@@ -242,22 +242,22 @@ void createTable(AnalysisWindow* window, const AnalysisWindow::DocumentTypeID& t
 }  // namespace
 
 void AnalysisWindow::createSummaryTables() {
-    createTable<TreeSummaryRootNodeObject, TreeSummaryTableUnit>(
+    createSummaryTable<TreeSummaryRootNodeObject, TreeSummaryTableUnit>(
         this, DocumentTypeTreeSummary, "DocumentTypeTreeSummary");
-    createTable<PowerSummaryRootNodeObject, PowerSummaryTableUnit>(
+    createSummaryTable<PowerSummaryRootNodeObject, PowerSummaryTableUnit>(
         this, DocumentTypePowerSummary, "DocumentTypePowerSummary");
-    createTable<SocketSummaryRootNodeObject, SocketSummaryTableUnit>(
+    createSummaryTable<SocketSummaryRootNodeObject, SocketSummaryTableUnit>(
         this, DocumentTypeSocketSummary, "DocumentTypeSocketSummary");
-    createTable<AttrSummaryRootNodeObject, AttrSummaryTableUnit>(
+    createSummaryTable<AttrSummaryRootNodeObject, AttrSummaryTableUnit>(
         this, DocumentTypeAttrSummary, "DocumentTypeAttrSummary");
 }
 
 void AnalysisWindow::createReportTables() {
-    createTable<SocketReportTableRootNodeObject, SocketReportTableUnit>(
+    createSummaryTable<SocketReportTableRootNodeObject, SocketReportTableUnit>(
         this, DocumentTypeReportTable, "DocumentTypeReportTable");
-    createTable<AttrReportTableRootNodeObject, AttrReportTableUnit>(
+    createSummaryTable<AttrReportTableRootNodeObject, AttrReportTableUnit>(
         this, DocumentTypeAttrReportTable, "DocumentTypeAttrReportTable");
-    createTable<PowerReportTableRootNodeObject, PowerReportTableUnit>(
+    createSummaryTable<PowerReportTableRootNodeObject, PowerReportTableUnit>(
         this, DocumentTypePowerReportTable, "DocumentTypePowerReportTable");
 }
 
@@ -275,9 +275,9 @@ namespace {
 // The report table unit the window holds under `type`; null when none.
 ReportTableUnit* reportTableOf(AnalysisWindow* window, const AnalysisWindow::DocumentTypeID& type) {
     auto* holder = window->getModel(type);
-    return holder == nullptr ? nullptr
-                             : dynamic_cast<ReportTableUnit*>(
-                                   DocumentManager::getSubdocumentFromHolder(holder));
+    return holder == nullptr
+               ? nullptr
+               : dynamic_cast<ReportTableUnit*>(DocumentManager::getSubdocumentFromHolder(holder));
 }
 
 }  // namespace
