@@ -78,8 +78,8 @@ TclObject sessionCommand(const TclObject& arguments) {
         Tree tree = Tree::ofDocument(table);
         auto* treeObject = tree.getTreeObject();
         if (treeObject == nullptr) Exception::throwException("no tree");
-        NodeObject* row =
-            treeObject->getRowObject(static_cast<unsigned>(arguments.getElement(2).getInteger_ex()));
+        NodeObject* row = treeObject->getRowObject(
+            static_cast<unsigned>(arguments.getElement(2).getInteger_ex()));
         _jyx_telva_object::ObjRef<NodeObject> child;
         if (arguments.getElementCount() > 3) {
             child = new PlainRow;

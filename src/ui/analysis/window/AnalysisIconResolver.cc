@@ -24,7 +24,8 @@ AnalysisIconResolver::AnalysisIconResolver(_jyx_telva_document::Document* window
 AnalysisIconResolver::~AnalysisIconResolver() {}
 
 void AnalysisIconResolver::resolveIcon(NodeObject* row, NodeIcons& icons) {
-    auto* shown = dynamic_cast<AnalysisWindow*>(static_cast<_jyx_telva_document::Document*>(window));
+    auto* shown =
+        dynamic_cast<AnalysisWindow*>(static_cast<_jyx_telva_document::Document*>(window));
     if (shown == nullptr || row == nullptr) return;
     AnalogDatabaseNodeObject* object = nullptr;
     for (NodeObject* r = row; r != nullptr && object == nullptr; r = r->logicalParent)

@@ -353,8 +353,8 @@ void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window
     };
     String table = text(CurrentReportTable);
     StringBuffer header(200, true);
-    header << "Analysis " << table.c_str() << " results from "
-           << text(ViewStartTimeStr).c_str() << " to " << text(ViewEndTimeStr).c_str() << "\n"
+    header << "Analysis " << table.c_str() << " results from " << text(ViewStartTimeStr).c_str()
+           << " to " << text(ViewEndTimeStr).c_str() << "\n"
            << "Simulation database: "
            << "\n";
     bool onA = getBooleanFromModel(window, A_SimOn);

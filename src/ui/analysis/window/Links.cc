@@ -49,11 +49,11 @@
 
 #include "document/DocumentManager.h"
 #include "document/Link.h"
+#include "document/tcl/FlipFlopLink.h"
+#include "document/tcl/StandardCommands.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
-#include "document/tcl/FlipFlopLink.h"
-#include "document/tcl/StandardCommands.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"

@@ -65,9 +65,7 @@ const char kSessionPrefix[] = "JYX_TELVA_ANALYSIS_";
 const char kSessionExtension[] = ".ans";
 
 // The session directory of a session path.
-String sessionDirectory(const String& sessionPath) {
-    return sessionPath + kSessionExtension;
-}
+String sessionDirectory(const String& sessionPath) { return sessionPath + kSessionExtension; }
 
 // Points the window's store at a directory for the life of the object, and
 // back where it was afterwards (also when a model's load throws). The
@@ -99,10 +97,10 @@ class StoreAt {
 // directory itself when it has none (a save then goes beside it, into
 // directory.ans).
 String sessionPathOf(const String& directory) {
-    String absolute = ShellUtilities::isAbsolutePath(directory)
-                          ? directory
-                          : ShellUtilities::chainPath(ShellUtilities::getRunningPWD().c_str(),
-                                                      directory.c_str());
+    String absolute =
+        ShellUtilities::isAbsolutePath(directory)
+            ? directory
+            : ShellUtilities::chainPath(ShellUtilities::getRunningPWD().c_str(), directory.c_str());
     std::string path = ShellUtilities::normalizePath(absolute).c_str();
     const std::string extension = kSessionExtension;
     size_t stem = path.size() - extension.size();
@@ -227,13 +225,26 @@ void AnalysisWindow::DuplicateWindowCommand::run(Document* document) {
     for (const auto* list : {&SimulationDirectoryWithLineStyleList, &DescriptorList,
                              &DescriptorDatabaseStyleAndColorList, &AddedObjectsAccumulated})
         copyList(*list);
-    for (const auto* flag :
-         {&ShowThroughputData, &ShowThroughputDataDetailed1, &ShowThroughputDataDetailed2,
-          &ShowThroughputTransactions, &ShowThroughputTransactionsDetailed1,
-          &ShowThroughputTransactionsDetailed2, &ShowLatency, &ShowArbitration, &ShowContention,
-          &ShowHitMissRatio, &ShowUtilization, &ShowPower, &ShowPowerDetailed1,
-          &ShowPowerDetailed2, &ShowAttribute, &ShowMaxValues, &ShowMinValues, &ShowDesignTree,
-          &ShowGraphsView, &ShowReportView})
+    for (const auto* flag : {&ShowThroughputData,
+                             &ShowThroughputDataDetailed1,
+                             &ShowThroughputDataDetailed2,
+                             &ShowThroughputTransactions,
+                             &ShowThroughputTransactionsDetailed1,
+                             &ShowThroughputTransactionsDetailed2,
+                             &ShowLatency,
+                             &ShowArbitration,
+                             &ShowContention,
+                             &ShowHitMissRatio,
+                             &ShowUtilization,
+                             &ShowPower,
+                             &ShowPowerDetailed1,
+                             &ShowPowerDetailed2,
+                             &ShowAttribute,
+                             &ShowMaxValues,
+                             &ShowMinValues,
+                             &ShowDesignTree,
+                             &ShowGraphsView,
+                             &ShowReportView})
         copyBoolean(*flag);
     copyString(SessionPath);
     setIntegerToModel(copy, ColorIndex, getIntegerFromModel(source, ColorIndex));
