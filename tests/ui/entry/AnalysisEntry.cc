@@ -3,7 +3,8 @@
 // the application's level (the main document with its
 // "OpenNewAnalysisWindowCommand"), and test-only commands over database
 // sets, plot documents, line styles, the analysis interface and, in
-// WindowCommands.h, TableCommands.h and ObjectCommands.h, analysis windows.
+// WindowCommands.h, TableCommands.h, ObjectCommands.h and SessionCommands.h,
+// analysis windows.
 //
 //   v2_ui_analysis_entry script [argument ...]
 //
@@ -99,6 +100,7 @@
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/main/AnalysisViewer.h"
 #include "ui/entry/ObjectCommands.h"
+#include "ui/entry/SessionCommands.h"
 #include "ui/entry/TableCommands.h"
 #include "ui/entry/WindowCommands.h"
 #include "utl/Exception.h"
@@ -472,6 +474,7 @@ void createTestCommands() {
     testentry::createWindowTestCommands();
     testentry::createTableTestCommands();
     testentry::createObjectTestCommands();
+    testentry::createSessionTestCommands();
 }
 
 // The application's loader level (Tk, BLT, ::Document::, the main

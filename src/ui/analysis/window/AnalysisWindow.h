@@ -436,6 +436,31 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     TclList getSelectedObjectsInReportTable(const DocumentTypeID& type);
     TclList getSelectedObjectsWithInfoInReportTable(const DocumentTypeID& type);
 
+    // ---- Sessions (Sessions.cc) ---------------------------------------------------------------
+
+    // With a non-empty "SessionPath" P: "IsDirty" := 0, every storable
+    // variable written into the session directory P.ans (created when
+    // missing; older files overwritten, other files left), and the analysis
+    // interface asked to update the tree of each side that is on. Nothing
+    // for an empty path. Write failures are not reported.
+    void saveSession();
+    // Loads the session directory `path` (the .ans directory itself) with
+    // dirty tracking off: the sides first, then updateDatabaseSet, then the
+    // three view texts (kept for postLoad), then every other storable
+    // variable; a variable whose file is missing or refused keeps its value.
+    // Then "SessionPath" names the loaded directory (when it exists), the
+    // long view values follow the restored texts, the zoom history is armed
+    // and dirty tracking is on again.
+    void loadSession(const String& path);
+    // Completes a load for a window opened on a session: the saved view
+    // texts (when start and end are not empty) become the view again,
+    // "IsDirty" := 0. Answers the window.
+    AnalysisWindow* postLoad();
+    // The zoom-parameter step (Links.cc): the three view texts into the
+    // long view values under the interval rules (fixParameters); a text
+    // corrected instead comes back through the zoom-parameter link.
+    void updateZoomParameters();
+
     // ---- State for tests and the links --------------------------------------------------------
 
     const std::deque<TimeSegment>& getZoomHistory() const { return zoomHistory; }
@@ -445,6 +470,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     TclObjectSet& getShownObjects() { return shownObjects; }
     const String& getRegisteredPathA() const { return registeredPathA; }
     const String& getRegisteredPathB() const { return registeredPathB; }
+    // The colours of the shown lines by {descriptor, specification}.
+    const _jyx_telva_tcl::utl::TclListHashMap<TclObject>& getColorMap() const { return colorMap; }
 
   protected:
     // The builder steps (file comment).

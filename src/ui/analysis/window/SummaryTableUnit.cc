@@ -12,6 +12,7 @@
 #include "dynamic_tree/Strategies.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "object/SelectionModel.h"
+#include "ui/analysis/window/AnalysisIconResolver.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/Commands.h"
 #include "ui/analysis/window/SummaryRootNodeObjects.h"
@@ -124,8 +125,10 @@ void SummaryTableUnit::createSummaryTree(const InterfaceID& rootID,
     auto* root = dynamic_cast<NodeObject*>(getModel(rootID));
     _jyx_telva_tcl::dynamic_tree::Tree tree = createTree(root);
     tree.setSorter(compositeOf(sorters));
-    // The window's colour marks of its lines join this resolver.
-    tree.setIconResolver(new CompositeIconResolver);
+    // The window's colour marks of its lines.
+    auto* icons = new CompositeIconResolver;
+    icons->addLastResolver(new AnalysisIconResolver(getAnalysisWindow()));
+    tree.setIconResolver(icons);
 }
 
 _jyx_telva_tcl::dynamic_tree::Tree SummaryTableUnit::getTree() {

@@ -177,14 +177,14 @@ proc ::v2::ui::analysis::tables::makeSummaryPane {top window} {
     pack $book -side top -fill both -expand 1
     pack $buttons -side top -fill x -pady {4 0}
     bind $book <<NotebookTabChanged>> [list ::v2::ui::analysis::tables::PageChanged $book $window]
-    # The page the window had, when it names one.
-    set current [set [::Document::getModelVariableName $window CurrentSummaryTable]]
-    if {[winfo exists $book.$current]} {
-        $book select $book.$current
-    }
+    # The page the window names, now and whenever it changes (a session
+    # loaded into the window names one).
+    set current [::Document::getModelVariableName $window CurrentSummaryTable]
+    trace add variable $current write [list ::v2::ui::analysis::tables::FollowPage $book $current]
+    FollowPage $book $current
     set show [::Document::getModelVariableName $window ShowDesignTree]
     trace add variable $show write [list ::v2::ui::analysis::tables::ShowPane $pane $show]
-    bind $pane <Destroy> [list ::v2::ui::analysis::tables::ForgetPane %W $pane $show]
+    bind $pane <Destroy> [list ::v2::ui::analysis::tables::ForgetPane %W $pane $show $book $current]
     ShowPane $pane $show
     return $book
 }
@@ -209,9 +209,21 @@ proc ::v2::ui::analysis::tables::ShowPane {pane show args} {
 
 # Removes the trace of the pane PANE when it is destroyed (WINDOW: the
 # window being destroyed).
-proc ::v2::ui::analysis::tables::ForgetPane {window pane show} {
+proc ::v2::ui::analysis::tables::ForgetPane {window pane show book current} {
     if {$window eq $pane} {
         catch {trace remove variable $show write [list ::v2::ui::analysis::tables::ShowPane $pane $show]}
+        catch {trace remove variable $current write \
+                   [list ::v2::ui::analysis::tables::FollowPage $book $current]}
+    }
+    return
+}
+
+# Shows in BOOK the page that the variable CURRENT names, when it names one
+# (a trace of it).
+proc ::v2::ui::analysis::tables::FollowPage {book current args} {
+    set page $book.[set $current]
+    if {[winfo exists $page] && [$book select] ne $page} {
+        $book select $page
     }
     return
 }
