@@ -95,6 +95,8 @@ void TreeReader::Action::run() {
             if (!r.damaged && r.walker.walkTree(*s, r.tree) == TreeWalker::WalkDamaged) {
                 r.damaged = true;
                 discardResults(s);
+                r.database.reportDamage(r.description.descriptor, r.walker.getDamageOffset(),
+                                        "its tree is damaged");
             }
         } catch (Exception* e) {
             error = e != nullptr ? e->toString().c_str() : "unknown error";

@@ -36,6 +36,18 @@ void DataExtractor::addDataClient(AnalogDatabaseLineKind kind, Collector<long do
         socketClients.emplace_back(kind, &collector);
 }
 
+void DataExtractor::addCoverageClient(AnalogDatabaseLineKind kind, Collector<bool>& collector) {
+    if (isAttributeLineKind(kind))
+        attributeCoverage.push_back(&collector);
+    else if (isSocketLineKind(kind))
+        socketCoverage.push_back(&collector);
+}
+
+void DataExtractor::clearRecords() {
+    for (auto* r : socketReceivers) r->clearRecords();
+    for (auto* r : attributeReceivers) r->clearRecords();
+}
+
 DataReceiver* DataExtractor::addTreeReader(TreeReader* reader) {
     if (reader == nullptr) return nullptr;
     DataReceiver* receiver = reader->createReceiver();
@@ -48,7 +60,7 @@ DataReceiver* DataExtractor::addTreeReader(TreeReader* reader) {
 }
 
 void DataExtractor::reportValues() const {
-    if (!socketReceivers.empty() && !socketClients.empty()) {
+    if (!socketReceivers.empty() && (!socketClients.empty() || !socketCoverage.empty())) {
         std::vector<SocketTrack::SocketSegmentData> merged = socketReceivers[0]->records;
         AnalogDatabase* db = socketReceivers[0]->database;
         for (size_t i = 1; i < socketReceivers.size(); ++i) {
@@ -65,14 +77,20 @@ void DataExtractor::reportValues() const {
             for (const Client& client : socketClients)
                 for (const auto& record : merged)
                     client.second->collect(record.extractValue(client.first, *db));
+        for (Collector<bool>* coverage : socketCoverage)
+            for (const auto& record : merged)
+                coverage->collect(record.leafCount > 0 || record.current.itemCount > 0);
     }
-    if (!attributeReceivers.empty() && !attributeClients.empty()) {
+    if (!attributeReceivers.empty() && (!attributeClients.empty() || !attributeCoverage.empty())) {
         StandardAttributeReceiver merged;
         merged.set(*attributeReceivers[0]);
         for (size_t i = 1; i < attributeReceivers.size(); ++i) merged.add(*attributeReceivers[i]);
         for (const Client& client : attributeClients)
             for (const auto& record : merged.records)
                 client.second->collect(getAttributeLineValue(record, client.first));
+        for (Collector<bool>* coverage : attributeCoverage)
+            for (const auto& record : merged.records)
+                coverage->collect(record.weightedLeafCount > 0 || record.current.itemCount > 0);
     }
 }
 
@@ -217,7 +235,7 @@ void LinesReader::addCompoundRequest(const TclObject& compound, AnalogDatabaseLi
 }
 
 void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind kind,
-                                Collector<long double>& collector) {
+                                Collector<long double>& collector, Collector<bool>* coverage) {
     if (dispatcher == nullptr || line.tracks.empty()) return;
     DataExtractor*& extractor = extractors[line.key];
     if (extractor == nullptr) {
@@ -239,6 +257,7 @@ void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind k
         }
     }
     extractor->addDataClient(kind, collector);
+    if (coverage != nullptr) extractor->addCoverageClient(kind, *coverage);
 }
 
 void LinesReader::computeValues() {
@@ -247,31 +266,49 @@ void LinesReader::computeValues() {
     uint32_t n = uint32_t(tasks.size());
     uint32_t limit = dispatcher->getThreadLimit();
     pool.setNumActiveThreads(n < limit ? n : limit);
+    (void)dispatcher->takeWalkError();
 
+    GenericSegmenter division(startTime, endTime, uint32_t(segmentCount), tailLength);
+    do {
+        walkRound(division);
+        std::string error = dispatcher->takeWalkError();
+        if (!error.empty()) {
+            _jyx_telva_utl::StringBuffer text(80);
+            text << "\"" << dispatcher->database->getFileName() << "\": " << error.c_str();
+            Exception::throwException(String(text.makeString()));
+        }
+        for (auto& entry : extractors) {
+            entry.second->reportValues();
+            entry.second->clearRecords();
+        }
+    } while (division.skip(kSegmentsPerRound));
+}
+
+void LinesReader::walkRound(const GenericSegmenter& division) {
+    _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
     // Everything handed to the pool is made first, so that nothing is
     // queued unless the markers that end the wait are queued too.
-    std::vector<std::pair<TreeReader*, Task*>> work;
-    work.reserve(tasks.size());
-    for (auto& entry : tasks) work.emplace_back(entry.second->reader, entry.second);
+    std::vector<std::unique_ptr<Task>> windows;
+    windows.reserve(tasks.size());
+    for (auto& entry : tasks) windows.emplace_back(new Task(*entry.second, division, kSegmentsPerRound));
     std::vector<std::unique_ptr<TreeReader::Action>> actions;
     std::vector<std::unique_ptr<NullSegmenter>> markers;
     std::vector<TreeReader*> cached;
     for (auto& entry : dispatcher->readers) cached.push_back(entry.second);
-    actions.reserve(work.size() + cached.size());
+    actions.reserve(windows.size() + cached.size());
     markers.reserve(cached.size());
-    for (auto& w : work) actions.emplace_back(new TreeReader::Action(w.first));
+    for (auto& w : windows) actions.emplace_back(new TreeReader::Action(w->reader));
     for (TreeReader* reader : cached) {
         actions.emplace_back(new TreeReader::Action(reader));
         markers.emplace_back(new NullSegmenter());
     }
-    (void)dispatcher->takeWalkError();
 
     size_t a = 0;
-    for (auto& w : work) {
-        w.first->pushPending(w.second);
+    for (auto& w : windows) {
+        TreeReader* reader = w->reader;
+        reader->pushPending(w.release());
         pool.addAction(actions[a++].release());
     }
-    tasks.clear();
     if (!cached.empty()) {
         dispatcher->flushMutex.set(uint32_t(cached.size()));
         for (size_t i = 0; i < cached.size(); ++i) {
@@ -280,14 +317,6 @@ void LinesReader::computeValues() {
         }
         dispatcher->flushMutex.wait();
     }
-
-    std::string error = dispatcher->takeWalkError();
-    if (!error.empty()) {
-        _jyx_telva_utl::StringBuffer text(80);
-        text << "\"" << dispatcher->database->getFileName() << "\": " << error.c_str();
-        Exception::throwException(String(text.makeString()));
-    }
-    for (auto& entry : extractors) entry.second->reportValues();
 }
 
 }  // namespace analog_db

@@ -282,7 +282,9 @@ void FileDbFileMapping::load_self() {
         errno = 0;
         int fd = writable ? mappedFile->openWritableFile() : mappedFile->openReadOnlyFile();
         mappedFile->setWritable(writable);
-        if (fd == MappedFile::invalidHandle()) {
+        if (mappedFile->isNotRegular()) {
+            loadError = impl::format("%s is not a regular file", fileName.c_str());
+        } else if (fd == MappedFile::invalidHandle()) {
             loadError = impl::format("Cannot open file database \"%s\": %s", fileName.c_str(),
                                      errno != 0 ? std::strerror(errno) : "no file name");
         }

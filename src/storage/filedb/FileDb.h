@@ -46,7 +46,9 @@
 // (6,291,457 to 8,388,608). `alloc` makes every new block as large as its
 // class's upper bound, so a recycled block is never smaller than a request.
 //
-// ACCESS MODES. Read-write: the file is created when missing, pages are
+// ACCESS MODES. Both modes refuse a path that is not a regular file (a FIFO,
+// a directory, a device: "<path> is not a regular file") without waiting on
+// it. Read-write: the file is created when missing, pages are
 // mapped shared and mapping a page first grows the file to the page's end; an
 // existing file of at least 456 bytes whose header does not carry the magic
 // in this machine's order is refused (the mapping stays invalid and the file

@@ -38,6 +38,10 @@ class MappedFile {
     // Opens `path` read-only; returns and keeps the descriptor (-1 on failure
     // or for an empty path). A file that is already open is closed first.
     int openReadOnlyFile();
+    // Both opens refuse anything but a regular file (a FIFO, a directory, a
+    // device): -1, and isNotRegular() true until the next open. The open
+    // itself never waits (a FIFO without writer would block it).
+    bool isNotRegular() const { return notRegular; }
     // close and its result; -1 when already closed. The file is closed after.
     int closeFile();
 
@@ -99,6 +103,7 @@ class MappedFile {
 
     String path;
     bool writable;
+    bool notRegular;
     int fd;
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <random>
@@ -7,6 +8,7 @@
 
 #include "storage/filedb/FileDb.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "support/Deadline.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 #include "utl/Exception.h"
@@ -473,6 +475,28 @@ TEST(FileDbReadWrite, ForeignFilesAreRefused) {
         }
         if (c.refused) {
             EXPECT_EQ(c.content, readFile(path)) << "the file was changed";
+        }
+    }
+}
+
+// A FIFO, a directory or a device in the file's place is refused in both
+// modes, at once: opening a FIFO that no program writes would otherwise wait
+// for ever.
+TEST(FileDbFile, WhatIsNotARegularFileIsRefused) {
+    TempDir dir;
+    std::string fifo = dir.path("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    std::string directory = dir.path("directory");
+    ASSERT_EQ(0, mkdir(directory.c_str(), 0755));
+    for (const std::string& path : {fifo, directory, std::string("/dev/null")}) {
+        for (FileDbAccess access : {FileDbAccess::ReadOnly, FileDbAccess::ReadWrite}) {
+            SCOPED_TRACE(path + (access == FileDbAccess::ReadOnly ? " read-only" : " writable"));
+            testsupport::withinSeconds(20, "opening what is not a regular file", [&] {
+                DB db(path.c_str(), access);
+                EXPECT_FALSE(db.isValid());
+                EXPECT_EQ(path + " is not a regular file", db.getLoadError().c_str());
+                EXPECT_FALSE(db.access(8));
+            });
         }
     }
 }
