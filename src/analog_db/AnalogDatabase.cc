@@ -172,6 +172,9 @@ void AnalogDatabase::reportDamage(const String& descriptor, uint64_t offset,
     damage.reason = reason;
     std::lock_guard<std::mutex> guard(damageLock);
     if (descriptor.isNull()) {
+        // A hostile file may hold any number of damaged records: the first
+        // ones tell enough.
+        if (databaseDamage.size() >= kMostDatabaseDamage) return;
         for (const Damage& d : databaseDamage)
             if (d.offset == damage.offset && std::string(d.reason.c_str()) == reason.c_str())
                 return;

@@ -225,10 +225,12 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
         // and the offset where known, then the reason.
         std::string describe(const _jyx_telva_utl::String& file) const;
     };
+    // Damage of the database as a whole kept at most.
+    static constexpr size_t kMostDatabaseDamage = 64;
     // Records damage of the track `descriptor` (null: of the database); a
-    // track keeps its first report, the database every different one. An
-    // offset with the memory bit (an in-memory copy) counts as unknown. Any
-    // thread.
+    // track keeps its first report, the database every different one up to
+    // kMostDatabaseDamage. An offset with the memory bit (an in-memory copy)
+    // counts as unknown. Any thread.
     void reportDamage(const _jyx_telva_utl::String& descriptor, uint64_t offset,
                       const _jyx_telva_utl::String& reason);
     // Whether the track `descriptor` was found damaged; its damage in
@@ -357,9 +359,7 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Enters every record of the header's list (the copy's for a read-only
     // database) into the table.
     void fillTreeHeaderTable();
-    // Enters the record at `address`; a record of a read-only database that
-    // the table leaves out (its descriptor unreadable or unusable) is
-    // reported as damage of the database.
+    // Enters the record at `address`.
     void cacheTreeHeader(uint64_t address);
     // The record address of a descriptor, 0 when unknown (any thread).
     uint64_t getOffsetByDescriptor(const _jyx_telva_utl::String& descriptor) const;

@@ -81,10 +81,7 @@ void AnalogDatabase::fillTreeHeaderTable() {
 }
 
 void AnalogDatabase::cacheTreeHeader(uint64_t address) {
-    if (treeHeaderTable == nullptr || treeHeaderTable->cacheTreeHeader(this, address)) return;
-    // Records of a file being read that are left out of the table.
-    if (headerCopy)
-        reportDamage(String(), 0, "a tree header record has no usable descriptor");
+    if (treeHeaderTable != nullptr) treeHeaderTable->cacheTreeHeader(this, address);
 }
 
 uint64_t AnalogDatabase::getOffsetByDescriptor(const String& descriptor) const {

@@ -148,8 +148,15 @@ TreeReader* ReadDispatcher::getReaderOfTrack(const String& track) {
     if (!record) return nullptr;
     TreeDescription description = record->getDescription(database);
     switch (description.type) {
-        case TreeDescription::kAttributeTree:
-            return getAttributeTrackReader(description);
+        case TreeDescription::kAttributeTree: {
+            TreeReader* reader = getAttributeTrackReader(description);
+            if (reader == nullptr)
+                database->reportDamage(track, 0,
+                                       ("its value kind " + std::to_string(description.kind) +
+                                        " is none of the kinds of values read")
+                                           .c_str());
+            return reader;
+        }
         case TreeDescription::kSocketTree:
         case TreeDescription::kNodeRecord: {
             auto found = readers.find(track);
@@ -158,6 +165,10 @@ TreeReader* ReadDispatcher::getReaderOfTrack(const String& track) {
             readers[track] = reader;
             return reader;
         }
+        case TreeDescription::kLinkRecord:
+            // Resolving stopped at a link: a chain that loops or leads nowhere.
+            database->reportDamage(track, 0, "its links lead to no track");
+            return nullptr;
         default:
             return nullptr;
     }

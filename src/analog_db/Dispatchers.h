@@ -278,7 +278,9 @@ class ReadDispatcher : public DispatcherBase {
     // The reader of the track `descriptor` resolves to through links: an
     // attribute reader of its value kind, a socket reader for a socket tree
     // or a node; made on first use and kept. Null for a missing record, a
-    // link, another type or a value kind without reader.
+    // link, another type or a value kind without reader; a link (links that
+    // loop or lead nowhere) and a value kind without reader are reported as
+    // damage of the track (AnalogDatabase::reportDamage).
     TreeReader* getTrackReader(const _jyx_telva_utl::String& descriptor);
     // The same for a descriptor already resolved through links (looked up
     // as given).

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "analog_db/format/TreeHeaderTable.h"
 #include "flavor/FlavorRegistry.h"
 #include "storage/binary_db/BinaryReader.h"
 #include "storage/binary_db/BinaryWriter.h"
@@ -230,10 +231,18 @@ FileDbPointer<AnalogDatabaseHeader> AnalogDatabaseHeader::deepCopy(FileDbFileMap
                 kListOffset - kIdentificationOffset);
     TreeHeaderList::DeepCopier copier(mapping, &copy->list);
     CopiedRegions taken;
-    String stopped = forEachTreeHeaderRecord(mapping, [&](uint64_t, TreeHeader& record) {
+    String stopped = forEachTreeHeaderRecord(mapping, [&](uint64_t address, TreeHeader& record) {
         copier.pushWith([&](FileDbFileMapping* into, TreeHeader& slot) {
             const char* why = record.deepCopy(into, slot, taken);
-            if (why != nullptr && damaged) damaged(&slot, record.getTreeDataOffset(), why);
+            if (!damaged) return;
+            // A record the tree header table will leave out is damage of the
+            // list; the damage of a tree is its track's.
+            String descriptor =
+                mapping->getString(stored::load<int64_t>(record.bytes + TreeHeader::kDescriptorOffset));
+            if (!TreeHeaderTable::isAcceptableDescriptor(descriptor))
+                damaged(nullptr, address, "a tree header record has no usable descriptor");
+            else if (why != nullptr)
+                damaged(&slot, record.getTreeDataOffset(), why);
         });
     });
     if (!stopped.isNull() && damaged) damaged(nullptr, 0, stopped);

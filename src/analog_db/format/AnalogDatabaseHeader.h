@@ -184,9 +184,10 @@ class alignas(4) AnalogDatabaseHeader {
         _jyx_telva_utl::filedb::FileDbFileMapping* database) const;
 
     // Told what a deep copy leaves out as damaged: `record` the copied record
-    // whose tree data was left out (null for the list itself, which then
-    // ends early), `offset` the file offset of what is damaged (0 when the
-    // reason names it), `reason` one sentence.
+    // whose tree data was left out, or null for damage of the list (it ends
+    // early, or a record has no descriptor the tree header table takes);
+    // `offset` the file offset of what is damaged (0 when the reason names
+    // it); `reason` one phrase.
     typedef std::function<void(const TreeHeader* record, uint64_t offset,
                                const _jyx_telva_utl::String& reason)>
         DamageSink;
