@@ -194,8 +194,14 @@ bool AnalogDatabase::getTrackDamage(const String& descriptor, Damage* damage) co
 }
 
 std::vector<AnalogDatabase::Damage> AnalogDatabase::getDamages() const {
+    std::vector<Damage> all;
+    if (wasCutWhileMapped()) {
+        Damage cut;
+        cut.reason = "the file was cut while it was read";
+        all.push_back(cut);
+    }
     std::lock_guard<std::mutex> guard(damageLock);
-    std::vector<Damage> all = databaseDamage;
+    all.insert(all.end(), databaseDamage.begin(), databaseDamage.end());
     for (const auto& entry : trackDamage) all.push_back(entry.second);
     return all;
 }

@@ -43,7 +43,10 @@
 // the database as a whole), a tree whose tree data or builder state cannot
 // be copied, a tree holding both a root block and a sleeping builder (sound
 // files never do; such a tree is not completed), a tree whose completion
-// fails, and a tree that a walk finds damaged. A damaged tree reads as
+// fails, a tree that a walk finds damaged (a block past the end of a file
+// cut while it is read among them: reads of the file never reach past its
+// end, and reads of its mapped pages past the end read zeros), and the file
+// being cut while it is read. A damaged tree reads as
 // empty from then on (or, for a walk, from the damage on); "no data" is for
 // sound trees only.
 //
@@ -236,7 +239,8 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Whether the track `descriptor` was found damaged; its damage in
     // `damage` when not null. Any thread.
     bool getTrackDamage(const _jyx_telva_utl::String& descriptor, Damage* damage = nullptr) const;
-    // Every damage found since the load: the database's first, then the
+    // Every damage found since the load: the database's first (a file cut
+    // while it is read first of all, storage/filedb/FileDb.h), then the
     // tracks' by descriptor. Any thread.
     std::vector<Damage> getDamages() const;
 

@@ -22,8 +22,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
@@ -1307,6 +1309,59 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
         }
         for (const std::string& d : row.unlisted) EXPECT_EQ(0u, got.listed.count(d)) << d;
     }
+}
+
+// ---------------------------------------------------------------------------
+// A file cut while it is read
+
+// Another program cuts the database while the viewer has it open (a run
+// being repeated, a copy being replaced): the listing and the lines read
+// what is left and report the damage, and nothing ends the reader (a mapped
+// page past the new end of the file would raise SIGBUS). First at fixed
+// points between the open and the queries, then at random moments during
+// the walks, again and again: each reading runs in a child process watched
+// for its death.
+TEST_F(DamagedFileTableTest, AFileCutWhileItIsReadReadsAsDamaged) {
+    std::vector<TrackSpec> tracks(std::begin(kTracks), std::end(kTracks));
+    // Where the written data ends (the file-database header's size field).
+    uint64_t used = Image(real).get<uint64_t>(kHeader + 72);
+    ASSERT_LE(used, real.size());
+    const std::vector<uint64_t> cuts = {0, 1000, 20000, used / 4, used / 2, used - 100};
+    const int racing = 40;
+    std::map<int, std::string> failed = watchInChildren(
+        int(cuts.size()) + racing,
+        [&](int c) {
+            testsupport::writeFile(file, real);
+            if (c < int(cuts.size())) {
+                uint64_t cut = cuts[size_t(c)];
+                Reading got = readRunAt(run, tracks, kRunTime, [&] {
+                    EXPECT_EQ(0, truncate(file.c_str(), off_t(cut)));
+                });
+                // What lay past the cut is told as damage.
+                if (cut <= used / 2) {
+                    EXPECT_GT(got.damaged.size() + got.databaseDamage, 0u) << "cut to " << cut;
+                }
+                if (HasFailure()) _exit(1);
+                return;
+            }
+            std::mt19937_64 random{uint64_t(c)};
+            uint64_t cut = random() % real.size();
+            unsigned delay = unsigned(random() % 3000);
+            std::thread cutter;
+            Reading got = readRunAt(run, tracks, kRunTime, [&] {
+                cutter = std::thread([&] {
+                    usleep(delay);
+                    EXPECT_EQ(0, truncate(file.c_str(), off_t(cut)));
+                });
+            });
+            cutter.join();
+            if (HasFailure()) _exit(1);
+        },
+        kGrowthLimit, 60);
+    for (const auto& f : failed)
+        ADD_FAILURE() << (f.first < int(cuts.size()) ? "cut to " + std::to_string(cuts[size_t(f.first)])
+                                                     : "racing cut " + std::to_string(f.first))
+                      << ": " << f.second;
 }
 
 // ---------------------------------------------------------------------------

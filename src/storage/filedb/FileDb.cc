@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "storage/filedb/ShrinkGuard.h"
 #include "utl/Exception.h"
 #include "utl/FixedWidth.h"
 #include "utl/ShellUtilities.h"
@@ -92,7 +93,8 @@ FileDbPage::FileDbPage()
       mappedLength(0),
       pinCount(0),
       spinLock(0),
-      used(0) {}
+      used(0),
+      guardSlot(ShrinkGuard::kNoSlot) {}
 
 void FileDbPage::lock() { _jyx_telva_utl::impl::acquireSpinLock(spinLock); }
 
@@ -134,14 +136,19 @@ void FileDbPage::map(bool& newlyMapped) {
         mapped = file->mapSharedMemory(fileOffset, size);
     }
     if (!MappedFileUtilities::isMappedPointerValid(mapped)) return;
+    // Guarded before it is published: a fault in it always finds its slot.
+    int slot = isPrivate ? ShrinkGuard::add(mapped, length, file->getCutFlag())
+                         : ShrinkGuard::kNoSlot;
 
     lock();
     if (memory.load() != nullptr) {
         unlock();
+        ShrinkGuard::remove(slot);
         MappedFileUtilities::unmapMemory(mapped, length);  // another thread was faster
         return;
     }
     mappedLength.store(length);
+    guardSlot.store(slot);
     memory.store(static_cast<char*>(mapped));
     newlyMapped = true;
     unlock();
@@ -163,9 +170,11 @@ void FileDbPage::unmap(bool& unmapped) {
         return;
     }
     uint32_t length = mappedLength.load();
+    int slot = guardSlot.exchange(ShrinkGuard::kNoSlot);
     unlock();
     unmapped = true;
     if (!isPrivate) MappedFileUtilities::syncMemory(mapped, length);
+    ShrinkGuard::remove(slot);
     MappedFileUtilities::unmapMemory(mapped, length);
 }
 
@@ -174,6 +183,7 @@ void FileDbPage::forceUnmap() {
     if (mapped == nullptr) return;
     uint32_t length = mappedLength.load();
     if (!isPrivate) MappedFileUtilities::syncMemory(mapped, length);
+    ShrinkGuard::remove(guardSlot.exchange(ShrinkGuard::kNoSlot));
     MappedFileUtilities::unmapMemory(mapped, length);
 }
 

@@ -80,9 +80,15 @@
 // or drop pointers at once. `alloc` and `free` lock against each other. Raw
 // expansion, sync, load, unload and destruction are ordered by the clients.
 //
-// PROBLEM: the mappings assume the file keeps its size while it is mapped. A
-// file truncated by another process under a live mapping (or a disk that
-// fills while a grown, sparse page is written) raises SIGBUS on access.
+// FILES CUT UNDER THE READER. A read-only mapping's pages are guarded
+// (storage/filedb/ShrinkGuard.h): when another program cuts the file, reads
+// past its new end read zeros instead of raising SIGBUS, and
+// wasCutWhileMapped() tells. Raw reads come short there.
+//
+// PROBLEM: a shared (read-write) mapping assumes the file keeps its size
+// while it is mapped: a file truncated by another process under it (or a
+// disk that fills while a grown, sparse page is written) raises SIGBUS on
+// access.
 #ifndef STORAGE_FILEDB_FILEDB_H
 #define STORAGE_FILEDB_FILEDB_H
 
@@ -321,6 +327,9 @@ class FileDbFileMapping {
     const String& getLoadError() const { return loadError; }
     // Throws the load error as an Exception when the mapping is not valid.
     void checkValid_ex();
+    // Whether a read of a read-only page found the file cut under it (file
+    // comment). Any thread.
+    bool wasCutWhileMapped() const { return mappedFile->wasCut(); }
     // Page records, for inspection.
     const FileDbPage& getPage(unsigned page) const { return pages[page]; }
     unsigned getCurrentPage() const { return currentPage.load(std::memory_order_acquire); }

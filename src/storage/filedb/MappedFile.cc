@@ -23,7 +23,7 @@ bool isNegative(uint64_t offset) { return int64_t(offset) < 0; }
 }  // namespace impl
 
 MappedFile::MappedFile(const String& path)
-    : path(path), writable(false), notRegular(false), fd(invalidHandle()) {}
+    : path(path), writable(false), notRegular(false), fd(invalidHandle()), cut(false) {}
 
 MappedFile::~MappedFile() { closeFile(); }
 

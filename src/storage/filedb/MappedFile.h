@@ -13,6 +13,7 @@
 #ifndef STORAGE_FILEDB_MAPPEDFILE_H
 #define STORAGE_FILEDB_MAPPEDFILE_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "utl/String.h"
@@ -90,6 +91,12 @@ class MappedFile {
     // False for size 0, a closed file or a failed write.
     bool setExpandedSize(uint64_t size);
 
+    // Whether a private mapping of the file was found cut under it (a read
+    // past the file's new end, turned into zeros by
+    // storage/filedb/ShrinkGuard.h); the flag the guard sets.
+    bool wasCut() const { return cut.load(std::memory_order_acquire); }
+    std::atomic<bool>* getCutFlag() { return &cut; }
+
     const String& getPath() const { return path; }
     int getFileDescriptor() const { return fd; }
     // How the owner opened the file; kept for the file database.
@@ -105,6 +112,7 @@ class MappedFile {
     bool writable;
     bool notRegular;
     int fd;
+    std::atomic<bool> cut;
 };
 
 class MappedFileUtilities {

@@ -340,6 +340,50 @@ TEST(FileDbAllocation, FreeListsAreLastInFirstOutAndNeverShort) {
     db.checkInvariants();
 }
 
+// Another program cuts the file while pages of it are mapped: reads past
+// the new end read zeros (a mapped page past the end of its file would
+// otherwise end the reader with SIGBUS), the mapping says the file was cut,
+// and raw reads come short.
+TEST(FileDbReadOnly, AFileCutUnderMappedPagesReadsZeros) {
+    TempDir dir;
+    std::string path = dir.path("cut.db");
+    {
+        DB db(path.c_str(), FileDbAccess::ReadWrite);
+        initDatabase(db);
+        // Bytes of 0x5a through the first three pages (1, 1 and 2 MiB).
+        for (uint64_t at : {uint64_t(500) << 10, MiB + 4096, 3 * MiB - 8}) {
+            ASSERT_EQ(8u, db.rawWrite(at, "ZZZZZZZZ", 8));
+        }
+        db.flush();
+    }
+    for (uint64_t keep : {uint64_t(100) << 10, MiB + 100, uint64_t(0)}) {
+        SCOPED_TRACE("cut to " + std::to_string(keep));
+        DB db(path.c_str(), FileDbAccess::ReadOnly);
+        ASSERT_TRUE(db.isValid());
+        std::vector<FileDbPointer<void>> held;
+        for (uint64_t at : {uint64_t(500) << 10, MiB + 4096, 3 * MiB - 8}) {
+            held.push_back(db.access(at));
+            ASSERT_TRUE(held.back());
+            ASSERT_EQ('Z', static_cast<const char*>(held.back().getMemory())[0]);
+        }
+        EXPECT_FALSE(db.wasCutWhileMapped());
+        std::string saved = readFile(path);
+        ASSERT_EQ(0, truncate(path.c_str(), off_t(keep)));
+        for (size_t i = 0; i < held.size(); ++i) {
+            const volatile char* bytes = static_cast<const char*>(held[i].getMemory());
+            uint64_t at = held[i].getAddress();
+            EXPECT_EQ(at < keep ? 'Z' : '\0', bytes[0]) << at;
+            EXPECT_EQ(at < keep ? 'Z' : '\0', bytes[7]) << at;
+        }
+        EXPECT_TRUE(db.wasCutWhileMapped());
+        char buffer[8];
+        EXPECT_EQ(0u, db.rawRead(3 * MiB - 8, buffer, 8));
+        held.clear();
+        db.checkInvariants();
+        ASSERT_TRUE(writeFile(path, saved));
+    }
+}
+
 TEST(FileDbReadOnly, AllocationsLiveInMemory) {
     TempDir dir;
     std::string path = dir.path("m.db");
