@@ -1,7 +1,8 @@
 // Recomputing the lines of an analysis window after a zoom: 15 attribute
-// lines of 2000 points over synthetic int tracks of 10^6 events each, the
-// view alternating between two zoomed ranges so that every iteration
-// recomputes.
+// lines of 2000 points (the argument; also 16000, to see that the work
+// outside the query grows with the points and no faster) over synthetic int
+// tracks of 10^6 events each, the view alternating between two zoomed
+// ranges so that every iteration recomputes.
 //   QueryOnly            the query facade into plain in-memory vectors: the
 //                        database query alone
 //   DatabaseSet          the window's database set: the same query into the
@@ -14,7 +15,8 @@
 // report `query_ms`, its wall time, `outside_ms`, the main thread's CPU time
 // of the iteration less that of the query alone (everything after the query:
 // the readers fill the vectors on the main thread once they are done), and
-// `outside_query`, that time's share of the iteration's wall time. BLT's
+// `outside_query`, that time's share of the iteration's wall time; with the
+// plots also `plots_ms`, the wall time of the two updateShowList. BLT's
 // Tcl-only commands run in a plain Tcl interpreter.
 // The run is written under $V2_BENCH_DIR (default /tmp/v2-plot-bench) on
 // first use and removed at the end unless V2_BENCH_KEEP is set.
@@ -22,7 +24,6 @@
 //   build/bench/plot_lines_bench
 #include <benchmark/benchmark.h>
 #include <tcl.h>
-
 #include <time.h>
 
 #include <chrono>
@@ -33,9 +34,9 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/FileTable.h"
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/AnalogLineDescriptor.h"
-#include "analog_db/FileTable.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
 #include "tcl/TclObject.h"
@@ -57,7 +58,6 @@ using _jyx_telva_v2::ui::analog_wave::AnalogDatabaseSet;
 using _jyx_telva_v2::ui::analog_wave::AnalogWave;
 
 const int kLines = 15;
-const int kPoints = 2000;
 const uint64_t kEvents = 1000000;
 
 std::string benchDirectory() {
@@ -144,14 +144,15 @@ void QueryOnly(benchmark::State& state) {
     DefaultComputeInterface compute;
     for (const AnalogLineDescriptor& line : f.lines)
         AnalogInDatabaseWrapper::addAnalogLineDescriptor(compute, line);
+    int points = int(state.range(0));
     int i = 0;
     for (auto _ : state) {
         const long long* view = f.views[i++ & 1];
-        wrapper.computeValues(compute, view[0], view[1], kPoints, 0, f.resolution);
+        wrapper.computeValues(compute, view[0], view[1], points, 0, f.resolution);
     }
     _jyx_telva_v2::analog_db::FileTable::freeAnalogDatabase(wrapper.database);
 }
-BENCHMARK(QueryOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(QueryOnly)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(16000);
 
 // The set (and, with `plots`, two plots) recomputed per iteration.
 void recompute(benchmark::State& state, bool plots) {
@@ -165,7 +166,8 @@ void recompute(benchmark::State& state, bool plots) {
     if (plots) {
         overview = new AnalogWave(plotType, "Overview", nullptr, AnalogWave::WithoutSource);
         detailed = new AnalogWave(plotType, "Detailed", nullptr, AnalogWave::WithSource);
-        for (AnalogWave* plot : {static_cast<AnalogWave*>(overview), static_cast<AnalogWave*>(detailed)}) {
+        for (AnalogWave* plot :
+             {static_cast<AnalogWave*>(overview), static_cast<AnalogWave*>(detailed)}) {
             plot->doBuild(nullptr);
             for (const AnalogLineDescriptor& line : f.lines)
                 plot->addLine(set, line, _jyx_telva_tcl::utl::TclList());
@@ -175,21 +177,24 @@ void recompute(benchmark::State& state, bool plots) {
     DefaultComputeInterface compute;
     for (const AnalogLineDescriptor& line : f.lines)
         AnalogInDatabaseWrapper::addAnalogLineDescriptor(compute, line);
+    int points = int(state.range(0));
     Times alone;
     Times whole;
+    Times drawing;
     int i = 0;
     for (auto _ : state) {
         const long long* view = f.views[i++ & 1];
         state.PauseTiming();
-        measure(alone, [&] {
-            query.computeValues(compute, view[0], view[1], kPoints, 0, f.resolution);
-        });
+        measure(alone,
+                [&] { query.computeValues(compute, view[0], view[1], points, 0, f.resolution); });
         state.ResumeTiming();
         measure(whole, [&] {
-            set.computeValues(view[0], view[1], kPoints, 0);
+            set.computeValues(view[0], view[1], points, 0);
             if (plots) {
-                overview->updateShowList(set);
-                detailed->updateShowList(set);
+                measure(drawing, [&] {
+                    overview->updateShowList(set);
+                    detailed->updateShowList(set);
+                });
             }
         });
     }
@@ -199,13 +204,14 @@ void recompute(benchmark::State& state, bool plots) {
     state.counters["query_ms"] = alone.wall / n;
     state.counters["outside_ms"] = outside;
     state.counters["outside_query"] = whole.wall > 0 ? outside / (whole.wall / n) : 0;
+    if (plots) state.counters["plots_ms"] = drawing.wall / n;
 }
 
 void DatabaseSet(benchmark::State& state) { recompute(state, false); }
-BENCHMARK(DatabaseSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(DatabaseSet)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(16000);
 
 void DatabaseSetAndPlots(benchmark::State& state) { recompute(state, true); }
-BENCHMARK(DatabaseSetAndPlots)->Unit(benchmark::kMillisecond);
+BENCHMARK(DatabaseSetAndPlots)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(16000);
 
 // Removes the run unless V2_BENCH_KEEP is set.
 struct Cleanup {

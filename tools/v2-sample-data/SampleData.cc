@@ -73,7 +73,10 @@ const char kUsage[] =
     "                                first of them\n"
     "  monitor SOCKET forward|backward OTHER [PAIR]\n"
     "                                the monitor {SOCKET's parent.. T NAME->OTHER} (or\n"
-    "                                NAME<-OTHER) of the socket NAME, with socket trees\n"
+    "                                NAME<-OTHER) of the socket NAME, with socket trees;\n"
+    "                                arbitration-forward|arbitration-backward: its\n"
+    "                                arbitration monitor arbitrationForward:NAME->OTHER\n"
+    "                                (arbitrationBackward:NAME<-OTHER)\n"
     "Events follow the line of their track, one a line, in time order (times in ticks):\n"
     "  attribute, power              TIME VALUE\n"
     "  hitmiss                       TIME hit|miss read|write\n"
@@ -418,11 +421,7 @@ class Output {
             return false;
         }
         database.reset();
-        if (!writeFile(kLastSummaryTimeFile,
-                       std::to_string(
-                           (unsigned long long)((__int128)runTime * settings.resolution / 1000)) +
-                           "\n",
-                       error) ||
+        if (!writeFile(kLastSummaryTimeFile, std::to_string(runTime) + "\n", error) ||
             !writeFile(kSummaryFile, summary(settings, runTime, tracks), error))
             return false;
         if (rename(temporary.c_str(), options.output.c_str()) != 0) {
@@ -640,15 +639,23 @@ class TextDescription {
         if (!descriptor(w[1], socketDescriptor, error)) return false;
         t.kind = Kind::Socket;
         if (monitor) {
-            if (w[2] != "forward" && w[2] != "backward")
-                return fail("a monitor is forward or backward", error);
+            bool arbitration = w[2].compare(0, 12, "arbitration-") == 0;
+            std::string direction = arbitration ? w[2].substr(12) : w[2];
+            if (direction != "forward" && direction != "backward")
+                return fail("a monitor is forward, backward, arbitration-forward or "
+                            "arbitration-backward",
+                            error);
+            bool forward = direction == "forward";
             std::vector<std::string> e = elementsOf(socketDescriptor);
-            std::string name = simpleName(e.back()) + (w[2] == "forward" ? "->" : "<-") + w[3];
+            std::string name = std::string(arbitration ? (forward ? "arbitrationForward:"
+                                                                  : "arbitrationBackward:")
+                                                       : "") +
+                               simpleName(e.back()) + (forward ? "->" : "<-") + w[3];
             e.back() = "T";
             e.push_back(name);
             t.descriptor = mergeList(e);
-            t.nodeKind = w[2] == "forward" ? analog_db::NodeKindInitiatorSocket
-                                           : analog_db::NodeKindTargetSocket;
+            t.nodeKind =
+                forward ? analog_db::NodeKindInitiatorSocket : analog_db::NodeKindTargetSocket;
             if (canonical(t.descriptor).empty()) return fail("bad monitor name", error);
         } else {
             if (w[2] != "initiator" && w[2] != "target")

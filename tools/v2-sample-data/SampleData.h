@@ -13,11 +13,13 @@
 //       tree finished at the run time (with --partial: flushed, but every
 //       tree's builder left asleep in the file, as a simulation that stopped
 //       leaves it; readers complete such trees when they open the file)
-//   JYX_TELVA_SIM_LastSummaryTime  one decimal integer: the run time in
-//       units of 1000 fs (the viewer's default view resolution) and a newline
+//   JYX_TELVA_SIM_LastSummaryTime  one decimal integer: the run time in the
+//       run's own ticks (the database's resolution) and a newline: the
+//       summary is as recent as the run
 //   JYX_TELVA_SIM_summary.tcl  the summary, data only (format below)
 //
-// SUMMARY SCRIPT. Lines of Tcl words, "#" lines are comments:
+// SUMMARY SCRIPT (read by v2home/tcl/v2/summary_report.tcl, which describes
+// the format). Lines of Tcl words, "#" lines are comments:
 //   time_units UNIT          once: the time unit of the values below
 //   summary KEY PAIRS        per design object: KEY its dotted path (the
 //                            descriptor's elements joined by ".", the last

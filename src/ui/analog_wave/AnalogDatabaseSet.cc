@@ -16,12 +16,12 @@ namespace _jyx_telva_v2 {
 namespace ui {
 namespace analog_wave {
 
-using analog_db::AnalogDatabase;
-using analog_db::FileTable;
-using analog_db::GenericSegmenter;
 using _jyx_telva_tcl::utl::TclList;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::StringBuffer;
+using analog_db::AnalogDatabase;
+using analog_db::FileTable;
+using analog_db::GenericSegmenter;
 
 uint64_t AnalogDatabaseSet::nextUniqueNumber = 0;
 
@@ -35,7 +35,7 @@ AnalogDatabaseSet::AnalogDatabaseSet()
 
 AnalogDatabaseSet::~AnalogDatabaseSet() { clear(); }
 
-// ---- Lines ------------------------------------------------------------------------------------------
+// ---- Lines --------------------------------------------------------------------------------------
 
 void AnalogDatabaseSet::addAnalogLineDescriptor(const AnalogLineDescriptor& line) {
     changed = true;
@@ -78,8 +78,7 @@ AnalogDatabaseSet::String AnalogDatabaseSet::getVectorKey(const TclObject& line)
 
 // ---- Computing ----------------------------------------------------------------------------------
 
-void AnalogDatabaseSet::computeValues(long long start, long long end, int points,
-                                      long long cut) {
+void AnalogDatabaseSet::computeValues(long long start, long long end, int points, long long cut) {
     if (start > end) std::swap(start, end);
     if (points <= 0) points = 1;
     if (!changed && start == startTime && end == endTime && points == numberOfPoints) return;
@@ -154,7 +153,7 @@ void AnalogDatabaseSet::clearLinesOf(const String& specification) {
         if (std::strcmp(entry.first.getElement(0).getString(""), name) == 0) entry.second.value = 0;
 }
 
-// ---- Queries ------------------------------------------------------------------------------------------
+// ---- Queries ------------------------------------------------------------------------------------
 
 AnalogDatabaseSet::AnalogInDatabaseWrapper* AnalogDatabaseSet::getAnalogDatabase(
     const String& specification) const {

@@ -74,7 +74,7 @@ bool readLimits(const TclObject& limits, double& low, double& high) {
 
 }  // namespace
 
-// ---- Links --------------------------------------------------------------------------------------------
+// ---- Links --------------------------------------------------------------------------------------
 
 // The x axis spans the view; the y axis starts at 0 with an automatic top.
 class AnalogWave::UpdateXViewParametersLink
@@ -107,6 +107,15 @@ class AnalogWave::UpdateXViewParametersLink
           << "";
         plot->callCommandOnWidget(y);
     }
+};
+
+// Listens to "YAxisBounds" and leaves the widget alone: the view sets its y
+// axis from the variable when it reads it.
+class AnalogWave::YAxisLink : public FlipFlopLink<VariableListener, VariableChangedEvent> {
+  public:
+    explicit YAxisLink(Document* document) : FlipFlopLink(document) {}
+
+    void run(Document*) override {}
 };
 
 // Writes a text of the shown source ("DescriptorDatabaseStyleAndColorVar")
@@ -200,11 +209,12 @@ void AnalogWave::createCommands() {
 void AnalogWave::createLinks() {
     BaseDocumentBuilder::createLinks();
     addLinkByID(new UpdateXViewParametersLink(this), LongViewStartTime, LongViewEndTime);
+    addLinkByID(new YAxisLink(this), YAxisBounds);
     addLinkByID(new UpdateSourceTitleLink(this), DescriptorDatabaseStyleAndColorVar);
     addLinkByID(new UpdateSourceIconLink(this), DescriptorDatabaseStyleAndColorVar);
 }
 
-// ---- Widget calls ----------------------------------------------------------------------------------
+// ---- Widget calls -------------------------------------------------------------------------------
 
 TclObject AnalogWave::callCommandOnWidget(const TclList& args) {
     String widget = getStringFromModel(this, BltplotWidget);
@@ -249,7 +259,7 @@ TclObject AnalogWave::retrieveActualYBounds() {
     return TclList(callCommandOnWidget(args));
 }
 
-// ---- Lines ------------------------------------------------------------------------------------------
+// ---- Lines --------------------------------------------------------------------------------------
 
 void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
                          const TclList& options) {
@@ -274,11 +284,11 @@ TclObject AnalogWave::getConfigureList(AnalogDatabaseSet& set, const AnalogLineD
 
 AnalogWave::TclList AnalogWave::makeElementOptions(AnalogDatabaseSet& set,
                                                    const AnalogLineDescriptor& line,
-                                                   const BltVector* ydata,
-                                                   const TclList& options) {
+                                                   const BltVector* ydata, const TclList& options) {
     TclList elementOptions;
     TclObject names = set.getXYVectorNames(line);
-    if (names.getElementCount() > 0 && findBltVector(names.getElement(1).getString("")) != nullptr) {
+    if (names.getElementCount() > 0 &&
+        findBltVector(names.getElement(1).getString("")) != nullptr) {
         elementOptions << "-xdata" << names.getElement(0) << "-ydata";
         if (ydata != nullptr)
             elementOptions << ydata->getVectorName();
@@ -356,7 +366,8 @@ void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {
         int belowCount = stacked && below != nullptr ? below->getLength() : 0;
         if (belowCount > 0) {
             const double* under = below->getData();
-            for (int k = 0; k < count; ++k) own->push(k < belowCount ? values[k] + under[k] : values[k]);
+            for (int k = 0; k < count; ++k)
+                own->push(k < belowCount ? values[k] + under[k] : values[k]);
             for (int k = count; k < belowCount; ++k) own->push(under[k]);
         } else {
             for (int k = 0; k < count; ++k) own->push(values[k]);
@@ -385,7 +396,7 @@ void AnalogWave::checkInvariants() const {
 #endif
 }
 
-// ---- Commands ------------------------------------------------------------------------------------
+// ---- Commands -----------------------------------------------------------------------------------
 
 AnalogWave::InterfaceID AnalogWave::AutoZoomY::ID;
 AnalogWave::InterfaceID AnalogWave::ZoomInY::ID;

@@ -16,18 +16,18 @@
 //   "HasSourceInformation"               boolean  hasSource == WithSource
 //
 // the commands "AutoZoomY", "ZoomInY", "ZoomOutY" and "HideMe" (no
-// arguments, always enabled), and three deferred links, each run once when
-// made:
+// arguments, always enabled), and four deferred links, each run once when
+// made, in this order:
 //
 //   UpdateXViewParametersLink  "LongViewStartTime", "LongViewEndTime" (the
 //                              window's): the widget's x axis spans the view
 //                              (one tick wide when start = end), its y axis
 //                              starts at 0 with an automatic top
+//   YAxisLink                  "YAxisBounds": nothing; the view applies the
+//                              bounds to its widget when it reads them
 //   UpdateSourceTitleLink      "DescriptorDatabaseStyleAndColorVar":
 //   UpdateSourceIconLink       "SourceTitle" := the source's full label,
 //                              "SourceIcon" := its icon name
-//
-// "YAxisBounds" is applied to the widget by the view, which reads it.
 //
 // Lines (the line descriptors of ui/analog_wave/AnalogDatabaseSet.h), with
 // the invariant that every created line has its own vector:
@@ -136,8 +136,7 @@ class AnalogWave : public _jyx_telva_document::Document,
     // "DefaultLineConfiguration" and then `options` (colour, symbol,
     // dashes, area). Appends the line to lineList; its own vector is made,
     // or emptied until the next updateShowList.
-    void addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
-                 const TclList& options);
+    void addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line, const TclList& options);
     // The options addLine gives, with -ydata naming the set's y vector,
     // reduced to one value per option (the last given, in the order of
     // first appearance).
@@ -180,6 +179,7 @@ class AnalogWave : public _jyx_telva_document::Document,
 
   private:
     class UpdateXViewParametersLink;
+    class YAxisLink;
     class SourceLink;
     class UpdateSourceTitleLink;
     class UpdateSourceIconLink;
@@ -188,8 +188,7 @@ class AnalogWave : public _jyx_telva_document::Document,
     // y vector for null) when the set's y vector exists, "-mapy y", the
     // default configuration, `options`.
     TclList makeElementOptions(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
-                               const _jyx_telva_tcl::blt::BltVector* ydata,
-                               const TclList& options);
+                               const _jyx_telva_tcl::blt::BltVector* ydata, const TclList& options);
 
     TclList lineList;
     LineSet createdLines;

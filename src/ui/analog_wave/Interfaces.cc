@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "utl/MathUtilities.h"
+
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace analog_wave {
@@ -31,18 +33,6 @@ ModelID<Interfaces::BooleanVariableModel> Interfaces::HasSourceInformation;
 ModelID<Interfaces::StringVariableModel> Interfaces::BltplotWidget;
 ModelID<Interfaces::IntegerVariableModel> Interfaces::PlotWidth;
 
-namespace {
-
-// A non-negative extended value truncated to an unsigned 64-bit integer,
-// saturating at the largest one.
-unsigned long long truncateUnsigned(long double x) {
-    if (!(x > 0)) return 0;
-    if (x >= 18446744073709551616.0L) return UINT64_MAX;
-    return static_cast<unsigned long long>(x);
-}
-
-}  // namespace
-
 void Interfaces::makeNiceTimeValue(unsigned long long& value, unsigned long long rangeStart,
                                    unsigned long long rangeEnd) {
     // The difference as a signed 64-bit number, then its magnitude.
@@ -54,8 +44,10 @@ void Interfaces::makeNiceTimeValue(unsigned long long& value, unsigned long long
     long long m = static_cast<long long>(logarithm);
     if (m <= 2) return;
     long double step = std::pow(10.0L, static_cast<long double>(m - 2));
-    unsigned long long quotient = truncateUnsigned(static_cast<long double>(value) / step + 0.5L);
-    value = truncateUnsigned(step * static_cast<long double>(quotient) + 0.5L);
+    unsigned long long quotient =
+        _jyx_telva_utl::math::truncateToUnsigned64(static_cast<long double>(value) / step + 0.5L);
+    value = _jyx_telva_utl::math::truncateToUnsigned64(step * static_cast<long double>(quotient) +
+                                                       0.5L);
 }
 
 }  // namespace analog_wave

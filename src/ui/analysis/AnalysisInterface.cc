@@ -52,7 +52,7 @@ bool AnalysisInterface::analysisWindowExists(const String& directory) const {
     return windowCounts.find(directory) != windowCounts.end();
 }
 
-// ---- Events ---------------------------------------------------------------------------------------------
+// ---- Events -------------------------------------------------------------------------------------
 
 void AnalysisInterface::refreshAnalysisData(const String& directory) {
     raise(AnalysisDataChangedEvent{directory});

@@ -86,7 +86,7 @@ struct RequestSyncTimeFromAnalysisEvent {
     long long runtime;
 };
 
-// ---- Listeners --------------------------------------------------------------------------------------
+// ---- Listeners ----------------------------------------------------------------------------------
 
 // Every `fire` does nothing unless overridden.
 class AnalysisInterfaceListener : public _jyx_telva_object::DefaultObject {
@@ -101,7 +101,7 @@ class AnalysisInterfaceListener : public _jyx_telva_object::DefaultObject {
     virtual void fire(const RequestSyncTimeFromAnalysisEvent& event);
 };
 
-// ---- The interface -----------------------------------------------------------------------------------
+// ---- The interface ------------------------------------------------------------------------------
 
 class AnalysisInterface : public _jyx_telva_object::Model<AnalysisInterfaceListener> {
   public:

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/FileTable.h"
+#include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/tree/AnalogDatabaseNodeObject.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
@@ -45,7 +45,8 @@ class RootNodeObjectTest : public tcl_test::TclTest {
 
     // The holds on the run's database in the read-only table.
     static uint32_t uses(const std::string& run) {
-        String file = DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(run.c_str());
+        String file =
+            DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(run.c_str());
         return FileTable::getReadonlyFilesTable().getUseCount(file);
     }
 

@@ -117,8 +117,8 @@ TEST_F(SampleDataTest, ASmallDescriptionGivesTheValuesWorkedOutByHand) {
         "summary top.overall_power {{attribute {2 3 4}}}\n"
         "summary top.s {{latency 10} {data 1.58} {throughput 0.03} {utilization 25}}\n",
         testsupport::readFile(sim + "/JYX_TELVA_SIM_summary.tcl"));
-    // 100 ticks of 1 ns in units of 1000 fs.
-    EXPECT_EQ("100000\n", testsupport::readFile(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
+    // The run time in the run's own ticks.
+    EXPECT_EQ("100\n", testsupport::readFile(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
 
     // The trees are finished in the file: they read whole without completion.
     AnalogDatabase::setTreeCompletion(nullptr);
@@ -325,7 +325,7 @@ TEST(SampleDataProgram, RunsTheExampleAndReportsErrors) {
     out = command(std::string(V2_SAMPLE_DATA_TOOL " " V2_SAMPLE_DATA_EXAMPLE " ") + sim, status);
     EXPECT_EQ(0, status) << out;
     EXPECT_EQ("", out);
-    EXPECT_EQ("1000000\n", testsupport::readFile(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
+    EXPECT_EQ("1000\n", testsupport::readFile(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
     EXPECT_NE(std::string::npos,
               testsupport::readFile(sim + "/JYX_TELVA_SIM_summary.tcl")
                   .find("summary top.cpu.isock {{latency 21} {data 0.32} {throughput 0.005} "

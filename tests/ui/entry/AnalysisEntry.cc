@@ -1,7 +1,9 @@
-// Test entry of the analysis plots and the analysis interface: the
-// program's loader chain with Tk, BLT (a real blt::graph) and the document
-// framework's level, and test-only commands over database sets, plot
-// documents, line styles and the analysis interface.
+// Test entry of the analysis plots, the analysis interface and the analysis
+// window: the program's loader chain with Tk, BLT (a real blt::graph) and
+// the application's level (the main document with its
+// "OpenNewAnalysisWindowCommand"), and test-only commands over database
+// sets, plot documents, line styles, the analysis interface and, in
+// WindowCommands.h and TableCommands.h, analysis windows.
 //
 //   v2_ui_analysis_entry script [argument ...]
 //
@@ -63,6 +65,8 @@
 //                                     Exception
 //   test::interface drop NAME         the test's reference goes (the
 //                                     listener dies at the next finalization)
+//   test::interface entries           the entries of the listener list, dead
+//                                     ones included
 //   test::interface refresh DIR | tracks DIR TRACKS | sync START END RUN |
 //       update DIR CHANGED | request START END RUN SENDER INTERVAL |
 //       windowList | tree DIR         the raising operations
@@ -75,10 +79,10 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/FileTable.h"
+#include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/AnalogLineDescriptor.h"
-#include "analog_db/format/DescriptorDetails.h"
-#include "analog_db/FileTable.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/FlipFlop.h"
@@ -93,6 +97,9 @@
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
+#include "ui/analysis/window/main/AnalysisViewer.h"
+#include "ui/entry/TableCommands.h"
+#include "ui/entry/WindowCommands.h"
 #include "utl/Exception.h"
 #include "v2-sample-data/SampleData.h"
 
@@ -152,9 +159,8 @@ void createRunCommands() {
         return TclObject();
     });
     TclObject::createCommand("test::useCount", [](const TclObject& arguments) {
-        String file =
-            _jyx_telva_v2::analog_db::DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
-                word(arguments, 0).c_str());
+        String file = _jyx_telva_v2::analog_db::DescriptorDetails::
+            getAnalogDatabaseFileNameByDatabaseSpecification(word(arguments, 0).c_str());
         return TclObject(int(FileTable::getReadonlyFilesTable().getUseCount(file)));
     });
 }
@@ -196,19 +202,20 @@ TclObject setCommand(const TclObject& arguments) {
                 set.databases[specification] = new AnalogInDatabaseWrapper(specification);
         }
     } else if (operation == "database") {
-        AnalogInDatabaseWrapper* wrapper = set.getAnalogDatabase(String(word(arguments, 2).c_str()));
+        AnalogInDatabaseWrapper* wrapper =
+            set.getAnalogDatabase(String(word(arguments, 2).c_str()));
         if (wrapper == nullptr) return TclObject("none");
         return TclObject(wrapper->database != nullptr ? 1 : 0);
     } else if (operation == "add") {
         set.addAnalogLineDescriptor(line);
     } else if (operation == "addParts") {
-        set.addAnalogLineDescriptor(String(word(arguments, 2).c_str()), arguments.getElement(3),
-                                    AnalogDatabaseLineKind(arguments.getElement(4).getInteger_ex()));
+        set.addAnalogLineDescriptor(
+            String(word(arguments, 2).c_str()), arguments.getElement(3),
+            AnalogDatabaseLineKind(arguments.getElement(4).getInteger_ex()));
     } else if (operation == "compute") {
-        set.computeValues(arguments.getElement(2).getLongLong_ex(),
-                          arguments.getElement(3).getLongLong_ex(),
-                          arguments.getElement(4).getInteger_ex(),
-                          arguments.getElement(5).getLongLong_ex());
+        set.computeValues(
+            arguments.getElement(2).getLongLong_ex(), arguments.getElement(3).getLongLong_ex(),
+            arguments.getElement(4).getInteger_ex(), arguments.getElement(5).getLongLong_ex());
         set.checkInvariants();
     } else if (operation == "state") {
         TclObject state;
@@ -422,6 +429,8 @@ TclObject interfaceCommand(const TclObject& arguments) {
         analysis->addListener(listener);
     } else if (operation == "drop") {
         listeners().erase(word(arguments, 1));
+    } else if (operation == "entries") {
+        return TclObject(int(analysis->getEntryCount()));
     } else if (operation == "refresh") {
         analysis->refreshAnalysisData(directory);
     } else if (operation == "tracks") {
@@ -459,14 +468,16 @@ void createTestCommands() {
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         return TclObject();
     });
+    testentry::createWindowTestCommands();
+    testentry::createTableTestCommands();
 }
 
-// The framework's own loader level (Tk, BLT, ::Document::) and the test
-// commands.
-class TestLevel : public _jyx_telva_document::tk::Loader {
+// The application's loader level (Tk, BLT, ::Document::, the main
+// document) and the test commands.
+class TestLevel : public _jyx_telva_v2::ui::analysis::window::main::impl::Loader {
   public:
     void postLoad() override {
-        _jyx_telva_document::tk::Loader::postLoad();
+        _jyx_telva_v2::ui::analysis::window::main::impl::Loader::postLoad();
         createTestCommands();
     }
 };
@@ -477,5 +488,5 @@ int main(int argc, char** argv) {
     using TclLevel = _jyx_telva_tcl::loader::Loader;
     _jyx_telva_utl::Local<bool> noScript(TclLevel::ignoreDefaultScript, true);
     return _jyx_telva_tcl::tk::loader::Loader::call_Tk_Main(argc, argv,
-                                                           TclLevel::Local_Tcl_AppInit<TestLevel>);
+                                                            TclLevel::Local_Tcl_AppInit<TestLevel>);
 }

@@ -54,6 +54,7 @@ foreach {procedure package} {
     ::v2::types::types_filter                             v2:types
     ::v2::types::functions_filter                         v2:types
     ::v2::types::global_variables_filter                  v2:types
+    ::v2::summary_data::collect_summary_data              v2:summary_report
     ::UI::create_view                                     UI:Window
     ::UI::create_help_about                               UI:Window
     ::UI::HelpAbout                                       UI:Window
@@ -64,9 +65,11 @@ foreach {procedure package} {
     ::UI::tableArray                                      UI:TableArray
     ::UI::Message::errorMessage                           UI:Message
     ::UI::Message::warningMessage                         UI:Message
+    ::UI::Message::okcancel                               UI:Message
     ::Document::readDocumentFile                          Document:File
     ::Document::writeDocumentFile                         Document:File
     ::UI::getcombinedimage                                UI:Images
+    ::v2::ui::analysis::window::AnalysisWindow            v2:ui:analysis:window:AnalysisWindow
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
 }

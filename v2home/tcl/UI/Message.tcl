@@ -6,6 +6,12 @@
 #       OK button, over PARENT when it is a window; wait until it is closed.
 #       Without Tk the message goes to standard error, one line
 #       "Error: MESSAGE" or "Warning: MESSAGE". Return nothing.
+#
+#   ::UI::Message::okcancel QUESTION ?PARENT?
+#       Asks QUESTION in a message box with OK and Cancel buttons (OK the
+#       default), over PARENT when it is a window; returns 1 for OK, 0 for
+#       Cancel or a closed box. Without Tk: the question on standard error,
+#       and 0.
 
 namespace eval ::UI::Message {}
 
@@ -28,4 +34,17 @@ proc ::UI::Message::Show {icon title message parent} {
     }
     tk_messageBox {*}$options
     return
+}
+
+proc ::UI::Message::okcancel {question {parent ""}} {
+    if {[llength [info commands tk_messageBox]] == 0} {
+        puts stderr "Question: $question (no answer without a display: Cancel)"
+        return 0
+    }
+    set options [list -icon question -type okcancel -default ok -title Question \
+        -message $question]
+    if {$parent ne "" && [winfo exists $parent]} {
+        lappend options -parent $parent
+    }
+    return [expr {[tk_messageBox {*}$options] eq "ok"}]
 }

@@ -3,7 +3,8 @@
 #   ::UI::create_view VIEWCLASS DOCID ?ARG ...?
 #       Creates the view of document DOCID. VIEWCLASS is an [incr Tcl]
 #       class (an object `VIEWCLASS #auto DOCID ?ARG ...?` is made at global
-#       level) or a command (called as `VIEWCLASS DOCID ?ARG ...?`). Returns
+#       level) or a command (called as `VIEWCLASS DOCID ?ARG ...?`), loaded
+#       first through the procedure index when it does not exist. Returns
 #       the object's name, or what the command returns. A VIEWCLASS that is
 #       neither is an error.
 #   ::UI::create_help_about VIEWCLASS ?ARG ...?
@@ -30,6 +31,11 @@ proc ::UI::create_help_about {viewClass args} {
 # Makes an object of the class VIEWCLASS, or calls the command VIEWCLASS,
 # with the arguments, at global level.
 proc ::UI::CreateFrom {viewClass args} {
+    # A view of a library package not loaded yet is loaded through the
+    # procedure index.
+    if {[llength [info commands $viewClass]] == 0} {
+        catch {auto_load $viewClass}
+    }
     if {[llength [info commands ::itcl::is]] && [::itcl::is class $viewClass]} {
         return [uplevel #0 [list $viewClass #auto {*}$args]]
     }

@@ -1,0 +1,80 @@
+# The analysis viewer timed: run by bench/ViewerBench.cc (see
+# scripts/bench-viewer.sh) as
+#   viewer_bench viewer.tcl RUN_A RUN_B TRACKS LAUNCHED
+# with LAUNCHED the wall-clock microseconds at which the program was
+# started. Prints one line per stage: its name and its microseconds.
+lassign $argv runA runB tracks launched
+set now [clock microseconds]
+
+# Runs the event loop until the deferred command queue is idle, then once
+# more for the drawing that the last changes asked for.
+proc idle {} {
+    while {[bench::charged]} {
+        after 1 {set ::tick 1}
+        vwait ::tick
+    }
+    update
+}
+proc stage {name microseconds} {
+    puts [format "%-44s %9d us" $name $microseconds]
+}
+proc since {start} {
+    return [expr {[clock microseconds] - $start}]
+}
+proc setv {doc name value} {
+    set [::Document::getModelVariableName $doc $name] $value
+}
+
+stage "launch to script (Tcl, Tk, packages, main doc)" [expr {$now - $launched}]
+
+set start [clock microseconds]
+bench::open $runA
+bench::open $runB
+set open [since $start]
+stage "open both runs" $open
+
+set start [clock microseconds]
+pelmar_package_require v2:ui:analysis:window:AnalysisWindow
+::Document::runCommand [::Document::getMainDocument] OpenNewAnalysisWindowCommand \
+    SimulationDirectory $runA SecondSimulationDirectory $runB
+set w [bench::last]
+idle
+stage "window built, shown and settled" [since $start]
+
+# A line of every track of both runs in the attribute graph.
+set start [clock microseconds]
+set styled {}
+set added {}
+set colors {red darkgreen blue brown chocolate1 purple navy IndianRed1 gray27 #1c921f}
+foreach run [list $runA $runB] style {square triangle} {
+    for {set k 0} {$k < $tracks} {incr k} {
+        set descriptor [list top track$k]
+        lappend styled [list $descriptor $run $style [lindex $colors [expr {$k % 10}]]]
+        lappend added $descriptor
+        bench::request $w [list $run $descriptor 6]
+    }
+}
+setv $w ShowAttribute 1
+setv $w AddedObjectsAccumulated [lsort -unique $added]
+setv $w DescriptorDatabaseStyleAndColorList $styled
+set compute [bench::compute $w]
+idle
+set lines [since $start]
+stage "first computation of [expr {2 * $tracks}] lines" $compute
+stage "lines requested, computed and drawn" $lines
+stage "database part (open + first computation)" [expr {$open + $compute}]
+stage "LAUNCH TO DRAWN WINDOW" [since $launched]
+
+# A zoom: the command, the view texts into the long values, the
+# recomputation and the drawing.
+set doc $w
+foreach command {ZoomInCommand ZoomInCommand ZoomOutCommand} {
+    set start [clock microseconds]
+    ::Document::runCommand $w $command
+    idle
+    stage "ZOOM TO REDRAWN WINDOW ($command)" [since $start]
+}
+# The computation's share of a zoom: the same view computed again.
+bench::request $w [list $runA {top track0} 6]
+stage "of which the line computation" [bench::compute $w]
+exit 0

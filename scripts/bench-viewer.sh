@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Times the analysis viewer (not run by the tests): launch to an idle window
+# with every line drawn, its database part (opening both runs and the first
+# computation), and zooms to a redrawn window, on two synthetic runs of
+# EVENTS events on each of TRACKS tracks, in the optimised build (./run
+# build first).
+#   scripts/bench-viewer.sh [EVENTS [TRACKS [REPEATS]]]   (10000000 8 3)
+# The runs are written under TMPDIR (about 1.5 GB for the defaults) and
+# removed at the end. One virtual display serves every start.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+events=${1:-10000000}
+tracks=${2:-8}
+repeats=${3:-3}
+work=$(mktemp -d "${TMPDIR:-/tmp}/v2-viewer-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+for side in a b; do
+  seed=$([ $side = a ] && echo 1 || echo 2)
+  build/tools/v2_sample_data --synthetic --tracks "$tracks" --events "$events" --seed "$seed" \
+    "$work/$side.sim"
+done
+uptime
+export V2_HOME=$PWD/v2home TELVA_GENERIC_DIR=/nonexistent/generic
+xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  for i in $(seq 1 '"$repeats"'); do
+    echo "--- start $i"
+    build/bench/viewer_bench bench/viewer.tcl "$0" "$1" "$2" "$(date +%s%6N)"
+  done' "$work/a.sim" "$work/b.sim" "$tracks"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the analysis viewer on the current display (normally xvfb-run's),
+# waits until its window is drawn, saves a picture of the window into FILE
+# and closes the viewer.
+#   scripts/viewer-screenshot.sh FILE [simulation_directory ...]
+# The program is TELVA_ANALYSIS_PROGRAM (see v2home/bin/analysis_viewer).
+set -euo pipefail
+shot=$1
+shift
+"$(dirname "$0")/../v2home/bin/analysis_viewer" "$@" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=""
+for _ in $(seq 1 200); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Analysis[0-9]+ :/ && !found {print $1; found = 1}' || true)
+  [ -n "$window" ] && break
+  if ! kill -0 $pid 2>/dev/null; then
+    echo "the viewer ended before showing its window" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "the viewer showed no window within 20 s" >&2
+  exit 1
+fi
+# The deferred updates of a new window, then the first drawing.
+sleep 2
+import -window "$window" "$shot"

@@ -1,0 +1,391 @@
+// The commands of an analysis window: every action of its view (menus,
+// tool buttons, the formatting callbacks of its graphs), registered by the
+// window's build under the names below and run by the script library with
+// ::Document::runCommand and the window's document identifier.
+//
+// Each command is a class nested in AnalysisWindow with one process-wide
+// instance (singleton(), made on first use and kept for the life of the
+// process) and a class member ID. Its arguments are class members too:
+// dynamically scoped variables bound by ::Document::runCommand for one call
+// (unbound: a null string, 0, an empty Tcl value) and handed out by the
+// getter of their type for their exact name. A command holds no state.
+//
+// Bases: "plain" commands (Command) check the document themselves and do
+// nothing on a document that is not an analysis window (SetZoomCommand
+// looks up the parent chain for one); "typed" ones
+// (TypedDocumentCommand<AnalysisWindow>) do nothing there by their base.
+// All are always enabled except the two interval commands, whose enable
+// state follows the view texts (a deferred enable link).
+//
+// Registration order (after the base builder's "HelpCommand",
+// "AboutCommand", "HelpTopicsCommand", "RaiseMainWindowCommand"):
+//
+//   name                              base   arguments              Commands.cc
+//   DestroyAnalysisWindow             typed                         destroy()
+//   RefreshCommand                    typed                         the window's refresh
+//   AddObjectsCommand                 typed                         objects and lines
+//   AddAllObjectsCommand              typed                         objects and lines
+//   RemoveObjectsCommand              typed                         objects and lines
+//   RemoveAllObjectsCommand           plain                         lists emptied
+//   DetailThroughputTransactionsCommand, DetailThroughputDataCommand,
+//   DetailPowerCommand                typed                         objects and lines
+//   SetZoomCommand                    plain  StartTimeArg EndTimeArg (long long)
+//   ZoomInCommand, ZoomOutCommand     plain
+//   FullZoomCommand, PrevZoomCommand  typed
+//   IncreaseIntervalCommand, ReduceIntervalCommand  typed (enable rule)
+//   SyncTimeCommand                   typed
+//   ScrollCommand                     plain  ScrollDirection (string)
+//   DuplicateWindowCommand            plain                         sessions
+//   SaveAnalysisSessionCommand        typed  ResultDirectoryArg ResultSessionNameArg
+//   OpenSaveAnalysisDialogCommand, SaveCommand   typed              sessions
+//   CopyCommand, PasteCommand         plain                         widget methods
+//   DestroyCommand                    (the framework's)
+//   FormatTransactionsPerUSValue, FormatBytesPerUSValue   typed  ValueArg (string)
+//   ResolveBytesPerUSTicks, ResolveTransactionsPerUSTicks typed  YLimitsArg (Tcl value)
+//   DefaultFormatGraphValue           plain  ValueArg (string)
+//   FormatTimeValueCommand            plain  TimeArg (string)
+//   OpenAnalysisSessionCommand        plain                         widget method
+//   LoadAnalysisSessionCommand        typed  SessionPathArg (string)
+//   OpenAnalysisReportsDialogCommand  typed                         reports dialog
+//   PrintAnalysisSegmentTreeCommand   typed                         report tables
+//
+// Commands whose work belongs to the tables, the objects and line requests,
+// the sessions or the reports dialog are registered under their names now;
+// their bodies say what they will do and do nothing yet.
+//
+// Main thread only; every command may evaluate Tcl.
+#ifndef UI_ANALYSIS_WINDOW_COMMANDS_H
+#define UI_ANALYSIS_WINDOW_COMMANDS_H
+
+#include "document/Command.h"
+#include "document/TypedCommands.h"
+#include "object/InterfaceID.h"
+#include "tcl/TclObject.h"
+#include "ui/analysis/window/AnalysisWindow.h"
+#include "utl/LocalVariable.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+
+namespace impl {
+
+// The singleton and the identifier of the command class C over `Base`.
+template <class C, class Base>
+class WindowCommand : public Base {
+  public:
+    static _jyx_telva_object::InterfaceID ID;
+    static C* singleton() { return _jyx_telva_document::commandSingleton<C>(); }
+};
+
+template <class C, class Base>
+_jyx_telva_object::InterfaceID WindowCommand<C, Base>::ID;
+
+template <class C>
+using PlainCommand = WindowCommand<C, _jyx_telva_document::Command>;
+template <class C>
+using TypedCommand = WindowCommand<C, _jyx_telva_document::TypedDocumentCommand<AnalysisWindow>>;
+
+// Whether the window keeps `candidate` as the interval of its view; null:
+// false.
+bool acceptsInterval(AnalysisWindow* window, unsigned long long candidate);
+// Writes `candidate` into "ViewIntervalTimeStr" when the window keeps it.
+void applyInterval(AnalysisWindow* window, unsigned long long candidate);
+// The deferred enable link of `command` over the view texts and the number
+// of points.
+void listenToViewTexts(AnalysisWindow* window, _jyx_telva_document::EnableCommand* enabler,
+                       _jyx_telva_document::Command* command);
+
+// An interval command: C::candidate(window) is the interval it proposes.
+template <class C>
+class IntervalCommand : public TypedCommand<C> {
+  public:
+    typedef _jyx_telva_document::TypedDocumentCommand<AnalysisWindow> Typed;
+    using Typed::isAlwaysEnabled;
+    using Typed::isEnabled;
+    using Typed::run;
+    using Typed::setupListeners;
+    void run(AnalysisWindow* window) override { applyInterval(window, C::candidate(window)); }
+    bool isEnabled(AnalysisWindow* window) override {
+        return acceptsInterval(window, C::candidate(window));
+    }
+    bool isAlwaysEnabled(AnalysisWindow*) override { return false; }
+    void setupListeners(AnalysisWindow* window,
+                        _jyx_telva_document::EnableCommand* enabler) override {
+        listenToViewTexts(window, enabler, this);
+    }
+};
+
+}  // namespace impl
+
+// ---- Life of the window ------------------------------------------------------------------------
+
+class AnalysisWindow::DestroyAnalysisWindow : public impl::TypedCommand<DestroyAnalysisWindow> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::RefreshCommand : public impl::TypedCommand<RefreshCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// ---- Objects
+// ---------------------------------------------------------------------------------------
+
+class AnalysisWindow::AddObjectsCommand : public impl::TypedCommand<AddObjectsCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::AddAllObjectsCommand : public impl::TypedCommand<AddAllObjectsCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::RemoveObjectsCommand : public impl::TypedCommand<RemoveObjectsCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// "DescriptorList" and "AddedObjectsAccumulated" := {}, "ColorIndex" := 0
+// (each only where the model exists).
+class AnalysisWindow::RemoveAllObjectsCommand : public impl::PlainCommand<RemoveAllObjectsCommand> {
+  public:
+    void run(Document* document) override;
+};
+
+class AnalysisWindow::DetailThroughputTransactionsCommand
+    : public impl::TypedCommand<DetailThroughputTransactionsCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::DetailThroughputDataCommand
+    : public impl::TypedCommand<DetailThroughputDataCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::DetailPowerCommand : public impl::TypedCommand<DetailPowerCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// ---- Zoom, scroll and interval
+// -------------------------------------------------------------------
+
+// setZoom(StartTimeArg, EndTimeArg) on the document when it is an analysis
+// window, else on the nearest one up its parent chain; nothing without one.
+class AnalysisWindow::SetZoomCommand : public impl::PlainCommand<SetZoomCommand> {
+  public:
+    static _jyx_telva_utl::LocalVariable<long long> StartTimeArg;
+    static _jyx_telva_utl::LocalVariable<long long> EndTimeArg;
+    _jyx_telva_utl::LocalVariable<long long>* getLongLongArgumentVariable(
+        const String& name) override;
+    void run(Document* document) override;
+};
+
+// zoomIn() on the document itself.
+class AnalysisWindow::ZoomInCommand : public impl::PlainCommand<ZoomInCommand> {
+  public:
+    void run(Document* document) override;
+};
+
+// zoomOut() on the document itself.
+class AnalysisWindow::ZoomOutCommand : public impl::PlainCommand<ZoomOutCommand> {
+  public:
+    void run(Document* document) override;
+};
+
+class AnalysisWindow::FullZoomCommand : public impl::TypedCommand<FullZoomCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// Back one step in the zoom history; the bell when there is no usable
+// previous view.
+class AnalysisWindow::PrevZoomCommand : public impl::TypedCommand<PrevZoomCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// The interval ten times larger (smaller): enabled exactly when the window
+// would keep that interval for its view (computeFixedInterval); run writes
+// it into "ViewIntervalTimeStr" then. The enable state is recomputed at the
+// next discharge after a change of the view texts or "ViewNumberOfPoints".
+class AnalysisWindow::IncreaseIntervalCommand
+    : public impl::IntervalCommand<IncreaseIntervalCommand> {
+  public:
+    // The current interval × 10 (wrapping like the 64-bit product).
+    static unsigned long long candidate(AnalysisWindow* window);
+};
+
+class AnalysisWindow::ReduceIntervalCommand : public impl::IntervalCommand<ReduceIntervalCommand> {
+  public:
+    // The current interval ÷ 10 (signed division).
+    static unsigned long long candidate(AnalysisWindow* window);
+};
+
+// Asks the analysis interface to synchronise every window to this one's
+// view (start, end, run time, the command as sender, interval).
+class AnalysisWindow::SyncTimeCommand : public impl::TypedCommand<SyncTimeCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// scroll(ScrollDirection) on the document itself.
+class AnalysisWindow::ScrollCommand : public impl::PlainCommand<ScrollCommand> {
+  public:
+    static _jyx_telva_utl::LocalVariable<String> ScrollDirection;
+    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    void run(Document* document) override;
+};
+
+// ---- Sessions, clipboard and reports
+// ---------------------------------------------------------------
+
+class AnalysisWindow::DuplicateWindowCommand : public impl::PlainCommand<DuplicateWindowCommand> {
+  public:
+    void run(Document* document) override;
+};
+
+class AnalysisWindow::SaveAnalysisSessionCommand
+    : public impl::TypedCommand<SaveAnalysisSessionCommand> {
+  public:
+    static _jyx_telva_utl::LocalVariable<String> ResultDirectoryArg;
+    static _jyx_telva_utl::LocalVariable<String> ResultSessionNameArg;
+    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::OpenSaveAnalysisDialogCommand
+    : public impl::TypedCommand<OpenSaveAnalysisDialogCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::SaveCommand : public impl::TypedCommand<SaveCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// The window widget's methods: "<WidgetName> copy", "<WidgetName> paste",
+// "<WidgetName> open_saved_session" (errors ignored).
+class AnalysisWindow::CopyCommand : public impl::PlainCommand<CopyCommand> {
+  public:
+    void run(Document* document) override;
+};
+
+class AnalysisWindow::PasteCommand : public impl::PlainCommand<PasteCommand> {
+  public:
+    void run(Document* document) override;
+};
+
+class AnalysisWindow::OpenAnalysisSessionCommand
+    : public impl::PlainCommand<OpenAnalysisSessionCommand> {
+  public:
+    void run(Document* document) override;
+};
+
+class AnalysisWindow::LoadAnalysisSessionCommand
+    : public impl::TypedCommand<LoadAnalysisSessionCommand> {
+  public:
+    static _jyx_telva_utl::LocalVariable<String> SessionPathArg;
+    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::OpenAnalysisReportsDialogCommand
+    : public impl::TypedCommand<OpenAnalysisReportsDialogCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::PrintAnalysisSegmentTreeCommand
+    : public impl::TypedCommand<PrintAnalysisSegmentTreeCommand> {
+  public:
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// ---- Value formatting (results in "LastCommandResult")
+// --------------------------------------------
+
+class AnalysisWindow::FormatTransactionsPerUSValue
+    : public impl::TypedCommand<FormatTransactionsPerUSValue> {
+  public:
+    static _jyx_telva_utl::LocalVariable<String> ValueArg;
+    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::FormatBytesPerUSValue : public impl::TypedCommand<FormatBytesPerUSValue> {
+  public:
+    static _jyx_telva_utl::LocalVariable<String> ValueArg;
+    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::ResolveBytesPerUSTicks : public impl::TypedCommand<ResolveBytesPerUSTicks> {
+  public:
+    static _jyx_telva_utl::LocalVariable<TclObject> YLimitsArg;
+    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
+        const String& name) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+class AnalysisWindow::ResolveTransactionsPerUSTicks
+    : public impl::TypedCommand<ResolveTransactionsPerUSTicks> {
+  public:
+    static _jyx_telva_utl::LocalVariable<TclObject> YLimitsArg;
+    _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
+        const String& name) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
+};
+
+// Works on any document (no window needed).
+class AnalysisWindow::DefaultFormatGraphValue : public impl::PlainCommand<DefaultFormatGraphValue> {
+  public:
+    static _jyx_telva_utl::LocalVariable<String> ValueArg;
+    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    void run(Document* document) override;
+};
+
+// TimeArg (a number of view ticks) rounded down, made nice for the
+// document's view range and printed in its time units.
+class AnalysisWindow::FormatTimeValueCommand : public impl::PlainCommand<FormatTimeValueCommand> {
+  public:
+    static _jyx_telva_utl::LocalVariable<String> TimeArg;
+    _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
+    void run(Document* document) override;
+};
+
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2
+
+#endif  // UI_ANALYSIS_WINDOW_COMMANDS_H

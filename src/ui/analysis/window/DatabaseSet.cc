@@ -1,0 +1,186 @@
+// The analysis window's database set, its registrations with the analysis
+// interface and the window-wide time settings (see AnalysisWindow.h).
+//
+// The set holds at most two entries, keyed by the normalized directories of
+// the sides that are on (one entry when both show the same directory). The
+// registered side paths are the directories under which the window is
+// registered with the analysis interface: every registration made here is
+// balanced by one unregistration, when the side's directory changes, when
+// the side is switched off, or at destroy().
+#include <algorithm>
+#include <cstdint>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/format/DescriptorDetails.h"
+#include "analog_db/tree/Interfaces.h"
+#include "ui/analysis/AnalysisInterface.h"
+#include "ui/analysis/window/AnalysisWindow.h"
+#include "utl/ShellUtilities.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+
+using _jyx_telva_tcl::utl::TclList;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::ShellUtilities;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+using analog_db::AnalogDatabase;
+using analog_db::AnalogInDatabaseWrapper;
+using analog_db::DescriptorDetails;
+using analysis_interface::AnalysisInterface;
+
+String AnalysisWindow::normalizeDatabaseSpecification(const String& specification) {
+    String file =
+        DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(specification.c_str());
+    String directory =
+        DescriptorDetails::getAnalogDatabaseSpecificationByDatabaseFileName(file.c_str());
+    if (ShellUtilities::isAbsolutePath(directory)) return ShellUtilities::normalizePath(directory);
+    return ShellUtilities::chainPath(ShellUtilities::getRunningPWD().c_str(), directory.c_str());
+}
+
+TclList AnalysisWindow::getListOfDatabasePathsAndLetters() const {
+    auto* self = const_cast<AnalysisWindow*>(this);
+    TclList list;
+    list.makeEmptyList();
+    if (getBooleanFromModel(self, A_SimOn)) {
+        TclList pair;
+        pair << TclObject(normalizeDatabaseSpecification(getStringFromModel(self, A_SimPath)))
+             << "A";
+        list << pair;
+    }
+    if (getBooleanFromModel(self, B_SimOn)) {
+        TclList pair;
+        pair << TclObject(normalizeDatabaseSpecification(getStringFromModel(self, B_SimPath)))
+             << "B";
+        list << pair;
+    }
+    return list;
+}
+
+bool AnalysisWindow::updateSide(bool on, const String& directory, String& registered) {
+    AnalysisInterface* analysis = AnalysisInterface::singleton();
+    if (!on) {
+        if (!registered.isEmpty()) analysis->unregisterAnalysisWindow(registered);
+        registered = String();
+        return false;
+    }
+    if (directory == registered) return false;
+    bool changed = false;
+    // The new directory first, so that a simulation asked to update sees a
+    // window on it; then the old one goes.
+    if (!directory.isEmpty()) {
+        analysis->registerAnalysisWindow(directory);
+        analysis->requestUpdateSimulation(directory, false);
+        changed = true;
+    }
+    if (!registered.isEmpty()) analysis->unregisterAnalysisWindow(registered);
+    registered = directory;
+    return changed;
+}
+
+void AnalysisWindow::updateDatabaseSet() {
+    StringBuffer title(80);
+    title << "Analysis" << m_windowIndex;
+    TclList styles;
+    styles.makeEmptyList();
+
+    bool onA = getBooleanFromModel(this, A_SimOn);
+    String a =
+        onA ? normalizeDatabaseSpecification(getStringFromModel(this, A_SimPath)) : String("");
+    if (onA) {
+        styles << (TclList() << TclObject(a) << "square");
+        if (!a.isEmpty()) title << " : " << a;
+    }
+    bool changedA = updateSide(onA, a, registeredPathA);
+
+    bool onB = getBooleanFromModel(this, B_SimOn);
+    String b =
+        onB ? normalizeDatabaseSpecification(getStringFromModel(this, B_SimPath)) : String("");
+    if (onB) {
+        styles << (TclList() << TclObject(b) << "triangle");
+        if (!b.isEmpty()) title << (onA && !a.isEmpty() ? " , " : " : ") << b;
+    }
+    bool changedB = updateSide(onB, b, registeredPathB);
+
+    auto& databases = databaseSet.databases;
+    bool secondB = !b.isEmpty() && b != a;
+    bool rebuild = (!a.isEmpty() && databases.find(a) == databases.end()) ||
+                   (secondB && databases.find(b) == databases.end());
+    if (!rebuild) {
+        size_t expected = (a.isEmpty() ? 0 : 1) + (secondB ? 1 : 0);
+        rebuild = databases.size() != expected;
+    }
+    if (rebuild) {
+        databaseSet.clear();
+        if (!a.isEmpty()) databases[a] = new AnalogInDatabaseWrapper(a);
+        if (secondB) databases[b] = new AnalogInDatabaseWrapper(b);
+    }
+
+    setListToModel(this, SimulationDirectoryWithLineStyleList, styles);
+    setStringToModel(this, Title, String(title).c_str());
+    updateGlobalData();
+    if (changedA || changedB) {
+        setZoom(0ULL, static_cast<unsigned long long>(
+                          getLongLongFromModel(this, TotalRuntimeInViewResolution)));
+        autoZoomAllGraphs();
+    }
+}
+
+void AnalysisWindow::updateGlobalData() {
+    auto& databases = databaseSet.databases;
+    String unit("ns");
+    if (!databases.empty()) {
+        AnalogDatabase* first = databases.begin()->second->database;
+        unit = first != nullptr ? first->getDefaultTimeUnit() : String("");
+    }
+    setStringToModel(this, DefaultTimeUnit, unit.c_str());
+
+    long double resolution = 1.0L;
+    for (const auto& entry : databases) {
+        AnalogDatabase* database = entry.second->database;
+        resolution = std::max(resolution, database != nullptr ? database->getTimeResolution() : 0);
+    }
+    setValueToModel<DoubleVariableModel>(this, ViewTimeResolution,
+                                         TclObject(static_cast<double>(resolution)));
+
+    unsigned long long total = 0;
+    for (const auto& entry : databases) {
+        AnalogDatabase* database = entry.second->database;
+        if (database == nullptr) continue;
+        unsigned long long runtime = database->getRuntime();
+        long double own = database->getTimeResolution();
+        if (own != 0 && own != resolution) {
+            if (own > resolution)
+                runtime *= static_cast<unsigned long long>(own / resolution + 0.5L);
+            else
+                runtime /= static_cast<unsigned long long>(resolution / own + 0.5L);
+        }
+        total = std::max(total, runtime);
+    }
+    setLongLongToModel(this, TotalRuntimeInViewResolution, static_cast<long long>(total));
+
+    auto* summary = getModel(analog_db::tree::Interfaces::SummaryData);
+    if (summary != nullptr) summary->setValue(computeSummaryData(), false);
+
+    for (const auto* request : {&RequestReloadSummaryView, &RequestReloadLocalViews})
+        setIntegerToModel(this, *request, getIntegerFromModel(this, *request) + 1);
+}
+
+void AnalysisWindow::reloadActiveDatabase(const String& specification) {
+    String directory = normalizeDatabaseSpecification(specification);
+    auto found = databaseSet.databases.find(directory);
+    if (found != databaseSet.databases.end() && found->second->database != nullptr) {
+        found->second->database->unload();
+        found->second->database->load();
+    }
+    updateGlobalData();
+}
+
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2

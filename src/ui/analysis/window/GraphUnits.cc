@@ -1,0 +1,355 @@
+// The graph units of the analysis window and the lines each one shows (see
+// GraphUnits.h and AnalysisWindow.h).
+#include "ui/analysis/window/GraphUnits.h"
+
+#include "analog_db/AnalogDatabase.h"
+#include "document/DocumentHolder.h"
+#include "document/DocumentManager.h"
+#include "ui/analysis/window/AnalysisWindow.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+
+using _jyx_telva_document::DocumentHolder;
+using _jyx_telva_document::DocumentManager;
+using _jyx_telva_document::tcl::BooleanVariableModel;
+using _jyx_telva_tcl::utl::TclList;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+using analog_db::AnalogDatabase;
+using analog_db::AnalogDatabaseLineKind;
+using analog_db::AnalogLineDescriptor;
+
+namespace {
+
+// The BLT area pattern of an unused monitor's line in a detailed graph.
+const char kUnusedPattern[] = "::v2::ui::analysis::window::unused_pattern";
+
+// One row of the table of units (GraphUnits.h).
+struct UnitRow {
+    const AnalysisWindow::DocumentTypeID& documentType;
+    const char* name;
+    const _jyx_telva_object::ModelID<BooleanVariableModel>& visibility;
+    unsigned type;
+    unsigned lineKind;
+    unsigned secondLineKind;
+    AnalysisWindow::AnalogWave::HasSource hasSource;
+};
+
+bool is(const AnalysisAnalogWave* unit, const AnalysisWindow::DocumentTypeID& type) {
+    return &unit->getType() == &type;
+}
+
+// The database of `specification` in the set; null when there is none.
+AnalogDatabase* databaseOf(const AnalysisWindow::AnalogDatabaseSet& set,
+                           const String& specification) {
+    auto* wrapper = set.getAnalogDatabase(specification);
+    return wrapper != nullptr ? wrapper->database : nullptr;
+}
+
+// The unit's line of one track: {spec, descriptor, kind[, second kind]}.
+AnalogLineDescriptor lineOf(const AnalysisAnalogWave* unit, const String& specification,
+                            const TclObject& descriptor) {
+    return AnalogLineDescriptor(specification, descriptor, AnalogDatabaseLineKind(unit->lineKind),
+                                AnalogDatabaseLineKind(unit->secondLineKind));
+}
+
+// Whether the unit's type takes the track at all (the first test of both
+// the line display and the highlight): socket tracks for the overviews of
+// sockets, instances for power, attributes for the attribute overview,
+// sockets that are no arbitration monitor for the detailed throughputs.
+bool takesTrack(const AnalysisAnalogWave* unit, AnalogDatabase* database,
+                const TclObject& descriptor) {
+    switch (unit->type) {
+        case 0:
+            return database->isSocketDescriptor(descriptor);
+        case 1:
+        case 2:
+        case 3:
+            return database->isInstanceDescriptor(descriptor);
+        case 4:
+            return database->isAttributeDescriptor(descriptor);
+        default:
+            return database->isSocketDescriptor(descriptor) &&
+                   !AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
+    }
+}
+
+String textOf(const TclObject& value) { return String(value.getString("")); }
+
+}  // namespace
+
+// ---- Creation -----------------------------------------------------------------------------------
+
+void AnalysisWindow::createGraphicalUnits() {
+    const AnalogWave::HasSource with = AnalogWave::WithSource;
+    const AnalogWave::HasSource without = AnalogWave::WithoutSource;
+    const UnitRow rows[] = {
+        {DocumentTypeAnalysisThroughputData, "DocumentTypeAnalysisThroughputData",
+         ShowThroughputData, 0, 10, 0, without},
+        {DocumentTypeAnalysisThroughputDataDetailed1, "DocumentTypeAnalysisThroughputDataDetailed1",
+         ShowThroughputDataDetailed1, 6, 10, 0, with},
+        {DocumentTypeAnalysisThroughputDataDetailed2, "DocumentTypeAnalysisThroughputDataDetailed2",
+         ShowThroughputDataDetailed2, 8, 10, 0, with},
+        {DocumentTypeAnalysisThroughputTransactions, "DocumentTypeAnalysisThroughputTransactions",
+         ShowThroughputTransactions, 0, 11, 0, without},
+        {DocumentTypeAnalysisThroughputTransactionsDetailed1,
+         "DocumentTypeAnalysisThroughputTransactionsDetailed1", ShowThroughputTransactionsDetailed1,
+         5, 11, 0, with},
+        {DocumentTypeAnalysisThroughputTransactionsDetailed2,
+         "DocumentTypeAnalysisThroughputTransactionsDetailed2", ShowThroughputTransactionsDetailed2,
+         7, 11, 0, with},
+        {DocumentTypeAnalysisLatency, "DocumentTypeAnalysisLatency", ShowLatency, 0, 12, 0,
+         without},
+        {DocumentTypeAnalysisUtilization, "DocumentTypeAnalysisUtilization", ShowUtilization, 0, 14,
+         0, without},
+        {DocumentTypeAnalysisArbitration, "DocumentTypeAnalysisArbitration", ShowArbitration, 0, 12,
+         0, without},
+        {DocumentTypeAnalysisPower, "DocumentTypeAnalysisPower", ShowPower, 1, 1, 2, without},
+        {DocumentTypeAnalysisPowerDetailed1, "DocumentTypeAnalysisPowerDetailed1",
+         ShowPowerDetailed1, 2, 1, 2, with},
+        {DocumentTypeAnalysisPowerDetailed2, "DocumentTypeAnalysisPowerDetailed2",
+         ShowPowerDetailed2, 3, 1, 2, with},
+        {DocumentTypeAnalysisAttribute, "DocumentTypeAnalysisAttribute", ShowAttribute, 4, 6, 0,
+         without},
+        {DocumentTypeAnalysisContention, "DocumentTypeAnalysisContention", ShowContention, 4, 6, 0,
+         without},
+        {DocumentTypeAnalysisRatio, "DocumentTypeAnalysisRatio", ShowHitMissRatio, 4, 19, 0,
+         without},
+    };
+    for (const UnitRow& row : rows) {
+        String name(row.name);
+        AnalogWaveDescription description(row.documentType, name, row.type, row.lineKind,
+                                          row.secondLineKind);
+        createAnalogWave(description, getModel(row.visibility), row.hasSource);
+    }
+}
+
+AnalysisAnalogWave* AnalysisWindow::createAnalogWave(const AnalogWaveDescription& description,
+                                                     BooleanVariableModel* visibility,
+                                                     AnalogWave::HasSource hasSource) {
+    _jyx_telva_object::ObjRef<AnalysisAnalogWave> unit(
+        new AnalysisAnalogWave(description, visibility, hasSource));
+    unit->doBuild(this);
+    addName(description.name, description.documentType);
+    addModel(description.documentType, new DocumentHolder(unit));
+    graphUnits.emplace_back(static_cast<AnalysisAnalogWave*>(unit));
+    return unit;
+}
+
+std::vector<AnalysisAnalogWave*> AnalysisWindow::getGraphUnits() const {
+    std::vector<AnalysisAnalogWave*> live;
+    for (const auto& unit : graphUnits)
+        if (AnalysisAnalogWave* u = unit) live.push_back(u);
+    return live;
+}
+
+// ---- The lines of a unit ------------------------------------------------------------------------
+
+void AnalysisWindow::refreshGraphs() {
+    // Every entry of the list in order; a dead one is passed as null.
+    for (const auto& unit : graphUnits) refreshGraphs(static_cast<AnalysisAnalogWave*>(unit));
+}
+
+void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
+    if (unit == nullptr) return;
+    TclObject styled = getListFromModel(this, DescriptorDatabaseStyleAndColorList);
+    const int count = styled.getElementCount();
+    LineSet stale = unit->getCreatedLines();
+
+    // The source of a detailed unit: the last entry of its side whose track
+    // has socket monitors (throughput) or sub-instances (power).
+    String sourceSpecification;
+    TclObjectSet children;
+    if (unit->isDetailed()) {
+        bool sideB = unit->getSide() == 1;
+        String sidePath =
+            normalizeDatabaseSpecification(getStringFromModel(this, sideB ? B_SimPath : A_SimPath));
+        bool sideOn = getBooleanFromModel(this, sideB ? B_SimOn : A_SimOn);
+        bool throughput = unit->type >= 5;
+        TclObject source;
+        source.makeEmptyList();
+        for (int i = count - 1; i >= 0 && sideOn; --i) {
+            TclObject entry = styled.getElement(i);
+            TclObject descriptor = entry.getElement(0);
+            String specification = textOf(entry.getElement(1));
+            AnalogDatabase* database = databaseOf(databaseSet, specification);
+            if (database == nullptr || specification.isEmpty() || specification != sidePath)
+                continue;
+            bool fits = throughput
+                            ? database->isSocketDescriptor(descriptor) &&
+                                  !AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor)
+                            : database->isInstanceDescriptor(descriptor);
+            if (!fits) continue;
+            String text = textOf(descriptor);
+            TclObject found = throughput ? database->getAllSocketMonitors(text)
+                                         : database->getAllSubInstances(text);
+            int n = found.getElementCount();
+            if (n == 0) continue;
+            source = entry;
+            sourceSpecification = specification;
+            for (int k = 0; k < n; ++k) children.insert(found.getElement(k));
+            break;
+        }
+        setListToModel(unit, DescriptorDatabaseStyleAndColorVar, source);
+    }
+
+    bool showMax = getBooleanFromModel(this, ShowMaxValues);
+    bool showMin = getBooleanFromModel(this, ShowMinValues);
+    bool arbitrationSeen = false;
+    bool contentionSeen = false;
+    for (int i = 0; i < count; ++i) {
+        TclObject entry = styled.getElement(i);
+        TclObject descriptor = entry.getElement(0);
+        String specification = textOf(entry.getElement(1));
+        String color = textOf(entry.getElement(3));
+        AnalogDatabase* database = databaseOf(databaseSet, specification);
+        if (database == nullptr || !takesTrack(unit, database, descriptor)) continue;
+        bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
+        if (unit->type == 0) arbitrationSeen = arbitrationSeen || arbitration;
+        if (unit->type == 4) {
+            if (AnalogDatabase::matchContentionAttributeDescriptor(descriptor)) {
+                if (!is(unit, DocumentTypeAnalysisContention)) continue;
+                contentionSeen = true;
+            } else {
+                bool ratio = AnalogDatabase::matchHitMissRatioDescriptor(descriptor);
+                bool taken = ratio ? is(unit, DocumentTypeAnalysisRatio)
+                                   : is(unit, DocumentTypeAnalysisAttribute);
+                if (!taken) continue;
+            }
+        }
+        TclList style;
+        style << "-symbol"
+              << "none"
+              << "-color" << color.c_str();
+        bool unused = AnalogDatabase::matchUnusedMonitorDescriptor(descriptor);
+        if (unit->isDetailed()) {
+            if (sourceSpecification.isNull() || specification != sourceSpecification ||
+                children.find(descriptor) == children.end())
+                continue;
+            style << "-areapattern" << (unused ? kUnusedPattern : "solid") << "-areaforeground"
+                  << color.c_str();
+        } else {
+            if (unused) continue;
+            if (shownObjects.find(descriptor) == shownObjects.end() && !arbitrationSeen &&
+                !contentionSeen)
+                continue;
+        }
+        AnalogLineDescriptor line = lineOf(unit, specification, descriptor);
+        bool add = is(unit, DocumentTypeAnalysisArbitration)
+                       ? arbitration && (unit->lineKind == 12 || unit->lineKind == 16)
+                       : !arbitration;
+        if (add) unit->addLine(databaseSet, line, style);
+        stale.erase(line);
+        if (showMax) showMaxValues(unit, specification, descriptor, color, stale);
+        if (showMin) showMinValues(unit, specification, descriptor, color, stale);
+    }
+    for (const TclList& line : stale) unit->removeLine(AnalogLineDescriptor(line));
+    unit->updateShowList(databaseSet);
+}
+
+void AnalysisWindow::showMaxValues(AnalysisAnalogWave* unit, const String& specification,
+                                   const TclObject& descriptor, const String& color,
+                                   LineSet& stale) {
+    if (unit == nullptr) return;
+    int kind = 0;
+    bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
+    if (unit->type == 1) {
+        kind = 3;
+    } else if (unit->type == 4) {
+        kind = is(unit, DocumentTypeAnalysisRatio) ? 0 : 8;
+    } else if (unit->type == 0) {
+        if (is(unit, DocumentTypeAnalysisThroughputData))
+            kind = 17;
+        else if (is(unit, DocumentTypeAnalysisThroughputTransactions))
+            kind = 18;
+        else if ((is(unit, DocumentTypeAnalysisLatency) && !arbitration) ||
+                 (is(unit, DocumentTypeAnalysisArbitration) && arbitration))
+            kind = 16;
+    }
+    if (kind == 0) return;
+    TclList style;
+    style << "-symbol"
+          << "none"
+          << "-color" << color.c_str() << "-dashes"
+          << "5";
+    AnalogLineDescriptor line(specification, descriptor, AnalogDatabaseLineKind(kind));
+    unit->addLine(databaseSet, line, style);
+    stale.erase(line);
+}
+
+void AnalysisWindow::showMinValues(AnalysisAnalogWave* unit, const String& specification,
+                                   const TclObject& descriptor, const String& color,
+                                   LineSet& stale) {
+    if (unit == nullptr || unit->type != 4 || is(unit, DocumentTypeAnalysisRatio)) return;
+    TclList style;
+    style << "-symbol"
+          << "diamond"
+          << "-color" << color.c_str() << "-dashes"
+          << "8";
+    AnalogLineDescriptor line(specification, descriptor, analog_db::LineAttributeMinimum);
+    unit->addLine(databaseSet, line, style);
+    stale.erase(line);
+}
+
+// ---- Highlighting -------------------------------------------------------------------------------
+
+void AnalysisWindow::activateLines(const TclList& pairs) {
+    for (AnalysisAnalogWave* unit : getGraphUnits()) activateLines(unit, pairs);
+}
+
+void AnalysisWindow::activateLines(AnalysisAnalogWave* unit, const TclList& pairs) {
+    if (unit == nullptr) return;
+    LineSet stale = unit->getActiveLines();
+    int n = pairs.getElementCount();
+    for (int i = 0; i < n; ++i) {
+        TclObject pair = pairs.getElement(i);
+        String specification = textOf(pair.getElement(0));
+        TclObject descriptor = pair.getElement(1);
+        AnalogDatabase* database = databaseOf(databaseSet, specification);
+        if (database == nullptr || !takesTrack(unit, database, descriptor)) continue;
+        AnalogLineDescriptor line = lineOf(unit, specification, descriptor);
+        unit->activateLine(line);
+        stale.erase(line);
+    }
+    for (const TclList& line : stale) unit->deactivateLine(AnalogLineDescriptor(line));
+    unit->updateShowList(databaseSet);
+}
+
+// ---- Y axes and colours -------------------------------------------------------------------------
+
+void AnalysisWindow::applyAutoZoomY(AnalogWave* unit) {
+    if (unit != nullptr) DocumentManager::runCommand(unit, AnalogWave::AutoZoomY::ID);
+}
+
+void AnalysisWindow::autoZoomAllGraphs() {
+    for (AnalysisAnalogWave* unit : getGraphUnits()) applyAutoZoomY(unit);
+}
+
+const TclList& AnalysisWindow::getColorList() {
+    static const TclList* colors = [] {
+        auto* list = new TclList();
+        list->makeEmptyList();
+        for (const char* color : {"red", "darkgreen", "blue", "brown", "chocolate1", "purple",
+                                  "navy", "IndianRed1", "gray27", "#1c921f", "#40005e", "#4800ff",
+                                  "#7f0037", "#007f7f", "#416831", "#f60fc3", "#00bf36", "#00c1c1"})
+            *list << color;
+        return list;
+    }();
+    return *colors;
+}
+
+TclObject AnalysisWindow::nextColor(Document* document) {
+    const TclList& colors = getColorList();
+    int index = getIntegerFromModel(document, ColorIndex);
+    if (index < 0 || index >= colors.getElementCount()) index = 0;
+    setIntegerToModel(document, ColorIndex, index + 1);
+    return colors.getElement(index);
+}
+
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2

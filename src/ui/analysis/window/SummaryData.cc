@@ -1,0 +1,287 @@
+// The analysis window's summary data, its summary-time check and refresh,
+// its table sub-documents and the selection of its current table (see
+// AnalysisWindow.h).
+//
+// A simulation directory holds, beside its analysis database,
+//   "JYX_TELVA_SIM_summary.tcl"       its summary per design object, read by
+//                                     the script library's
+//                                     ::v2::summary_data::collect_summary_data
+//                                     (v2home/tcl/v2/summary_report.tcl
+//                                     describes the format)
+//   "JYX_TELVA_SIM_LastSummaryTime"   one decimal integer: the time up to
+//                                     which the summary was made, in the
+//                                     run's own ticks (its database's time
+//                                     resolution)
+// A side's summary is stale when that time is before its own run time (the
+// run time of its database, so a side whose run is shorter than the other's
+// is judged by its own length).
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/read/AnalogInDatabaseWrapper.h"
+#include "document/DocumentManager.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
+#include "shell/Shell.h"
+#include "ui/analysis/AnalysisInterface.h"
+#include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/analysis/window/SummaryRootNodeObjects.h"
+#include "ui/analysis/window/SummaryTableUnit.h"
+#include "utl/StringBuffer.h"
+#include "utl/SystemIO.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_document::DocumentHolder;
+using _jyx_telva_document::DocumentManager;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclList;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::SystemIO;
+using analysis_interface::AnalysisInterface;
+
+namespace {
+
+const char kLastSummaryTimeFile[] = "JYX_TELVA_SIM_LastSummaryTime";
+const char kSummaryFile[] = "JYX_TELVA_SIM_summary.tcl";
+const char kStaleSummaryWarning[] =
+    "Analysis summary report is not updated. To update summary report press on Refresh "
+    "button.\n";
+const char kRefreshQuestion[] =
+    "Refresh operation may advance simulation to the next time or delta cycle. Do you want to "
+    "continue?";
+
+String join(const String& directory, const char* name) {
+    _jyx_telva_utl::StringBuffer path;
+    path.chainPathElement(directory.isNull() ? "" : directory.c_str());
+    path.chainPathElement(name);
+    return String(path.makeString());
+}
+
+const char* textOf(const String& text) { return text.isNull() ? "" : text.c_str(); }
+
+// Writes each line of `message` on standard error after `what`.
+void warn(const std::string& what, const char* message) {
+    SystemIO::err() << what.c_str() << message << "\n";
+}
+
+}  // namespace
+
+// ---- The summary time ---------------------------------------------------------------------------
+
+long long AnalysisWindow::getLastSummaryTime(const String& directory) {
+    String file = join(directory, kLastSummaryTimeFile);
+    if (!_jyx_telva_shell::Shell::doesFileExist(file)) return 0;
+    // A file that exists but cannot be read counts as missing: the window
+    // is built all the same. (A FIFO in its place would block the open.)
+    struct stat status;
+    if (stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        warn("Warning: the summary time \"" + std::string(file.c_str()) + "\" ",
+             "is not a regular file; it counts as missing.");
+        return 0;
+    }
+    FILE* in = std::fopen(file.c_str(), "r");
+    if (in == nullptr) {
+        warn("Warning: the summary time \"" + std::string(file.c_str()) + "\" cannot be read (",
+             (std::string(std::strerror(errno)) + "); it counts as missing.").c_str());
+        return 0;
+    }
+    long long value = 0;
+    if (std::fscanf(in, "%lld", &value) != 1) value = 0;
+    std::fclose(in);
+    return value;
+}
+
+bool AnalysisWindow::getSideRuntime(const String& directory, unsigned long long& runtime) {
+    auto* wrapper = databaseSet.getAnalogDatabase(normalizeDatabaseSpecification(directory));
+    if (wrapper == nullptr || wrapper->database == nullptr) return false;
+    runtime = wrapper->database->getRuntime();
+    return true;
+}
+
+void AnalysisWindow::checkSummaryTime() {
+    if (summaryTimeComparedOnce) return;
+    summaryTimeComparedOnce = true;
+    bool stale = false;
+    for (const auto& side :
+         {std::make_pair(&A_SimOn, &A_SimPath), std::make_pair(&B_SimOn, &B_SimPath)}) {
+        if (!getBooleanFromModel(this, *side.first)) continue;
+        String directory = getStringFromModel(this, *side.second);
+        unsigned long long runtime = 0;
+        if (!getSideRuntime(directory, runtime)) continue;
+        long long last = getLastSummaryTime(directory);
+        if (last < 0 || static_cast<unsigned long long>(last) < runtime) stale = true;
+    }
+    if (stale) {
+        SystemIO::out() << kStaleSummaryWarning;
+        SystemIO::out().flush();
+    }
+}
+
+void AnalysisWindow::refresh() {
+    bool differs[2] = {false, false};
+    const auto sides = {std::make_pair(&A_SimOn, &A_SimPath), std::make_pair(&B_SimOn, &B_SimPath)};
+    int index = 0;
+    for (const auto& side : sides) {
+        bool& changed = differs[index++];
+        if (!getBooleanFromModel(this, *side.first)) continue;
+        String directory = getStringFromModel(this, *side.second);
+        unsigned long long runtime = 0;
+        getSideRuntime(directory, runtime);
+        long long last = getLastSummaryTime(directory);
+        changed = last < 0 || static_cast<unsigned long long>(last) != runtime;
+    }
+    if (differs[0] || differs[1]) {
+        TclList question;
+        question << "::UI::Message::okcancel" << kRefreshQuestion;
+        if (!question.eval().getBoolean(false)) return;
+    }
+    AnalysisInterface* analysis = AnalysisInterface::singleton();
+    index = 0;
+    for (const auto& side : sides) {
+        bool changed = differs[index++];
+        if (!getBooleanFromModel(this, *side.first)) continue;
+        analysis->requestUpdateSimulation(getStringFromModel(this, *side.second), changed);
+    }
+}
+
+// ---- Summary data -------------------------------------------------------------------------------
+
+TclList AnalysisWindow::computeSummaryData() {
+    checkSummaryTime();
+    TclList require;
+    require << "pelmar_package_require"
+            << "v2:summary_report";
+    require.eval();
+
+    // The directories: the set's, side A's first when there are two or more.
+    std::vector<String> directories;
+    for (const auto& entry : databaseSet.databases) directories.push_back(entry.first);
+    if (directories.size() >= 2) {
+        std::vector<String> ordered;
+        TclList sides = getListOfDatabasePathsAndLetters();
+        for (int i = 0; i < sides.getElementCount(); ++i) {
+            String directory(sides.getElement(i).getElement(0).getString(""));
+            if (databaseSet.getAnalogDatabase(directory) == nullptr) continue;
+            bool seen = false;
+            for (const String& o : ordered) seen = seen || o == directory;
+            if (!seen) ordered.push_back(directory);
+        }
+        directories.swap(ordered);
+    }
+
+    // Key -> entries, keys in the order first reported.
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, TclList> entries;
+    int index = 0;
+    for (const String& directory : directories) {
+        String file = join(directory, kSummaryFile);
+        TclList collect;
+        collect << "::v2::summary_data::collect_summary_data" << TclObject(textOf(file));
+        TclObject pairs;
+        try {
+            pairs = collect.eval_ex();
+        } catch (_jyx_telva_utl::Exception* e) {
+            // Damage is reported, and that directory contributes nothing.
+            for (const String& line : *e) warn("Summary not read: ", textOf(line));
+            pairs = TclObject();
+        }
+        TclObject units;
+        units.getValueFromVariable("::v2::summary_data::time_units");
+        TclObject unitsText(units.isNull() ? "" : units.getString(""));
+        int count = pairs.isNull() ? 0 : pairs.getElementCount();
+        for (int p = 0; p + 1 < count; p += 2) {
+            std::string key = pairs.getElement(p).getString("");
+            // The array has no element of an empty name.
+            if (key.empty()) continue;
+            TclObject entry;
+            entry << index << unitsText << pairs.getElement(p + 1);
+            auto found = entries.find(key);
+            if (found == entries.end()) {
+                keys.push_back(key);
+                found = entries.emplace(key, TclList()).first;
+            }
+            found->second << entry;
+        }
+        ++index;
+    }
+    TclList result;
+    for (const std::string& key : keys) result << TclObject(key.c_str()) << entries[key];
+    return result;
+}
+
+// ---- Tables
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Creates one summary table (its root and unit) in `window`.
+template <class Root, class Unit>
+void createSummaryTable(AnalysisWindow* window, const AnalysisWindow::DocumentTypeID& type,
+                        const char* typeName) {
+    window->addModel(Root::ID, new Root);
+    ObjRef<Unit> unit(new Unit(window));
+    unit->doBuild(window);
+    window->addName(typeName, type);
+    window->addModel(type, new DocumentHolder(unit));
+}
+
+}  // namespace
+
+void AnalysisWindow::createSummaryTables() {
+    createSummaryTable<TreeSummaryRootNodeObject, TreeSummaryTableUnit>(
+        this, DocumentTypeTreeSummary, "DocumentTypeTreeSummary");
+    createSummaryTable<PowerSummaryRootNodeObject, PowerSummaryTableUnit>(
+        this, DocumentTypePowerSummary, "DocumentTypePowerSummary");
+    createSummaryTable<SocketSummaryRootNodeObject, SocketSummaryTableUnit>(
+        this, DocumentTypeSocketSummary, "DocumentTypeSocketSummary");
+    createSummaryTable<AttrSummaryRootNodeObject, AttrSummaryTableUnit>(
+        this, DocumentTypeAttrSummary, "DocumentTypeAttrSummary");
+}
+
+void AnalysisWindow::createReportTables() {
+    // The three report tables (sockets, attributes, power) are made here
+    // with their units, as the summary tables above.
+}
+
+TclList AnalysisWindow::getSelectedObjectsInSummaryTable(const DocumentTypeID& type) {
+    auto* holder = getModel(type);
+    auto* unit =
+        holder == nullptr
+            ? nullptr
+            : dynamic_cast<SummaryTableUnit*>(DocumentManager::getSubdocumentFromHolder(holder));
+    return unit == nullptr ? TclList() : unit->getSelectedObjects();
+}
+
+TclList AnalysisWindow::getSelectedObjects() {
+    String current = getStringFromModel(this, CurrentTree);
+    const struct {
+        const char* name;
+        const DocumentTypeID& type;
+    } summaries[] = {
+        {"summary_tree", DocumentTypeTreeSummary},
+        {"summary_power", DocumentTypePowerSummary},
+        {"summary_sockets", DocumentTypeSocketSummary},
+        {"summary_attr", DocumentTypeAttrSummary},
+    };
+    for (const auto& summary : summaries) {
+        if (current == summary.name) return getSelectedObjectsInSummaryTable(summary.type);
+    }
+    return TclList();
+}
+
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2

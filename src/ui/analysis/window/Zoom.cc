@@ -1,0 +1,253 @@
+// Zoom, scroll, zoom history and line recomputation of the analysis window
+// (see AnalysisWindow.h).
+//
+// Every zoom ends by writing the three view texts (setZoom with a segment);
+// the zoom-parameter link turns them into the long view values, whose links
+// run updateSegmentStack and computeValues.
+#include <algorithm>
+#include <cstdint>
+
+#include "analog_db/AnalogDatabase.h"
+#include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/analysis/window/GraphUnits.h"
+#include "ui/analysis/window/Limits.h"
+#include "utl/MathUtilities.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+
+using _jyx_telva_utl::String;
+using analog_db::AnalogDatabase;
+
+namespace {
+
+unsigned long long gcd(unsigned long long a, unsigned long long b) {
+    while (b != 0) {
+        unsigned long long r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// `value` in ticks of resolution `from` expressed in ticks of resolution
+// `to` by the rounded integer ratio; unchanged when `from` is 0 or `to`.
+unsigned long long rescale(unsigned long long value, long double from, long double to) {
+    if (from == 0 || from == to) return value;
+    if (from > to) return value * _jyx_telva_utl::math::truncateToUnsigned64(from / to + 0.5L);
+    return value / _jyx_telva_utl::math::truncateToUnsigned64(to / from + 0.5L);
+}
+
+}  // namespace
+
+void AnalysisWindow::setZoom(const TimeSegment& segment) {
+    impl::Limits limits;
+    limits.start = segment.start;
+    limits.end = segment.end;
+    limits.interval = segment.interval;
+    limits.total = getLongLongFromModel(this, TotalRuntimeInViewResolution);
+    limits.points = static_cast<unsigned int>(getIntegerFromModel(this, ViewNumberOfPoints));
+    limits.makeNiceLimits(0);
+    setStringToModel(this, ViewStartTimeStr, getTimeStr(this, limits.start).c_str());
+    setStringToModel(this, ViewEndTimeStr, getTimeStr(this, limits.end).c_str());
+    setStringToModel(this, ViewIntervalTimeStr, getTimeStr(this, limits.interval).c_str());
+}
+
+void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
+    // The view's resolution: the largest of the databases', at least 1.
+    long double resolution = 1.0L;
+    for (const auto& entry : databaseSet.databases) {
+        AnalogDatabase* database = entry.second->database;
+        long double d = database != nullptr ? database->getTimeResolution() : 0;
+        resolution = std::max(resolution, d);
+    }
+    // The step no view may be narrower than 100 of: the greatest common
+    // divisor of the databases' fastest clock periods in view ticks.
+    unsigned long long step = 0;
+    for (const auto& entry : databaseSet.databases) {
+        AnalogDatabase* database = entry.second->database;
+        if (database == nullptr) continue;
+        long double d = database->getTimeResolution();
+        unsigned long long period = database->getFastestSystemClockInPS();
+        // Picoseconds into the database's ticks, then into view ticks.
+        if (d != 0 && d != 1000) {
+            if (d < 1000)
+                period *= _jyx_telva_utl::math::truncateToUnsigned64(1000.0L / d + 0.5L);
+            else
+                period /= _jyx_telva_utl::math::truncateToUnsigned64(d / 1000.0L + 0.5L);
+        }
+        period = rescale(period, d, resolution);
+        if (period != 0) step = gcd(step, period);
+    }
+    if (step == 0) step = getTimeValue(this, "1ns");
+    if (step != 0) {
+        unsigned long long difference = end - start;
+        unsigned long long width =
+            static_cast<int64_t>(difference) < 0 ? 0 - difference : difference;
+        if (width / 100 < step) {
+            unsigned long long longest = 0;
+            for (const auto& entry : databaseSet.databases) {
+                AnalogDatabase* database = entry.second->database;
+                if (database == nullptr) continue;
+                longest = std::max(longest, rescale(database->getRuntime(),
+                                                    database->getTimeResolution(), resolution));
+            }
+            // Too narrow, unless the whole run is itself that short.
+            if (longest / 100 >= step) return;
+        }
+    }
+    TimeSegment segment;
+    segment.start = start;
+    segment.end = end;
+    segment.interval = getLongLongFromModel(this, LongViewIntervalTime);
+    setZoom(segment);
+}
+
+void AnalysisWindow::updateSegmentStack() {
+    TimeSegment view;
+    view.start = getLongLongFromModel(this, LongViewStartTime);
+    view.end = getLongLongFromModel(this, LongViewEndTime);
+    view.interval = getLongLongFromModel(this, LongViewIntervalTime);
+    unsigned long long total = getLongLongFromModel(this, TotalRuntimeInViewResolution);
+    if (total == 0) {
+        if (historyArmed) {
+            currentSegment = view;
+            zoomHistory.push_back(view);
+        }
+        return;
+    }
+    bool startPast = total <= view.start;
+    bool endPast = total < view.end;
+    // Arm first: a clamping zoom below comes back through the long values
+    // and is pushed once it lands inside the run.
+    bool armed = historyArmed;
+    historyArmed = true;
+    if (startPast && endPast) {
+        setZoom(0ULL, total);
+    } else if (startPast) {
+        setZoom(0ULL, view.end);
+    } else if (endPast) {
+        setZoom(view.start, total);
+    } else if (armed) {
+        currentSegment = view;
+        zoomHistory.push_back(view);
+    }
+}
+
+TimeSegment AnalysisWindow::getPrevTimeSegment() {
+    if (zoomHistory.empty()) return TimeSegment();
+    if (zoomHistory.size() > 1) zoomHistory.pop_back();
+    return zoomHistory.back();
+}
+
+bool AnalysisWindow::restorePreviousZoom() {
+    TimeSegment segment = getPrevTimeSegment();
+    if (segment.end < segment.start || segment.interval == 0 || segment == currentSegment)
+        return false;
+    historyArmed = false;
+    currentSegment = segment;
+    setZoom(segment);
+    return true;
+}
+
+void AnalysisWindow::scroll(const String& direction) {
+    long long total = getLongLongFromModel(this, TotalRuntimeInViewResolution);
+    if (total < 0) total = 1000;
+    auto inRun = [total](long long t) { return t < 0 ? 0 : std::min(t, total); };
+    long long start = inRun(getLongLongFromModel(this, LongViewStartTime));
+    long long end = inRun(getLongLongFromModel(this, LongViewEndTime));
+    long long width = end - start;
+    if (width < 0) {
+        std::swap(start, end);
+        width = -width;
+    }
+    if (width < 1000) width = 1000;
+    long long step =
+        static_cast<long long>(getTimeValue(this, getStringFromModel(this, ViewIntervalTimeStr)));
+    if (step == 0) step = 1;
+    bool fast = direction == "left_fast" || direction == "right_fast";
+    if (fast) {
+        step = width - step;
+        if (step <= 0) step = 1;
+    }
+    // A move to the right of a run shorter than the view's width starts at
+    // 0, as the moves to the left do, instead of before it.
+    auto zoomTo = [this](long long s, long long e) {
+        setZoom(static_cast<unsigned long long>(std::max(s, 0LL)),
+                static_cast<unsigned long long>(e));
+    };
+    if (direction == "left" || direction == "left_fast") {
+        long long s = start >= step ? start - step : 0;
+        zoomTo(s, s + width);
+    } else if (direction == "right" || direction == "right_fast") {
+        long long e = std::min(end + step, total);
+        zoomTo(e - width, e);
+    } else if (direction == "left_end") {
+        zoomTo(0, width);
+    } else if (direction == "right_end") {
+        zoomTo(total - width, total);
+    }
+}
+
+void AnalysisWindow::fullZoom() {
+    setZoom(0ULL, static_cast<unsigned long long>(
+                      getLongLongFromModel(this, TotalRuntimeInViewResolution)));
+    autoZoomAllGraphs();
+}
+
+void AnalysisWindow::zoomIn() {
+    long long start = getLongLongFromModel(this, LongViewStartTime);
+    long long width = getLongLongFromModel(this, LongViewEndTime) - start;
+    if (width < 4) return;
+    long long s = start + width / 4;
+    setZoom(static_cast<unsigned long long>(s), static_cast<unsigned long long>(s + width / 2));
+}
+
+void AnalysisWindow::zoomOut() {
+    long long start = getLongLongFromModel(this, LongViewStartTime);
+    long long width = getLongLongFromModel(this, LongViewEndTime) - start;
+    long long s = 0;
+    long long e = 2 * width;
+    if (start >= width) {
+        s = start - width;
+        e = start + width;
+    }
+    long long total = getLongLongFromModel(this, TotalRuntimeInViewResolution);
+    if (e > total) {
+        long long excess = e - total;
+        s = s > excess ? s - excess : 0;
+        e = total;
+    }
+    setZoom(static_cast<unsigned long long>(s), static_cast<unsigned long long>(e));
+}
+
+void AnalysisWindow::updateNumberOfPoints() {
+    int widest = 0;
+    for (AnalysisAnalogWave* unit : getGraphUnits())
+        widest = std::max(widest, getIntegerFromModel(unit, PlotWidth));
+    setIntegerToModel(this, ViewNumberOfPoints, widest > 0 ? widest : 300);
+}
+
+void AnalysisWindow::computeValues() {
+    unsigned long long start = getLongLongFromModel(this, LongViewStartTime);
+    unsigned long long end = getLongLongFromModel(this, LongViewEndTime);
+    unsigned long long interval = getLongLongFromModel(this, LongViewIntervalTime);
+    if (start > end) return;
+    // Only a direct write of the long values can leave an interval of 0;
+    // there are no points to compute then.
+    if (interval == 0) return;
+    int points = static_cast<int>((end - start) / interval);
+    unsigned long long asked = getTimeValue(this, getStringFromModel(this, ViewEndTimeStr));
+    unsigned long long cut = asked < end ? end - asked : 0;
+    databaseSet.computeValues(static_cast<long long>(start), static_cast<long long>(end), points,
+                              static_cast<long long>(cut));
+    setIntegerToModel(this, RequestReloadLocalViews,
+                      getIntegerFromModel(this, RequestReloadLocalViews) + 1);
+}
+
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,204 @@
+// The analysis viewer's entry, through the program telva_analysis: the
+// usage text on a help request, slave mode, a normal start, a missing
+// start-up file, and the viewer run end to end on two sample runs through
+// the script library's launcher.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/Files.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ProgramRun;
+using testsupport::runProgram;
+using testsupport::TempDir;
+
+// The usage text, written out here so that a change of the program's shows.
+const char kUsage[] =
+    "Usage:\n"
+    "telva_analysis \\\n"
+    "\t[simulation_directory] \n"
+    "\t[simulation_directory2] \n"
+    "\t[-session session-path] \n"
+    "\t[-help]\n"
+    "\twhere:\n"
+    "\tsimulation_directory and simulation_directory2 are paths for simulation directories,\n"
+    "\tAnalysis window has a place for two simulation directories marked as A and B.\n"
+    "\tif no argument specified, Analysis window will open with no simulation directory,\n"
+    "\tbut it can be specified in the window itself.\n"
+    "\tif one simulation directory is specified it will be places in A, if both specified it "
+    "will populate A and B.\n"
+    " \t-session <session-path> opens the Analysis window with the specified session loaded.\n";
+
+std::string shellWord(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The environment of a start of the program: the stand-in installation and
+// a generic directory whose tcl/run.tcl is `script`.
+std::string environment(const TempDir& generic, const std::string& script) {
+    std::string tcl = generic.path("tcl");
+    testsupport::runProgram("mkdir -p " + shellWord(tcl));
+    EXPECT_TRUE(testsupport::writeFile(tcl + "/run.tcl", script));
+    return "V2_HOME=" + shellWord(std::string(V2_SOURCE_DIR) + "/v2home") +
+           " TELVA_GENERIC_DIR=" + shellWord(generic.path()) +
+           " V2_TOOLS_DIRECTORY=/nonexistent/v2tools";
+}
+
+// The virtual display the program runs on (the leak checker of sanitizer
+// builds told to ignore the system libraries' own leaks, as the other Tk
+// tests do).
+std::string underDisplay() {
+    return "LSAN_OPTIONS=suppressions=" +
+           shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
+           V2_XVFB_RUN + " -a -s '-screen 0 1280x900x24' ";
+}
+
+TEST(ViewerEntryTest, HelpRequestPrintsTheUsageByteForByte) {
+    for (const char* value : {"1", "", "yes"}) {
+        SCOPED_TRACE(value);
+        ProgramRun run = runProgram("V2_HELP_REQUESTED=" + shellWord(value) + " " +
+                                    shellWord(V2_ANALYSIS_PROGRAM) + " /some/run -session x");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, kUsage);
+    }
+}
+
+// Slave mode (a connection to the master application at start-up) only
+// with a non-empty MASTER_SERVER_PORT (nothing listens on port 1 here); the
+// start without the variable is the normal start below. Both starts share
+// one virtual display.
+TEST(ViewerEntryTest, SlaveModeOnlyWithANonEmptyMasterPort) {
+    TempDir generic;
+    std::string env = environment(generic, "puts started\nexit 5\n");
+    std::string program = env + " " + shellWord(V2_ANALYSIS_PROGRAM);
+    std::string script = "env MASTER_SERVER_PORT= " + program + "; echo status $?; " +
+                         "env MASTER_SERVER_PORT=1 " + program + "; echo status $?";
+    ProgramRun run = runProgram(underDisplay() + "sh -c " + shellWord(script) + " 2>&1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "started\n"
+              "status 5\n"
+              "Could not connect to 127.0.0.1 port 1: couldn't open socket: connection "
+              "refused\n"
+              "status 1\n");
+}
+
+TEST(ViewerEntryTest, NormalStartBuildsTheMainDocumentAndLeavesTheArgumentsToTheScripts) {
+    TempDir generic;
+    std::string env = environment(generic, R"(
+        set main [::Document::getMainDocument]
+        puts "application [::Application::getCurrentApplicationName]"
+        puts "arguments [lrange $::libc_argv 1 end] tk [llength $::argv]"
+        puts "command [::Document::isOwnCommandName $main OpenNewAnalysisWindowCommand]"
+        foreach name {DocumentStdout DocumentStderr LastCommandResult CurrentTopWindowWidgetName
+                XCoordAnalysis YCoordAnalysis WindowWidthAnalysis WindowHeightAnalysis} {
+            lappend values [set [::Document::getModelVariableName $main $name]]
+        }
+        puts "variables $values"
+        exit 5
+    )");
+    ProgramRun run =
+        runProgram("env -u MASTER_SERVER_PORT V2_HELP_REQUESTED=0 " + env + " " + underDisplay() +
+                   shellWord(V2_ANALYSIS_PROGRAM) + " /runs/a /runs/b 2>&1");
+    EXPECT_EQ(run.status, 5) << run.out;
+    EXPECT_EQ(run.out,
+              "application Analysis_Viewer\n"
+              "arguments /runs/a /runs/b tk 0\n"
+              "command 1\n"
+              "variables {} {} {} {} 0 0 0 0\n");
+}
+
+TEST(ViewerEntryTest, AMissingStartUpFileIsReported) {
+    ProgramRun run = runProgram("V2_HOME=" + shellWord(std::string(V2_SOURCE_DIR) + "/v2home") +
+                                " TELVA_GENERIC_DIR=/nonexistent/generic " + underDisplay() +
+                                shellWord(V2_ANALYSIS_PROGRAM) + " 2>&1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Cannot start the analysis viewer: its start-up script "
+                           "\"/nonexistent/generic/tcl/run.tcl\" cannot be read"),
+              std::string::npos)
+        << run.out;
+}
+
+// The viewer as a user starts it: the launcher, the program, the library's
+// start-up file and the window's view on two runs written by the
+// sample-data tool; a probe sourced after the start-up file reports what the
+// window shows once it is still, then closes it, which ends the stand-alone
+// viewer with status 0.
+TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
+    TempDir work;
+    std::string a = work.path("soc-a.sim");
+    std::string b = work.path("run b.sim");
+    for (const auto& [description, directory] :
+         {std::pair<std::string, std::string>{"soc-a.txt", a}, {"soc-b.txt", b}}) {
+        ProgramRun made = runProgram(
+            shellWord(V2_SAMPLE_DATA_TOOL) + " " +
+            shellWord(std::string(V2_SOURCE_DIR) + "/tools/v2-sample-data/" + description) + " " +
+            shellWord(directory) + " 2>&1");
+        ASSERT_EQ(made.status, 0) << made.out;
+    }
+    TempDir generic;
+    std::string env = environment(generic, R"(
+        source [file join $::env(V2_HOME) tcl run.tcl]
+        set w [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]
+        set doc [$w cget -docID]
+        proc value {name} {
+            return [set [::Document::getModelVariableName $::doc $name]]
+        }
+        # Still: the view's interval has settled into the long values.
+        proc probe {tries} {
+            set top [value WidgetName]
+            if {$tries > 0 && ([value LongViewEndTime] == 0 || ![winfo ismapped $top])} {
+                after 50 [list probe [expr {$tries - 1}]]
+                return
+            }
+            update
+            puts "title [string map [list $::env(RUN_A) A $::env(RUN_B) B] [wm title $top]]"
+            puts "sides [value A_SimOn] [value B_SimOn] [expr {[value B_SimPath] eq $::env(RUN_B)}]"
+            puts "run [value TotalRuntimeStr] view [value ViewStartTimeStr] [value ViewEndTimeStr]"
+            set graphs 0
+            foreach unit {ThroughputData Power Attribute Ratio Latency} {
+                set unitDoc [::Document::getSubdocument $::doc DocumentTypeAnalysis$unit]
+                set graph [set [::Document::getModelVariableName $unitDoc BltplotWidget]]
+                incr graphs [expr {[winfo class $graph] eq "Graph"}]
+            }
+            puts "graphs $graphs"
+            ::Document::runCommand $::doc ZoomInCommand
+            after 500 {
+                puts "zoomed [value ViewStartTimeStr] [value ViewEndTimeStr]"
+                ::Document::runCommand $::doc DestroyAnalysisWindow
+                puts "still running"
+                exit 9
+            }
+        }
+        probe 400
+    )");
+    ProgramRun run =
+        runProgram("RUN_A=" + shellWord(a) + " RUN_B=" + shellWord(b) + " TELVA_ANALYSIS_PROGRAM=" +
+                   shellWord(V2_ANALYSIS_PROGRAM) + " " + env + " " + underDisplay() +
+                   shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/analysis_viewer") + " " +
+                   shellWord(a) + " " + shellWord(b) + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("title Analysis1 : A , B\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("sides 1 1 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("run 2 us view 0 2 us\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("graphs 5\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("zoomed 500 ns 1.5 us\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("still running"), std::string::npos) << run.out;
+}
+
+TEST(ViewerEntryTest, TheLauncherAsksForHelp) {
+    ProgramRun run = runProgram(
+        "TELVA_ANALYSIS_PROGRAM=" + shellWord(V2_ANALYSIS_PROGRAM) + " " +
+        shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/analysis_viewer") + " /runs/a -help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, kUsage);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+# Package v2:ui:analysis:tables: the table views of an analysis window, each
+# a blt::treeview over the BLT tree of one of the window's table
+# sub-documents.
+#
+# ::v2::ui::analysis::tables::create PATH WINDOW NAME
+#     Makes the tree view PATH of the table NAME of the window document
+#     WINDOW (an identifier) and binds it to the table's document:
+#       - the view shows the document's "Tree" (a BLT tree whose name is the
+#         variable's full name) and its path is written into "Tree" and
+#         "TreeTableWidget";
+#       - opening and closing a row run "OpenNodeCommand" and
+#         "CloseNodeCommand" with its entry number;
+#       - the selection goes into "CurrentSelection" (entry numbers);
+#       - a click on a column's title sets "ColumnNameForSort" to the
+#         column's key (the name column: "alpha"), where the table has it;
+#       - taking the focus, or a selection, sets the window's "CurrentTree"
+#         to NAME;
+#       - Return and the entries of the right button's menu run the table's
+#         "AddObjectsCommand", "ShowSelectedLinesCommand" and
+#         "RemoveSelectedObjectsCommand".
+#     Returns PATH. An unknown NAME, or a window without that table, is an
+#     error. The window's own key bindings do not reach the view.
+#
+# ::v2::ui::analysis::tables::makeSummaryPane TOP WINDOW
+#     The analysis window's design-tree pane in its toplevel TOP: the four
+#     summary tables as the pages "Design", "Power", "Sockets" and
+#     "Attributes" of a notebook TOP.summary, packed at the left while the
+#     window's "ShowDesignTree" is 1; choosing a page makes its table the
+#     window's "CurrentSummaryTable" and "CurrentTree". Buttons under the
+#     pages add, show and remove the rows selected in the shown table. The
+#     pane goes just before TOP.graphs, the window's area that fills the
+#     rest, when that exists. Returns the notebook.
+#
+# The tables (NAME: the window's sub-document, then the columns as key and
+# title):
+#   summary_tree     DocumentTypeTreeSummary    power, throughput, latency,
+#                                               arbitration, contention,
+#                                               utilization, attribute values
+#   summary_power    DocumentTypePowerSummary   the four powers
+#   summary_sockets  DocumentTypeSocketSummary  throughput, latency,
+#                                               arbitration, contention,
+#                                               utilization
+#   summary_attr     DocumentTypeAttrSummary    average, minimum, maximum
+
+namespace eval ::v2::ui::analysis::tables {
+    # The pages of the design-tree pane: table and title.
+    variable Pages {summary_tree Design summary_power Power summary_sockets Sockets
+        summary_attr Attributes}
+    variable Tables
+    array set Tables {
+        summary_tree {DocumentTypeTreeSummary {
+            overall_power "Power, mW" throughput_data "bytes/us" throughput_trans "trans/us"
+            latency "Latency ns" arbitration "Arbitration ns" contention "Contention"
+            utilization "Utilization %" attr_avg "Average" attr_min "Minimum" attr_max "Maximum"}}
+        summary_power {DocumentTypePowerSummary {
+            overall_power "Power, mW" dynamic_power "Dynamic" clock_power "Clock"
+            leakage_power "Leakage"}}
+        summary_sockets {DocumentTypeSocketSummary {
+            throughput_data "bytes/us" throughput_trans "trans/us" latency "Latency ns"
+            arbitration "Arbitration ns" contention "Contention" utilization "Utilization %"}}
+        summary_attr {DocumentTypeAttrSummary {
+            attr_avg "Average" attr_min "Minimum" attr_max "Maximum"}}
+    }
+}
+
+# Makes and binds the view PATH of the table NAME of window WINDOW (see the
+# top of the file); returns PATH.
+proc ::v2::ui::analysis::tables::create {path window name} {
+    variable Tables
+    if {![info exists Tables($name)]} {
+        return -code error "Unknown analysis table \"$name\""
+    }
+    lassign $Tables($name) interface columns
+    set table [::Document::getSubdocument $window $interface]
+    set tree [::Document::getModelVariableName $table Tree]
+    blt::treeview $path -tree $tree -selectmode multiple -hideroot yes -flat no \
+        -opencommand [list ::v2::ui::analysis::tables::Run $table OpenNodeCommand %#] \
+        -closecommand [list ::v2::ui::analysis::tables::Run $table CloseNodeCommand %#] \
+        -selectcommand [list ::v2::ui::analysis::tables::Selected $path $window $table $name]
+    set sortable [::Document::isModelName $table ColumnNameForSort]
+    # The name column is the view's first.
+    set names [lindex [$path column names] 0]
+    $path column configure $names -title Name
+    if {$sortable} {
+        $path column configure $names \
+            -command [list ::v2::ui::analysis::tables::SortBy $table alpha]
+    }
+    foreach {key title} $columns {
+        $path column insert end $key -title $title -justify right
+        if {$sortable} {
+            $path column configure $key -command [list ::v2::ui::analysis::tables::SortBy $table $key]
+        }
+    }
+    # Keys act on the rows, not on the window (whose bindings are on the
+    # toplevel).
+    bindtags $path [list $path [winfo class $path] all]
+    bind $path <FocusIn> [list ::v2::ui::analysis::tables::SetCurrent $window $name]
+    bind $path <Key-Return> [list ::v2::ui::analysis::tables::Run $table AddObjectsCommand]
+    set menu [menu $path.menu -tearoff 0]
+    foreach {label command} {
+        "Add to graphs" AddObjectsCommand
+        "Show lines" ShowSelectedLinesCommand
+        "Remove from graphs" RemoveSelectedObjectsCommand
+    } {
+        $menu add command -label $label -command [list ::v2::ui::analysis::tables::Run $table $command]
+    }
+    bind $path <ButtonPress-3> [list tk_popup $menu %X %Y]
+    # The program now knows the widget that shows its tree.
+    set $tree $path
+    set [::Document::getModelVariableName $table TreeTableWidget] $path
+    return $path
+}
+
+# Makes the design-tree pane of window WINDOW in TOP (see the top of the
+# file); returns the notebook.
+proc ::v2::ui::analysis::tables::makeSummaryPane {top window} {
+    variable Pages
+    set pane [ttk::frame $top.summary -padding {6 0 0 4}]
+    set book [ttk::notebook $pane.book -width 360]
+    foreach {name title} $Pages {
+        set page [ttk::frame $book.$name]
+        set path [create $page.tree $window $name]
+        ttk::scrollbar $page.y -orient vertical -command [list $path yview]
+        ttk::scrollbar $page.x -orient horizontal -command [list $path xview]
+        $path configure -yscrollcommand [list $page.y set] -xscrollcommand [list $page.x set]
+        grid $path -row 0 -column 0 -sticky nsew
+        grid $page.y -row 0 -column 1 -sticky ns
+        grid $page.x -row 1 -column 0 -sticky ew
+        grid rowconfigure $page 0 -weight 1
+        grid columnconfigure $page 0 -weight 1
+        $book add $page -text $title
+    }
+    set buttons [ttk::frame $pane.buttons]
+    foreach {label command} {
+        "Add" AddObjectsCommand "Show lines" ShowSelectedLinesCommand
+        "Remove" RemoveSelectedObjectsCommand
+    } {
+        set button $buttons.[string tolower [string index $command 0]][string range $command 1 end]
+        ttk::button $button -text $label \
+            -command [list ::v2::ui::analysis::tables::RunOnShown $book $window $command]
+        pack $button -side left -padx {0 4}
+    }
+    pack $book -side top -fill both -expand 1
+    pack $buttons -side top -fill x -pady {4 0}
+    bind $book <<NotebookTabChanged>> [list ::v2::ui::analysis::tables::PageChanged $book $window]
+    # The page the window had, when it names one.
+    set current [set [::Document::getModelVariableName $window CurrentSummaryTable]]
+    if {[winfo exists $book.$current]} {
+        $book select $book.$current
+    }
+    set show [::Document::getModelVariableName $window ShowDesignTree]
+    trace add variable $show write [list ::v2::ui::analysis::tables::ShowPane $pane $show]
+    bind $pane <Destroy> [list ::v2::ui::analysis::tables::ForgetPane %W $pane $show]
+    ShowPane $pane $show
+    return $book
+}
+
+# Packs the pane PANE while the variable SHOW is 1 (a trace of it).
+proc ::v2::ui::analysis::tables::ShowPane {pane show args} {
+    if {![winfo exists $pane]} {
+        return
+    }
+    set shown 0
+    catch {set shown [set $show]}
+    set rest [winfo parent $pane].graphs
+    if {$shown && [winfo exists $rest]} {
+        pack $pane -side left -fill y -before $rest
+    } elseif {$shown} {
+        pack $pane -side left -fill y
+    } else {
+        pack forget $pane
+    }
+    return
+}
+
+# Removes the trace of the pane PANE when it is destroyed (WINDOW: the
+# window being destroyed).
+proc ::v2::ui::analysis::tables::ForgetPane {window pane show} {
+    if {$window eq $pane} {
+        catch {trace remove variable $show write [list ::v2::ui::analysis::tables::ShowPane $pane $show]}
+    }
+    return
+}
+
+# The page shown in BOOK becomes the window's current summary table. The
+# first page shown when the pane is made (the window had none) is no change
+# of the user's: the window stays as it is.
+proc ::v2::ui::analysis::tables::PageChanged {book window} {
+    variable Pages
+    set name [winfo name [$book select]]
+    set variable [::Document::getModelVariableName $window CurrentSummaryTable]
+    set current [set $variable]
+    if {$name eq $current || ($current eq "" && $name eq [lindex $Pages 0])} {
+        return
+    }
+    set $variable $name
+    SetCurrent $window $name
+    return
+}
+
+# Runs COMMAND on the table of the page shown in BOOK.
+proc ::v2::ui::analysis::tables::RunOnShown {book window command} {
+    variable Tables
+    set name [winfo name [$book select]]
+    set table [::Document::getSubdocument $window [lindex $Tables($name) 0]]
+    SetCurrent $window $name
+    Run $table $command
+    return
+}
+
+# Runs the command NAME of the table document TABLE, with the entry number
+# NODE as its "NodeArgument" when given. Errors are shown, not raised into
+# the widget's event handling.
+proc ::v2::ui::analysis::tables::Run {table name {node ""}} {
+    set arguments {}
+    if {$node ne ""} {
+        set arguments [list NodeArgument $node]
+    }
+    if {[catch {::Document::runCommand $table $name {*}$arguments} message]} {
+        ::UI::Message::errorMessage $message
+    }
+    return
+}
+
+# The view's selection into the table's "CurrentSelection"; the table
+# becomes the window's current one.
+proc ::v2::ui::analysis::tables::Selected {path window table name} {
+    set [::Document::getModelVariableName $table CurrentSelection] [$path curselection]
+    SetCurrent $window $name
+    return
+}
+
+# The window's "CurrentTree" := NAME.
+proc ::v2::ui::analysis::tables::SetCurrent {window name} {
+    set [::Document::getModelVariableName $window CurrentTree] $name
+    return
+}
+
+# The table's "ColumnNameForSort" := KEY.
+proc ::v2::ui::analysis::tables::SortBy {table key} {
+    set [::Document::getModelVariableName $table ColumnNameForSort] $key
+    return
+}
