@@ -164,8 +164,7 @@ std::string AnalogDatabase::Damage::describe(const String& file) const {
     return line;
 }
 
-void AnalogDatabase::reportDamage(const String& descriptor, uint64_t offset,
-                                  const String& reason) {
+void AnalogDatabase::reportDamage(const String& descriptor, uint64_t offset, const String& reason) {
     Damage damage;
     damage.descriptor = descriptor;
     damage.offset = (offset & (kMemoryBit | kImmediateBit)) != 0 ? 0 : offset;

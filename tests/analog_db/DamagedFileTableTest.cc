@@ -1334,9 +1334,8 @@ TEST_F(DamagedFileTableTest, AFileCutWhileItIsReadReadsAsDamaged) {
             testsupport::writeFile(file, real);
             if (c < int(cuts.size())) {
                 uint64_t cut = cuts[size_t(c)];
-                Reading got = readRunAt(run, tracks, kRunTime, [&] {
-                    EXPECT_EQ(0, truncate(file.c_str(), off_t(cut)));
-                });
+                Reading got = readRunAt(run, tracks, kRunTime,
+                                        [&] { EXPECT_EQ(0, truncate(file.c_str(), off_t(cut))); });
                 // What lay past the cut is told as damage.
                 if (cut <= used / 2) {
                     EXPECT_GT(got.damaged.size() + got.databaseDamage, 0u) << "cut to " << cut;
@@ -1359,8 +1358,9 @@ TEST_F(DamagedFileTableTest, AFileCutWhileItIsReadReadsAsDamaged) {
         },
         kGrowthLimit, 60);
     for (const auto& f : failed)
-        ADD_FAILURE() << (f.first < int(cuts.size()) ? "cut to " + std::to_string(cuts[size_t(f.first)])
-                                                     : "racing cut " + std::to_string(f.first))
+        ADD_FAILURE() << (f.first < int(cuts.size())
+                              ? "cut to " + std::to_string(cuts[size_t(f.first)])
+                              : "racing cut " + std::to_string(f.first))
                       << ": " << f.second;
 }
 

@@ -122,7 +122,9 @@ TEST_F(WrittenLinesTest, IntTracksAgreeWithBruteForce) {
             uint64_t stop = query == 0 ? end : start + 1 + random() % (end - start + 10);
             // Large trees are also read in more segments than one round
             // of the readers walks.
-            uint32_t most = query < 2 ? 80 : round % 5 == 0 ? 3 * LinesReader::kSegmentsPerRound : 2500;
+            uint32_t most = query < 2        ? 80
+                            : round % 5 == 0 ? 3 * LinesReader::kSegmentsPerRound
+                                             : 2500;
             uint32_t count = uint32_t(1 + random() % most);
             std::string trace = "round " + std::to_string(round) + (partial ? " partial" : "") +
                                 " n " + std::to_string(n) + " " + std::to_string(start) + ".." +

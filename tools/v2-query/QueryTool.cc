@@ -107,9 +107,7 @@ const KindName kKindNames[] = {
 
 // Line kinds 9 to 18 whose value is an average or an extreme over the calls
 // of a segment: without a call, the segment has no value.
-bool isPerCallKind(int kind) {
-    return kind == 12 || kind == 13 || (kind >= 15 && kind <= 18);
-}
+bool isPerCallKind(int kind) { return kind == 12 || kind == 13 || (kind >= 15 && kind <= 18); }
 
 // The most characters of an argument an error line quotes.
 constexpr size_t kQuotedLength = 160;
@@ -336,8 +334,7 @@ int printLines(const std::string& directory, const std::vector<std::string>& arg
     if (arguments.size() < 5) badUsage("lines needs KIND FROM TO SEGMENTS DESCRIPTOR...");
     int kind = parseKind(arguments[0].c_str());
     if (kind < 0)
-        badUsage("unknown line kind: " + quote(arguments[0]) + " (the kinds: " + listKinds() +
-                 ")");
+        badUsage("unknown line kind: " + quote(arguments[0]) + " (the kinds: " + listKinds() + ")");
     uint64_t from, to, segments;
     if (!parseUnsigned(arguments[1].c_str(), from) || !parseUnsigned(arguments[2].c_str(), to))
         fail("bad range: " + quote(arguments[1]) + " " + quote(arguments[2]) +
@@ -388,7 +385,8 @@ int printLines(const std::string& directory, const std::vector<std::string>& arg
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!options.quiet) {
             if (lines.size() > 1) std::printf("# %s\n", descriptors[i].c_str());
-            const AnalogInDatabaseWrapper::ComputeInterface::TVector* vector = compute.averageVectorData[lines[i]];
+            const AnalogInDatabaseWrapper::ComputeInterface::TVector* vector =
+                compute.averageVectorData[lines[i]];
             const std::vector<bool>& covered = compute.coverageData[lines[i]];
             const double* values = vector->getData();
             size_t n = size_t(vector->getLength());

@@ -237,8 +237,8 @@ FileDbPointer<AnalogDatabaseHeader> AnalogDatabaseHeader::deepCopy(FileDbFileMap
             if (!damaged) return;
             // A record the tree header table will leave out is damage of the
             // list; the damage of a tree is its track's.
-            String descriptor =
-                mapping->getString(stored::load<int64_t>(record.bytes + TreeHeader::kDescriptorOffset));
+            String descriptor = mapping->getString(
+                stored::load<int64_t>(record.bytes + TreeHeader::kDescriptorOffset));
             if (!TreeHeaderTable::isAcceptableDescriptor(descriptor))
                 damaged(nullptr, address, "a tree header record has no usable descriptor");
             else if (why != nullptr)

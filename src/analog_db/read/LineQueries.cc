@@ -290,7 +290,8 @@ void LinesReader::walkRound(const GenericSegmenter& division) {
     // queued unless the markers that end the wait are queued too.
     std::vector<std::unique_ptr<Task>> windows;
     windows.reserve(tasks.size());
-    for (auto& entry : tasks) windows.emplace_back(new Task(*entry.second, division, kSegmentsPerRound));
+    for (auto& entry : tasks)
+        windows.emplace_back(new Task(*entry.second, division, kSegmentsPerRound));
     std::vector<std::unique_ptr<TreeReader::Action>> actions;
     std::vector<std::unique_ptr<NullSegmenter>> markers;
     std::vector<TreeReader*> cached;

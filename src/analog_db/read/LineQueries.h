@@ -191,9 +191,7 @@ class LinesReader {
         // The walk of `track`'s reader and receivers over the window of
         // `division` from its current segment, `limit` segments at most.
         Task(const Task& track, const GenericSegmenter& division, uint32_t limit)
-            : GenericSegmenter(division, limit),
-              reader(track.reader),
-              receivers(track.receivers) {}
+            : GenericSegmenter(division, limit), reader(track.reader), receivers(track.receivers) {}
         // Each receiver records the segment (length getSegmentLength); true.
         bool segmentDone() override;
         // Clears every receiver's records.

@@ -128,8 +128,8 @@ bool SocketTrack::SocketTreeWalker::onPartialConsumeCurrentNode(uint64_t offset,
     uint64_t span = item != nullptr ? item->length : 0;
     // The busy interval [0, busy) of the item, never past its end: this part
     // takes the ticks of it that it covers.
-    long double busy = s.busySum < static_cast<long double>(span) ? s.busySum
-                                                                   : static_cast<long double>(span);
+    long double busy =
+        s.busySum < static_cast<long double>(span) ? s.busySum : static_cast<long double>(span);
     long double from = static_cast<long double>(offset);
     long double to = from + static_cast<long double>(length);
     if (busy > from) current.busySum += (busy < to ? busy : to) - from;
@@ -143,8 +143,8 @@ bool SocketTrack::SocketTreeWalker::onPartialConsumeCurrentNode(uint64_t offset,
         (offset + length >= span || duration - start < covered))
         covered = duration - start;
     long double part = offset == 0 && covered >= duration ? 1
-                       : covered > 0 && duration > 0     ? covered / duration
-                                                         : 0;
+                       : covered > 0 && duration > 0      ? covered / duration
+                                                          : 0;
     if (part > 0) {
         current.durationSum += s.durationSum * part;
         current.byteSum += s.byteSum * part;

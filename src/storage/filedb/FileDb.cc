@@ -137,8 +137,8 @@ void FileDbPage::map(bool& newlyMapped) {
     }
     if (!MappedFileUtilities::isMappedPointerValid(mapped)) return;
     // Guarded before it is published: a fault in it always finds its slot.
-    int slot = isPrivate ? ShrinkGuard::add(mapped, length, file->getCutFlag())
-                         : ShrinkGuard::kNoSlot;
+    int slot =
+        isPrivate ? ShrinkGuard::add(mapped, length, file->getCutFlag()) : ShrinkGuard::kNoSlot;
 
     lock();
     if (memory.load() != nullptr) {

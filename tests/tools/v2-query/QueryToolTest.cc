@@ -179,8 +179,8 @@ TEST_F(QueryToolTest, ADatabaseThatIsNotARegularFileIsRefused) {
     ASSERT_EQ(0, symlink("/dev/null", (device + "/" + name).c_str()));
     for (const std::string& d : {fifo, directory, device}) {
         for (const std::string& command : {"tracks " + d, "lines " + d + " 6 0 10 2 'top load'"}) {
-            Outcome r = testsupport::runProgram("timeout 20 " + std::string(V2_QUERY_TOOL) +
-                                                " " + command + " 2>&1; echo status $?");
+            Outcome r = testsupport::runProgram("timeout 20 " + std::string(V2_QUERY_TOOL) + " " +
+                                                command + " 2>&1; echo status $?");
             EXPECT_EQ("v2_query: " + d + "/" + name + " is not a regular file\nstatus 1\n", r.out)
                 << command;
         }
@@ -280,7 +280,8 @@ TEST_F(QueryToolTest, ErrorsAreOneLineAndAStatus) {
         {"--" + std::string(400, 'o') + " tracks " + sim, 2,
          "v2_query: unknown option: --" + std::string(158, 'o') + "... (402 characters)"},
         // The memory of the values is bounded before anything is read.
-        {"lines " + sim + " 6 0 2999 10000000 'top load' 'top load' 'top load' 'top load' 'top load'",
+        {"lines " + sim +
+             " 6 0 2999 10000000 'top load' 'top load' 'top load' 'top load' 'top load'",
          1,
          "v2_query: too many segments: 10000000 segments of 5 lines would take about 1192 MiB, "
          "more than the 1024 MiB a query may take"},
