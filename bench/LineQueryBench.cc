@@ -6,21 +6,43 @@
 //   WholeRangeWarm   the same query again and again
 //   ZoomWarm         2000 segments over 1 % of the track, in its middle
 //   BruteForce       the same 2000 segment averages by scanning every event
+//                    in extended precision, as the readers sum
+//   Scan             the same averages by the plain scan a C program would
+//                    make of the events in memory (double sums)
+//   ColdRatios       the whole-range query in a new process (nothing of the
+//                    file decoded, no memory of the process reused), the
+//                    warm query (both with 1 and with up to 16 reader
+//                    threads) and the plain scan, measured side by side in
+//                    each iteration: cold_ms (and the processor time of
+//                    every thread of the new process, cold_cpu_ms, which
+//                    the load of the machine moves less), warm_ms, scan_ms,
+//                    cold/scan, cold/warm, and the memory the cold query
+//                    added to its process (cold_rss_mb, resident pages after
+//                    the query less before it) and the process's peak
+//                    (cold_peak_mb)
 //   TwentyTracks     20 tracks of 10^7 events in one request, with 1 and 16
 //                    reader threads
-// The single-track queries use one reader thread. The databases are written
-// through the program's writers under $V2_BENCH_DIR (default
+// The other single-track queries use one reader thread. The databases are
+// written through the program's writers under $V2_BENCH_DIR (default
 // /tmp/v2-line-bench) on first use and removed at the end unless
 // V2_BENCH_KEEP is set; 10^8 events take about 300 MB and half a minute.
 //
 //   build/bench/line_query_bench --benchmark_filter='Warm|Cold'
+//   build/bench/line_query_bench --benchmark_filter=ColdRatios
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tcl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,6 +139,9 @@ Track& track(uint64_t n) {
     t.file = benchDirectory() + "/int" + std::to_string(n) + ".analog";
     std::remove(t.file.c_str());
     t.events = writeDatabase(t.file, n, 1, true);
+    // On disk before anything is timed: no write-back competes with the
+    // queries.
+    sync();
     return t;
 }
 
@@ -179,12 +204,18 @@ void Warm(benchmark::State& state, bool narrow) {
 void WholeRangeWarm(benchmark::State& state) { Warm(state, false); }
 void ZoomWarm(benchmark::State& state) { Warm(state, true); }
 
-// The attribute average of every segment straight from the events.
-void BruteForce(benchmark::State& state) {
-    Track& t = track(uint64_t(state.range(0)));
+// The segment ends of the whole-range query.
+std::vector<uint64_t> segmentEnds(const Track& t) {
     std::vector<uint64_t> bounds;
     GenericSegmenter s(0, t.events.end, kSegments, 0);
     for (; s.hasSegment(); s.procede()) bounds.push_back(s.getSegmentTime() + s.getSegmentLength());
+    return bounds;
+}
+
+// The attribute average of every segment straight from the events.
+void BruteForce(benchmark::State& state) {
+    Track& t = track(uint64_t(state.range(0)));
+    std::vector<uint64_t> bounds = segmentEnds(t);
     std::vector<long double> sums(bounds.size());
     for (auto _ : state) {
         std::fill(sums.begin(), sums.end(), 0.0L);
@@ -205,6 +236,171 @@ void BruteForce(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sums.data());
     }
+}
+
+// The time integral of every segment by one pass over the events: each
+// event's value holds from its time to the next event's.
+void scanEvents(const Events& e, const std::vector<uint64_t>& bounds, std::vector<double>& sums) {
+    std::fill(sums.begin(), sums.end(), 0.0);
+    size_t n = e.values.size();
+    size_t segment = 0;
+    uint64_t bound = bounds[0];
+    double sum = 0;
+    uint64_t from = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t to = i + 1 < n ? from + e.gaps[i + 1] : e.end;
+        double v = e.values[i];
+        while (to > bound) {
+            sum += v * double(bound - from);
+            sums[segment++] = sum;
+            sum = 0;
+            from = bound;
+            if (segment == bounds.size()) return;
+            bound = bounds[segment];
+        }
+        sum += v * double(to - from);
+        from = to;
+    }
+    if (segment < sums.size()) sums[segment] = sum;
+}
+
+void Scan(benchmark::State& state) {
+    Track& t = track(uint64_t(state.range(0)));
+    std::vector<uint64_t> bounds = segmentEnds(t);
+    std::vector<double> sums(bounds.size());
+    for (auto _ : state) {
+        scanEvents(t.events, bounds, sums);
+        benchmark::DoNotOptimize(sums.data());
+    }
+}
+
+// The resident memory of this process, in bytes.
+double residentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// The processor time of this process so far (every thread, user and
+// system), in ms.
+double cpuMilliseconds() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
+}
+
+template <class F>
+double milliseconds(F f) {
+    auto begin = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+        .count();
+}
+
+// In a new process (this program run with --cold-query FILE END): opens
+// the database, runs the whole-range query once and prints its time in ms,
+// the resident bytes it added and the process's peak resident bytes.
+int coldQueryProcess(const char* file, uint64_t end, uint32_t threads) {
+    AnalogDatabase* db = FileTable::createAnalogInDatabase(file);
+    if (db == nullptr) return 1;
+    double before = residentBytes();
+    double cpuBefore = cpuMilliseconds();
+    size_t n = 0;
+    double ms = milliseconds([&] { n = query(file, {"top track0"}, 0, end, threads); });
+    double cpu = cpuMilliseconds() - cpuBefore;
+    double added = residentBytes() - before;
+    // The peak of this program's pages (getrusage would report the peak of
+    // the process that started it, whose memory this one shared at first).
+    double peak = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr)
+            if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atof(line + 6) * 1024;
+        std::fclose(f);
+    }
+    std::printf("%.6f %.0f %.0f %.6f\n", ms, added, peak, cpu);
+    FileTable::freeAnalogDatabase(db);
+    return n == kSegments ? 0 : 1;
+}
+
+// Runs coldQueryProcess in a new process; false when it fails.
+bool coldQuery(const Track& t, uint32_t threads, double& ms, double& added, double& peak,
+               double& cpu) {
+    std::string end = std::to_string(t.events.end);
+    std::string limit = std::to_string(threads);
+    std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"),
+                               const_cast<char*>("--cold-query"),
+                               const_cast<char*>(t.file.c_str()),
+                               &end[0],
+                               &limit[0],
+                               nullptr};
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child;
+    int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t got;
+    while (failed == 0 && (got = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(out[0]);
+    int status = 0;
+    if (failed != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return false;
+    return std::sscanf(text.c_str(), "%lf %lf %lf %lf", &ms, &added, &peak, &cpu) == 4;
+}
+
+void ColdRatios(benchmark::State& state) {
+    Track& t = track(uint64_t(state.range(0)));
+    uint32_t threads = uint32_t(state.range(1));
+    std::vector<uint64_t> bounds = segmentEnds(t);
+    std::vector<double> sums(bounds.size());
+    double cold = 0, coldCpu = 0, warm = 0, scan = 0, added = 0, peak = 0;
+    for (auto _ : state) {
+        double ms = 0, cpu = 0;
+        if (!coldQuery(t, threads, ms, added, peak, cpu)) {
+            state.SkipWithError("the cold query failed");
+            break;
+        }
+        // Open here only: a database open in another process is read
+        // another way.
+        AnalogDatabase* db = FileTable::createAnalogInDatabase(t.file.c_str());
+        state.SetIterationTime(ms / 1000);
+        cold += ms;
+        coldCpu += cpu;
+        double w = 1e300;
+        for (int i = 0; i < 6; ++i)
+            w = std::min(w,
+                         milliseconds([&] { query(t.file, {"top track0"}, 0, t.events.end, 1); }));
+        warm += w;
+        double c = 1e300;
+        for (int i = 0; i < 3; ++i)
+            c = std::min(c, milliseconds([&] { scanEvents(t.events, bounds, sums); }));
+        benchmark::DoNotOptimize(sums.data());
+        scan += c;
+        FileTable::freeAnalogDatabase(db);
+    }
+    double n = double(state.iterations());
+    if (n == 0) return;
+    state.counters["cold_ms"] = cold / n;
+    state.counters["cold_cpu_ms"] = coldCpu / n;
+    state.counters["warm_ms"] = warm / n;
+    state.counters["scan_ms"] = scan / n;
+    state.counters["cold/scan"] = cold / scan;
+    state.counters["cold/warm"] = cold / warm;
+    state.counters["cold_rss_mb"] = added / 1048576;
+    state.counters["cold_peak_mb"] = peak / 1048576;
 }
 
 void TwentyTracks(benchmark::State& state) {
@@ -239,6 +435,15 @@ BENCHMARK(WholeRangeWarm)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ZoomWarm)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BruteForce)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdRatios)
+    ->Args({10000000, 1})
+    ->Args({10000000, 16})
+    ->Args({100000000, 1})
+    ->Args({100000000, 16})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(TwentyTracks)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -248,6 +453,9 @@ int main(int argc, char** argv) {
     Tcl_Interp* interp = (Tcl_CreateInterp)();
     if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return 1;
     _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
+    if (argc == 5 && std::strcmp(argv[1], "--cold-query") == 0)
+        return coldQueryProcess(argv[2], std::strtoull(argv[3], nullptr, 10),
+                                uint32_t(std::atoi(argv[4])));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

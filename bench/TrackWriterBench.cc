@@ -2,8 +2,9 @@
 // double, hit/miss and socket tracks, one and eight tracks at once, from one
 // producing thread with the trees built on the database's writer pool. Each
 // run writes a new database, flushes it and closes it; the events per second
-// count every event of every track, and "bytes_per_event" is the file's size
-// over the events. Against it: fwrite of the raw events (time and value, 12
+// count every event of every track, "bytes_per_event" is the file's size
+// over the events and "level" the zlib level of its blocks (the default
+// level, through libdeflate). Against it: fwrite of the raw events (time and value, 12
 // bytes for an int event) and one plain zlib `compress` of the same bytes.
 //
 //   build/bench/track_writer_bench --benchmark_min_time=1
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/build/TreeBuilder.h"
 #include "analog_db/build/TreeWriters.h"
 #include "tcl/TclObject.h"
 #include "utl/ShellUtilities.h"
@@ -134,6 +136,7 @@ void writeTracks(benchmark::State& state, Kind kind) {
     uint64_t events = kEventsPerTrack * uint64_t(tracks);
     state.SetItemsProcessed(int64_t(state.iterations() * events));
     state.counters["bytes_per_event"] = double(bytes) / double(events);
+    state.counters["level"] = kBlockCompressionLevel;
 }
 
 void BM_WriteIntTracks(benchmark::State& state) { writeTracks(state, Kind::Int); }

@@ -33,6 +33,7 @@ TreeReader::TreeReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPo
       walker(walker),
       database(database),
       pending(nullptr),
+      trackDescriptor(descriptor),
       damaged(false) {
     const TreeHeaderTable* table = database.getTreeHeaderTable();
     if (table == nullptr) return;
@@ -43,7 +44,16 @@ TreeReader::TreeReader(FlushMutexInterface& flushMutex, _jyx_telva_utl::ActionPo
     if (data) tree = database.makeTreeView<Tree>(data.getAddress());
 }
 
+TreeReader* TreeReader::getHelper(size_t i) {
+    while (helpers.size() <= i) {
+        helpers.push_back(createHelper());
+        helpers.back()->walker.shareBlocksOf(walker, &database);
+    }
+    return helpers[i];
+}
+
 TreeReader::~TreeReader() {
+    for (TreeReader* helper : helpers) delete helper;
     // Segmenters never walked (the pool is synchronised before readers go).
     Segmenter* s = pending.exchange(nullptr);
     while (s != nullptr) {

@@ -27,7 +27,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "analog_db/BlockRoom.h"
 #include "analog_db/format/BlockLayout.h"
 #include "analog_db/format/Details.h"
 #include "analog_db/format/SummaryViews.h"
@@ -157,6 +159,7 @@ class TreeReader : public Details {
     // The track's value kind (CscValueKind: 2, 5, 6, 10, 11, 12, 23; 24 for
     // sockets).
     virtual int32_t getValueKind() const = 0;
+    // Deletes the helpers too.
     virtual ~TreeReader();
 
     // Pushes `segmenter` (owned from now on) onto the pending stack; any
@@ -164,6 +167,16 @@ class TreeReader : public Details {
     void pushPending(Segmenter* segmenter);
     // Whether a walk found the tree damaged.
     bool isDamaged() const { return damaged; }
+    // Marks the tree damaged (a helper's walk found it so); main thread,
+    // between computations.
+    void markDamaged() { damaged = true; }
+
+    // Helper i (from 0) of this reader: a reader of the same track with a
+    // walker of its own that keeps its blocks with this reader's, for a
+    // share of one computation's segments (analog_db/read/LineQueries.h);
+    // made on first use, owned by this reader. Main thread.
+    TreeReader* getHelper(size_t i);
+    const std::vector<TreeReader*>& getHelpers() const { return helpers; }
 
     FlushMutexInterface& flushMutex;
     _jyx_telva_utl::ActionPool& pool;
@@ -175,9 +188,17 @@ class TreeReader : public Details {
     std::atomic<Segmenter*> pending;
     TreeDescription description;
 
+  protected:
+    // A new reader of the same track, of this reader's class.
+    virtual TreeReader* createHelper() = 0;
+
+    // The descriptor the reader was made for (as given).
+    _jyx_telva_utl::String trackDescriptor;
+
   private:
     // Set by a walk under the lock.
     bool damaged;
+    std::vector<TreeReader*> helpers;
 };
 
 // What both dispatchers have.
@@ -314,6 +335,8 @@ class ReadDispatcher : public DispatcherBase {
     std::string takeWalkError();
 
     ReaderTable readers;
+    // Where the readers keep their blocks.
+    BlockRoomHandle blockRoom;
 
   private:
     uint32_t threadLimit;

@@ -166,6 +166,29 @@ ByteBlock::ByteBlock(const void* src, unsigned len) : data(nullptr) {
     if (src != nullptr && len != 0) setData(len, src);
 }
 
+ByteBlock ByteBlock::zeroFilled(unsigned len) { return zeroFilled(len, nullptr); }
+
+ByteBlock ByteBlock::zeroFilled(unsigned len, ByteBlockStorage* storage) {
+    ByteBlock block;
+    if (len == 0) return block;
+    unsigned char* room = nullptr;
+    bool zeroed = false;
+    if (storage != nullptr && len <= 0xFFFFFFF0u - 16)
+        room = static_cast<unsigned char*>(storage->takeRoom(len + 16, zeroed));
+    if (room == nullptr) {
+        zeroed = false;
+        block.data = impl::newByteBlock(len);
+    } else {
+        std::memcpy(room, &storage, sizeof storage);
+        int32_t count = 1 | kInStorage;
+        std::memcpy(room + 8, &count, 4);
+        std::memcpy(room + 12, &len, 4);
+        block.data = room + 16;
+    }
+    if (!zeroed) std::memset(block.data, 0, len);
+    return block;
+}
+
 ByteBlock::ByteBlock(const ByteBlock& other) : data(other.data) {
     if (data != nullptr) impl::share(impl::blockCount(data));
 }
@@ -173,8 +196,16 @@ ByteBlock::ByteBlock(const ByteBlock& other) : data(other.data) {
 ByteBlock::~ByteBlock() { release(); }
 
 void ByteBlock::release() {
-    if (data != nullptr && impl::releaseIsLast(impl::blockCount(data))) {
-        std::free(data - 8);
+    if (data == nullptr) return;
+    int32_t before = __atomic_fetch_sub(impl::blockCount(data), 1, __ATOMIC_ACQ_REL);
+    if ((before & ~kInStorage) == 1) {
+        if (before & kInStorage) {
+            ByteBlockStorage* storage;
+            std::memcpy(&storage, data - 16, sizeof storage);
+            storage->giveRoom(data - 16, getLength() + 16);
+        } else {
+            std::free(data - 8);
+        }
     }
     data = nullptr;
 }

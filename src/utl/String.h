@@ -17,6 +17,12 @@
 // `String::text` points at offset 4, so it is a NUL-terminated C string and the
 // count sits 4 bytes before it. `ByteBlock::data` points at offset 8.
 //
+// A ByteBlock made in a ByteBlockStorage (ByteBlock::zeroFilled with a
+// storage) lives in room the storage hands out instead of a malloc: 8 more
+// bytes in front hold the storage, and bit 30 of the count (kInStorage) says
+// so; the last release gives the room back to the storage. Counts stay
+// below 2^30.
+//
 // A single String or ByteBlock variable is not synchronised: comparison may
 // replace the left operand's block by an equal one of the right operand (its
 // value never changes), so a variable must not be compared as the left operand
@@ -120,6 +126,21 @@ struct StringHasher {
     unsigned operator()(const char* s) const { return computeHashCode(s); }
 };
 
+// Room for ByteBlocks outside the heap (file comment), e.g. a reader's pool
+// of equal blocks. It must stay alive while any block made in it is held.
+class ByteBlockStorage {
+  public:
+    // Room of `size` bytes, 8-byte aligned; null when there is none (the
+    // block is then made on the heap). `zeroed` tells whether every byte of
+    // the room is 0 already (fresh pages need no clearing).
+    virtual void* takeRoom(unsigned size, bool& zeroed) = 0;
+    // Room given back by the last release of its block; any thread.
+    virtual void giveRoom(void* room, unsigned size) = 0;
+
+  protected:
+    ~ByteBlockStorage() {}
+};
+
 class ByteBlock {
   public:
     // The null block: no bytes, length 0.
@@ -129,6 +150,13 @@ class ByteBlock {
     // `src` is null or `len` is 0. Throws std::bad_alloc when the block cannot
     // be allocated.
     ByteBlock(const void* src, unsigned len);
+    // A new block of `len` zero bytes for its maker to fill through
+    // getWritableData before sharing it; the null block when `len` is 0.
+    // Throws std::bad_alloc as above.
+    static ByteBlock zeroFilled(unsigned len);
+    // The same in room of `storage` (on the heap when it has none or is
+    // null).
+    static ByteBlock zeroFilled(unsigned len, ByteBlockStorage* storage);
 
     ByteBlock(const ByteBlock& other);
     ByteBlock(ByteBlock&& other) noexcept : data(other.data) { other.data = nullptr; }
@@ -157,6 +185,9 @@ class ByteBlock {
 
     // The bytes, null for the null block; valid while this block is held.
     const unsigned char* getData() const { return data; }
+    // The bytes of a block made by zeroFilled, for writing while this is its
+    // only holder; null for the null block.
+    unsigned char* getWritableData() { return data; }
     // The stored length, 0 for the null block.
     unsigned getLength() const;
     bool isNull() const { return data == nullptr; }
@@ -166,6 +197,9 @@ class ByteBlock {
 
     // Points 8 bytes past the start of the block (past count and length).
     mutable unsigned char* data;
+
+    // The count bit of a block made in a storage.
+    static constexpr int32_t kInStorage = 1 << 30;
 };
 
 // A value of two members. Destruction releases `second` first, then `first`

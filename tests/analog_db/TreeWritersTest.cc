@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "analog_db/FileTable.h"
 #include "analog_db/TreeReadSupport.h"
 #include "analog_db/build/TreeWriters.h"
+#include "analog_db/format/BlockInflator.h"
 #include "storage/filedb/FileDbTestSupport.h"
 #include "support/TclTestSupport.h"
 #include "support/TempDir.h"
@@ -246,6 +248,69 @@ TEST_F(TreeWritersTest, AMillionEventsMakeThreeLevels) {
             ++topChildren;
         }
     EXPECT_EQ(16u, topChildren);
+    FileTable::freeAnalogDatabase(ro);
+}
+
+// Every stored block of a tree, from the root down: each record one zlib
+// stream at the default level that zlib and the readers' inflation (through
+// libdeflate) turn into the same bytes; the number of blocks found.
+size_t checkBlockStreams(AnalogDatabase* db, uint64_t address, int level) {
+    _jyx_telva_utl::filedb::FileDbByteBlockPointer record(db, address);
+    EXPECT_TRUE(record) << address;
+    if (!record) return 0;
+    EXPECT_GE(record.getLength(), 2u);
+    EXPECT_EQ(0x78, record.getBytes()[0]);
+    EXPECT_EQ(0x9C, record.getBytes()[1]) << "the header names the default level";
+    _jyx_telva_pure_zlib::DecompressionStatus status;
+    ByteBlock byZlib = _jyx_telva_pure_zlib::Compress::decompressData(record.getBytes(),
+                                                                      record.getLength(), status);
+    EXPECT_EQ(_jyx_telva_pure_zlib::DecompressionStatus::Ok, status);
+    std::unique_ptr<unsigned char[]> stored;
+    uint32_t length = 0;
+    EXPECT_TRUE(BlockInflator::decompressStoredBlock(record.getBytes(), record.getLength(), stored,
+                                                     length));
+    EXPECT_EQ(byZlib.getLength(), length);
+    if (byZlib.getLength() != length || length < 2054) return 0;
+    EXPECT_EQ(0, std::memcmp(byZlib.getData(), stored.get(), length)) << address;
+    size_t blocks = 1;
+    unsigned n = at<uint16_t>(byZlib.getData(), 2052);
+    if (level > 0)
+        for (unsigned j = 0; j < n; ++j)
+            blocks +=
+                checkBlockStreams(db, at<uint64_t>(byZlib.getData(), 2056 + 8 * j), level - 1);
+    return blocks;
+}
+
+TEST_F(TreeWritersTest, BlocksAreDefaultLevelStreamsThatZlibAndTheReadersInflateAlike) {
+    std::string file = path("level.analog");
+    AnalogOutDatabase* out = create(file);
+    ASSERT_NE(nullptr, out);
+    TreeWriterBase* ints = out->createAttributeWriter("top ints", 5);
+    TreeWriterBase* doubles = out->createAttributeWriter("top doubles", 6);
+    SocketTrack::SocketWriter* socket = out->createSocketWriter("top isock");
+    ASSERT_TRUE(ints && doubles && socket);
+    const int n = 70000;  // two blocks of level 1 under a root
+    int level = 0;
+    for (int k = 0; k < n; ++k) {
+        level += (k * 37) % 9 - 4;
+        double d = level * 0.37;
+        ints->addAttributeEvent(uint64_t(5) * k, &level);
+        doubles->addAttributeEvent(uint64_t(5) * k, &d);
+        socket->addSocketEvent(uint64_t(5) * k, 2 + k % 7, 64, 1, k % 3 == 0);
+    }
+    out->setRuntime(uint64_t(5) * n);
+    out->flush();
+    FileTable::freeAnalogDatabase(out);
+
+    AnalogDatabase* ro = open(file);
+    ASSERT_NE(nullptr, ro);
+    for (const char* track : {"top ints", "top doubles", "top isock BOTH @"}) {
+        SCOPED_TRACE(track);
+        auto tree = treeDataOf(ro, track);
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(2, tree->getRootLevel());
+        EXPECT_EQ(274u + 2 + 1, checkBlockStreams(ro, tree->getRootAddress(), 2));
+    }
     FileTable::freeAnalogDatabase(ro);
 }
 

@@ -2,9 +2,11 @@
 // compared with values recomputed by brute force from the events written:
 // random tables of int, double and socket tracks; databases left partly
 // written (their trees completed when they are opened); 1 and 16 reader
-// threads and repeated computations.
+// threads, one track shared out over the threads, and repeated
+// computations.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,12 +15,14 @@
 #include "analog_db/BruteForceLines.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/LineTestSupport.h"
+#include "analog_db/TreeReadSupport.h"
 #include "analog_db/build/TreeCompletion.h"
 #include "analog_db/build/TreeWriters.h"
 #include "analog_db/read/LineQueries.h"
 #include "storage/filedb/FileDbTestSupport.h"
 #include "support/TclTestSupport.h"
 #include "support/TempDir.h"
+#include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -331,6 +335,107 @@ TEST_F(WrittenLinesTest, ThreadsAndRepetitions) {
     std::vector<SegmentBounds> segments = segmentsOf(0, end, 1500, 0);
     for (size_t i = 0; i < tracks.size(); ++i)
         expectAttributes({one[i]}, {4}, tracks[i], end, segments, "track " + std::to_string(i));
+}
+
+// One track's segments shared out over the reader threads give exactly the
+// values of one thread, cold and warm, over the whole run and zoomed in, for
+// attribute and socket tracks; a block damaged in a later share makes the
+// track read as it does on one thread.
+TEST_F(WrittenLinesTest, OneTrackSpreadOverThreadsReadsAsOnOneThread) {
+    std::mt19937_64 random(25);
+    const size_t n = 140000;  // 547 leaf blocks, three levels
+    std::vector<Sample> samples;
+    std::vector<Call> calls;
+    uint64_t t = 3;
+    for (size_t i = 0; i < n; ++i) {
+        samples.push_back({t, int(random() % 401) - 200});
+        calls.push_back({t, 1 + random() % 9, uint32_t(random() % 64), 1});
+        t += 1 + random() % 11;
+    }
+    uint64_t end = t + 5;
+    auto write = [&](AnalogOutDatabase* out) {
+        TreeWriterBase* ints = out->createAttributeWriter("top load", 5);
+        TreeWriterBase* spare = out->createAttributeWriter("top spare", 5);
+        SocketTrack::SocketWriter* bus = out->createSocketWriter("top bus");
+        ASSERT_TRUE(ints && spare && bus);
+        for (size_t i = 0; i < n; ++i) {
+            ints->addAttributeEvent(samples[i].time, &samples[i].value);
+            spare->addAttributeEvent(samples[i].time, &samples[i].value);
+            bus->addSocketEvent(calls[i].time, calls[i].duration, calls[i].bytes, 1, i % 3 == 0);
+        }
+    };
+    // The values of every kind of a track, or the error of the computation.
+    auto values = [&](const std::string& file, const char* track, const std::vector<int>& kinds,
+                      uint64_t from, uint64_t to, uint32_t count, uint32_t threads) {
+        opened.back()->getReadDispatcher()->setThreadLimit(threads);
+        std::vector<std::vector<long double>> got;
+        try {
+            got = read(file, track, kinds, from, to, count);
+        } catch (_jyx_telva_utl::Exception* e) {
+            got = {{-1}};
+            delete e;
+        }
+        return got;
+    };
+    struct Query {
+        uint64_t from, to;
+        uint32_t count;
+    };
+    const Query queries[] = {
+        {0, end, 2000}, {0, end, 129}, {end / 3, end / 3 + end / 50, 700}, {17, end - 9, 1999}};
+    std::string file = writeDatabase("spread", write, end);
+    for (const Query& q : queries) {
+        std::string trace =
+            std::to_string(q.from) + ".." + std::to_string(q.to) + "/" + std::to_string(q.count);
+        for (const char* track : {"top load", "top bus BOTH @"}) {
+            const std::vector<int>& kinds = track[4] == 'l' ? kAttributeKinds : kSocketKinds;
+            auto spread = values(file, track, kinds, q.from, q.to, q.count, 16);
+            EXPECT_EQ(spread, values(file, track, kinds, q.from, q.to, q.count, 1))
+                << track << " " << trace;
+            EXPECT_EQ(spread, values(file, track, kinds, q.from, q.to, q.count, 16))
+                << track << " " << trace << " warm";
+        }
+        expectAttributes(values(file, "top load", {4, 6}, q.from, q.to, q.count, 16), {4, 6},
+                         samples, end, segmentsOf(q.from, q.to, q.count, 0), trace);
+    }
+
+    // The last leaf block of "top load" damaged: every share count reads
+    // the track alike, and the other track as before.
+    auto lastLeaf = [&](AnalogDatabase* db) {
+        auto tree = treeDataOf(db, "top load");
+        uint64_t address = tree ? tree->getRootAddress() : 0;
+        for (int level = tree ? tree->getRootLevel() : 0; level > 0 && address != 0; --level) {
+            _jyx_telva_utl::filedb::FileDbByteBlockPointer record(db, address);
+            _jyx_telva_utl::ByteBlock b = _jyx_telva_pure_zlib::Compress::decompressData(
+                record.getBytes(), record.getLength());
+            if (b.getLength() < 4108) return uint64_t(0);
+            unsigned items = at<uint16_t>(b.getData(), 2052);
+            address = at<uint64_t>(b.getData(), 2056 + 8 * (items - 1));
+        }
+        return address;
+    };
+    for (uint32_t threads : {16u, 1u}) {
+        std::string damaged = writeDatabase("damaged" + std::to_string(threads), write, end);
+        uint64_t leaf = lastLeaf(opened.back());
+        ASSERT_NE(0u, leaf);
+        FileTable::freeAnalogDatabase(opened.back());
+        opened.pop_back();
+        {
+            std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(std::streamoff(leaf + 4 + 2));
+            f.write("\x13\x57\x9b\xdf\x02\x46", 6);
+        }
+        opened.push_back(FileTable::createAnalogInDatabase(damaged.c_str()));
+        ASSERT_NE(nullptr, opened.back());
+        for (int round = 0; round < 2; ++round) {
+            auto got = values(damaged, "top load", {6}, 0, end, 2000, threads);
+            EXPECT_EQ(values(file, "top load", {6}, 0, end, 2000, 1).size(), got.size());
+            EXPECT_TRUE(got.empty() || got[0].empty() || got[0][0] == -1)
+                << threads << " threads, round " << round << ": the damage went unseen";
+            EXPECT_EQ(values(file, "top spare", {6}, 0, end, 2000, 1),
+                      values(damaged, "top spare", {6}, 0, end, 2000, threads));
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -268,6 +269,82 @@ TEST(ByteBlock, CopyAssignAndRelease) {
     a.setData(2, "xy");
     EXPECT_EQ(2u, a.getLength());
     EXPECT_EQ(1, countOf(a));
+}
+
+// Room handed out from one buffer, recording what comes back.
+class CountingStorage : public ByteBlockStorage {
+  public:
+    explicit CountingStorage(bool hasRoom) : hasRoom(hasRoom) {}
+    void* takeRoom(unsigned size, bool& zeroed) override {
+        zeroed = false;
+        if (!hasRoom) return nullptr;
+        taken.push_back(size);
+        rooms.emplace_back(new uint64_t[(size + 7) / 8]);
+        std::memset(rooms.back().get(), 0x5A, size);
+        return rooms.back().get();
+    }
+    void giveRoom(void* room, unsigned size) override {
+        given.push_back(size);
+        givenRooms.push_back(room);
+    }
+    bool hasRoom;
+    std::vector<std::unique_ptr<uint64_t[]>> rooms;
+    std::vector<unsigned> taken, given;
+    std::vector<void*> givenRooms;
+};
+
+TEST(ByteBlock, ZeroFilledBlocksInAStorageGoBackToItOnTheirLastRelease) {
+    CountingStorage storage(true);
+    {
+        ByteBlock block = ByteBlock::zeroFilled(100, &storage);
+        ASSERT_EQ(100u, block.getLength());
+        ASSERT_EQ(std::vector<unsigned>{116}, storage.taken);
+        EXPECT_EQ(reinterpret_cast<unsigned char*>(storage.rooms[0].get()) + 16, block.getData());
+        for (unsigned i = 0; i < 100; ++i) ASSERT_EQ(0, block.getData()[i]) << i;
+        block.getWritableData()[99] = 7;
+        ByteBlock copy(block);
+        ByteBlock other;
+        other = copy;
+        block = ByteBlock();
+        copy = ByteBlock();
+        EXPECT_TRUE(storage.given.empty()) << "given back while still held";
+        EXPECT_EQ(7, other.getData()[99]);
+        // Equal content on the heap: the left operand adopts the stored block.
+        ByteBlock heap = ByteBlock::zeroFilled(100);
+        heap.getWritableData()[99] = 7;
+        EXPECT_TRUE(heap == other);
+        EXPECT_EQ(other.getData(), heap.getData());
+    }
+    EXPECT_EQ(std::vector<unsigned>{116}, storage.given);
+    EXPECT_EQ(storage.rooms[0].get(), storage.givenRooms[0]);
+
+    // A storage without room, or none: the block is on the heap.
+    CountingStorage full(false);
+    ByteBlock onHeap = ByteBlock::zeroFilled(3, &full);
+    ASSERT_EQ(3u, onHeap.getLength());
+    EXPECT_EQ(0, onHeap.getData()[2]);
+    EXPECT_EQ(1, countOf(onHeap));
+    EXPECT_TRUE(ByteBlock::zeroFilled(0, &storage).isNull());
+    EXPECT_EQ(1u, storage.taken.size());
+}
+
+TEST(ByteBlock, AStoredBlockSharedAcrossThreadsGoesBackOnce) {
+    CountingStorage storage(true);
+    {
+        ByteBlock shared = ByteBlock::zeroFilled(8, &storage);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&shared] {
+                for (int i = 0; i < 50000; ++i) {
+                    ByteBlock copy(shared);
+                    ByteBlock other;
+                    other = copy;
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_TRUE(storage.given.empty());
+    }
+    EXPECT_EQ(1u, storage.given.size());
 }
 
 TEST(Pair, HoldsTwoMembers) {

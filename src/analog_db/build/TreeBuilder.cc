@@ -1,7 +1,5 @@
 #include "analog_db/build/TreeBuilder.h"
 
-#include <zlib.h>
-
 #include <cassert>
 #include <cstring>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/format/AnalogDatabaseHeader.h"
 #include "analog_db/format/TreeConstructor.h"
+#include "storage/zlib/WholeBufferZlib.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 
@@ -67,43 +66,15 @@ FileDbPointer<void> mapBuffer(AnalogDatabase* database, uint64_t address, uint32
     return bytes;
 }
 
-// The calling thread's deflate stream, made once and reset for every block
-// (setting a stream up costs more than compressing one block).
-class BlockCompressor {
-  public:
-    BlockCompressor() : ready(deflateInit(&stream, kBlockCompressionLevel) == Z_OK) {}
-    ~BlockCompressor() {
-        if (ready) deflateEnd(&stream);
-    }
-    BlockCompressor(const BlockCompressor&) = delete;
-    BlockCompressor& operator=(const BlockCompressor&) = delete;
-
-    bool compress(const unsigned char* data, uint32_t size, const unsigned char*& out,
-                  uint32_t& length) {
-        if (!ready || deflateReset(&stream) != Z_OK) return false;
-        output.resize(deflateBound(&stream, size));
-        stream.next_in = const_cast<unsigned char*>(data);
-        stream.avail_in = size;
-        stream.next_out = output.data();
-        stream.avail_out = uInt(output.size());
-        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return false;
-        out = output.data();
-        length = uint32_t(output.size() - stream.avail_out);
-        return true;
-    }
-
-  private:
-    z_stream stream{};
-    bool ready;
-    std::vector<unsigned char> output;
-};
-
 }  // namespace
 
 bool compressBlock(const unsigned char* data, uint32_t size, const unsigned char*& out,
                    uint32_t& length) {
-    thread_local BlockCompressor compressor;
-    return compressor.compress(data, size, out, length);
+    size_t n = 0;
+    if (!_jyx_telva_pure_zlib::deflateStream(data, size, kBlockCompressionLevel, out, n))
+        return false;
+    length = uint32_t(n);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -50,6 +50,7 @@
 #include "analog_db/format/TreeData.h"
 #include "analog_db/format/TreeDescription.h"
 #include "storage/filedb/FileDbPointer.h"
+#include "storage/zlib/WholeBufferZlib.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
@@ -289,13 +290,15 @@ class GenericTreeBuilder : public TreeBuilder {
     BlockBuilder* createLeafBlockBuilder() override { return new Leaf(this, nullptr); }
 };
 
-// The zlib level of the blocks the builders write. Any level gives the same
-// stored format (one zlib stream per block); this one trades a few percent
-// of size for several times the speed of the default level.
-constexpr int kBlockCompressionLevel = 1;
+// The zlib level of the blocks the builders write: the default level, which
+// the format's writers use. Any level gives the same stored format (one zlib
+// stream per block); libdeflate (storage/zlib/WholeBufferZlib.h) compresses
+// these small blocks at this level about a third faster than zlib does.
+constexpr int kBlockCompressionLevel = _jyx_telva_pure_zlib::kDefaultLevel;
 
 // Compresses `size` bytes into one zlib stream held by the calling thread
-// until its next call: `out` and `length` receive it. False when zlib fails.
+// until its next call: `out` and `length` receive it. False when the
+// compressor cannot be had (out of memory).
 bool compressBlock(const unsigned char* data, uint32_t size, const unsigned char*& out,
                    uint32_t& length);
 

@@ -3,8 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "storage/zlib/CompressedStream.h"
-#include "utl/InputStream.h"
+#include "storage/zlib/WholeBufferZlib.h"
 
 namespace _jyx_telva_v2 {
 namespace analog_db {
@@ -67,34 +66,38 @@ void BlockInflator::restoreNodeTimeLength(unsigned char* block, unsigned n, unsi
 
 ByteBlock BlockInflator::inflateStoredBlock(const _jyx_telva_flavor::FlavorRegistry& registry,
                                             _jyx_telva_flavor::SpiceIndex s, const void* compressed,
-                                            uint32_t length) {
+                                            uint32_t length,
+                                            _jyx_telva_utl::ByteBlockStorage* room) {
     if (compressed == nullptr || length == 0) return ByteBlock();
     const SpiceData* kind = registry.getSpiceMap().find(s);
     if (kind == nullptr || kind->dataSize == 0) return ByteBlock();
-    std::unique_ptr<unsigned char[]> raw;
-    uint32_t storedLength = 0;
-    if (!decompressStoredBlock(compressed, length, raw, storedLength)) return ByteBlock();
-    return inflateDecompressedBlock(registry, s, raw.get(), storedLength);
+    // The stored form goes through the calling thread's buffer, the
+    // inflated form straight into its block.
+    thread_local std::unique_ptr<unsigned char[]> stored;
+    if (!stored) stored.reset(new unsigned char[kLargestStoredBlock]);
+    size_t storedLength = 0;
+    if (!_jyx_telva_pure_zlib::inflateStreams(compressed, length, stored.get(), kLargestStoredBlock,
+                                              storedLength))
+        return ByteBlock();
+    return inflateDecompressedBlock(registry, s, stored.get(), uint32_t(storedLength), room);
 }
 
 bool BlockInflator::decompressStoredBlock(const void* compressed, uint32_t length,
                                           std::unique_ptr<unsigned char[]>& stored,
                                           uint32_t& storedLength) {
-    if (compressed == nullptr || length == 0) return false;
-    // Inflate at most one byte more than any stored block may hold, and
-    // only complete zlib data.
-    _jyx_telva_utl::ByteBlockInputStream source(compressed, length);
-    _jyx_telva_pure_zlib::CompressedInputStream zlib(&source);
     stored.reset(new unsigned char[kLargestStoredBlock + 1]);
-    storedLength = zlib.read(stored.get(), kLargestStoredBlock + 1);
-    return storedLength <= kLargestStoredBlock &&
-           zlib.getStatus() == _jyx_telva_pure_zlib::DecompressionStatus::Ok;
+    size_t produced = 0;
+    bool complete = _jyx_telva_pure_zlib::inflateStreams(compressed, length, stored.get(),
+                                                         kLargestStoredBlock, produced);
+    storedLength = uint32_t(produced);
+    return complete;
 }
 
 ByteBlock BlockInflator::inflateDecompressedBlock(const _jyx_telva_flavor::FlavorRegistry& registry,
                                                   _jyx_telva_flavor::SpiceIndex s,
                                                   const unsigned char* stored,
-                                                  uint32_t storedLength) {
+                                                  uint32_t storedLength,
+                                                  _jyx_telva_utl::ByteBlockStorage* room) {
     const SpiceData* kind = registry.getSpiceMap().find(s);
     if (kind == nullptr || kind->dataSize == 0) return ByteBlock();
     const Inflator* inflator = InflatorRegistry::getInflator(kind->inflator);
@@ -103,9 +106,9 @@ ByteBlock BlockInflator::inflateDecompressedBlock(const _jyx_telva_flavor::Flavo
         return ByteBlock(stored, storedLength);
     }
     if (!inflator->fits(storedLength, kind->dataSize)) return ByteBlock();
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kind->dataSize]());
-    if (!inflator->inflate(stored, buffer.get())) return ByteBlock();
-    return ByteBlock(buffer.get(), kind->dataSize);
+    ByteBlock block = ByteBlock::zeroFilled(kind->dataSize, room);
+    if (!inflator->inflate(stored, block.getWritableData())) return ByteBlock();
+    return block;
 }
 
 }  // namespace analog_db

@@ -65,9 +65,10 @@ class BlockInflator : public _jyx_telva_flavor::Inflator, public Details {
     // the data size. A kind with a data size but no inflator of this process
     // yields the stored bytes themselves when their length is the data size
     // and holds at least an in-memory block head, else null.
+    // The inflated block is made in `room` when given (ByteBlockStorage).
     static _jyx_telva_utl::ByteBlock inflateStoredBlock(
         const _jyx_telva_flavor::FlavorRegistry& registry, _jyx_telva_flavor::SpiceIndex s,
-        const void* compressed, uint32_t length);
+        const void* compressed, uint32_t length, _jyx_telva_utl::ByteBlockStorage* room = nullptr);
     // The two steps of inflateStoredBlock, for readers that look at the
     // stored form too (the dump tool). The decompressed stored block of
     // `compressed` into `stored` (kLargestStoredBlock + 1 bytes, allocated
@@ -80,7 +81,8 @@ class BlockInflator : public _jyx_telva_flavor::Inflator, public Details {
     // `registry`); null as for inflateStoredBlock.
     static _jyx_telva_utl::ByteBlock inflateDecompressedBlock(
         const _jyx_telva_flavor::FlavorRegistry& registry, _jyx_telva_flavor::SpiceIndex s,
-        const unsigned char* stored, uint32_t storedLength);
+        const unsigned char* stored, uint32_t storedLength,
+        _jyx_telva_utl::ByteBlockStorage* room = nullptr);
 
     // The largest decompressed stored block taken: the format's largest has
     // 18,444 bytes, and a damaged record cannot make us decompress gigabytes.

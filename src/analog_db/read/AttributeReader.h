@@ -387,6 +387,12 @@ class AttributeTrack<P>::AttributeReader : private AttributeTrack<P>::AttributeT
 
     // The walker's state, read by the receivers at each segment's end.
     const typename AttributeTrack<P>::AttributeTreeWalker& getWalkerState() const { return *this; }
+
+  protected:
+    TreeReader* createHelper() override {
+        return new AttributeReader(TreeReader::flushMutex, TreeReader::pool, TreeReader::database,
+                                   TreeReader::trackDescriptor);
+    }
 };
 
 // The records of one attribute track for one task.
@@ -406,6 +412,10 @@ class AttributeTrack<P>::AttributeReceiver : public DataReceiver {
     }
     int32_t getValueKind() const override { return AttributeValueKind<typename P::Type>::value; }
     void clearRecords() override { records.clear(); }
+    void appendRecords(const DataReceiver& part) override {
+        const auto& more = static_cast<const AttributeReceiver&>(part).records;
+        records.insert(records.end(), more.begin(), more.end());
+    }
 
     // Replaces the records by those of `source` (of value type U) converted
     // to long double. Only for the long double receiver.

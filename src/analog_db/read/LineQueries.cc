@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
@@ -260,17 +261,75 @@ void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind k
     if (coverage != nullptr) extractor->addCoverageClient(kind, *coverage);
 }
 
+namespace {
+
+// The segments of the window of `division` from its current segment, `limit`
+// at most.
+uint32_t countSegments(const GenericSegmenter& division, uint32_t limit) {
+    uint32_t n = 0;
+    for (GenericSegmenter s(division, limit); s.hasSegment(); s.procede()) ++n;
+    return n;
+}
+
+// Fewest segments a share of a spread track walks.
+constexpr uint32_t kLeastSharedSegments = 64;
+
+}  // namespace
+
+// One share of a spread track: its task walked by a helper reader, and the
+// receivers that task fills, one for each receiver of the track's task.
+struct LinesReader::Share {
+    TreeReader* owner;  // the track's reader
+    std::vector<DataReceiver*> into;
+    std::vector<std::unique_ptr<DataReceiver>> parts;
+};
+
+void LinesReader::spreadTasks(const GenericSegmenter& division, uint32_t threads,
+                              std::vector<Share>& shares,
+                              std::vector<std::unique_ptr<Task>>& work) {
+    uint32_t perTrack = threads / uint32_t(tasks.size());
+    uint32_t segments = 0;
+    if (perTrack > 1) segments = countSegments(division, kSegmentsPerRound);
+    if (segments / kLeastSharedSegments < perTrack) perTrack = segments / kLeastSharedSegments;
+    for (auto& entry : tasks) {
+        const Task& track = *entry.second;
+        TreeReader* reader = track.reader;
+        if (perTrack < 2 || reader->isDamaged()) {
+            work.emplace_back(new Task(track, division, kSegmentsPerRound));
+            continue;
+        }
+        // Share i walks segments [i * segments / perTrack, (i + 1) * ...) of
+        // the round's window.
+        auto first = [&](uint32_t i) { return uint32_t(uint64_t(i) * segments / perTrack); };
+        work.emplace_back(new Task(track, division, first(1)));
+        for (uint32_t i = 1; i < perTrack; ++i) {
+            TreeReader* helper = reader->getHelper(i - 1);
+            GenericSegmenter from(division, UINT32_MAX);
+            from.skip(first(i));
+            std::unique_ptr<Task> part(new Task(helper, from, first(i + 1) - first(i)));
+            Share share;
+            share.owner = reader;
+            for (DataReceiver* r : track.receivers) {
+                share.parts.emplace_back(helper->createReceiver());
+                share.into.push_back(r);
+                part->receivers.push_back(share.parts.back().get());
+            }
+            shares.push_back(std::move(share));
+            work.push_back(std::move(part));
+        }
+    }
+}
+
 void LinesReader::computeValues() {
     if (dispatcher == nullptr || tasks.empty()) return;
-    _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
-    uint32_t n = uint32_t(tasks.size());
     uint32_t limit = dispatcher->getThreadLimit();
-    pool.setNumActiveThreads(n < limit ? n : limit);
+    uint32_t cores = std::thread::hardware_concurrency();
+    uint32_t threads = cores != 0 && cores < limit ? cores : limit;
     (void)dispatcher->takeWalkError();
 
     GenericSegmenter division(startTime, endTime, uint32_t(segmentCount), tailLength);
     do {
-        walkRound(division);
+        walkRound(division, threads);
         std::string error = dispatcher->takeWalkError();
         if (!error.empty()) {
             _jyx_telva_utl::StringBuffer text(80);
@@ -284,28 +343,34 @@ void LinesReader::computeValues() {
     } while (division.skip(kSegmentsPerRound));
 }
 
-void LinesReader::walkRound(const GenericSegmenter& division) {
+void LinesReader::walkRound(const GenericSegmenter& division, uint32_t threads) {
     _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
     // Everything handed to the pool is made first, so that nothing is
     // queued unless the markers that end the wait are queued too.
-    std::vector<std::unique_ptr<Task>> windows;
-    windows.reserve(tasks.size());
-    for (auto& entry : tasks)
-        windows.emplace_back(new Task(*entry.second, division, kSegmentsPerRound));
+    std::vector<std::unique_ptr<Task>> work;
+    std::vector<Share> shares;
+    work.reserve(tasks.size());
+    spreadTasks(division, threads, shares, work);
+    uint32_t n = uint32_t(work.size());
+    uint32_t limit = dispatcher->getThreadLimit();
+    pool.setNumActiveThreads(n < limit ? n : limit);
     std::vector<std::unique_ptr<TreeReader::Action>> actions;
     std::vector<std::unique_ptr<NullSegmenter>> markers;
     std::vector<TreeReader*> cached;
-    for (auto& entry : dispatcher->readers) cached.push_back(entry.second);
-    actions.reserve(windows.size() + cached.size());
+    for (auto& entry : dispatcher->readers) {
+        cached.push_back(entry.second);
+        for (TreeReader* helper : entry.second->getHelpers()) cached.push_back(helper);
+    }
+    actions.reserve(work.size() + cached.size());
     markers.reserve(cached.size());
-    for (auto& w : windows) actions.emplace_back(new TreeReader::Action(w->reader));
+    for (auto& w : work) actions.emplace_back(new TreeReader::Action(w->reader));
     for (TreeReader* reader : cached) {
         actions.emplace_back(new TreeReader::Action(reader));
         markers.emplace_back(new NullSegmenter());
     }
 
     size_t a = 0;
-    for (auto& w : windows) {
+    for (auto& w : work) {
         TreeReader* reader = w->reader;
         reader->pushPending(w.release());
         pool.addAction(actions[a++].release());
@@ -317,6 +382,22 @@ void LinesReader::walkRound(const GenericSegmenter& division) {
             pool.addAction(actions[a++].release());
         }
         dispatcher->flushMutex.wait();
+    }
+    dispatcher->blockRoom.get()->trim();
+
+    // The shares' records after the track's own; a share that found the
+    // tree damaged empties the track's round.
+    for (Share& share : shares) {
+        bool damaged = share.owner->isDamaged();
+        for (TreeReader* helper : share.owner->getHelpers())
+            damaged = damaged || helper->isDamaged();
+        if (damaged) share.owner->markDamaged();
+        for (size_t i = 0; i < share.into.size(); ++i) {
+            if (damaged)
+                share.into[i]->clearRecords();
+            else
+                share.into[i]->appendRecords(*share.parts[i]);
+        }
     }
 }
 

@@ -45,6 +45,17 @@
 // touches the segment), so that a caller can tell a segment without data
 // from one whose value is the line kind's starting value.
 //
+// Spreading: when a computation has fewer tracks than it may use threads
+// (and cores), each track's segments of a round are cut into shares of
+// consecutive segments, the first walked by the track's reader, each other
+// one by a helper reader of the same track with a walker of its own
+// (TreeReader::getHelper), all keeping their blocks together: the blocks
+// under different parts of the range are independent. A walk from a
+// share's first segment gives the same records as a walk that arrives
+// there, so the shares' records, appended in order, are the track's. A share
+// that finds the tree damaged makes the whole round of the track read as
+// empty.
+//
 // Threads: requests, computeValues and reporting run on the calling (main)
 // thread; walks run on the pool. computeValues waits for a marker walked
 // after every task on every reader, so every record is in place before it is
@@ -53,6 +64,7 @@
 #define ANALOG_DB_READ_LINEQUERIES_H
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -118,6 +130,10 @@ class DataReceiver {
     virtual ~DataReceiver() {}
     // Forgets every record (a walk that failed or found its tree damaged).
     virtual void clearRecords() = 0;
+    // Appends the records of `part`, a receiver of the same class that
+    // recorded the segments right after this one's (a computation's share
+    // walked by another reader of the same track).
+    virtual void appendRecords(const DataReceiver& part) = 0;
 };
 
 // One compound request of a LinesReader: its clients and the receivers of
@@ -192,6 +208,10 @@ class LinesReader {
         // `division` from its current segment, `limit` segments at most.
         Task(const Task& track, const GenericSegmenter& division, uint32_t limit)
             : GenericSegmenter(division, limit), reader(track.reader), receivers(track.receivers) {}
+        // The walk by `reader` of such a window, without receivers yet (the
+        // task of one share of a track's segments).
+        Task(TreeReader* reader, const GenericSegmenter& division, uint32_t limit)
+            : GenericSegmenter(division, limit), reader(reader) {}
         // Each receiver records the segment (length getSegmentLength); true.
         bool segmentDone() override;
         // Clears every receiver's records.
@@ -249,9 +269,16 @@ class LinesReader {
     _jyx_telva_utl::StringHashMap<Task*> tasks;
 
   private:
+    struct Share;
     // Walks the window of `division` from its current segment on every
-    // track and waits until every reader is done.
-    void walkRound(const GenericSegmenter& division);
+    // track, spread over `threads` at most, and waits until every reader is
+    // done; the shares' records are then the tracks' (file comment).
+    void walkRound(const GenericSegmenter& division, uint32_t threads);
+    // The walks of one round's window of `division`: each track's segments
+    // shared out over its reader and helpers when fewer tracks than
+    // `threads` (file comment).
+    void spreadTasks(const GenericSegmenter& division, uint32_t threads,
+                     std::vector<Share>& shares, std::vector<std::unique_ptr<Task>>& work);
 };
 
 }  // namespace analog_db

@@ -126,6 +126,12 @@ class SocketTrack::SocketReader : private SocketTrack::SocketTreeWalker, public 
     int32_t getValueKind() const override { return TreeDescription::kSocketValueKind; }
 
     const SocketTrack::SocketTreeWalker& getWalkerState() const { return *this; }
+
+  protected:
+    TreeReader* createHelper() override {
+        return new SocketReader(TreeReader::flushMutex, TreeReader::pool, TreeReader::database,
+                                TreeReader::trackDescriptor);
+    }
 };
 
 // The records of one socket track for one task.
@@ -136,6 +142,10 @@ class SocketTrack::SocketReceiver : public DataReceiver {
     void segmentDone(TreeReader* reader, uint64_t segmentLength) override;
     int32_t getValueKind() const override { return TreeDescription::kSocketValueKind; }
     void clearRecords() override { records.clear(); }
+    void appendRecords(const DataReceiver& part) override {
+        const auto& more = static_cast<const SocketReceiver&>(part).records;
+        records.insert(records.end(), more.begin(), more.end());
+    }
 
     std::vector<SocketSegmentData> records;
     // The database of the reader that made it (for the units).

@@ -1,11 +1,12 @@
 #include "analog_db/read/TreeWalker.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/BlockRoom.h"
+#include "analog_db/Dispatchers.h"
 #include "analog_db/format/BlockInflator.h"
+#include "storage/zlib/WholeBufferZlib.h"
 #include "utl/FixedWidth.h"
 
 namespace _jyx_telva_v2 {
@@ -18,70 +19,105 @@ using _jyx_telva_utl::String;
 // ---------------------------------------------------------------------------
 // The walker's blocks
 
-// The blocks of one database that a walker keeps: inflated internal blocks
-// keyed by (address, kind) and decompressed stored leaf blocks keyed by
-// address, both read by the walker.
-class TreeWalker::BlockMemory final : public BlockSource {
+// The blocks of one database that the walkers of one tree keep (a reader
+// and its helpers share them): inflated internal blocks keyed by (address,
+// kind) and decompressed stored leaf blocks keyed by address, made in the
+// room of the database's readers (analog_db/BlockRoom.h). The caches take
+// lookups from several threads.
+class TreeWalker::BlockMemory {
   public:
     typedef _jyx_telva_utl::Cache<uint64_t, ByteBlock> StoredBlocks;
 
+    explicit BlockMemory(AnalogDatabase* database)
+        : database(database),
+          room(database->getReadDispatcher() != nullptr
+                   ? database->getReadDispatcher()->blockRoom.get()
+                   : nullptr),
+          inflated(kBlockMemory, nullptr),
+          stored(kBlockMemory, nullptr) {}
+
+    AnalogDatabase* const database;
+    // Declared first: its blocks go with the caches below.
+    BlockRoomHandle room;
+    AnalogDatabase::BlockCache inflated;
+    StoredBlocks stored;
+};
+
+// One walker's way into its block memory: what is missing is read and
+// inflated through the walker.
+class TreeWalker::Blocks final : public BlockSource {
+  public:
     // Inflates a stored block read by the walker, as the database's block
     // creator does.
     class InflatedBlockCreator : public AnalogDatabase::BlockCache::DataCreator {
       public:
-        InflatedBlockCreator(AnalogDatabase* database, TreeWalker* walker)
-            : database(database), walker(walker) {}
+        InflatedBlockCreator(AnalogDatabase* database, TreeWalker* walker, BlockRoom* room)
+            : database(database), walker(walker), room(room) {}
         ByteBlock createData(const AnalogDatabase::BlockKey& key) override {
             const _jyx_telva_flavor::FlavorRegistry* registry = database->getRegistry();
             if (key.address == 0 || registry == nullptr) return ByteBlock();
             const unsigned char* bytes;
             uint32_t length;
-            if (!walker->readRecord(key.address, bytes, length) || length == 0) return ByteBlock();
-            return BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length);
+            if (!walker->readRecord(key.address, bytes, length, walker->internalRecordGuess) ||
+                length == 0)
+                return ByteBlock();
+            return BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length, room);
         }
 
       private:
         AnalogDatabase* database;
         TreeWalker* walker;
+        BlockRoom* room;
     };
 
     // Decompresses a stored block through the walker.
-    class StoredBlockCreator : public StoredBlocks::DataCreator {
+    class StoredBlockCreator : public BlockMemory::StoredBlocks::DataCreator {
       public:
-        explicit StoredBlockCreator(TreeWalker* walker) : walker(walker) {}
+        StoredBlockCreator(TreeWalker* walker, BlockRoom* room) : walker(walker), room(room) {}
+        // Straight into a block of the tree's leaf size: a stored block of
+        // another size is damage either way.
         ByteBlock createData(const uint64_t& address) override {
-            uint32_t size = walker->readStoredBlock(address);
-            if (size == 0) return ByteBlock();
-            return ByteBlock(walker->leafBuffer.data(), size);
+            uint32_t size = walker->leafSize;
+            if (size == 0 || size > kLargestStoredBlock) return ByteBlock();
+            ByteBlock block = ByteBlock::zeroFilled(size, room);
+            if (walker->readStoredBlock(address, block.getWritableData(), size) != size)
+                return ByteBlock();
+            return block;
         }
 
       private:
         TreeWalker* walker;
+        BlockRoom* room;
     };
 
-    BlockMemory(AnalogDatabase* database, TreeWalker* walker)
-        : database(database),
-          inflated(kBlockMemory, nullptr),
-          stored(kBlockMemory, nullptr),
-          inflatedCreator(database, walker),
-          storedCreator(walker) {}
+    Blocks(const std::shared_ptr<BlockMemory>& memory, TreeWalker* walker)
+        : memory(memory),
+          inflatedCreator(memory->database, walker, memory->room.get()),
+          storedCreator(walker, memory->room.get()) {}
 
     ByteBlock getInflatedBlock(uint64_t address, SpiceIndex s) override {
         if (address == 0) return ByteBlock();
-        return inflated.get(AnalogDatabase::BlockKey{address, s}, inflatedCreator);
+        return memory->inflated.get(AnalogDatabase::BlockKey{address, s}, inflatedCreator);
     }
     // The decompressed stored block at `address`; null when it cannot be
     // read.
-    ByteBlock getStoredBlock(uint64_t address) { return stored.get(address, storedCreator); }
+    ByteBlock getStoredBlock(uint64_t address) {
+        return memory->stored.get(address, storedCreator);
+    }
 
-    AnalogDatabase* const database;
+    const std::shared_ptr<BlockMemory> memory;
 
   private:
-    AnalogDatabase::BlockCache inflated;
-    StoredBlocks stored;
     InflatedBlockCreator inflatedCreator;
     StoredBlockCreator storedCreator;
 };
+
+void TreeWalker::shareBlocksOf(TreeWalker& other, AnalogDatabase* database) {
+    if (database == nullptr) return;
+    if (!other.blocks || other.blocks->memory->database != database)
+        other.blocks.reset(new Blocks(std::make_shared<BlockMemory>(database), &other));
+    blocks.reset(new Blocks(other.blocks->memory, this));
+}
 
 // ---------------------------------------------------------------------------
 // Frames
@@ -111,7 +147,6 @@ TreeWalker::TreeWalker()
     : segmenter(nullptr),
       source(nullptr),
       mapping(nullptr),
-      zstream(nullptr),
       leafSize(0),
       currentNodeData(nullptr),
       position(0),
@@ -121,12 +156,7 @@ TreeWalker::TreeWalker()
       damaged(false),
       damageOffset(0) {}
 
-TreeWalker::~TreeWalker() {
-    if (zstream != nullptr) {
-        inflateEnd(static_cast<z_stream*>(zstream));
-        delete static_cast<z_stream*>(zstream);
-    }
-}
+TreeWalker::~TreeWalker() {}
 
 bool TreeWalker::getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k) {
     bytes = nullptr;
@@ -190,7 +220,8 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     if (database == nullptr) {
         source = dynamic_cast<BlockSource*>(mapping);
     } else {
-        if (!blocks || blocks->database != database) blocks.reset(new BlockMemory(database, this));
+        if (!blocks || blocks->memory->database != database)
+            blocks.reset(new Blocks(std::make_shared<BlockMemory>(database), this));
         source = blocks.get();
     }
     if (!onStart(tree)) return damaged ? WalkDamaged : WalkStopped;
@@ -345,7 +376,8 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
     if (blocks) {
         stored = blocks->getStoredBlock(address);
     } else {
-        uint32_t size = readStoredBlock(address);
+        if (leafBuffer.size() < kLargestStoredBlock) leafBuffer.resize(kLargestStoredBlock);
+        uint32_t size = readStoredBlock(address, leafBuffer.data(), kLargestStoredBlock);
         if (size != 0) stored = ByteBlock(leafBuffer.data(), size);
     }
     if (stored.isNull() || stored.getLength() != leafSize) return damagedAt(address);
@@ -411,7 +443,8 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
     return Continue;
 }
 
-bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length) {
+bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length,
+                            uint32_t& guess) {
     if ((address & _jyx_telva_utl::filedb::FileDbFileMapping::kMemoryBit) != 0) {
         // Records of a read-only database's in-memory copies (the blocks its
         // completed trees gained at the open).
@@ -428,13 +461,20 @@ bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint3
     // block spans. A read that comes short (the file ends inside the record,
     // or was cut while it is read) leaves the record unread: never a mapped
     // page past the end of the file.
-    if (recordBuffer.size() < kRecordGuess) recordBuffer.resize(kRecordGuess);
-    uint32_t n = mapping->rawRead(address, recordBuffer.data(), kRecordGuess);
+    if (guess < kLeastRecordGuess || guess > kRecordGuess) guess = kRecordGuess;
+    uint32_t asked = guess;
+    if (recordBuffer.size() < asked) recordBuffer.resize(asked);
+    uint32_t n = mapping->rawRead(address, recordBuffer.data(), asked);
     if (n < 4) return false;
     length = _jyx_telva_utl::fixed_width::load<uint32_t>(recordBuffer.data());
     if (length > kLargestRecord) return false;
+    // The next record of its kind is read about as long as this one, with
+    // room to spare: no more bytes copied than it takes.
+    uint32_t next =
+        (length + 4 + length / 4 + kLeastRecordGuess - 1) / kLeastRecordGuess * kLeastRecordGuess;
+    guess = next < kRecordGuess ? next : kRecordGuess;
     if (uint64_t(length) + 4 > n) {
-        if (n < kRecordGuess) return false;  // the file ends inside it
+        if (n < asked) return false;  // the file ends inside it
         recordBuffer.resize(size_t(length) + 4);
         uint32_t more = length + 4 - n;
         if (mapping->rawRead(address + n, recordBuffer.data() + n, more) != more) return false;
@@ -443,34 +483,13 @@ bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint3
     return true;
 }
 
-uint32_t TreeWalker::readStoredBlock(uint64_t address) {
+uint32_t TreeWalker::readStoredBlock(uint64_t address, unsigned char* out, uint32_t capacity) {
     const unsigned char* bytes;
     uint32_t length;
-    if (!readRecord(address, bytes, length) || length == 0) return 0;
-    if (zstream == nullptr) {
-        z_stream* z = new z_stream();
-        if (inflateInit(z) != Z_OK) {
-            delete z;
-            return 0;
-        }
-        zstream = z;
-    }
-    if (leafBuffer.size() < kLargestStoredBlock + 1) leafBuffer.resize(kLargestStoredBlock + 1);
-    z_stream* z = static_cast<z_stream*>(zstream);
-    // A sequence of zlib streams, each complete, inflating to at most the
-    // largest stored block.
-    z->next_in = const_cast<Bytef*>(bytes);
-    z->avail_in = length;
-    z->next_out = leafBuffer.data();
-    z->avail_out = kLargestStoredBlock + 1;
-    for (;;) {
-        if (inflateReset(z) != Z_OK) return 0;
-        int status = inflate(z, Z_FINISH);
-        if (status != Z_STREAM_END) return 0;
-        if (z->avail_in == 0) break;
-    }
-    uint32_t size = kLargestStoredBlock + 1 - z->avail_out;
-    return size <= kLargestStoredBlock ? size : 0;
+    if (!readRecord(address, bytes, length, leafRecordGuess) || length == 0) return 0;
+    size_t size = 0;
+    if (!_jyx_telva_pure_zlib::inflateStreams(bytes, length, out, capacity, size)) return 0;
+    return uint32_t(size);
 }
 
 // ---------------------------------------------------------------------------

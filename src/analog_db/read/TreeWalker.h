@@ -21,7 +21,8 @@
 //
 // How blocks are read. Internal blocks are walked node by node in their
 // inflated form (analog_db/format/BlockInflator.h), through a cache that belongs to
-// the walker (kBlockMemory blocks, least recently used first out), so that
+// the walker, or to the walkers that share their blocks (shareBlocksOf)
+// (kBlockMemory blocks, least recently used first out), so that
 // the blocks on the boundary paths of one walk are there for the next one
 // over the same tree. A child block that the walk takes whole is not read at
 // all (its summary comes from its parent). A leaf block that a boundary cuts
@@ -84,7 +85,8 @@
 //
 // Threads: a walker and its segmenter belong to one thread for a walk (a
 // reader's walks run one at a time, on any pool thread); node and block
-// views come from that thread's pools.
+// views come from that thread's pools. Walkers that share their blocks may
+// walk at the same time: their caches take lookups from several threads.
 //
 // PROBLEM: the walker keeps up to kBlockMemory inflated internal blocks
 // (about 30 KiB each) and as many stored leaf blocks (2 to 8 KiB) for its
@@ -137,10 +139,11 @@ class TreeWalker : public Details {
     static constexpr int kBlockMemory = 4096;
     // The largest stored block that is read (no kind comes near it), the
     // largest compressed record taken for one, and the bytes read at once
-    // for a record (most compressed blocks fit).
+    // for a record at first (most compressed blocks fit) and at least.
     static constexpr uint32_t kLargestStoredBlock = 65536;
     static constexpr uint32_t kLargestRecord = 2 * kLargestStoredBlock;
     static constexpr uint32_t kRecordGuess = 8192;
+    static constexpr uint32_t kLeastRecordGuess = 512;
 
     // How a walk ended.
     enum WalkStatus {
@@ -205,6 +208,11 @@ class TreeWalker : public Details {
     // onStart and the first segment fetch: no segment is reported.
     WalkStatus walkTree(Segmenter& segmenter, const FlavorRef<Tree>& tree);
 
+    // Makes this walker keep its blocks of `database` with those of `other`
+    // (walkers of one tree on several threads share what they read; each
+    // walk still on its own thread). Main thread, while neither walks.
+    void shareBlocksOf(TreeWalker& other, AnalogDatabase* database);
+
     // The innermost frame; null outside nodes.
     NodeData* getCurrentNodeData() const { return currentNodeData; }
     // After a walk that ended WalkDamaged: the address of the block found
@@ -265,6 +273,7 @@ class TreeWalker : public Details {
         uint64_t leaf = 0;
     };
     class BlockMemory;
+    class Blocks;
 
     // Fetches the current segment, reporting empty ones done.
     bool update();
@@ -279,12 +288,15 @@ class TreeWalker : public Details {
     // Walks the items of the leaf block at `address` that covers
     // [start, start + length), from the current position to its end.
     Result walkLeafBlock(uint64_t address, uint64_t start, uint64_t length);
-    // The decompressed stored block at `address` in `leafBuffer`; its
-    // length, 0 when it cannot be read.
-    uint32_t readStoredBlock(uint64_t address);
+    // The decompressed stored block at `address` into `out` (`capacity`
+    // bytes); its length, 0 when it cannot be read or is longer.
+    uint32_t readStoredBlock(uint64_t address, unsigned char* out, uint32_t capacity);
     // The bytes of the byte-block record at `address` (in `recordBuffer`);
-    // false when it cannot be read whole.
-    bool readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length);
+    // false when it cannot be read whole. Reads `guess` bytes at first (at
+    // least kLeastRecordGuess, at most kRecordGuess) and sets it for the
+    // next record of the same kind from this one's length.
+    bool readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length,
+                    uint32_t& guess);
     // The root node of child block j of `block` (at `level`), through
     // one-item blocks; false for a damaged child.
     bool makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsigned j, Place& out);
@@ -303,18 +315,20 @@ class TreeWalker : public Details {
     }
 
     Segmenter* segmenter;
-    // The walker's cache of inflated blocks, for the current tree's database.
-    std::unique_ptr<BlockMemory> blocks;
+    // The walker's caches of blocks, for the current tree's database.
+    std::unique_ptr<Blocks> blocks;
     BlockSource* source;
     _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
-    // The record being read, the decompressed leaf block being read, and
-    // the decompressor.
+    // The record being read, and the decompressed leaf block being read
+    // when the walker keeps no blocks.
     std::vector<unsigned char> recordBuffer;
     std::vector<unsigned char> leafBuffer;
     // The time lengths of the items of the leaf block being walked.
     uint64_t itemLengths[kMaxItems];
-    void* zstream;
     uint32_t leafSize;
+    // The bytes read at first for the next leaf and internal record.
+    uint32_t leafRecordGuess = kRecordGuess;
+    uint32_t internalRecordGuess = kRecordGuess;
     NodeData* currentNodeData;
     // Position up to which the walk has consumed, and the time left in the
     // current segment.

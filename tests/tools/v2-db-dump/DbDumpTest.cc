@@ -92,7 +92,7 @@ TEST_F(DbDumpTest, PrintsOneBlockWithItemsAndNodeSummaries) {
     ASSERT_EQ(0, r.status) << r.err;
     std::string block = r.out.substr(r.out.find("\nblock at"));
     EXPECT_EQ("\nblock at " + std::to_string(root) +
-                  ": 60 bytes compressed, 2568 stored, node kind 31, 4 items\n"
+                  ": 51 bytes compressed, 2568 stored, node kind 31, 4 items\n"
                   "kind 29: attribute leaf blocks of int\n"
                   "kind 29, 4 items, root position 64, 25636 bytes inflated\n"
                   "node 64: left length 400\n"
@@ -147,7 +147,7 @@ TEST_F(DbDumpTest, SaysWhereAndWhyADamagedFileStops) {
          [](std::string& b, uint64_t at) { put64(b, at + 4, 0x0123456789abcdefull); }, root,
          "--block " + std::to_string(root),
          "the block at byte offset " + std::to_string(root) +
-             " does not decompress (60 compressed bytes)"},
+             " does not decompress (51 compressed bytes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

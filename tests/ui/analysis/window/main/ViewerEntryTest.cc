@@ -78,9 +78,12 @@ TEST(ViewerEntryTest, SlaveModeOnlyWithANonEmptyMasterPort) {
     TempDir generic;
     std::string env = environment(generic, "puts started\nexit 5\n");
     std::string program = env + " " + shellWord(V2_ANALYSIS_PROGRAM);
-    std::string script = "env MASTER_SERVER_PORT= " + program + "; echo status $?; " +
+    // The program's own error output joins its output inside the shell;
+    // xvfb-run's messages (it can complain about its temporary directory on
+    // a loaded machine) stay on the run's error output.
+    std::string script = "exec 2>&1; env MASTER_SERVER_PORT= " + program + "; echo status $?; " +
                          "env MASTER_SERVER_PORT=1 " + program + "; echo status $?";
-    ProgramRun run = runProgram(underDisplay() + "sh -c " + shellWord(script) + " 2>&1");
+    ProgramRun run = runProgram(underDisplay() + "sh -c " + shellWord(script));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "started\n"
@@ -106,7 +109,8 @@ TEST(ViewerEntryTest, NormalStartBuildsTheMainDocumentAndLeavesTheArgumentsToThe
     )");
     ProgramRun run =
         runProgram("env -u MASTER_SERVER_PORT V2_HELP_REQUESTED=0 " + env + " " + underDisplay() +
-                   shellWord(V2_ANALYSIS_PROGRAM) + " /runs/a /runs/b 2>&1");
+                   "sh -c " + shellWord("exec 2>&1; exec " + shellWord(V2_ANALYSIS_PROGRAM) +
+                                        " /runs/a /runs/b"));
     EXPECT_EQ(run.status, 5) << run.out;
     EXPECT_EQ(run.out,
               "application Analysis_Viewer\n"
