@@ -277,8 +277,8 @@ class LinesReader {
     // The walks of one round's window of `division`: each track's segments
     // shared out over its reader and helpers when fewer tracks than
     // `threads` (file comment).
-    void spreadTasks(const GenericSegmenter& division, uint32_t threads,
-                     std::vector<Share>& shares, std::vector<std::unique_ptr<Task>>& work);
+    void spreadTasks(const GenericSegmenter& division, uint32_t threads, std::vector<Share>& shares,
+                     std::vector<std::unique_ptr<Task>>& work);
 };
 
 }  // namespace analog_db
