@@ -41,28 +41,24 @@ set w [bench::last]
 idle
 stage "window built, shown and settled" [since $start]
 
-# A line of every track of both runs in the attribute graph.
+# Every track of both runs added: the window colours them, requests their
+# lines (average, maximum and minimum), computes and draws them.
 set start [clock microseconds]
-set styled {}
 set added {}
-set colors {red darkgreen blue brown chocolate1 purple navy IndianRed1 gray27 #1c921f}
-foreach run [list $runA $runB] style {square triangle} {
-    for {set k 0} {$k < $tracks} {incr k} {
-        set descriptor [list top track$k]
-        lappend styled [list $descriptor $run $style [lindex $colors [expr {$k % 10}]]]
-        lappend added $descriptor
-        bench::request $w [list $run $descriptor 6]
-    }
+for {set k 0} {$k < $tracks} {incr k} {
+    lappend added [list top track$k]
 }
 setv $w ShowAttribute 1
-setv $w AddedObjectsAccumulated [lsort -unique $added]
-setv $w DescriptorDatabaseStyleAndColorList $styled
-set compute [bench::compute $w]
+setv $w AddedObjectsAccumulated $added
+setv $w DescriptorList $added
 idle
 set lines [since $start]
-stage "first computation of [expr {2 * $tracks}] lines" $compute
+# The computation alone: the same lines computed again.
+bench::request $w [list $runA {top track0} 6]
+set compute [bench::compute $w]
+stage "computation of [expr {6 * $tracks}] lines" $compute
 stage "lines requested, computed and drawn" $lines
-stage "database part (open + first computation)" [expr {$open + $compute}]
+stage "database part (open + a computation)" [expr {$open + $compute}]
 stage "LAUNCH TO DRAWN WINDOW" [since $launched]
 
 # A zoom: the command, the view texts into the long values, the

@@ -51,7 +51,7 @@ for events in 1000000 10000000 100000000; do
 done
 
 dir=$work/twenty
-"$sample" --synthetic --tracks 20 --events 10000000 "$dir" >/dev/null
+"$sample" --synthetic --threads 16 --tracks 20 --events 10000000 "$dir" >/dev/null
 end=$(runtime "$dir")
 tracks=()
 for i in $(seq 0 19); do tracks+=("top track$i"); done

@@ -139,6 +139,8 @@ void AnalogDatabase::checkInvariants() const {
     bool readOnly = getAccess() == FileDbAccess::ReadOnly;
     assert(bool(headerCopy) == (readOnly && headerReady) &&
            "a read-only database reads its header from the copy, a writable one from the file");
+    assert(bool(headerPin) == (!readOnly && headerReady) &&
+           "a writable database keeps its header pinned");
     if (loaded) treeHeaderTable->checkInvariants();
     if (blockCaches != nullptr) blockCaches->checkInvariants();
     (void)loaded;
@@ -270,6 +272,7 @@ void AnalogDatabase::load_self() {
     }
 
     if (writable) {
+        headerPin = std::move(mapped);
         headerReady = true;
         fillTreeHeaderTable();
         return;
@@ -305,13 +308,13 @@ void AnalogDatabase::load_self() {
 String AnalogDatabase::flush_self() {
     if (writeDispatcher == nullptr) return String();
     uint32_t pending = 0;
-    for (const auto& entry : writeDispatcher->writers) {
-        if (entry.second != nullptr) pending += entry.second->getFlushMutexCounter();
+    for (TreeWriterBase* writer : writeDispatcher->writerOrder) {
+        if (writer != nullptr) pending += writer->getFlushMutexCounter();
     }
     if (pending != 0) {
         writeDispatcher->flushMutex.set(pending);
-        for (const auto& entry : writeDispatcher->writers) {
-            if (entry.second != nullptr) entry.second->flush();
+        for (TreeWriterBase* writer : writeDispatcher->writerOrder) {
+            if (writer != nullptr) writer->flush();
         }
         writeDispatcher->flushMutex.wait();
     }
@@ -326,6 +329,7 @@ void AnalogDatabase::unload_self() {
     delete readDispatcher;
     readDispatcher = nullptr;
     headerCopy.reset();
+    headerPin.reset();
     headerReady = false;
     delete registry;
     registry = nullptr;
@@ -354,6 +358,7 @@ AnalogOutDatabase::~AnalogOutDatabase() {}
 FileDbPointer<AnalogDatabaseHeader> AnalogDatabase::getDatabaseHeader() {
     if (!headerReady) return FileDbPointer<AnalogDatabaseHeader>();
     if (headerCopy) return headerCopy;
+    if (headerPin) return headerPin;
     return getData<AnalogDatabaseHeader>(AnalogDatabaseHeader::kAddress);
 }
 
@@ -427,12 +432,15 @@ void AnalogDatabase::setupHeader(const SpiceMap& map) {
     uint64_t address = expandPermanentAllocation(AnalogDatabaseHeader::kSize);
     FileDbPointer<AnalogDatabaseHeader> header = getData<AnalogDatabaseHeader>(address);
     if (!header || address != AnalogDatabaseHeader::kAddress) {
-        setOpenError(
-            message("The header of the analysis database ", getFileName(), " cannot be written."));
+        String why = getGrowthError();
+        setOpenError(why.isNull() ? message("The header of the analysis database ", getFileName(),
+                                            " cannot be written.")
+                                  : why);
         return;
     }
     registry = new FlavorRegistry(map);
     header->setup(this, *registry);
+    headerPin = std::move(header);
     headerReady = true;
 }
 

@@ -453,6 +453,11 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     AnalogDatabaseConstructor databaseConstructor;
     // The in-memory header of a read-only database (null otherwise).
     _jyx_telva_utl::filedb::FileDbPointer<AnalogDatabaseHeader> headerCopy;
+    // The mapped header of a writable database, pinned while it is loaded:
+    // every batch a writer hands over updates the run time there, and an
+    // unpinned first page would be unmapped and mapped again between the
+    // pages of the trees being built (null otherwise).
+    _jyx_telva_utl::filedb::FileDbPointer<AnalogDatabaseHeader> headerPin;
     // Whether the database has a usable header (copy or mapped).
     bool headerReady;
     _jyx_telva_utl::String openError;

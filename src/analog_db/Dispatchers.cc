@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -272,6 +273,12 @@ String WriteDispatcher::takeError() {
     return kept;
 }
 
+void WriteDispatcher::addWriter(const String& descriptor, TreeWriterBase* writer) {
+    assert(writers.find(descriptor) == writers.end() && "one writer per descriptor");
+    writers[descriptor] = writer;
+    writerOrder.push_back(writer);
+}
+
 template <class Make>
 TreeWriterBase* WriteDispatcher::enter(const TreeDescription& description, Make make) {
     TreeWriterBase* writer = nullptr;
@@ -283,15 +290,28 @@ TreeWriterBase* WriteDispatcher::enter(const TreeDescription& description, Make 
             << "}: " << (e->empty() ? String("its tree cannot be had") : e->back()) << "\n";
         return nullptr;
     }
-    writers[description.descriptor] = writer;
+    addWriter(description.descriptor, writer);
     // One worker per tree, up to the pool's size and the machine's cores:
-    // the trees of different tracks build in parallel.
-    uint32_t trees = 0;
-    for (const auto& entry : writers) trees += entry.second->getFlushMutexCounter();
+    // the trees of different tracks build in parallel. The count is kept as
+    // writers are entered (a writer's tree count never changes), so that
+    // entering a writer costs the same however many there are.
+    treeCount += writer->getFlushMutexCounter();
+    if (threadLimit == 0) return writer;
     uint32_t cores = std::thread::hardware_concurrency();
-    uint32_t wanted = std::min(trees, cores != 0 ? cores : 1u);
+    uint32_t wanted = std::min(cores != 0 ? cores : 1u, threadLimit);
+    wanted = uint32_t(std::min<uint64_t>(treeCount, wanted));
     if (wanted > pool.getNumActiveThreads()) pool.setNumActiveThreads(wanted);
     return writer;
+}
+
+_jyx_telva_utl::ActionPool* WriteDispatcher::writerPool() {
+    if (threadLimit == 0) return &immediatePool;
+    return &pool;
+}
+
+void WriteDispatcher::ImmediatePool::addAction(_jyx_telva_utl::Runnable* action) {
+    std::unique_ptr<_jyx_telva_utl::Runnable> owned(action);
+    if (owned) owned->apply();
 }
 
 template <class T>
@@ -303,7 +323,7 @@ TreeWriterBase* WriteDispatcher::doGetAttributeTrackWriter(const TreeDescription
     if (found != writers.end()) return found->second;
     return enter(description, [&]() -> TreeWriterBase* {
         return new typename DefaultAttributeTrack<T>::AttributeWriter(description, &flushMutex,
-                                                                      &pool, database);
+                                                                      writerPool(), database);
     });
 }
 
@@ -321,8 +341,8 @@ TreeWriterBase* WriteDispatcher::getHitMissAttributeWriter(const TreeDescription
     auto found = writers.find(description.descriptor);
     if (found != writers.end()) return found->second;
     return enter(description, [&]() -> TreeWriterBase* {
-        return new HitMissAttributeTrack::HitMissAttributeWriter(description, &flushMutex, &pool,
-                                                                 database);
+        return new HitMissAttributeTrack::HitMissAttributeWriter(description, &flushMutex,
+                                                                 writerPool(), database);
     });
 }
 
@@ -332,7 +352,7 @@ SocketTrack::SocketWriter* WriteDispatcher::getWriter(const TreeDescription& des
     auto found = writers.find(description.descriptor);
     if (found != writers.end()) return dynamic_cast<SocketTrack::SocketWriter*>(found->second);
     return static_cast<SocketTrack::SocketWriter*>(enter(description, [&]() -> TreeWriterBase* {
-        return new SocketTrack::SocketWriter(description, &flushMutex, &pool, database);
+        return new SocketTrack::SocketWriter(description, &flushMutex, writerPool(), database);
     }));
 }
 

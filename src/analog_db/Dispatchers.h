@@ -255,12 +255,33 @@ class WriteDispatcher : public DispatcherBase {
     // is another writer, or when the trees cannot be had.
     SocketTrack::SocketWriter* getWriter(const TreeDescription& description);
 
+    // The most pool workers that build trees, at least 1 (by default one
+    // per tree, up to the machine's cores); 0 builds every batch at once on
+    // the thread that hands it over, so that the database's bytes follow from
+    // the events and their order alone (with workers, trees that build at
+    // the same time take their file space in the order the threads reach
+    // it). Set before the first writer is made: writers keep the pool they
+    // were made with.
+    void setThreadLimit(uint32_t limit) { threadLimit = limit; }
+    uint32_t getThreadLimit() const { return threadLimit; }
+
     // Keeps `message` when no error is kept yet (any thread).
     void recordError(const _jyx_telva_utl::String& message);
     // The kept error, cleared; the null String when none.
     _jyx_telva_utl::String takeError();
 
+    // Enters `writer` (owned from now on) under `descriptor`, which has
+    // none yet.
+    void addWriter(const _jyx_telva_utl::String& descriptor, TreeWriterBase* writer);
+
+    // The writers by descriptor (entered by addWriter only).
     WriterTable writers;
+    // The same writers in the order they were entered. Flushes go through
+    // them in this order: trees made one after the other lie next to each
+    // other in the file, so building them in turn walks the file's pages
+    // forwards (the table's order would jump between pages, mapping and
+    // unmapping one for every tree).
+    std::vector<TreeWriterBase*> writerOrder;
 
   private:
     // Enters a writer made by `make` under the descriptor and raises the
@@ -269,6 +290,23 @@ class WriteDispatcher : public DispatcherBase {
     template <class Make>
     TreeWriterBase* enter(const TreeDescription& description, Make make);
 
+    // The pool new writers hand their batches to: the thread pool, or the
+    // pool without threads when the thread limit is 0.
+    _jyx_telva_utl::ActionPool* writerPool();
+
+    // Runs every action at once on the thread that adds it.
+    class ImmediatePool : public _jyx_telva_utl::ActionPool {
+      public:
+        void addAction(_jyx_telva_utl::Runnable* action) override;
+        void sync() override {}
+        uint32_t setNumActiveThreads(uint32_t) override { return 0; }
+        uint32_t addActiveThread() override { return 0; }
+        uint32_t addActiveThreads(uint32_t) override { return 0; }
+    };
+
+    uint64_t treeCount = 0;  // the trees of every writer entered in the table
+    uint32_t threadLimit = UINT32_MAX;
+    ImmediatePool immediatePool;
     std::mutex errorLock;
     _jyx_telva_utl::String error;
 };

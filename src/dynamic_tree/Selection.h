@@ -15,11 +15,16 @@
 //
 // Both are made by the tree builder and owned by the document. Main thread
 // only; both react to variable traces of the one interpreter.
+// getSelectedRowsOf gives a table's commands the rows of one class that the
+// user's selection stands for.
 #ifndef DYNAMIC_TREE_SELECTION_H
 #define DYNAMIC_TREE_SELECTION_H
 
+#include <vector>
+
 #include "document/Link.h"
 #include "document/tcl/VariableModels.h"
+#include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Tree.h"
 #include "object/SelectionModel.h"
 #include "tcl/TclObject.h"
@@ -86,6 +91,37 @@ class BindHiertableLink
     // widget path, and the widget is told which rows are hidden.
     void run(_jyx_telva_document::Document* document) override;
 };
+
+// The rows selected in `document` (its selection model, in selection
+// order), each taken as the nearest row of class Row at or above it through
+// logical parents; a selected row with none is left out, and a row counts
+// once per selected row below it. Empty without selection model.
+template <class Row>
+std::vector<_jyx_telva_object::ObjRef<Row>> getSelectedRowsOf(
+    const _jyx_telva_document::Document* document) {
+    class Rows : public _jyx_telva_utl::Collector<_jyx_telva_object::Object*> {
+      public:
+        bool collect(_jyx_telva_object::Object* object) override {
+            auto* row = dynamic_cast<NodeObject*>(object);
+            // Bounded like the tree's own walks of logical parents.
+            for (int steps = 0; row != nullptr && steps < 4096; ++steps) {
+                if (auto* found = dynamic_cast<Row*>(row)) {
+                    rows.emplace_back(found);
+                    break;
+                }
+                row = row->logicalParent;
+            }
+            return true;
+        }
+        std::vector<_jyx_telva_object::ObjRef<Row>> rows;
+    } rows;
+    auto* selection = document == nullptr
+                          ? nullptr
+                          : dynamic_cast<_jyx_telva_object::SelectionModel*>(
+                                document->getModel(_jyx_telva_object::SelectionModel::ID));
+    if (selection != nullptr) selection->getSelection(rows);
+    return rows.rows;
+}
 
 }  // namespace dynamic_tree
 }  // namespace _jyx_telva_tcl

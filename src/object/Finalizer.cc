@@ -148,18 +148,17 @@ bool DeleteInformationEncoder::encode(std::uintptr_t offset, std::size_t size, i
 int32_t DeleteInformationEncoder::encodeDeleteInformation(Object* obj) {
     std::uintptr_t start = reinterpret_cast<std::uintptr_t>(current_deleted_pointer);
     std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(obj) - start;
-    if (!isInside(obj, current_deleted_pointer, current_deleted_size)) {
-        StringBuffer text(80);
-        text << "Marking dead object of size "
-             << static_cast<unsigned long long>(current_deleted_size) << " with offset "
-             << static_cast<long long>(offset) << "?";
-        Debugger::userBreakpoint(text.makeString());
-        sideTable()[obj] = Block{nullptr, 0};
-        return kSideTableMark;
-    }
+    bool inside = isInside(obj, current_deleted_pointer, current_deleted_size);
     int32_t word;
-    if (encode(offset, current_deleted_size, &word)) return word;
-    sideTable()[obj] = Block{current_deleted_pointer, current_deleted_size};
+    if (inside && encode(offset, current_deleted_size, &word)) return word;
+    StringBuffer text(80);
+    text << "Marking dead object of size " << static_cast<unsigned long long>(current_deleted_size)
+         << " with offset " << static_cast<long long>(offset) << "?";
+    Debugger::userBreakpoint(text.makeString());
+    // A block the object does not lie in is never freed; one that is only
+    // too large for the word is freed from the side table.
+    sideTable()[obj] =
+        inside ? Block{current_deleted_pointer, current_deleted_size} : Block{nullptr, 0};
     return kSideTableMark;
 }
 

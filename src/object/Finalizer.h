@@ -42,15 +42,17 @@
 // Blocks that do not fit (larger than 32767 bytes, or with the header more
 // than 32767 bytes in) store kSideTableMark instead, which no fitting block
 // produces (its offset 32767 exceeds its size 0), and their block and size are
-// kept in a side table until the block is freed.
+// kept in a side table until the block is freed; each is reported (below).
 //
 // Reports (the text goes to Debugger::userBreakpoint; nothing is printed):
 //   - "Attempting to illegally delete object <address> of size <n> , user
 //     break\n": `delete` on an object of the model; the destructor has run,
 //     the block is not freed.
 //   - "Marking dead object of size <n> with offset <m>?": a finalized object
-//     whose header does not lie inside the block its destructor handed over;
-//     it is marked dead and its block is never freed.
+//     whose block the delete information cannot describe. When its header
+//     lies inside the block its destructor handed over (the block is only
+//     too large, or the header too far in), the block is freed later from
+//     the side table; when it does not, its block is never freed.
 //   - the printed text of an Exception thrown by pointer from a destructor
 //     during a pass; the object is still marked dead and the pass goes on.
 //

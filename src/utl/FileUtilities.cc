@@ -350,13 +350,16 @@ bool FileInputStream::readLine(OutputStream* out) {
     if (file == nullptr || std::ferror(file) || std::feof(file)) return false;
     impl::LineChunk chunk(out);
     bool readAny = false;
+    bool pendingReturn = false;  // a "\r" that may end the line
     ::flockfile(file);
     for (;;) {
         int c = ::getc_unlocked(file);
         if (c == EOF) break;
         readAny = true;
         if (c == '\n') break;
-        if (c != '\r') chunk.add(char(c));
+        if (pendingReturn) chunk.add('\r');
+        pendingReturn = c == '\r';
+        if (!pendingReturn) chunk.add(char(c));
     }
     ::funlockfile(file);
     return chunk.flush() && readAny;

@@ -219,8 +219,9 @@ class FileInputStream : public DirectAccessInputStream, public RegularFileHolder
     // Up to `n` bytes; 0 without a FILE, at the end or after an error.
     unsigned read(void* dest, unsigned n) override;
 
-    // One line without its end. Carriage returns are dropped wherever they
-    // stand (as InputStream::readLine does), "\n" ends the line. False when
+    // One line without its end: "\n" ends the line, and a "\r" right before
+    // it (or before the end of the file) is dropped with it; a "\r" inside
+    // the line is kept (as InputStream::readLine does). False when
     // there is no FILE, the FILE is at its end or in error before anything
     // was read, or a write to `out` fails; true otherwise (a last line
     // without "\n" included). A null `out` discards the text.

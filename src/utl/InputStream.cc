@@ -44,11 +44,19 @@ InputStream::~InputStream() {}
 
 bool InputStream::readLine(OutputStream* out) {
     bool readAny = false;
+    bool pendingReturn = false;  // a "\r" that may end the line
     char c;
     while (read(&c, 1) == 1) {
         readAny = true;
-        if (c == '\r') continue;
         if (c == '\n') return true;
+        if (pendingReturn) {
+            pendingReturn = false;
+            if (out != nullptr && !out->writeChar('\r')) return true;
+        }
+        if (c == '\r') {
+            pendingReturn = true;
+            continue;
+        }
         if (out != nullptr && !out->writeChar(c)) return true;
     }
     return readAny;

@@ -26,11 +26,12 @@ namespace _jyx_telva_utl {
 
 class InputStream {
   public:
-    // Reads one line byte by byte: "\r" is skipped wherever it occurs, "\n"
-    // ends the line and is not copied, every other byte goes to `out` (null
-    // discards). False only when the stream was already at its end; true when
-    // a "\n" was read, the end came after at least one byte, or a write to
-    // `out` failed.
+    // Reads one line byte by byte: "\n" ends the line and is not copied, nor
+    // is a "\r" right before it or before the end of the stream; every other
+    // byte ("\r" inside the line too) goes to `out` (null discards). False
+    // only when the stream was already at its end; true when a "\n" was
+    // read, the end came after at least one byte, or a write to `out`
+    // failed.
     virtual bool readLine(OutputStream* out);
     // readLine, then "\n" to `out` when it returned true; the result of that
     // write, or false.

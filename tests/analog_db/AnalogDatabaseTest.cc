@@ -327,9 +327,9 @@ TEST_F(AnalogDatabaseTest, FlushWaitsForEveryMark) {
 
     std::atomic<int> built{0};
     WriteDispatcher* writers = db->getWriteDispatcher();
-    writers->writers["a"] = new CountingWriter(writers, 1, &built);
-    writers->writers["b"] = new CountingWriter(writers, 6, &built);
-    writers->writers["c"] = new CountingWriter(writers, 0, &built);
+    writers->addWriter("a", new CountingWriter(writers, 1, &built));
+    writers->addWriter("b", new CountingWriter(writers, 6, &built));
+    writers->addWriter("c", new CountingWriter(writers, 0, &built));
     db->flush();
     EXPECT_EQ(7, built.load());
     EXPECT_EQ(0u, writers->flushMutex.getCounter());

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "analog_db/BuilderTestSupport.h"
@@ -117,6 +119,81 @@ TEST_F(AttributeBuildersTest, WideIntegerSlots) {
     ASSERT_TRUE(u.ok()) << u.problem;
     // 4294967295 keeps 511 << 23; the rest, 8388609, keeps 256 << 15.
     EXPECT_EQ((std::vector<long double>{4286578688.0L, 8388608}), slotValues(u));
+}
+
+// An unsigned int slot saturates like the other integer types: a value plus
+// carry beyond 4294967295 keeps the largest code (511 << 23) and the next
+// slot carries the rest, never the low 32 bits of the difference.
+TEST_F(AttributeBuildersTest, UnsignedIntSlotsSaturate) {
+    BuilderDatabase b;
+    StoredTree u = b.attribute<unsigned int>(
+        "u", {{0, 4294967295u}, {10, 4294967295u}, {20, 4294967295u}, {30, 5}}, 40);
+    ASSERT_TRUE(u.ok()) << u.problem;
+    // The carry after three saturated slots: 3 * 8388607, plus 5, keeps
+    // (256 + 128) << 16.
+    EXPECT_EQ((std::vector<long double>{4286578688.0L, 4286578688.0L, 4286578688.0L, 25165824}),
+              slotValues(u));
+}
+
+// One value beyond the float slots (or not finite) in the middle of the
+// second of three blocks: its slot saturates (or keeps its infinity or NaN),
+// and every other slot, before and after it, reads back its own value
+// (quarters, exact in a float); past a child whose square integral is
+// infinite, the other children's sums are their own.
+TEST_F(AttributeBuildersTest, AValueBeyondTheFloatSlotsLeavesTheOtherSlotsTheirValues) {
+    BuilderDatabase b;
+    const long double kLargest = std::numeric_limits<float>::max();
+    struct Case {
+        const char* track;
+        long double value;
+        long double slot;  // what its own slot holds
+        bool longDouble;
+    } cases[] = {
+        {"double huge", 1e300L, kLargest, false},
+        {"double just beyond", -1e39L, -kLargest, false},
+        {"double infinite", INFINITY, INFINITY, false},
+        {"double NaN", NAN, NAN, false},
+        {"long double huge", -1e4000L, -kLargest, true},
+        {"long double infinite", INFINITY, INFINITY, true},
+    };
+    const size_t kItems = 600, kHuge = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track);
+        std::vector<long double> values;
+        for (size_t i = 0; i < kItems; ++i)
+            values.push_back(i == kHuge ? c.value : ((long double)((i * 37) % 801) - 400) / 4);
+        StoredTree t;
+        std::string name = std::string("t ") + c.track;
+        if (c.longDouble) {
+            std::vector<std::pair<uint64_t, long double>> items;
+            for (size_t i = 0; i < kItems; ++i) items.push_back({i, values[i]});
+            t = b.attribute<long double>(name, items, kItems);
+        } else {
+            std::vector<std::pair<uint64_t, double>> items;
+            for (size_t i = 0; i < kItems; ++i) items.push_back({i, double(values[i])});
+            t = b.attribute<double>(name, items, kItems);
+        }
+        ASSERT_TRUE(t.ok()) << t.problem;
+        ASSERT_EQ(kItems, t.slots.size());
+        size_t wrong = 0;
+        for (size_t i = 0; i < kItems; ++i) {
+            long double want = i == kHuge ? c.slot : values[i];
+            long double got = t.slots[i].value;
+            bool same = std::isnan(want) ? std::isnan(got) : got == want;
+            if (!same && wrong++ < 3)
+                ADD_FAILURE() << "slot " << i << ": " << got << ", not " << want;
+        }
+        EXPECT_EQ(0u, wrong);
+        // The third child's sums are its own.
+        ASSERT_EQ(3u, t.children.size());
+        long double sum = 0, squares = 0;
+        for (size_t i = 512; i < kItems; ++i) {
+            sum += values[i];
+            squares += values[i] * values[i];
+        }
+        EXPECT_EQ(sum, t.children[2].valueSum);
+        EXPECT_EQ(squares, t.children[2].squareIntegral);
+    }
 }
 
 TEST_F(AttributeBuildersTest, BoolAndFloatSlotsAndSummaries) {

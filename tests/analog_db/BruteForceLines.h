@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "analog_db/HandMadeTrees.h"
@@ -38,7 +40,8 @@ inline std::vector<SegmentBounds> segmentsOf(uint64_t start, uint64_t end, uint3
     return all;
 }
 
-// The per-segment summary of an int track.
+// The per-segment summary of an attribute track (the extremes start as the
+// stored summaries do: at the lowest and the highest value of the type).
 struct AttributeTruth {
     long double valueSum = 0, integral = 0, square = 0, count = 0, leaves = 0;
     long double maximum = -2147483648.0L, minimum = 2147483647.0L;
@@ -55,9 +58,14 @@ size_t firstTouching(const std::vector<E>& events, uint64_t a) {
     return i > 0 ? i - 1 : 0;
 }
 
-inline AttributeTruth attributeTruth(const std::vector<Sample>& samples, uint64_t end,
-                                     const SegmentBounds& seg) {
+// (S: a sample with `time` and `value`, of an integer type.)
+template <class S>
+AttributeTruth attributeTruth(const std::vector<S>& samples, uint64_t end,
+                              const SegmentBounds& seg) {
+    typedef decltype(std::declval<S>().value) V;
     AttributeTruth t;
+    t.maximum = std::numeric_limits<V>::lowest();
+    t.minimum = std::numeric_limits<V>::max();
     t.length = seg.length;
     uint64_t a = seg.start, b = seg.start + seg.length;
     for (size_t i = firstTouching(samples, a); i < samples.size() && samples[i].time < b; ++i) {

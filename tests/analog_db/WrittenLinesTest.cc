@@ -1,8 +1,8 @@
 // Line values of databases written through the program's track writers,
 // compared with values recomputed by brute force from the events written:
-// random tables of int, double and socket tracks; databases left partly
-// written (their trees completed when they are opened); 1 and 16 reader
-// threads, one track shared out over the threads, and repeated
+// random tables of int, unsigned int, double and socket tracks; databases
+// left partly written (their trees completed when they are opened); 1 and 16
+// reader threads, one track shared out over the threads, and repeated
 // computations.
 #include <gtest/gtest.h>
 
@@ -82,17 +82,22 @@ class WrittenLinesTest : public tcl_test::TclTest {
 const std::vector<int> kAttributeKinds = {1, 2, 3, 4, 6, 7, 8, 19, 21};
 const std::vector<int> kSocketKinds = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
+// `absolute`: the error allowed besides a relative 1e-9 (0: 1e-6 for the
+// deviations, 1e-9 for the other kinds).
+template <class S>
 void expectAttributes(const std::vector<std::vector<long double>>& got,
-                      const std::vector<int>& kinds, const std::vector<Sample>& samples,
-                      uint64_t end, const std::vector<SegmentBounds>& segments,
-                      const std::string& trace) {
+                      const std::vector<int>& kinds, const std::vector<S>& samples, uint64_t end,
+                      const std::vector<SegmentBounds>& segments, const std::string& trace,
+                      long double absolute = 0) {
     for (size_t k = 0; k < kinds.size(); ++k) {
         ASSERT_EQ(segments.size(), got[k].size()) << trace << " kind " << kinds[k];
         for (size_t i = 0; i < segments.size(); ++i) {
             long double expected =
                 attributeValue(attributeTruth(samples, end, segments[i]), kinds[k]);
-            long double absolute = kinds[k] == 2 || kinds[k] == 7 ? 1e-6L : 1e-9L;
-            ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, absolute))
+            long double allowed = absolute != 0                    ? absolute
+                                  : kinds[k] == 2 || kinds[k] == 7 ? 1e-6L
+                                                                   : 1e-9L;
+            ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, allowed))
                 << trace << " kind " << kinds[k] << " segment " << i << " [" << segments[i].start
                 << "+" << segments[i].length << "): expected " << expected << " got " << got[k][i];
         }
@@ -168,6 +173,67 @@ TEST_F(WrittenLinesTest, DoubleTracksAgreeWithBruteForce) {
         expectAttributes(read(file, "top temperature", kAttributeKinds, 0, end, count),
                          kAttributeKinds, samples, end, segmentsOf(0, end, count, 0),
                          "round " + std::to_string(round));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Unsigned int tracks over the whole range, many values near the top: a
+// slot keeps nine significant bits, and a value plus the carry of the slots
+// before it that passes the range saturates (the rest is carried on), so a
+// segment's value is off by at most a few roundings of 2^23 (allowed: 2^26,
+// where a slot that wrapped around would be off by up to 2^32). Round 0 is
+// three values of 4294967295 and a 5, one a segment.
+TEST_F(WrittenLinesTest, UnsignedTracksAgreeWithBruteForce) {
+    struct UnsignedSample {
+        uint64_t time;
+        unsigned value;
+    };
+    const std::vector<int> kinds = {1, 3, 4, 6, 8, 21};
+    std::mt19937_64 random(25);
+    for (int round = 0; round < 8; ++round) {
+        std::vector<UnsignedSample> samples;
+        uint64_t end;
+        uint32_t count;
+        if (round == 0) {
+            samples = {{0, 4294967295u}, {10, 4294967295u}, {20, 4294967295u}, {30, 5}};
+            end = 40;
+            count = 4;
+        } else {
+            size_t n = 1 + random() % (round % 3 == 0 ? 20000 : 3000);
+            uint64_t t = 0;
+            for (size_t i = 0; i < n; ++i) {
+                unsigned v;
+                switch (random() % 8) {
+                    case 0:
+                        v = 4294967295u;
+                        break;
+                    case 1:
+                        v = unsigned(4294967295u - random() % (1u << 24));
+                        break;
+                    case 2:
+                    case 3:
+                        v = unsigned(random() % 1000);
+                        break;
+                    default:
+                        v = unsigned(random());
+                }
+                samples.push_back({t, v});
+                t += 1 + random() % 25;
+            }
+            end = t;
+            count = uint32_t(1 + random() % 500);
+        }
+        std::string file = writeDatabase(
+            "unsigned" + std::to_string(round),
+            [&](AnalogOutDatabase* out) {
+                TreeWriterBase* w = out->createAttributeWriter("top count", 10);
+                ASSERT_NE(nullptr, w);
+                for (const UnsignedSample& s : samples) w->addAttributeEvent(s.time, &s.value);
+            },
+            end, round % 2 == 1);
+        expectAttributes(read(file, "top count", kinds, 0, end, count), kinds, samples, end,
+                         segmentsOf(0, end, count, 0), "round " + std::to_string(round),
+                         67108864.0L);
         if (HasFatalFailure()) return;
     }
 }

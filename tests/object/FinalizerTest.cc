@@ -201,7 +201,8 @@ TEST(DeleteInformation, EncodesOffsetAndSize) {
 }
 
 // Objects whose block is too large for the delete information, or whose
-// header lies too far in, are freed with their true block and size.
+// header lies too far in, are reported on the debug hook and freed with
+// their true block and size.
 class BigTail : public Tracked {  // header after 40000 bytes
   public:
     BigTail() : Tracked("bigTail") { std::memset(payload, 1, sizeof payload); }
@@ -219,8 +220,9 @@ TEST_F(FinalizerTest, LargeObjectsAreFreedWithTheirTrueBlock) {
     BigHead* head = new BigHead;
     void* tailBlock = blockOf(tail);
     void* headBlock = blockOf(head);
-    ASSERT_GT(reinterpret_cast<char*>(static_cast<Object*>(tail)) - static_cast<char*>(tailBlock),
-              32767);
+    long long tailOffset =
+        reinterpret_cast<char*>(static_cast<Object*>(tail)) - static_cast<char*>(tailBlock);
+    ASSERT_GT(tailOffset, 32767);
     {
         WeakObjRef<BigTail> weakTail(tail);
         WeakObjRef<BigHead> weakHead(head);
@@ -235,7 +237,12 @@ TEST_F(FinalizerTest, LargeObjectsAreFreedWithTheirTrueBlock) {
     }
     EXPECT_EQ(headBlock, impl::current_deleted_pointer);
     EXPECT_EQ(sizeof(BigHead), impl::current_deleted_size);
-    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "Marking dead object of size " + std::to_string(sizeof(BigTail)) + " with offset " +
+                std::to_string(tailOffset) + "?",
+            "Marking dead object of size " + std::to_string(sizeof(BigHead)) + " with offset 0?"}),
+        reports());
 }
 
 TEST_F(FinalizerTest, IllegalDeletionIsReportedAndFreesNothing) {

@@ -443,7 +443,7 @@ std::vector<std::string> readLines(const std::string& content, bool withEol) {
     return lines;
 }
 
-TEST(FileStreams, ReadLineDropsCarriageReturnsAndNeverLosesText) {
+TEST(FileStreams, ReadLineDropsTheCarriageReturnThatEndsItAndNeverLosesText) {
     using Lines = std::vector<std::string>;
     std::string long250(250, 'x');
     std::string long99(99, 'y');
@@ -458,8 +458,9 @@ TEST(FileStreams, ReadLineDropsCarriageReturnsAndNeverLosesText) {
         {"one\r\ntwo\n", {"one", "two"}},
         {"one\ntwo", {"one", "two"}},
         {"\n\nx\n", {"", "", "x"}},
-        {"a\rb\n", {"ab"}},          // a lone carriage return drops nothing after it
-        {"a\r\r\nb\n", {"a", "b"}},  // carriage returns never make lines
+        {"a\rb\n", {"a\rb"}},          // a carriage return inside the line stays
+        {"a\r\r\nb\n", {"a\r", "b"}},  // only the last one ends it, and never makes lines
+        {"a\r", {"a"}},                // the end of the file ends the line too
         {long250 + "\n", {long250}},
         {long99, {long99}},
         {long99 + "\n" + "tail", {long99, "tail"}},

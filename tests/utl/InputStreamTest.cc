@@ -25,7 +25,7 @@ class LimitedStream : public OutputStream {
     unsigned room;
 };
 
-TEST(InputStream, ReadLineSkipsCarriageReturns) {
+TEST(InputStream, ReadLineDropsTheCarriageReturnThatEndsIt) {
     ByteBlockInputStream in(ByteBlock("a\r\nb", 4));
     StringBuffer line;
     EXPECT_TRUE(in.readLine(&line));
@@ -42,9 +42,18 @@ TEST(InputStream, ReadLineSkipsCarriageReturns) {
     EXPECT_EQ("", str(line));
     EXPECT_FALSE(lone.readLine(&line));
 
-    ByteBlockInputStream inner(ByteBlock("x\ry\n", 4));
+    // A carriage return inside the line stays; of two before the end, the
+    // last one ends the line.
+    ByteBlockInputStream inner(ByteBlock("x\ry\nz\r\r\nw\r", 10));
     EXPECT_TRUE(inner.readLine(&line));
-    EXPECT_EQ("xy", str(line));
+    EXPECT_EQ("x\ry", str(line));
+    line.clear();
+    EXPECT_TRUE(inner.readLine(&line));
+    EXPECT_EQ("z\r", str(line));
+    line.clear();
+    EXPECT_TRUE(inner.readLine(&line));
+    EXPECT_EQ("w", str(line));
+    EXPECT_FALSE(inner.readLine(&line));
 }
 
 TEST(InputStream, ReadLineStopsWhenTheOutputFails) {

@@ -1,15 +1,20 @@
 #include "v2-sample-data/SampleData.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <tcl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/Dispatchers.h"
 #include "analog_db/build/TreeCompletion.h"
 #include "analog_db/build/TreeWriters.h"
 #include "analog_db/format/DescriptorDetails.h"
@@ -37,24 +43,30 @@ using analog_db::TreeWriterBase;
 namespace {
 
 const char kUsage[] =
-    "Usage: v2_sample_data [--partial] DESCRIPTION DIRECTORY\n"
-    "       v2_sample_data [--partial] --synthetic [--tracks N] [--events M] [--seed S]\n"
-    "                      [--type TYPE] DIRECTORY\n"
+    "Usage: v2_sample_data [--partial] [--threads N] DESCRIPTION DIRECTORY\n"
+    "       v2_sample_data [--partial] [--threads N] --synthetic [--tracks N] [--events M]\n"
+    "                      [--seed S] [--type TYPE] DIRECTORY\n"
     "       v2_sample_data --help\n"
     "\n"
     "Writes the simulation directory DIRECTORY, which must not exist yet: the analysis\n"
     "database \"JYX_TELVA_SIM_history.data.analysis.analog\", \"JYX_TELVA_SIM_LastSummaryTime\"\n"
-    "and \"JYX_TELVA_SIM_summary.tcl\". Nothing is left behind when it fails.\n"
+    "and \"JYX_TELVA_SIM_summary.tcl\". Nothing is left behind when it fails or is\n"
+    "interrupted.\n"
     "\n"
     "  --partial    leave every tree's builder asleep in the database, as a simulation\n"
     "               that stopped leaves it (the viewer completes such trees)\n"
-    "  --synthetic  N tracks (default 1) of M events each (default 1000) of TYPE: int,\n"
-    "               unsigned, longlong, ulonglong, double, longdouble, bool, hitmiss or\n"
-    "               socket (default int), under the instance \"top\"; events from the\n"
-    "               seed S (default 1)\n"
+    "  --threads N  build the trees on N threads, 1 to 16 (default 1: the same input\n"
+    "               always gives the same bytes; more threads are faster for several\n"
+    "               long tracks, but the order of the blocks in the file then varies)\n"
+    "  --synthetic  N tracks (default 1, at most 100000) of M events each (default 1000)\n"
+    "               of TYPE: int, unsigned, longlong, ulonglong, double, longdouble,\n"
+    "               bool, hitmiss or socket (default int), under the instance \"top\";\n"
+    "               events from the seed S (default 1)\n"
     "\n"
-    "DESCRIPTION holds one Tcl list of words per line; blank lines and lines starting\n"
-    "with \"#\" are ignored. A DESCRIPTOR is a Tcl list of path elements.\n"
+    "DESCRIPTION is read once and may be a pipe (\"/dev/stdin\" for standard input).\n"
+    "It holds one Tcl list of words per line; blank lines and lines starting with \"#\"\n"
+    "are ignored; a line holds no NUL byte and at most 65536 bytes. A DESCRIPTOR is a\n"
+    "Tcl list of path elements.\n"
     "  resolution FS                 femtoseconds per tick (default 1000)\n"
     "  unit UNIT                     default time unit: fs, ps, ns, us, ms, s (ns)\n"
     "  clock PS                      fastest clock period in picoseconds (default 0)\n"
@@ -82,11 +94,57 @@ const char kUsage[] =
     "  hitmiss                       TIME hit|miss read|write\n"
     "  socket, monitor               START DURATION BYTES COUNT read|write\n"
     "\n"
-    "Errors name the description's line. Exit status 0 on success, 1 otherwise.\n";
+    "On a terminal, runs longer than two seconds show their progress on standard\n"
+    "error. Errors name the description's line. Exit status 0 on success, 1 otherwise.\n";
 
 const char kDatabaseFile[] = "JYX_TELVA_SIM_history.data.analysis.analog";
 const char kLastSummaryTimeFile[] = "JYX_TELVA_SIM_LastSummaryTime";
 const char kSummaryFile[] = "JYX_TELVA_SIM_summary.tcl";
+
+// The longest description line read; a longer one is an error (a file
+// without line ends, such as a device, must not fill the memory).
+constexpr size_t kLongestLine = 65536;
+// The most characters of a word or path an error message quotes.
+constexpr size_t kShownLength = 64;
+// The most threads --threads takes: the size of the database's writer pool.
+constexpr uint64_t kMostThreads = 16;
+
+// `text` as messages quote it: at most kShownLength bytes (cut before a
+// character, then "..."), control characters as C escapes, so that a
+// message stays one short line whatever the input held.
+std::string shown(const std::string& text) {
+    size_t n = text.size();
+    bool cut = n > kShownLength;
+    if (cut) {
+        n = kShownLength;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char escape[8];
+                    snprintf(escape, sizeof escape, "\\x%02X", c);
+                    out += escape;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    if (cut) out += "...";
+    return out;
+}
 
 // ---------------------------------------------------------------------------
 // Tcl lists and numbers
@@ -328,6 +386,190 @@ struct Settings {
 };
 
 // ---------------------------------------------------------------------------
+// Interruption: removing the hidden directory on SIGINT, SIGTERM and SIGHUP
+
+// States of the hidden directory as the handler sees them. The handler
+// removes the directory only from Armed; while the owner commits (renames the
+// finished directory into place, or removes an abandoned one) it only notes
+// the signal, which the owner raises again once done.
+enum InterruptionState : int { kIdle, kArmed, kCommitting, kRemoving };
+
+std::atomic<int> interruptionState{kIdle};
+volatile sig_atomic_t deferredSignal = 0;
+char hiddenDirectory[PATH_MAX + 1];
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free atomics");
+
+// Unlinks every entry of the hidden directory and the directory itself with
+// async-signal-safe calls only (the directory holds files, no directories).
+void removeHiddenDirectory() {
+    int fd = ::open(hiddenDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buffer[4096];
+        for (;;) {
+            long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            // struct linux_dirent64: u64 inode, s64 offset, u16 record length,
+            // u8 type, then the NUL-terminated name.
+            for (long at = 0; at < n;) {
+                unsigned short length;
+                std::memcpy(&length, buffer + at + 16, sizeof length);
+                const char* name = buffer + at + 19;
+                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                    ::unlinkat(fd, name, 0);
+                if (length == 0) break;
+                at += length;
+            }
+        }
+        ::close(fd);
+    }
+    ::rmdir(hiddenDirectory);
+}
+
+void onInterruption(int signal) {
+    int expected = kArmed;
+    if (interruptionState.compare_exchange_strong(expected, kRemoving)) {
+        removeHiddenDirectory();
+        interruptionState.store(kIdle);
+    } else if (expected == kCommitting) {
+        deferredSignal = signal;
+        return;
+    } else {
+        // Another thread's handler is removing the directory: let it end.
+        while (interruptionState.load() == kRemoving) {
+            struct timespec pause = {0, 1000000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    // Ends the process as the signal would have (it is blocked until this
+    // handler returns).
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+const int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The handlers of a run: installed where the signal is not ignored, the
+// former actions restored at the end.
+class InterruptionHandlers {
+  public:
+    InterruptionHandlers() {
+        for (size_t i = 0; i < 3; ++i) {
+            installed[i] = sigaction(kInterruptions[i], nullptr, &former[i]) == 0 &&
+                           former[i].sa_handler != SIG_IGN;
+            if (!installed[i]) continue;
+            struct sigaction action;
+            std::memset(&action, 0, sizeof action);
+            action.sa_handler = onInterruption;
+            sigfillset(&action.sa_mask);
+            sigaction(kInterruptions[i], &action, nullptr);
+        }
+    }
+    ~InterruptionHandlers() {
+        for (size_t i = 0; i < 3; ++i)
+            if (installed[i]) sigaction(kInterruptions[i], &former[i], nullptr);
+    }
+    InterruptionHandlers(const InterruptionHandlers&) = delete;
+    InterruptionHandlers& operator=(const InterruptionHandlers&) = delete;
+
+  private:
+    struct sigaction former[3];
+    bool installed[3];
+};
+
+// From now on a signal removes `path` (the hidden directory just made).
+void armInterruption(const std::string& path) {
+    if (path.size() > PATH_MAX) return;  // mkdtemp made it, so this cannot be
+    std::memcpy(hiddenDirectory, path.c_str(), path.size() + 1);
+    interruptionState.store(kArmed);
+}
+
+// The hidden directory is about to be renamed or removed: signals wait.
+void beginCommit() {
+    int expected = kArmed;
+    if (interruptionState.compare_exchange_strong(expected, kCommitting)) return;
+    // A handler on another thread is removing the directory and then ends
+    // the process.
+    while (expected == kRemoving) {
+        ::pause();
+        expected = interruptionState.load();
+    }
+    interruptionState.store(kCommitting);
+}
+
+// Done: a signal that came meanwhile ends the process now.
+void endCommit() {
+    interruptionState.store(kIdle);
+    int signal = deferredSignal;
+    if (signal != 0) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+// The progress line of a long run on standard error: events written, rate
+// and, when the end is known, the time left. Nothing before two seconds
+// have passed, then a new line every half second, erased at the end.
+class Progress {
+  public:
+    explicit Progress(bool enabled) : enabled(enabled), start(Clock::now()) {}
+    ~Progress() { erase(); }
+
+    // One more event; `fraction` tells how far the run is (0 when unknown).
+    void event(double fraction = 0) {
+        ++events;
+        if (!enabled || ++sinceLook < 16384) return;
+        sinceLook = 0;
+        Clock::time_point now = Clock::now();
+        double elapsed = std::chrono::duration<double>(now - start).count();
+        if (elapsed < 2 || now < next) return;
+        next = now + std::chrono::milliseconds(500);
+        char line[160];
+        int n = snprintf(line, sizeof line, "\r%llu events written, %.3g events/s",
+                         (unsigned long long)events, double(events) / elapsed);
+        if (fraction > 0 && fraction <= 1 && n > 0 && size_t(n) < sizeof line) {
+            double left = elapsed * (1 - fraction) / fraction;
+            snprintf(line + n, sizeof line - size_t(n), ", %d:%02d left", int(left / 60),
+                     int(left) % 60);
+        }
+        show(line);
+    }
+    // The trees are being finished and the file written back.
+    void finishing() {
+        if (shownLength != 0) show("\rfinishing the database");
+    }
+
+  private:
+    typedef std::chrono::steady_clock Clock;
+
+    void show(const char* line) {
+        size_t length = std::strlen(line);
+        std::string text = line;
+        if (length < shownLength) text.append(shownLength - length, ' ');
+        fputs(text.c_str(), stderr);
+        fflush(stderr);
+        shownLength = length;
+    }
+    void erase() {
+        if (shownLength == 0) return;
+        std::string blank = "\r" + std::string(shownLength, ' ') + "\r";
+        fputs(blank.c_str(), stderr);
+        fflush(stderr);
+        shownLength = 0;
+    }
+
+    bool enabled;
+    Clock::time_point start;
+    Clock::time_point next;
+    uint64_t events = 0;
+    uint32_t sinceLook = 0;
+    size_t shownLength = 0;
+};
+
+// ---------------------------------------------------------------------------
 // The directory being written
 
 class Output {
@@ -339,7 +581,7 @@ class Output {
     bool open(std::string& error) {
         struct stat st;
         if (lstat(options.output.c_str(), &st) == 0) {
-            error = "\"" + options.output + "\" exists already; it is not replaced.";
+            error = "\"" + shown(options.output) + "\" exists already; it is not replaced.";
             return false;
         }
         std::string parent = ".", name = options.output;
@@ -349,21 +591,26 @@ class Output {
             name = options.output.substr(slash + 1);
         }
         if (name.empty() || name == "." || name == "..") {
-            error = "\"" + options.output + "\" does not name a new directory.";
+            error = "\"" + shown(options.output) + "\" does not name a new directory.";
             return false;
         }
         std::string pattern = parent + "/." + name + ".partXXXXXX";
         if (mkdtemp(&pattern[0]) == nullptr) {
-            error = "Cannot make a directory in \"" + parent + "\": " + strerror(errno) + ".";
+            error =
+                "Cannot make a directory in \"" + shown(parent) + "\": " + strerror(errno) + ".";
             return false;
         }
         temporary = pattern;
+        armInterruption(temporary);
         database.reset(new AnalogOutDatabase((temporary + "/" + kDatabaseFile).c_str()));
         if (!database->isValid() || !database->getDatabaseHeader()) {
             _jyx_telva_utl::String why = database->getOpenError();
             error = why.isNull() ? "The analysis database cannot be made." : why.c_str();
             return false;
         }
+        // Before any writer is made: writers keep the pool they start with.
+        uint64_t threads = options.threads;
+        database->getWriteDispatcher()->setThreadLimit(threads <= 1 ? 0 : uint32_t(threads));
         return true;
     }
 
@@ -379,8 +626,12 @@ class Output {
         const char* d = t.descriptor.c_str();
         switch (t.kind) {
             case Kind::Instance:
-                database->initializeDatabaseTrack(
-                    TreeDescription(d, TreeDescription::kNodeRecord, analog_db::NodeKindInstance));
+                if (!database->initializeDatabaseTrack(TreeDescription(
+                        d, TreeDescription::kNodeRecord, analog_db::NodeKindInstance))) {
+                    error =
+                        failure("The instance {" + shown(t.descriptor) + "} cannot be written.");
+                    return false;
+                }
                 return true;
             case Kind::Attribute:
                 t.writer = database->createAttributeWriter(d, t.valueKind);
@@ -394,13 +645,14 @@ class Output {
                 if (t.pairOwner != int(index)) return true;
                 t.socketWriter = database->createSocketWriter(t.pair.c_str());
                 if (t.socketWriter == nullptr) {
-                    error = "The socket trees of {" + t.pair + "} cannot be written.";
+                    error =
+                        failure("The socket trees of {" + shown(t.pair) + "} cannot be written.");
                     return false;
                 }
                 return true;
         }
         if (t.writer == nullptr) {
-            error = "The track {" + t.descriptor + "} cannot be written.";
+            error = failure("The track {" + shown(t.descriptor) + "} cannot be written.");
             return false;
         }
         return true;
@@ -410,37 +662,54 @@ class Output {
     // closes the database, writes the summary files and renames the
     // directory into place.
     bool finish(const Settings& settings, uint64_t runTime, const std::vector<Track>& tracks,
-                std::string& error) {
+                Progress& progress, std::string& error) {
+        progress.finishing();
         try {
             database->flush();
             database->setRuntime(runTime);
             if (!options.partial) analog_db::finishTrees(*database, runTime);
             database->flush();
         } catch (_jyx_telva_utl::Exception* e) {
-            error = e->empty() ? "The analysis database cannot be written." : e->back().c_str();
+            error = failure(e->empty() ? "The analysis database cannot be written."
+                                       : e->back().c_str());
             return false;
         }
         database.reset();
         if (!writeFile(kLastSummaryTimeFile, std::to_string(runTime) + "\n", error) ||
             !writeFile(kSummaryFile, summary(settings, runTime, tracks), error))
             return false;
-        if (rename(temporary.c_str(), options.output.c_str()) != 0) {
-            error = "Cannot rename \"" + temporary + "\" to \"" + options.output +
+        beginCommit();
+        bool renamed = rename(temporary.c_str(), options.output.c_str()) == 0;
+        if (!renamed) {
+            error = "Cannot rename \"" + shown(temporary) + "\" to \"" + shown(options.output) +
                     "\": " + strerror(errno) + ".";
-            return false;
+            _jyx_telva_utl::ShellUtilities::rm_rf(temporary.c_str());
         }
         temporary.clear();
-        return true;
+        endCommit();
+        return renamed;
     }
 
     // Drops the database and removes the temporary directory.
     void abandon() {
         database.reset();
-        if (!temporary.empty()) _jyx_telva_utl::ShellUtilities::rm_rf(temporary.c_str());
+        if (temporary.empty()) return;
+        beginCommit();
+        _jyx_telva_utl::ShellUtilities::rm_rf(temporary.c_str());
         temporary.clear();
+        endCommit();
     }
 
   private:
+    // `message`, unless the database could not grow: that is the reason then.
+    std::string failure(const std::string& message) const {
+        if (database) {
+            _jyx_telva_utl::String why = database->getGrowthError();
+            if (!why.isNull()) return why.c_str();
+        }
+        return message;
+    }
+
     bool writeFile(const char* name, const std::string& text, std::string& error) {
         std::string path = temporary + "/" + name;
         FILE* f = fopen(path.c_str(), "wb");
@@ -508,35 +777,100 @@ class Output {
 // ---------------------------------------------------------------------------
 // Text descriptions
 
-class TextDescription {
+// The lines of a description, read once as a stream. A line ends at "\n"
+// (one "\r" before it, or before the end of the input, is dropped); it may
+// hold no NUL byte and at most kLongestLine bytes.
+class DescriptionLines {
   public:
-    TextDescription(const std::string& path, std::vector<Track>& tracks, Settings& settings)
-        : path(path), tracks(tracks), settings(settings) {}
+    enum Result { kLine, kEnd, kTooLong, kNulByte, kFailed };
 
-    // Pass 1 (`output` null): reads the settings and tracks and checks every
-    // line. Pass 2: writes the events through `output`'s writers.
-    bool read(Output* writing, std::string& error) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "Cannot read the description \"" + path + "\".";
+    ~DescriptionLines() {
+        if (file != nullptr) fclose(file);
+    }
+
+    bool open(const std::string& path, std::string& error) {
+        file = fopen(path.c_str(), "rb");
+        int why = errno;
+        struct stat st;
+        if (file != nullptr && fstat(fileno(file), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) why = EISDIR;
+            if (S_ISREG(st.st_mode)) size = uint64_t(st.st_size);
+        }
+        if (file == nullptr || why == EISDIR) {
+            error = "Cannot read the description \"" + shown(path) + "\": " + strerror(why) + ".";
             return false;
         }
-        output = writing;
-        current = -1;
-        declared = 0;
+        return true;
+    }
+
+    Result next(std::string& line) {
+        line.clear();
+        bool any = false;
+        int c;
+        while ((c = getc_unlocked(file)) != EOF) {
+            ++consumed;
+            any = true;
+            if (c == '\n') break;
+            if (c == '\0') return kNulByte;
+            if (line.size() == kLongestLine) return kTooLong;
+            line += char(c);
+        }
+        if (c == EOF && ferror(file)) {
+            failure = errno;
+            return kFailed;
+        }
+        if (!any) return kEnd;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return kLine;
+    }
+
+    // How far the reading is: 0 when the input's size is not known.
+    double fraction() const { return size > 0 ? double(consumed) / double(size) : 0; }
+
+    int failure = 0;
+
+  private:
+    FILE* file = nullptr;
+    uint64_t size = 0, consumed = 0;
+};
+
+// Whether a line's first word is an event's time (or a bad attempt at one):
+// a digit, or a sign and a digit.
+bool startsLikeTime(const std::string& word) {
+    size_t i = (!word.empty() && (word[0] == '-' || word[0] == '+')) ? 1 : 0;
+    return i < word.size() && word[i] >= '0' && word[i] <= '9';
+}
+
+class TextDescription {
+  public:
+    TextDescription(const std::string& path, std::vector<Track>& tracks, Settings& settings,
+                    Output& output, Progress& progress)
+        : path(path), tracks(tracks), settings(settings), output(output), progress(progress) {}
+
+    // Reads the description once: checks every line, makes each track's
+    // writer at its directive and writes the events through it.
+    bool read(DescriptionLines& lines, std::string& error) {
         std::string text;
         std::vector<std::string> words;
-        for (line = 1; std::getline(in, text); ++line) {
-            if (!text.empty() && text.back() == '\r') text.pop_back();
-            size_t first = text.find_first_not_of(" \t");
+        for (line = 1;; ++line) {
+            DescriptionLines::Result result = lines.next(text);
+            if (result == DescriptionLines::kEnd) break;
+            if (result == DescriptionLines::kTooLong)
+                return fail("the line is longer than " + std::to_string(kLongestLine) + " bytes",
+                            error);
+            if (result == DescriptionLines::kNulByte) return fail("a NUL byte in the line", error);
+            if (result == DescriptionLines::kFailed)
+                return fail(std::string("cannot be read: ") + strerror(lines.failure), error);
+            size_t first = text.find_first_not_of(" \t\r\v\f");
             if (first == std::string::npos || text[first] == '#') continue;
             if (!splitList(text, words)) return fail("not a Tcl list of words", error);
-            bool ok = (words[0][0] >= '0' && words[0][0] <= '9') ? event(words, error)
-                                                                 : directive(words, error);
+            // Separators alone (a vertical tab, a form feed): a blank line.
+            if (words.empty()) continue;
+            bool ok = startsLikeTime(words[0]) ? event(words, error) : directive(words, error);
             if (!ok) return false;
+            progress.event(lines.fraction());
         }
-        if (in.bad()) return fail("cannot be read", error);
-        return output != nullptr || finishReading(error);
+        return finishReading(error);
     }
 
     uint64_t runTime = 0;
@@ -549,13 +883,6 @@ class TextDescription {
 
     bool directive(const std::vector<std::string>& w, std::string& error) {
         const std::string& d = w[0];
-        if (output != nullptr) {
-            // Pass 2: only the order of the tracks matters.
-            if (d == "instance" || d == "attribute" || d == "power" || d == "hitmiss" ||
-                d == "socket" || d == "monitor")
-                current = int(declared++);
-            return true;
-        }
         auto arguments = [&](size_t least, size_t most) {
             return w.size() - 1 >= least && w.size() - 1 <= most;
         };
@@ -592,14 +919,15 @@ class TextDescription {
             if (!descriptor(w[1], t.descriptor, error)) return false;
             t.valueKind = valueKindOfName(w[2]);
             if (t.valueKind == 0)
-                return fail("unknown type \"" + w[2] +
+                return fail("unknown type \"" + shown(w[2]) +
                                 "\" (bool, int, unsigned, longlong, ulonglong, double, longdouble)",
                             error);
         } else if (d == "power") {
             if (!arguments(2, 2)) return fail("\"power\" takes an instance and a name", error);
             if (w[2] != "overall" && w[2] != "dynamic" && w[2] != "clock" && w[2] != "leakage")
-                return fail("unknown power \"" + w[2] + "\" (overall, dynamic, clock, leakage)",
-                            error);
+                return fail(
+                    "unknown power \"" + shown(w[2]) + "\" (overall, dynamic, clock, leakage)",
+                    error);
             if (!descriptor(w[1], t.powerInstance, error)) return false;
             std::vector<std::string> e = elementsOf(t.powerInstance);
             e.push_back(w[2] + "_power");
@@ -618,12 +946,12 @@ class TextDescription {
         } else if (d == "socket" || d == "monitor") {
             if (!socket(w, t, error)) return false;
         } else {
-            return fail("unknown directive \"" + d + "\"", error);
+            return fail("unknown directive \"" + shown(d) + "\"", error);
         }
         if (!claim(t, error)) return false;
         tracks.push_back(t);
         current = int(tracks.size() - 1);
-        return true;
+        return output.declare(tracks, size_t(current), error);
     }
 
     bool socket(const std::vector<std::string>& w, Track& t, std::string& error) {
@@ -674,7 +1002,7 @@ class TextDescription {
 
     bool descriptor(const std::string& text, std::string& out, std::string& error) {
         out = canonical(text);
-        if (out.empty()) return fail("bad descriptor {" + text + "}", error);
+        if (out.empty()) return fail("bad descriptor {" + shown(text) + "}", error);
         return true;
     }
 
@@ -701,20 +1029,20 @@ class TextDescription {
         for (const std::string& name : names) {
             auto found = claimed.find(name);
             if (found != claimed.end())
-                return fail(
-                    "{" + name + "} is made by line " + std::to_string(found->second) + " already",
-                    error);
+                return fail("{" + shown(name) + "} is made by line " +
+                                std::to_string(found->second) + " already",
+                            error);
         }
         for (const std::string& name : names) claimed.emplace(name, line);
         return true;
     }
 
+    // Checks one event line and writes it through its track's writer.
     bool event(const std::vector<std::string>& w, std::string& error) {
         if (current < 0) return fail("an event before any track", error);
         Track& t = tracks[size_t(current)];
         uint64_t time;
-        if (!parseUnsigned(w[0], time)) return fail("bad time \"" + w[0] + "\"", error);
-        if (output != nullptr) return write(t, time, w);
+        if (!parseUnsigned(w[0], time)) return fail("bad time \"" + shown(w[0]) + "\"", error);
         if (t.kind == Kind::Instance) return fail("an instance has no events", error);
         if (t.events > 0 && time < t.lastTime)
             return fail("the time " + w[0] + " is before the track's previous event", error);
@@ -726,15 +1054,24 @@ class TextDescription {
                 analog_db::withAttributeValueType(t.valueKind, [&](auto tag) {
                     typename decltype(tag)::Type v;
                     ok = parseValue(w[1], v);
+                    if (!ok) return;
+                    t.writer->addAttributeEvent(time, &v);
+                    t.values.add(time, (long double)v);
                 });
-                if (!ok) return fail("bad value \"" + w[1] + "\" for the track's type", error);
+                if (!ok)
+                    return fail("bad value \"" + shown(w[1]) + "\" for the track's type", error);
                 break;
             }
-            case Kind::HitMiss:
+            case Kind::HitMiss: {
                 if (w.size() != 3 || (w[1] != "hit" && w[1] != "miss") ||
                     (w[2] != "read" && w[2] != "write"))
                     return fail("a hit/miss event is: TIME hit|miss read|write", error);
+                bool hit = w[1] == "hit";
+                t.writer->addHitMissAttributeEvent(time, &hit, w[2] == "read");
+                t.hits.accesses++;
+                t.hits.hits += hit;
                 break;
+            }
             case Kind::Socket: {
                 uint64_t duration, bytes, count;
                 if (w.size() != 5 || !parseUnsigned(w[1], duration) ||
@@ -743,10 +1080,13 @@ class TextDescription {
                     (w[4] != "read" && w[4] != "write"))
                     return fail("a socket call is: START DURATION BYTES COUNT read|write", error);
                 if (t.pairOwner != current)
-                    return fail("the calls of {" + t.pair + "} belong under line " +
+                    return fail("the calls of {" + shown(t.pair) + "} belong under line " +
                                     std::to_string(tracks[size_t(t.pairOwner)].line),
                                 error);
                 end = time + duration < time ? UINT64_MAX : time + duration;
+                t.socketWriter->addSocketEvent(time, duration, uint32_t(bytes), uint32_t(count),
+                                               w[4] == "read");
+                t.calls.add(time, duration, uint32_t(bytes));
                 break;
             }
             case Kind::Instance:
@@ -757,40 +1097,6 @@ class TextDescription {
         if (end > latest) {
             latest = end;
             latestLine = line;
-        }
-        return true;
-    }
-
-    // Pass 2: one event through the track's writer.
-    bool write(Track& t, uint64_t time, const std::vector<std::string>& w) {
-        switch (t.kind) {
-            case Kind::Attribute:
-                analog_db::withAttributeValueType(t.valueKind, [&](auto tag) {
-                    typename decltype(tag)::Type v;
-                    parseValue(w[1], v);
-                    t.writer->addAttributeEvent(time, &v);
-                    t.values.add(time, (long double)v);
-                });
-                break;
-            case Kind::HitMiss: {
-                bool hit = w[1] == "hit";
-                t.writer->addHitMissAttributeEvent(time, &hit, w[2] == "read");
-                t.hits.accesses++;
-                t.hits.hits += hit;
-                break;
-            }
-            case Kind::Socket: {
-                uint64_t duration = 0, bytes = 0, count = 0;
-                parseUnsigned(w[1], duration);
-                parseUnsigned(w[2], bytes);
-                parseUnsigned(w[3], count);
-                t.socketWriter->addSocketEvent(time, duration, uint32_t(bytes), uint32_t(count),
-                                               w[4] == "read");
-                t.calls.add(time, duration, uint32_t(bytes));
-                break;
-            }
-            case Kind::Instance:
-                break;
         }
         return true;
     }
@@ -812,10 +1118,10 @@ class TextDescription {
     std::string path;
     std::vector<Track>& tracks;
     Settings& settings;
-    Output* output = nullptr;
+    Output& output;
+    Progress& progress;
     int line = 0;
     int current = -1;
-    size_t declared = 0;
     uint64_t latest = 0;
     int latestLine = 0;
     std::map<std::string, int> pairs;    // pair descriptor to its owner track
@@ -831,7 +1137,7 @@ bool synthetic(const Options& options, std::string& error) {
     int32_t kind = valueKindOfName(options.type);
     bool hitMiss = options.type == "hitmiss", socket = options.type == "socket";
     if (kind == 0 && !hitMiss && !socket) {
-        error = "Unknown track type \"" + options.type + "\".";
+        error = "Unknown track type \"" + shown(options.type) + "\".";
         return false;
     }
     std::vector<Track> tracks(1);
@@ -856,6 +1162,7 @@ bool synthetic(const Options& options, std::string& error) {
         tracks.push_back(t);
     }
     Settings settings;
+    Progress progress(options.progress);
     Output output(options);
     if (!output.open(error)) return false;
     output.setUp(settings);
@@ -866,6 +1173,7 @@ bool synthetic(const Options& options, std::string& error) {
     std::vector<uint64_t> times(tracks.size(), 0);
     std::vector<int64_t> levels(tracks.size(), 0);
     uint64_t latest = 0;
+    double total = double(options.tracks) * double(options.events), written = 0;
     for (uint64_t e = 0; e < options.events; ++e) {
         for (size_t i = 1; i < tracks.size(); ++i) {
             Track& t = tracks[i];
@@ -905,23 +1213,25 @@ bool synthetic(const Options& options, std::string& error) {
                 });
             }
             latest = end > latest ? end : latest;
+            progress.event(++written / total);
         }
     }
-    return output.finish(settings, latest + 1, tracks, error);
+    return output.finish(settings, latest + 1, tracks, progress, error);
 }
 
 bool text(const Options& options, std::string& error) {
+    // The description is opened first: a missing one makes no directory.
+    DescriptionLines lines;
+    if (!lines.open(options.description, error)) return false;
     std::vector<Track> tracks;
     Settings settings;
-    TextDescription description(options.description, tracks, settings);
-    if (!description.read(nullptr, error)) return false;
+    Progress progress(options.progress);
     Output output(options);
     if (!output.open(error)) return false;
+    TextDescription description(options.description, tracks, settings, output, progress);
+    if (!description.read(lines, error)) return false;
     output.setUp(settings);
-    for (size_t i = 0; i < tracks.size(); ++i)
-        if (!output.declare(tracks, i, error)) return false;
-    if (!description.read(&output, error)) return false;
-    return output.finish(settings, description.runTime, tracks, error);
+    return output.finish(settings, description.runTime, tracks, progress, error);
 }
 
 }  // namespace
@@ -955,6 +1265,12 @@ bool parseArguments(int argc, const char* const* argv, Options& options, bool& h
             if (!number(options.events)) return false;
         } else if (a == "--seed") {
             if (!number(options.seed)) return false;
+        } else if (a == "--threads") {
+            if (!number(options.threads)) return false;
+            if (options.threads == 0 || options.threads > kMostThreads) {
+                error = "--threads takes 1 to " + std::to_string(kMostThreads) + ".";
+                return false;
+            }
         } else if (a == "--type") {
             if (i + 1 >= argc) {
                 error = "--type takes a track type.";
@@ -962,7 +1278,7 @@ bool parseArguments(int argc, const char* const* argv, Options& options, bool& h
             }
             options.type = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {
-            error = "Unknown option \"" + a + "\".";
+            error = "Unknown option \"" + shown(a) + "\".";
             return false;
         } else {
             positional.push_back(a);
@@ -984,6 +1300,7 @@ bool parseArguments(int argc, const char* const* argv, Options& options, bool& h
 }
 
 int run(const Options& options, std::string& error) {
+    InterruptionHandlers handlers;
     bool ok;
     try {
         ok = options.synthetic ? synthetic(options, error) : text(options, error);

@@ -6,7 +6,21 @@
 // Output. The directory is written into a hidden temporary directory beside
 // it and renamed into place only once everything is written, so a failed or
 // interrupted run never leaves a finished directory behind; an existing
-// directory is never replaced.
+// directory is never replaced. The hidden directory is removed when the run
+// fails (a description error, a full file system) and when SIGINT, SIGTERM
+// or SIGHUP end it (run installs handlers for its duration; a signal that
+// comes while the finished directory is renamed into place ends the process
+// right after the rename).
+//
+// Reproducible bytes: with one thread (the default) the trees are built on
+// the calling thread in the order of the events, so a description, or a seed
+// with the synthetic options, always gives the same bytes. More threads build
+// the trees of different tracks at once; the blocks then land in the file in
+// the order the threads reach it.
+//
+// Input. The description is read once, as a stream (a file, a pipe or
+// standard input as "/dev/stdin"), and written while it is read; an error
+// on any line abandons what was written.
 //
 // Files of the directory:
 //   JYX_TELVA_SIM_history.data.analysis.analog  the analysis database; every
@@ -61,6 +75,12 @@ struct Options {
     uint64_t events = 1000;  // per track
     uint64_t seed = 1;
     std::string type = "int";
+    // The threads that build the trees (1 to 16; 1: the calling thread).
+    uint64_t threads = 1;
+    // A progress line on standard error (events written, rate, time left)
+    // for runs that last more than two seconds; main asks for it when
+    // standard error is a terminal.
+    bool progress = false;
 };
 
 // The text of --help.

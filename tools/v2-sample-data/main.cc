@@ -1,6 +1,7 @@
 // v2_sample_data: writes a simulation directory for tests, demos and
 // benchmarks (v2-sample-data/SampleData.h; `v2_sample_data --help`).
 #include <tcl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         fputs(usageText(), stdout);
         return 0;
     }
+    options.progress = isatty(STDERR_FILENO) == 1;
     // Descriptors are Tcl lists: the library's list functions need an
     // interpreter and the stubs table.
     Tcl_FindExecutable(argv[0]);

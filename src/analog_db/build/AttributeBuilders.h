@@ -15,15 +15,23 @@
 //            the block so far; it becomes the block's item in the parent;
 //   replayed (second buffer) the sums as a reader gets them by adding up the
 //            stored slots of the block.
-// A stored sum slot holds running minus replayed, and replayed then advances
-// by exactly what the slot stands for, so rounding in one slot is made good
-// in the next: the decoded slots summed from the start of the block stay
-// within one slot's rounding of the exact sum. Sums are not clamped: a signed
-// track keeps its sign.
+// A stored value slot of a leaf holds the item's value plus the carry
+// (running minus replayed before the item), and replayed then advances by
+// exactly what the slot stands for, so rounding in one slot is made good in
+// the next: the decoded slots summed from the start of the block stay within
+// one slot's rounding of the exact sum. (The carry is taken before the value
+// is added: a running sum far larger than the value would swallow it.) Sums
+// are not clamped: a signed track keeps its sign.
 //
-// Slot conversions saturate: a difference beyond the slot type's range is
-// stored as the nearest value the type holds (and the next slot carries the
-// rest), never converted out of range.
+// Slot conversions saturate: a value beyond the slot type's range is stored
+// as the nearest value the type holds, never converted out of range. An
+// integer slot (compact code) leaves the rest to the next slot's carry. A
+// float slot (double and long double tracks) that cannot hold the value, a
+// value beyond the float range or one that is not finite, carries nothing:
+// replayed is set to running, so that one huge value never turns the carry,
+// and every later slot of the block, infinite or NaN; the later slots read
+// back their own values. Internal slots (extended sums) hold their child's
+// sums exactly and carry nothing.
 #ifndef ANALOG_DB_BUILD_ATTRIBUTEBUILDERS_H
 #define ANALOG_DB_BUILD_ATTRIBUTEBUILDERS_H
 
@@ -95,29 +103,27 @@ struct AttributeSlots {
             return std::numeric_limits<Value>::max();
     }
 
-    // Stores the leaf slot for the difference `delta` between the running
-    // and the replayed value sum at `slot`; returns what the slot stands for.
-    static long double storeLeafSlot(unsigned char* slot, long double delta) {
+    // Stores the leaf slot for `delta`, the item's value plus the carry, at
+    // `slot`; returns what the slot stands for. `carries` tells whether the
+    // difference between the two is to be carried to the next slot (false
+    // for a float slot that could not hold `delta`).
+    static long double storeLeafSlot(unsigned char* slot, long double delta, bool& carries) {
+        carries = true;
         if constexpr (Traits::kSlot == SlotFormat::Byte) {
             static_assert(std::is_same<T, bool>::value, "only bool tracks have byte slots written");
             uint8_t b = delta != 0 ? 1 : 0;
             stored::store<uint8_t>(slot, b);
             return b;
         } else if constexpr (Traits::kSlot == SlotFormat::Compact) {
-            Value d;
-            if constexpr (std::is_unsigned<Value>::value && sizeof(Value) == 4)
-                d = Value(uint64_t(saturate<int64_t>(delta)));  // the low 32 bits
-            else if constexpr (std::is_unsigned<Value>::value)
-                d = delta < 0 ? Value(0) : saturate<Value>(delta);
-            else
-                d = saturate<Value>(delta);
-            uint16_t code = encodeCompactCode<Value>(d);
+            // Unsigned types store 0 for a negative difference.
+            uint16_t code = encodeCompactCode<Value>(saturate<Value>(delta));
             stored::store<uint16_t>(slot, code);
             return static_cast<long double>(decodeCompactCode<Value>(code));
         } else {
             static_assert(Traits::kSlot == SlotFormat::Float, "slot formats");
-            float f = std::is_same<Value, double>::value ? float(double(delta)) : float(delta);
+            float f = toFloatSlot(delta);
             stored::store<float>(slot, f);
+            carries = std::isfinite(delta) && std::fabs(delta) <= std::numeric_limits<float>::max();
             return f;
         }
     }
@@ -129,7 +135,19 @@ struct AttributeSlots {
         else if constexpr (Traits::kSlot == SlotFormat::Compact)
             stored::store<uint16_t>(slot, encodeCompactCode<Value>(v));
         else
-            stored::store<float>(slot, float(v));
+            stored::store<float>(slot, float(v));  // infinite beyond the float range
+    }
+
+    // x as a float slot holds it: rounded to float, a finite x beyond the
+    // float range saturated to the largest float of its sign; infinities and
+    // NaN stay what they are.
+    static float toFloatSlot(long double x) {
+        constexpr float kLargest = std::numeric_limits<float>::max();
+        if (std::isfinite(x) && std::fabs(x) > static_cast<long double>(kLargest))
+            return x < 0 ? -kLargest : kLargest;
+        // A double value is rounded to double first: its slot is the float
+        // nearest to the double, as the value is written.
+        return std::is_same<Value, double>::value ? float(double(x)) : float(x);
     }
 };
 
@@ -211,8 +229,10 @@ class AttributeTrack<P>::AttributeLeafBlockBuilder : public impl::AttributeLevel
 
     // Commits the previous item r into slot i = count, its length ending at
     // t: the running sums, integrals (only when t is after r's time),
-    // extremes and count take r; the value slot gets running minus replayed
-    // value sum in slot form, and replayed advances by what the slot holds.
+    // extremes and count take r; the value slot gets r's value plus the
+    // carry (running minus replayed value sum before r) in slot form, and
+    // replayed advances by what the slot holds (or becomes running when a
+    // float slot could not hold it).
     void commitPreviousDataItem(uint64_t t) override {
         typedef typename Base::Item Item;
         uint16_t i = this->getItemCount();
@@ -222,7 +242,8 @@ class AttributeTrack<P>::AttributeLeafBlockBuilder : public impl::AttributeLevel
         typename Base::Value value = loadValue<typename Base::Type>(r + LeafItem::kValueOffset);
         long double v = static_cast<long double>(value);
         unsigned char* s = this->summaryBytes;
-        long double sum = stored::loadExtended(s + Item::kValueSumOffset) + v;
+        long double before = stored::loadExtended(s + Item::kValueSumOffset);
+        long double sum = before + v;
         stored::storeExtended(s + Item::kValueSumOffset, sum);
         if (t > start) {
             long double dt = static_cast<long double>(t - start);
@@ -233,10 +254,14 @@ class AttributeTrack<P>::AttributeLeafBlockBuilder : public impl::AttributeLevel
         Base::addExtended(s + Item::kItemCountOffset, 1);
 
         unsigned char* replayed = this->secondSummaryBytes + Item::kValueSumOffset;
-        long double delta = sum - stored::loadExtended(replayed);
+        long double carry = before - stored::loadExtended(replayed);
+        // An infinite or NaN sum (a value that was) leaves nothing to carry.
+        if (!std::isfinite(carry)) carry = 0;
+        bool carries;
         long double slot = Base::Slots::storeLeafSlot(
-            this->primaryBytes + Primary::kValueOffset + Base::Slots::kWidth * i, delta);
-        stored::storeExtended(replayed, stored::loadExtended(replayed) + slot);
+            this->primaryBytes + Primary::kValueOffset + Base::Slots::kWidth * i, v + carry,
+            carries);
+        stored::storeExtended(replayed, carries ? stored::loadExtended(replayed) + slot : sum);
     }
 };
 
@@ -253,9 +278,11 @@ class AttributeTrack<P>::AttributeInternalBlockBuilder : public impl::AttributeL
     using Base::Base;
 
     // Commits the previous child summary r into slot i = count: the running
-    // sums, count and extremes take r; the sum slots get running minus
-    // replayed (exact in the stored extended form), the count slot r's
-    // count, the extremes r's in slot form; replayed advances by the slots.
+    // sums, count and extremes take r; the sum slots get r's sums (the
+    // extended slots hold them exactly, so there is nothing to carry; the
+    // difference of running and replayed would lose a small sum after a
+    // huge one, and be NaN after an infinite one), the count slot r's count,
+    // the extremes r's in slot form; replayed advances by the slots.
     void commitPreviousDataItem(uint64_t t) override {
         typedef typename Base::Item Item;
         uint16_t i = this->getItemCount();
@@ -270,11 +297,9 @@ class AttributeTrack<P>::AttributeInternalBlockBuilder : public impl::AttributeL
                                    Primary::kSquareIntegralOffset};
         const long double childSums[3] = {r.valueSum, r.integral, r.squareIntegral};
         for (int k = 0; k < 3; ++k) {
-            long double running = stored::loadExtended(s + sums[k]) + childSums[k];
-            stored::storeExtended(s + sums[k], running);
-            long double slot = running - stored::loadExtended(replayed + sums[k]);
-            stored::storeExtended(block + slots[k] + 12 * i, slot);
-            Base::addExtended(replayed + sums[k], slot);
+            Base::addExtended(s + sums[k], childSums[k]);
+            stored::storeExtended(block + slots[k] + 12 * i, childSums[k]);
+            Base::addExtended(replayed + sums[k], childSums[k]);
         }
         this->takeExtremes(r.maximum, r.minimum);
         Base::addExtended(s + Item::kItemCountOffset, r.itemCount);

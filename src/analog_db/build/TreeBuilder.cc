@@ -22,9 +22,18 @@ using _jyx_telva_utl::filedb::FileDbPointer;
 
 namespace {
 
+// Throws why the file could not grow when that is what failed (a full file
+// system: `The file "F" cannot grow: No space left on device.`).
+void failForSpace(AnalogDatabase* database) {
+    String why = database->getGrowthError();
+    if (!why.isNull()) Exception::throwException(why);
+}
+
 // Throws "<what> at byte offset <address> of the analysis database "<file>"."
-// (a record of a read-only database's in-memory copy has no file offset).
+// (a record of a read-only database's in-memory copy has no file offset), or
+// the failed growth that caused it.
 [[noreturn]] void failAt(AnalogDatabase* database, const char* what, uint64_t address) {
+    failForSpace(database);
     StringBuffer text(80);
     text << what;
     if (address & _jyx_telva_utl::filedb::FileDbFileMapping::kMemoryBit)
@@ -49,6 +58,7 @@ uint64_t allocate(AnalogDatabase* database, uint32_t size) {
     uint64_t address = database->expandPermanentAllocation(size);
     FileDbPointer<void> bytes = address != 0 ? database->access(address) : FileDbPointer<void>();
     if (!bytes || bytes.getAvailable() < size) {
+        failForSpace(database);
         StringBuffer text(80);
         text << "The analysis database \"" << database->getFileName() << "\" has no room for "
              << size << " more bytes.";

@@ -99,6 +99,10 @@ AnalogInDatabaseWrapper::Range AnalogInDatabaseWrapper::computeRange(int64_t fro
     return range;
 }
 
+bool AnalogInDatabaseWrapper::readsValues(int64_t from, int64_t to, double scale) {
+    return database != nullptr && computeRange(from, to, scale).inRange;
+}
+
 void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t from, int64_t to,
                                             int segments, uint64_t tail, double scale) {
     if (segments < 1) segments = 1;

@@ -141,6 +141,9 @@ class AnalogInDatabaseWrapper {
     // a track cannot be read.
     void computeValues(ComputeInterface& compute, int64_t from, int64_t to, int segments,
                        uint64_t tail, double scale);
+    // Whether computeValues over [from, to] with `scale` reads anything:
+    // the database is open and the range starts within its run time.
+    bool readsValues(int64_t from, int64_t to, double scale);
 
     // The damage found in the tracks of `line` (a line of this facade's
     // run) so far: one entry per damaged track of the line, in the order of

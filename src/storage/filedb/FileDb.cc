@@ -124,13 +124,14 @@ void FileDbPage::map(bool& newlyMapped) {
         if (end - fileOffset < length) length = uint32_t(end - fileOffset);
         mapped = file->mapPrivateMemory(fileOffset, length);
     } else {
-        // Grow first: touching a shared mapping past the end of the file
-        // faults. Growth never shrinks, so racing growers are harmless; the
-        // lock only keeps two of them from writing their last bytes at once.
+        // Reserve first: touching a shared mapping past the end of the file
+        // faults, and so does writing into a hole of a full file system.
+        // Reserving never shrinks or changes bytes, so racing mappers are
+        // harmless; the lock only keeps them from reserving at once.
         bool grown;
         {
             std::lock_guard<std::mutex> guard(*growthLock);
-            grown = file->ensureSize(fileOffset + size);
+            grown = file->reserve(fileOffset, size);
         }
         if (!grown) return;
         mapped = file->mapSharedMemory(fileOffset, size);
@@ -402,6 +403,12 @@ void FileDbFileMapping::unload_self() {
 
 void FileDbFileMapping::closeFile() {
     if (mappedFile->getFileDescriptor() != MappedFile::invalidHandle()) mappedFile->closeFile();
+}
+
+String FileDbFileMapping::getGrowthError() const {
+    int error = mappedFile->getGrowthError();
+    if (error == 0) return String();
+    return impl::format("The file \"%s\" cannot grow: %s.", fileName.c_str(), std::strerror(error));
 }
 
 void FileDbFileMapping::checkValid_ex() {

@@ -49,7 +49,9 @@
 // ACCESS MODES. Both modes refuse a path that is not a regular file (a FIFO,
 // a directory, a device: "<path> is not a regular file") without waiting on
 // it. Read-write: the file is created when missing, pages are
-// mapped shared and mapping a page first grows the file to the page's end; an
+// mapped shared and mapping a page first reserves the page's disk space,
+// growing the file to the page's end (so a full file system fails the
+// mapping instead of faulting a later write into it); an
 // existing file of at least 456 bytes whose header does not carry the magic
 // in this machine's order is refused (the mapping stays invalid and the file
 // is left alone). Read-only: the file is untrusted input. Pages are mapped as
@@ -86,8 +88,8 @@
 // wasCutWhileMapped() tells. Raw reads come short there.
 //
 // PROBLEM: a shared (read-write) mapping assumes the file keeps its size
-// while it is mapped: a file truncated by another process under it (or a
-// disk that fills while a grown, sparse page is written) raises SIGBUS on
+// while it is mapped: a file truncated by another process under it raises
+// SIGBUS on
 // access.
 #ifndef STORAGE_FILEDB_FILEDB_H
 #define STORAGE_FILEDB_FILEDB_H
@@ -330,6 +332,12 @@ class FileDbFileMapping {
     // Whether a read of a read-only page found the file cut under it (file
     // comment). Any thread.
     bool wasCutWhileMapped() const { return mappedFile->wasCut(); }
+    // Why the file could not grow for a page or a raw expansion, as one line
+    // naming the file and the system's reason (`The file "F" cannot grow: No
+    // space left on device.`); the null String while every growth worked.
+    // Accesses and allocations that fail for want of space answer null or 0;
+    // this tells their callers why.
+    String getGrowthError() const;
     // Page records, for inspection.
     const FileDbPage& getPage(unsigned page) const { return pages[page]; }
     unsigned getCurrentPage() const { return currentPage.load(std::memory_order_acquire); }

@@ -110,6 +110,8 @@ int64_t MappedFile::writeRawData(uint64_t offset, const void* data, unsigned len
         ssize_t n = ::pwrite(fd, bytes + done, length - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+                growthError.store(errno, std::memory_order_release);
             return done == 0 ? -1 : int64_t(done);
         }
         if (n == 0) break;  // nothing accepted (should not happen for files)
@@ -144,7 +146,34 @@ long long MappedFile::getFreeSpaceOnDevice() const {
 bool MappedFile::growTo(uint64_t size) {
     if (fd == invalidHandle() || size == 0 || impl::isNegative(size - 1)) return false;
     const char zero = 0;
-    return writeRawData(size - 1, &zero, 1) == 1;
+    if (writeRawData(size - 1, &zero, 1) == 1) return true;
+    growthError.store(errno != 0 ? errno : EIO, std::memory_order_release);
+    return false;
+}
+
+bool MappedFile::reserve(uint64_t offset, uint64_t length) {
+    if (fd == invalidHandle()) {
+        errno = EBADF;
+        return false;
+    }
+    uint64_t end = offset + length;
+    if (impl::isNegative(offset) || impl::isNegative(end) || end < offset) {
+        errno = EFBIG;
+        growthError.store(EFBIG, std::memory_order_release);
+        return false;
+    }
+    if (length == 0) return true;
+    int result;
+    do {
+        result = ::fallocate(fd, 0, off_t(offset), off_t(length));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return true;
+    // No reservation on this file system (glibc's emulation in
+    // posix_fallocate would rewrite bytes other threads may be writing):
+    // grow it as before.
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return ensureSize(end);
+    growthError.store(errno, std::memory_order_release);
+    return false;
 }
 
 bool MappedFile::setSize(uint64_t size) {

@@ -5,7 +5,8 @@
 // Nothing here throws. A failed size query is reported on standard error
 // with perror("Failed to get file size") (so the line reads "Failed to get
 // file size: " and the system's text); every other failure shows only in the
-// result (-1, 0, false or null as stated).
+// result (-1, 0, false or null as stated), a failed growth also in
+// getGrowthError.
 //
 // Size queries move the descriptor's file offset (they seek to the end); raw
 // reads and writes use pread/pwrite and do not. No locks: the file database
@@ -63,7 +64,8 @@ class MappedFile {
     int64_t readRawData(uint64_t offset, void* buffer, unsigned length);
     // Writes `length` bytes of `data` at `offset`, retrying interrupted and
     // short writes. Returns the bytes written, 0 for length 0, a negative
-    // offset or a closed file, and -1 when the first write fails.
+    // offset or a closed file, and -1 when the first write fails. A write
+    // refused for want of space or past the size limit sets getGrowthError.
     int64_t writeRawData(uint64_t offset, const void* data, unsigned length);
 
     // mmap of the window read-write and shared (changes reach the file).
@@ -90,6 +92,18 @@ class MappedFile {
     // size - 1 when it is shorter; existing bytes are never overwritten.
     // False for size 0, a closed file or a failed write.
     bool setExpandedSize(uint64_t size);
+    // Gives the bytes `offset` to `offset + length` disk space (fallocate),
+    // growing the file to their end when it is shorter; existing bytes are
+    // never changed. Writing through a shared mapping of reserved bytes
+    // cannot fault for want of space, where a write into a hole of a full
+    // file system raises SIGBUS. On a file system that cannot reserve, the
+    // file is only grown (as ensureSize). False for a closed file, a range
+    // past the largest offset or a failed reservation (errno and
+    // getGrowthError tell why).
+    bool reserve(uint64_t offset, uint64_t length);
+    // The errno of the last growth or reservation that failed (ENOSPC for a
+    // full file system, EFBIG past the size limit); 0 when none failed.
+    int getGrowthError() const { return growthError.load(std::memory_order_acquire); }
 
     // Whether a private mapping of the file was found cut under it (a read
     // past the file's new end, turned into zeros by
@@ -113,6 +127,7 @@ class MappedFile {
     bool notRegular;
     int fd;
     std::atomic<bool> cut;
+    std::atomic<int> growthError{0};
 };
 
 class MappedFileUtilities {

@@ -50,6 +50,7 @@ void AnalogDatabaseSet::addAnalogLineDescriptor(const String& specification,
 
 void AnalogDatabaseSet::clearData() {
     changed = true;
+    runsWithValues.clear();
     averageData.clear();
     for (VectorMap* table : {&vectorData, &averageVectorData}) {
         for (auto& entry : *table) delete entry.second;
@@ -98,10 +99,13 @@ void AnalogDatabaseSet::computeValues(long long start, long long end, int points
         if (r > resolution) resolution = r;
     }
     uint64_t tail = cut > 0 ? uint64_t(cut) : 0;
+    runsWithValues.clear();
     for (auto& entry : databases) {
         AnalogInDatabaseWrapper* wrapper = entry.second;
         try {
             wrapper->computeValues(*this, start, end, points, tail, resolution);
+            if (wrapper->readsValues(start, end, resolution))
+                runsWithValues.insert(wrapper->specification);
         } catch (Exception* e) {
             // No curve is drawn from values half read; the next computation
             // reads again.
@@ -164,6 +168,17 @@ AnalogDatabaseSet::AnalogInDatabaseWrapper* AnalogDatabaseSet::getAnalogDatabase
 long double AnalogDatabaseSet::getAverageValue(const AnalogLineDescriptor& line) const {
     auto found = averageData.find(line);
     return found == averageData.end() ? 0.0L : found->second.value;
+}
+
+std::vector<AnalogDatabaseSet::AnalogLineDescriptor> AnalogDatabaseSet::getLines() const {
+    std::vector<AnalogLineDescriptor> lines;
+    lines.reserve(averageData.size());
+    for (const auto& entry : averageData) lines.emplace_back(entry.first);
+    return lines;
+}
+
+bool AnalogDatabaseSet::hasValues(const String& specification) const {
+    return runsWithValues.find(specification) != runsWithValues.end();
 }
 
 AnalogDatabaseSet::TclObject AnalogDatabaseSet::getXYVectorNames(

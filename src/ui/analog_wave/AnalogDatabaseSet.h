@@ -47,7 +47,10 @@
 // error of a database (an Exception from its facade) is written to the
 // debug stream, that database's lines are left empty, and the next
 // computation runs again. A vector that cannot grow reports
-// "Blt_ResizeVector" to the debugger hook (BltVector).
+// "Blt_ResizeVector" to the debugger hook (BltVector). hasValues tells a run
+// whose lines hold values from one whose lines are empty for want of data
+// (no database, a range after its run, a failed read), where a value of 0
+// means nothing.
 //
 // The window fills `databases` itself: after clear(), one new
 // AnalogInDatabaseWrapper per distinct normalised specification of its
@@ -60,6 +63,7 @@
 #define UI_ANALOG_WAVE_ANALOGDATABASESET_H
 
 #include <cstdint>
+#include <vector>
 
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/AnalogLineDescriptor.h"
@@ -148,11 +152,19 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     AnalogInDatabaseWrapper* getAnalogDatabase(const String& specification) const;
     // The line's value over the whole range; 0 when it is not registered.
     long double getAverageValue(const AnalogLineDescriptor& line) const;
+    // Whether the last computation gave the lines of `specification`
+    // values: its database is open, the range starts within its run and
+    // reading did not fail. False before any computation and after
+    // clearData, until the next one.
+    bool hasValues(const String& specification) const;
     // {x vector name, y vector name}; the y name is derived (file comment),
     // so it is given whether or not the line is registered.
     TclObject getXYVectorNames(const AnalogLineDescriptor& line) const;
     // The line's per-segment vector; null when it is not registered.
     BltVector* getAverageVectorData(const AnalogLineDescriptor& line);
+
+    // Every registered line, in no particular order.
+    std::vector<AnalogLineDescriptor> getLines() const;
 
     // The state of the last computation (for the plots and tests).
     const BltVector& getXVector() const { return xVector; }
@@ -188,6 +200,8 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     VectorMap vectorData;
     VectorMap averageVectorData;
     ValueMap averageData;
+    // The specifications whose lines the last computation read.
+    _jyx_telva_utl::StringHashSet runsWithValues;
     BltVector xVector;
     int64_t uniqueNumber;
     int64_t startTime;

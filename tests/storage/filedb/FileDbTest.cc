@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
@@ -10,6 +13,7 @@
 #include "storage/filedb/FileDbTestSupport.h"
 #include "support/Deadline.h"
 #include "support/Files.h"
+#include "support/ProcessTestSupport.h"
 #include "support/TempDir.h"
 #include "utl/Exception.h"
 
@@ -172,6 +176,32 @@ TEST(FileDbAllocation, EndOfTheAddressSpaceFailsCleanly) {
     EXPECT_EQ(DB::kPageCount - 1, db.getCurrentPage());
     EXPECT_FALSE(db.access(4091 * 32 * MiB));
     db.checkInvariants();
+}
+
+// A page whose disk space cannot be had is not mapped (a write into it would
+// raise SIGBUS on a full file system): the access answers null and the
+// mapping tells why, naming the file. Here the file-size limit stands in for
+// the full disk.
+TEST(FileDbAllocation, APageWithoutSpaceIsNotMapped) {
+    TempDir dir;
+    std::string path = dir.path("limited.db");
+    testsupport::ChildResult child = testsupport::runInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {3 * MiB, 3 * MiB};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        DB db(path.c_str(), FileDbAccess::ReadWrite);
+        ASSERT_TRUE(db.isValid());
+        initDatabase(db);  // page 0, within the limit
+        EXPECT_TRUE(db.access(8));
+        EXPECT_TRUE(db.getGrowthError().isNull());
+        uint64_t far = db.expandPermanentAllocation(2 * MiB);  // page 2: 2 to 4 MiB
+        EXPECT_EQ(2 * MiB, far);
+        EXPECT_FALSE(db.access(far));
+        EXPECT_EQ("The file \"" + path + "\" cannot grow: File too large.",
+                  std::string(db.getGrowthError().c_str()));
+        EXPECT_LE(fileSize(path), 3 * MiB);
+    });
+    EXPECT_CHILD_OK(child);
 }
 
 TEST(FileDbAllocation, RawDataRunsOverPageEnds) {

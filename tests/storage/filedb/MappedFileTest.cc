@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -165,6 +168,41 @@ TEST(MappedFile, SettingAndEnsuringSizes) {
     EXPECT_FALSE(file.setExpandedSize(0));
     EXPECT_TRUE(file.setSize(0));
     EXPECT_EQ(0, sizeOf(path));
+}
+
+// Reserving gives the bytes disk space (a write through a shared mapping of
+// them cannot fault on a full file system), grows the file to their end and
+// never changes the bytes already there; a reservation past the file-size
+// limit fails, and the file keeps the errno.
+TEST(MappedFile, ReservingSpace) {
+    TempDir dir;
+    std::string path = dir.path("db");
+    writeFile(path, "abc");
+    MappedFile file(path.c_str());
+    ASSERT_GE(file.openWritableFile(), 0);
+    EXPECT_TRUE(file.reserve(0, 1 << 20));
+    EXPECT_EQ(1 << 20, sizeOf(path));
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_GE((long long)st.st_blocks * 512, 1 << 20) << "the range is a hole";
+    EXPECT_EQ("abc", readFile(path).substr(0, 3));
+    EXPECT_TRUE(file.reserve(4096, 100));  // inside: nothing changes
+    EXPECT_EQ(1 << 20, sizeOf(path));
+    EXPECT_EQ(0, file.getGrowthError());
+
+    ChildResult child = runInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1 << 21, 1 << 21};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        MappedFile again(path.c_str());
+        if (again.openWritableFile() < 0) _exit(4);
+        EXPECT_FALSE(again.reserve(1 << 20, 2 << 20));
+        EXPECT_EQ(EFBIG, again.getGrowthError());
+        EXPECT_EQ(1 << 20, sizeOf(path));
+        EXPECT_FALSE(again.reserve(uint64_t(1) << 63, 1));
+    });
+    EXPECT_CHILD_OK(child);
+    EXPECT_FALSE(MappedFile("").reserve(0, 1));
 }
 
 TEST(MappedFile, SharedMappingsReachTheFile) {

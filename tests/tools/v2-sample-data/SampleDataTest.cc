@@ -1,13 +1,23 @@
 // The sample-data tool: a small description written and read back against
 // values worked out by hand, description errors with their line numbers,
-// the synthetic mode, the command line and the program itself.
+// hostile descriptions and command lines, the same bytes from the same
+// input, the synthetic mode, the command line and the program itself: a
+// description from a pipe, signals, the progress line and a full file
+// system.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +41,19 @@ using namespace analog_db_test;
 using _jyx_telva_tcl::utl::TclObject;
 using analog_db::AnalogDatabase;
 using analog_db::FileTable;
+
+// The names in `directory`, hidden ones too.
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* d = opendir(directory.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class SampleDataTest : public tcl_test::TclTest {
   protected:
@@ -56,17 +79,7 @@ class SampleDataTest : public tcl_test::TclTest {
         return error;
     }
     // The names in the test directory.
-    std::vector<std::string> entries() {
-        std::vector<std::string> names;
-        DIR* d = opendir(path("").c_str());
-        if (d == nullptr) return names;
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() { return namesIn(dir.path()); }
     testsupport::TempDir dir;
 };
 
@@ -215,6 +228,107 @@ TEST_F(SampleDataTest, DescriptionErrorsNameTheirLineAndLeaveNothingBehind) {
               runText("instance top\n", path("out.sim")));
 }
 
+// Descriptions written to break the reader: each gives one short line
+// naming its file, line and problem (or is read as it should be), and leaves
+// nothing behind.
+TEST_F(SampleDataTest, HostileDescriptionsGiveOneClearLineAndLeaveNothing) {
+    const std::string longWord(5000, 'y'), shownWord = std::string(64, 'y') + "...";
+    struct Case {
+        std::string text;
+        std::string error;  // after "<file>:", "" when the description is sound
+    } cases[] = {
+        // Lines that split into no words are blank, also after a long word.
+        {"instance top\n\v\n\f\n\r\r\n \t\v\f\r\n", ""},
+        {"attribute {top " + longWord + "} int\n0 1\n\v\n1 2\n", ""},
+        // A line ending in a carriage return is read without it.
+        {"attribute {top a} int\r\n0 7\r\n", ""},
+        // NUL bytes anywhere in a line.
+        {std::string("\0instance top\n", 14), "1: a NUL byte in the line"},
+        {std::string("instance top\nattribute {top a} int\n0 5\0 junk\n", 44),
+         "3: a NUL byte in the line"},
+        {"instance top\n" + std::string(70000, 'x') + "\n",
+         "2: the line is longer than 65536 bytes"},
+        // Overlong words and control characters are quoted short, on one line.
+        {longWord + "\n", "1: unknown directive \"" + shownWord + "\""},
+        {"attribute {top a} int\n0 " + longWord + "\n",
+         "2: bad value \"" + shownWord + "\" for the track's type"},
+        {"instance {" + longWord + " {}\n", "1: not a Tcl list of words"},
+        {"\"a\\nb\\x01\" 4\n", "1: unknown directive \"a\\nb\\x01\""},
+        // Huge and negative numbers.
+        {"attribute {top a} int\n99999999999999999999999 1\n",
+         "2: bad time \"99999999999999999999999\""},
+        {"attribute {top a} int\n-5 1\n", "2: bad time \"-5\""},
+        {"attribute {top a} unsigned\n0 -1\n", "2: bad value \"-1\" for the track's type"},
+        {"attribute {top a} double\n0 1e999\n", "2: bad value \"1e999\" for the track's type"},
+        {"attribute {top a} int\n0 nan\n", "2: bad value \"nan\" for the track's type"},
+        {"resolution -1000\n", "1: \"resolution\" takes one unsigned integer"},
+        {"socket {top s} initiator\n0 1 4294967296 1 read\n",
+         "2: a socket call is: START DURATION BYTES COUNT read|write"},
+        // Times going backwards.
+        {"socket {top s} initiator\n10 1 2 1 read\n9 1 2 1 read\n",
+         "3: the time 9 is before the track's previous event"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        std::string error = runText(c.text, path("out.sim"));
+        if (c.error.empty()) {
+            EXPECT_EQ("", error);
+            EXPECT_EQ((std::vector<std::string>{"desc.txt", "out.sim"}), entries());
+            testsupport::removeTree(path("out.sim"));
+            continue;
+        }
+        EXPECT_EQ(path("desc.txt") + ":" + c.error, error);
+        EXPECT_EQ(std::string::npos, error.find('\n'));
+        EXPECT_EQ((std::vector<std::string>{"desc.txt"}), entries());
+    }
+    // A carriage return inside a line is a separator of its words.
+    ASSERT_EQ("", runText("attribute {top a} int\n0\r7\n", path("cr.sim")));
+    AnalogDatabase* db = FileTable::createAnalogInDatabase(database(path("cr.sim")).c_str());
+    ASSERT_NE(nullptr, db);
+    EXPECT_EQ((std::vector<long double>{7}), values(readAttributeTree<int>(db, "top a")));
+    FileTable::freeAnalogDatabase(db);
+
+    Options options;
+    options.description = path("");
+    options.output = path("dir.sim");
+    std::string error;
+    EXPECT_EQ(1, sample_data::run(options, error));
+    EXPECT_EQ("Cannot read the description \"" + path("") + "\": Is a directory.", error);
+}
+
+// One thread builds the trees in the order of the events: a description, or
+// a seed, always gives the same bytes (more threads give the same values).
+TEST_F(SampleDataTest, TheSameInputGivesTheSameBytes) {
+    auto bytes = [&](const std::string& simulation) {
+        return testsupport::readFile(database(simulation));
+    };
+    ASSERT_EQ("", runText(kSmall, path("small1.sim")));
+    ASSERT_EQ("", runText(kSmall, path("small2.sim")));
+    EXPECT_EQ(bytes(path("small1.sim")), bytes(path("small2.sim")));
+
+    Options options;
+    options.synthetic = true;
+    options.tracks = 4;
+    options.events = 3000;
+    options.seed = 7;
+    std::string error;
+    for (const char* name : {"seven1", "seven2"}) {
+        options.output = path(name);
+        ASSERT_EQ(0, sample_data::run(options, error)) << error;
+    }
+    EXPECT_EQ(bytes(path("seven1")), bytes(path("seven2")));
+    options.threads = 4;
+    options.output = path("threads");
+    ASSERT_EQ(0, sample_data::run(options, error)) << error;
+    EXPECT_EQ(testsupport::readFile(path("seven1/JYX_TELVA_SIM_summary.tcl")),
+              testsupport::readFile(path("threads/JYX_TELVA_SIM_summary.tcl")));
+    options.threads = 1;
+    options.seed = 8;
+    options.output = path("eight");
+    ASSERT_EQ(0, sample_data::run(options, error)) << error;
+    EXPECT_NE(bytes(path("seven1")), bytes(path("eight")));
+}
+
 TEST_F(SampleDataTest, SyntheticTracksAreStreamedFromTheSeed) {
     struct Case {
         const char* type;
@@ -281,6 +395,9 @@ TEST(SampleDataArguments, CommandLines) {
         {{"--tracks"}, "--tracks takes an unsigned integer."},
         {{"--events", "-3"}, "--events takes an unsigned integer."},
         {{"--synthetic", "--tracks", "0", "d"}, "--tracks takes 1 to 100000."},
+        {{"--synthetic", "--threads", "0", "d"}, "--threads takes 1 to 16."},
+        {{"--synthetic", "--threads", "17", "d"}, "--threads takes 1 to 16."},
+        {{"--threads", "4", "d.txt", "out"}, ""},
         {{"--bogus", "a", "b"}, "Unknown option \"--bogus\"."},
         {{"--partial", "d.txt", "out"}, ""},
         {{"--synthetic", "--type", "socket", "--seed", "3", "out"}, ""},
@@ -338,6 +455,231 @@ TEST(SampleDataProgram, RunsTheExampleAndReportsErrors) {
     EXPECT_EQ(
         "v2_sample_data: " + dir.path("bad.txt") + ":3: bad value \"seven\" for the track's type\n",
         out);
+}
+
+// A description read from a pipe is read once: its events are written.
+TEST(SampleDataProgram, ADescriptionFromAPipeIsReadOnce) {
+    testsupport::TempDir dir;
+    int status = -1;
+    std::string file = dir.path("file.sim"), pipe = dir.path("pipe.sim");
+    std::string out =
+        command(std::string(V2_SAMPLE_DATA_TOOL " " V2_SAMPLE_DATA_EXAMPLE " ") + file, status);
+    ASSERT_EQ(0, status) << out;
+    out = command(
+        std::string("cat " V2_SAMPLE_DATA_EXAMPLE " | " V2_SAMPLE_DATA_TOOL " /dev/stdin ") + pipe,
+        status);
+    ASSERT_EQ(0, status) << out;
+    EXPECT_EQ(testsupport::readFile(file + "/JYX_TELVA_SIM_summary.tcl"),
+              testsupport::readFile(pipe + "/JYX_TELVA_SIM_summary.tcl"));
+    std::string db = "/JYX_TELVA_SIM_history.data.analysis.analog";
+    EXPECT_EQ(testsupport::readFile(file + db), testsupport::readFile(pipe + db));
+}
+
+// Hostile command lines: a status of 1 and one line naming the problem (a
+// wrong command line adds the hint), nothing left in the directory.
+TEST(SampleDataProgram, CommandLinesGiveOneClearLine) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.path("d.txt"), "instance top\n");
+    std::string tool = V2_SAMPLE_DATA_TOOL, d = dir.path("d.txt"), out = dir.path("out.sim");
+    const std::string hint = "\nTry \"v2_sample_data --help\".\n";
+    std::string longType(300, 't');
+    struct Case {
+        std::string arguments;
+        std::string error;  // after "v2_sample_data: "
+    } cases[] = {
+        {"--synthetic --threads 0 " + out, "--threads takes 1 to 16." + hint},
+        {"--synthetic --tracks 100001 " + out, "--tracks takes 1 to 100000." + hint},
+        {"--synthetic --events 99999999999999999999999 " + out,
+         "--events takes an unsigned integer." + hint},
+        {"--synthetic --seed -1 " + out, "--seed takes an unsigned integer." + hint},
+        {"--" + longType + " " + d + " " + out,
+         "Unknown option \"--" + std::string(62, 't') + "...\"." + hint},
+        {"--synthetic --type " + longType + " " + out,
+         "Unknown track type \"" + std::string(64, 't') + "...\".\n"},
+        {dir.path("missing.txt") + " " + out, "Cannot read the description \"" +
+                                                  dir.path("missing.txt") +
+                                                  "\": No such file or directory.\n"},
+        {d + " " + dir.path("no/such/parent.sim"), "Cannot make a directory in \"" +
+                                                       dir.path("no/such") +
+                                                       "\": No such file or directory.\n"},
+        {d + " ''", "\"\" does not name a new directory.\n"},
+        {d + " " + dir.path("d.txt"), "\"" + d + "\" exists already; it is not replaced.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.substr(0, 80));
+        testsupport::ProgramRun run = testsupport::runProgram(tool + " " + c.arguments);
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("v2_sample_data: " + c.error, run.err);
+        EXPECT_EQ(std::vector<std::string>{"d.txt"}, namesIn(dir.path()));
+    }
+}
+
+// The sample-data program running in the background, its standard output
+// and error on a pipe or on a pseudo-terminal, with the default actions of
+// the signals that end it.
+class RunningTool {
+  public:
+    RunningTool(const std::vector<std::string>& arguments, bool terminal) {
+        std::vector<char*> argv;
+        std::string tool = V2_SAMPLE_DATA_TOOL;
+        argv.push_back(&tool[0]);
+        std::vector<std::string> copies = arguments;
+        for (std::string& a : copies) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        int pipeEnds[2] = {-1, -1};
+        if (terminal) {
+            pid = forkpty(&fd, nullptr, nullptr, nullptr);
+        } else {
+            if (pipe(pipeEnds) != 0) return;
+            pid = fork();
+            fd = pipeEnds[0];
+        }
+        if (pid == 0) {
+            if (!terminal) {
+                dup2(pipeEnds[1], 1);
+                dup2(pipeEnds[1], 2);
+                close(pipeEnds[0]);
+                close(pipeEnds[1]);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (!terminal && pipeEnds[1] >= 0) close(pipeEnds[1]);
+    }
+    ~RunningTool() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0) close(fd);
+    }
+
+    // Reads what the program writes for up to `seconds`, until `until`
+    // (when not empty) has been written; whether that came.
+    bool read(double seconds, const std::string& until = "") {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!until.empty() && output.find(until) != std::string::npos) return true;
+            struct pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            output.append(buffer, size_t(n));
+        }
+        return !until.empty() && output.find(until) != std::string::npos;
+    }
+    // Sends `sig` and waits for the end (killing the program after 30 s);
+    // the wait status.
+    int stop(int sig) {
+        kill(pid, sig);
+        int status = 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) kill(pid, SIGKILL);
+            read(0.05);
+        }
+        pid = -1;
+        return status;
+    }
+
+    pid_t pid = -1;
+    int fd = -1;
+    std::string output;
+};
+
+// Waits until the hidden directory of `name` holds a database of some size.
+bool waitForTheDatabase(const std::string& directory, const std::string& name) {
+    for (int i = 0; i < 600; ++i) {
+        for (const std::string& n : namesIn(directory))
+            if (n.compare(0, name.size() + 6, "." + name + ".part") == 0 &&
+                testsupport::fileSize(directory + "/" + n +
+                                      "/JYX_TELVA_SIM_history.data.analysis.analog") > 0)
+                return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+// SIGINT, SIGTERM and SIGHUP end a run as they would have, and remove the
+// hidden directory it was writing.
+TEST(SampleDataProgram, SignalsRemoveTheHiddenDirectory) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        testsupport::TempDir dir;
+        RunningTool tool(
+            {"--synthetic", "--tracks", "4", "--events", "1000000000", dir.path("big.sim")}, false);
+        ASSERT_GT(tool.pid, 0);
+        ASSERT_TRUE(waitForTheDatabase(dir.path(), "big.sim")) << tool.output;
+        usleep(200000);
+        int status = tool.stop(sig);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status << tool.output;
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(dir.path()));
+    }
+}
+
+// A long run shows its progress on a terminal (events, rate, time left) and
+// nothing when its output is not a terminal.
+TEST(SampleDataProgram, ProgressOnlyOnATerminal) {
+    testsupport::TempDir dir;
+    std::vector<std::string> arguments = {"--synthetic", "--events", "1000000000",
+                                          dir.path("long.sim")};
+    {
+        RunningTool tool(arguments, true);
+        ASSERT_GT(tool.pid, 0);
+        EXPECT_TRUE(tool.read(60, " left")) << tool.output;
+        tool.stop(SIGINT);
+        std::regex line("\r[0-9]+ events written, [0-9.e+]+ events/s, [0-9]+:[0-9][0-9] left");
+        EXPECT_TRUE(std::regex_search(tool.output, line)) << tool.output;
+    }
+    RunningTool tool(arguments, false);
+    ASSERT_GT(tool.pid, 0);
+    ASSERT_TRUE(waitForTheDatabase(dir.path(), "long.sim"));
+    tool.read(3);
+    tool.stop(SIGTERM);
+    EXPECT_EQ("", tool.output);
+    EXPECT_EQ(std::vector<std::string>{}, namesIn(dir.path()));
+}
+
+// A full file system (a small one of our own, where this process may mount
+// one): one line naming the file and the reason, status 1, and no directory
+// left, whether the first page or a later one finds no room.
+TEST(SampleDataProgram, AFullFileSystemIsReportedAndLeavesNothing) {
+    testsupport::TempDir dir;
+    std::string mount = dir.path("small");
+    ASSERT_EQ(0, ::mkdir(mount.c_str(), 0700));
+    // A private mount namespace (and user namespace, where needed) keeps the
+    // file system from anyone else and takes it away at the end.
+    std::string unshare;
+    for (const char* how : {"unshare -m", "unshare -rm"}) {
+        std::string probe = std::string(how) + " sh -c 'mount -t tmpfs -o size=64k tmpfs " + mount +
+                            " && echo mounted' 2>/dev/null";
+        if (testsupport::runProgram(probe).out == "mounted\n") {
+            unshare = how;
+            break;
+        }
+    }
+    if (unshare.empty()) GTEST_SKIP() << "no private file system can be mounted here";
+    for (const char* size : {"64k", "3m"}) {
+        SCOPED_TRACE(size);
+        std::string script = "mount -t tmpfs -o size=" + std::string(size) + " tmpfs " + mount +
+                             " && { " V2_SAMPLE_DATA_TOOL
+                             " --synthetic --tracks 8 --events "
+                             "400000 " +
+                             mount + "/out.sim; echo status $?; ls -A " + mount + "; }";
+        testsupport::ProgramRun run = testsupport::runProgram(unshare + " sh -c '" + script + "'");
+        EXPECT_EQ("status 1\n", run.out);
+        std::regex message("v2_sample_data: The file \"" + mount +
+                           "/\\.out\\.sim\\.part[A-Za-z0-9]{6}/"
+                           "JYX_TELVA_SIM_history\\.data\\.analysis\\.analog\" cannot grow: "
+                           "No space left on device\\.\n");
+        EXPECT_TRUE(std::regex_match(run.err, message)) << run.err;
+    }
 }
 
 }  // namespace

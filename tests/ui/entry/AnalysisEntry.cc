@@ -3,7 +3,8 @@
 // the application's level (the main document with its
 // "OpenNewAnalysisWindowCommand"), and test-only commands over database
 // sets, plot documents, line styles, the analysis interface and, in
-// WindowCommands.h and TableCommands.h, analysis windows.
+// WindowCommands.h, TableCommands.h, ObjectCommands.h and SessionCommands.h,
+// analysis windows.
 //
 //   v2_ui_analysis_entry script [argument ...]
 //
@@ -98,6 +99,8 @@
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/main/AnalysisViewer.h"
+#include "ui/entry/ObjectCommands.h"
+#include "ui/entry/SessionCommands.h"
 #include "ui/entry/TableCommands.h"
 #include "ui/entry/WindowCommands.h"
 #include "utl/Exception.h"
@@ -470,6 +473,8 @@ void createTestCommands() {
     });
     testentry::createWindowTestCommands();
     testentry::createTableTestCommands();
+    testentry::createObjectTestCommands();
+    testentry::createSessionTestCommands();
 }
 
 // The application's loader level (Tk, BLT, ::Document::, the main

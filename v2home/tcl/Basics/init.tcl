@@ -56,12 +56,14 @@ foreach {procedure package} {
     ::v2::types::global_variables_filter                  v2:types
     ::v2::summary_data::collect_summary_data              v2:summary_report
     ::UI::create_view                                     UI:Window
+    ::UI::create_dialog_view                              UI:Window
     ::UI::create_help_about                               UI:Window
     ::UI::HelpAbout                                       UI:Window
     ::UI::raiseWindow                                     UI:Window
     ::UI::hideWindow                                      UI:Window
     ::UI::silentDestroyWidget                             UI:Window
     ::UI::open_file_command                               UI:Window
+    ::UI::save_as_file_command                            UI:Window
     ::UI::tableArray                                      UI:TableArray
     ::UI::Message::errorMessage                           UI:Message
     ::UI::Message::warningMessage                         UI:Message
@@ -70,6 +72,7 @@ foreach {procedure package} {
     ::Document::writeDocumentFile                         Document:File
     ::UI::getcombinedimage                                UI:Images
     ::v2::ui::analysis::window::AnalysisWindow            v2:ui:analysis:window:AnalysisWindow
+    ::v2::ui::analysis::window::SaveSession               v2:ui:analysis:window:SaveSession
 } {
     set ::auto_index($procedure) [list pelmar_package_require $package]
 }

@@ -7,6 +7,8 @@
 #       first through the procedure index when it does not exist. Returns
 #       the object's name, or what the command returns. A VIEWCLASS that is
 #       neither is an error.
+#   ::UI::create_dialog_view VIEWCLASS DOCID ?ARG ...?
+#       The same for the view of a dialog document.
 #   ::UI::create_help_about VIEWCLASS ?ARG ...?
 #       The same for the about window, which belongs to no document
 #       (::UI::HelpAbout is the library's own).
@@ -17,10 +19,17 @@
 #   ::UI::open_file_command INITIALFILE TITLE TYPES
 #       Asks for an existing file (Tk's open dialog; TYPES as its
 #       -filetypes). Returns its path, or "" when cancelled.
+#   ::UI::save_as_file_command INITIALFILE TITLE TYPES
+#       Asks for a file to write (Tk's save dialog, which asks before an
+#       existing file is replaced). Returns its path, or "" when cancelled.
 
 namespace eval ::UI {}
 
 proc ::UI::create_view {viewClass docID args} {
+    return [::UI::CreateFrom $viewClass $docID {*}$args]
+}
+
+proc ::UI::create_dialog_view {viewClass docID args} {
     return [::UI::CreateFrom $viewClass $docID {*}$args]
 }
 
@@ -30,7 +39,13 @@ proc ::UI::create_help_about {viewClass args} {
 
 # Makes an object of the class VIEWCLASS, or calls the command VIEWCLASS,
 # with the arguments, at global level.
-proc ::UI::CreateFrom {viewClass args} {
+proc ::UI::CreateFrom {name args} {
+    # View names are global: "v2::ui::X" is "::v2::ui::X", not a name in
+    # ::UI.
+    set viewClass $name
+    if {![string match ::* $viewClass]} {
+        set viewClass ::$viewClass
+    }
     # A view of a library package not loaded yet is loaded through the
     # procedure index.
     if {[llength [info commands $viewClass]] == 0} {
@@ -40,7 +55,7 @@ proc ::UI::CreateFrom {viewClass args} {
         return [uplevel #0 [list $viewClass #auto {*}$args]]
     }
     if {[llength [info commands $viewClass]] == 0} {
-        return -code error "Unknown view \"$viewClass\": it is neither a class nor a command"
+        return -code error "Unknown view \"$name\": it is neither a class nor a command"
     }
     return [uplevel #0 [list $viewClass {*}$args]]
 }
@@ -69,6 +84,15 @@ proc ::UI::silentDestroyWidget {path} {
 }
 
 proc ::UI::open_file_command {initialFile title types} {
+    return [tk_getOpenFile {*}[::UI::FileDialogOptions $initialFile $title $types]]
+}
+
+proc ::UI::save_as_file_command {initialFile title types} {
+    return [tk_getSaveFile {*}[::UI::FileDialogOptions $initialFile $title $types]]
+}
+
+# The options of Tk's file dialogs for the two commands above.
+proc ::UI::FileDialogOptions {initialFile title types} {
     set options [list -title $title]
     if {$initialFile ne ""} {
         lappend options -initialdir [file dirname $initialFile] \
@@ -77,7 +101,7 @@ proc ::UI::open_file_command {initialFile title types} {
     if {[llength $types] > 0} {
         lappend options -filetypes $types
     }
-    return [tk_getOpenFile {*}$options]
+    return $options
 }
 
 # The about window: the application's name, build and copyright (from the

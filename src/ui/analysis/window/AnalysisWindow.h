@@ -333,6 +333,67 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // Reloads the open database of `specification`, then updateGlobalData.
     void reloadActiveDatabase(const String& specification);
     AnalogDatabaseSet& getDatabaseSet() { return databaseSet; }
+    const AnalogDatabaseSet& getDatabaseSet() const { return databaseSet; }
+
+    // ---- Analysis objects and line requests (Objects.cc) --------------------------------------
+    //
+    // An added object becomes "AddedObjectsAccumulated" (what the user
+    // added, each once, latest last) and "DescriptorList" (those expanded
+    // with their socket monitors, "(unused)" monitor forms and
+    // sub-instances); the colour pass gives each {descriptor, side} an
+    // entry of "DescriptorDatabaseStyleAndColorList"; the request pass turns
+    // the descriptors into the database set's lines. The Show flags and
+    // "CurrentReportTable" follow the kinds of the added objects. "A
+    // database reports" a descriptor as a kind when the test holds in some
+    // open database of the set.
+
+    // Adds `descriptors`: the two lists, the graph views their kinds call
+    // for, the report table (power, sockets or attributes when only that
+    // group was added); with `autoDetail`, also the detailed data-throughput
+    // views of added sockets with monitors and the detailed power views of
+    // added instances with sub-instances. Errors of the databases pass on.
+    void addObjects(const TclList& descriptors, bool autoDetail);
+    // addObjects of the current table's selection with automatic detail;
+    // nothing for an empty selection.
+    void addObjects();
+    // Removes `descriptors` with their monitors and "(unused)" forms and
+    // their sub-instances that the user did not add, from both lists; views,
+    // colours and "CurrentReportTable" stay.
+    void removeObjects(const TclList& descriptors);
+    // removeObjects of the current table's selection; nothing when empty.
+    void removeObjects();
+    // The set's lines rebuilt for every side of
+    // "SimulationDirectoryWithLineStyleList" and every descriptor of
+    // "DescriptorList" (the lines its kind has in that side's database),
+    // then "RequestRecomputeLines" raised.
+    void makeRequests();
+    // Whether some descriptor of "DescriptorList" has sub-instances
+    // (socket monitors) in side A's (`sideA`) or side B's (`sideB`) open
+    // database.
+    void getDetailPowerViewsToShow(bool& sideA, bool& sideB);
+    void getDetailThroughputViewsToShow(bool& sideA, bool& sideB);
+    // Switch on the detailed views of the sides that the two answers above
+    // name; with neither and `force`, the first (or the one beside an open
+    // second-slot view of the other throughput kind). Never switch one off.
+    void addObjectsForDetailPower(bool force);
+    void addObjectsForDetailThroughputData(bool force);
+    void addObjectsForDetailThroughputTransactions(bool force);
+    // The colour pass: "DescriptorDatabaseStyleAndColorList" := one entry
+    // {descriptor, specification, symbol, colour} per side of
+    // "SimulationDirectoryWithLineStyleList" and descriptor of
+    // "DescriptorList"; an existing entry is kept, a new one takes the
+    // colour of its monitor's other form met earlier in the pass, else the
+    // next of the cycle. Refills the entry map.
+    void assignColors();
+    // The entry of "DescriptorDatabaseStyleAndColorList" for {descriptor,
+    // specification} as of the last colour pass; null when there is none.
+    TclObject getStyledEntry(const TclObject& descriptor, const String& specification) const;
+    // The set's value over the view of the line {specification, descriptor,
+    // kind[, second]}; 0 when the set has none.
+    long double getAverageValue(
+        const String& specification, const TclObject& descriptor,
+        analog_db::AnalogDatabaseLineKind kind,
+        analog_db::AnalogDatabaseLineKind second = analog_db::LineNone) const;
 
     // ---- Summary data, refresh and tables (SummaryData.cc) -----------------------------------
 
@@ -356,9 +417,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // to date; when a side's summary differs from its run, only after the
     // user agreed (::UI::Message::okcancel).
     void refresh();
-    // The table sub-documents: the four summary tables (roots as the
-    // window's models, units held in DocumentHolders under their document
-    // types); the report tables are made with their units.
+    // The table sub-documents: the three report tables and the four
+    // summary tables (roots as the window's models, units held in
+    // DocumentHolders under their document types).
     void createReportTables();
     void createSummaryTables();
     // The descriptors selected in the table "CurrentTree" names
@@ -369,6 +430,36 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // The selection of the summary table held under `type`; empty when
     // there is no such table.
     TclList getSelectedObjectsInSummaryTable(const DocumentTypeID& type);
+    // The selection of the report table held under `type` (descriptors;
+    // with info: the rows' whole entries); empty when there is no such
+    // table.
+    TclList getSelectedObjectsInReportTable(const DocumentTypeID& type);
+    TclList getSelectedObjectsWithInfoInReportTable(const DocumentTypeID& type);
+
+    // ---- Sessions (Sessions.cc) ---------------------------------------------------------------
+
+    // With a non-empty "SessionPath" P: "IsDirty" := 0, every storable
+    // variable written into the session directory P.ans (created when
+    // missing; older files overwritten, other files left), and the analysis
+    // interface asked to update the tree of each side that is on. Nothing
+    // for an empty path. Write failures are not reported.
+    void saveSession();
+    // Loads the session directory `path` (the .ans directory itself) with
+    // dirty tracking off: the sides first, then updateDatabaseSet, then the
+    // three view texts (kept for postLoad), then every other storable
+    // variable; a variable whose file is missing or refused keeps its value.
+    // Then "SessionPath" names the loaded directory (when it exists), the
+    // long view values follow the restored texts, the zoom history is armed
+    // and dirty tracking is on again.
+    void loadSession(const String& path);
+    // Completes a load for a window opened on a session: the saved view
+    // texts (when start and end are not empty) become the view again,
+    // "IsDirty" := 0. Answers the window.
+    AnalysisWindow* postLoad();
+    // The zoom-parameter step (Links.cc): the three view texts into the
+    // long view values under the interval rules (fixParameters); a text
+    // corrected instead comes back through the zoom-parameter link.
+    void updateZoomParameters();
 
     // ---- State for tests and the links --------------------------------------------------------
 
@@ -379,6 +470,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     TclObjectSet& getShownObjects() { return shownObjects; }
     const String& getRegisteredPathA() const { return registeredPathA; }
     const String& getRegisteredPathB() const { return registeredPathB; }
+    // The colours of the shown lines by {descriptor, specification}.
+    const _jyx_telva_tcl::utl::TclListHashMap<TclObject>& getColorMap() const { return colorMap; }
 
   protected:
     // The builder steps (file comment).

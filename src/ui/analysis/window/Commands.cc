@@ -2,12 +2,19 @@
 #include "ui/analysis/window/Commands.h"
 
 #include <cstdint>
+#include <vector>
 
+#include "analog_db/AnalogDatabase.h"
+#include "document/DocumentManager.h"
 #include "document/tcl/EnableLinks.h"
 #include "document/tcl/StandardCommands.h"
+#include "dynamic_tree/TreeCommands.h"
+#include "shell/Shell.h"
 #include "tcl/TclList.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
+#include "ui/analysis/window/SaveAnalysisDialogBuilder.h"
+#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -15,11 +22,13 @@ namespace analysis {
 namespace window {
 
 using _jyx_telva_document::Document;
+using _jyx_telva_document::DocumentManager;
 using _jyx_telva_document::EnableCommand;
 using _jyx_telva_tcl::utl::TclList;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::LocalVariable;
 using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
 
 namespace {
 
@@ -29,14 +38,13 @@ LocalVariable<T>* argument(const String& name, const char* expected, LocalVariab
     return name == expected ? &variable : nullptr;
 }
 
-// Evaluates "<WidgetName> <method>" of the document's window; nothing when
-// the document is no analysis window. Errors are ignored.
+// Evaluates "<WidgetName> <method>" of the document (the window's view
+// answers the three methods); nothing without a widget. Errors are ignored.
 void callWidgetMethod(Document* document, const char* method) {
-    auto* window = dynamic_cast<AnalysisWindow*>(document);
-    if (window == nullptr) return;
+    String widget = AnalysisWindow::getStringFromModel(document, AnalysisWindow::WidgetName);
+    if (widget.isEmpty()) return;
     TclList call;
-    call << TclObject(AnalysisWindow::getStringFromModel(window, AnalysisWindow::WidgetName))
-         << method;
+    call << TclObject(widget) << method;
     call.eval();
 }
 
@@ -101,14 +109,41 @@ void AnalysisWindow::DestroyAnalysisWindow::run(AnalysisWindow* window) { window
 void AnalysisWindow::RefreshCommand::run(AnalysisWindow* window) { window->refresh(); }
 
 // ---- Objects ------------------------------------------------------------------------------------
-// Adding, removing and detailing objects arrive with the line requests.
 
-void AnalysisWindow::AddObjectsCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::AddAllObjectsCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::RemoveObjectsCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::DetailThroughputTransactionsCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::DetailThroughputDataCommand::run(AnalysisWindow*) {}
-void AnalysisWindow::DetailPowerCommand::run(AnalysisWindow*) {}
+void AnalysisWindow::AddObjectsCommand::run(AnalysisWindow* window) {
+    window->addObjects(window->getSelectedObjects(), true);
+}
+
+void AnalysisWindow::AddAllObjectsCommand::run(AnalysisWindow* window) {
+    TclObject all;
+    all.makeEmptyList();
+    for (const auto& entry : window->getDatabaseSet().databases) {
+        analog_db::AnalogDatabase* database = entry.second->database;
+        if (database == nullptr || database->getTreeHeaderTable() == nullptr) continue;
+        TclList concat;
+        concat << "concat" << all
+               << database->getTreeHeaderTable()->getAllTracedDescriptors(database);
+        all = concat.eval_ex();
+    }
+    window->addObjects(all.sort_unique(), true);
+}
+
+void AnalysisWindow::RemoveObjectsCommand::run(AnalysisWindow* window) { window->removeObjects(); }
+
+void AnalysisWindow::DetailThroughputTransactionsCommand::run(AnalysisWindow* window) {
+    window->addObjects(window->getSelectedObjects(), false);
+    window->addObjectsForDetailThroughputTransactions(true);
+}
+
+void AnalysisWindow::DetailThroughputDataCommand::run(AnalysisWindow* window) {
+    window->addObjects(window->getSelectedObjects(), false);
+    window->addObjectsForDetailThroughputData(true);
+}
+
+void AnalysisWindow::DetailPowerCommand::run(AnalysisWindow* window) {
+    window->addObjects(window->getSelectedObjects(), false);
+    window->addObjectsForDetailPower(true);
+}
 
 void AnalysisWindow::RemoveAllObjectsCommand::run(Document* document) {
     if (document == nullptr) return;
@@ -217,10 +252,6 @@ void AnalysisWindow::ScrollCommand::run(Document* document) {
 
 // ---- Sessions, clipboard and reports ------------------------------------------------------------
 
-void AnalysisWindow::DuplicateWindowCommand::run(Document*) {
-    // Opening a copy of the window arrives with the sessions.
-}
-
 LocalVariable<String> AnalysisWindow::SaveAnalysisSessionCommand::ResultDirectoryArg;
 LocalVariable<String> AnalysisWindow::SaveAnalysisSessionCommand::ResultSessionNameArg;
 
@@ -231,17 +262,29 @@ LocalVariable<String>* AnalysisWindow::SaveAnalysisSessionCommand::getStringArgu
     return argument(name, "ResultSessionNameArg", ResultSessionNameArg);
 }
 
-void AnalysisWindow::SaveAnalysisSessionCommand::run(AnalysisWindow*) {
-    // Saving a session directory arrives with the sessions.
+void AnalysisWindow::SaveAnalysisSessionCommand::run(AnalysisWindow* window) {
+    const String& directory = ResultDirectoryArg.get();
+    const String& name = ResultSessionNameArg.get();
+    if (name.isEmpty() || !_jyx_telva_shell::Shell::isDirectory(directory)) return;
+    StringBuffer path(80);
+    path << directory.c_str();
+    path.chainPathElement(name.c_str());
+    setStringToModel(window, SessionPath, String(path).c_str());
+    window->saveSession();
 }
 
-void AnalysisWindow::OpenSaveAnalysisDialogCommand::run(AnalysisWindow*) {
-    // The save-session dialog arrives with the sessions.
+void AnalysisWindow::OpenSaveAnalysisDialogCommand::run(AnalysisWindow* window) {
+    String directory =
+        _jyx_telva_shell::Shell::dirname(getStringFromModel(window, A_SimPath).c_str());
+    SaveAnalysisDialogBuilder::open(window, getStringFromModel(window, WidgetName), directory);
 }
 
-void AnalysisWindow::SaveCommand::run(AnalysisWindow*) {
-    // Saving to the session path (or asking for one) arrives with the
-    // sessions.
+void AnalysisWindow::SaveCommand::run(AnalysisWindow* window) {
+    if (!getStringFromModel(window, SessionPath).isEmpty()) {
+        window->saveSession();
+    } else {
+        DocumentManager::runCommand(window, OpenSaveAnalysisDialogCommand::ID);
+    }
 }
 
 void AnalysisWindow::CopyCommand::run(Document* document) { callWidgetMethod(document, "copy"); }
@@ -259,17 +302,120 @@ LocalVariable<String>* AnalysisWindow::LoadAnalysisSessionCommand::getStringArgu
     return argument(name, "SessionPathArg", SessionPathArg);
 }
 
-void AnalysisWindow::LoadAnalysisSessionCommand::run(AnalysisWindow*) {
-    // Loading a session directory arrives with the sessions.
+void AnalysisWindow::LoadAnalysisSessionCommand::run(AnalysisWindow* window) {
+    const String& path = SessionPathArg.get();
+    if (!path.isEmpty() && _jyx_telva_shell::Shell::doesFileExist(path)) window->loadSession(path);
 }
 
-void AnalysisWindow::OpenAnalysisReportsDialogCommand::run(AnalysisWindow*) {
-    // Opening the reports dialog on the shown side's directory arrives with
-    // the reports dialog.
+void AnalysisWindow::OpenAnalysisReportsDialogCommand::run(AnalysisWindow* window) {
+    String directory("");
+    if (getBooleanFromModel(window, A_SimOn)) {
+        directory = getStringFromModel(window, A_SimPath);
+    } else if (getBooleanFromModel(window, B_SimOn)) {
+        directory = getStringFromModel(window, B_SimPath);
+    }
+    // The reports dialog's own command, registered on the window under its
+    // name by the reports dialog; without it nothing opens.
+    const char* reports = "OpenAnalysisReportsCommand";
+    _jyx_telva_document::Command* command = window->getCommand(reports);
+    if (command == nullptr) return;
+    LocalVariable<String>* argument = command->getStringArgumentVariable("SimulationDirectoryArg");
+    if (argument == nullptr) {
+        DocumentManager::runCommand(window, reports);
+        return;
+    }
+    _jyx_telva_utl::Local<String> bound(*argument, directory);
+    DocumentManager::runCommand(window, reports);
 }
 
-void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow*) {
-    // Printing the current report table arrives with the report tables.
+void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window) {
+    TclList types;
+    types << (TclList() << "Text Files"
+                        << "*.txt")
+          << (TclList() << "All Files"
+                        << "*");
+    TclList ask;
+    ask << "::UI::save_as_file_command"
+        << ""
+        << "Print Analysis results to File" << types;
+    String file(ask.eval_ex().getString(""));
+    if (file.isEmpty()) return;
+
+    auto text = [window](const ModelID<StringVariableModel>& id) {
+        String value = getStringFromModel(window, id);
+        return value.isNull() ? String("") : value;
+    };
+    // An empty side names no run (normalising it would name the working
+    // directory).
+    auto run = [&text](const ModelID<StringVariableModel>& id) {
+        String path = text(id);
+        return path.isEmpty() ? path : normalizeDatabaseSpecification(path);
+    };
+    String table = text(CurrentReportTable);
+    StringBuffer header(200, true);
+    header << "Analysis " << table.c_str() << " results from " << text(ViewStartTimeStr).c_str()
+           << " to " << text(ViewEndTimeStr).c_str() << "\n"
+           << "Simulation database: "
+           << "\n";
+    bool onA = getBooleanFromModel(window, A_SimOn);
+    bool onB = getBooleanFromModel(window, B_SimOn);
+    String a = run(A_SimPath);
+    String b = run(B_SimPath);
+    bool compare = onA && onB && !a.isEmpty() && !b.isEmpty();
+    if (compare) {
+        header << "A - " << a.c_str() << "\n"
+               << "B - " << b.c_str() << "\n";
+    } else {
+        if (onA && !a.isEmpty()) header << a.c_str() << "\n";
+        if (onB && !b.isEmpty()) header << b.c_str() << "\n";
+    }
+
+    struct Columns {
+        const char* table;
+        const DocumentTypeID* holder;
+        std::vector<const char*> keys;
+        std::vector<const char*> labels;
+    };
+    static const Columns kColumns[] = {
+        {"sockets",
+         &DocumentTypeReportTable,
+         {"count", "throughput_trans", "throughput_data", "latency", "arbitration"},
+         {"trans count", "trans/us", "bytes/us", "Latency ns", "Arbitration ns"}},
+        {"attributes",
+         &DocumentTypeAttrReportTable,
+         {"attr_avg", "attr_max", "attr_min"},
+         {"Average", "Maximum", "Minimum"}},
+        // Any other table: power.
+        {nullptr,
+         &DocumentTypePowerReportTable,
+         {"overall_power", "dynamic_power", "clock_power", "leakage_power"},
+         {"Power, mW", "Dynamic", "Clock", "Leakage"}},
+    };
+    const Columns* columns = &kColumns[2];
+    for (const Columns& c : kColumns)
+        if (c.table != nullptr && table == c.table) columns = &c;
+    TclList keys;
+    TclList labels;
+    keys.makeEmptyList();
+    labels.makeEmptyList();
+    if (compare) {
+        keys << "a_or_b";
+        labels << "Database";
+    }
+    for (const char* key : columns->keys) keys << key;
+    for (const char* label : columns->labels) labels << label;
+
+    Document* report =
+        DocumentManager::getSubdocumentFromHolder(window->getModel(*columns->holder));
+    if (report == nullptr) return;
+    using _jyx_telva_tcl::dynamic_tree::PrintTreeViewCommand;
+    _jyx_telva_utl::Local<TclObject> keysBound(PrintTreeViewCommand::ColumnListArgument, keys);
+    _jyx_telva_utl::Local<TclObject> labelsBound(PrintTreeViewCommand::ColumnLabelsListArgument,
+                                                 labels);
+    _jyx_telva_utl::Local<String> headerBound(PrintTreeViewCommand::HeaderTextArgument,
+                                              String(header));
+    _jyx_telva_utl::Local<String> fileBound(PrintTreeViewCommand::TargetFileArgument, file);
+    DocumentManager::runCommand(report, PrintTreeViewCommand::ID);
 }
 
 // ---- Value formatting ---------------------------------------------------------------------------

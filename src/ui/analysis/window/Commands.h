@@ -35,7 +35,7 @@
 //   IncreaseIntervalCommand, ReduceIntervalCommand  typed (enable rule)
 //   SyncTimeCommand                   typed
 //   ScrollCommand                     plain  ScrollDirection (string)
-//   DuplicateWindowCommand            plain                         sessions
+//   DuplicateWindowCommand            plain                         Sessions.cc
 //   SaveAnalysisSessionCommand        typed  ResultDirectoryArg ResultSessionNameArg
 //   OpenSaveAnalysisDialogCommand, SaveCommand   typed              sessions
 //   CopyCommand, PasteCommand         plain                         widget methods
@@ -49,9 +49,13 @@
 //   OpenAnalysisReportsDialogCommand  typed                         reports dialog
 //   PrintAnalysisSegmentTreeCommand   typed                         report tables
 //
-// Commands whose work belongs to the tables, the objects and line requests,
-// the sessions or the reports dialog are registered under their names now;
-// their bodies say what they will do and do nothing yet.
+// The object commands run the window's object operations (Objects.cc): the
+// add and detail commands on the current table's selection, the add-all
+// command on every traced track of the open databases (sorted, each once).
+// The reports dialog is not part of the window: its command, when the
+// dialog registers one on the window under the name
+// "OpenAnalysisReportsCommand", is what "OpenAnalysisReportsDialogCommand"
+// runs.
 //
 // Main thread only; every command may evaluate Tcl.
 #ifndef UI_ANALYSIS_WINDOW_COMMANDS_H
@@ -258,11 +262,18 @@ class AnalysisWindow::ScrollCommand : public impl::PlainCommand<ScrollCommand> {
 // ---- Sessions, clipboard and reports
 // ---------------------------------------------------------------
 
+// A new window under the same parent with this one's sides, view, objects,
+// flags, session path and colour index (the window of a sub-document when
+// run on one; nothing outside a window). A stand-alone window's copy is
+// stand-alone.
 class AnalysisWindow::DuplicateWindowCommand : public impl::PlainCommand<DuplicateWindowCommand> {
   public:
     void run(Document* document) override;
 };
 
+// "SessionPath" := ResultDirectoryArg / ResultSessionNameArg, then
+// saveSession(); nothing (and no message) when the directory does not exist
+// or the name is empty.
 class AnalysisWindow::SaveAnalysisSessionCommand
     : public impl::TypedCommand<SaveAnalysisSessionCommand> {
   public:
@@ -273,6 +284,8 @@ class AnalysisWindow::SaveAnalysisSessionCommand
     void run(AnalysisWindow* window) override;
 };
 
+// The save-session dialog (SaveAnalysisDialogBuilder.h) proposing the
+// directory that holds side A's directory.
 class AnalysisWindow::OpenSaveAnalysisDialogCommand
     : public impl::TypedCommand<OpenSaveAnalysisDialogCommand> {
   public:
@@ -280,14 +293,16 @@ class AnalysisWindow::OpenSaveAnalysisDialogCommand
     void run(AnalysisWindow* window) override;
 };
 
+// saveSession() when the window has a session path, else the save dialog.
 class AnalysisWindow::SaveCommand : public impl::TypedCommand<SaveCommand> {
   public:
     using TypedDocumentCommand::run;
     void run(AnalysisWindow* window) override;
 };
 
-// The window widget's methods: "<WidgetName> copy", "<WidgetName> paste",
-// "<WidgetName> open_saved_session" (errors ignored).
+// The widget methods of the document's view: "<WidgetName> copy",
+// "<WidgetName> paste", "<WidgetName> open_saved_session" (errors ignored;
+// nothing without a widget).
 class AnalysisWindow::CopyCommand : public impl::PlainCommand<CopyCommand> {
   public:
     void run(Document* document) override;
@@ -304,6 +319,8 @@ class AnalysisWindow::OpenAnalysisSessionCommand
     void run(Document* document) override;
 };
 
+// loadSession(SessionPathArg) when the path exists (no postLoad: the view
+// follows the restored texts); nothing otherwise.
 class AnalysisWindow::LoadAnalysisSessionCommand
     : public impl::TypedCommand<LoadAnalysisSessionCommand> {
   public:
@@ -313,6 +330,8 @@ class AnalysisWindow::LoadAnalysisSessionCommand
     void run(AnalysisWindow* window) override;
 };
 
+// The window's "OpenAnalysisReportsCommand" with its "SimulationDirectoryArg"
+// bound to side A's directory when A is on, else B's when B is on, else "".
 class AnalysisWindow::OpenAnalysisReportsDialogCommand
     : public impl::TypedCommand<OpenAnalysisReportsDialogCommand> {
   public:
@@ -320,6 +339,12 @@ class AnalysisWindow::OpenAnalysisReportsDialogCommand
     void run(AnalysisWindow* window) override;
 };
 
+// Asks for a file (::UI::save_as_file_command; its error is thrown, an empty
+// answer prints nothing) and prints the report table that
+// "CurrentReportTable" names ("sockets", "attributes", power otherwise)
+// into it with a header naming the view and the runs (the tree view's
+// "PrintTreeViewCommand"); with two runs shown the column "a_or_b" comes
+// first. Nothing without the table.
 class AnalysisWindow::PrintAnalysisSegmentTreeCommand
     : public impl::TypedCommand<PrintAnalysisSegmentTreeCommand> {
   public:

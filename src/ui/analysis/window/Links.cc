@@ -38,21 +38,22 @@
 //   UpdateTotalRuntimeStrLink        deferred  TotalRuntimeInViewResolution 20
 //   UpdateShownReportTableLink       deferred  the fifteen result-kind flags
 //
-// Links whose work belongs to the colours and line requests (1, 2) and the
-// analysis events (13, 14, 15) are made, owned and registered here; their
-// bodies arrive with those parts.
+// The colour pass (1) and the line requests (2) are the window's
+// assignColors and makeRequests (Objects.cc).
 //
 // Every link holds the window weakly and does nothing once it is gone. No
 // link reports an error; an exception of a deferred link is caught by the
 // deferred command queue. Main thread only.
 #include <algorithm>
+#include <cstdint>
 
 #include "document/DocumentManager.h"
 #include "document/Link.h"
+#include "document/tcl/FlipFlopLink.h"
+#include "document/tcl/StandardCommands.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
-#include "document/tcl/FlipFlopLink.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"
@@ -98,17 +99,17 @@ void updateTable(AnalysisWindow* window, const Interfaces::DocumentTypeID& type)
 class AnalysisWindow::AssignColorsLink : public Deferred {
   public:
     explicit AssignColorsLink(Document* window) : Deferred(window) {}
-    // Giving each shown object and side its style and colour arrives with
-    // the line requests.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (AnalysisWindow* window = windowOf(document)) window->assignColors();
+    }
 };
 
 class AnalysisWindow::MakeRequestsLink : public Deferred {
   public:
     explicit MakeRequestsLink(Document* window) : Deferred(window) {}
-    // Turning the descriptor list into line requests arrives with the line
-    // requests.
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (AnalysisWindow* window = windowOf(document)) window->makeRequests();
+    }
 };
 
 // The shown-objects set := the elements of "AddedObjectsAccumulated".
@@ -294,32 +295,117 @@ class AnalysisWindow::UpdateShownReportTableLink : public Deferred {
 };
 
 // ---- Analysis events ----------------------------------------------------------------------------
-// Each does its work in `fire`, when the analysis interface delivers the
-// event; following other windows and the simulations arrives with the
-// analysis-event handling.
+// Each does its work in `fire`, inside the analysis interface's delivery,
+// and none runs its command. A window that is gone hears nothing.
 
+// Tracks acquired to analysis in a run the window shows (its side on, its
+// directory written exactly as the event's): they are added with their
+// detail views, the summary tables reload and the window comes forward.
 class AnalysisWindow::AnalysisTracksAddedLink
     : public FlipFlopLink<ai::AnalysisInterfaceListener, ai::AnalysisTracksAddedEvent> {
   public:
     explicit AnalysisTracksAddedLink(Document* window) : FlipFlopLink(window) {}
-    void fire(const ai::AnalysisTracksAddedEvent&) override {}
+    void fire(const ai::AnalysisTracksAddedEvent& event) override {
+        AnalysisWindow* window = windowOf(getLinkDocument());
+        if (window == nullptr) return;
+        auto shows = [window, &event](const ModelID<BooleanVariableModel>& on,
+                                      const ModelID<StringVariableModel>& path) {
+            return getBooleanFromModel(window, on) &&
+                   getStringFromModel(window, path) == event.directory;
+        };
+        if (!shows(A_SimOn, A_SimPath) && !shows(B_SimOn, B_SimPath)) return;
+        TclList tracks;
+        tracks.makeEmptyList();
+        int n = event.tracks.isNull() ? 0 : event.tracks.getElementCount();
+        for (int i = 0; i < n; ++i) tracks << event.tracks.getElement(i);
+        window->addObjects(tracks, true);
+        // A counter that cannot be read starts again at 1.
+        setIntegerToModel(window, RequestReloadSummaryView,
+                          getIntegerFromModel(window, RequestReloadSummaryView) + 1);
+        // The framework's raise, run on the window itself: the window does
+        // not register it among its commands.
+        _jyx_telva_document::tcl::RaiseCommand::singleton()->execute(window);
+    }
 };
 
+// Every window reloads the run whose data changed (when it shows it) and
+// takes the run times again; a run that grew or shrank shows whole.
 class AnalysisWindow::AnalysisDataChangedLink
     : public FlipFlopLink<ai::AnalysisInterfaceListener, ai::AnalysisDataChangedEvent> {
   public:
     explicit AnalysisDataChangedLink(Document* window) : FlipFlopLink(window) {}
-    void fire(const ai::AnalysisDataChangedEvent&) override {}
+    void fire(const ai::AnalysisDataChangedEvent& event) override {
+        AnalysisWindow* window = windowOf(getLinkDocument());
+        if (window == nullptr) return;
+        long long before = getLongLongFromModel(window, TotalRuntimeInViewResolution);
+        window->reloadActiveDatabase(event.directory);
+        long long now = getLongLongFromModel(window, TotalRuntimeInViewResolution);
+        if (now == before) return;
+        window->setZoom(0ULL, static_cast<unsigned long long>(now));
+        window->autoZoomAllGraphs();
+    }
 };
 
+// Another window's view, unless this window shows it already (which is how
+// the asking window ignores its own request).
 class AnalysisWindow::SyncTimeLink
     : public FlipFlopLink<ai::AnalysisInterfaceListener, ai::SyncTimeInAnalysisEvent> {
   public:
     explicit SyncTimeLink(Document* window) : FlipFlopLink(window) {}
-    void fire(const ai::SyncTimeInAnalysisEvent&) override {}
+    void fire(const ai::SyncTimeInAnalysisEvent& event) override {
+        AnalysisWindow* window = windowOf(getLinkDocument());
+        if (window == nullptr) return;
+        if (event.sender == static_cast<long>(reinterpret_cast<intptr_t>(this))) return;
+        auto start = static_cast<unsigned long long>(event.startTime);
+        auto end = static_cast<unsigned long long>(event.endTime);
+        auto shown = [window](const ModelID<LongLongVariableModel>& id) {
+            return static_cast<unsigned long long>(getLongLongFromModel(window, id));
+        };
+        if (start == shown(LongViewStartTime) && end == shown(LongViewEndTime)) return;
+        if (start == 0 && end == shown(TotalRuntimeInViewResolution)) {
+            window->fullZoom();
+        } else if (event.interval != 0) {
+            TimeSegment segment;
+            segment.start = start;
+            segment.end = end;
+            segment.interval = static_cast<unsigned long long>(event.interval);
+            window->setZoom(segment);
+        } else {
+            window->setZoom(start, end);
+        }
+    }
 };
 
 // ---- View texts, dirty flag, status and run time ------------------------------------------------
+
+void AnalysisWindow::updateZoomParameters() {
+    String startText = getStringFromModel(this, ViewStartTimeStr);
+    String endText = getStringFromModel(this, ViewEndTimeStr);
+    unsigned long long start = getTimeValue(this, startText);
+    unsigned long long end = getTimeValue(this, endText);
+    unsigned long long interval = getTimeValue(this, getStringFromModel(this, ViewIntervalTimeStr));
+    int points = getIntegerFromModel(this, ViewNumberOfPoints);
+    unsigned int maxPoints = points > 0 ? static_cast<unsigned int>(points) : 300;
+    switch (fixParameters(start, end, interval, maxPoints)) {
+        case FixAligned:
+        case FixEmptyRange:
+            setLongLongToModel(this, LongViewStartTime, static_cast<long long>(start));
+            setLongLongToModel(this, LongViewEndTime, static_cast<long long>(end));
+            setLongLongToModel(this, LongViewIntervalTime, static_cast<long long>(interval));
+            break;
+        case FixReversedRange:
+            setStringToModel(this, ViewStartTimeStr, endText.c_str());
+            setStringToModel(this, ViewEndTimeStr, startText.c_str());
+            break;
+        case FixZeroInterval:
+            setStringToModel(this, ViewIntervalTimeStr, "10 us");
+            break;
+        case FixIntervalChanged:
+            setStringToModel(this, ViewIntervalTimeStr,
+                             getTimeStr(this, static_cast<long long>(interval)).c_str());
+            break;
+    }
+}
 
 // The three view texts into the long view values under the interval
 // adjustment; a correction of the texts comes back here at the next
@@ -328,35 +414,7 @@ class AnalysisWindow::UpdateZoomParametersLink : public Deferred {
   public:
     explicit UpdateZoomParametersLink(Document* window) : Deferred(window) {}
     void run(Document* document) override {
-        AnalysisWindow* window = windowOf(document);
-        if (window == nullptr) return;
-        String startText = getStringFromModel(window, ViewStartTimeStr);
-        String endText = getStringFromModel(window, ViewEndTimeStr);
-        unsigned long long start = getTimeValue(window, startText);
-        unsigned long long end = getTimeValue(window, endText);
-        unsigned long long interval =
-            getTimeValue(window, getStringFromModel(window, ViewIntervalTimeStr));
-        int points = getIntegerFromModel(window, ViewNumberOfPoints);
-        unsigned int maxPoints = points > 0 ? static_cast<unsigned int>(points) : 300;
-        switch (fixParameters(start, end, interval, maxPoints)) {
-            case FixAligned:
-            case FixEmptyRange:
-                setLongLongToModel(window, LongViewStartTime, static_cast<long long>(start));
-                setLongLongToModel(window, LongViewEndTime, static_cast<long long>(end));
-                setLongLongToModel(window, LongViewIntervalTime, static_cast<long long>(interval));
-                break;
-            case FixReversedRange:
-                setStringToModel(window, ViewStartTimeStr, endText.c_str());
-                setStringToModel(window, ViewEndTimeStr, startText.c_str());
-                break;
-            case FixZeroInterval:
-                setStringToModel(window, ViewIntervalTimeStr, "10 us");
-                break;
-            case FixIntervalChanged:
-                setStringToModel(window, ViewIntervalTimeStr,
-                                 getTimeStr(window, static_cast<long long>(interval)).c_str());
-                break;
-        }
+        if (AnalysisWindow* window = windowOf(document)) window->updateZoomParameters();
     }
 };
 

@@ -64,8 +64,8 @@ void OpenNewAnalysisWindowCommand::run(Document* document) {
     window->doBuild(document);
     lastWindow() = static_cast<AnalysisWindow*>(window);
     if (!session.isEmpty() && _jyx_telva_shell::Shell::doesFileExist(session)) {
-        // Loading a saved session into the new window arrives with the
-        // sessions.
+        window->loadSession(session);
+        window->postLoad();
     }
 }
 

@@ -14,7 +14,10 @@
 // a directory whose path holds a blank or list syntax stays one side; a
 // lone second directory is taken as side A. The window is built with the
 // document the command runs on as its parent and holds itself until it is
-// destroyed.
+// destroyed. A "SavedSessionPath" that exists is then loaded into it
+// (AnalysisWindow::loadSession, then postLoad); an empty or missing one is
+// ignored without a message. Errors of the build and of the load leave
+// `run` as Exceptions.
 //
 // Main thread only.
 #ifndef UI_ANALYSIS_WINDOW_OPENNEWANALYSISWINDOWCOMMAND_H

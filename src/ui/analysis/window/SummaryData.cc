@@ -31,6 +31,8 @@
 #include "shell/Shell.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/analysis/window/ReportRows.h"
+#include "ui/analysis/window/ReportTableUnit.h"
 #include "ui/analysis/window/SummaryRootNodeObjects.h"
 #include "ui/analysis/window/SummaryTableUnit.h"
 #include "utl/StringBuffer.h"
@@ -226,7 +228,7 @@ TclList AnalysisWindow::computeSummaryData() {
 
 namespace {
 
-// Creates one summary table (its root and unit) in `window`.
+// Creates one table (its root and unit) in `window`.
 template <class Root, class Unit>
 void createSummaryTable(AnalysisWindow* window, const AnalysisWindow::DocumentTypeID& type,
                         const char* typeName) {
@@ -251,8 +253,12 @@ void AnalysisWindow::createSummaryTables() {
 }
 
 void AnalysisWindow::createReportTables() {
-    // The three report tables (sockets, attributes, power) are made here
-    // with their units, as the summary tables above.
+    createSummaryTable<SocketReportTableRootNodeObject, SocketReportTableUnit>(
+        this, DocumentTypeReportTable, "DocumentTypeReportTable");
+    createSummaryTable<AttrReportTableRootNodeObject, AttrReportTableUnit>(
+        this, DocumentTypeAttrReportTable, "DocumentTypeAttrReportTable");
+    createSummaryTable<PowerReportTableRootNodeObject, PowerReportTableUnit>(
+        this, DocumentTypePowerReportTable, "DocumentTypePowerReportTable");
 }
 
 TclList AnalysisWindow::getSelectedObjectsInSummaryTable(const DocumentTypeID& type) {
@@ -262,6 +268,28 @@ TclList AnalysisWindow::getSelectedObjectsInSummaryTable(const DocumentTypeID& t
             ? nullptr
             : dynamic_cast<SummaryTableUnit*>(DocumentManager::getSubdocumentFromHolder(holder));
     return unit == nullptr ? TclList() : unit->getSelectedObjects();
+}
+
+namespace {
+
+// The report table unit the window holds under `type`; null when none.
+ReportTableUnit* reportTableOf(AnalysisWindow* window, const AnalysisWindow::DocumentTypeID& type) {
+    auto* holder = window->getModel(type);
+    return holder == nullptr
+               ? nullptr
+               : dynamic_cast<ReportTableUnit*>(DocumentManager::getSubdocumentFromHolder(holder));
+}
+
+}  // namespace
+
+TclList AnalysisWindow::getSelectedObjectsInReportTable(const DocumentTypeID& type) {
+    ReportTableUnit* unit = reportTableOf(this, type);
+    return unit == nullptr ? TclList() : unit->getSelectedObjects();
+}
+
+TclList AnalysisWindow::getSelectedObjectsWithInfoInReportTable(const DocumentTypeID& type) {
+    ReportTableUnit* unit = reportTableOf(this, type);
+    return unit == nullptr ? TclList() : unit->getSelectedObjectsWithInfo();
 }
 
 TclList AnalysisWindow::getSelectedObjects() {
@@ -277,6 +305,17 @@ TclList AnalysisWindow::getSelectedObjects() {
     };
     for (const auto& summary : summaries) {
         if (current == summary.name) return getSelectedObjectsInSummaryTable(summary.type);
+    }
+    const struct {
+        const char* name;
+        const DocumentTypeID& type;
+    } reports[] = {
+        {"power", DocumentTypePowerReportTable},
+        {"sockets", DocumentTypeReportTable},
+        {"attributes", DocumentTypeAttrReportTable},
+    };
+    for (const auto& report : reports) {
+        if (current == report.name) return getSelectedObjectsInReportTable(report.type);
     }
     return TclList();
 }

@@ -8,13 +8,14 @@
 #include "document/tcl/FlipFlopLink.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/NodeObject.h"
+#include "dynamic_tree/Selection.h"
 #include "dynamic_tree/Strategies.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "object/SelectionModel.h"
+#include "ui/analysis/window/AnalysisIconResolver.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/Commands.h"
 #include "ui/analysis/window/SummaryRootNodeObjects.h"
-#include "utl/Collector.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -42,33 +43,9 @@ using analog_db::tree::SocketSummarySorter;
 
 namespace {
 
-// The nearest summary row at or above `object` (through logical parents);
-// null when there is none.
-AnalogDatabaseNodeObject* summaryRowOf(_jyx_telva_object::Object* object) {
-    auto* row = dynamic_cast<NodeObject*>(object);
-    // Bounded like the tree's own walks of logical parents.
-    for (int steps = 0; row != nullptr && steps < 4096; ++steps) {
-        if (auto* summary = dynamic_cast<AnalogDatabaseNodeObject*>(row)) return summary;
-        row = row->logicalParent;
-    }
-    return nullptr;
-}
-
-// The summary rows of the unit's selection, in selection order (a row
-// once per selected row).
-class SelectedRows : public _jyx_telva_utl::Collector<_jyx_telva_object::Object*> {
-  public:
-    bool collect(_jyx_telva_object::Object* object) override {
-        if (AnalogDatabaseNodeObject* row = summaryRowOf(object)) rows.emplace_back(row);
-        return true;
-    }
-    std::vector<ObjRef<AnalogDatabaseNodeObject>> rows;
-};
-
-void collectSelection(const Document* unit, SelectedRows& rows) {
-    auto* selection = dynamic_cast<_jyx_telva_object::SelectionModel*>(
-        unit->getModel(_jyx_telva_object::SelectionModel::ID));
-    if (selection != nullptr) selection->getSelection(rows);
+// The summary rows the selection of the unit `unit` stands for.
+std::vector<ObjRef<AnalogDatabaseNodeObject>> selectedRows(const Document* unit) {
+    return _jyx_telva_tcl::dynamic_tree::getSelectedRowsOf<AnalogDatabaseNodeObject>(unit);
 }
 
 CompositeSorter* compositeOf(std::initializer_list<Sorter*> sorters) {
@@ -148,8 +125,10 @@ void SummaryTableUnit::createSummaryTree(const InterfaceID& rootID,
     auto* root = dynamic_cast<NodeObject*>(getModel(rootID));
     _jyx_telva_tcl::dynamic_tree::Tree tree = createTree(root);
     tree.setSorter(compositeOf(sorters));
-    // The window's colour marks of its lines join this resolver.
-    tree.setIconResolver(new CompositeIconResolver);
+    // The window's colour marks of its lines.
+    auto* icons = new CompositeIconResolver;
+    icons->addLastResolver(new AnalysisIconResolver(getAnalysisWindow()));
+    tree.setIconResolver(icons);
 }
 
 _jyx_telva_tcl::dynamic_tree::Tree SummaryTableUnit::getTree() {
@@ -172,10 +151,8 @@ void SummaryTableUnit::sortByColumn(const String& column) {
 }
 
 TclList SummaryTableUnit::getSelectedObjects() const {
-    SelectedRows rows;
-    collectSelection(this, rows);
     TclList descriptors;
-    for (const ObjRef<AnalogDatabaseNodeObject>& row : rows.rows) {
+    for (const ObjRef<AnalogDatabaseNodeObject>& row : selectedRows(this)) {
         descriptors << TclObject(row->descriptor.isNull() ? "" : row->descriptor.c_str());
     }
     return descriptors;
@@ -185,10 +162,8 @@ void SummaryTableUnit::showSelectedLines() {
     ObjRef<AnalysisWindow> owner(parentWindowOf(this));
     if (owner == nullptr) return;
     if (getModel(_jyx_telva_object::SelectionModel::ID) == nullptr) return;
-    SelectedRows rows;
-    collectSelection(this, rows);
     TclList pairs;
-    for (const ObjRef<AnalogDatabaseNodeObject>& row : rows.rows) {
+    for (const ObjRef<AnalogDatabaseNodeObject>& row : selectedRows(this)) {
         TclObject specifications = row->getDatabaseSpecifications();
         int count = int(row->databases.size());
         for (int i = 0; i < count; ++i) {

@@ -59,6 +59,19 @@ std::string underDisplay() {
            V2_XVFB_RUN + " -a -s '-screen 0 1280x900x24' ";
 }
 
+// The two sample runs of a small system on chip (tools/v2-sample-data) as
+// the simulation directories `a` and `b`.
+void makeSampleRuns(const std::string& a, const std::string& b) {
+    for (const auto& [description, directory] :
+         {std::pair<std::string, std::string>{"soc-a.txt", a}, {"soc-b.txt", b}}) {
+        ProgramRun made = runProgram(
+            shellWord(V2_SAMPLE_DATA_TOOL) + " " +
+            shellWord(std::string(V2_SOURCE_DIR) + "/tools/v2-sample-data/" + description) + " " +
+            shellWord(directory) + " 2>&1");
+        ASSERT_EQ(made.status, 0) << made.out;
+    }
+}
+
 TEST(ViewerEntryTest, HelpRequestPrintsTheUsageByteForByte) {
     for (const char* value : {"1", "", "yes"}) {
         SCOPED_TRACE(value);
@@ -139,14 +152,7 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
     TempDir work;
     std::string a = work.path("soc-a.sim");
     std::string b = work.path("run b.sim");
-    for (const auto& [description, directory] :
-         {std::pair<std::string, std::string>{"soc-a.txt", a}, {"soc-b.txt", b}}) {
-        ProgramRun made = runProgram(
-            shellWord(V2_SAMPLE_DATA_TOOL) + " " +
-            shellWord(std::string(V2_SOURCE_DIR) + "/tools/v2-sample-data/" + description) + " " +
-            shellWord(directory) + " 2>&1");
-        ASSERT_EQ(made.status, 0) << made.out;
-    }
+    ASSERT_NO_FATAL_FAILURE(makeSampleRuns(a, b));
     TempDir generic;
     std::string env = environment(generic, R"(
         source [file join $::env(V2_HOME) tcl run.tcl]
@@ -203,6 +209,162 @@ TEST(ViewerEntryTest, TheLauncherAsksForHelp) {
         shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/analysis_viewer") + " /runs/a -help");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, kUsage);
+}
+
+// What the scenario scripts below share: the window of the viewer, its
+// variables, waiting through the event loop, and the state a session keeps.
+const char kScenarioHelpers[] = R"(
+    source [file join $::env(V2_HOME) tcl run.tcl]
+    set doc [[lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0] \
+                 cget -docID]
+    proc value {name {document ""}} {
+        if {$document eq ""} {
+            set document $::doc
+        }
+        return [set [::Document::getModelVariableName $document $name]]
+    }
+    proc pause {ms} {
+        after $ms {set ::paused 1}
+        vwait ::paused
+    }
+    # Waits until CONDITION holds, then lets the deferred work finish; a
+    # step that never gets there ends the viewer with status 3.
+    proc waitFor {what condition} {
+        for {set i 0} {$i < 600} {incr i} {
+            if {[uplevel #0 [list expr $condition]]} {
+                pause 300
+                return
+            }
+            pause 50
+        }
+        puts "timed out: $what"
+        exit 3
+    }
+    proc state {} {
+        set shown {}
+        foreach name {A_SimOn B_SimOn DescriptorList AddedObjectsAccumulated ShowPower
+                ShowAttribute ShowDesignTree ShowGraphsView ShowReportView CurrentReportTable
+                ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr LongViewStartTime
+                LongViewEndTime LongViewIntervalTime} {
+            lappend shown "$name=[value $name]"
+        }
+        lappend shown "runs=[expr {[value A_SimPath] eq $::env(RUN_A)}][expr {
+            [value B_SimPath] eq $::env(RUN_B)}]"
+        return [join $shown "; "]
+    }
+    waitFor "the window" {[value LongViewEndTime] > 0 && [winfo ismapped [value WidgetName]]}
+    set top [value WidgetName]
+)";
+
+// The scenario a new user follows: the viewer on two sample runs, objects
+// added from the design tree, a zoom and a scroll, the session saved through
+// its dialog, the viewer closed; then the viewer started again on the saved
+// session, which restores the runs, the objects, the views and the time
+// range. The second start leaves a picture of the screen among the build's
+// artifacts (artifacts/viewer-session.png).
+TEST(ViewerEntryTest, ASessionSavedInTheViewerReopensWithItsRunsObjectsAndView) {
+    TempDir work;
+    std::string a = work.path("soc-a.sim");
+    std::string b = work.path("run b.sim");
+    ASSERT_NO_FATAL_FAILURE(makeSampleRuns(a, b));
+    std::string sessions = work.path("sessions");
+    runProgram("mkdir -p " + shellWord(sessions));
+    std::string shot = std::string(V2_ARTIFACT_DIR) + "/viewer-session.png";
+    runProgram("mkdir -p " + shellWord(V2_ARTIFACT_DIR) + " && rm -f " + shellWord(shot));
+    std::string common = "RUN_A=" + shellWord(a) + " RUN_B=" + shellWord(b) +
+                         " SESSIONS=" + shellWord(sessions) + " SHOT=" + shellWord(shot) +
+                         " TELVA_ANALYSIS_PROGRAM=" + shellWord(V2_ANALYSIS_PROGRAM) + " ";
+    std::string launcher = shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/analysis_viewer");
+
+    TempDir first;
+    std::string firstScript = std::string(kScenarioHelpers) + R"(
+        # The design tree: open top and cpu0, select cpu0 and its load, Add.
+        set table [::Document::getSubdocument $doc DocumentTypeTreeSummary]
+        set tree [::Document::getModelVariableName $table Tree]
+        set path [value TreeTableWidget $table]
+        proc row {names} {
+            set node 0
+            foreach name $names {
+                set node [$::tree findchild $node $name]
+                if {$node eq "" || $node < 0} {
+                    return -1
+                }
+            }
+            return $node
+        }
+        $path open [row top]
+        waitFor "the rows of top" {[row {top cpu0}] >= 0}
+        $path open [row {top cpu0}]
+        waitFor "the rows of cpu0" {[row {top cpu0 load}] >= 0}
+        focus $path
+        $path selection clearall
+        $path selection set [row {top cpu0}]
+        $path selection set [row {top cpu0 load}]
+        pause 200
+        $top.summary.buttons.addObjectsCommand invoke
+        waitFor "the objects" {[llength [value DescriptorList]] == 2}
+        $top.menu.zoom invoke "Zoom in"
+        waitFor "the zoom" {[value ViewStartTimeStr] ne "0"}
+        $top.menu.zoom invoke "Scroll right"
+        pause 500
+        # Save session: the dialog asks for a name and a directory.
+        $top.menu.file invoke "Save session"
+        waitFor "the save dialog" {[winfo exists .saveSession0]}
+        .saveSession0.body.name insert end tour
+        .saveSession0.body.directory delete 0 end
+        .saveSession0.body.directory insert end $::env(SESSIONS)
+        .saveSession0.buttons.ok invoke
+        waitFor "the session" {[file isdirectory [file join $::env(SESSIONS) tour.ans]]}
+        puts "status [value StatusText]"
+        puts "saved [state]"
+        $top.menu.file invoke Close
+        pause 3000
+        puts "still running"
+        exit 9
+    )";
+    ProgramRun saved = runProgram(common + environment(first, firstScript) + " " + underDisplay() +
+                                  launcher + " " + shellWord(a) + " " + shellWord(b) + " 2>&1");
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    std::string status = "status \t Session: " + sessions + "/tour\n";
+    EXPECT_NE(saved.out.find(status), std::string::npos) << saved.out;
+
+    TempDir second;
+    std::string secondScript = std::string(kScenarioHelpers) + R"(
+        waitFor "the restored objects" {[llength [value DescriptorList]] == 2}
+        puts "restored [state]"
+        puts "dirty [value IsDirty] session [expr {
+            [value SessionPath] eq [file join $::env(SESSIONS) tour]}]"
+        update
+        exec import -window root $::env(SHOT)
+        $top.menu.file invoke Close
+        pause 3000
+        puts "still running"
+        exit 9
+    )";
+    ProgramRun restored =
+        runProgram(common + environment(second, secondScript) + " " + underDisplay() + launcher +
+                   " -session " + shellWord(sessions + "/tour.ans") + " 2>&1");
+    ASSERT_EQ(restored.status, 0) << restored.out;
+
+    // The state as saved, line for line as restored.
+    auto line = [](const std::string& out, const std::string& key) {
+        std::string text = "\n" + out;
+        size_t at = text.find("\n" + key + " ");
+        if (at == std::string::npos) return std::string();
+        size_t begin = at + key.size() + 2;
+        return text.substr(begin, text.find('\n', begin) - begin);
+    };
+    std::string before = line(saved.out, "saved");
+    std::string after = line(restored.out, "restored");
+    ASSERT_FALSE(before.empty()) << saved.out;
+    EXPECT_EQ(after, before) << restored.out;
+    EXPECT_NE(before.find("DescriptorList={top cpu0} {top cpu0 load}"), std::string::npos)
+        << before;
+    EXPECT_NE(before.find("runs=11"), std::string::npos) << before;
+    EXPECT_EQ(before.find("ViewStartTimeStr=0;"), std::string::npos) << before;
+    EXPECT_NE(restored.out.find("dirty 0 session 1\n"), std::string::npos) << restored.out;
+    EXPECT_EQ(restored.out.find("still running"), std::string::npos) << restored.out;
+    EXPECT_GT(testsupport::fileSize(shot), 0) << shot;
 }
 
 }  // namespace

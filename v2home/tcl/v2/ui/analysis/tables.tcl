@@ -15,9 +15,13 @@
 #         column's key (the name column: "alpha"), where the table has it;
 #       - taking the focus, or a selection, sets the window's "CurrentTree"
 #         to NAME;
-#       - Return and the entries of the right button's menu run the table's
+#       - the right button selects the row under the pointer (unless it
+#         is selected already) and opens the table's menu; its entries run
+#         the table's commands on the selection: a summary table's
 #         "AddObjectsCommand", "ShowSelectedLinesCommand" and
-#         "RemoveSelectedObjectsCommand".
+#         "RemoveSelectedObjectsCommand", a report table's
+#         "ShowSelectedLinesCommand", "RemoveSelectedObjectsCommand" and its
+#         three detail commands; Return runs the first entry.
 #     Returns PATH. An unknown NAME, or a window without that table, is an
 #     error. The window's own key bindings do not reach the view.
 #
@@ -31,8 +35,8 @@
 #     pane goes just before TOP.graphs, the window's area that fills the
 #     rest, when that exists. Returns the notebook.
 #
-# The tables (NAME: the window's sub-document, then the columns as key and
-# title):
+# The tables (NAME, as the window's "CurrentTree" names it: the window's
+# sub-document, then the columns as key and title):
 #   summary_tree     DocumentTypeTreeSummary    power, throughput, latency,
 #                                               arbitration, contention,
 #                                               utilization, attribute values
@@ -41,6 +45,14 @@
 #                                               arbitration, contention,
 #                                               utilization
 #   summary_attr     DocumentTypeAttrSummary    average, minimum, maximum
+#   power            DocumentTypePowerReportTable  the four powers, the run
+#   sockets          DocumentTypeReportTable    throughputs, unused throughput,
+#                                               count, latency, arbitration,
+#                                               contention, utilization, the run
+#   attributes       DocumentTypeAttrReportTable   average, maximum, minimum,
+#                                               the run
+# The report tables' cells are the averages over the window's view ("" where
+# a row has no such value); "a_or_b" is the row's run, A or B.
 
 namespace eval ::v2::ui::analysis::tables {
     # The pages of the design-tree pane: table and title.
@@ -60,6 +72,29 @@ namespace eval ::v2::ui::analysis::tables {
             arbitration "Arbitration ns" contention "Contention" utilization "Utilization %"}}
         summary_attr {DocumentTypeAttrSummary {
             attr_avg "Average" attr_min "Minimum" attr_max "Maximum"}}
+        power {DocumentTypePowerReportTable {
+            overall_power "Power, mW" dynamic_power "Dynamic" clock_power "Clock"
+            leakage_power "Leakage" a_or_b "Run"}}
+        sockets {DocumentTypeReportTable {
+            throughput_data "bytes/us" unused_throughput_data "Unused bytes/us"
+            throughput_trans "trans/us" count "trans count" latency "Latency ns"
+            arbitration "Arbitration ns" contention "Contention" utilization "Utilization %"
+            a_or_b "Run"}}
+        attributes {DocumentTypeAttrReportTable {
+            attr_avg "Average" attr_max "Maximum" attr_min "Minimum" a_or_b "Run"}}
+    }
+    # The menus of the rows: label and command, the first also on Return.
+    variable SummaryMenu {
+        "Add to graphs" AddObjectsCommand
+        "Show lines" ShowSelectedLinesCommand
+        "Remove from graphs" RemoveSelectedObjectsCommand
+    }
+    variable ReportMenu {
+        "Show lines" ShowSelectedLinesCommand
+        "Remove from graphs" RemoveSelectedObjectsCommand
+        "Detail data throughput" DetailThroughputDataCommand
+        "Detail transaction throughput" DetailThroughputTransactionsCommand
+        "Detail power" DetailPowerCommand
     }
 }
 
@@ -95,16 +130,15 @@ proc ::v2::ui::analysis::tables::create {path window name} {
     # toplevel).
     bindtags $path [list $path [winfo class $path] all]
     bind $path <FocusIn> [list ::v2::ui::analysis::tables::SetCurrent $window $name]
-    bind $path <Key-Return> [list ::v2::ui::analysis::tables::Run $table AddObjectsCommand]
+    variable SummaryMenu
+    variable ReportMenu
+    set entries [expr {[string match summary_* $name] ? $SummaryMenu : $ReportMenu}]
+    bind $path <Key-Return> [list ::v2::ui::analysis::tables::Run $table [lindex $entries 1]]
     set menu [menu $path.menu -tearoff 0]
-    foreach {label command} {
-        "Add to graphs" AddObjectsCommand
-        "Show lines" ShowSelectedLinesCommand
-        "Remove from graphs" RemoveSelectedObjectsCommand
-    } {
+    foreach {label command} $entries {
         $menu add command -label $label -command [list ::v2::ui::analysis::tables::Run $table $command]
     }
-    bind $path <ButtonPress-3> [list tk_popup $menu %X %Y]
+    bind $path <ButtonPress-3> [list ::v2::ui::analysis::tables::Popup $path $menu %x %y %X %Y]
     # The program now knows the widget that shows its tree.
     set $tree $path
     set [::Document::getModelVariableName $table TreeTableWidget] $path
@@ -143,14 +177,14 @@ proc ::v2::ui::analysis::tables::makeSummaryPane {top window} {
     pack $book -side top -fill both -expand 1
     pack $buttons -side top -fill x -pady {4 0}
     bind $book <<NotebookTabChanged>> [list ::v2::ui::analysis::tables::PageChanged $book $window]
-    # The page the window had, when it names one.
-    set current [set [::Document::getModelVariableName $window CurrentSummaryTable]]
-    if {[winfo exists $book.$current]} {
-        $book select $book.$current
-    }
+    # The page the window names, now and whenever it changes (a session
+    # loaded into the window names one).
+    set current [::Document::getModelVariableName $window CurrentSummaryTable]
+    trace add variable $current write [list ::v2::ui::analysis::tables::FollowPage $book $current]
+    FollowPage $book $current
     set show [::Document::getModelVariableName $window ShowDesignTree]
     trace add variable $show write [list ::v2::ui::analysis::tables::ShowPane $pane $show]
-    bind $pane <Destroy> [list ::v2::ui::analysis::tables::ForgetPane %W $pane $show]
+    bind $pane <Destroy> [list ::v2::ui::analysis::tables::ForgetPane %W $pane $show $book $current]
     ShowPane $pane $show
     return $book
 }
@@ -175,9 +209,21 @@ proc ::v2::ui::analysis::tables::ShowPane {pane show args} {
 
 # Removes the trace of the pane PANE when it is destroyed (WINDOW: the
 # window being destroyed).
-proc ::v2::ui::analysis::tables::ForgetPane {window pane show} {
+proc ::v2::ui::analysis::tables::ForgetPane {window pane show book current} {
     if {$window eq $pane} {
         catch {trace remove variable $show write [list ::v2::ui::analysis::tables::ShowPane $pane $show]}
+        catch {trace remove variable $current write \
+                   [list ::v2::ui::analysis::tables::FollowPage $book $current]}
+    }
+    return
+}
+
+# Shows in BOOK the page that the variable CURRENT names, when it names one
+# (a trace of it).
+proc ::v2::ui::analysis::tables::FollowPage {book current args} {
+    set page $book.[set $current]
+    if {[winfo exists $page] && [$book select] ne $page} {
+        $book select $page
     }
     return
 }
@@ -219,6 +265,21 @@ proc ::v2::ui::analysis::tables::Run {table name {node ""}} {
     if {[catch {::Document::runCommand $table $name {*}$arguments} message]} {
         ::UI::Message::errorMessage $message
     }
+    return
+}
+
+# The menu of the view PATH at the pointer (X, Y on the screen; x, y in the
+# view): the row there joins the selection first when it is not in it, so
+# the menu acts on what was clicked.
+proc ::v2::ui::analysis::tables::Popup {path menu x y rootX rootY} {
+    set entry [$path nearest $x $y]
+    if {$entry ne "" && ![$path selection includes $entry]} {
+        $path selection clearall
+        $path selection set $entry
+        # The view reports the selection when idle.
+        update idletasks
+    }
+    tk_popup $menu $rootX $rootY
     return
 }
 

@@ -25,7 +25,12 @@
 #   graphs        one blt::graph per graph unit of the window, stacked in a
 #                 scrolled area in the units' order; a unit's graph is shown
 #                 while its Show variable is 1
+#   reports       the report tables (package v2:ui:analysis:window:Reports),
+#                 shown while "ShowReportView" is 1
 #   status line   "StatusText", the cursor's time and value, "TotalRuntimeStr"
+#   sessions      opening and saving sessions, duplicating the window,
+#                 printing the report, copy and paste (package
+#                 v2:ui:analysis:window:Sessions)
 #
 # Each graph: its path is the unit's "BltplotWidget", its width goes into
 # the unit's "PlotWidth" on <Configure>, its y range follows the unit's
@@ -50,6 +55,8 @@
 
 package require Itcl 3.4
 pelmar_package_require v2:ui:analysis:tables
+pelmar_package_require v2:ui:analysis:window:Reports
+pelmar_package_require v2:ui:analysis:window:Sessions
 
 namespace eval ::v2::ui::analysis::window {
     # The application's look: the flat theme where there is one.
@@ -153,6 +160,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             makeGraphs
             makeStatusLine
             ::v2::ui::analysis::tables::makeSummaryPane $top $docID
+            ::v2::ui::analysis::window::reports::makeReportPane $top $docID
+            ::v2::ui::analysis::window::sessions::install $top $docID
             bindKeys
         } message options]} {
             puts stderr "The analysis window cannot be shown: $message\n[dict get $options -errorinfo]"

@@ -1,0 +1,381 @@
+// The rows of the report tables (see ReportRows.h).
+#include "ui/analysis/window/ReportRows.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "analog_db/AnalogDatabase.h"
+#include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
+#include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/analysis/window/ReportTableUnit.h"
+#include "utl/ShellUtilities.h"
+#include "utl/StringBuffer.h"
+#include "utl/StringUtilities.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::dynamic_tree::NodeIcons;
+using _jyx_telva_tcl::dynamic_tree::NodeObject;
+using _jyx_telva_tcl::dynamic_tree::TreeObject;
+using _jyx_telva_tcl::utl::TclList;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+using analog_db::AnalogDatabase;
+using analog_db::AnalogDatabaseLineKind;
+using analog_wave::DescriptorDatabaseStyleAndColor;
+
+_jyx_telva_object::ModelID<PowerReportTableRootNodeObject> PowerReportTableRootNodeObject::ID;
+_jyx_telva_object::ModelID<AttrReportTableRootNodeObject> AttrReportTableRootNodeObject::ID;
+_jyx_telva_object::ModelID<SocketReportTableRootNodeObject> SocketReportTableRootNodeObject::ID;
+
+namespace {
+
+String textOf(const TclObject& value) { return String(value.getString("")); }
+
+// The unit (of class Unit) whose tree shows `row`; null when the row is not
+// in a live tree or the tree's document is gone or of another class.
+template <class Unit>
+Unit* unitOf(NodeObject* row) {
+    TreeObject* tree = row->getLiveTreeObject();
+    if (tree == nullptr) return nullptr;
+    return dynamic_cast<Unit*>(tree->document.operator->());
+}
+
+// The window of that unit; null when any link is missing.
+template <class Unit>
+AnalysisWindow* windowOf(NodeObject* row) {
+    Unit* unit = unitOf<Unit>(row);
+    return unit != nullptr ? unit->getAnalysisWindow() : nullptr;
+}
+
+// The window's database of the specification `specification`; null when the
+// set has none or it is not open.
+AnalogDatabase* databaseOf(AnalysisWindow* window, const String& specification) {
+    auto* wrapper = window->getDatabaseSet().getAnalogDatabase(specification);
+    return wrapper != nullptr ? wrapper->database : nullptr;
+}
+
+// The window's styled entries, as the unit (which inherits the window's
+// models) sees them.
+TclObject styledEntries(NodeObject* root) {
+    TreeObject* tree = root->getLiveTreeObject();
+    Document* unit = tree != nullptr ? tree->document.operator->() : nullptr;
+    return Interfaces::getListFromModel(unit, Interfaces::DescriptorDatabaseStyleAndColorList);
+}
+
+// The rows of the report root `root`: one row `make`(entry) per styled entry
+// whose side's database is open and `takes` (window, descriptor, database)
+// it; with `onlyCheck`, whether there is one (makeChildren's contract).
+template <class Takes, class Make>
+bool makeEntryRows(NodeObject* root, bool onlyCheck, Takes takes, Make make) {
+    ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(root));
+    if (window == nullptr) return false;
+    TclObject entries = styledEntries(root);
+    for (int i = 0; i < entries.getElementCount(); ++i) {
+        TclObject entry = entries.getElement(i);
+        AnalogDatabase* database = databaseOf(window, textOf(entry.getElement(1)));
+        if (database == nullptr || !takes(window, entry.getElement(0), database)) continue;
+        if (onlyCheck) return true;
+        ObjRef<NodeObject> row(make(entry));
+        root->childNode(row);
+    }
+    return false;
+}
+
+// Writes the cells of one row of the window `window` (null: none) for the
+// row's entry: the values while the side has values, then the letter; when
+// it goes, every other cell of the table is emptied.
+class Cells {
+  public:
+    Cells(ReportTableNodeObject* row, AnalysisWindow* window,
+          std::initializer_list<const char*> tableColumns)
+        : row(row),
+          window(window),
+          descriptor(row->entry.getElement(0)),
+          specification(textOf(row->entry.getElement(1))),
+          valued(window != nullptr && window->getDatabaseSet().hasValues(specification)),
+          tableColumns(tableColumns) {}
+    ~Cells() {
+        for (const char* column : tableColumns) {
+            bool set = false;
+            for (const char* w : written)
+                if (std::strcmp(w, column) == 0) set = true;
+            if (!set) row->setNodeData(column, TclObject());
+        }
+    }
+
+    bool hasWindow() const { return window != nullptr; }
+
+    // `column` := the average of the line {specification, line descriptor,
+    // kind[, second]}.
+    void average(const char* column, const TclObject& lineDescriptor, AnalogDatabaseLineKind kind,
+                 AnalogDatabaseLineKind second = analog_db::LineNone) {
+        if (valued)
+            number(column, window->getAverageValue(specification, lineDescriptor, kind, second));
+    }
+    void average(const char* column, AnalogDatabaseLineKind kind,
+                 AnalogDatabaseLineKind second = analog_db::LineNone) {
+        average(column, descriptor, kind, second);
+    }
+    void number(const char* column, long double value) {
+        if (valued) write(column, TclObject(ReportTableNodeObject::convertLdoubleToString(value)));
+    }
+    // "a_or_b": "A" for side A's directory, else "B".
+    void sideLetter() {
+        String a = AnalysisWindow::getStringFromModel(window, AnalysisWindow::A_SimPath);
+        bool sideA = _jyx_telva_utl::ShellUtilities::areFilesSame(
+            specification.isNull() ? "" : specification.c_str(), a.isNull() ? "" : a.c_str());
+        write("a_or_b", TclObject(sideA ? "A" : "B"));
+    }
+
+    ReportTableNodeObject* row;
+    AnalysisWindow* window;
+    TclObject descriptor;
+    String specification;
+    bool valued;
+
+  private:
+    void write(const char* column, const TclObject& value) {
+        row->setNodeData(column, value);
+        written.push_back(column);
+    }
+
+    // (Copied: the list's own array ends with the constructor's call.)
+    std::vector<const char*> tableColumns;
+    std::vector<const char*> written;
+};
+
+}  // namespace
+
+// ---- Every row ---------------------------------------------------------------------------------
+
+String ReportTableNodeObject::getName() {
+    TclList name;
+    name << entry.getElement(1) << entry.getElement(0);
+    return textOf(name);
+}
+
+String ReportTableNodeObject::getLabel() {
+    return DescriptorDatabaseStyleAndColor(entry).getLabel(true);
+}
+
+NodeIcons ReportTableNodeObject::getIcon() {
+    return DescriptorDatabaseStyleAndColor(entry).getIcon();
+}
+
+String ReportTableNodeObject::convertLdoubleToString(long double value) {
+    char buffer[_jyx_telva_utl::StringUtilities::FLOAT_BUFFER_SIZE];
+    return String(_jyx_telva_utl::StringUtilities::numberToString(value, buffer, 4, false));
+}
+
+// ---- Power -------------------------------------------------------------------------------------
+
+bool PowerReportTableRootNodeObject::makeChildren(bool onlyCheck) {
+    return makeEntryRows(
+        this, onlyCheck,
+        [](AnalysisWindow* window, const TclObject& descriptor, AnalogDatabase* database) {
+            const auto& shown = window->getShownObjects();
+            return shown.find(descriptor) != shown.end() &&
+                   database->isInstanceDescriptor(descriptor);
+        },
+        [](const TclObject& entry) { return new PowerReportTableNodeObject(entry, true); });
+}
+
+String PowerReportTableNodeObject::getLabel() {
+    return DescriptorDatabaseStyleAndColor(entry).getLabel(topLevel);
+}
+
+bool PowerReportTableNodeObject::makeChildren(bool onlyCheck) {
+    ObjRef<AnalysisWindow> window(windowOf<PowerReportTableUnit>(this));
+    if (window == nullptr) return false;
+    String specification = textOf(entry.getElement(1));
+    AnalogDatabase* database = databaseOf(window, specification);
+    if (database == nullptr) return false;
+    TclObject candidates = database->getAllSubInstances(textOf(entry.getElement(0)));
+    for (int i = 0; i < candidates.getElementCount(); ++i) {
+        TclObject found = window->getStyledEntry(candidates.getElement(i), specification);
+        if (found.isNull() || found.isEmpty()) continue;
+        if (onlyCheck) return true;
+        ObjRef<PowerReportTableNodeObject> row(new PowerReportTableNodeObject(found, false));
+        childNode(row);
+    }
+    return false;
+}
+
+void PowerReportTableNodeObject::setColumnData() {
+    Cells cells(this, windowOf<PowerReportTableUnit>(this),
+                {"overall_power", "dynamic_power", "clock_power", "leakage_power", "a_or_b"});
+    if (!cells.hasWindow()) return;
+    cells.average("overall_power", analog_db::LinePowerAverage, analog_db::LinePowerDeviation);
+    String text = textOf(cells.descriptor);
+    for (const char* key : {"dynamic_power", "clock_power", "leakage_power"})
+        cells.average(key, TclObject(String(key) + ":" + text.c_str()),
+                      analog_db::LinePowerAverage);
+    cells.sideLetter();
+}
+
+// ---- Attributes --------------------------------------------------------------------------------
+
+bool AttrReportTableRootNodeObject::makeChildren(bool onlyCheck) {
+    return makeEntryRows(
+        this, onlyCheck,
+        [](AnalysisWindow*, const TclObject& descriptor, AnalogDatabase* database) {
+            return database->isAttributeDescriptor(descriptor) &&
+                   !AnalogDatabase::matchContentionAttributeDescriptor(descriptor);
+        },
+        [](const TclObject& entry) { return new AttrReportTableNodeObject(entry); });
+}
+
+void AttrReportTableNodeObject::setColumnData() {
+    Cells cells(this, windowOf<ReportTableUnit>(this),
+                {"attr_avg", "attr_max", "attr_min", "a_or_b"});
+    if (!cells.hasWindow()) return;
+    if (AnalogDatabase::matchHitMissRatioDescriptor(cells.descriptor)) {
+        cells.average("attr_avg", analog_db::LineRatioPercent);
+    } else {
+        cells.average("attr_avg", analog_db::LineAttributeAverage);
+        cells.average("attr_max", analog_db::LineAttributeMaximum);
+        cells.average("attr_min", analog_db::LineAttributeMinimum);
+    }
+    cells.sideLetter();
+}
+
+// ---- Sockets -----------------------------------------------------------------------------------
+
+bool SocketReportTableRootNodeObject::makeChildren(bool onlyCheck) {
+    ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
+    if (window == nullptr) return false;
+    TclObject entries = styledEntries(this);
+    // First pass: sockets with monitors, the other entries, every monitor.
+    struct WithMonitors {
+        TclObject entry;
+        TclObject monitors;
+    };
+    std::vector<WithMonitors> sockets;
+    std::vector<TclObject> plain;
+    AnalysisWindow::TclObjectSet monitorsMet;
+    for (int i = 0; i < entries.getElementCount(); ++i) {
+        TclObject entry = entries.getElement(i);
+        TclObject descriptor = entry.getElement(0);
+        if (AnalogDatabase::matchUnusedMonitorDescriptor(descriptor)) continue;
+        AnalogDatabase* database = databaseOf(window, textOf(entry.getElement(1)));
+        bool socket = database != nullptr && database->isSocketDescriptor(descriptor);
+        if (!socket && !AnalogDatabase::matchContentionAttributeDescriptor(descriptor)) continue;
+        TclObject monitors;
+        if (database != nullptr) monitors = database->getAllSocketMonitors(textOf(descriptor));
+        if (monitors.getElementCount() > 0) {
+            sockets.push_back({entry, monitors});
+            for (int k = 0; k < monitors.getElementCount(); ++k)
+                monitorsMet.insert(monitors.getElement(k));
+        } else {
+            plain.push_back(entry);
+        }
+    }
+    // Then the rows: sockets with monitors, the rest but the monitors shown
+    // under their socket.
+    TclObject none;
+    none.makeEmptyList();
+    for (const WithMonitors& socket : sockets) {
+        if (onlyCheck) return true;
+        ObjRef<SocketReportTableNodeObject> row(
+            new SocketReportTableNodeObject(socket.entry, socket.monitors, false));
+        childNode(row);
+    }
+    for (const TclObject& entry : plain) {
+        if (monitorsMet.find(entry.getElement(0)) != monitorsMet.end()) continue;
+        if (onlyCheck) return true;
+        ObjRef<SocketReportTableNodeObject> row(
+            new SocketReportTableNodeObject(entry, none, false));
+        childNode(row);
+    }
+    return false;
+}
+
+bool SocketReportTableNodeObject::makeChildren(bool onlyCheck) {
+    if (monitors.getElementCount() == 0) return false;
+    ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
+    if (window == nullptr) return false;
+    String specification = textOf(entry.getElement(1));
+    TclObject none;
+    none.makeEmptyList();
+    for (int i = 0; i < monitors.getElementCount(); ++i) {
+        TclObject monitor = monitors.getElement(i);
+        TclObject found = window->getStyledEntry(monitor, specification);
+        if (found.isNull() || found.isEmpty() ||
+            AnalogDatabase::matchUnusedMonitorDescriptor(monitor))
+            continue;
+        if (onlyCheck) return true;
+        ObjRef<SocketReportTableNodeObject> row(new SocketReportTableNodeObject(found, none, true));
+        childNode(row);
+    }
+    return false;
+}
+
+String SocketReportTableNodeObject::getLabel() {
+    if (!isMonitorRow) return ReportTableNodeObject::getLabel();
+    TclObject descriptor = entry.getElement(0);
+    for (int i = descriptor.getElementCount() - 1; i >= 0; --i) {
+        String name = textOf(descriptor.getElement(i));
+        if (_jyx_telva_utl::StringUtilities::containsSubString(name.c_str(), "<-") ||
+            _jyx_telva_utl::StringUtilities::containsSubString(name.c_str(), "->"))
+            return name;
+    }
+    int count = descriptor.getElementCount();
+    return textOf(descriptor.getElement(count - 1).getElement(0));
+}
+
+void SocketReportTableNodeObject::setColumnData() {
+    ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
+    Cells cells(this, window,
+                {"throughput_data", "unused_throughput_data", "count", "throughput_trans",
+                 "utilization", "latency", "arbitration", "contention", "a_or_b"});
+    if (!cells.hasWindow()) return;
+    const TclObject& d = cells.descriptor;
+    bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(d);
+    bool contention = !arbitration && AnalogDatabase::matchContentionAttributeDescriptor(d);
+    if (!arbitration && !contention)
+        cells.average("throughput_data", analog_db::LineDataThroughput);
+
+    // What went to the "(unused)" monitors: a regular monitor's own twin,
+    // else the sum over the socket's.
+    bool regular = false;
+    TclObject twin = AnalogDatabase::convertRegularMonitorToUnusedMonitorDescriptor(d, regular);
+    if (regular && !twin.isEmpty()) {
+        cells.average("unused_throughput_data", twin, analog_db::LineDataThroughput);
+    } else {
+        AnalogDatabase* database = databaseOf(window, cells.specification);
+        TclObject socketMonitors;
+        if (database != nullptr) socketMonitors = database->getAllSocketMonitors(textOf(d));
+        long double sum = 0;
+        bool any = false;
+        for (int i = 0; i < socketMonitors.getElementCount(); ++i) {
+            TclObject monitor = socketMonitors.getElement(i);
+            if (!AnalogDatabase::matchUnusedMonitorDescriptor(monitor)) continue;
+            sum += window->getAverageValue(cells.specification, monitor,
+                                           analog_db::LineDataThroughput);
+            any = true;
+        }
+        if (any) cells.number("unused_throughput_data", sum);
+    }
+
+    if (!contention) cells.average("count", analog_db::LineTransactionCount);
+    if (arbitration) cells.average("arbitration", analog_db::LineLatency);
+    if (contention) cells.average("contention", analog_db::LineAttributeAverage);
+    if (!arbitration && !contention) {
+        cells.average("throughput_trans", analog_db::LineTransactionThroughput);
+        cells.average("utilization", analog_db::LineUtilization);
+        cells.average("latency", analog_db::LineLatency);
+    }
+    cells.sideLetter();
+}
+
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2

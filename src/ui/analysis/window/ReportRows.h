@@ -1,0 +1,171 @@
+// The rows of the report tables (ReportTableUnit.h): one row per object the
+// analysis window shows and side (A or B), whose cells are the averages of
+// the object's lines over the window's view.
+//
+// A row holds its entry, the element of the window's
+// "DescriptorDatabaseStyleAndColorList" for the object and side:
+//
+//   element  meaning
+//   0        the descriptor (a list of names)
+//   1        the database specification: the side's simulation directory
+//   2        the line style of the side
+//   3        the colour of the object's line
+//
+// Its name is the text of {specification, descriptor}; label and icon come
+// from the entry (ui/analog_wave/DescriptorDatabaseStyleAndColor.h). A row
+// reaches its window through its tree: tree object, its document (a report
+// table unit; a power row asks for the power table), the unit's window. With
+// any link missing, a row makes no rows and writes no cells.
+//
+// Cells. A value is the window's average of one line of the row's
+// specification (AnalysisWindow::getAverageValue: 0 for a line the window
+// has not computed), printed with four significant digits ("%.4Lg":
+// 0.5, 1500, 1.235e+05, 1.234e-05). "a_or_b" is "A" when the specification
+// names the same directory as "A_SimPath", else "B". Every cell a table
+// has is written each time the row is shown, and a cell that does not apply
+// is left empty: a reused tree row keeps no value of its previous object.
+// A side whose lines the last computation did not read (its database is
+// not open, the view starts after its run, reading failed) shows its rows
+// with empty value cells and its letter, not 0 and not the values of an
+// earlier view.
+//
+//   table       row                       cells (line kinds of the row's descriptor D)
+//   power       instance                  "overall_power" {1 2}; "dynamic_power",
+//                                         "clock_power", "leakage_power" 1 of
+//                                         "<key>:" + D
+//   attributes  attribute                 "attr_avg" 6, "attr_max" 8, "attr_min" 21;
+//                                         a hit or miss ratio "attr_avg" 19 only
+//   sockets     socket, regular monitor   "throughput_data" 10, "count" 9,
+//                                         "throughput_trans" 11, "utilization" 14,
+//                                         "latency" 12
+//               arbitration monitor       "count" 9, "arbitration" 12
+//               contention attribute      "contention" 6
+//               each of them              "unused_throughput_data": kind 10 of
+//                                         D's "(unused)" form, or the sum over
+//                                         the socket's "(unused)" monitors
+//                                         (none: no cell)
+//
+// Which rows there are:
+//   power       the instances of "AddedObjectsAccumulated" whose side's
+//               database is open, and below each the sub-instances that
+//               have an entry (a row of their own, labelled by their last
+//               name), recursively;
+//   attributes  every attribute entry of an open side but contention
+//               attributes;
+//   sockets     the sockets with monitors first, then the other sockets,
+//               contention attributes (also of a side without database)
+//               and the monitors whose socket is not listed, never an
+//               "(unused)" monitor; below a socket its monitors that have
+//               an entry, labelled by their name with the arrow.
+// The roots make their rows anew whenever the window refreshes its
+// reports (its current lists and averages).
+//
+// Main thread only; every row operation may evaluate Tcl.
+#ifndef UI_ANALYSIS_WINDOW_REPORTROWS_H
+#define UI_ANALYSIS_WINDOW_REPORTROWS_H
+
+#include "dynamic_tree/NodeObject.h"
+#include "object/InterfaceID.h"
+#include "tcl/TclObject.h"
+#include "ui/analysis/window/Interfaces.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+
+// A row of a report table: an entry, no children.
+class ReportTableNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
+                              public Interfaces {
+  public:
+    typedef _jyx_telva_tcl::utl::TclObject TclObject;
+    typedef _jyx_telva_utl::String String;
+
+    explicit ReportTableNodeObject(const TclObject& entry) : entry(entry) {}
+
+    // The text of {specification, descriptor}.
+    String getName() override;
+    // The descriptor's names joined with ".".
+    String getLabel() override;
+    // The icon of the object's line (style and colour).
+    _jyx_telva_tcl::dynamic_tree::NodeIcons getIcon() override;
+
+    // `value` with four significant digits ("%.4Lg").
+    static String convertLdoubleToString(long double value);
+
+    TclObject entry;
+};
+
+// A row of the power report: an instance, with its sub-instances below.
+class PowerReportTableNodeObject : public ReportTableNodeObject {
+  public:
+    // `topLevel`: a row of the root (labelled by the full path) rather than
+    // a sub-instance row (labelled by its last name).
+    PowerReportTableNodeObject(const TclObject& entry, bool topLevel)
+        : ReportTableNodeObject(entry), topLevel(topLevel) {}
+
+    String getLabel() override;
+    void setColumnData() override;
+    bool makeChildren(bool onlyCheck) override;
+
+    bool topLevel;
+};
+
+// A row of the attribute report.
+class AttrReportTableNodeObject : public ReportTableNodeObject {
+  public:
+    explicit AttrReportTableNodeObject(const TclObject& entry) : ReportTableNodeObject(entry) {}
+
+    void setColumnData() override;
+};
+
+// A row of the socket report: a socket (with the descriptors of its
+// monitors), a contention attribute, or a monitor.
+class SocketReportTableNodeObject : public ReportTableNodeObject {
+  public:
+    // `monitors`: the socket's monitors (empty for rows without);
+    // `isMonitorRow`: a monitor row below its socket's row.
+    SocketReportTableNodeObject(const TclObject& entry, const TclObject& monitors,
+                                bool isMonitorRow)
+        : ReportTableNodeObject(entry), monitors(monitors), isMonitorRow(isMonitorRow) {}
+
+    // A root row: the full path; a monitor row: the last name holding an
+    // arrow ("->" or "<-"), else the first name of the last element.
+    String getLabel() override;
+    void setColumnData() override;
+    bool makeChildren(bool onlyCheck) override;
+
+    TclObject monitors;
+    bool isMonitorRow;
+};
+
+// The roots: models of the window under their IDs, rows made from the
+// window's "DescriptorDatabaseStyleAndColorList".
+class PowerReportTableRootNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
+                                       public Interfaces {
+  public:
+    bool makeChildren(bool onlyCheck) override;
+    static _jyx_telva_object::ModelID<PowerReportTableRootNodeObject> ID;
+};
+
+class AttrReportTableRootNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
+                                      public Interfaces {
+  public:
+    bool makeChildren(bool onlyCheck) override;
+    static _jyx_telva_object::ModelID<AttrReportTableRootNodeObject> ID;
+};
+
+class SocketReportTableRootNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
+                                        public Interfaces {
+  public:
+    bool makeChildren(bool onlyCheck) override;
+    static _jyx_telva_object::ModelID<SocketReportTableRootNodeObject> ID;
+};
+
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2
+
+#endif  // UI_ANALYSIS_WINDOW_REPORTROWS_H

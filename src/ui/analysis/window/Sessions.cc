@@ -1,0 +1,257 @@
+// Analysis sessions and window duplication (see AnalysisWindow.h).
+//
+// Session directory. A session saved under the path P ("SessionPath", the
+// chosen directory joined with the chosen name) is the directory P.ans. It
+// holds one regular file per storable variable of the window, and nothing
+// else is written there:
+//
+//   file                                   contents
+//   "JYX_TELVA_ANALYSIS_" + variable name  the variable's value as text, byte
+//                                          for byte: no terminator, no added
+//                                          newline; a list in its canonical
+//                                          list text, a boolean "0" or "1",
+//                                          an integer in decimal; an empty
+//                                          value gives an empty file
+//
+// The 36 storable variables (AnalysisWindow.cc creates them):
+//   strings   A_SimPath B_SimPath SessionPath CurrentTree CurrentReportTable
+//             CurrentSummaryTable ViewStartTimeStr ViewEndTimeStr
+//             ViewIntervalTimeStr
+//   booleans  A_SimOn B_SimOn and the twenty view flags ShowPower ...
+//             ShowReportView
+//   integer   ColorIndex
+//   lists     SimulationDirectoryWithLineStyleList DescriptorList
+//             DescriptorDatabaseStyleAndColorList AddedObjectsAccumulated
+//
+// Everything else (time values in ticks, the run time, "SummaryData",
+// "IsDirty", the request counters, status texts, the graph units and
+// tables) is derived again after a load. Files that name no storable
+// variable are never read or removed. A file that is missing or unreadable
+// offers no value, and the variable keeps its own; a text its model
+// refuses (a boolean that is not 0 or 1) is refused the same way.
+//
+// The store is the document's (Document::storeNamedObject): the window
+// points it at the session directory for one save or one load and points it
+// back afterwards, so the deferred store links of the storable variables
+// write nothing at other times.
+#include <string>
+
+#include "document/Document.h"
+#include "document/DocumentManager.h"
+#include "document/tcl/FlipFlop.h"
+#include "shell/Shell.h"
+#include "ui/analysis/AnalysisInterface.h"
+#include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/analysis/window/Commands.h"
+#include "utl/Collector.h"
+#include "utl/ShellUtilities.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_document::tcl::FlipFlop;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::ShellUtilities;
+using _jyx_telva_utl::String;
+using analysis_interface::AnalysisInterface;
+
+namespace {
+
+const char kSessionPrefix[] = "JYX_TELVA_ANALYSIS_";
+const char kSessionExtension[] = ".ans";
+
+// The session directory of a session path.
+String sessionDirectory(const String& sessionPath) { return sessionPath + kSessionExtension; }
+
+// Points the window's store at a directory for the life of the object, and
+// back where it was afterwards (also when a model's load throws). The
+// deferred command queue is held meanwhile: a nested event loop (a message
+// box of the script library) must not let the store links of changed
+// variables write into the session being read.
+class StoreAt {
+  public:
+    StoreAt(Document& document, const String& directory)
+        : document(document), previous(document.storeDirectory) {
+        document.storeDirectory = directory;
+        document.storePrefix = kSessionPrefix;
+        FlipFlop::singleton()->disableDischarging();
+    }
+    ~StoreAt() {
+        document.storeDirectory = previous;
+        FlipFlop::singleton()->enableDischarging();
+    }
+    StoreAt(const StoreAt&) = delete;
+    StoreAt& operator=(const StoreAt&) = delete;
+
+  private:
+    Document& document;
+    String previous;
+};
+
+// The session path that names the session directory `directory`: the
+// directory, absolute and normalised, without its ".ans" ending, or the
+// directory itself when it has none (a save then goes beside it, into
+// directory.ans).
+String sessionPathOf(const String& directory) {
+    String absolute =
+        ShellUtilities::isAbsolutePath(directory)
+            ? directory
+            : ShellUtilities::chainPath(ShellUtilities::getRunningPWD().c_str(), directory.c_str());
+    std::string path = ShellUtilities::normalizePath(absolute).c_str();
+    const std::string extension = kSessionExtension;
+    size_t stem = path.size() - extension.size();
+    if (path.size() > extension.size() && path.compare(stem, extension.size(), extension) == 0 &&
+        path[stem - 1] != '/')
+        path.resize(stem);
+    return String(path.c_str());
+}
+
+}  // namespace
+
+// ---- Saving and loading -------------------------------------------------------------------------
+
+void AnalysisWindow::saveSession() {
+    String path = getStringFromModel(this, SessionPath);
+    if (path.isEmpty()) return;
+    setBooleanToModel(this, IsDirty, false);
+    {
+        StoreAt store(*this, sessionDirectory(path));
+        storeAllNamedObjects(nullptr);
+    }
+    AnalysisInterface* analysis = AnalysisInterface::singleton();
+    if (getBooleanFromModel(this, A_SimOn))
+        analysis->requestUpdateTree(getStringFromModel(this, A_SimPath));
+    if (getBooleanFromModel(this, B_SimOn))
+        analysis->requestUpdateTree(getStringFromModel(this, B_SimPath));
+}
+
+void AnalysisWindow::loadSession(const String& path) {
+    // The variables loaded one by one before the others.
+    class Filter : public _jyx_telva_utl::Filter<String> {
+      public:
+        bool isOk(const String& name) const override {
+            for (const char* first : {"ViewStartTimeStr", "ViewEndTimeStr", "ViewIntervalTimeStr",
+                                      "A_SimPath", "B_SimPath", "A_SimOn", "B_SimOn"})
+                if (name == first) return false;
+            return true;
+        }
+    };
+    dirtyTracking = false;
+    {
+        StoreAt store(*this, path);
+        for (const char* side : {"A_SimPath", "B_SimPath", "A_SimOn", "B_SimOn"})
+            loadNamedObject(side);
+        // The databases, registrations and time settings follow the sides
+        // now, so that the view texts below are read in the loaded runs'
+        // resolution.
+        updateDatabaseSet();
+        for (const char* view : {"ViewStartTimeStr", "ViewEndTimeStr", "ViewIntervalTimeStr"})
+            loadNamedObject(view);
+        savedViewStart = getStringFromModel(this, ViewStartTimeStr);
+        savedViewEnd = getStringFromModel(this, ViewEndTimeStr);
+        savedViewInterval = getStringFromModel(this, ViewIntervalTimeStr);
+        Filter others;
+        loadAllNamedObjects(&others);
+    }
+    // The session is the directory just loaded, whatever path it was saved
+    // under: a later plain save must not write into the session it was
+    // copied from.
+    if (_jyx_telva_shell::Shell::isDirectory(path.c_str()))
+        setStringToModel(this, SessionPath, sessionPathOf(path).c_str());
+    // The long view values from the restored texts at once: when the texts
+    // equal those before the load their links hear nothing, and the values
+    // may still be of another resolution.
+    updateZoomParameters();
+    historyArmed = true;
+    dirtyTracking = true;
+}
+
+AnalysisWindow* AnalysisWindow::postLoad() {
+    dirtyTracking = false;
+    if (!savedViewStart.isEmpty() && !savedViewEnd.isEmpty()) {
+        setStringToModel(this, ViewStartTimeStr, savedViewStart.c_str());
+        setStringToModel(this, ViewEndTimeStr, savedViewEnd.c_str());
+        setStringToModel(this, ViewIntervalTimeStr,
+                         savedViewInterval.isNull() ? "" : savedViewInterval.c_str());
+        // From the texts directly, never through a placeholder range that
+        // stays when the texts do not change.
+        updateZoomParameters();
+    }
+    setBooleanToModel(this, IsDirty, false);
+    dirtyTracking = true;
+    return this;
+}
+
+// ---- Duplication --------------------------------------------------------------------------------
+
+void AnalysisWindow::DuplicateWindowCommand::run(Document* document) {
+    // The window of the document: itself, or the one it belongs to.
+    AnalysisWindow* source = nullptr;
+    for (Document* d = document; d != nullptr && source == nullptr; d = d->parent)
+        source = dynamic_cast<AnalysisWindow*>(d);
+    if (source == nullptr) return;
+    ObjRef<AnalysisWindow> copy(new AnalysisWindow(getStringFromModel(source, A_SimPath)));
+    copy->doBuild(source->Document::parent);
+    if (source->isStandAlone()) copy->setStandAlone();
+
+    auto copyString = [&](const ModelID<StringVariableModel>& id) {
+        setStringToModel(copy, id, getStringFromModel(source, id).c_str());
+    };
+    auto copyBoolean = [&](const ModelID<BooleanVariableModel>& id) {
+        setBooleanToModel(copy, id, getBooleanFromModel(source, id));
+    };
+    auto copyList = [&](const ModelID<ListVariableModel>& id) {
+        setListToModel(copy, id, getListFromModel(source, id));
+    };
+
+    copyString(A_SimPath);
+    copyString(B_SimPath);
+    copyBoolean(A_SimOn);
+    copyBoolean(B_SimOn);
+    copy->updateDatabaseSet();
+    copyString(ViewStartTimeStr);
+    copyString(ViewEndTimeStr);
+    copyString(ViewIntervalTimeStr);
+    // In the copy's own time settings, through the interval rules: an
+    // interval that does not read falls back to the default instead of
+    // dividing the view by zero.
+    copy->updateZoomParameters();
+    copyString(CurrentReportTable);
+    copyString(CurrentSummaryTable);
+    for (const auto* list : {&SimulationDirectoryWithLineStyleList, &DescriptorList,
+                             &DescriptorDatabaseStyleAndColorList, &AddedObjectsAccumulated})
+        copyList(*list);
+    for (const auto* flag : {&ShowThroughputData,
+                             &ShowThroughputDataDetailed1,
+                             &ShowThroughputDataDetailed2,
+                             &ShowThroughputTransactions,
+                             &ShowThroughputTransactionsDetailed1,
+                             &ShowThroughputTransactionsDetailed2,
+                             &ShowLatency,
+                             &ShowArbitration,
+                             &ShowContention,
+                             &ShowHitMissRatio,
+                             &ShowUtilization,
+                             &ShowPower,
+                             &ShowPowerDetailed1,
+                             &ShowPowerDetailed2,
+                             &ShowAttribute,
+                             &ShowMaxValues,
+                             &ShowMinValues,
+                             &ShowDesignTree,
+                             &ShowGraphsView,
+                             &ShowReportView})
+        copyBoolean(*flag);
+    copyString(SessionPath);
+    setIntegerToModel(copy, ColorIndex, getIntegerFromModel(source, ColorIndex));
+    copyBoolean(IsDirty);
+}
+
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2

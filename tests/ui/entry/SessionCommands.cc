@@ -1,0 +1,121 @@
+// Test-only commands over analysis sessions and table icons (see
+// SessionCommands.h).
+#include "ui/entry/SessionCommands.h"
+
+#include <string>
+
+#include "document/Command.h"
+#include "document/DocumentManager.h"
+#include "dynamic_tree/NodeIcons.h"
+#include "dynamic_tree/NodeObject.h"
+#include "dynamic_tree/Tree.h"
+#include "object/InterfaceID.h"
+#include "tcl/TclList.h"
+#include "tcl/TclObject.h"
+#include "ui/analysis/window/AnalysisWindow.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+
+namespace testentry {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_document::DocumentManager;
+using _jyx_telva_tcl::dynamic_tree::NodeIcons;
+using _jyx_telva_tcl::dynamic_tree::NodeObject;
+using _jyx_telva_tcl::dynamic_tree::Tree;
+using _jyx_telva_tcl::utl::TclList;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::LocalVariable;
+using _jyx_telva_utl::String;
+using _jyx_telva_v2::ui::analysis::window::AnalysisWindow;
+
+namespace {
+
+Document* documentOf(const TclObject& arguments, int index) {
+    Document* document =
+        DocumentManager::singleton()->getDocument(arguments.getElement(index).getInteger_ex());
+    if (document == nullptr) Exception::throwException("no such document");
+    return document;
+}
+
+AnalysisWindow& windowOf(const TclObject& arguments, int index) {
+    auto* window = dynamic_cast<AnalysisWindow*>(documentOf(arguments, index));
+    if (window == nullptr) Exception::throwException("not an analysis window");
+    return *window;
+}
+
+TclObject textOf(const String& value) { return TclObject(value.isNull() ? "null" : value.c_str()); }
+
+// What the reports dialog registers on a window, as far as the window uses
+// it: a command with the directory argument, here recording each run.
+class ReportsStandIn : public _jyx_telva_document::Command {
+  public:
+    static _jyx_telva_object::InterfaceID ID;
+    static LocalVariable<String> SimulationDirectoryArg;
+    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
+        return name == "SimulationDirectoryArg" ? &SimulationDirectoryArg : nullptr;
+    }
+    void run(Document*) override {
+        const String& directory = SimulationDirectoryArg.get();
+        TclList append;
+        append << "lappend"
+               << "::reportsAsked" << (directory.isNull() ? "unbound" : directory.c_str());
+        append.eval_ex();
+    }
+};
+
+_jyx_telva_object::InterfaceID ReportsStandIn::ID;
+LocalVariable<String> ReportsStandIn::SimulationDirectoryArg;
+
+// A row of the framework itself (no database row), made under another.
+class PlainRow : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject {};
+
+TclObject sessionCommand(const TclObject& arguments) {
+    std::string operation = arguments.getElement(0).getString("");
+    if (operation == "icons") {
+        Document* table = documentOf(arguments, 1);
+        Tree tree = Tree::ofDocument(table);
+        auto* treeObject = tree.getTreeObject();
+        if (treeObject == nullptr) Exception::throwException("no tree");
+        NodeObject* row = treeObject->getRowObject(
+            static_cast<unsigned>(arguments.getElement(2).getInteger_ex()));
+        _jyx_telva_object::ObjRef<NodeObject> child;
+        if (arguments.getElementCount() > 3) {
+            child = new PlainRow;
+            child->logicalParent = row;
+            row = child;
+        }
+        NodeIcons icons;
+        if (auto* resolver = tree.getIconResolver()) resolver->resolveIcon(row, icons);
+        return icons.getOpenIcons();
+    }
+    AnalysisWindow& window = windowOf(arguments, 1);
+    if (operation == "store") {
+        TclObject list;
+        list << textOf(window.storeDirectory) << textOf(window.storePrefix);
+        return list;
+    }
+    if (operation == "tracking") return TclObject(window.isDirtyTrackingOn() ? 1 : 0);
+    if (operation == "load") {
+        window.loadSession(String(arguments.getElement(2).getString("")));
+        return TclObject();
+    }
+    if (operation == "postLoad") {
+        window.postLoad();
+        return TclObject();
+    }
+    if (operation == "reports") {
+        window.addCommand(ReportsStandIn::ID, new ReportsStandIn);
+        window.addName("OpenAnalysisReportsCommand", ReportsStandIn::ID);
+        return TclObject();
+    }
+    Exception::throwException("unknown test::session operation");
+    return TclObject();
+}
+
+}  // namespace
+
+void createSessionTestCommands() { TclObject::createCommand("test::session", sessionCommand); }
+
+}  // namespace testentry
