@@ -89,8 +89,7 @@
 //
 // PROBLEM: a shared (read-write) mapping assumes the file keeps its size
 // while it is mapped: a file truncated by another process under it raises
-// SIGBUS on
-// access.
+// SIGBUS on access.
 #ifndef STORAGE_FILEDB_FILEDB_H
 #define STORAGE_FILEDB_FILEDB_H
 
