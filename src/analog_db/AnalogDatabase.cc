@@ -148,6 +148,71 @@ void AnalogDatabase::checkInvariants() const {
 #endif
 }
 
+// ---------------------------------------------------------------------------
+// Damage
+
+std::string AnalogDatabase::Damage::describe(const String& file) const {
+    std::string line = "\"";
+    line += file.isNull() ? "" : file.c_str();
+    line += "\"";
+    if (!descriptor.isNull()) {
+        line += ": track {";
+        line += descriptor.c_str();
+        line += "}";
+    }
+    if (offset != 0) line += " at byte offset " + std::to_string(offset);
+    line += ": ";
+    line += reason.isNull() ? "damaged" : reason.c_str();
+    return line;
+}
+
+void AnalogDatabase::reportDamage(const String& descriptor, uint64_t offset, const String& reason) {
+    Damage damage;
+    damage.descriptor = descriptor;
+    damage.offset = (offset & (kMemoryBit | kImmediateBit)) != 0 ? 0 : offset;
+    damage.reason = reason;
+    std::lock_guard<std::mutex> guard(damageLock);
+    if (descriptor.isNull()) {
+        // A hostile file may hold any number of damaged records: the first
+        // ones tell enough.
+        if (databaseDamage.size() >= kMostDatabaseDamage) return;
+        for (const Damage& d : databaseDamage)
+            if (d.offset == damage.offset && std::string(d.reason.c_str()) == reason.c_str())
+                return;
+        databaseDamage.push_back(damage);
+        return;
+    }
+    trackDamage.emplace(descriptor.c_str(), damage);
+}
+
+bool AnalogDatabase::getTrackDamage(const String& descriptor, Damage* damage) const {
+    if (descriptor.isNull()) return false;
+    std::lock_guard<std::mutex> guard(damageLock);
+    auto found = trackDamage.find(descriptor.c_str());
+    if (found == trackDamage.end()) return false;
+    if (damage != nullptr) *damage = found->second;
+    return true;
+}
+
+std::vector<AnalogDatabase::Damage> AnalogDatabase::getDamages() const {
+    std::vector<Damage> all;
+    if (wasCutWhileMapped()) {
+        Damage cut;
+        cut.reason = "the file was cut while it was read";
+        all.push_back(cut);
+    }
+    std::lock_guard<std::mutex> guard(damageLock);
+    all.insert(all.end(), databaseDamage.begin(), databaseDamage.end());
+    for (const auto& entry : trackDamage) all.push_back(entry.second);
+    return all;
+}
+
+void AnalogDatabase::clearDamage() {
+    std::lock_guard<std::mutex> guard(damageLock);
+    databaseDamage.clear();
+    trackDamage.clear();
+}
+
 void AnalogDatabase::setOpenError(const String& message) {
     if (openError.isNull()) openError = message;
 }
@@ -172,6 +237,7 @@ void AnalogDatabase::load_self() {
     if (treeHeaderTable != nullptr) unload_self();
     openError = String();
     headerReady = false;
+    clearDamage();
     treeHeaderTable = new TreeHeaderTable();
     blockCreator = new CompressedTreeBlockCreator(this);
     blockCaches = new ThreadBlockCaches(kThreadCacheCapacity, new CacheDeleter());
@@ -212,7 +278,11 @@ void AnalogDatabase::load_self() {
         return;
     }
 
-    headerCopy = mapped->deepCopy(this);
+    headerCopy = mapped->deepCopy(
+        this, [this](const TreeHeader* record, uint64_t offset, const String& reason) {
+            reportDamage(record != nullptr ? record->getDescription(this).descriptor : String(),
+                         offset, reason);
+        });
     mapped.reset();
     if (!headerCopy) {
         delete registry;

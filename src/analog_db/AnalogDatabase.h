@@ -37,6 +37,19 @@
 // to the run time; from then on every header access goes to the copy, and
 // the file is never written.
 //
+// Damage. What the open and the line walks find damaged in a read-only
+// database is kept for the callers (reportDamage, getDamages): a tree header
+// list that ends early or a record without readable descriptor (damage of
+// the database as a whole), a tree whose tree data or builder state cannot
+// be copied, a tree holding both a root block and a sleeping builder (sound
+// files never do; such a tree is not completed), a tree whose completion
+// fails, a tree that a walk finds damaged (a block past the end of a file
+// cut while it is read among them: reads of the file never reach past its
+// end, and reads of its mapped pages past the end read zeros), and the file
+// being cut while it is read. A damaged tree reads as
+// empty from then on (or, for a walk, from the damage on); "no data" is for
+// sound trees only.
+//
 // Writable: a new (empty) file is set up by `setupHeader`; an existing one
 // must be an analysis database and keeps its header and registry.
 //
@@ -70,6 +83,10 @@
 #define ANALOG_DB_ANALOGDATABASE_H
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "analog_db/format/AnalogDatabaseHeader.h"
 #include "analog_db/format/BlockLayout.h"
@@ -194,6 +211,38 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Asserts the invariants of the file comment (debug builds; on the
     // owning thread).
     void checkInvariants() const;
+
+    // ---- Damage (file comment) ---------------------------------------------------
+
+    // One damage found: of the track `descriptor` (as the tree header table
+    // holds it), or of the database as a whole (null descriptor).
+    struct Damage {
+        _jyx_telva_utl::String descriptor;
+        // The byte offset in the file where the damage was found; 0 when it
+        // is not known.
+        uint64_t offset = 0;
+        // What is damaged, one line without the track and the offset.
+        _jyx_telva_utl::String reason;
+
+        // One line naming the file, the track (its descriptor between braces)
+        // and the offset where known, then the reason.
+        std::string describe(const _jyx_telva_utl::String& file) const;
+    };
+    // Damage of the database as a whole kept at most.
+    static constexpr size_t kMostDatabaseDamage = 64;
+    // Records damage of the track `descriptor` (null: of the database); a
+    // track keeps its first report, the database every different one up to
+    // kMostDatabaseDamage. An offset with the memory bit (an in-memory copy)
+    // counts as unknown. Any thread.
+    void reportDamage(const _jyx_telva_utl::String& descriptor, uint64_t offset,
+                      const _jyx_telva_utl::String& reason);
+    // Whether the track `descriptor` was found damaged; its damage in
+    // `damage` when not null. Any thread.
+    bool getTrackDamage(const _jyx_telva_utl::String& descriptor, Damage* damage = nullptr) const;
+    // Every damage found since the load: the database's first (a file cut
+    // while it is read first of all, storage/filedb/FileDb.h), then the
+    // tracks' by descriptor. Any thread.
+    std::vector<Damage> getDamages() const;
 
     // ---- Header ------------------------------------------------------------------
 
@@ -391,6 +440,7 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Checks the header of a file with data; the error line, or null.
     _jyx_telva_utl::String checkHeader();
     void setOpenError(const _jyx_telva_utl::String& message);
+    void clearDamage();
 
     TreeHeaderTable* treeHeaderTable;
     _jyx_telva_flavor::FlavorRegistry* registry;
@@ -411,6 +461,10 @@ class AnalogDatabase : public _jyx_telva_utl::filedb::FileDbFileMapping,
     // Whether the database has a usable header (copy or mapped).
     bool headerReady;
     _jyx_telva_utl::String openError;
+    // The damage found since the load (file comment), under damageLock.
+    mutable std::mutex damageLock;
+    std::vector<Damage> databaseDamage;
+    std::map<std::string, Damage> trackDamage;
 
     friend class AnalogOutDatabase;
 };

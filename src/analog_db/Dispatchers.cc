@@ -106,6 +106,8 @@ void TreeReader::Action::run() {
             if (!r.damaged && r.walker.walkTree(*s, r.tree) == TreeWalker::WalkDamaged) {
                 r.damaged = true;
                 discardResults(s);
+                r.database.reportDamage(r.description.descriptor, r.walker.getDamageOffset(),
+                                        "its tree is damaged");
             }
         } catch (Exception* e) {
             error = e != nullptr ? e->toString().c_str() : "unknown error";
@@ -157,8 +159,15 @@ TreeReader* ReadDispatcher::getReaderOfTrack(const String& track) {
     if (!record) return nullptr;
     TreeDescription description = record->getDescription(database);
     switch (description.type) {
-        case TreeDescription::kAttributeTree:
-            return getAttributeTrackReader(description);
+        case TreeDescription::kAttributeTree: {
+            TreeReader* reader = getAttributeTrackReader(description);
+            if (reader == nullptr)
+                database->reportDamage(track, 0,
+                                       ("its value kind " + std::to_string(description.kind) +
+                                        " is none of the kinds of values read")
+                                           .c_str());
+            return reader;
+        }
         case TreeDescription::kSocketTree:
         case TreeDescription::kNodeRecord: {
             auto found = readers.find(track);
@@ -167,6 +176,10 @@ TreeReader* ReadDispatcher::getReaderOfTrack(const String& track) {
             readers[track] = reader;
             return reader;
         }
+        case TreeDescription::kLinkRecord:
+            // Resolving stopped at a link: a chain that loops or leads nowhere.
+            database->reportDamage(track, 0, "its links lead to no track");
+            return nullptr;
         default:
             return nullptr;
     }

@@ -125,9 +125,10 @@ class TreeWriterBase : public Details {
 // a marker: walking it counts the flush counter down once.
 //
 // A tree found damaged during a walk (analog_db/read/TreeWalker.h) reads as empty
-// from then on: the walk's records are discarded and later walks report
-// nothing. A walk that throws is reported to the dispatcher
-// (ReadDispatcher::recordWalkError), its records are discarded and the
+// from then on: the walk's records are discarded, later walks report
+// nothing, and the damage is reported to the database
+// (AnalogDatabase::reportDamage) with the offset of the damaged block. A walk that throws is
+// reported to the dispatcher (ReadDispatcher::recordWalkError), its records are discarded and the
 // remaining segmenters and markers are still handled.
 class TreeReader : public Details {
   public:
@@ -336,7 +337,9 @@ class ReadDispatcher : public DispatcherBase {
     // The reader of the track `descriptor` resolves to through links: an
     // attribute reader of its value kind, a socket reader for a socket tree
     // or a node; made on first use and kept. Null for a missing record, a
-    // link, another type or a value kind without reader.
+    // link, another type or a value kind without reader; a link (links that
+    // loop or lead nowhere) and a value kind without reader are reported as
+    // damage of the track (AnalogDatabase::reportDamage).
     TreeReader* getTrackReader(const _jyx_telva_utl::String& descriptor);
     // The same for a descriptor already resolved through links (looked up
     // as given).

@@ -196,7 +196,17 @@ void CExceptionHandler::restoreOriginalHandler() {
 }
 
 void CExceptionHandler::theHandler(int signal, siginfo_t* info, void* context) {
-    if (handling_bad_pointer) siglongjmp(*current_jmp_buf, 1);
+    if (handling_bad_pointer) {
+        // The probes jump without restoring the signal mask (sigsetjmp(.., 0)),
+        // relying on SA_NODEFER; a runtime that calls this handler with the
+        // signal blocked all the same (ThreadSanitizer's) would leave it
+        // blocked, and the next fault would end the process.
+        sigset_t faults;
+        sigemptyset(&faults);
+        sigaddset(&faults, signal);
+        pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+        siglongjmp(*current_jmp_buf, 1);
+    }
     if (hasPreviousSigaction) {
         previous_action.sa_sigaction(signal, info, context);
         return;

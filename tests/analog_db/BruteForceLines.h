@@ -6,7 +6,9 @@
 // integrals to every segment it overlaps, in proportion; an item of zero
 // length counts whole in the segment holding its time. A socket call cut by
 // a boundary is shared by the parts of its own duration each segment covers,
-// the part reaching the end of the call's item taking the rest of the call.
+// the part reaching the end of the call's item taking the rest of the call;
+// its busy time is the interval from its time on, and each segment takes
+// the ticks of that interval it covers.
 #pragma once
 
 #include <algorithm>
@@ -176,7 +178,9 @@ inline SocketTruth socketTruth(const std::vector<Call>& calls,
         t.duration += share * d;
         t.bytes += share * c.bytes;
         t.count += share;
-        t.busy += share * busy;
+        uint64_t busyEnd = s + uint64_t(busy);
+        uint64_t lo = std::max(a, s), hi = std::min(b, busyEnd);
+        if (hi > lo) t.busy += hi - lo;
         if (touched && c.bytes != 0) {
             t.maxDuration = std::max(t.maxDuration, c.duration);
             t.maxCount = std::max(t.maxCount, c.count);

@@ -5,7 +5,9 @@
 // in the ways a crashed, still running or hostile writer leaves a file. Every
 // variant must give a clear error, or tracks that read as before or as
 // empty, while the sound tracks of the same file still read as before: never
-// a crash, a hang or an allocation beyond what the file holds.
+// a crash, a hang or an allocation beyond what the file holds. A listed track
+// that reads as empty is reported as damaged (never "no data"), and one that
+// reads as before is not.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,8 +22,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
@@ -403,6 +407,10 @@ struct Reading {
     // Per track: the values of each line kind per segment, then the value
     // over the whole range of each.
     std::map<std::string, std::vector<std::vector<double>>> values;
+    // The tracks whose lines the facade reports damaged.
+    std::set<std::string> damaged;
+    // The damage of the database as a whole.
+    size_t databaseDamage = 0;
 
     bool empty(const std::string& track) const {
         auto found = values.find(track);
@@ -504,18 +512,25 @@ class DamagedFileTableTest : public tcl_test::TclTest {
                 auto* v = compute.averageVectorData[line];
                 out.emplace_back(v->getData(), v->getData() + v->getLength());
                 overall.push_back(double(compute.averageData[line].value));
+                if (!facade.getLineDamage(line).empty()) reading.damaged.insert(track.first);
             }
             out.push_back(overall);
         }
+        for (const AnalogDatabase::Damage& d : db->getDamages())
+            if (d.descriptor.isNull()) ++reading.databaseDamage;
         FileTable::freeAnalogDatabase(db);
         EXPECT_EQ(0u, FileTable::getReadonlyFilesTable().getUseCount(database.c_str()));
         return reading;
     }
 
     // Each track reads as in the sound file or as empty; those in `sound`
-    // read as in the sound file, those in `lost` as empty.
+    // read as in the sound file, those in `lost` as empty. A listed track
+    // that reads as empty is reported damaged (but those in `quiet`, whose
+    // damage makes them read as another sound kind of record), one that
+    // reads as in the sound file is not.
     void expectTracks(const Reading& got, const std::set<std::string>& sound,
-                      const std::set<std::string>& lost, const std::string& trace) {
+                      const std::set<std::string>& lost, const std::string& trace,
+                      const std::set<std::string>& quiet = {}) {
         ASSERT_TRUE(got.opened) << trace << ": " << got.error;
         for (const TrackSpec& t : kTracks) {
             const std::string d = t.descriptor;
@@ -526,6 +541,9 @@ class DamagedFileTableTest : public tcl_test::TclTest {
             } else if (!got.empty(d)) {
                 EXPECT_EQ(full.values.at(d), got.values.at(d)) << trace << ": " << d;
             }
+            if (!got.listed.count(d) || quiet.count(d)) continue;
+            EXPECT_EQ(got.empty(d), got.damaged.count(d) == 1)
+                << trace << ": " << d << (got.empty(d) ? " reads empty" : " reads whole");
         }
     }
 
@@ -667,6 +685,8 @@ struct Row {
     } listing;
     // Records of the sound file that are not listed.
     std::set<std::string> unlisted = {};
+    // Lost tracks whose damage makes them another sound kind of record.
+    std::set<std::string> quiet = {};
 };
 
 // Reads cases `first` to `count - 1` with `read` in a child process and
@@ -996,6 +1016,25 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
          Row::Fewer,
          {temperature}},
 
+        // ---- A root and a sleeping builder (no sound file has both)
+        {"a finished tree given the sleeping builder of another",
+         [tree, state](Image& i, const FileMap& m) {
+             i.put(tree(m, load).treeData + TreeData::kLeafStateOffset, state(m, 0));
+         },
+         {},
+         {load},
+         Row::AsBefore},
+        {"an unfinished tree given a root",
+         [tree](Image& i, const FileMap& m) {
+             uint64_t data = tree(m, dsp).treeData;
+             i.put(data + TreeData::kRootAddressOffset, tree(m, mode).root);
+             i.put<int32_t>(data + TreeData::kRootKindOffset,
+                            i.get<int32_t>(tree(m, mode).treeData + TreeData::kRootKindOffset));
+         },
+         {},
+         {dsp},
+         Row::AsBefore},
+
         // ---- Cycles
         {"the third list chunk loops back to the second, the count 2^32 - 1",
          [](Image& i, const FileMap& m) {
@@ -1162,7 +1201,7 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
              i.put<int32_t>(tree(m, write).record + TreeHeader::kTypeOffset,
                             TreeDescription::kNodeRecord);
          },
-         {}, {write}, Row::AsBefore},
+         {}, {write}, Row::AsBefore, {}, {write}},
         {"a level-1 block naming internal children",
          patchBlock(load, {0},
                     [](Bytes& b, uint64_t) {
@@ -1262,7 +1301,7 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
         std::set<std::string> rest;
         for (const TrackSpec& t : kTracks)
             if (!row.lost.count(t.descriptor)) rest.insert(t.descriptor);
-        expectTracks(got, rest, row.lost, row.damage);
+        expectTracks(got, rest, row.lost, row.damage, row.quiet);
         if (row.listing == Row::AsBefore) {
             EXPECT_EQ(full.listed, got.listed);
         } else if (row.listing == Row::Fewer) {
@@ -1270,6 +1309,59 @@ TEST_F(DamagedFileTableTest, DamagedFilesGiveAnErrorOrTracksReadAsFarAsTheyHold)
         }
         for (const std::string& d : row.unlisted) EXPECT_EQ(0u, got.listed.count(d)) << d;
     }
+}
+
+// ---------------------------------------------------------------------------
+// A file cut while it is read
+
+// Another program cuts the database while the viewer has it open (a run
+// being repeated, a copy being replaced): the listing and the lines read
+// what is left and report the damage, and nothing ends the reader (a mapped
+// page past the new end of the file would raise SIGBUS). First at fixed
+// points between the open and the queries, then at random moments during
+// the walks, again and again: each reading runs in a child process watched
+// for its death.
+TEST_F(DamagedFileTableTest, AFileCutWhileItIsReadReadsAsDamaged) {
+    std::vector<TrackSpec> tracks(std::begin(kTracks), std::end(kTracks));
+    // Where the written data ends (the file-database header's size field).
+    uint64_t used = Image(real).get<uint64_t>(kHeader + 72);
+    ASSERT_LE(used, real.size());
+    const std::vector<uint64_t> cuts = {0, 1000, 20000, used / 4, used / 2, used - 100};
+    const int racing = 40;
+    std::map<int, std::string> failed = watchInChildren(
+        int(cuts.size()) + racing,
+        [&](int c) {
+            testsupport::writeFile(file, real);
+            if (c < int(cuts.size())) {
+                uint64_t cut = cuts[size_t(c)];
+                Reading got = readRunAt(run, tracks, kRunTime,
+                                        [&] { EXPECT_EQ(0, truncate(file.c_str(), off_t(cut))); });
+                // What lay past the cut is told as damage.
+                if (cut <= used / 2) {
+                    EXPECT_GT(got.damaged.size() + got.databaseDamage, 0u) << "cut to " << cut;
+                }
+                if (HasFailure()) _exit(1);
+                return;
+            }
+            std::mt19937_64 random{uint64_t(c)};
+            uint64_t cut = random() % real.size();
+            unsigned delay = unsigned(random() % 3000);
+            std::thread cutter;
+            Reading got = readRunAt(run, tracks, kRunTime, [&] {
+                cutter = std::thread([&] {
+                    usleep(delay);
+                    EXPECT_EQ(0, truncate(file.c_str(), off_t(cut)));
+                });
+            });
+            cutter.join();
+            if (HasFailure()) _exit(1);
+        },
+        kGrowthLimit, 60);
+    for (const auto& f : failed)
+        ADD_FAILURE() << (f.first < int(cuts.size())
+                              ? "cut to " + std::to_string(cuts[size_t(f.first)])
+                              : "racing cut " + std::to_string(f.first))
+                      << ": " << f.second;
 }
 
 // ---------------------------------------------------------------------------

@@ -106,6 +106,43 @@ TEST(GenericSegmenterTest, SegmentsTileTheRange) {
     }
 }
 
+// A division handed out window after window (as the line readers walk long
+// divisions) gives exactly the segments it gives in one go: the same times,
+// lengths and ids, also where empty segments are skipped and at the cut
+// last segment.
+TEST(GenericSegmenterTest, WindowsHandOutTheSegmentsOfTheDivision) {
+    std::mt19937_64 random(20240614);
+    for (int round = 0; round < 400; ++round) {
+        uint64_t span = 1 + random() % (round % 2 == 0 ? 3000 : 1000000);
+        uint64_t start = random() % 1000000;
+        uint32_t count = uint32_t(1 + random() % 2000);
+        uint64_t cut = round % 3 == 0 ? random() % 50 : 0;
+        uint32_t window = uint32_t(1 + random() % (round % 4 == 0 ? 3 : 300));
+        SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(span) + " / " +
+                     std::to_string(count) + " cut " + std::to_string(cut) + " windows of " +
+                     std::to_string(window));
+        std::vector<Seg> whole = all(start, start + span, count, cut);
+        std::vector<Seg> windowed;
+        GenericSegmenter division(start, start + span, count, cut);
+        size_t windows = 0;
+        do {
+            GenericSegmenter w(division, window);
+            size_t before = windowed.size();
+            for (; w.hasSegment(); w.procede())
+                windowed.push_back({w.getSegmentTime(), w.getSegmentLength(), w.getSegmentID()});
+            EXPECT_FALSE(w.procede());
+            ASSERT_LE(windowed.size() - before, window);
+            ++windows;
+        } while (division.skip(window));
+        EXPECT_FALSE(division.hasSegment());
+        EXPECT_EQ(whole, windowed);
+        EXPECT_EQ((whole.size() + window - 1) / window + (whole.empty() ? 1 : 0), windows);
+    }
+    GenericSegmenter division(0, 100, 4, 0);
+    GenericSegmenter none(division, 0);
+    EXPECT_FALSE(none.hasSegment());
+}
+
 TEST(NullSegmenterTest, HasNoSegment) {
     NullSegmenter s;
     EXPECT_FALSE(s.hasSegment());

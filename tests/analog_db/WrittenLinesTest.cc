@@ -129,7 +129,12 @@ TEST_F(WrittenLinesTest, IntTracksAgreeWithBruteForce) {
         for (int query = 0; query < 3; ++query) {
             uint64_t start = query == 0 ? 0 : random() % end;
             uint64_t stop = query == 0 ? end : start + 1 + random() % (end - start + 10);
-            uint32_t count = uint32_t(1 + random() % (query == 2 ? 2500 : 80));
+            // Large trees are also read in more segments than one round
+            // of the readers walks.
+            uint32_t most = query < 2        ? 80
+                            : round % 5 == 0 ? 3 * LinesReader::kSegmentsPerRound
+                                             : 2500;
+            uint32_t count = uint32_t(1 + random() % most);
             std::string trace = "round " + std::to_string(round) + (partial ? " partial" : "") +
                                 " n " + std::to_string(n) + " " + std::to_string(start) + ".." +
                                 std::to_string(stop) + "/" + std::to_string(count);
@@ -279,8 +284,79 @@ TEST_F(WrittenLinesTest, SocketTracksAgreeWithBruteForce) {
                 ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, 1e-7L))
                     << "round " << round << " kind " << kSocketKinds[k] << " segment " << i
                     << ": expected " << expected << " got " << got[k][i];
+                if (kSocketKinds[k] == LineUtilization) {
+                    EXPECT_LE(got[k][i], 100 + 1e-9L) << "round " << round << " segment " << i;
+                }
             }
         }
+    }
+}
+
+// Utilization: a segment counts the ticks of each call's busy interval it
+// covers (a call is busy from its time until the next call or the end of the
+// calls so far), never more than the segment, and the segments add up to the
+// busy time of the range; a busy interval that outlasts its call or runs
+// over a segment boundary is not taken whole.
+TEST_F(WrittenLinesTest, UtilizationCountsTheBusyTimeEachSegmentCovers) {
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+        uint64_t runTime, from, to;
+        uint32_t segments;
+        std::vector<long double> expected;
+    } cases[] = {
+        {"a second call while the first is busy",
+         {{0, 100, 64, 1}, {10, 100, 64, 1}},
+         200,
+         0,
+         20,
+         4,
+         {100, 100, 100, 100}},
+        {"short calls inside a long one",
+         {{0, 100, 64, 1}, {10, 5, 64, 1}, {50, 1, 64, 1}},
+         200,
+         0,
+         110,
+         11,
+         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 0}},
+        {"busy ends inside a segment",
+         {{0, 25, 8, 1}, {40, 10, 8, 1}},
+         100,
+         0,
+         60,
+         3,
+         {100, 25, 50}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = writeDatabase(
+            "busy" + std::to_string(n++),
+            [&](AnalogOutDatabase* out) {
+                SocketTrack::SocketWriter* w = out->createSocketWriter("top bus");
+                ASSERT_NE(nullptr, w);
+                for (const Call& call : c.calls)
+                    w->addSocketEvent(call.time, call.duration, call.bytes, call.count, true);
+            },
+            c.runTime);
+        auto got = read(file, "top bus BOTH @", {LineUtilization}, c.from, c.to, c.segments)[0];
+        ASSERT_EQ(c.expected.size(), got.size());
+        std::vector<SegmentBounds> segments = segmentsOf(c.from, c.to, c.segments, 0);
+        std::vector<long double> busy = busyTimes(c.calls, c.runTime);
+        long double total = 0, covered = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(double(c.expected[i]), double(got[i]), 1e-9) << "segment " << i;
+            long double truth = socketValue(socketTruth(c.calls, busy, c.runTime, segments[i]),
+                                            LineUtilization, 1000);
+            EXPECT_NEAR(double(truth), double(got[i]), 1e-9) << "segment " << i;
+            total += got[i] * segments[i].length / 100;
+        }
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            uint64_t lo = std::max(c.from, c.calls[i].time);
+            uint64_t hi = std::min(c.to, c.calls[i].time + uint64_t(busy[i]));
+            if (hi > lo) covered += hi - lo;
+        }
+        EXPECT_NEAR(double(covered), double(total), 1e-9);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,7 +38,8 @@ TEST(SystemIO, ErrorStreamFlushesEveryWrite) {
         std::setvbuf(stderr, nullptr, _IOFBF, 4096);  // even over a buffered stderr
         SystemIO::err() << "one" << 2 << "\n";
         SystemIO::out() << "held back";
-        ::_exit(0);  // no flushing at exit
+        // No flushing at exit (not even a sanitizer's _exit, which flushes).
+        ::syscall(SYS_exit_group, 0);
     });
     EXPECT_TRUE(r.exited()) << r.describe();
     EXPECT_EQ("one2\n", r.err);

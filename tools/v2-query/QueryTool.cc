@@ -5,7 +5,9 @@
 //   v2_query lines DIRECTORY KIND FROM TO SEGMENTS DESCRIPTOR...
 //
 // See `usage` below. Errors are one line on standard error and status 1; a
-// wrong command line gives status 2.
+// wrong command line gives status 2. Damage found in the database is one
+// "damaged:" line per damage on standard error after what could be read is
+// printed, and status 1.
 #include <sys/stat.h>
 #include <tcl.h>
 
@@ -46,10 +48,18 @@ const char* const kUsage =
     "        links, nodes) and, for tracks, their item count and time span.\n"
     "lines   prints the values of the line KIND of each DESCRIPTOR over the\n"
     "        ticks FROM to TO (both included) split into SEGMENTS equal\n"
-    "        segments, one segment a line: start, end (excluded) and value.\n"
+    "        segments, one segment a line: start, end (excluded) and value,\n"
+    "        or - for a segment without data (no sample touches it; for the\n"
+    "        latencies, active and peak throughputs: no call).\n"
     "        Descriptors name what the analysis window names: an attribute or\n"
     "        socket track, a socket, an instance (its overall power), or\n"
     "        NAME_power:INSTANCE.\n"
+    "        A query may take at most 1024 MiB for its values (about 25 bytes\n"
+    "        a segment and line); larger ones are refused.\n"
+    "\n"
+    "Damaged tracks are listed as damaged (with the byte offset where the\n"
+    "damage was found), and their lines hold what could be read; each damage\n"
+    "is a line on standard error and the status is 1.\n"
     "\n"
     "KIND is a number or a name:\n"
     "   1 power-average            9 transaction-count       15 active-data-throughput\n"
@@ -95,6 +105,32 @@ const KindName kKindNames[] = {
     {21, "attribute-minimum"},
 };
 
+// Line kinds 9 to 18 whose value is an average or an extreme over the calls
+// of a segment: without a call, the segment has no value.
+bool isPerCallKind(int kind) { return kind == 12 || kind == 13 || (kind >= 15 && kind <= 18); }
+
+// The most characters of an argument an error line quotes.
+constexpr size_t kQuotedLength = 160;
+
+// An argument as error lines quote it: control characters escaped (the
+// message stays one line), and a long one cut to its first characters.
+std::string quote(const std::string& argument) {
+    std::string text;
+    for (size_t i = 0; i < argument.size() && text.size() < kQuotedLength; ++i) {
+        unsigned char c = static_cast<unsigned char>(argument[i]);
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        } else {
+            text += char(c);
+        }
+    }
+    if (text.size() >= kQuotedLength && argument.size() > kQuotedLength)
+        text += "... (" + std::to_string(argument.size()) + " characters)";
+    return text;
+}
+
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "v2_query: %s\n", message.c_str());
     std::exit(1);
@@ -115,12 +151,24 @@ bool parseUnsigned(const char* text, uint64_t& value) {
     return true;
 }
 
+// The kind a number or name names; -1 for anything else (the numbers
+// without a line kind too).
 int parseKind(const char* text) {
     uint64_t number;
-    if (parseUnsigned(text, number)) return number <= 22 ? int(number) : -1;
+    bool numeric = parseUnsigned(text, number);
     for (const KindName& k : kKindNames)
-        if (std::strcmp(k.name, text) == 0) return k.kind;
+        if (numeric ? number == uint64_t(k.kind) : std::strcmp(k.name, text) == 0) return k.kind;
     return -1;
+}
+
+// "1 power-average, 2 power-deviation, ..."
+std::string listKinds() {
+    std::string all;
+    for (const KindName& k : kKindNames) {
+        if (!all.empty()) all += ", ";
+        all += std::to_string(k.kind) + " " + k.name;
+    }
+    return all;
 }
 
 const char* valueTypeName(int32_t kind) {
@@ -148,17 +196,34 @@ const char* valueTypeName(int32_t kind) {
 AnalogDatabase* openDirectory(const std::string& directory) {
     struct stat info;
     if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        fail("no such directory: " + directory);
+        fail("no such directory: " + quote(directory));
     std::string file = directory + "/" + DescriptorDetails::kDatabaseFileName;
     if (stat(file.c_str(), &info) != 0)
-        fail("no analysis database in " + directory + " (no file " +
+        fail("no analysis database in " + quote(directory) + " (no file " +
              DescriptorDetails::kDatabaseFileName + ")");
+    // A FIFO would make the open wait for a writer (the open refuses it too).
+    if (!S_ISREG(info.st_mode)) fail(quote(file) + " is not a regular file");
     String error;
     AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str(), &error);
     if (db == nullptr)
-        fail("cannot read the analysis database of " + directory + ": " +
+        fail("cannot read the analysis database of " + quote(directory) + ": " +
              (error.isNull() ? "not a valid analysis database" : error.c_str()));
     return db;
+}
+
+// Writes one "damaged:" line per damage; whether there was any.
+bool reportDamage(AnalogDatabase* db, const std::vector<AnalogDatabase::Damage>& damages) {
+    for (const AnalogDatabase::Damage& d : damages)
+        std::fprintf(stderr, "v2_query: damaged: %s\n", d.describe(db->getFileName()).c_str());
+    return !damages.empty();
+}
+
+// The damage of the database as a whole (not of one track).
+std::vector<AnalogDatabase::Damage> databaseDamage(AnalogDatabase* db) {
+    std::vector<AnalogDatabase::Damage> found;
+    for (const AnalogDatabase::Damage& d : db->getDamages())
+        if (d.descriptor.isNull()) found.push_back(d);
+    return found;
 }
 
 int listTracks(const std::string& directory) {
@@ -188,7 +253,15 @@ int listTracks(const std::string& directory) {
                                 : "(value kind " + std::to_string(description.kind) + ")";
                 }
                 auto data = record->getTreeData(db);
-                if (data && data->getItemCount() != 0)
+                AnalogDatabase::Damage damage;
+                if (db->getTrackDamage(entry.first, &damage)) {
+                    line += "\tdamaged";
+                    if (damage.offset != 0)
+                        line += " at byte offset " + std::to_string(damage.offset);
+                    line += ": ";
+                    line += damage.reason.c_str();
+                    text[0] = '\0';
+                } else if (data && data->getItemCount() != 0)
                     std::snprintf(text, sizeof text, "\t%" PRIu64 " %s\t%" PRIu64 "..%" PRIu64,
                                   data->getItemCount(),
                                   data->getItemCount() == 1 ? "item" : "items",
@@ -216,19 +289,38 @@ int listTracks(const std::string& directory) {
     }
     std::sort(lines.begin(), lines.end());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    bool damaged = reportDamage(db, db->getDamages());
     FileTable::freeAnalogDatabase(db);
-    return 0;
+    return damaged ? 1 : 0;
 }
 
-// Whether the database can answer a line of `descriptor`: the whole
-// database, or what the line's tracks are found from is an entry of its
-// table or resolves to a track.
-bool knowsDescriptor(AnalogDatabase* db, const std::string& descriptor, int kind) {
-    if (descriptor.empty()) return true;
-    String target = findLineTracks(*db, descriptor.c_str(), AnalogDatabaseLineKind(kind)).target;
-    if (db->descriptorExists(TclObject(target))) return true;
-    return db->getTrackKind(target) != 0;
+// Refuses a descriptor the database cannot answer a line of: one that
+// names no entry of its table and resolves to no track, and a power
+// descriptor "NAME_power:INSTANCE" whose INSTANCE is no instance or has no
+// such attribute. The whole database (the empty descriptor) is answered.
+void checkDescriptor(AnalogDatabase* db, const std::string& descriptor, int kind) {
+    if (descriptor.empty()) return;
+    LineTracks tracks = findLineTracks(*db, descriptor.c_str(), AnalogDatabaseLineKind(kind));
+    if (descriptor.find("_power:") != std::string::npos) {
+        if (!db->isInstanceDescriptor(TclObject(tracks.target)))
+            fail("unknown track: " + quote(descriptor) + " (" + quote(tracks.target.c_str()) +
+                 " is no instance)");
+        if (tracks.tracks.empty())
+            fail("unknown track: " + quote(descriptor) + " (no such attribute at or below " +
+                 quote(tracks.target.c_str()) + ")");
+        return;
+    }
+    if (db->descriptorExists(TclObject(tracks.target))) return;
+    if (db->getTrackKind(tracks.target) == 0) fail("unknown track: " + quote(descriptor));
 }
+
+// The most memory the values of one query may take, and what they take a
+// segment and line: the per-segment value, the points (two values) and the
+// coverage flag (analog_db/read/AnalogInDatabaseWrapper.h); the readers'
+// records stay bounded (analog_db/read/LineQueries.h).
+constexpr uint64_t kQueryMemory = uint64_t(1) << 30;
+constexpr uint64_t kBytesPerSegment = 3 * sizeof(double) + 1;
 
 struct Options {
     uint32_t threads = 16;
@@ -241,33 +333,44 @@ int printLines(const std::string& directory, const std::vector<std::string>& arg
                const Options& options) {
     if (arguments.size() < 5) badUsage("lines needs KIND FROM TO SEGMENTS DESCRIPTOR...");
     int kind = parseKind(arguments[0].c_str());
-    if (kind < 0) badUsage("unknown line kind: " + arguments[0]);
+    if (kind < 0)
+        badUsage("unknown line kind: " + quote(arguments[0]) + " (the kinds: " + listKinds() + ")");
     uint64_t from, to, segments;
     if (!parseUnsigned(arguments[1].c_str(), from) || !parseUnsigned(arguments[2].c_str(), to))
-        fail("bad range: " + arguments[1] + " " + arguments[2] + " (ticks from 0 on)");
-    if (from > to) fail("bad range: " + arguments[1] + " is after " + arguments[2]);
+        fail("bad range: " + quote(arguments[1]) + " " + quote(arguments[2]) +
+             " (ticks from 0 on)");
+    if (from > to) fail("bad range: " + quote(arguments[1]) + " is after " + quote(arguments[2]));
     if (!parseUnsigned(arguments[3].c_str(), segments) || segments < 1 || segments > 10000000)
-        fail("bad segment count: " + arguments[3] + " (1 to 10000000)");
+        fail("bad segment count: " + quote(arguments[3]) + " (1 to 10000000)");
     if (from > uint64_t(INT64_MAX) || to > uint64_t(INT64_MAX))
         fail("bad range: ticks beyond " + std::to_string(INT64_MAX));
+    std::vector<std::string> descriptors(arguments.begin() + 4, arguments.end());
+    uint64_t memory = segments * descriptors.size() * kBytesPerSegment;
+    if (memory > kQueryMemory)
+        fail("too many segments: " + std::to_string(segments) + " segments of " +
+             std::to_string(descriptors.size()) + (descriptors.size() == 1 ? " line" : " lines") +
+             " would take about " + std::to_string(memory >> 20) + " MiB, more than the " +
+             std::to_string(kQueryMemory >> 20) + " MiB a query may take");
 
     AnalogDatabase* db = openDirectory(directory);
     uint64_t runTime = db->getRuntime();
     if (from > runTime)
-        fail("bad range: " + arguments[1] + " is after the run time " + std::to_string(runTime));
-    std::vector<std::string> descriptors(arguments.begin() + 4, arguments.end());
-    for (const std::string& d : descriptors)
-        if (!knowsDescriptor(db, d, kind)) fail("unknown track: " + d);
+        fail("bad range: " + quote(arguments[1]) + " is after the run time " +
+             std::to_string(runTime));
+    bool damaged = reportDamage(db, databaseDamage(db));
+    for (const std::string& d : descriptors) checkDescriptor(db, d, kind);
     db->getReadDispatcher()->setThreadLimit(options.threads);
 
     AnalogInDatabaseWrapper facade(directory.c_str());
     DefaultComputeInterface compute;
     std::vector<TclList> lines;
+    bool perCall = isAttributeLineKind(kind) || isPerCallKind(kind);
     for (const std::string& d : descriptors) {
         TclList line;
         line << TclObject(directory.c_str()) << TclObject(d.c_str()) << TclObject(kind);
         lines.push_back(line);
         AnalogInDatabaseWrapper::addAnalogLineDescriptor(compute, line);
+        if (perCall && !options.quiet) compute.coverageData[line];
     }
     double resolution = double(db->getTimeResolution());
     for (uint64_t i = 0; i < options.repeat; ++i) {
@@ -279,27 +382,34 @@ int printLines(const std::string& directory, const std::vector<std::string>& arg
             std::fprintf(stderr, "computation %" PRIu64 ": %.3f ms\n", i + 1,
                          std::chrono::duration<double, std::milli>(end - begin).count());
     }
-    if (!options.quiet) {
-        std::vector<std::pair<uint64_t, uint64_t>> bounds;
-        GenericSegmenter s(from, to + 1, uint32_t(segments), options.cut);
-        for (; s.hasSegment(); s.procede())
-            bounds.emplace_back(s.getSegmentTime(), s.getSegmentTime() + s.getSegmentLength());
-        for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!options.quiet) {
             if (lines.size() > 1) std::printf("# %s\n", descriptors[i].c_str());
-            auto found = compute.getAverageVectorData().find(lines[i]);
-            const double* values = found->second->getData();
-            size_t n = size_t(found->second->getLength());
-            for (size_t j = 0; j < n && j < bounds.size(); ++j)
-                std::printf("%" PRIu64 " %" PRIu64 " %.10g\n", bounds[j].first, bounds[j].second,
-                            values[j]);
-            if (n == 0)
-                std::fprintf(stderr, "v2_query: no values for %s (no data in the range)\n",
-                             descriptors[i].c_str());
+            const AnalogInDatabaseWrapper::ComputeInterface::TVector* vector =
+                compute.averageVectorData[lines[i]];
+            const std::vector<bool>& covered = compute.coverageData[lines[i]];
+            const double* values = vector->getData();
+            size_t n = size_t(vector->getLength());
+            GenericSegmenter s(from, to + 1, uint32_t(segments), options.cut);
+            for (size_t j = 0; j < n && s.hasSegment(); ++j, s.procede()) {
+                uint64_t start = s.getSegmentTime(), end = start + s.getSegmentLength();
+                if (perCall && j < covered.size() && !covered[j])
+                    std::printf("%" PRIu64 " %" PRIu64 " -\n", start, end);
+                else
+                    std::printf("%" PRIu64 " %" PRIu64 " %.10g\n", start, end, values[j]);
+            }
         }
+        std::vector<AnalogDatabase::Damage> damage = facade.getLineDamage(lines[i]);
+        std::fflush(stdout);
+        if (reportDamage(db, damage))
+            damaged = true;
+        else if (!options.quiet && compute.averageVectorData[lines[i]]->getLength() == 0)
+            std::fprintf(stderr, "v2_query: no values for %s (no data in the range)\n",
+                         quote(descriptors[i]).c_str());
     }
     FileTable::freeAnalogDatabase(facade.database);
     FileTable::freeAnalogDatabase(db);
-    return 0;
+    return damaged ? 1 : 0;
 }
 
 }  // namespace
@@ -311,7 +421,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         auto number = [&](uint64_t& value) {
             if (i + 1 >= argc || !parseUnsigned(argv[i + 1], value))
-                badUsage(a + " needs a number");
+                badUsage(quote(a) + " needs a number");
             ++i;
         };
         if (a == "--help" || a == "-h") {
@@ -330,7 +440,7 @@ int main(int argc, char** argv) {
         } else if (a == "--quiet") {
             options.quiet = true;
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            badUsage("unknown option: " + a);
+            badUsage("unknown option: " + quote(a));
         } else {
             words.push_back(a);
         }
@@ -354,7 +464,7 @@ int main(int argc, char** argv) {
             status = printLines(directory, std::vector<std::string>(words.begin() + 2, words.end()),
                                 options);
         } else {
-            badUsage("unknown command: " + command);
+            badUsage("unknown command: " + quote(command));
         }
     } catch (_jyx_telva_utl::Exception* e) {
         std::string text = e->toString().c_str();

@@ -82,13 +82,14 @@ void completeTrees(AnalogDatabase& database, AnalogDatabaseHeader& copy) {
             finishTree(*builder, record.getTreeDataOffset(), runTime);
         } catch (Exception* e) {
             // Whatever the failed finish wrote is in memory only; without a
-            // root the track reads as empty.
+            // root the track reads as empty, and as damaged.
             tree->set<uint64_t>(TreeData::kRootAddressOffset, 0);
             tree->set<int32_t>(TreeData::kRootKindOffset, -1);
             tree->bytes[TreeData::kRootLevelOffset] = 0;
+            String why = e->empty() ? String("its tree cannot be completed") : e->back();
+            database.reportDamage(description.descriptor, 0, why);
             _jyx_telva_utl::SystemIO::debug()
-                << "Track {" << description.descriptor << "} left empty: "
-                << (e->empty() ? String("its tree cannot be completed") : e->back()) << "\n";
+                << "Track {" << description.descriptor << "} left empty: " << why << "\n";
         }
     });
 }

@@ -22,8 +22,9 @@ class TreeDescription;
 // at the tree's end time when the run time is earlier). Everything is
 // written in memory; the file is not touched. A tree whose check fails
 // (recorded sizes not the builder's own, a damaged state, levels beyond
-// kMostLevels) is left without root and reads as empty (a line on the debug
-// stream says why); a tree of a value kind without a builder is read as
+// kMostLevels) is left without root and reads as empty, reported as damage
+// of its track (AnalogDatabase::reportDamage, and a line on the debug stream
+// says why); a tree of a value kind without a builder is read as
 // stored. Throws nothing but std::bad_alloc. The database's default tree
 // completion hook (AnalogDatabase::setTreeCompletion).
 void completeTrees(AnalogDatabase& database, AnalogDatabaseHeader& copy);

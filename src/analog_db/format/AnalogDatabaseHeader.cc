@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "analog_db/format/TreeHeaderTable.h"
 #include "flavor/FlavorRegistry.h"
 #include "storage/binary_db/BinaryReader.h"
 #include "storage/binary_db/BinaryWriter.h"
@@ -142,10 +143,11 @@ FileDbPointer<TreeData> TreeHeader::getTreeData(FileDbFileMapping* mapping) cons
 
 void TreeHeader::deepCopy(FileDbFileMapping* mapping, TreeHeader& target) {
     CopiedRegions taken;
-    deepCopy(mapping, target, taken);
+    (void)deepCopy(mapping, target, taken);
 }
 
-void TreeHeader::deepCopy(FileDbFileMapping* mapping, TreeHeader& target, CopiedRegions& taken) {
+const char* TreeHeader::deepCopy(FileDbFileMapping* mapping, TreeHeader& target,
+                                 CopiedRegions& taken) {
     std::memcpy(target.bytes, bytes, kReferenceOffset);
     int32_t type = getType();
     if (type == TreeDescription::kNodeRecord || type == TreeDescription::kLinkRecord) {
@@ -155,10 +157,17 @@ void TreeHeader::deepCopy(FileDbFileMapping* mapping, TreeHeader& target, Copied
         stored::store(target.bytes + kReferenceOffset, uint64_t(0));
         std::memcpy(target.bytes + kKindOffset, bytes + kKindOffset, 4);
         target.bytes[kTracedOffset] = bytes[kTracedOffset];
+        if (getTreeDataOffset() == 0) return nullptr;  // a track without events yet
         FileDbPointer<TreeData> tree = getTreeData(mapping);
-        if (tree && taken.take(tree.getAddress(), TreeData::kSize))
-            stored::store(target.bytes + kReferenceOffset, tree->deepCopy(mapping, taken));
+        if (!tree) return "its tree data cannot be read";
+        if (!taken.take(tree.getAddress(), TreeData::kSize))
+            return "its tree data is shared with another record";
+        const char* why = nullptr;
+        uint64_t copy = tree->deepCopy(mapping, taken, &why);
+        if (copy == 0) return why;
+        stored::store(target.bytes + kReferenceOffset, copy);
     }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -210,7 +219,8 @@ FlavorRegistry* AnalogDatabaseHeader::readRegistry(FileDbFileMapping* database) 
     return registry.release();
 }
 
-FileDbPointer<AnalogDatabaseHeader> AnalogDatabaseHeader::deepCopy(FileDbFileMapping* mapping) {
+FileDbPointer<AnalogDatabaseHeader> AnalogDatabaseHeader::deepCopy(FileDbFileMapping* mapping,
+                                                                   const DamageSink& damaged) {
     uint64_t address = mapping->expandPermanentAllocation(kSize);
     FileDbPointer<AnalogDatabaseHeader> copy = mapping->getData<AnalogDatabaseHeader>(address);
     if (!copy) return copy;
@@ -221,11 +231,21 @@ FileDbPointer<AnalogDatabaseHeader> AnalogDatabaseHeader::deepCopy(FileDbFileMap
                 kListOffset - kIdentificationOffset);
     TreeHeaderList::DeepCopier copier(mapping, &copy->list);
     CopiedRegions taken;
-    forEachTreeHeader(mapping, [&copier, &taken](TreeHeader& record) {
-        copier.pushWith([&record, &taken](FileDbFileMapping* into, TreeHeader& slot) {
-            record.deepCopy(into, slot, taken);
+    String stopped = forEachTreeHeaderRecord(mapping, [&](uint64_t address, TreeHeader& record) {
+        copier.pushWith([&](FileDbFileMapping* into, TreeHeader& slot) {
+            const char* why = record.deepCopy(into, slot, taken);
+            if (!damaged) return;
+            // A record the tree header table will leave out is damage of the
+            // list; the damage of a tree is its track's.
+            String descriptor = mapping->getString(
+                stored::load<int64_t>(record.bytes + TreeHeader::kDescriptorOffset));
+            if (!TreeHeaderTable::isAcceptableDescriptor(descriptor))
+                damaged(nullptr, address, "a tree header record has no usable descriptor");
+            else if (why != nullptr)
+                damaged(&slot, record.getTreeDataOffset(), why);
         });
     });
+    if (!stopped.isNull() && damaged) damaged(nullptr, 0, stopped);
     return copy;
 }
 

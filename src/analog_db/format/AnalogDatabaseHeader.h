@@ -125,9 +125,11 @@ class alignas(4) TreeHeader {
     // nodes and links offsets 12 and 20; for trees the kind, the traced flag
     // and a copy of the tree data (TreeData::deepCopy) when it can be made
     // and its bytes are not in `taken` yet (a tree data record that another
-    // record named before is not copied again).
-    void deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping, TreeHeader& target,
-                  CopiedRegions& taken);
+    // record named before is not copied again). Returns why a tree's data
+    // was left out (a sentence without the offset, which is the tree data's
+    // address), or null when nothing was.
+    const char* deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping, TreeHeader& target,
+                         CopiedRegions& taken);
     // The same, taking from regions of its own.
     void deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping, TreeHeader& target);
 
@@ -181,15 +183,26 @@ class alignas(4) AnalogDatabaseHeader {
     _jyx_telva_flavor::FlavorRegistry* readRegistry(
         _jyx_telva_utl::filedb::FileDbFileMapping* database) const;
 
+    // Told what a deep copy leaves out as damaged: `record` the copied record
+    // whose tree data was left out, or null for damage of the list (it ends
+    // early, or a record has no descriptor the tree header table takes);
+    // `offset` the file offset of what is damaged (0 when the reason names
+    // it); `reason` one phrase.
+    typedef std::function<void(const TreeHeader* record, uint64_t offset,
+                               const _jyx_telva_utl::String& reason)>
+        DamageSink;
+
     // A new 600-byte header allocated through `mapping`'s permanent
     // allocation (heap memory for a read-only mapping): offsets 448 to 575
     // copied (0 to 447 zero), and the tree header records copied one by one
     // in list order into a new list. The null pointer when the header itself
     // cannot be allocated; records that cannot be placed are left out. No
     // byte of the file is copied twice (CopiedRegions), so the copies never
-    // take more than the file holds.
+    // take more than the file holds. What is left out as damaged goes to
+    // `damaged` when it is set.
     _jyx_telva_utl::filedb::FileDbPointer<AnalogDatabaseHeader> deepCopy(
-        _jyx_telva_utl::filedb::FileDbFileMapping* mapping);
+        _jyx_telva_utl::filedb::FileDbFileMapping* mapping,
+        const DamageSink& damaged = DamageSink());
 
     // Calls `visit` for every record of the list in order. Chunk addresses
     // and counts are swapped for a byte-swapped file; the walk stops at a

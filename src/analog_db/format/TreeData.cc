@@ -108,22 +108,40 @@ bool CopiedRegions::take(uint64_t address, uint64_t size) {
     return true;
 }
 
-uint64_t TreeData::deepCopy(FileDbFileMapping* mapping, CopiedRegions& taken) const {
+uint64_t TreeData::deepCopy(FileDbFileMapping* mapping, CopiedRegions& taken,
+                            const char** why) const {
+    const char* unused;
+    if (why == nullptr) why = &unused;
     if (getStateSize() != BlockBuilderData::kSize || getLeafItemSize() > kLargestItem ||
         getInternalItemSize() > kLargestItem || getLeafPrimarySize() > kLargestBlock ||
-        getInternalPrimarySize() > kLargestBlock)
+        getInternalPrimarySize() > kLargestBlock) {
+        *why = "its tree data names sizes of no track kind";
         return 0;
+    }
+    // A builder puts its tree to sleep before the root is made, and the
+    // final finish detaches it: a tree with both would be finished twice.
+    if (getRootAddress() != 0 && getLeafState() != 0) {
+        *why = "it has both a root block and a sleeping builder";
+        return 0;
+    }
+    *why = "its tree data cannot be copied";
     uint64_t target = mapping->expandPermanentAllocation(kSize);
     FileDbPointer<TreeData> copy = mapping->getData<TreeData>(target);
     if (!copy) return 0;
     std::memcpy(copy->bytes, bytes, kLeafStateOffset);
     uint64_t levels;
     uint64_t parentItem;
-    if (!copyLevels(mapping, *this, getLeafState(), levels, taken) ||
-        !copyBuffer(mapping, getParentItem(), getInternalItemSize(), parentItem, taken))
+    if (!copyLevels(mapping, *this, getLeafState(), levels, taken)) {
+        *why = "its builder state is damaged";
         return 0;
+    }
+    if (!copyBuffer(mapping, getParentItem(), getInternalItemSize(), parentItem, taken)) {
+        *why = "its whole-tree summary cannot be read";
+        return 0;
+    }
     copy->set(kLeafStateOffset, levels);
     copy->set(kParentItemOffset, parentItem);
+    *why = nullptr;
     return target;
 }
 

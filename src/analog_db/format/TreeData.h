@@ -130,13 +130,15 @@ class alignas(4) TreeData {
     // level up (the leaf level getting no link down), and the parent-item
     // buffer. Returns the copy's address, or 0 when the record cannot be
     // copied: its recorded sizes are not those of any track kind (the state
-    // record size must be 68, items at most 4 KiB, blocks at most 64 KiB), a
+    // record size must be 68, items at most 4 KiB, blocks at most 64 KiB), it
+    // has both a root block and a leaf level (no sound file holds both), a
     // level or buffer cannot be reached or allocated, or the levels do not
     // rise one by one from 0. Every state record and buffer is taken from
     // `taken` first: one that overlaps bytes copied before also refuses the
-    // copy.
-    uint64_t deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping,
-                      CopiedRegions& taken) const;
+    // copy. Why a copy was refused goes to `why` (a phrase about the tree)
+    // when it is not null.
+    uint64_t deepCopy(_jyx_telva_utl::filedb::FileDbFileMapping* mapping, CopiedRegions& taken,
+                      const char** why = nullptr) const;
 
     static _jyx_telva_utl::String getStoredName() { return "N13_jyx_telva_v29analog_db8TreeDataE"; }
 

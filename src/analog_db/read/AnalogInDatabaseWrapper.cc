@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
@@ -33,6 +34,19 @@ bool sameText(const TclObject& element, const String& text) {
     const char* b = text.isNull() ? "" : text.c_str();
     return std::strcmp(a, b) == 0;
 }
+
+// Appends each flag to a vector.
+class FlagCollector : public Collector<bool> {
+  public:
+    explicit FlagCollector(std::vector<bool>& flags) : flags(flags) {}
+    bool collect(bool flag) override {
+        flags.push_back(flag);
+        return true;
+    }
+
+  private:
+    std::vector<bool>& flags;
+};
 
 }  // namespace
 
@@ -110,6 +124,8 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
 
     ComputeInterface::VectorMap& perSegment = compute.getAverageVectorData();
     ComputeInterface::ValueMap& overall = compute.getAverageData();
+    ComputeInterface::CoverageMap* coverage = compute.getCoverageData();
+    std::vector<std::unique_ptr<FlagCollector>> flags;
     // A range after the run time has no values: the points go with the
     // per-segment values, or a shorter run would go on drawing its old
     // curve over the new range.
@@ -125,12 +141,27 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
         // Both computations read the same tracks, found once.
         LineTracks tracks;
         if (read) tracks = findLineTracks(*segmentDispatcher->database, descriptor, kind);
+        std::vector<bool>* covered = nullptr;
+        if (coverage != nullptr) {
+            auto found = coverage->find(line);
+            if (found != coverage->end()) {
+                covered = &found->second;
+                covered->clear();
+            }
+        }
         auto vector = perSegment.find(line);
         if (vector != perSegment.end() && vector->second != nullptr) {
             vector->second->clear();
             if (read) {
+                vector->second->reserve(segments);
+                FlagCollector* flagged = nullptr;
+                if (covered != nullptr) {
+                    covered->reserve(size_t(segments));
+                    flags.emplace_back(new FlagCollector(*covered));
+                    flagged = flags.back().get();
+                }
                 segmentReader.addLineTracks(tracks, kind,
-                                            vector->second->castToLDoubleOutIterator());
+                                            vector->second->castToLDoubleOutIterator(), flagged);
                 requested = true;
             }
         }
@@ -155,11 +186,26 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
         target->clear();
         const double* values = entry.second->getData();
         int n = entry.second->getLength();
+        target->reserve(n <= INT32_MAX / 2 ? 2 * n : n);
         for (int i = 0; i < n; ++i) {
             target->push(values[i]);
             target->push(values[i]);
         }
     }
+}
+
+std::vector<AnalogDatabase::Damage> AnalogInDatabaseWrapper::getLineDamage(const TclList& line) {
+    std::vector<AnalogDatabase::Damage> found;
+    if (database == nullptr || line.getElementCount() < 3 ||
+        !sameText(line.getElement(0), specification))
+        return found;
+    String descriptor(line.getElement(1).getString(""));
+    auto kind = static_cast<AnalogDatabaseLineKind>(line.getElement(2).getInteger(0));
+    for (const String& track : findLineTracks(*database, descriptor, kind).tracks) {
+        AnalogDatabase::Damage damage;
+        if (database->getTrackDamage(track, &damage)) found.push_back(damage);
+    }
+    return found;
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,17 @@
 // once per computation (findLineTracks, analog_db/read/LineQueries.h) and
 // read by both the per-segment and the whole-range computation.
 //
+// Coverage. A ComputeInterface that keeps coverage vectors gets, for each
+// line it holds one for, whether each segment holds data at all
+// (analog_db/read/LineQueries.h): a caller can then tell a segment without
+// data from one whose value is the line kind's starting value.
+//
+// Damage. The values of damaged tracks are what the readers could read
+// (analog_db/AnalogDatabase.h: a damaged tree reads as empty, a tree found
+// damaged by a walk from the damage on); getLineDamage says which tracks
+// of a line were found damaged, and `database->getDamages()` what was
+// found in the whole run.
+//
 // Time. The window's times come in its own units; with `scale` (the window's
 // time resolution) and the database's resolution R (femtoseconds per tick)
 // they are divided or multiplied by the rounded ratio into database ticks.
@@ -40,6 +51,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analog_db/AnalogDatabase.h"
 #include "analog_db/read/LineQueries.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
@@ -69,10 +81,14 @@ class AnalogInDatabaseWrapper {
             virtual void push(long double value) = 0;
             // The vector as a collector that appends every value.
             virtual _jyx_telva_utl::OutIterator<long double>& castToLDoubleOutIterator() = 0;
+            // Room for `count` values, made before they are pushed; vectors
+            // that grow on their own may ignore it.
+            virtual void reserve(int count) { (void)count; }
         };
         typedef _jyx_telva_tcl::utl::TclListHashMap<TVector*> VectorMap;
         typedef _jyx_telva_tcl::utl::TclListHashMap<_jyx_telva_utl::OneValueCollector<long double>>
             ValueMap;
+        typedef _jyx_telva_tcl::utl::TclListHashMap<std::vector<bool>> CoverageMap;
 
         virtual ~ComputeInterface() {}
         // Line to its points vector (two values per segment).
@@ -81,6 +97,9 @@ class AnalogInDatabaseWrapper {
         virtual VectorMap& getAverageVectorData() = 0;
         // Line to its value over the whole range.
         virtual ValueMap& getAverageData() = 0;
+        // Line to whether each of its segments holds data (file comment),
+        // for the lines the map holds; null: no coverage is computed.
+        virtual CoverageMap* getCoverageData() { return nullptr; }
         // A new points vector for a line (the caller stores it in
         // getVectorData; the interface's owner deletes it).
         virtual TVector* newVector(const _jyx_telva_tcl::utl::TclList& line) = 0;
@@ -117,13 +136,19 @@ class AnalogInDatabaseWrapper {
     // starts within the run time they receive the line's values and its
     // points vector is refilled with each value twice; when it starts after
     // the run time the points vector is cleared as well. Without a database
-    // nothing is read and the points stay. Throws an Exception when a track
-    // cannot be read.
+    // nothing is read and the points stay. A line the coverage map holds gets
+    // its coverage, one flag per per-segment value. Throws an Exception when
+    // a track cannot be read.
     void computeValues(ComputeInterface& compute, int64_t from, int64_t to, int segments,
                        uint64_t tail, double scale);
     // Whether computeValues over [from, to] with `scale` reads anything:
     // the database is open and the range starts within its run time.
     bool readsValues(int64_t from, int64_t to, double scale);
+
+    // The damage found in the tracks of `line` (a line of this facade's
+    // run) so far: one entry per damaged track of the line, in the order of
+    // its tracks; empty when they are sound (file comment). Main thread.
+    std::vector<AnalogDatabase::Damage> getLineDamage(const _jyx_telva_tcl::utl::TclList& line);
 
     // The instances of the database (power tracks), until the collector
     // refuses one; nothing without database.
@@ -191,6 +216,9 @@ class DefaultComputeInterface : public AnalogInDatabaseWrapper::ComputeInterface
         _jyx_telva_utl::OutIterator<long double>& castToLDoubleOutIterator() override {
             return *this;
         }
+        void reserve(int count) override {
+            if (count > 0) values.reserve(size_t(count));
+        }
         void addElement(double value) { values.push_back(value); }
 
         std::vector<double> values;
@@ -205,6 +233,7 @@ class DefaultComputeInterface : public AnalogInDatabaseWrapper::ComputeInterface
     VectorMap& getVectorData() override { return vectorData; }
     VectorMap& getAverageVectorData() override { return averageVectorData; }
     ValueMap& getAverageData() override { return averageData; }
+    CoverageMap* getCoverageData() override { return &coverageData; }
     TVector* newVector(const _jyx_telva_tcl::utl::TclList&) override { return new DefaultVector(); }
     TVector* newVector() override { return new DefaultVector(); }
 
@@ -215,6 +244,8 @@ class DefaultComputeInterface : public AnalogInDatabaseWrapper::ComputeInterface
     VectorMap averageVectorData;
     VectorMap extraVectorData;
     ValueMap averageData;
+    // Lines entered here get their coverage.
+    CoverageMap coverageData;
 };
 
 }  // namespace analog_db

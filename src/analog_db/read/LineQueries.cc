@@ -37,6 +37,18 @@ void DataExtractor::addDataClient(AnalogDatabaseLineKind kind, Collector<long do
         socketClients.emplace_back(kind, &collector);
 }
 
+void DataExtractor::addCoverageClient(AnalogDatabaseLineKind kind, Collector<bool>& collector) {
+    if (isAttributeLineKind(kind))
+        attributeCoverage.push_back(&collector);
+    else if (isSocketLineKind(kind))
+        socketCoverage.push_back(&collector);
+}
+
+void DataExtractor::clearRecords() {
+    for (auto* r : socketReceivers) r->clearRecords();
+    for (auto* r : attributeReceivers) r->clearRecords();
+}
+
 DataReceiver* DataExtractor::addTreeReader(TreeReader* reader) {
     if (reader == nullptr) return nullptr;
     DataReceiver* receiver = reader->createReceiver();
@@ -49,7 +61,7 @@ DataReceiver* DataExtractor::addTreeReader(TreeReader* reader) {
 }
 
 void DataExtractor::reportValues() const {
-    if (!socketReceivers.empty() && !socketClients.empty()) {
+    if (!socketReceivers.empty() && (!socketClients.empty() || !socketCoverage.empty())) {
         std::vector<SocketTrack::SocketSegmentData> merged = socketReceivers[0]->records;
         AnalogDatabase* db = socketReceivers[0]->database;
         for (size_t i = 1; i < socketReceivers.size(); ++i) {
@@ -66,14 +78,20 @@ void DataExtractor::reportValues() const {
             for (const Client& client : socketClients)
                 for (const auto& record : merged)
                     client.second->collect(record.extractValue(client.first, *db));
+        for (Collector<bool>* coverage : socketCoverage)
+            for (const auto& record : merged)
+                coverage->collect(record.leafCount > 0 || record.current.itemCount > 0);
     }
-    if (!attributeReceivers.empty() && !attributeClients.empty()) {
+    if (!attributeReceivers.empty() && (!attributeClients.empty() || !attributeCoverage.empty())) {
         StandardAttributeReceiver merged;
         merged.set(*attributeReceivers[0]);
         for (size_t i = 1; i < attributeReceivers.size(); ++i) merged.add(*attributeReceivers[i]);
         for (const Client& client : attributeClients)
             for (const auto& record : merged.records)
                 client.second->collect(getAttributeLineValue(record, client.first));
+        for (Collector<bool>* coverage : attributeCoverage)
+            for (const auto& record : merged.records)
+                coverage->collect(record.weightedLeafCount > 0 || record.current.itemCount > 0);
     }
 }
 
@@ -88,20 +106,6 @@ bool LinesReader::Task::segmentDone() {
 
 void LinesReader::Task::discardResults() {
     for (DataReceiver* r : receivers) r->clearRecords();
-}
-
-void LinesReader::Task::keepSegments(uint32_t first, uint32_t count) {
-    for (uint32_t i = 0; i < first && GenericSegmenter::hasSegment(); ++i)
-        GenericSegmenter::procede();
-    left = count;
-}
-
-bool LinesReader::Task::procede() {
-    if (left == 0 || --left == 0) {
-        active = false;
-        return false;
-    }
-    return GenericSegmenter::procede();
 }
 
 LinesReader::LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
@@ -232,7 +236,7 @@ void LinesReader::addCompoundRequest(const TclObject& compound, AnalogDatabaseLi
 }
 
 void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind kind,
-                                Collector<long double>& collector) {
+                                Collector<long double>& collector, Collector<bool>* coverage) {
     if (dispatcher == nullptr || line.tracks.empty()) return;
     DataExtractor*& extractor = extractors[line.key];
     if (extractor == nullptr) {
@@ -254,14 +258,16 @@ void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind k
         }
     }
     extractor->addDataClient(kind, collector);
+    if (coverage != nullptr) extractor->addCoverageClient(kind, *coverage);
 }
 
 namespace {
 
-// The segments a task's segmenter hands out.
-uint32_t countSegments(uint64_t start, uint64_t end, uint32_t count, uint64_t cut) {
+// The segments of the window of `division` from its current segment, `limit`
+// at most.
+uint32_t countSegments(const GenericSegmenter& division, uint32_t limit) {
     uint32_t n = 0;
-    for (GenericSegmenter s(start, end, count, cut); s.hasSegment(); s.procede()) ++n;
+    for (GenericSegmenter s(division, limit); s.hasSegment(); s.procede()) ++n;
     return n;
 }
 
@@ -278,54 +284,75 @@ struct LinesReader::Share {
     std::vector<std::unique_ptr<DataReceiver>> parts;
 };
 
-void LinesReader::spreadTasks(uint32_t threads, std::vector<Share>& shares,
-                              std::vector<std::pair<TreeReader*, Task*>>& work) {
+void LinesReader::spreadTasks(const GenericSegmenter& division, uint32_t threads,
+                              std::vector<Share>& shares,
+                              std::vector<std::unique_ptr<Task>>& work) {
     uint32_t perTrack = threads / uint32_t(tasks.size());
     uint32_t segments = 0;
-    if (perTrack > 1)
-        segments = countSegments(startTime, endTime, uint32_t(segmentCount), tailLength);
+    if (perTrack > 1) segments = countSegments(division, kSegmentsPerRound);
     if (segments / kLeastSharedSegments < perTrack) perTrack = segments / kLeastSharedSegments;
     for (auto& entry : tasks) {
-        Task* task = entry.second;
-        TreeReader* reader = task->reader;
-        work.emplace_back(reader, task);
-        if (perTrack < 2 || reader->isDamaged()) continue;
-        // Share i walks segments [i * segments / perTrack, (i + 1) * ...).
+        const Task& track = *entry.second;
+        TreeReader* reader = track.reader;
+        if (perTrack < 2 || reader->isDamaged()) {
+            work.emplace_back(new Task(track, division, kSegmentsPerRound));
+            continue;
+        }
+        // Share i walks segments [i * segments / perTrack, (i + 1) * ...) of
+        // the round's window.
         auto first = [&](uint32_t i) { return uint32_t(uint64_t(i) * segments / perTrack); };
+        work.emplace_back(new Task(track, division, first(1)));
         for (uint32_t i = 1; i < perTrack; ++i) {
             TreeReader* helper = reader->getHelper(i - 1);
-            std::unique_ptr<Task> part(
-                new Task(helper, startTime, endTime, uint32_t(segmentCount), tailLength));
-            part->keepSegments(first(i), first(i + 1) - first(i));
+            GenericSegmenter from(division, UINT32_MAX);
+            from.skip(first(i));
+            std::unique_ptr<Task> part(new Task(helper, from, first(i + 1) - first(i)));
             Share share;
             share.owner = reader;
-            for (DataReceiver* r : task->receivers) {
+            for (DataReceiver* r : track.receivers) {
                 share.parts.emplace_back(helper->createReceiver());
                 share.into.push_back(r);
                 part->receivers.push_back(share.parts.back().get());
             }
             shares.push_back(std::move(share));
-            work.emplace_back(helper, part.release());
+            work.push_back(std::move(part));
         }
-        task->keepSegments(0, first(1));
     }
 }
 
 void LinesReader::computeValues() {
     if (dispatcher == nullptr || tasks.empty()) return;
-    _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
     uint32_t limit = dispatcher->getThreadLimit();
     uint32_t cores = std::thread::hardware_concurrency();
     uint32_t threads = cores != 0 && cores < limit ? cores : limit;
+    (void)dispatcher->takeWalkError();
 
+    GenericSegmenter division(startTime, endTime, uint32_t(segmentCount), tailLength);
+    do {
+        walkRound(division, threads);
+        std::string error = dispatcher->takeWalkError();
+        if (!error.empty()) {
+            _jyx_telva_utl::StringBuffer text(80);
+            text << "\"" << dispatcher->database->getFileName() << "\": " << error.c_str();
+            Exception::throwException(String(text.makeString()));
+        }
+        for (auto& entry : extractors) {
+            entry.second->reportValues();
+            entry.second->clearRecords();
+        }
+    } while (division.skip(kSegmentsPerRound));
+}
+
+void LinesReader::walkRound(const GenericSegmenter& division, uint32_t threads) {
+    _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
     // Everything handed to the pool is made first, so that nothing is
     // queued unless the markers that end the wait are queued too.
-    std::vector<std::pair<TreeReader*, Task*>> work;
+    std::vector<std::unique_ptr<Task>> work;
     std::vector<Share> shares;
     work.reserve(tasks.size());
-    spreadTasks(threads, shares, work);
-    tasks.clear();
+    spreadTasks(division, threads, shares, work);
     uint32_t n = uint32_t(work.size());
+    uint32_t limit = dispatcher->getThreadLimit();
     pool.setNumActiveThreads(n < limit ? n : limit);
     std::vector<std::unique_ptr<TreeReader::Action>> actions;
     std::vector<std::unique_ptr<NullSegmenter>> markers;
@@ -336,16 +363,16 @@ void LinesReader::computeValues() {
     }
     actions.reserve(work.size() + cached.size());
     markers.reserve(cached.size());
-    for (auto& w : work) actions.emplace_back(new TreeReader::Action(w.first));
+    for (auto& w : work) actions.emplace_back(new TreeReader::Action(w->reader));
     for (TreeReader* reader : cached) {
         actions.emplace_back(new TreeReader::Action(reader));
         markers.emplace_back(new NullSegmenter());
     }
-    (void)dispatcher->takeWalkError();
 
     size_t a = 0;
     for (auto& w : work) {
-        w.first->pushPending(w.second);
+        TreeReader* reader = w->reader;
+        reader->pushPending(w.release());
         pool.addAction(actions[a++].release());
     }
     if (!cached.empty()) {
@@ -359,7 +386,7 @@ void LinesReader::computeValues() {
     dispatcher->blockRoom.get()->trim();
 
     // The shares' records after the track's own; a share that found the
-    // tree damaged empties the track.
+    // tree damaged empties the track's round.
     for (Share& share : shares) {
         bool damaged = share.owner->isDamaged();
         for (TreeReader* helper : share.owner->getHelpers())
@@ -372,14 +399,6 @@ void LinesReader::computeValues() {
                 share.into[i]->appendRecords(*share.parts[i]);
         }
     }
-
-    std::string error = dispatcher->takeWalkError();
-    if (!error.empty()) {
-        _jyx_telva_utl::StringBuffer text(80);
-        text << "\"" << dispatcher->database->getFileName() << "\": " << error.c_str();
-        Exception::throwException(String(text.makeString()));
-    }
-    for (auto& entry : extractors) entry.second->reportValues();
 }
 
 }  // namespace analog_db

@@ -8,7 +8,10 @@
 // once, hands one walk per track to the track's reader
 // (analog_db/Dispatchers.h: TreeReader) on the reader pool, waits until every
 // reader has finished, and reports one value per segment to each requester's
-// collector.
+// collector. It does so in rounds of at most kSegmentsPerRound segments
+// (windows of the division, analog_db/read/Segmenter.h): each round's records
+// are reported and dropped before the next round, so that what a computation
+// holds beyond its results does not grow with its segment count.
 //
 //   LinesReader lines(ReadDispatcher::createReadDispatcher(file), from, to + 1, 2000, 0);
 //   lines.addRequest("{top cpu} {isock}", LineDataThroughput, out);
@@ -32,16 +35,26 @@
 // compound's records are merged index by index, the first non-empty
 // receiver setting the number of values, and each record gives one value
 // per client by line kind. A track without tree, damaged or empty gives no
-// records; a compound whose tracks give none reports nothing.
+// records; a compound whose tracks give none reports nothing. A tree found
+// damaged in a round gives nothing from that round on (the rounds before
+// it have reported their values) and is reported as damaged
+// (AnalogDatabase::reportDamage).
+//
+// Coverage: a request may also ask whether each segment holds data at all
+// (a coverage collector: true when some sample or call of the compound
+// touches the segment), so that a caller can tell a segment without data
+// from one whose value is the line kind's starting value.
 //
 // Spreading: when a computation has fewer tracks than it may use threads
-// (and cores), each track's segments are cut into shares of consecutive
-// segments, the first walked by the track's reader, each other one by a
-// helper reader of the same track with a walker of its own
+// (and cores), each track's segments of a round are cut into shares of
+// consecutive segments, the first walked by the track's reader, each other
+// one by a helper reader of the same track with a walker of its own
 // (TreeReader::getHelper), all keeping their blocks together: the blocks
-// under different parts of the range are independent. A walk from a share's first segment gives the
-// same records as a walk that arrives there, so the shares' records, appended in order, are the
-// track's. A share that finds the tree damaged makes the whole track read as empty.
+// under different parts of the range are independent. A walk from a
+// share's first segment gives the same records as a walk that arrives
+// there, so the shares' records, appended in order, are the track's. A share
+// that finds the tree damaged makes the whole round of the track read as
+// empty.
 //
 // Threads: requests, computeValues and reporting run on the calling (main)
 // thread; walks run on the pool. computeValues waits for a marker walked
@@ -51,6 +64,7 @@
 #define ANALOG_DB_READ_LINEQUERIES_H
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -138,15 +152,22 @@ class DataExtractor {
     // other kinds dropped.
     void addDataClient(AnalogDatabaseLineKind kind,
                        _jyx_telva_utl::Collector<long double>& collector);
+    // Registers a coverage client of a line of `kind` (file comment).
+    void addCoverageClient(AnalogDatabaseLineKind kind, _jyx_telva_utl::Collector<bool>& collector);
     // A new receiver of `reader`'s records, kept here; null for a null
     // reader or when it makes none.
     DataReceiver* addTreeReader(TreeReader* reader);
     // Merges the receivers' records and gives each client one value per
-    // merged record (file comment). After the computation's wait.
+    // merged record (file comment), each coverage client whether the record
+    // holds data. After the computation's wait.
     void reportValues() const;
+    // Drops every receiver's records (after a round is reported).
+    void clearRecords();
 
     std::vector<Client> socketClients;
     std::vector<Client> attributeClients;
+    std::vector<_jyx_telva_utl::Collector<bool>*> socketCoverage;
+    std::vector<_jyx_telva_utl::Collector<bool>*> attributeCoverage;
     std::vector<SocketTrack::SocketReceiver*> socketReceivers;
     std::vector<DataReceiver*> attributeReceivers;
 };
@@ -170,33 +191,34 @@ LineTracks findLineTracks(AnalogDatabase& database, const _jyx_telva_utl::String
 
 class LinesReader {
   public:
+    // Segments walked in one round at most (file comment): the records of a
+    // round take about 300 bytes a segment and track.
+    static constexpr uint32_t kSegmentsPerRound = 4096;
+
     // The walk of one track over the computation's segments, feeding every
-    // receiver of the track at each segment's end. Owned by the LinesReader
-    // until computeValues hands it to its reader, which deletes it after
-    // the walk.
+    // receiver of the track at each segment's end. The LinesReader keeps one
+    // per track over the whole division; computeValues hands a window of it
+    // per round to its reader, which deletes it after the walk.
     class Task : public GenericSegmenter {
       public:
         Task(TreeReader* reader, uint64_t startTime, uint64_t endTime, uint32_t segmentCount,
              uint64_t tailLength)
             : GenericSegmenter(startTime, endTime, segmentCount, tailLength), reader(reader) {}
+        // The walk of `track`'s reader and receivers over the window of
+        // `division` from its current segment, `limit` segments at most.
+        Task(const Task& track, const GenericSegmenter& division, uint32_t limit)
+            : GenericSegmenter(division, limit), reader(track.reader), receivers(track.receivers) {}
+        // The walk by `reader` of such a window, without receivers yet (the
+        // task of one share of a track's segments).
+        Task(TreeReader* reader, const GenericSegmenter& division, uint32_t limit)
+            : GenericSegmenter(division, limit), reader(reader) {}
         // Each receiver records the segment (length getSegmentLength); true.
         bool segmentDone() override;
         // Clears every receiver's records.
         void discardResults();
-        // Keeps only the segments `first` to `first + count - 1` of the
-        // range (counted as procede hands them out): the task of one share
-        // of a track's segments. Before the walk.
-        void keepSegments(uint32_t first, uint32_t count);
-
-        bool hasSegment() const override { return GenericSegmenter::hasSegment() && left != 0; }
-        bool procede() override;
 
         TreeReader* reader;
         std::vector<DataReceiver*> receivers;
-
-      private:
-        // The segments still to hand out, this one included.
-        uint32_t left = UINT32_MAX;
     };
 
     // A computation over [startTime, endTime) in `segmentCount` segments
@@ -205,8 +227,8 @@ class LinesReader {
     // database) makes every request and the computation do nothing.
     LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
                 int32_t segmentCount, uint64_t tailLength);
-    // Deletes the extractors and the tasks not handed over, then releases
-    // the dispatcher (ReadDispatcher::freeReadDispatcher).
+    // Deletes the extractors and the tasks, then releases the dispatcher
+    // (ReadDispatcher::freeReadDispatcher).
     ~LinesReader();
     LinesReader(const LinesReader&) = delete;
     LinesReader& operator=(const LinesReader&) = delete;
@@ -215,9 +237,12 @@ class LinesReader {
     // whose values go to `collector` (which must outlive computeValues).
     void addRequest(const _jyx_telva_utl::String& descriptor, AnalogDatabaseLineKind kind,
                     _jyx_telva_utl::Collector<long double>& collector);
-    // One line whose tracks were found already (of this reader's database).
+    // One line whose tracks were found already (of this reader's database);
+    // with `coverage`, that collector receives the line's coverage (file
+    // comment). Both must outlive computeValues.
     void addLineTracks(const LineTracks& line, AnalogDatabaseLineKind kind,
-                       _jyx_telva_utl::Collector<long double>& collector);
+                       _jyx_telva_utl::Collector<long double>& collector,
+                       _jyx_telva_utl::Collector<bool>* coverage = nullptr);
     // The line of the first attribute named `name` at or below `descriptor`.
     void addPowerDataRequest(const _jyx_telva_utl::String& descriptor,
                              const _jyx_telva_utl::String& name, AnalogDatabaseLineKind kind,
@@ -229,8 +254,9 @@ class LinesReader {
                             _jyx_telva_utl::Collector<long double>& collector);
     // Walks every track of the requests on the pool (as many threads as
     // tracks, at most the dispatcher's limit), waits for all of them and
-    // reports the values. Once, after the requests. Throws an Exception
-    // naming the database when a walk failed (nothing is reported then).
+    // reports the values, round after round (file comment). Once, after the
+    // requests. Throws an Exception naming the database when a walk failed
+    // (nothing more is reported then).
     void computeValues();
 
     ReadDispatcher* dispatcher;
@@ -239,14 +265,20 @@ class LinesReader {
     int32_t segmentCount;
     uint64_t tailLength;
     _jyx_telva_utl::StringHashMap<DataExtractor*> extractors;
+    // One task per track over the whole division (never walked itself).
     _jyx_telva_utl::StringHashMap<Task*> tasks;
 
   private:
     struct Share;
-    // The walks of the tasks, each track's segments shared out over its
-    // reader and helpers when fewer tracks than `threads` (file comment).
-    void spreadTasks(uint32_t threads, std::vector<Share>& shares,
-                     std::vector<std::pair<TreeReader*, Task*>>& work);
+    // Walks the window of `division` from its current segment on every
+    // track, spread over `threads` at most, and waits until every reader is
+    // done; the shares' records are then the tracks' (file comment).
+    void walkRound(const GenericSegmenter& division, uint32_t threads);
+    // The walks of one round's window of `division`: each track's segments
+    // shared out over its reader and helpers when fewer tracks than
+    // `threads` (file comment).
+    void spreadTasks(const GenericSegmenter& division, uint32_t threads, std::vector<Share>& shares,
+                     std::vector<std::unique_ptr<Task>>& work);
 };
 
 }  // namespace analog_db

@@ -17,12 +17,24 @@ GenericSegmenter::GenericSegmenter(uint64_t start, uint64_t end, uint32_t count,
       remaining(count),
       active(start < end && count != 0),
       end(end),
-      lastSegmentCut(lastSegmentCut) {
+      lastSegmentCut(lastSegmentCut),
+      limit(UINT32_MAX) {
     if (!active) return;
     long double n = static_cast<long double>(count);
     step = (static_cast<long double>(end - start) + 1.0L / (n + 1.0L)) / n;
-    if (getSegmentLength() == 0) (void)procede();
+    if (getSegmentLength() == 0) (void)advance();
 }
+
+GenericSegmenter::GenericSegmenter(const GenericSegmenter& from, uint32_t limit)
+    : Segmenter(),
+      origin(from.origin),
+      position(from.position),
+      step(from.step),
+      remaining(from.remaining),
+      active(from.active && limit != 0),
+      end(from.end),
+      lastSegmentCut(from.lastSegmentCut),
+      limit(limit) {}
 
 uint64_t GenericSegmenter::getSegmentTime() const { return origin + truncateToTicks(position); }
 
@@ -44,6 +56,21 @@ uint64_t GenericSegmenter::getSegmentLength() const {
 }
 
 bool GenericSegmenter::procede() {
+    if (limit <= 1) {
+        active = false;
+        return false;
+    }
+    --limit;
+    return advance();
+}
+
+bool GenericSegmenter::skip(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (!advance()) return false;
+    return active;
+}
+
+bool GenericSegmenter::advance() {
     for (;;) {
         position += step;
         if (!active || --remaining == 0) {

@@ -23,6 +23,14 @@
 //   GenericSegmenter s(0, 100, 4, 0);   // (0,25,4) (25,25,3) (50,25,2) (75,25,1)
 //   GenericSegmenter t(0, 2, 4, 0);     // (0,1,3) (1,1,1)
 //
+// A window of a division hands out the next segments of another
+// segmenter, at most a given number of them, exactly as that one would (the
+// same positions, lengths and identifiers): a long division is walked window
+// after window (analog_db/read/LineQueries.h), `skip` moving the division on.
+//
+//   GenericSegmenter w(s, 2);           // (0,25,4) (25,25,3)
+//   s.skip(2);                          // s rests on (50,25,2)
+//
 // NullSegmenter has no segment at all; the reader pool uses it as a marker
 // (analog_db/read/LineQueries.h).
 #ifndef ANALOG_DB_READ_SEGMENTER_H
@@ -70,6 +78,9 @@ class GenericSegmenter : public Segmenter {
     // below end or count is 0. Rests on the first segment that is not
     // empty.
     GenericSegmenter(uint64_t start, uint64_t end, uint32_t count, uint64_t lastSegmentCut);
+    // The window of `from` that starts at its current segment and holds at
+    // most `limit` segments (none for 0).
+    GenericSegmenter(const GenericSegmenter& from, uint32_t limit);
 
     bool hasSegment() const override { return active; }
     // The position truncated to a whole tick.
@@ -80,10 +91,17 @@ class GenericSegmenter : public Segmenter {
     // The number of segments left, this one included: count for the first,
     // 1 for the last.
     int getSegmentID() const override { return int(remaining); }
-    // Advances by one step, skipping empty segments; false after the last.
+    // Advances by one step, skipping empty segments; false after the last
+    // (of the division, or of the window).
     bool procede() override;
+    // Moves on by `count` segments, as many calls of procede would (a
+    // window's limit aside); false when no segment is left.
+    bool skip(uint32_t count);
 
   protected:
+    // One step of the division, skipping empty segments.
+    bool advance();
+
     // The range's start; `position` is taken from it.
     uint64_t origin;
     long double position;
@@ -92,6 +110,8 @@ class GenericSegmenter : public Segmenter {
     bool active;
     uint64_t end;
     uint64_t lastSegmentCut;
+    // The segments a window still hands out, this one included.
+    uint32_t limit;
 };
 
 // A segmenter without segments.

@@ -126,18 +126,28 @@ bool SocketTrack::SocketTreeWalker::onPartialConsumeCurrentNode(uint64_t offset,
     const Item& s = summaries.top();
     const NodeData* item = getCurrentNodeData();
     uint64_t span = item != nullptr ? item->length : 0;
+    // The busy interval [0, busy) of the item, never past its end: this part
+    // takes the ticks of it that it covers.
+    long double busy =
+        s.busySum < static_cast<long double>(span) ? s.busySum : static_cast<long double>(span);
+    long double from = static_cast<long double>(offset);
+    long double to = from + static_cast<long double>(length);
+    if (busy > from) current.busySum += (busy < to ? busy : to) - from;
+
     long double duration = s.durationSum;
-    long double start = static_cast<long double>(offset);
+    long double start = from;
     long double covered = static_cast<long double>(length);
-    if (offset == 0 && covered > duration) return onConsumeCurrentNode();
     // The part of the call's duration this part of its item covers; the part
     // that reaches the item's end takes the rest of the call.
-    if (offset + length >= span || duration - start < covered) covered = duration - start;
-    if (covered > 0 && duration > 0) {
-        long double part = covered / duration;
+    if (!(offset == 0 && covered > duration) &&
+        (offset + length >= span || duration - start < covered))
+        covered = duration - start;
+    long double part = offset == 0 && covered >= duration ? 1
+                       : covered > 0 && duration > 0      ? covered / duration
+                                                          : 0;
+    if (part > 0) {
         current.durationSum += s.durationSum * part;
         current.byteSum += s.byteSum * part;
-        current.busySum += s.busySum * part;
         current.itemCount += s.itemCount * part;
         takeExtremes(s);
     }

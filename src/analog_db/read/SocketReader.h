@@ -18,10 +18,17 @@
 // the next call) covers min(length, D - offset) of the duration, and the part
 // that reaches the item's end also takes whatever of the duration lies
 // beyond the item (D - offset), so that the parts add up to the whole call.
-// Its four sums are scaled by covered / D, its extremes taken unscaled by
-// every part that covers some of the duration, and it counts whole in
-// `leafCount` of the segment that holds its start. A call of duration 0
-// counts whole in that segment.
+// Its duration, data and transaction sums are scaled by covered / D, its
+// extremes taken unscaled by every part that covers some of the duration,
+// and it counts whole in `leafCount` of the segment that holds its start. A
+// call of duration 0 counts whole in that segment. Busy time is not shared
+// by the duration: a call is busy over [t, t + busy) of its item (the
+// builders end it at the next call, analog_db/build/SocketBuilders.h), and
+// each part takes the ticks of that interval it covers. Busy intervals of
+// different calls never overlap and stay inside their items, so nodes taken
+// whole hold exactly their own busy time: per segment busy time never
+// exceeds the segment, and over the segments it adds up to the busy time of
+// the range.
 //
 // Merging the records of a compound's tracks (index by index): counts,
 // sums and busy times add; every maximum and peak rate keeps the larger of

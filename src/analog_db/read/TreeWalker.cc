@@ -153,7 +153,8 @@ TreeWalker::TreeWalker()
       remaining(0),
       leafKind(0),
       internalKind(0),
-      damaged(false) {}
+      damaged(false),
+      damageOffset(0) {}
 
 TreeWalker::~TreeWalker() {}
 
@@ -213,6 +214,7 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     segmenter = &s;
     currentNodeData = nullptr;
     damaged = false;
+    damageOffset = 0;
     mapping = tree->implementationData.mapping;
     AnalogDatabase* database = dynamic_cast<AnalogDatabase*>(mapping);
     if (database == nullptr) {
@@ -231,6 +233,8 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     uint64_t rootAddress = data->getRootAddress();
     if (rootAddress == 0 || data->getItemCount() == 0) return WalkEnded;
     if (end < first || source == nullptr || mapping == nullptr) return WalkDamaged;
+    // Until a block below names its own address, the damage is the root's.
+    damageOffset = rootAddress;
     leafKind = data->getLeafBlockKind();
     internalKind = data->getInternalBlockKind();
     leafSize = data->getLeafPrimarySize();
@@ -342,7 +346,7 @@ TreeWalker::Result TreeWalker::walkNodeSubtree(const Place& place, uint64_t star
     uint64_t leftLength = length;
     if (hasRight) {
         leftLength = BlockData::getLeftLength(block->getBytes(), k);
-        if (leftLength > length) return Damaged;
+        if (leftLength > length) return damagedAt(block->implementationData.address);
     }
     if (position <= start + leftLength) {
         Result r = walkChild(place, 2 * k, start, leftLength, true);
@@ -376,10 +380,10 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
         uint32_t size = readStoredBlock(address, leafBuffer.data(), kLargestStoredBlock);
         if (size != 0) stored = ByteBlock(leafBuffer.data(), size);
     }
-    if (stored.isNull() || stored.getLength() != leafSize) return Damaged;
+    if (stored.isNull() || stored.getLength() != leafSize) return damagedAt(address);
     const unsigned char* b = stored.getData();
     unsigned n = StoredBlockHead::getItemCount(b);
-    if (n == 0 || n > kMaxItems) return Damaged;
+    if (n == 0 || n > kMaxItems) return damagedAt(address);
     uint64_t end = start + length;
     uint64_t s = start;
     for (unsigned j = 0; j < n; ++j) {
@@ -387,7 +391,7 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
         uint64_t itemLength = end - s;
         if (j + 1 < n) {
             itemLength = StoredBlockHead::getTimeLength(b, j);
-            if (itemLength > end - s) return Damaged;
+            if (itemLength > end - s) return damagedAt(address);
         }
         itemLengths[j] = itemLength;
         s += itemLength;
@@ -441,38 +445,41 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
 
 bool TreeWalker::readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length,
                             uint32_t& guess) {
+    if ((address & _jyx_telva_utl::filedb::FileDbFileMapping::kMemoryBit) != 0) {
+        // Records of a read-only database's in-memory copies (the blocks its
+        // completed trees gained at the open).
+        _jyx_telva_utl::filedb::FileDbByteBlockPointer record(mapping, address);
+        if (!record) return false;
+        length = record.getLength();
+        recordBuffer.assign(record.getBytes(), record.getBytes() + length);
+        bytes = recordBuffer.data();
+        return true;
+    }
     // Read from the file (a byte-block record: a 32-bit length, then the
     // bytes) rather than through the pages mapped for the header and the
     // tree records: one read instead of a page fault for every page the
-    // block spans.
+    // block spans. A read that comes short (the file ends inside the record,
+    // or was cut while it is read) leaves the record unread: never a mapped
+    // page past the end of the file.
     if (guess < kLeastRecordGuess || guess > kRecordGuess) guess = kRecordGuess;
     uint32_t asked = guess;
     if (recordBuffer.size() < asked) recordBuffer.resize(asked);
     uint32_t n = mapping->rawRead(address, recordBuffer.data(), asked);
-    if (n >= 4) {
-        length = _jyx_telva_utl::fixed_width::load<uint32_t>(recordBuffer.data());
-        if (length > kLargestRecord) return false;
-        // The next record of its kind is read about as long as this one,
-        // with room to spare: no more bytes copied than it takes.
-        uint32_t next = (length + 4 + length / 4 + kLeastRecordGuess - 1) / kLeastRecordGuess *
-                        kLeastRecordGuess;
-        guess = next < kRecordGuess ? next : kRecordGuess;
-        if (uint64_t(length) + 4 > n) {
-            if (n < asked) return false;  // the file ends inside it
-            recordBuffer.resize(size_t(length) + 4);
-            uint32_t more = length + 4 - n;
-            if (mapping->rawRead(address + n, recordBuffer.data() + n, more) != more) return false;
-        }
-        bytes = recordBuffer.data() + 4;
-        return true;
+    if (n < 4) return false;
+    length = _jyx_telva_utl::fixed_width::load<uint32_t>(recordBuffer.data());
+    if (length > kLargestRecord) return false;
+    // The next record of its kind is read about as long as this one, with
+    // room to spare: no more bytes copied than it takes.
+    uint32_t next =
+        (length + 4 + length / 4 + kLeastRecordGuess - 1) / kLeastRecordGuess * kLeastRecordGuess;
+    guess = next < kRecordGuess ? next : kRecordGuess;
+    if (uint64_t(length) + 4 > n) {
+        if (n < asked) return false;  // the file ends inside it
+        recordBuffer.resize(size_t(length) + 4);
+        uint32_t more = length + 4 - n;
+        if (mapping->rawRead(address + n, recordBuffer.data() + n, more) != more) return false;
     }
-    // Records the file does not hold (a read-only database's in-memory
-    // copies) are read through the mapping.
-    _jyx_telva_utl::filedb::FileDbByteBlockPointer record(mapping, address);
-    if (!record) return false;
-    length = record.getLength();
-    recordBuffer.assign(record.getBytes(), record.getBytes() + length);
-    bytes = recordBuffer.data();
+    bytes = recordBuffer.data() + 4;
     return true;
 }
 
@@ -498,6 +505,8 @@ bool TreeWalker::isBlockOfLevel(const BlockView* block, unsigned level) const {
 
 bool TreeWalker::makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsigned j, Place& out) {
     for (;;) {
+        // A child that cannot be had is damage of the block naming it.
+        damageOffset = block->implementationData.address;
         if (level == 0 || j >= block->getItemCount()) return false;
         const unsigned char* children = block->getInternalBlockData();
         if (children == nullptr) return false;
@@ -514,6 +523,7 @@ bool TreeWalker::makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsig
         }
         FlavorRef<BlockView> child = makeFlavor<Block>(block->registry, SpiceIndex(kind),
                                                        BlockImplementationData(source, address));
+        damageOffset = address;
         if (!child || !isBlockOfLevel(child.get(), childLevel)) return false;
         uint16_t root = ROOT_NODE_POSITIONS[child->getItemCount()];
         if (root >= kFirstSlot) {

@@ -215,6 +215,10 @@ class TreeWalker : public Details {
 
     // The innermost frame; null outside nodes.
     NodeData* getCurrentNodeData() const { return currentNodeData; }
+    // After a walk that ended WalkDamaged: the address of the block found
+    // damaged (the root block when no block below was), 0 when the damage
+    // is not in a block (sizes, the whole-tree summary, the time span).
+    uint64_t getDamageOffset() const { return damageOffset; }
     Segmenter* getSegmenter() const { return segmenter; }
 
   protected:
@@ -304,6 +308,11 @@ class TreeWalker : public Details {
                      bool leftOrRoot);
     // Whether `block` can be a block of `level` of this tree.
     bool isBlockOfLevel(const BlockView* block, unsigned level) const;
+    // Damaged, in the block at `address`.
+    Result damagedAt(uint64_t address) {
+        damageOffset = address;
+        return Damaged;
+    }
 
     Segmenter* segmenter;
     // The walker's caches of blocks, for the current tree's database.
@@ -329,6 +338,7 @@ class TreeWalker : public Details {
     uint32_t leafKind;
     uint32_t internalKind;
     bool damaged;
+    uint64_t damageOffset;
 };
 
 template <class Item>

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "storage/filedb/ShrinkGuard.h"
 #include "utl/Exception.h"
 #include "utl/FixedWidth.h"
 #include "utl/ShellUtilities.h"
@@ -92,7 +93,8 @@ FileDbPage::FileDbPage()
       mappedLength(0),
       pinCount(0),
       spinLock(0),
-      used(0) {}
+      used(0),
+      guardSlot(ShrinkGuard::kNoSlot) {}
 
 void FileDbPage::lock() { _jyx_telva_utl::impl::acquireSpinLock(spinLock); }
 
@@ -135,14 +137,19 @@ void FileDbPage::map(bool& newlyMapped) {
         mapped = file->mapSharedMemory(fileOffset, size);
     }
     if (!MappedFileUtilities::isMappedPointerValid(mapped)) return;
+    // Guarded before it is published: a fault in it always finds its slot.
+    int slot =
+        isPrivate ? ShrinkGuard::add(mapped, length, file->getCutFlag()) : ShrinkGuard::kNoSlot;
 
     lock();
     if (memory.load() != nullptr) {
         unlock();
+        ShrinkGuard::remove(slot);
         MappedFileUtilities::unmapMemory(mapped, length);  // another thread was faster
         return;
     }
     mappedLength.store(length);
+    guardSlot.store(slot);
     memory.store(static_cast<char*>(mapped));
     newlyMapped = true;
     unlock();
@@ -164,9 +171,11 @@ void FileDbPage::unmap(bool& unmapped) {
         return;
     }
     uint32_t length = mappedLength.load();
+    int slot = guardSlot.exchange(ShrinkGuard::kNoSlot);
     unlock();
     unmapped = true;
     if (!isPrivate) MappedFileUtilities::syncMemory(mapped, length);
+    ShrinkGuard::remove(slot);
     MappedFileUtilities::unmapMemory(mapped, length);
 }
 
@@ -175,6 +184,7 @@ void FileDbPage::forceUnmap() {
     if (mapped == nullptr) return;
     uint32_t length = mappedLength.load();
     if (!isPrivate) MappedFileUtilities::syncMemory(mapped, length);
+    ShrinkGuard::remove(guardSlot.exchange(ShrinkGuard::kNoSlot));
     MappedFileUtilities::unmapMemory(mapped, length);
 }
 
@@ -283,7 +293,9 @@ void FileDbFileMapping::load_self() {
         errno = 0;
         int fd = writable ? mappedFile->openWritableFile() : mappedFile->openReadOnlyFile();
         mappedFile->setWritable(writable);
-        if (fd == MappedFile::invalidHandle()) {
+        if (mappedFile->isNotRegular()) {
+            loadError = impl::format("%s is not a regular file", fileName.c_str());
+        } else if (fd == MappedFile::invalidHandle()) {
             loadError = impl::format("Cannot open file database \"%s\": %s", fileName.c_str(),
                                      errno != 0 ? std::strerror(errno) : "no file name");
         }

@@ -46,7 +46,9 @@
 // (6,291,457 to 8,388,608). `alloc` makes every new block as large as its
 // class's upper bound, so a recycled block is never smaller than a request.
 //
-// ACCESS MODES. Read-write: the file is created when missing, pages are
+// ACCESS MODES. Both modes refuse a path that is not a regular file (a FIFO,
+// a directory, a device: "<path> is not a regular file") without waiting on
+// it. Read-write: the file is created when missing, pages are
 // mapped shared and mapping a page first reserves the page's disk space,
 // growing the file to the page's end (so a full file system fails the
 // mapping instead of faulting a later write into it); an
@@ -80,9 +82,14 @@
 // or drop pointers at once. `alloc` and `free` lock against each other. Raw
 // expansion, sync, load, unload and destruction are ordered by the clients.
 //
-// PROBLEM: the mappings assume the file keeps its size while it is mapped. A
-// file truncated by another process under a live mapping raises SIGBUS on
-// access.
+// FILES CUT UNDER THE READER. A read-only mapping's pages are guarded
+// (storage/filedb/ShrinkGuard.h): when another program cuts the file, reads
+// past its new end read zeros instead of raising SIGBUS, and
+// wasCutWhileMapped() tells. Raw reads come short there.
+//
+// PROBLEM: a shared (read-write) mapping assumes the file keeps its size
+// while it is mapped: a file truncated by another process under it raises
+// SIGBUS on access.
 #ifndef STORAGE_FILEDB_FILEDB_H
 #define STORAGE_FILEDB_FILEDB_H
 
@@ -321,6 +328,9 @@ class FileDbFileMapping {
     const String& getLoadError() const { return loadError; }
     // Throws the load error as an Exception when the mapping is not valid.
     void checkValid_ex();
+    // Whether a read of a read-only page found the file cut under it (file
+    // comment). Any thread.
+    bool wasCutWhileMapped() const { return mappedFile->wasCut(); }
     // Why the file could not grow for a page or a raw expansion, as one line
     // naming the file and the system's reason (`The file "F" cannot grow: No
     // space left on device.`); the null String while every growth worked.

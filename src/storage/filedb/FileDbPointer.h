@@ -44,8 +44,9 @@ class FileDbPage {
     FileDbPage& operator=(const FileDbPage&) = delete;
 
     // Takes one pin and maps the page when it is not mapped (a private copy
-    // cut at the end of the file for a private page; for a shared page the
-    // file is first grown to the page's end). The pin is held on return
+    // cut at the end of the file for a private page, guarded against the
+    // file being cut later by storage/filedb/ShrinkGuard.h; for a shared page
+    // the file is first grown to the page's end). The pin is held on return
     // whatever happened; the caller releases it with `unpin`. `newlyMapped`
     // tells whether this call published the mapping. A failed mapping or
     // growth leaves `memory` null. Never throws.
@@ -91,6 +92,8 @@ class FileDbPage {
     std::atomic<int> pinCount;           // live pins; a pinned page stays mapped
     std::atomic<int> spinLock;           // 0 free, 1 held; guards `memory`
     std::atomic<uint64_t> used;
+    // The guard slot of a private mapping (storage/filedb/ShrinkGuard.h).
+    std::atomic<int> guardSlot;
 
   private:
     void lock();

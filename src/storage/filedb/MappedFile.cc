@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -21,18 +22,34 @@ bool isNegative(uint64_t offset) { return int64_t(offset) < 0; }
 }  // namespace
 }  // namespace impl
 
-MappedFile::MappedFile(const String& path) : path(path), writable(false), fd(invalidHandle()) {}
+MappedFile::MappedFile(const String& path)
+    : path(path), writable(false), notRegular(false), fd(invalidHandle()), cut(false) {}
 
 MappedFile::~MappedFile() { closeFile(); }
 
 int MappedFile::openWith(int flags) {
     if (fd != invalidHandle()) closeFile();
+    notRegular = false;
     if (path.isEmpty()) return fd = invalidHandle();
     int opened;
+    // Non-blocking, so that a FIFO in the file's place is refused rather than
+    // waited on; regular files ignore the flag, which is cleared again.
     do {
-        opened = ::open(path, flags | O_LARGEFILE | O_CLOEXEC, 0644);
+        opened = ::open(path, flags | O_LARGEFILE | O_CLOEXEC | O_NONBLOCK, 0644);
     } while (opened < 0 && errno == EINTR);
-    return fd = opened < 0 ? invalidHandle() : opened;
+    if (opened < 0) {
+        notRegular = errno == EISDIR;  // a directory opened for writing
+        return fd = invalidHandle();
+    }
+    struct stat info;
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular = true;
+        ::close(opened);
+        return fd = invalidHandle();
+    }
+    int status = ::fcntl(opened, F_GETFL);
+    if (status >= 0) ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK);
+    return fd = opened;
 }
 
 int MappedFile::openWritableFile() { return openWith(O_RDWR | O_CREAT); }

@@ -40,6 +40,10 @@ class MappedFile {
     // Opens `path` read-only; returns and keeps the descriptor (-1 on failure
     // or for an empty path). A file that is already open is closed first.
     int openReadOnlyFile();
+    // Both opens refuse anything but a regular file (a FIFO, a directory, a
+    // device): -1, and isNotRegular() true until the next open. The open
+    // itself never waits (a FIFO without writer would block it).
+    bool isNotRegular() const { return notRegular; }
     // close and its result; -1 when already closed. The file is closed after.
     int closeFile();
 
@@ -101,6 +105,12 @@ class MappedFile {
     // full file system, EFBIG past the size limit); 0 when none failed.
     int getGrowthError() const { return growthError.load(std::memory_order_acquire); }
 
+    // Whether a private mapping of the file was found cut under it (a read
+    // past the file's new end, turned into zeros by
+    // storage/filedb/ShrinkGuard.h); the flag the guard sets.
+    bool wasCut() const { return cut.load(std::memory_order_acquire); }
+    std::atomic<bool>* getCutFlag() { return &cut; }
+
     const String& getPath() const { return path; }
     int getFileDescriptor() const { return fd; }
     // How the owner opened the file; kept for the file database.
@@ -114,7 +124,9 @@ class MappedFile {
 
     String path;
     bool writable;
+    bool notRegular;
     int fd;
+    std::atomic<bool> cut;
     std::atomic<int> growthError{0};
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +11,7 @@
 
 #include "storage/filedb/FileDb.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "support/Deadline.h"
 #include "support/Files.h"
 #include "support/ProcessTestSupport.h"
 #include "support/TempDir.h"
@@ -368,6 +370,50 @@ TEST(FileDbAllocation, FreeListsAreLastInFirstOutAndNeverShort) {
     db.checkInvariants();
 }
 
+// Another program cuts the file while pages of it are mapped: reads past
+// the new end read zeros (a mapped page past the end of its file would
+// otherwise end the reader with SIGBUS), the mapping says the file was cut,
+// and raw reads come short.
+TEST(FileDbReadOnly, AFileCutUnderMappedPagesReadsZeros) {
+    TempDir dir;
+    std::string path = dir.path("cut.db");
+    {
+        DB db(path.c_str(), FileDbAccess::ReadWrite);
+        initDatabase(db);
+        // Bytes of 0x5a through the first three pages (1, 1 and 2 MiB).
+        for (uint64_t at : {uint64_t(500) << 10, MiB + 4096, 3 * MiB - 8}) {
+            ASSERT_EQ(8u, db.rawWrite(at, "ZZZZZZZZ", 8));
+        }
+        db.flush();
+    }
+    for (uint64_t keep : {uint64_t(100) << 10, MiB + 100, uint64_t(0)}) {
+        SCOPED_TRACE("cut to " + std::to_string(keep));
+        DB db(path.c_str(), FileDbAccess::ReadOnly);
+        ASSERT_TRUE(db.isValid());
+        std::vector<FileDbPointer<void>> held;
+        for (uint64_t at : {uint64_t(500) << 10, MiB + 4096, 3 * MiB - 8}) {
+            held.push_back(db.access(at));
+            ASSERT_TRUE(held.back());
+            ASSERT_EQ('Z', static_cast<const char*>(held.back().getMemory())[0]);
+        }
+        EXPECT_FALSE(db.wasCutWhileMapped());
+        std::string saved = readFile(path);
+        ASSERT_EQ(0, truncate(path.c_str(), off_t(keep)));
+        for (size_t i = 0; i < held.size(); ++i) {
+            const volatile char* bytes = static_cast<const char*>(held[i].getMemory());
+            uint64_t at = held[i].getAddress();
+            EXPECT_EQ(at < keep ? 'Z' : '\0', bytes[0]) << at;
+            EXPECT_EQ(at < keep ? 'Z' : '\0', bytes[7]) << at;
+        }
+        EXPECT_TRUE(db.wasCutWhileMapped());
+        char buffer[8];
+        EXPECT_EQ(0u, db.rawRead(3 * MiB - 8, buffer, 8));
+        held.clear();
+        db.checkInvariants();
+        ASSERT_TRUE(writeFile(path, saved));
+    }
+}
+
 TEST(FileDbReadOnly, AllocationsLiveInMemory) {
     TempDir dir;
     std::string path = dir.path("m.db");
@@ -503,6 +549,28 @@ TEST(FileDbReadWrite, ForeignFilesAreRefused) {
         }
         if (c.refused) {
             EXPECT_EQ(c.content, readFile(path)) << "the file was changed";
+        }
+    }
+}
+
+// A FIFO, a directory or a device in the file's place is refused in both
+// modes, at once: opening a FIFO that no program writes would otherwise wait
+// for ever.
+TEST(FileDbFile, WhatIsNotARegularFileIsRefused) {
+    TempDir dir;
+    std::string fifo = dir.path("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    std::string directory = dir.path("directory");
+    ASSERT_EQ(0, mkdir(directory.c_str(), 0755));
+    for (const std::string& path : {fifo, directory, std::string("/dev/null")}) {
+        for (FileDbAccess access : {FileDbAccess::ReadOnly, FileDbAccess::ReadWrite}) {
+            SCOPED_TRACE(path + (access == FileDbAccess::ReadOnly ? " read-only" : " writable"));
+            testsupport::withinSeconds(20, "opening what is not a regular file", [&] {
+                DB db(path.c_str(), access);
+                EXPECT_FALSE(db.isValid());
+                EXPECT_EQ(path + " is not a regular file", db.getLoadError().c_str());
+                EXPECT_FALSE(db.access(8));
+            });
         }
     }
 }
