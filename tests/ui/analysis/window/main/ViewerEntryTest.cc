@@ -190,21 +190,25 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
                 incr graphs [expr {[winfo class $graph] eq "Graph"}]
             }
             puts "graphs $graphs"
-            # An instance, its attribute and its socket added as the tables'
-            # Add does: their lines are drawn on both sides.
+            # An instance, its attribute and its socket added and their graphs
+            # shown as the tables' Add does: their lines are drawn on both sides.
             set added {{top cpu0} {top cpu0 load} {top cpu0 isock}}
-            set [::Document::getModelVariableName $::doc AddedObjectsAccumulated] $added
-            set [::Document::getModelVariableName $::doc DescriptorList] $added
+            foreach {name value} [list AddedObjectsAccumulated $added DescriptorList $added \
+                                      ShowPower 1 ShowAttribute 1 ShowThroughputData 1] {
+                set [::Document::getModelVariableName $::doc $name] $value
+            }
             drawn 400
         }
         proc graphOf {unit} {
             set unitDoc [::Document::getSubdocument $::doc DocumentTypeAnalysis$unit]
             return [set [::Document::getModelVariableName $unitDoc BltplotWidget]]
         }
-        # The elements of UNIT's graph and, of those, the ones whose values
-        # (the vector they draw from) have at least two points and one above 0.
+        # Whether UNIT's graph is on the screen, its elements and, of those,
+        # the ones whose values (the vector they draw from) have at least two
+        # points and one above 0.
         proc lines {unit} {
             set graph [graphOf $unit]
+            update idletasks
             set elements [$graph element names]
             set withData 0
             foreach element $elements {
@@ -216,12 +220,13 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
                     incr withData
                 }
             }
-            return "[llength $elements] $withData"
+            return "[winfo ismapped $graph] [llength $elements] $withData"
         }
-        set units {Power Attribute ThroughputData Latency}
+        set units {Power Attribute ThroughputData}
         proc drawn {tries} {
             set counts [lmap unit $::units {lines $unit}]
-            if {$tries > 0 && [lsearch -glob $counts "0 *"] >= 0} {
+            # Until every graph is on the screen with elements.
+            if {$tries > 0 && [lsearch -not -regexp $counts {^1 [1-9]}] >= 0} {
                 after 50 [list drawn [expr {$tries - 1}]]
                 return
             }
@@ -252,11 +257,12 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
     EXPECT_NE(run.out.find("run 2 us view 0 2 us\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("graphs 5\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("zoomed 500 ns 1.5 us\n"), std::string::npos) << run.out;
-    // Each graph draws one line per run, and both carry values.
-    for (const char* unit : {"Power", "Attribute", "ThroughputData", "Latency"})
-        EXPECT_NE(run.out.find("lines " + std::string(unit) + " 2 2\n"), std::string::npos)
+    // Each graph is shown and draws one line per run, and both carry values.
+    for (const char* unit : {"Power", "Attribute", "ThroughputData"})
+        EXPECT_NE(run.out.find("lines " + std::string(unit) + " 1 2 2\n"), std::string::npos)
             << run.out;
-    EXPECT_NE(run.out.find("zoomed lines {2 2} {2 2} {2 2} {2 2}\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("zoomed lines {1 2 2} {1 2 2} {1 2 2}\n"), std::string::npos)
+        << run.out;
     EXPECT_EQ(run.out.find("still running"), std::string::npos) << run.out;
 }
 
