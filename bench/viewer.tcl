@@ -53,12 +53,14 @@ setv $w AddedObjectsAccumulated $added
 setv $w DescriptorList $added
 idle
 set lines [since $start]
-# The computation alone: the same lines computed again.
+# The first computation reads the runs cold and cannot be timed apart from
+# the window's own work: the database part counts all of that stage (an
+# upper bound). The same lines computed again show the warm computation.
 bench::request $w [list $runA {top track0} 6]
 set compute [bench::compute $w]
-stage "computation of [expr {6 * $tracks}] lines" $compute
 stage "lines requested, computed and drawn" $lines
-stage "database part (open + a computation)" [expr {$open + $compute}]
+stage "database part (open + that stage, at most)" [expr {$open + $lines}]
+stage "the same [expr {6 * $tracks}] lines computed again" $compute
 stage "LAUNCH TO DRAWN WINDOW" [since $launched]
 
 # A zoom: the command, the view texts into the long values, the

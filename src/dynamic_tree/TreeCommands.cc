@@ -2,6 +2,7 @@
 #include "dynamic_tree/TreeCommands.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/NodeObject.h"
 #include "tcl/blt/BltTreeApi.h"
+#include "utl/Exception.h"
 #include "utl/FileUtilities.h"
 #include "utl/OneTime.h"
 #include "utl/OutputStream.h"
@@ -192,8 +194,16 @@ void PrintTreeViewCommand::run(Document* document) {
     const String& target = TargetFileArgument.get();
     std::unique_ptr<_jyx_telva_utl::FileOutputStream> file;
     if (!target.isEmpty()) {
+        errno = 0;
         file.reset(new _jyx_telva_utl::FileOutputStream(
             target.c_str(), _jyx_telva_utl::FileOutputStream::WRITE_TEXT));
+        // A print that cannot reach its file is an error, not an empty print.
+        if (file->getFile() == nullptr) {
+            int error = errno;
+            _jyx_telva_utl::Exception::throwException(
+                String("Cannot write the file \"") + target +
+                "\": " + (error != 0 ? std::strerror(error) : "it cannot be opened") + ".");
+        }
     }
     _jyx_telva_utl::OutputStream& out = file != nullptr
                                             ? static_cast<_jyx_telva_utl::OutputStream&>(*file)

@@ -133,8 +133,9 @@ class PrintTreeViewCommand : public _jyx_telva_document::Command, public Interfa
         const String& name) override;
     _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
     // Discards kept rows down to 100, then prints from the row to the
-    // target file (created or truncated; a file that cannot be opened gets
-    // nothing) or to standard output.
+    // target file (created or truncated) or to standard output. A target
+    // file that cannot be opened throws "Cannot write the file ..." before
+    // anything is printed.
     void run(_jyx_telva_document::Document* document) override;
 
   private:

@@ -298,6 +298,28 @@ TEST_F(PrintTest, WithoutTargetFileThePrintGoesToStandardOutput) {
               "to stdout\n" + std::string(40, ' ') + "\t\n" + field("a", 40) + "\n");
 }
 
+// A file that cannot be written is an error the caller hears, not a print
+// that silently reaches nowhere.
+TEST_F(PrintTest, ATargetFileThatCannotBeOpenedIsAnError) {
+    Document* document = makeTree("a {}");
+    open(document, "");
+    for (const char* target : {"/nonexistent-directory/print.txt", "/"}) {
+        SCOPED_TRACE(target);
+        Local<int> node(PrintTreeViewCommand::NodeArgument, serial(document, "a"));
+        Local<String> file(PrintTreeViewCommand::TargetFileArgument, String(target));
+        ::testing::internal::CaptureStdout();
+        try {
+            PrintTreeViewCommand::singleton()->execute(document);
+            ADD_FAILURE() << "no error";
+        } catch (_jyx_telva_utl::Exception* e) {
+            std::string message = e->toString().c_str();
+            EXPECT_EQ(0u, message.find(std::string("Cannot write the file \"") + target + "\": "))
+                << message;
+        }
+        EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    }
+}
+
 TEST_F(PrintTest, AFolderPrintsItsMovedChildWhereItStandsAndWhereItCameFrom) {
     Document* document = makeTree("top {children {f {code 3 children {m {}}}}}");
     open(document, "");
@@ -305,16 +327,6 @@ TEST_F(PrintTest, AFolderPrintsItsMovedChildWhereItStandsAndWhereItCameFrom) {
     EXPECT_EQ(print(document, "top", "", "", nullptr),
               std::string(40, ' ') + "\t\n" + field("top", 40) + "\n" + field("top.f", 40) + "\n" +
                   field("top.f.m", 40) + "\n" + field("top.f.m", 40) + "\n");
-}
-
-TEST_F(PrintTest, ATargetThatCannotBeOpenedGetsNothing) {
-    Document* document = makeTree("a {}");
-    open(document, "");
-    Local<int> node(PrintTreeViewCommand::NodeArgument, 0);
-    Local<String> target(PrintTreeViewCommand::TargetFileArgument, String("/nonexistent/dir/file"));
-    ::testing::internal::CaptureStdout();
-    PrintTreeViewCommand::singleton()->execute(document);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(PrintTest, PrintingCutsTheKeptRowsDownFirst) {

@@ -181,7 +181,14 @@ TEST_F(StlTypesRecognizerTest, ContainersOfThemselvesEnd) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("", visible("vector<self>"));
     EXPECT_EQ("", visible("map<self>"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer makes this walk some twenty times slower; a walk that
+    // branched at every level would still not end in time.
+    const auto bound = std::chrono::seconds(120);
+#else
+    const auto bound = std::chrono::seconds(5);
+#endif
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
 }
 
 }  // namespace

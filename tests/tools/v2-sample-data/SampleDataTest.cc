@@ -296,6 +296,31 @@ TEST_F(SampleDataTest, HostileDescriptionsGiveOneClearLineAndLeaveNothing) {
     EXPECT_EQ("Cannot read the description \"" + path("") + "\": Is a directory.", error);
 }
 
+// The summary time is the run time in the run's own ticks, whatever the
+// resolution: a long run at a coarse resolution is written exactly, never
+// scaled to another unit where it could wrap around.
+TEST_F(SampleDataTest, TheSummaryTimeIsTheRunTimeInItsOwnTicks) {
+    struct Case {
+        const char* settings;
+        const char* expected;
+    } cases[] = {
+        {"resolution 1\nruntime 50\n", "50\n"},
+        {"resolution 1000000\nruntime 18446744073709551615\n", "18446744073709551615\n"},
+        {"resolution 1001\nruntime 18446744073709551615\n", "18446744073709551615\n"},
+        // Without a run time, the latest event.
+        {"resolution 1000000000\n", "40\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::string sim = path("ticks" + std::to_string(n++) + ".sim");
+        ASSERT_EQ("", runText(std::string(c.settings) +
+                                  "instance top\nattribute {top a} int\n0 5\n40 -3\n",
+                              sim));
+        EXPECT_EQ(c.expected, testsupport::readFile(sim + "/JYX_TELVA_SIM_LastSummaryTime"));
+    }
+}
+
 // One thread builds the trees in the order of the events: a description, or
 // a seed, always gives the same bytes (more threads give the same values).
 TEST_F(SampleDataTest, TheSameInputGivesTheSameBytes) {
