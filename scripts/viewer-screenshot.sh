@@ -4,12 +4,27 @@
 # and closes the viewer.
 #   scripts/viewer-screenshot.sh FILE [simulation_directory ...]
 # The program is TELVA_ANALYSIS_PROGRAM (see v2home/bin/analysis_viewer).
+# So that the picture shows lines, a start-up file of its own runs the
+# library's, then adds the instance "top cpu0", its load and its socket and
+# shows their graphs, as the tables' Add does.
 set -euo pipefail
 shot=$1
 shift
-"$(dirname "$0")/../v2home/bin/analysis_viewer" "$@" &
+generic=$(mktemp -d "${TMPDIR:-/tmp}/v2-screenshot.XXXXXX")
+mkdir "$generic/tcl"
+cat > "$generic/tcl/run.tcl" <<'EOF'
+source [file join $::env(V2_HOME) tcl run.tcl]
+set doc [[lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0] \
+             cget -docID]
+set added {{top cpu0} {top cpu0 load} {top cpu0 isock}}
+foreach {name value} [list AddedObjectsAccumulated $added DescriptorList $added \
+                          ShowPower 1 ShowAttribute 1 ShowThroughputData 1] {
+    set [::Document::getModelVariableName $doc $name] $value
+}
+EOF
+TELVA_GENERIC_DIR=$generic "$(dirname "$0")/../v2home/bin/analysis_viewer" "$@" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
+trap 'kill $pid 2>/dev/null || true; rm -rf "$generic"' EXIT
 window=""
 for _ in $(seq 1 200); do
   window=$(xwininfo -root -tree 2>/dev/null | awk '/"Analysis[0-9]+ :/ && !found {print $1; found = 1}' || true)

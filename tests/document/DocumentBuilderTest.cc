@@ -15,6 +15,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "document/tcl/Variables.h"
+#include "support/TempDir.h"
 #include "utl/Collector.h"
 #include "utl/Exception.h"
 
@@ -346,8 +347,8 @@ TEST_F(DocumentBuilderTest, EveryVariableOperationMakesItsModelItsVariableAndIts
 }
 
 TEST_F(DocumentBuilderTest, StorableVariablesAreStoredOnEveryChange) {
-    std::string directory = ::testing::TempDir() + "builder-store";
-    run(("file delete -force " + directory).c_str());
+    testsupport::TempDir work;
+    std::string directory = work.path("builder-store");
     static ModelID<StringVariableModel> stored;
     static ModelID<StringVariableModel> plainId;
     Document* document = makeDocument(typeA(), "A");
@@ -367,7 +368,6 @@ TEST_F(DocumentBuilderTest, StorableVariablesAreStoredOnEveryChange) {
         run(("set f [open " + directory + "/w.Stored]; set t [read $f]; close $f; set t").c_str()),
         "second");
     EXPECT_EQ(run(("file exists " + directory + "/w.Plain").c_str()), "0");
-    run(("file delete -force " + directory).c_str());
 }
 
 TEST_F(DocumentBuilderTest, TheWorkspaceGoesWithTheDocumentAndCopyVariablesCopiesIntoIt) {

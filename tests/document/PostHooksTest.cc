@@ -8,6 +8,7 @@
 
 #include "document/DocumentTestSupport.h"
 #include "document/tcl/PostHooks.h"
+#include "support/TempDir.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 
@@ -33,13 +34,10 @@ class PostHooksTest : public DocumentTest {
   protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        directory = ::testing::TempDir() + "post-hooks";
-        run(("file delete -force " + directory).c_str());
+        // A directory of this process's own: the cases run in parallel.
+        directory = work.path("post-hooks");
     }
-    void TearDown() override {
-        run(("file delete -force " + directory).c_str());
-        DocumentTest::TearDown();
-    }
+    testsupport::TempDir work;
     std::string directory;
 };
 

@@ -14,6 +14,7 @@
 #include "document/tcl/StandardCommands.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "document/tcl/Variables.h"
+#include "support/TempDir.h"
 #include "utl/Exception.h"
 
 namespace {
@@ -317,9 +318,9 @@ TEST_F(StandardCommandsTest, OkIsEnabledExactlyWhenApplyIs) {
 
 TEST_F(StandardCommandsTest, HelpTakesTheArgumentTheNumberOrTheDocumentsTopic) {
     // A help program on PATH that writes its words into a file.
-    std::string directory = ::testing::TempDir() + "help-bin";
+    testsupport::TempDir work;
+    std::string directory = work.path();
     std::string logFile = directory + "/words";
-    run(("file mkdir " + directory).c_str());
     {
         std::ofstream program(directory + "/jyx_online_help.exe");
         program << "#!/bin/sh\necho \"$@\" >> '" << logFile << "'\necho OK\n";
@@ -345,7 +346,6 @@ TEST_F(StandardCommandsTest, HelpTakesTheArgumentTheNumberOrTheDocumentsTopic) {
               "Telva_Users_Guide DIALOG_TOPIC normal\n"
               "Telva_Users_Guide 42 normal\n"
               "Telva_Users_Guide NAMED_TOPIC normal\n");
-    run(("file delete -force " + directory).c_str());
 }
 
 TEST_F(StandardCommandsTest, TheModelHelpersGiveTheirFallbacks) {

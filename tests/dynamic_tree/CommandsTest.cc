@@ -10,6 +10,7 @@
 #include "document/tcl/Variables.h"
 #include "dynamic_tree/Selection.h"
 #include "dynamic_tree/TreeTestSupport.h"
+#include "support/TempDir.h"
 #include "utl/SystemIO.h"
 
 namespace tree_test {
@@ -216,7 +217,7 @@ class PrintTest : public TreeTest {
     // file, standard output).
     std::string print(Document* document, const std::string& path, const char* columns,
                       const char* labels, const char* header, bool toFile = true) {
-        std::string file = std::string(::testing::TempDir()) + "tree-print.txt";
+        std::string file = work.path("tree-print.txt");
         std::remove(file.c_str());
         Local<int> node(PrintTreeViewCommand::NodeArgument,
                         path == "-" ? 999 : serial(document, path));
@@ -238,6 +239,8 @@ class PrintTest : public TreeTest {
         std::string cut = text.substr(0, width);
         return cut + std::string(width - cut.size(), ' ') + "\t";
     }
+
+    testsupport::TempDir work;
 };
 
 TEST_F(PrintTest, TheRowsBelowARowAsATable) {

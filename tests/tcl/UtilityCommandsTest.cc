@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/TclTestSupport.h"
+#include "support/TempDir.h"
 #include "tcl/UtilityCommands.h"
 
 namespace tcl_test {
@@ -199,8 +200,8 @@ TEST_F(UtilityCommandsTest, UniqueProcessIdentity) {
 // A process name holding blanks and parentheses does not shift the fields:
 // the start time is read from the last ")" on.
 TEST_F(UtilityCommandsTest, ProcessTimeOfAnOddlyNamedProcess) {
-    std::string link = std::string(::testing::TempDir()) + "/a b) c";
-    unlink(link.c_str());
+    testsupport::TempDir work;
+    std::string link = work.path("a b) c");
     ASSERT_EQ(symlink("/bin/sleep", link.c_str()), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -274,7 +275,8 @@ TEST_F(UtilityCommandsTest, Setsid) {
 // ---- Channels and descriptors ----------------------------------------------------
 
 TEST_F(UtilityCommandsTest, DescriptorsOfChannels) {
-    std::string file = std::string(::testing::TempDir()) + "/utility-descriptor.txt";
+    testsupport::TempDir work;
+    std::string file = work.path("utility-descriptor.txt");
     run(("set f [open {" + file + "} w+]").c_str());
     int fd = std::stoi(run("::Utilities::getSocketDescriptor $f"));
     struct stat byDescriptor, byName;
@@ -310,7 +312,8 @@ TEST_F(UtilityCommandsTest, DescriptorsOfChannels) {
 TEST_F(UtilityCommandsTest, FeedingStandardInput) {
     struct stat before;
     ASSERT_EQ(fstat(0, &before), 0);
-    std::string file = std::string(::testing::TempDir()) + "/utility-stdin.tcl";
+    testsupport::TempDir work;
+    std::string file = work.path("utility-stdin.tcl");
     auto missing = evaluate("::Utilities::dup_test {" + file + "}");
     EXPECT_EQ(missing.first, TCL_ERROR);
     EXPECT_EQ(missing.second, "_DupTest: wrong number of arguments: should be file,command");

@@ -50,13 +50,14 @@ std::string environment(const TempDir& generic, const std::string& script) {
            " V2_TOOLS_DIRECTORY=/nonexistent/v2tools";
 }
 
-// The virtual display the program runs on (the leak checker of sanitizer
+// The virtual display the program runs on, one of its own per start
+// (tests/support/virtual-display.sh), with the leak checker of sanitizer
 // builds told to ignore the system libraries' own leaks, as the other Tk
-// tests do).
+// tests do.
 std::string underDisplay() {
     return "LSAN_OPTIONS=suppressions=" +
            shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
-           V2_XVFB_RUN + " -a -s '-screen 0 1280x900x24' ";
+           shellWord(V2_VIRTUAL_DISPLAY) + " -s '-screen 0 1280x900x24' ";
 }
 
 // The two sample runs of a small system on chip (tools/v2-sample-data) as
@@ -92,8 +93,7 @@ TEST(ViewerEntryTest, SlaveModeOnlyWithANonEmptyMasterPort) {
     std::string env = environment(generic, "puts started\nexit 5\n");
     std::string program = env + " " + shellWord(V2_ANALYSIS_PROGRAM);
     // The program's own error output joins its output inside the shell;
-    // xvfb-run's messages (it can complain about its temporary directory on
-    // a loaded machine) stay on the run's error output.
+    // the display's messages stay on the run's error output.
     std::string script = "exec 2>&1; env MASTER_SERVER_PORT= " + program + "; echo status $?; " +
                          "env MASTER_SERVER_PORT=1 " + program + "; echo status $?";
     ProgramRun run = runProgram(underDisplay() + "sh -c " + shellWord(script));
@@ -146,8 +146,9 @@ TEST(ViewerEntryTest, AMissingStartUpFileIsReported) {
 // The viewer as a user starts it: the launcher, the program, the library's
 // start-up file and the window's view on two runs written by the
 // sample-data tool; a probe sourced after the start-up file reports what the
-// window shows once it is still, then closes it, which ends the stand-alone
-// viewer with status 0.
+// window shows once it is still, adds an instance, its attribute and its
+// socket, reports the lines their graphs draw (before and after a zoom),
+// then closes the window, which ends the stand-alone viewer with status 0.
 TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
     TempDir work;
     std::string a = work.path("soc-a.sim");
@@ -156,6 +157,16 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
     TempDir generic;
     std::string env = environment(generic, R"(
         source [file join $::env(V2_HOME) tcl run.tcl]
+        # An error of the probe, or no end within a minute, ends the viewer
+        # (a dialog would wait for a click).
+        proc bgerror {message} {
+            puts "error: $message"
+            exit 7
+        }
+        after 60000 {
+            puts "timed out"
+            exit 3
+        }
         set w [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]
         set doc [$w cget -docID]
         proc value {name} {
@@ -179,12 +190,58 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
                 incr graphs [expr {[winfo class $graph] eq "Graph"}]
             }
             puts "graphs $graphs"
-            ::Document::runCommand $::doc ZoomInCommand
-            after 500 {
-                puts "zoomed [value ViewStartTimeStr] [value ViewEndTimeStr]"
-                ::Document::runCommand $::doc DestroyAnalysisWindow
-                puts "still running"
-                exit 9
+            # An instance, its attribute and its socket added and their graphs
+            # shown as the tables' Add does: their lines are drawn on both sides.
+            set added {{top cpu0} {top cpu0 load} {top cpu0 isock}}
+            foreach {name value} [list AddedObjectsAccumulated $added DescriptorList $added \
+                                      ShowPower 1 ShowAttribute 1 ShowThroughputData 1] {
+                set [::Document::getModelVariableName $::doc $name] $value
+            }
+            drawn 400
+        }
+        proc graphOf {unit} {
+            set unitDoc [::Document::getSubdocument $::doc DocumentTypeAnalysis$unit]
+            return [set [::Document::getModelVariableName $unitDoc BltplotWidget]]
+        }
+        # Whether UNIT's graph is on the screen, its elements and, of those,
+        # the ones whose values (the vector they draw from) have at least two
+        # points and one above 0.
+        proc lines {unit} {
+            set graph [graphOf $unit]
+            update idletasks
+            set elements [$graph element names]
+            set withData 0
+            foreach element $elements {
+                set y [$graph element cget $element -ydata]
+                set values [expr {[llength [info commands $y]] ? [$y range 0 end] : $y}]
+                # (BLT replaces the math function max with its vectors' own.)
+                set above [llength [lsearch -all -regexp $values {^[0-9.]*[1-9]}]]
+                if {[llength $values] >= 2 && $above > 0} {
+                    incr withData
+                }
+            }
+            return "[winfo ismapped $graph] [llength $elements] $withData"
+        }
+        set units {Power Attribute ThroughputData}
+        proc drawn {tries} {
+            set counts [lmap unit $::units {lines $unit}]
+            # Until every graph is on the screen with elements.
+            if {$tries > 0 && [lsearch -not -regexp $counts {^1 [1-9]}] >= 0} {
+                after 50 [list drawn [expr {$tries - 1}]]
+                return
+            }
+            after 300 {
+                foreach unit $::units {
+                    puts "lines $unit [lines $unit]"
+                }
+                ::Document::runCommand $::doc ZoomInCommand
+                after 500 {
+                    puts "zoomed [value ViewStartTimeStr] [value ViewEndTimeStr]"
+                    puts "zoomed lines [lmap unit $::units {lines $unit}]"
+                    ::Document::runCommand $::doc DestroyAnalysisWindow
+                    puts "still running"
+                    exit 9
+                }
             }
         }
         probe 400
@@ -200,6 +257,12 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
     EXPECT_NE(run.out.find("run 2 us view 0 2 us\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("graphs 5\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("zoomed 500 ns 1.5 us\n"), std::string::npos) << run.out;
+    // Each graph is shown and draws one line per run, and both carry values.
+    for (const char* unit : {"Power", "Attribute", "ThroughputData"})
+        EXPECT_NE(run.out.find("lines " + std::string(unit) + " 1 2 2\n"), std::string::npos)
+            << run.out;
+    EXPECT_NE(run.out.find("zoomed lines {1 2 2} {1 2 2} {1 2 2}\n"), std::string::npos)
+        << run.out;
     EXPECT_EQ(run.out.find("still running"), std::string::npos) << run.out;
 }
 

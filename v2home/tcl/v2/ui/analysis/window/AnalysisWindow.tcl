@@ -40,8 +40,13 @@
 #
 # Mouse and keys (the keys act unless an entry has the focus):
 #   drag with button 1 over a graph   zoom to the dragged time range
-#   wheel over a graph                zoom in (up) and out (down)
+#   wheel over a graph's plot         zoom time in (up) and out (down)
 #   Shift + wheel                     scroll left and right
+#   Ctrl + wheel, or the wheel over a graph's value axis
+#                                     zoom that graph's values in and out
+#                                     (the unit's "ZoomInY", "ZoomOutY")
+#   double click on the value axis    the graph's automatic range again
+#                                     (the unit's "AutoZoomY")
 #   + or =, -                         zoom in, zoom out
 #   Ctrl+0                            whole run;  BackSpace: previous view
 #   Left, Right                       scroll by one interval
@@ -418,12 +423,13 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         bind $g <Motion> [list $this cursorMoved $g %x %y]
         bind $g <Enter> [list $g crosshairs on]
         bind $g <Leave> [list $this cursorLeft $g]
-        bind $g <Button-4> [list $this run ZoomInCommand]
-        bind $g <Button-5> [list $this run ZoomOutCommand]
-        bind $g <Shift-Button-4> [list $this scroll left]
-        bind $g <Shift-Button-5> [list $this scroll right]
-        bind $g <MouseWheel> [list $this wheel %D 0]
-        bind $g <Shift-MouseWheel> [list $this wheel %D 1]
+        # The wheel: X11 sends buttons 4 and 5, other systems <MouseWheel>.
+        foreach {sequence direction} {Button-4 1 Button-5 -1 MouseWheel %D} {
+            bind $g <$sequence> [list $this wheel $g $doc $direction %x time]
+            bind $g <Shift-$sequence> [list $this wheel $g $doc $direction %x scroll]
+            bind $g <Control-$sequence> [list $this wheel $g $doc $direction %x values]
+        }
+        bind $g <Double-Button-1> [list $this fitValues $g $doc %x]
         set bounds [::Document::getModelVariableName $doc YAxisBounds]
         watch $bounds [list $this boundsChanged $g $bounds]
         boundsChanged $g $bounds
@@ -468,9 +474,14 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
 
     # ---- Actions ------------------------------------------------------------------------------
 
-    # Runs the document command NAME with its arguments; an error is shown.
+    # Runs the window's command NAME with its arguments; an error is shown.
     public method run {name args} {
-        if {[catch {::Document::runCommand $docID $name {*}$args} message]} {
+        runOn $docID $name {*}$args
+    }
+
+    # Runs the command NAME of the document DOC; an error is shown.
+    protected method runOn {doc name args} {
+        if {[catch {::Document::runCommand $doc $name {*}$args} message]} {
             catch {::UI::Message::errorMessage $message}
         }
         return
@@ -490,12 +501,37 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return -code break
     }
 
-    public method wheel {delta sideways} {
-        if {$sideways} {
-            scroll [expr {$delta > 0 ? "left" : "right"}]
-        } else {
-            run [expr {$delta > 0 ? "ZoomInCommand" : "ZoomOutCommand"}]
+    # A turn of the wheel over GRAPH (of the unit document DOC) at X: DELTA
+    # above 0 is up (in), below 0 down (out). WHAT: "time" zooms the view
+    # (the graph's values when the pointer is over its value axis),
+    # "scroll" scrolls it, "values" zooms the graph's values.
+    public method wheel {graph doc delta x what} {
+        if {$delta == 0} {
+            return
         }
+        if {$what eq "time" && [overValueAxis $graph $x]} {
+            set what values
+        }
+        set in [expr {$delta > 0}]
+        switch -- $what {
+            scroll {scroll [expr {$in ? "left" : "right"}]}
+            values {runOn $doc [expr {$in ? "ZoomInY" : "ZoomOutY"}]}
+            default {run [expr {$in ? "ZoomInCommand" : "ZoomOutCommand"}]}
+        }
+        return
+    }
+
+    # A double click on GRAPH's value axis: the values fit the lines again.
+    public method fitValues {graph doc x} {
+        if {[overValueAxis $graph $x]} {
+            runOn $doc AutoZoomY
+        }
+        return
+    }
+
+    # Whether X (in GRAPH) lies left of the plot, over the value axis.
+    protected method overValueAxis {graph x} {
+        return [expr {$x < [$graph extents leftmargin]}]
     }
 
     public method chooseDirectory {name} {
