@@ -192,7 +192,7 @@ class AnalogDatabaseNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNod
 
     // ---- Databases ------------------------------------------------------------------------
 
-    // The specification of each held database, in holder order: one
+    // The run path of each held database, in holder order: one
     // one-element list per holder, holding the run's name of the database's
     // file (the empty text for a null database).
     _jyx_telva_tcl::utl::TclObject getDatabaseSpecifications() const;
@@ -202,7 +202,7 @@ class AnalogDatabaseNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNod
     // "vertical_" followed by its symbol. Other letters have no symbol (an
     // empty text).
     _jyx_telva_tcl::utl::TclObject getNodeSymbols() const;
-    // One {specification symbol} per holder, the symbol the element of
+    // One {run path symbol} per holder, the symbol the element of
     // getNodeSymbols at that position (empty when it has none).
     _jyx_telva_tcl::utl::TclObject getDatabaseSpecificationsAndSymbols() const;
     // Whether in any held database the entry of `descriptor` has a child

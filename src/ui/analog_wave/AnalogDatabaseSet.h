@@ -53,7 +53,7 @@
 // means nothing.
 //
 // The window fills `databases` itself: after clear(), one new
-// AnalogInDatabaseWrapper per distinct normalised specification of its
+// AnalogInDatabaseWrapper per distinct normalised run path of its
 // sides.
 //
 // Main thread only. During a computation the facades' readers use the
@@ -123,7 +123,7 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     // vector (derived name), its per-segment vector and the value 0. A line
     // already registered changes nothing else.
     void addAnalogLineDescriptor(const AnalogLineDescriptor& line);
-    // The same for the line {specification descriptor kind}.
+    // The same for the line {run path descriptor kind}.
     void addAnalogLineDescriptor(const String& specification, const TclObject& descriptor,
                                  analog_db::AnalogDatabaseLineKind kind);
     // Marks the lines changed and forgets every line: its vectors are
@@ -177,7 +177,7 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     // Asserts the invariants (debug builds).
     void checkInvariants() const;
 
-    // Specification to wrapper (invariant 2); filled by the window.
+    // Run path to wrapper (invariant 2); filled by the window.
     _jyx_telva_utl::StringHashMap<AnalogInDatabaseWrapper*> databases;
 
   private:
@@ -200,7 +200,7 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     VectorMap vectorData;
     VectorMap averageVectorData;
     ValueMap averageData;
-    // The specifications whose lines the last computation read.
+    // The run paths whose lines the last computation read.
     _jyx_telva_utl::StringHashSet runsWithValues;
     BltVector xVector;
     int64_t uniqueNumber;

@@ -7,7 +7,7 @@
 //   test::objects requests ID              makeRequests
 //   test::objects lines ID                 the database set's lines, sorted
 //   test::objects average ID LINE          getAverageValue of the line
-//                                          {spec descriptor kind ?second?}
+//                                          {run descriptor kind ?second?}
 //   test::objects hasValues ID SPEC        whether the last computation read
 //                                          the run SPEC
 //   test::objects detail ID power|throughput   {A B}: the sides that

@@ -87,7 +87,7 @@ TclObject windowCommand(const TclObject& arguments) {
         AnalysisWindow* window = OpenNewAnalysisWindowCommand::getLastWindow();
         return TclObject(window != nullptr ? window->getID() : -1);
     }
-    if (operation == "spec")
+    if (operation == "runList")
         return textOf(OpenNewAnalysisWindowCommand::makeSpecification(text(arguments, 1),
                                                                       text(arguments, 2)));
     if (operation == "normalize")

@@ -4,8 +4,8 @@
 // document identifier (WINDOW).
 //
 //   test::window last                 the window the last open made (-1: none)
-//   test::window spec FIRST SECOND    the specification that command makes
-//   test::window normalize SPEC       normalizeDatabaseSpecification
+//   test::window runList FIRST SECOND    the run list that command makes
+//   test::window normalize PATH       normalizeDatabaseSpecification
 //   test::window index                the count of windows constructed
 //   test::window history WINDOW       the zoom history, oldest first, as
 //                                     {start end interval} lists

@@ -6,8 +6,8 @@
 // For a row, the resolver takes the nearest row up its chain of logical
 // parents (the row itself first) that is a database tree row
 // (analog_db/tree/AnalogDatabaseNodeObject.h), and for each of that row's
-// {database specification, symbol} pairs, in order, looks up the colour of
-// {descriptor, specification} in the window's colour map (filled by the
+// {run path, symbol} pairs, in order, looks up the colour of
+// {descriptor, run path} in the window's colour map (filled by the
 // window's colour pass). Each pair with a colour adds the icon named
 // "<symbol>__<colour>" as the row's open and closed icon.
 //

@@ -13,7 +13,7 @@
 //                       and "SummaryData"
 //   createOwnVariables  the report and summary table sub-documents, the
 //                       window's own variables ("A_SimPath" ... "IsDirty";
-//                       a specification of two list elements fills sides A
+//                       a run list of two elements fills sides A
 //                       and B), then the fifteen graph units (GraphUnits.h)
 //   createConstants     "HelpTopic" = "TELVA_HELP_ANALYSIS"
 //   createCommands      the commands of Commands.h, in the registration order
@@ -288,7 +288,7 @@ class AnalysisWindow : public _jyx_telva_document::Document,
                        const TclObject& descriptor, const String& color, LineSet& stale);
     void showMinValues(AnalysisAnalogWave* unit, const String& specification,
                        const TclObject& descriptor, const String& color, LineSet& stale);
-    // Highlights the lines of the {specification descriptor} pairs in every
+    // Highlights the lines of the {run path descriptor} pairs in every
     // live unit and ends the highlight of the others.
     void activateLines(const TclList& pairs);
     void activateLines(AnalysisAnalogWave* unit, const TclList& pairs);
@@ -318,7 +318,7 @@ class AnalysisWindow : public _jyx_telva_document::Document,
 
     // ---- Database set and global data (DatabaseSet.cc) ---------------------------------------
 
-    // The canonical absolute directory of a specification (a directory, its
+    // The canonical absolute directory of a run path (a directory, its
     // database file, with or without a trailing separator).
     static String normalizeDatabaseSpecification(const String& specification);
     // {directory letter} for each side that is on, A first.
@@ -379,16 +379,16 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     void addObjectsForDetailThroughputData(bool force);
     void addObjectsForDetailThroughputTransactions(bool force);
     // The colour pass: "DescriptorDatabaseStyleAndColorList" := one entry
-    // {descriptor, specification, symbol, colour} per side of
+    // {descriptor, run path, symbol, colour} per side of
     // "SimulationDirectoryWithLineStyleList" and descriptor of
     // "DescriptorList"; an existing entry is kept, a new one takes the
     // colour of its monitor's other form met earlier in the pass, else the
     // next of the cycle. Refills the entry map.
     void assignColors();
     // The entry of "DescriptorDatabaseStyleAndColorList" for {descriptor,
-    // specification} as of the last colour pass; null when there is none.
+    // run path} as of the last colour pass; null when there is none.
     TclObject getStyledEntry(const TclObject& descriptor, const String& specification) const;
-    // The set's value over the view of the line {specification, descriptor,
+    // The set's value over the view of the line {run path, descriptor,
     // kind[, second]}; 0 when the set has none.
     long double getAverageValue(
         const String& specification, const TclObject& descriptor,
@@ -470,7 +470,7 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     TclObjectSet& getShownObjects() { return shownObjects; }
     const String& getRegisteredPathA() const { return registeredPathA; }
     const String& getRegisteredPathB() const { return registeredPathB; }
-    // The colours of the shown lines by {descriptor, specification}.
+    // The colours of the shown lines by {descriptor, run path}.
     const _jyx_telva_tcl::utl::TclListHashMap<TclObject>& getColorMap() const { return colorMap; }
 
   protected:

@@ -49,7 +49,7 @@ AnalogDatabase* databaseOf(const AnalysisWindow::AnalogDatabaseSet& set,
     return wrapper != nullptr ? wrapper->database : nullptr;
 }
 
-// The unit's line of one track: {spec, descriptor, kind[, second kind]}.
+// The unit's line of one track: {run path, descriptor, kind[, second kind]}.
 AnalogLineDescriptor lineOf(const AnalysisAnalogWave* unit, const String& specification,
                             const TclObject& descriptor) {
     return AnalogLineDescriptor(specification, descriptor, AnalogDatabaseLineKind(unit->lineKind),

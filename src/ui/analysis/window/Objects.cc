@@ -356,7 +356,7 @@ void AnalysisWindow::addObjectsForDetailThroughputTransactions(bool force) {
 
 void AnalysisWindow::assignColors() {
     colorMap.clear();
-    // The entries of the last pass by {descriptor, specification}; a later
+    // The entries of the last pass by {descriptor, run path}; a later
     // entry of the same key replaces an earlier one.
     TclListHashMap<TclObject> previous;
     TclObject old = getListFromModel(this, DescriptorDatabaseStyleAndColorList);

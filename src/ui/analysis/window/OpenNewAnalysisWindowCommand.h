@@ -10,7 +10,7 @@
 //   "IsStandAloneArg"            integer  1: closing the last window ends
 //                                         the process
 //
-// The window's specification is the Tcl list of the directories given, so
+// The window's run list is the Tcl list of the directories given, so
 // a directory whose path holds a blank or list syntax stays one side; a
 // lone second directory is taken as side A. The window is built with the
 // document the command runs on as its parent and holds itself until it is
@@ -51,7 +51,7 @@ class OpenNewAnalysisWindowCommand : public _jyx_telva_document::Command {
     // Opens the window (file comment); its build's errors pass out.
     void run(_jyx_telva_document::Document* document) override;
 
-    // The window's specification for the two directories (file comment).
+    // The window's run list for the two directories (file comment).
     static String makeSpecification(const String& first, const String& second);
     // The window that the last run opened (null when it is gone).
     static AnalysisWindow* getLastWindow();

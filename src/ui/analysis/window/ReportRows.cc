@@ -54,7 +54,7 @@ AnalysisWindow* windowOf(NodeObject* row) {
     return unit != nullptr ? unit->getAnalysisWindow() : nullptr;
 }
 
-// The window's database of the specification `specification`; null when the
+// The window's database of the run path `specification`; null when the
 // set has none or it is not open.
 AnalogDatabase* databaseOf(AnalysisWindow* window, const String& specification) {
     auto* wrapper = window->getDatabaseSet().getAnalogDatabase(specification);
@@ -112,7 +112,7 @@ class Cells {
 
     bool hasWindow() const { return window != nullptr; }
 
-    // `column` := the average of the line {specification, line descriptor,
+    // `column` := the average of the line {run path, line descriptor,
     // kind[, second]}.
     void average(const char* column, const TclObject& lineDescriptor, AnalogDatabaseLineKind kind,
                  AnalogDatabaseLineKind second = analog_db::LineNone) {

@@ -7,20 +7,20 @@
 //
 //   element  meaning
 //   0        the descriptor (a list of names)
-//   1        the database specification: the side's simulation directory
+//   1        the run path: the side's simulation directory
 //   2        the line style of the side
 //   3        the colour of the object's line
 //
-// Its name is the text of {specification, descriptor}; label and icon come
+// Its name is the text of {run path, descriptor}; label and icon come
 // from the entry (ui/analog_wave/DescriptorDatabaseStyleAndColor.h). A row
 // reaches its window through its tree: tree object, its document (a report
 // table unit; a power row asks for the power table), the unit's window. With
 // any link missing, a row makes no rows and writes no cells.
 //
 // Cells. A value is the window's average of one line of the row's
-// specification (AnalysisWindow::getAverageValue: 0 for a line the window
+// run path (AnalysisWindow::getAverageValue: 0 for a line the window
 // has not computed), printed with four significant digits ("%.4Lg":
-// 0.5, 1500, 1.235e+05, 1.234e-05). "a_or_b" is "A" when the specification
+// 0.5, 1500, 1.235e+05, 1.234e-05). "a_or_b" is "A" when the run path
 // names the same directory as "A_SimPath", else "B". Every cell a table
 // has is written each time the row is shown, and a cell that does not apply
 // is left empty: a reused tree row keeps no value of its previous object.
@@ -84,7 +84,7 @@ class ReportTableNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeOb
 
     explicit ReportTableNodeObject(const TclObject& entry) : entry(entry) {}
 
-    // The text of {specification, descriptor}.
+    // The text of {run path, descriptor}.
     String getName() override;
     // The descriptor's names joined with ".".
     String getLabel() override;

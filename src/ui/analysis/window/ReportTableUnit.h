@@ -31,7 +31,7 @@
 //
 // Each is a process-wide singleton, always enabled (through the enable
 // check), and does nothing on a document that is no report table unit, or
-// whose window is gone. A row's entry is {descriptor, specification, style,
+// whose window is gone. A row's entry is {descriptor, run path, style,
 // colour} (ReportRows.h); the selection walks from each selected row up to
 // the nearest report row.
 //
@@ -88,7 +88,7 @@ class ReportTableUnit : public _jyx_telva_document::Document,
     // The entries of those rows, whole.
     TclList getSelectedObjectsWithInfo() const;
     // Highlights, in every graph of the window, the lines of the selected
-    // rows ({specification, descriptor} pairs); nothing without selection
+    // rows ({run path, descriptor} pairs); nothing without selection
     // model or window.
     void showSelectedLines();
 

@@ -89,7 +89,7 @@ class SummaryTableUnit : public _jyx_telva_document::Document,
     // selection.
     _jyx_telva_tcl::utl::TclList getSelectedObjects() const;
     // Highlights, in the window's graphs, the lines of each selected row in
-    // each database that holds it ({specification descriptor} pairs, the
+    // each database that holds it ({run path descriptor} pairs, the
     // databases in the row's order); nothing once the window is gone.
     void showSelectedLines();
 
