@@ -2,8 +2,6 @@
 // TableCommands.h).
 #include "ui/entry/TableCommands.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,9 +40,9 @@ TclObject tablesCommand(const TclObject& arguments) {
 }
 
 TclObject captureStdout(const TclObject& arguments) {
-    char path[] = "/tmp/v2-stdout-XXXXXX";
-    int file = mkstemp(path);
-    if (file < 0) Exception::throwException("cannot make a capture file");
+    std::FILE* capture = std::tmpfile();
+    if (capture == nullptr) Exception::throwException("cannot make a capture file");
+    int file = fileno(capture);
     _jyx_telva_utl::SystemIO::out().flush();
     std::fflush(stdout);
     int saved = dup(1);
@@ -61,8 +59,7 @@ TclObject captureStdout(const TclObject& arguments) {
     lseek(file, 0, SEEK_SET);
     char buffer[4096];
     for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    close(file);
-    unlink(path);
+    std::fclose(capture);
     if (result.isNull()) Exception::throwException("the captured script failed");
     return TclObject(text.c_str());
 }

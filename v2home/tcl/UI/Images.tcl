@@ -59,7 +59,7 @@ proc ::UI::getcombinedimage {names} {
 # Answers the blank image, making it first when needed.
 proc ::UI::Images::blank {} {
     variable blank
-    if {$blank eq "" || $blank ni [image names]} {
+    if {$blank eq "" || [catch {image type $blank}]} {
         set blank [image create photo -width 1 -height 1]
         $blank blank
     }
@@ -69,9 +69,8 @@ proc ::UI::Images::blank {} {
 # Makes the line mark NAME (see above) when it is one and does not exist
 # yet; other names, and unknown colours, make nothing.
 proc ::UI::Images::lineMark {name} {
-    if {$name in [image names] ||
-            ![regexp {^(vertical_)?v_(square|triangle)__(.+)$} $name -> right symbol colour] ||
-            [catch {winfo rgb . $colour}]} {
+    if {![regexp {^(vertical_)?v_(square|triangle)__(.+)$} $name -> right symbol colour] ||
+            ![catch {image type $name}] || [catch {winfo rgb . $colour}]} {
         return
     }
     set image [image create photo $name -width 24 -height 12]

@@ -195,10 +195,6 @@ proc ::v2::summary_data::SummaryCommand {args} {
             }
         }
     }
-    if {[dict exists $Pairs $key]} {
-        dict set Pairs $key [list {*}[dict get $Pairs $key] {*}$pairs]
-    } else {
-        dict set Pairs $key [list {*}$pairs]
-    }
+    dict lappend Pairs $key {*}$pairs
     return
 }
