@@ -65,7 +65,6 @@ stage "LAUNCH TO DRAWN WINDOW" [since $launched]
 
 # A zoom: the command, the view texts into the long values, the
 # recomputation and the drawing.
-set doc $w
 foreach command {ZoomInCommand ZoomInCommand ZoomOutCommand} {
     set start [clock microseconds]
     ::Document::runCommand $w $command

@@ -106,6 +106,11 @@
 namespace _jyx_telva_v2 {
 namespace analog_db {
 
+// Whether a descriptor element holds an arrow ("->" or "<-"), as the
+// elements naming a monitor's or a socket pair's direction do; false for
+// null.
+bool hasArrow(const char* text);
+
 // The dispatchers and the writers' interface (analog_db/Dispatchers.h).
 class ReadDispatcher;
 class TreeWriterBase;

@@ -1,6 +1,7 @@
 // The track queries of AnalogDatabase: the tree header table filled from the
 // header's record list, the questions the tree views, tables and line
-// queries ask about descriptors, and the units of line values. Several are answered by fixed text patterns:
+// queries ask about descriptors, and the units of line values. Several are answered by fixed text
+// patterns:
 //
 //   test                               true when the descriptor's text
 //   isContentionFolderDescriptor       ends with "Contention"
@@ -47,11 +48,6 @@ bool equals(const String& text, const char* other) {
     return !text.isNull() && std::strcmp(text.c_str(), other) == 0;
 }
 
-bool hasArrow(const char* text) {
-    return StringUtilities::containsSubString(text, "->") ||
-           StringUtilities::containsSubString(text, "<-");
-}
-
 // The index of the monitor element: the first element with an arrow that
 // names neither arbitration nor contention; -1 when none.
 int findMonitorElement(const TclObject& descriptor) {
@@ -68,6 +64,11 @@ int findMonitorElement(const TclObject& descriptor) {
 String text(const TclObject& value) { return String(value.getString()); }
 
 }  // namespace
+
+bool hasArrow(const char* text) {
+    return text != nullptr &&
+           (std::strstr(text, "->") != nullptr || std::strstr(text, "<-") != nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Filling the table

@@ -153,11 +153,6 @@ bool equals(const String& text, const char* other) {
     return !text.isNull() && std::strcmp(text.c_str(), other) == 0;
 }
 
-bool hasArrow(const char* text) {
-    return text != nullptr &&
-           (std::strstr(text, "->") != nullptr || std::strstr(text, "<-") != nullptr);
-}
-
 // The first word of a list element (the element itself when it is no
 // list or has no words).
 std::string firstWord(const TclObject& element) {

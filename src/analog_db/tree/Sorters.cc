@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "analog_db/AnalogDatabase.h"
 #include "dynamic_tree/NodeObject.h"
 #include "object/Object.h"
 #include "utl/OneTime.h"
@@ -19,11 +20,6 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 
 namespace {
-
-bool hasArrow(const char* text) {
-    return text != nullptr &&
-           (std::strstr(text, "->") != nullptr || std::strstr(text, "<-") != nullptr);
-}
 
 // The sorter `make` gives, made on the first call and held for the life of
 // the process.

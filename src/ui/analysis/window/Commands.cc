@@ -14,6 +14,7 @@
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/SaveAnalysisDialogBuilder.h"
+#include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -266,10 +267,9 @@ void AnalysisWindow::SaveAnalysisSessionCommand::run(AnalysisWindow* window) {
     const String& directory = ResultDirectoryArg.get();
     const String& name = ResultSessionNameArg.get();
     if (name.isEmpty() || !_jyx_telva_shell::Shell::isDirectory(directory)) return;
-    StringBuffer path(80);
-    path << directory.c_str();
-    path.chainPathElement(name.c_str());
-    setStringToModel(window, SessionPath, String(path).c_str());
+    setStringToModel(
+        window, SessionPath,
+        _jyx_telva_utl::ShellUtilities::chainPath(directory.c_str(), name.c_str()).c_str());
     window->saveSession();
 }
 

@@ -138,8 +138,7 @@ class AnalysisWindow::RefreshCommand : public impl::TypedCommand<RefreshCommand>
     void run(AnalysisWindow* window) override;
 };
 
-// ---- Objects
-// ---------------------------------------------------------------------------------------
+// ---- Objects ------------------------------------------------------------------------------------
 
 class AnalysisWindow::AddObjectsCommand : public impl::TypedCommand<AddObjectsCommand> {
   public:
@@ -186,8 +185,7 @@ class AnalysisWindow::DetailPowerCommand : public impl::TypedCommand<DetailPower
     void run(AnalysisWindow* window) override;
 };
 
-// ---- Zoom, scroll and interval
-// -------------------------------------------------------------------
+// ---- Zoom, scroll and interval ------------------------------------------------------------------
 
 // setZoom(StartTimeArg, EndTimeArg) on the document when it is an analysis
 // window, else on the nearest one up its parent chain; nothing without one.
@@ -259,8 +257,7 @@ class AnalysisWindow::ScrollCommand : public impl::PlainCommand<ScrollCommand> {
     void run(Document* document) override;
 };
 
-// ---- Sessions, clipboard and reports
-// ---------------------------------------------------------------
+// ---- Sessions, clipboard and reports ------------------------------------------------------------
 
 // A new window under the same parent with this one's sides, view, objects,
 // flags, session path and colour index (the window of a sub-document when
@@ -352,8 +349,7 @@ class AnalysisWindow::PrintAnalysisSegmentTreeCommand
     void run(AnalysisWindow* window) override;
 };
 
-// ---- Value formatting (results in "LastCommandResult")
-// --------------------------------------------
+// ---- Value formatting (results in "LastCommandResult") ------------------------------------------
 
 class AnalysisWindow::FormatTransactionsPerUSValue
     : public impl::TypedCommand<FormatTransactionsPerUSValue> {

@@ -204,19 +204,21 @@ class AnalysisWindow::RefreshTreeLink : public Deferred {
     void run(Document* document) override {
         AnalysisWindow* window = windowOf(document);
         if (window == nullptr) return;
-        if (!refresh<TreeSummaryRootNodeObject>(window, DocumentTypeTreeSummary)) return;
-        if (!refresh<PowerSummaryRootNodeObject>(window, DocumentTypePowerSummary)) return;
-        if (!refresh<SocketSummaryRootNodeObject>(window, DocumentTypeSocketSummary)) return;
-        refresh<AttrSummaryRootNodeObject>(window, DocumentTypeAttrSummary);
+        TclList sides = window->getListOfDatabasePathsAndLetters();
+        if (!refresh<TreeSummaryRootNodeObject>(window, sides, DocumentTypeTreeSummary)) return;
+        if (!refresh<PowerSummaryRootNodeObject>(window, sides, DocumentTypePowerSummary)) return;
+        if (!refresh<SocketSummaryRootNodeObject>(window, sides, DocumentTypeSocketSummary)) return;
+        refresh<AttrSummaryRootNodeObject>(window, sides, DocumentTypeAttrSummary);
     }
 
   private:
+    // Gives the root of `Root` the databases of `sides` ({path letter} per
+    // side that is on) and refills its table.
     template <class Root>
-    static bool refresh(AnalysisWindow* window, const DocumentTypeID& table) {
+    static bool refresh(AnalysisWindow* window, const TclList& sides, const DocumentTypeID& table) {
         _jyx_telva_object::ObjRef<Root> root(window->getModel(Root::ID));
         if (root == nullptr) return false;
         root->resetData();
-        TclList sides = window->getListOfDatabasePathsAndLetters();
         for (int i = 0; i < sides.getElementCount(); ++i) {
             TclObject side = sides.getElement(i);
             root->addDatabase(String(side.getElement(0).getString("")),
@@ -237,8 +239,8 @@ class AnalysisWindow::RefreshReportsLink : public Deferred {
     void run(Document* document) override {
         AnalysisWindow* window = windowOf(document);
         if (window == nullptr) return;
-        for (const DocumentTypeID* table :
-             {&DocumentTypeReportTable, &DocumentTypePowerReportTable, &DocumentTypeAttrReportTable}) {
+        for (const DocumentTypeID* table : {&DocumentTypeReportTable, &DocumentTypePowerReportTable,
+                                            &DocumentTypeAttrReportTable}) {
             Document* unit = tableOf(window, *table);
             _jyx_telva_tcl::dynamic_tree::Tree tree =
                 _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(unit);
@@ -273,11 +275,11 @@ class AnalysisWindow::UpdateShownReportTableLink : public Deferred {
                 if (getBooleanFromModel(window, *flag)) return true;
             return false;
         };
-        bool sockets = anyOf({&ShowThroughputData, &ShowThroughputDataDetailed1,
-                              &ShowThroughputDataDetailed2, &ShowThroughputTransactions,
-                              &ShowThroughputTransactionsDetailed1,
-                              &ShowThroughputTransactionsDetailed2, &ShowLatency, &ShowArbitration,
-                              &ShowContention, &ShowUtilization});
+        bool sockets =
+            anyOf({&ShowThroughputData, &ShowThroughputDataDetailed1, &ShowThroughputDataDetailed2,
+                   &ShowThroughputTransactions, &ShowThroughputTransactionsDetailed1,
+                   &ShowThroughputTransactionsDetailed2, &ShowLatency, &ShowArbitration,
+                   &ShowContention, &ShowUtilization});
         bool power = anyOf({&ShowPower, &ShowPowerDetailed1, &ShowPowerDetailed2});
         bool attributes = anyOf({&ShowAttribute, &ShowHitMissRatio});
         if (!sockets && !power && !attributes) return;

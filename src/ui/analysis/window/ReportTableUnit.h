@@ -2,11 +2,12 @@
 // whose rows (ReportRows.h) are the objects the window shows, one row per
 // object and side, with the averages of their lines over the view.
 //
-//   unit                   document type                  root (window model)               first
-//   sorter SocketReportTableUnit  "DocumentTypeReportTable"      SocketReportTableRootNodeObject
-//   SocketSorter AttrReportTableUnit    "DocumentTypeAttrReportTable" AttrReportTableRootNodeObject
-//   AttributeSorter PowerReportTableUnit   "DocumentTypePowerReportTable"
-//   PowerReportTableRootNodeObject    PowerSorter
+// clang-format off
+//   unit                   document type                   root (window model)              first sorter
+//   SocketReportTableUnit  "DocumentTypeReportTable"       SocketReportTableRootNodeObject  SocketSorter
+//   AttrReportTableUnit    "DocumentTypeAttrReportTable"   AttrReportTableRootNodeObject    AttributeSorter
+//   PowerReportTableUnit   "DocumentTypePowerReportTable"  PowerReportTableRootNodeObject   PowerSorter
+// clang-format on
 //
 // (the sorters of analog_db/tree/Sorters.h, each followed by the tree
 // framework's alphabetical sorter). A unit is a document and its own tree

@@ -28,14 +28,13 @@
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "document/DocumentManager.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
-#include "shell/Shell.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/ReportRows.h"
 #include "ui/analysis/window/ReportTableUnit.h"
 #include "ui/analysis/window/SummaryRootNodeObjects.h"
 #include "ui/analysis/window/SummaryTableUnit.h"
-#include "utl/StringBuffer.h"
+#include "utl/ShellUtilities.h"
 #include "utl/SystemIO.h"
 
 namespace _jyx_telva_v2 {
@@ -64,14 +63,11 @@ const char kRefreshQuestion[] =
     "Refresh operation may advance simulation to the next time or delta cycle. Do you want to "
     "continue?";
 
-String join(const String& directory, const char* name) {
-    _jyx_telva_utl::StringBuffer path;
-    path.chainPathElement(directory.isNull() ? "" : directory.c_str());
-    path.chainPathElement(name);
-    return String(path.makeString());
-}
-
 const char* textOf(const String& text) { return text.isNull() ? "" : text.c_str(); }
+
+String join(const String& directory, const char* name) {
+    return _jyx_telva_utl::ShellUtilities::chainPath(textOf(directory), name);
+}
 
 // Writes each line of `message` on standard error after `what`.
 void warn(const std::string& what, const char* message) {
@@ -84,11 +80,12 @@ void warn(const std::string& what, const char* message) {
 
 long long AnalysisWindow::getLastSummaryTime(const String& directory) {
     String file = join(directory, kLastSummaryTimeFile);
-    if (!_jyx_telva_shell::Shell::doesFileExist(file)) return 0;
-    // A file that exists but cannot be read counts as missing: the window
-    // is built all the same. (A FIFO in its place would block the open.)
+    // A missing file gives 0; one that exists but cannot be read counts as
+    // missing too: the window is built all the same. (A FIFO in its place
+    // would block the open.)
     struct stat status;
-    if (stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (stat(file.c_str(), &status) != 0) return 0;
+    if (!S_ISREG(status.st_mode)) {
         warn("Warning: the summary time \"" + std::string(file.c_str()) + "\" ",
              "is not a regular file; it counts as missing.");
         return 0;
@@ -223,8 +220,7 @@ TclList AnalysisWindow::computeSummaryData() {
     return result;
 }
 
-// ---- Tables
-// ---------------------------------------------------------------------------------------
+// ---- Tables -------------------------------------------------------------------------------------
 
 namespace {
 

@@ -178,8 +178,7 @@ void SummaryTableUnit::showSelectedLines() {
     owner->activateLines(pairs);
 }
 
-// ---- The four units
-// ------------------------------------------------------------------------------
+// ---- The four units -----------------------------------------------------------------------------
 
 TreeSummaryTableUnit::TreeSummaryTableUnit(AnalysisWindow* window)
     : SummaryTableUnit(window, DocumentTypeTreeSummary, "DocumentTypeTreeSummary") {}

@@ -2,12 +2,13 @@
 // over the summary roots (SummaryRootNodeObjects.h) that the window keeps as
 // its models.
 //
-//   unit                     document type              root (window model)           sorter at
-//   build TreeSummaryTableUnit     DocumentTypeTreeSummary    TreeSummaryRootNodeObject     Power,
-//   SocketSummary, alphabet PowerSummaryTableUnit    DocumentTypePowerSummary
-//   PowerSummaryRootNodeObject    Power, alphabet SocketSummaryTableUnit DocumentTypeSocketSummary
-//   SocketSummaryRootNodeObject   SocketSummary, alphabet AttrSummaryTableUnit
-//   DocumentTypeAttrSummary    AttrSummaryRootNodeObject     Attribute, alphabet
+// clang-format off
+//   unit                    document type              root (window model)          sorter at build
+//   TreeSummaryTableUnit    DocumentTypeTreeSummary    TreeSummaryRootNodeObject    Power, SocketSummary, alphabet
+//   PowerSummaryTableUnit   DocumentTypePowerSummary   PowerSummaryRootNodeObject   Power, alphabet
+//   SocketSummaryTableUnit  DocumentTypeSocketSummary  SocketSummaryRootNodeObject  SocketSummary, alphabet
+//   AttrSummaryTableUnit    DocumentTypeAttrSummary    AttrSummaryRootNodeObject    Attribute, alphabet
+// clang-format on
 //
 // (the sorters of analog_db/tree/Sorters.h and the tree framework's
 // alphabetical sorter, in a CompositeSorter in that order). A unit is a
