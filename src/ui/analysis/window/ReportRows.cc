@@ -322,9 +322,7 @@ String SocketReportTableNodeObject::getLabel() {
     TclObject descriptor = entry.getElement(0);
     for (int i = descriptor.getElementCount() - 1; i >= 0; --i) {
         String name = textOf(descriptor.getElement(i));
-        if (_jyx_telva_utl::StringUtilities::containsSubString(name.c_str(), "<-") ||
-            _jyx_telva_utl::StringUtilities::containsSubString(name.c_str(), "->"))
-            return name;
+        if (analog_db::hasArrow(name.c_str())) return name;
     }
     int count = descriptor.getElementCount();
     return textOf(descriptor.getElement(count - 1).getElement(0));
