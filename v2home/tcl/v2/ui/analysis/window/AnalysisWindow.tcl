@@ -166,7 +166,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             makeStatusLine
             ::v2::ui::analysis::tables::makeSummaryPane $top $docID
             ::v2::ui::analysis::window::reports::makeReportPane $top $docID
-            ::v2::ui::analysis::window::sessions::install $top $docID
+            ::v2::ui::analysis::window::sessions::install $top $docID $this
             bindKeys
         } message options]} {
             puts stderr "The analysis window cannot be shown: $message\n[dict get $options -errorinfo]"

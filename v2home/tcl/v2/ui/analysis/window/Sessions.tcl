@@ -1,9 +1,10 @@
 # Package v2:ui:analysis:window:Sessions: the session, clipboard, print and
 # report parts of an analysis window's view.
 #
-#   ::v2::ui::analysis::window::sessions::install TOP DOCID
+#   ::v2::ui::analysis::window::sessions::install TOP DOCID VIEW
 #       Adds them to the window TOP (the view's toplevel, with its menu bar
-#       $TOP.menu and File menu $TOP.menu.file) of the window document DOCID:
+#       $TOP.menu and File menu $TOP.menu.file) of the window document DOCID,
+#       whose view object VIEW runs the commands (its methods run and key):
 #
 #       File menu   Open session... (Ctrl+O)      "OpenAnalysisSessionCommand"
 #                   Save session (Ctrl+S)         "SaveCommand"
@@ -41,29 +42,24 @@ namespace eval ::v2::ui::analysis::window::sessions {
     variable noReports "no reports dialog installed"
 }
 
-proc ::v2::ui::analysis::window::sessions::install {top docID} {
+proc ::v2::ui::analysis::window::sessions::install {top docID view} {
     variable noReports
     set file $top.menu.file
     set at [$file index Close]
     foreach entry [list \
             [list command -label "Open session..." -underline 0 -accelerator Ctrl+O \
-                 -command [list ::v2::ui::analysis::window::sessions::Run $docID \
-                               OpenAnalysisSessionCommand]] \
+                 -command [list $view run OpenAnalysisSessionCommand]] \
             [list command -label "Save session" -underline 0 -accelerator Ctrl+S \
-                 -command [list ::v2::ui::analysis::window::sessions::Run $docID SaveCommand]] \
+                 -command [list $view run SaveCommand]] \
             [list command -label "Save session as..." -underline 13 \
-                 -command [list ::v2::ui::analysis::window::sessions::Run $docID \
-                               OpenSaveAnalysisDialogCommand]] \
+                 -command [list $view run OpenSaveAnalysisDialogCommand]] \
             {separator} \
             [list command -label "Duplicate window" -underline 0 \
-                 -command [list ::v2::ui::analysis::window::sessions::Run $docID \
-                               DuplicateWindowCommand]] \
+                 -command [list $view run DuplicateWindowCommand]] \
             [list command -label "Print report to file..." -underline 0 \
-                 -command [list ::v2::ui::analysis::window::sessions::Run $docID \
-                               PrintAnalysisSegmentTreeCommand]] \
+                 -command [list $view run PrintAnalysisSegmentTreeCommand]] \
             [list command -label "Reports..." -underline 0 \
-                 -command [list ::v2::ui::analysis::window::sessions::Run $docID \
-                               OpenAnalysisReportsDialogCommand]] \
+                 -command [list $view run OpenAnalysisReportsDialogCommand]] \
             {separator}] {
         $file insert $at {*}$entry
         incr at
@@ -75,9 +71,9 @@ proc ::v2::ui::analysis::window::sessions::install {top docID} {
     set edit [menu $top.menu.edit -tearoff 0]
     $top.menu insert 1 cascade -label Edit -underline 0 -menu $edit
     $edit add command -label Copy -accelerator Ctrl+C \
-        -command [list ::v2::ui::analysis::window::sessions::Run $docID CopyCommand]
+        -command [list $view run CopyCommand]
     $edit add command -label Paste -accelerator Ctrl+V \
-        -command [list ::v2::ui::analysis::window::sessions::Run $docID PasteCommand]
+        -command [list $view run PasteCommand]
 
     # Entries copy and paste through their own bindings; the window's keys
     # act elsewhere.
@@ -85,7 +81,7 @@ proc ::v2::ui::analysis::window::sessions::install {top docID} {
         <Control-Key-o> OpenAnalysisSessionCommand <Control-Key-s> SaveCommand
         <Control-Key-c> CopyCommand <Control-Key-v> PasteCommand
     } {
-        bind $top $sequence [list ::v2::ui::analysis::window::sessions::Key $top $docID $command]
+        bind $top $sequence [list $view key run $command]
     }
 
     # The widget command: the three methods here, the toplevel's otherwise.
@@ -107,23 +103,6 @@ proc ::v2::ui::analysis::window::sessions::install {top docID} {
 
 proc ::v2::ui::analysis::window::sessions::Forget {top args} {
     catch {rename ::$top ""}
-    return
-}
-
-# Runs the window's command NAME; an error is shown.
-proc ::v2::ui::analysis::window::sessions::Run {docID name args} {
-    if {[catch {::Document::runCommand $docID $name {*}$args} message]} {
-        catch {::UI::Message::errorMessage $message}
-    }
-    return
-}
-
-# A key of the window: left to an entry that has the focus.
-proc ::v2::ui::analysis::window::sessions::Key {top docID name} {
-    if {[InEntry $top] ne ""} {
-        return
-    }
-    Run $docID $name
     return
 }
 
