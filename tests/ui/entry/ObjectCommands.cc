@@ -12,6 +12,7 @@
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/ReportRows.h"
 #include "ui/analysis/window/ReportTableUnit.h"
+#include "ui/entry/EntryArguments.h"
 #include "utl/Exception.h"
 
 namespace testentry {
@@ -75,14 +76,7 @@ TclObject objectsCommand(const TclObject& arguments) {
     } else if (operation == "requests") {
         window->makeRequests();
     } else if (operation == "lines") {
-        std::vector<std::string> texts;
-        for (const TclList& line : window->getDatabaseSet().getLines())
-            texts.push_back(line.getString(""));
-        std::sort(texts.begin(), texts.end());
-        TclObject list;
-        list.makeEmptyList();
-        for (const std::string& text : texts) list << text.c_str();
-        return list;
+        return sorted(window->getDatabaseSet().getLines());
     } else if (operation == "average") {
         return TclObject(double(window->getAverageValue(
             String(argument.getElement(0).getString("")), argument.getElement(1),

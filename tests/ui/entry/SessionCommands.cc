@@ -13,6 +13,7 @@
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/entry/EntryArguments.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -31,19 +32,6 @@ using _jyx_telva_utl::String;
 using _jyx_telva_v2::ui::analysis::window::AnalysisWindow;
 
 namespace {
-
-Document* documentOf(const TclObject& arguments, int index) {
-    Document* document =
-        DocumentManager::singleton()->getDocument(arguments.getElement(index).getInteger_ex());
-    if (document == nullptr) Exception::throwException("no such document");
-    return document;
-}
-
-AnalysisWindow& windowOf(const TclObject& arguments, int index) {
-    auto* window = dynamic_cast<AnalysisWindow*>(documentOf(arguments, index));
-    if (window == nullptr) Exception::throwException("not an analysis window");
-    return *window;
-}
 
 TclObject textOf(const String& value) { return TclObject(value.isNull() ? "null" : value.c_str()); }
 
@@ -74,7 +62,7 @@ class PlainRow : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject {};
 TclObject sessionCommand(const TclObject& arguments) {
     std::string operation = arguments.getElement(0).getString("");
     if (operation == "icons") {
-        Document* table = documentOf(arguments, 1);
+        Document* table = documentArgument(arguments, 1);
         Tree tree = Tree::ofDocument(table);
         auto* treeObject = tree.getTreeObject();
         if (treeObject == nullptr) Exception::throwException("no tree");
@@ -90,7 +78,7 @@ TclObject sessionCommand(const TclObject& arguments) {
         if (auto* resolver = tree.getIconResolver()) resolver->resolveIcon(row, icons);
         return icons.getOpenIcons();
     }
-    AnalysisWindow& window = windowOf(arguments, 1);
+    AnalysisWindow& window = windowArgument(arguments, 1);
     if (operation == "store") {
         TclObject list;
         list << textOf(window.storeDirectory) << textOf(window.storePrefix);

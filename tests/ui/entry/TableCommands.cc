@@ -11,6 +11,7 @@
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis/window/AnalysisWindow.h"
+#include "ui/entry/EntryArguments.h"
 #include "utl/Exception.h"
 #include "utl/SystemIO.h"
 
@@ -29,13 +30,7 @@ TclObject tablesCommand(const TclObject& arguments) {
     String argument(arguments.getElement(1).getString(""));
     if (operation == "lastSummaryTime")
         return TclObject(AnalysisWindow::getLastSummaryTime(argument));
-    if (operation == "selected") {
-        auto* window = dynamic_cast<AnalysisWindow*>(
-            _jyx_telva_document::DocumentManager::singleton()->getDocument(
-                arguments.getElement(1).getInteger_ex()));
-        if (window == nullptr) Exception::throwException("not an analysis window");
-        return window->getSelectedObjects();
-    }
+    if (operation == "selected") return windowArgument(arguments, 1).getSelectedObjects();
     Exception::throwException("unknown test::tables operation");
 }
 

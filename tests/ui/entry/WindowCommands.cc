@@ -13,6 +13,7 @@
 #include "ui/analysis/window/GraphUnits.h"
 #include "ui/analysis/window/Limits.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
+#include "ui/entry/EntryArguments.h"
 #include "utl/Exception.h"
 
 namespace testentry {
@@ -49,31 +50,6 @@ TclObject segment(const TimeSegment& s) {
 }
 
 TclObject textOf(const String& value) { return TclObject(value.isNull() ? "" : value.c_str()); }
-
-// A sorted list of the texts of a set's members.
-template <class Set>
-TclObject sorted(const Set& members) {
-    std::vector<std::string> texts;
-    for (const auto& member : members) texts.push_back(member.getString(""));
-    std::sort(texts.begin(), texts.end());
-    TclObject list;
-    list.makeEmptyList();
-    for (const std::string& t : texts) list << t.c_str();
-    return list;
-}
-
-Document* documentArgument(const TclObject& arguments, int index) {
-    Document* document =
-        DocumentManager::singleton()->getDocument(arguments.getElement(index).getInteger_ex());
-    if (document == nullptr) Exception::throwException("no such document");
-    return document;
-}
-
-AnalysisWindow& windowArgument(const TclObject& arguments, int index) {
-    auto* window = dynamic_cast<AnalysisWindow*>(documentArgument(arguments, index));
-    if (window == nullptr) Exception::throwException("not an analysis window");
-    return *window;
-}
 
 AnalysisAnalogWave* unitNamed(AnalysisWindow& window, const std::string& name) {
     for (AnalysisAnalogWave* unit : window.getGraphUnits())

@@ -4,7 +4,7 @@
 // document identifier (WINDOW).
 //
 //   test::window last                 the window the last open made (-1: none)
-//   test::window runList FIRST SECOND    the run list that command makes
+//   test::window runList FIRST SECOND the run list that command makes
 //   test::window normalize PATH       normalizeDatabaseSpecification
 //   test::window index                the count of windows constructed
 //   test::window history WINDOW       the zoom history, oldest first, as
