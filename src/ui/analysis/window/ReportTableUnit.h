@@ -49,6 +49,7 @@
 #include "object/Object.h"
 #include "tcl/TclList.h"
 #include "ui/analysis/window/Interfaces.h"
+#include "ui/analysis/window/TableCommand.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
@@ -131,49 +132,31 @@ class PowerReportTableUnit : public ReportTableUnit {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-namespace impl {
-
-// The singleton and identifier of the report table command class C.
-template <class C>
-class ReportCommand : public _jyx_telva_document::Command {
-  public:
-    static _jyx_telva_object::InterfaceID ID;
-    static C* singleton() { return _jyx_telva_document::commandSingleton<C>(); }
-    // Always enabled, but through the enable check.
-    bool isEnabled(_jyx_telva_document::Document*) override { return true; }
-    bool isAlwaysEnabled(_jyx_telva_document::Document*) override { return false; }
-};
-
-template <class C>
-_jyx_telva_object::InterfaceID ReportCommand<C>::ID;
-
-}  // namespace impl
-
 class ReportTableUnit::ShowSelectedLinesCommand
-    : public impl::ReportCommand<ShowSelectedLinesCommand> {
+    : public impl::TableCommand<ShowSelectedLinesCommand> {
   public:
     void run(Document* document) override;
 };
 
 class ReportTableUnit::RemoveSelectedObjectsCommand
-    : public impl::ReportCommand<RemoveSelectedObjectsCommand> {
+    : public impl::TableCommand<RemoveSelectedObjectsCommand> {
   public:
     void run(Document* document) override;
 };
 
 class ReportTableUnit::DetailThroughputTransactionsCommand
-    : public impl::ReportCommand<DetailThroughputTransactionsCommand> {
+    : public impl::TableCommand<DetailThroughputTransactionsCommand> {
   public:
     void run(Document* document) override;
 };
 
 class ReportTableUnit::DetailThroughputDataCommand
-    : public impl::ReportCommand<DetailThroughputDataCommand> {
+    : public impl::TableCommand<DetailThroughputDataCommand> {
   public:
     void run(Document* document) override;
 };
 
-class ReportTableUnit::DetailPowerCommand : public impl::ReportCommand<DetailPowerCommand> {
+class ReportTableUnit::DetailPowerCommand : public impl::TableCommand<DetailPowerCommand> {
   public:
     void run(Document* document) override;
 };

@@ -236,30 +236,12 @@ Sorter* AttrSummaryTableUnit::getDefaultSorter() { return AttributeSorter::singl
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-InterfaceID SummaryTableUnit::AddObjectsCommand::ID;
-InterfaceID SummaryTableUnit::ShowSelectedLinesCommand::ID;
-InterfaceID SummaryTableUnit::RemoveSelectedObjectsCommand::ID;
-
-SummaryTableUnit::AddObjectsCommand* SummaryTableUnit::AddObjectsCommand::singleton() {
-    return _jyx_telva_document::commandSingleton<AddObjectsCommand>();
-}
-
 void SummaryTableUnit::AddObjectsCommand::run(Document* document) {
     runOnWindow(document, AnalysisWindow::AddObjectsCommand::ID);
 }
 
-SummaryTableUnit::ShowSelectedLinesCommand*
-SummaryTableUnit::ShowSelectedLinesCommand::singleton() {
-    return _jyx_telva_document::commandSingleton<ShowSelectedLinesCommand>();
-}
-
 void SummaryTableUnit::ShowSelectedLinesCommand::run(Document* document) {
     if (SummaryTableUnit* unit = unitOf(document)) unit->showSelectedLines();
-}
-
-SummaryTableUnit::RemoveSelectedObjectsCommand*
-SummaryTableUnit::RemoveSelectedObjectsCommand::singleton() {
-    return _jyx_telva_document::commandSingleton<RemoveSelectedObjectsCommand>();
 }
 
 void SummaryTableUnit::RemoveSelectedObjectsCommand::run(Document* document) {

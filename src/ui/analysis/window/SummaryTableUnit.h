@@ -46,6 +46,7 @@
 #include "object/Object.h"
 #include "tcl/TclList.h"
 #include "ui/analysis/window/Interfaces.h"
+#include "ui/analysis/window/TableCommand.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
@@ -155,34 +156,24 @@ class AttrSummaryTableUnit : public SummaryTableUnit {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-class SummaryTableUnit::AddObjectsCommand : public _jyx_telva_document::Command {
+class SummaryTableUnit::AddObjectsCommand : public impl::TableCommand<AddObjectsCommand> {
   public:
-    static AddObjectsCommand* singleton();
-    static InterfaceID ID;
     // The window's "AddObjectsCommand".
     void run(Document* document) override;
-    bool isEnabled(Document*) override { return true; }
-    bool isAlwaysEnabled(Document*) override { return false; }
 };
 
-class SummaryTableUnit::ShowSelectedLinesCommand : public _jyx_telva_document::Command {
+class SummaryTableUnit::ShowSelectedLinesCommand
+    : public impl::TableCommand<ShowSelectedLinesCommand> {
   public:
-    static ShowSelectedLinesCommand* singleton();
-    static InterfaceID ID;
     // The unit's showSelectedLines.
     void run(Document* document) override;
-    bool isEnabled(Document*) override { return true; }
-    bool isAlwaysEnabled(Document*) override { return false; }
 };
 
-class SummaryTableUnit::RemoveSelectedObjectsCommand : public _jyx_telva_document::Command {
+class SummaryTableUnit::RemoveSelectedObjectsCommand
+    : public impl::TableCommand<RemoveSelectedObjectsCommand> {
   public:
-    static RemoveSelectedObjectsCommand* singleton();
-    static InterfaceID ID;
     // The window's "RemoveObjectsCommand".
     void run(Document* document) override;
-    bool isEnabled(Document*) override { return true; }
-    bool isAlwaysEnabled(Document*) override { return false; }
 };
 
 }  // namespace window

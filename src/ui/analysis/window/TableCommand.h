@@ -1,0 +1,37 @@
+// The base of the commands of the analysis window's table sub-documents
+// (ReportTableUnit.h, SummaryTableUnit.h): each command class has its own
+// identifier and singleton, and is always enabled, but through the enable
+// check (isAlwaysEnabled answers false).
+#ifndef UI_ANALYSIS_WINDOW_TABLECOMMAND_H
+#define UI_ANALYSIS_WINDOW_TABLECOMMAND_H
+
+#include "document/Command.h"
+#include "document/Document.h"
+#include "object/InterfaceID.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace analysis {
+namespace window {
+namespace impl {
+
+// The singleton and identifier of the table command class C.
+template <class C>
+class TableCommand : public _jyx_telva_document::Command {
+  public:
+    static _jyx_telva_object::InterfaceID ID;
+    static C* singleton() { return _jyx_telva_document::commandSingleton<C>(); }
+    bool isEnabled(_jyx_telva_document::Document*) override { return true; }
+    bool isAlwaysEnabled(_jyx_telva_document::Document*) override { return false; }
+};
+
+template <class C>
+_jyx_telva_object::InterfaceID TableCommand<C>::ID;
+
+}  // namespace impl
+}  // namespace window
+}  // namespace analysis
+}  // namespace ui
+}  // namespace _jyx_telva_v2
+
+#endif  // UI_ANALYSIS_WINDOW_TABLECOMMAND_H
