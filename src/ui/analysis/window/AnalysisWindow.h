@@ -69,6 +69,7 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "document/DocumentHolder.h"
 #include "document/tcl/VariableModels.h"
 #include "document/ui/BaseDocumentBuilder.h"
 #include "object/Object.h"
@@ -472,6 +473,13 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     const String& getRegisteredPathB() const { return registeredPathB; }
     // The colours of the shown lines by {descriptor, run path}.
     const _jyx_telva_tcl::utl::TclListHashMap<TclObject>& getColorMap() const { return colorMap; }
+    // The sub-document of class T (a table unit) the window holds under
+    // `type`; null when there is none or it is of another class.
+    template <class T = Document>
+    T* getHeldDocument(const DocumentTypeID& type) const {
+        DocumentHolder* holder = getModel(type);
+        return holder == nullptr ? nullptr : dynamic_cast<T*>(holder->getDocument());
+    }
 
   protected:
     // The builder steps (file comment).

@@ -405,8 +405,7 @@ void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window
     for (const char* key : columns->keys) keys << key;
     for (const char* label : columns->labels) labels << label;
 
-    Document* report =
-        DocumentManager::getSubdocumentFromHolder(window->getModel(*columns->holder));
+    Document* report = window->getHeldDocument(*columns->holder);
     if (report == nullptr) return;
     using _jyx_telva_tcl::dynamic_tree::PrintTreeViewCommand;
     _jyx_telva_utl::Local<TclObject> keysBound(PrintTreeViewCommand::ColumnListArgument, keys);

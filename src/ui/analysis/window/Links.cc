@@ -79,15 +79,9 @@ typedef FlipFlopLink<VariableListener, VariableChangedEvent> Deferred;
 
 AnalysisWindow* windowOf(Document* document) { return dynamic_cast<AnalysisWindow*>(document); }
 
-// The table sub-document the window holds under `type`; null when none.
-Document* tableOf(AnalysisWindow* window, const Interfaces::DocumentTypeID& type) {
-    auto* holder = window->getModel(type);
-    return holder == nullptr ? nullptr : holder->getDocument();
-}
-
 // Runs the table's "UpdateTreeCommand" (nothing without the table).
 void updateTable(AnalysisWindow* window, const Interfaces::DocumentTypeID& type) {
-    if (Document* table = tableOf(window, type))
+    if (Document* table = window->getHeldDocument(type))
         _jyx_telva_document::DocumentManager::runCommand(
             table, _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::ID);
 }
@@ -241,7 +235,7 @@ class AnalysisWindow::RefreshReportsLink : public Deferred {
         if (window == nullptr) return;
         for (const DocumentTypeID* table : {&DocumentTypeReportTable, &DocumentTypePowerReportTable,
                                             &DocumentTypeAttrReportTable}) {
-            Document* unit = tableOf(window, *table);
+            Document* unit = window->getHeldDocument(*table);
             _jyx_telva_tcl::dynamic_tree::Tree tree =
                 _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(unit);
             _jyx_telva_object::ObjRef<_jyx_telva_tcl::dynamic_tree::NodeObject> root(

@@ -258,33 +258,17 @@ void AnalysisWindow::createReportTables() {
 }
 
 TclList AnalysisWindow::getSelectedObjectsInSummaryTable(const DocumentTypeID& type) {
-    auto* holder = getModel(type);
-    auto* unit =
-        holder == nullptr
-            ? nullptr
-            : dynamic_cast<SummaryTableUnit*>(DocumentManager::getSubdocumentFromHolder(holder));
+    auto* unit = getHeldDocument<SummaryTableUnit>(type);
     return unit == nullptr ? TclList() : unit->getSelectedObjects();
 }
 
-namespace {
-
-// The report table unit the window holds under `type`; null when none.
-ReportTableUnit* reportTableOf(AnalysisWindow* window, const AnalysisWindow::DocumentTypeID& type) {
-    auto* holder = window->getModel(type);
-    return holder == nullptr
-               ? nullptr
-               : dynamic_cast<ReportTableUnit*>(DocumentManager::getSubdocumentFromHolder(holder));
-}
-
-}  // namespace
-
 TclList AnalysisWindow::getSelectedObjectsInReportTable(const DocumentTypeID& type) {
-    ReportTableUnit* unit = reportTableOf(this, type);
+    ReportTableUnit* unit = getHeldDocument<ReportTableUnit>(type);
     return unit == nullptr ? TclList() : unit->getSelectedObjects();
 }
 
 TclList AnalysisWindow::getSelectedObjectsWithInfoInReportTable(const DocumentTypeID& type) {
-    ReportTableUnit* unit = reportTableOf(this, type);
+    ReportTableUnit* unit = getHeldDocument<ReportTableUnit>(type);
     return unit == nullptr ? TclList() : unit->getSelectedObjectsWithInfo();
 }
 
