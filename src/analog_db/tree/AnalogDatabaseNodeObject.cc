@@ -136,14 +136,6 @@ const StringHashSet& commonExcludedNames() {
         makeSet({"BOTH", "overall_power", "dynamic_power", "clock_power", "leakage_power", "T"});
     return set;
 }
-const StringHashSet& excludedNames() {
-    static const StringHashSet set = commonExcludedNames();
-    return set;
-}
-const StringHashSet& excludedNamesWithPV() {
-    static const StringHashSet set = commonExcludedNames();
-    return set;
-}
 
 bool contains(const StringHashSet& set, const char* name) {
     return name != nullptr && set.find(String(name)) != set.end();
@@ -249,7 +241,8 @@ AnalogDatabaseNodeObject::~AnalogDatabaseNodeObject() {}
 
 bool AnalogDatabaseNodeObject::makeChildren(bool onlyCheck) {
     if ((flatTree && kind == NodeKindInstance) || databases.empty()) return false;
-    const StringHashSet& excluded = hierarchy ? excludedNamesWithPV() : excludedNames();
+    // The hierarchy and the flat lists leave out the same names.
+    const StringHashSet& excluded = commonExcludedNames();
     bool isArbitrationFolder = equals(leaf, "Arbitration");
     bool isContentionFolder = equals(leaf, "Contention");
     if (!onlyCheck) {
