@@ -92,6 +92,18 @@ class BindHiertableLink
     void run(_jyx_telva_document::Document* document) override;
 };
 
+// `row` itself when it is of class Row, else its nearest logical parent of
+// that class; null when none. Bounded like the tree's own walks of logical
+// parents.
+template <class Row>
+Row* getRowOrLogicalParentOf(NodeObject* row) {
+    for (int steps = 0; row != nullptr && steps < 4096; ++steps) {
+        if (auto* found = dynamic_cast<Row*>(row)) return found;
+        row = row->logicalParent;
+    }
+    return nullptr;
+}
+
 // The rows selected in `document` (its selection model, in selection
 // order), each taken as the nearest row of class Row at or above it through
 // logical parents; a selected row with none is left out, and a row counts
@@ -102,15 +114,8 @@ std::vector<_jyx_telva_object::ObjRef<Row>> getSelectedRowsOf(
     class Rows : public _jyx_telva_utl::Collector<_jyx_telva_object::Object*> {
       public:
         bool collect(_jyx_telva_object::Object* object) override {
-            auto* row = dynamic_cast<NodeObject*>(object);
-            // Bounded like the tree's own walks of logical parents.
-            for (int steps = 0; row != nullptr && steps < 4096; ++steps) {
-                if (auto* found = dynamic_cast<Row*>(row)) {
-                    rows.emplace_back(found);
-                    break;
-                }
-                row = row->logicalParent;
-            }
+            if (Row* found = getRowOrLogicalParentOf<Row>(dynamic_cast<NodeObject*>(object)))
+                rows.emplace_back(found);
             return true;
         }
         std::vector<_jyx_telva_object::ObjRef<Row>> rows;

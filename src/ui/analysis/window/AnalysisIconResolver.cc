@@ -6,6 +6,7 @@
 #include "analog_db/tree/AnalogDatabaseNodeObject.h"
 #include "dynamic_tree/NodeIcons.h"
 #include "dynamic_tree/NodeObject.h"
+#include "dynamic_tree/Selection.h"
 #include "tcl/TclList.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 
@@ -27,9 +28,8 @@ void AnalysisIconResolver::resolveIcon(NodeObject* row, NodeIcons& icons) {
     auto* shown =
         dynamic_cast<AnalysisWindow*>(static_cast<_jyx_telva_document::Document*>(window));
     if (shown == nullptr || row == nullptr) return;
-    AnalogDatabaseNodeObject* object = nullptr;
-    for (NodeObject* r = row; r != nullptr && object == nullptr; r = r->logicalParent)
-        object = dynamic_cast<AnalogDatabaseNodeObject*>(r);
+    auto* object =
+        _jyx_telva_tcl::dynamic_tree::getRowOrLogicalParentOf<AnalogDatabaseNodeObject>(row);
     if (object == nullptr) return;
 
     TclObject descriptor(object->descriptor.isNull() ? "" : object->descriptor.c_str());
