@@ -178,51 +178,64 @@ proc ::v2::ui::analysis::tables::makeSummaryPane {top window} {
     pack $buttons -side top -fill x -pady {4 0}
     bind $book <<NotebookTabChanged>> [list ::v2::ui::analysis::tables::PageChanged $book $window]
     # The page the window names, now and whenever it changes (a session
-    # loaded into the window names one).
-    set current [::Document::getModelVariableName $window CurrentSummaryTable]
-    trace add variable $current write [list ::v2::ui::analysis::tables::FollowPage $book $current]
-    FollowPage $book $current
-    set show [::Document::getModelVariableName $window ShowDesignTree]
-    trace add variable $show write [list ::v2::ui::analysis::tables::ShowPane $pane $show]
-    bind $pane <Destroy> [list ::v2::ui::analysis::tables::ForgetPane %W $pane $show $book $current]
-    ShowPane $pane $show
+    # loaded into the window names one); the pane while the window shows it.
+    followPage $pane $book [::Document::getModelVariableName $window CurrentSummaryTable]
+    showPane $pane [::Document::getModelVariableName $window ShowDesignTree] left y
     return $book
 }
 
-# Packs the pane PANE while the variable SHOW is 1 (a trace of it).
-proc ::v2::ui::analysis::tables::ShowPane {pane show args} {
+# ---- Panes of the window ----------------------------------------------------------------------
+
+# Runs SCRIPT now and whenever VARIABLE is written, for as long as WIDGET
+# exists (its <Destroy> removes the trace).
+proc ::v2::ui::analysis::tables::watchWhile {widget variable script} {
+    trace add variable $variable write $script
+    bind $widget <Destroy> +[list ::v2::ui::analysis::tables::Unwatch $widget %W $variable $script]
+    uplevel #0 $script
+    return
+}
+proc ::v2::ui::analysis::tables::Unwatch {widget destroyed variable script} {
+    if {$destroyed eq $widget} {
+        catch {trace remove variable $variable write $script}
+    }
+    return
+}
+
+# Packs PANE on SIDE of its toplevel (filling FILL), before the window's
+# graphs (TOP.graphs) when they exist, while the variable SHOW is 1.
+proc ::v2::ui::analysis::tables::showPane {pane show side fill} {
+    watchWhile $pane $show [list ::v2::ui::analysis::tables::ShowPane $pane $show $side $fill]
+    return
+}
+proc ::v2::ui::analysis::tables::ShowPane {pane show side fill args} {
     if {![winfo exists $pane]} {
         return
     }
     set shown 0
     catch {set shown [set $show]}
     set rest [winfo parent $pane].graphs
-    if {$shown && [winfo exists $rest]} {
-        pack $pane -side left -fill y -before $rest
-    } elseif {$shown} {
-        pack $pane -side left -fill y
-    } else {
+    if {!$shown} {
         pack forget $pane
+    } elseif {[winfo exists $rest]} {
+        pack $pane -side $side -fill $fill -before $rest
+    } else {
+        pack $pane -side $side -fill $fill
     }
     return
 }
 
-# Removes the trace of the pane PANE when it is destroyed (WINDOW: the
-# window being destroyed).
-proc ::v2::ui::analysis::tables::ForgetPane {window pane show book current} {
-    if {$window eq $pane} {
-        catch {trace remove variable $show write [list ::v2::ui::analysis::tables::ShowPane $pane $show]}
-        catch {trace remove variable $current write \
-                   [list ::v2::ui::analysis::tables::FollowPage $book $current]}
-    }
+# Shows in the notebook BOOK the page that the variable CURRENT names, when
+# it names one, for as long as PANE exists.
+proc ::v2::ui::analysis::tables::followPage {pane book current} {
+    watchWhile $pane $current [list ::v2::ui::analysis::tables::FollowPage $book $current]
     return
 }
-
-# Shows in BOOK the page that the variable CURRENT names, when it names one
-# (a trace of it).
 proc ::v2::ui::analysis::tables::FollowPage {book current args} {
+    if {![winfo exists $book]} {
+        return
+    }
     set page $book.[set $current]
-    if {[winfo exists $page] && [$book select] ne $page} {
+    if {$page in [$book tabs] && [$book select] ne $page} {
         $book select $page
     }
     return

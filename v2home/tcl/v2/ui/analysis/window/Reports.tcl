@@ -38,32 +38,13 @@ proc ::v2::ui::analysis::window::reports::makeReportPane {top window} {
     }
     pack $notebook -fill both -expand 1
     set current [::Document::getModelVariableName $window CurrentReportTable]
-    set shown [::Document::getModelVariableName $window ShowReportView]
     # The user's click (a page the program selects changes nothing there).
     bind $notebook <ButtonRelease-1> \
         [list ::v2::ui::analysis::window::reports::PageChosen $notebook $current]
-    set onCurrent [list ::v2::ui::analysis::window::reports::ShowPage $notebook $current]
-    set onShown [list ::v2::ui::analysis::window::reports::ShowPane $pane $shown]
-    trace add variable $current write $onCurrent
-    trace add variable $shown write $onShown
-    bind $pane <Destroy> [list ::v2::ui::analysis::window::reports::Forget $pane %W \
-                              [list $current $onCurrent $shown $onShown]]
-    ShowPage $notebook $current
-    ShowPane $pane $shown
+    ::v2::ui::analysis::tables::followPage $pane $notebook $current
+    ::v2::ui::analysis::tables::showPane $pane \
+        [::Document::getModelVariableName $window ShowReportView] bottom x
     return $notebook
-}
-
-# The page of the table that the variable CURRENT names (no change for a
-# name that is no page).
-proc ::v2::ui::analysis::window::reports::ShowPage {notebook current args} {
-    if {![winfo exists $notebook]} {
-        return
-    }
-    set page $notebook.[set $current]
-    if {$page in [$notebook tabs] && [$notebook select] ne $page} {
-        $notebook select $page
-    }
-    return
 }
 
 # The page the user chose into CURRENT.
@@ -71,34 +52,6 @@ proc ::v2::ui::analysis::window::reports::PageChosen {notebook current} {
     set name [winfo name [$notebook select]]
     if {[set $current] ne $name} {
         set $current $name
-    }
-    return
-}
-
-# PANE packed at the bottom before the window's graphs while SHOWN is 1.
-proc ::v2::ui::analysis::window::reports::ShowPane {pane shown args} {
-    if {![winfo exists $pane]} {
-        return
-    }
-    set rest [winfo parent $pane].graphs
-    if {![set $shown]} {
-        pack forget $pane
-    } elseif {[winfo exists $rest]} {
-        pack $pane -side bottom -fill x -before $rest
-    } else {
-        pack $pane -side bottom -fill x
-    }
-    return
-}
-
-# The traces go with PANE (WINDOW is the window destroyed; those inside PANE
-# are not its end).
-proc ::v2::ui::analysis::window::reports::Forget {pane window traces} {
-    if {$window ne $pane} {
-        return
-    }
-    foreach {variable script} $traces {
-        catch {trace remove variable $variable write $script}
     }
     return
 }
