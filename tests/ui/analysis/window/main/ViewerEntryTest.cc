@@ -185,9 +185,7 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
             puts "run [value TotalRuntimeStr] view [value ViewStartTimeStr] [value ViewEndTimeStr]"
             set graphs 0
             foreach unit {ThroughputData Power Attribute Ratio Latency} {
-                set unitDoc [::Document::getSubdocument $::doc DocumentTypeAnalysis$unit]
-                set graph [set [::Document::getModelVariableName $unitDoc BltplotWidget]]
-                incr graphs [expr {[winfo class $graph] eq "Graph"}]
+                incr graphs [expr {[winfo class [graphOf $unit]] eq "Graph"}]
             }
             puts "graphs $graphs"
             # An instance, its attribute and its socket added and their graphs
