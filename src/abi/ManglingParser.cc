@@ -477,7 +477,9 @@ void NameBuilder::addMangledArgumentType(const String& type) {
     argumentTypes = argumentTypes == "v" ? type : argumentTypes + type;
 }
 
-void NameBuilder::addEllipsis() { argumentTypes = argumentTypes == "v" ? String("z") : argumentTypes + "z"; }
+void NameBuilder::addEllipsis() {
+    argumentTypes = argumentTypes == "v" ? String("z") : argumentTypes + "z";
+}
 
 void NameBuilder::setMangledReturnType(const String& type) {
     returnType = type.isEmpty() ? String("v") : type;

@@ -104,7 +104,7 @@ class ManglingParser {
     // Reports only at the outermost level (`depth` 0).
     bool reporting() const { return depth == 0; }
 
-    char* text;      // own copy, malloc'd; null when there is none
+    char* text;  // own copy, malloc'd; null when there is none
     const char* cursor;
     unsigned depth;       // inside argument types, literal types, local functions
     unsigned nesting;     // recursion depth of the steps, bounded

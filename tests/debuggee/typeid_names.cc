@@ -8,9 +8,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <queue>
 #include <set>
 #include <stack>
-#include <queue>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -192,6 +192,12 @@ struct FixtureTypeidObjects {
 
 FixtureTypeidObjects gTypeidObjects;
 
+// Names that are no C++ manglings although they read like some: a global
+// of the program named "i" (the code of int) and its own C function "Ss"
+// (the abbreviation of std::string). Neither is demangled.
+int i = 3;
+extern "C" int Ss(int value) { return value + i; }
+
 void fixture_type_names() {
     struct Local {
         int x;
@@ -259,5 +265,5 @@ void fixture_type_names() {
         // clang-format on
     };
     fixture_print_type_rows(rows);
-    gTypeidObjects.hidden.h = local.x;
+    gTypeidObjects.hidden.h = local.x + Ss(1);
 }

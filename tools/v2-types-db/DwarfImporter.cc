@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -353,7 +353,8 @@ void Importer::run() {
         }
     }
     mangler.reset(new TypeMangler(
-        resources.dwarf, parents, [this](Dwarf_Die* declaration, Dwarf_Die& definition) {
+        resources.dwarf, parents,
+        [this](Dwarf_Die* declaration, Dwarf_Die& definition) {
             const char* name = dwarf_diename(declaration);
             if (name == nullptr) return false;
             const std::string scope = qualifiedScope(declaration);

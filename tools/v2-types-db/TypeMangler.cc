@@ -241,9 +241,8 @@ bool TypeMangler::ownSource(Dwarf_Die* die, std::string& source) {
     // An unnamed class named for linkage by a typedef: the compiler gives
     // the name it mangles under.
     Dwarf_Attribute a;
-    const char* linkage = dwarf_attr(die, DW_AT_linkage_name, &a) != nullptr
-                              ? dwarf_formstring(&a)
-                              : nullptr;
+    const char* linkage =
+        dwarf_attr(die, DW_AT_linkage_name, &a) != nullptr ? dwarf_formstring(&a) : nullptr;
     if (linkage == nullptr) return fail("a type without a name");
     _jyx_telva_abi::ClassNameParser parser(linkage);
     parser.Parse();
@@ -418,7 +417,8 @@ const TypeMangler::Chain* TypeMangler::chainOf(Dwarf_Die* die, unsigned depth) {
                 // Described without its template parameters: the arguments
                 // as the name spells them.
                 std::vector<std::string> texts;
-                if (!splitArguments(name, texts)) return fail("a name whose arguments are not read");
+                if (!splitArguments(name, texts))
+                    return fail("a name whose arguments are not read");
                 own.arguments = "I";
                 for (const std::string& text : texts) {
                     SpeltArgument argument;
@@ -711,8 +711,7 @@ bool TypeMangler::literalValue(Dwarf_Die* parameter, Dwarf_Die* type, std::strin
     }
 }
 
-bool TypeMangler::readSpelt(const std::string& spelling, SpeltArgument& argument,
-                            unsigned depth) {
+bool TypeMangler::readSpelt(const std::string& spelling, SpeltArgument& argument, unsigned depth) {
     std::string text = spelling;
     for (unsigned n = 0; n < kMaxDepth; ++n) {
         // Operators, outermost first: the last one spelt applies last.
@@ -744,7 +743,9 @@ bool TypeMangler::readSpelt(const std::string& spelling, SpeltArgument& argument
         if (qualifier && !grouped.empty() &&
             grouped.back().find_first_not_of("VK") == std::string::npos) {
             const std::string both = grouped.back() + op;
-            grouped.back() = both.find('V') != std::string::npos ? (both.find('K') != std::string::npos ? "VK" : "V") : "K";
+            grouped.back() = both.find('V') != std::string::npos
+                                 ? (both.find('K') != std::string::npos ? "VK" : "V")
+                                 : "K";
         } else {
             grouped.push_back(op);
         }
@@ -870,7 +871,8 @@ bool TypeMangler::emit(Dwarf_Die* die, unsigned depth) {
             if (tag == DW_TAG_array_type) {
                 // One dimension: the inner ones have no DIE of their own.
                 const std::size_t end = key.find('_');
-                if (end == std::string::npos || key.find('A', 1) < key.find_first_not_of("A0123456789_"))
+                if (end == std::string::npos ||
+                    key.find('A', 1) < key.find_first_not_of("A0123456789_"))
                     return fail("an array of several dimensions");
                 out += key.substr(0, end + 1);
                 if (!hasTarget || !emit(&target, depth + 1)) return false;

@@ -79,16 +79,16 @@ class TypeMangler {
     };
     // One scope of a name: a namespace, class or enum.
     struct Component {
-        std::string source;         // "3Box"
-        std::string arguments;      // written out, "IiE"; empty when none
-        Dwarf_Off die = 0;          // the class whose arguments these are
+        std::string source;                // "3Box"
+        std::string arguments;             // written out, "IiE"; empty when none
+        Dwarf_Off die = 0;                 // the class whose arguments these are
         std::vector<SpeltArgument> spelt;  // or its arguments as spelt,
         bool speltInPack = false;          // or some of them (see chainOf)
-        std::string key;            // the entity up to here, written out
-        std::string templateKey;    // the template's own name, for a template
+        std::string key;                   // the entity up to here, written out
+        std::string templateKey;           // the template's own name, for a template
     };
     struct Chain {
-        bool formed = false;        // false: `why` tells what is missing
+        bool formed = false;  // false: `why` tells what is missing
         std::string why;
         std::vector<Component> components;
         bool inStd = false;         // the first component is ::std
