@@ -55,8 +55,9 @@ TEST_F(TypeNamesTest, EveryTypeOfTheTableIsKeyedByItsTypeidName) {
             const TypePointer type(data, String(name.c_str()));
             ASSERT_TRUE(type.isCompoundTypePointer() || type.getTypeKind() == 15) << what;
             // Enum records hold no size of their own (an enum is an int).
-            if (type.isCompoundTypePointer())
+            if (type.isCompoundTypePointer()) {
                 EXPECT_EQ(row.number("size"), type.getTypeSize()) << what;
+            }
             EXPECT_EQ(name, str(type.getTypePhysicalName())) << what;
         }
         ClassNameParser parser(name.c_str());
