@@ -192,14 +192,9 @@ bool ManglingParser::readSubstitution(const char*& at) {
 bool ManglingParser::parseSubstitution(const char*& at) {
     if (atEnd(at) || *at != 'S') return false;
     if (at[1] == 't') {
-        // A name in ::std: a new component, and a template's name before
-        // its arguments.
+        // A name in ::std: a new component.
         at += 2;
-        if (!parseSourceName(at)) return false;
-        if (!atEnd(at) && *at == 'I') {
-            ++candidates;
-            if (!parseTemplateArgs(at)) return false;
-        }
+        if (!parseUnscopedName(at)) return false;
         ++candidates;
         return true;
     }
@@ -369,17 +364,20 @@ bool ManglingParser::parseType(const char*& at) {
         case 'S':
             return parseSubstitution(at);
         default:
-            if (!isDigit(c) || !parseSourceName(at)) return false;
-            if (!atEnd(at) && *at == 'I') {
-                ++candidates;  // the template's name
-                if (!parseTemplateArgs(at)) return false;
-            }
-            parsed = true;
+            if (!isDigit(c)) return false;
+            parsed = parseUnscopedName(at);
             break;
     }
     if (!parsed) return false;
     ++candidates;
     return true;
+}
+
+bool ManglingParser::parseUnscopedName(const char*& at) {
+    if (!parseSourceName(at)) return false;
+    if (atEnd(at) || *at != 'I') return true;
+    ++candidates;  // the template's name, before its arguments
+    return parseTemplateArgs(at);
 }
 
 bool ManglingParser::parseFunctionType(const char*& at) {
@@ -408,11 +406,7 @@ bool ManglingParser::parseLocalName(const char*& at) {
             if (!parseNestedName(at)) return false;
         } else {
             if (!atEnd(at) && at[0] == 'S' && at[1] == 't') at += 2;
-            if (!parseSourceName(at)) return false;
-            if (!atEnd(at) && *at == 'I') {
-                ++candidates;  // the template's name
-                if (!parseTemplateArgs(at)) return false;
-            }
+            if (!parseUnscopedName(at)) return false;
         }
         // None for a function without C++ linkage ("Z4mainE1M").
         while (!atEnd(at) && *at != 'E') {

@@ -101,6 +101,8 @@ class ManglingParser {
     // at the cursor; an abbreviation is reported as its source name.
     bool readSubstitution(const char*& cursor);
     bool parseFunctionType(const char*& cursor);
+    // A source name, and the template arguments that follow it.
+    bool parseUnscopedName(const char*& cursor);
     // Reports only at the outermost level (`depth` 0).
     bool reporting() const { return depth == 0; }
 

@@ -412,7 +412,7 @@ const TypeMangler::Chain* TypeMangler::chainOf(Dwarf_Die* die, unsigned depth) {
                     if (!readSpelt(texts[i], argument, depth + 1)) return false;
                     own.spelt.push_back(argument);
                 }
-                if (!spellArguments(&arguments, own, own.arguments, depth + 1)) return false;
+                if (!writeArguments(own, false, own.arguments, depth)) return false;
             } else if (spelt) {
                 // Described without its template parameters: the arguments
                 // as the name spells them.
@@ -578,84 +578,6 @@ bool TypeMangler::spell(Dwarf_Die* die, std::string& text, unsigned depth) {
         }
         default:
             return fail("a type the ABI's type names do not cover");
-    }
-}
-
-bool TypeMangler::spellArguments(Dwarf_Die* die, const Component& component, std::string& text,
-                                 unsigned depth) {
-    text += "I";
-    Dwarf_Die child;
-    if (dwarf_child(die, &child) == 0) {
-        do {
-            Dwarf_Die element;
-            if (dwarf_tag(&child) == DW_TAG_GNU_template_parameter_pack &&
-                dwarf_child(&child, &element) != 0) {
-                text += "J";
-                for (const SpeltArgument& argument : component.spelt) {
-                    if (!spellSpelt(argument, text, depth)) return false;
-                }
-                text += "E";
-                continue;
-            }
-            if (isTemplateParameter(dwarf_tag(&child)) && !spellArgument(&child, text, depth))
-                return false;
-        } while (dwarf_siblingof(&child, &child) == 0);
-    }
-    if (!component.speltInPack) {
-        for (const SpeltArgument& argument : component.spelt) {
-            if (!spellSpelt(argument, text, depth)) return false;
-        }
-    }
-    text += "E";
-    return true;
-}
-
-bool TypeMangler::spellTemplateName(Dwarf_Die* parameter, std::string& text) {
-    Dwarf_Attribute a;
-    const char* name = dwarf_attr(parameter, DW_AT_GNU_template_name, &a) != nullptr
-                           ? dwarf_formstring(&a)
-                           : nullptr;
-    Chain chain;
-    if (!templateName(name, chain)) return false;
-    text += chain.components.back().key;
-    return true;
-}
-
-bool TypeMangler::spellArgument(Dwarf_Die* parameter, std::string& text, unsigned depth) {
-    if (depth >= kMaxDepth) return fail("types nested deeper than 64");
-    Dwarf_Die type;
-    const bool hasType = attributeDie(parameter, DW_AT_type, type);
-    switch (dwarf_tag(parameter)) {
-        case DW_TAG_template_type_parameter:
-            if (!hasType) {
-                text += "v";
-                return true;
-            }
-            return spell(&type, text, depth + 1);
-        case DW_TAG_GNU_template_template_param:
-            return spellTemplateName(parameter, text);
-        case DW_TAG_GNU_template_parameter_pack: {
-            text += "J";
-            Dwarf_Die child;
-            if (dwarf_child(parameter, &child) == 0) {
-                do {
-                    if (isTemplateParameter(dwarf_tag(&child)) &&
-                        !spellArgument(&child, text, depth + 1))
-                        return false;
-                } while (dwarf_siblingof(&child, &child) == 0);
-            }
-            text += "E";
-            return true;
-        }
-        default: {
-            std::string value;
-            if (!hasType) return fail("a template value without a type");
-            if (!literalValue(parameter, &type, value)) return false;
-            text += "L";
-            if (!spell(&type, text, depth + 1)) return false;
-            text += value + "E";
-            return true;
-        }
     }
 }
 
@@ -950,7 +872,7 @@ bool TypeMangler::emitNamed(const Chain& chain, unsigned depth) {
             out += (chain.inStd ? "St" : "") + part.source;
             if (!part.arguments.empty()) add(part.templateKey);
         }
-        if (!part.arguments.empty() && !emitArguments(part, depth)) return false;
+        if (!part.arguments.empty() && !writeArguments(part, true, out, depth)) return false;
         add(whole);
         return true;
     }
@@ -989,7 +911,7 @@ bool TypeMangler::emitNamed(const Chain& chain, unsigned depth) {
         const bool argumentsOnly = !piece.isTemplateName && !piece.part->arguments.empty();
         if (argumentsOnly) {
             // Its template's name was written (or substituted) just before.
-            if (!emitArguments(*piece.part, depth)) return false;
+            if (!writeArguments(*piece.part, true, out, depth)) return false;
         } else {
             out += piece.part->source;
         }
@@ -999,8 +921,26 @@ bool TypeMangler::emitNamed(const Chain& chain, unsigned depth) {
     return true;
 }
 
-bool TypeMangler::emitArguments(const Component& component, unsigned depth) {
-    out += "I";
+// ------------------------------------------------------- template arguments
+
+bool TypeMangler::writeType(Dwarf_Die* die, bool compressed, std::string& text, unsigned depth) {
+    return compressed ? emit(die, depth) : spell(die, text, depth);
+}
+
+bool TypeMangler::writeSpelt(const SpeltArgument& argument, bool compressed, std::string& text,
+                             unsigned depth) {
+    return compressed ? emitSpelt(argument, depth) : spellSpelt(argument, text, depth);
+}
+
+bool TypeMangler::writeArguments(const Component& component, bool compressed, std::string& text,
+                                 unsigned depth) {
+    text += "I";
+    auto spelt = [&]() {
+        for (const SpeltArgument& argument : component.spelt) {
+            if (!writeSpelt(argument, compressed, text, depth + 1)) return false;
+        }
+        return true;
+    };
     Dwarf_Die die = dieAt(component.die);
     Dwarf_Die child;
     if (component.die != 0 && dwarf_child(&die, &child) == 0) {
@@ -1008,64 +948,66 @@ bool TypeMangler::emitArguments(const Component& component, unsigned depth) {
             Dwarf_Die element;
             if (dwarf_tag(&child) == DW_TAG_GNU_template_parameter_pack &&
                 dwarf_child(&child, &element) != 0) {
-                out += "J";
-                for (const SpeltArgument& argument : component.spelt) {
-                    if (!emitSpelt(argument, depth + 1)) return false;
-                }
-                out += "E";
+                // The pack described without its elements: those spelt.
+                text += "J";
+                if (!spelt()) return false;
+                text += "E";
                 continue;
             }
-            if (isTemplateParameter(dwarf_tag(&child)) && !emitArgument(&child, depth + 1))
+            if (isTemplateParameter(dwarf_tag(&child)) &&
+                !writeArgument(&child, compressed, text, depth + 1))
                 return false;
         } while (dwarf_siblingof(&child, &child) == 0);
     }
-    if (!component.speltInPack) {
-        for (const SpeltArgument& argument : component.spelt) {
-            if (!emitSpelt(argument, depth + 1)) return false;
-        }
-    }
-    out += "E";
+    if (!component.speltInPack && !spelt()) return false;
+    text += "E";
     return true;
 }
 
-bool TypeMangler::emitArgument(Dwarf_Die* parameter, unsigned depth) {
+bool TypeMangler::writeArgument(Dwarf_Die* parameter, bool compressed, std::string& text,
+                                unsigned depth) {
     if (depth >= kMaxDepth) return fail("types nested deeper than 64");
     Dwarf_Die type;
     const bool hasType = attributeDie(parameter, DW_AT_type, type);
     switch (dwarf_tag(parameter)) {
         case DW_TAG_template_type_parameter:
             if (!hasType) {
-                out += "v";
+                text += "v";
                 return true;
             }
-            return emit(&type, depth + 1);
+            return writeType(&type, compressed, text, depth + 1);
         case DW_TAG_GNU_template_template_param: {
             Dwarf_Attribute a;
             const char* name = dwarf_attr(parameter, DW_AT_GNU_template_name, &a) != nullptr
                                    ? dwarf_formstring(&a)
                                    : nullptr;
             Chain chain;
-            return templateName(name, chain) && emitNamed(chain, depth + 1);
+            if (!templateName(name, chain)) return false;
+            if (compressed) return emitNamed(chain, depth + 1);
+            text += chain.components.back().key;
+            return true;
         }
         case DW_TAG_GNU_template_parameter_pack: {
-            out += "J";
+            text += "J";
             Dwarf_Die child;
             if (dwarf_child(parameter, &child) == 0) {
                 do {
-                    if (isTemplateParameter(dwarf_tag(&child)) && !emitArgument(&child, depth + 1))
+                    if (isTemplateParameter(dwarf_tag(&child)) &&
+                        !writeArgument(&child, compressed, text, depth + 1))
                         return false;
                 } while (dwarf_siblingof(&child, &child) == 0);
             }
-            out += "E";
+            text += "E";
             return true;
         }
         default: {
+            // A value: "L" type value "E".
             std::string value;
             if (!hasType) return fail("a template value without a type");
             if (!literalValue(parameter, &type, value)) return false;
-            out += "L";
-            if (!emit(&type, depth + 1)) return false;
-            out += value + "E";
+            text += "L";
+            if (!writeType(&type, compressed, text, depth + 1)) return false;
+            text += value + "E";
             return true;
         }
     }

@@ -106,14 +106,8 @@ class TypeMangler {
     void append(Chain& chain, Component component);
     // Written-out forms (the keys of the substitution table).
     bool spell(Dwarf_Die* die, std::string& out, unsigned depth);
-    // The parameters of `die`, with the component's spelt arguments in
-    // the pack described without elements, or after the parameters.
-    bool spellArguments(Dwarf_Die* die, const Component& component, std::string& out,
-                        unsigned depth);
-    bool spellArgument(Dwarf_Die* parameter, std::string& out, unsigned depth);
     bool literalValue(Dwarf_Die* parameter, Dwarf_Die* type, std::string& value);
     bool templateName(const char* qualified, Chain& chain);
-    bool spellTemplateName(Dwarf_Die* parameter, std::string& out);
     bool readSpelt(const std::string& text, SpeltArgument& argument, unsigned depth);
     bool spellSpelt(const SpeltArgument& argument, std::string& out, unsigned depth);
     bool emitSpelt(const SpeltArgument& argument, unsigned depth);
@@ -121,8 +115,16 @@ class TypeMangler {
     // The compressed form, appended to `out`.
     bool emit(Dwarf_Die* die, unsigned depth);
     bool emitNamed(const Chain& chain, unsigned depth);
-    bool emitArguments(const Component& component, unsigned depth);
-    bool emitArgument(Dwarf_Die* parameter, unsigned depth);
+    // Template arguments, written out into `text` or compressed (then
+    // `text` is `out`): the parameters of the component's class, with its
+    // spelt arguments in the pack described without elements or after the
+    // parameters.
+    bool writeArguments(const Component& component, bool compressed, std::string& text,
+                        unsigned depth);
+    bool writeArgument(Dwarf_Die* parameter, bool compressed, std::string& text, unsigned depth);
+    bool writeType(Dwarf_Die* die, bool compressed, std::string& text, unsigned depth);
+    bool writeSpelt(const SpeltArgument& argument, bool compressed, std::string& text,
+                    unsigned depth);
     // A candidate already named: its substitution is appended.
     bool substituted(const std::string& key);
     void add(const std::string& key);
