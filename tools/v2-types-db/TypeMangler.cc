@@ -16,39 +16,39 @@ namespace {
 constexpr unsigned kMaxDepth = 64;
 constexpr unsigned kMaxScopes = 256;
 
-// The written-out forms of the whole types the old library ABI abbreviates.
-// clang-format off
-const struct {
+// The abbreviations of the ABI by the written-out names they stand for: the
+// whole types of the old library ABI, then the templates.
+struct Abbreviation {
     const char* key;
     const char* code;
-} kWholeAbbreviations[] = {
+};
+// clang-format off
+const Abbreviation kWholeAbbreviations[] = {
     {"N3std12basic_stringIcN3std11char_traitsIcEEN3std9allocatorIcEEEE", "Ss"},
     {"N3std13basic_istreamIcN3std11char_traitsIcEEEE",                    "Si"},
     {"N3std13basic_ostreamIcN3std11char_traitsIcEEEE",                    "So"},
     {"N3std14basic_iostreamIcN3std11char_traitsIcEEEE",                   "Sd"},
 };
-// The templates the ABI abbreviates, by their written-out names.
-const struct {
-    const char* key;
-    const char* code;
-} kTemplateAbbreviations[] = {
-    {"N3std9allocatorE",    "Sa"},
+const Abbreviation kTemplateAbbreviations[] = {
+    {"N3std9allocatorE",     "Sa"},
     {"N3std12basic_stringE", "Sb"},
 };
 // clang-format on
 
-const char* wholeAbbreviation(const std::string& key) {
-    for (const auto& a : kWholeAbbreviations) {
+template <std::size_t N>
+const char* abbreviation(const Abbreviation (&table)[N], const std::string& key) {
+    for (const Abbreviation& a : table) {
         if (key == a.key) return a.code;
     }
     return nullptr;
 }
 
+const char* wholeAbbreviation(const std::string& key) {
+    return abbreviation(kWholeAbbreviations, key);
+}
+
 const char* templateAbbreviation(const std::string& key) {
-    for (const auto& a : kTemplateAbbreviations) {
-        if (key == a.key) return a.code;
-    }
-    return nullptr;
+    return abbreviation(kTemplateAbbreviations, key);
 }
 
 std::string lengthPrefixed(const std::string& text) { return std::to_string(text.size()) + text; }
