@@ -116,6 +116,12 @@ struct TopLevel {
     int t;
 };
 
+// An unnamed class named for linkage by its typedef.
+typedef struct {
+    short s;
+    char c;
+} NamedByTypedef;
+
 enum Shade { Light, Dark = -2 };
 
 namespace {
@@ -139,6 +145,7 @@ struct FixtureTypeidObjects {
     names::deep::Leaf leaf;
     names::Colour colour;
     TopLevel top;
+    NamedByTypedef namedByTypedef;
     Shade shade;
     names::Box<int> boxInt;
     names::Box<names::Plain> boxPlain;
@@ -203,6 +210,16 @@ void fixture_type_names() {
         int x;
     };
     static Local local;
+    const char* secondLocal;
+    {
+        // A namesake in the same function: told apart by "_0".
+        struct Local {
+            double d;
+        };
+        secondLocal = typeid(Local).name();
+        static Local other;
+        local.x = int(other.d);
+    }
     static const FixtureTypeRow rows[] = {
         // clang-format off
         FIXTURE_TYPE_ROW("5Plain", 0, names::Plain),
@@ -212,6 +229,7 @@ void fixture_type_names() {
         FIXTURE_TYPE_ROW("4Leaf", 0, names::deep::Leaf),
         FIXTURE_TYPE_ROW("6Colour", 0, names::Colour),
         FIXTURE_TYPE_ROW("8TopLevel", 0, TopLevel),
+        FIXTURE_TYPE_ROW("14NamedByTypedef", 0, NamedByTypedef),
         FIXTURE_TYPE_ROW("5Shade", 0, Shade),
         FIXTURE_TYPE_ROW("3Box", 0, names::Box<int>),
         FIXTURE_TYPE_ROW("3Box", 0, names::Box<names::Plain>),
@@ -265,5 +283,7 @@ void fixture_type_names() {
         // clang-format on
     };
     fixture_print_type_rows(rows);
+    std::printf("typeid %s 5Local 0 8 Local\n", secondLocal);
+    std::fflush(stdout);
     gTypeidObjects.hidden.h = local.x + Ss(1);
 }

@@ -36,6 +36,10 @@
 //   variable             global (kind 1) at namespace scope, local static
 //                        (3) or automatic (4) in functions
 //
+// Demangled names of functions, methods and variables come from the
+// linkage name when it is a C++ mangling (begins "_Z"); any other name (a C
+// function "Ss", a global "i") is its own demangled name.
+//
 // Location descriptions are stored as their bytes; a location list is
 // copied from .debug_loc into the form the calculator reads
 // (dwarf2/DwarfUtil.h): a 0 byte, a base-address entry for the unit's base,
