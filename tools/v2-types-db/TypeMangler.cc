@@ -278,28 +278,28 @@ bool TypeMangler::localRoot(Dwarf_Die* function, Dwarf_Die* die, Chain& chain) {
         chain.encoding = lengthPrefixed(name);
     }
     chain.function = dwarf_dieoffset(function);
-    // Its namesakes among the function's local types, in order.
+    // Its namesakes among the function's local types before it, in the
+    // order of the source (blocks entered where they stand).
     const char* name = dwarf_diename(die);
     unsigned before = 0;
     bool found = false;
-    std::vector<Dwarf_Die> pending{*function};
-    while (!pending.empty() && !found) {
-        Dwarf_Die scope = pending.front();
-        pending.erase(pending.begin());
+    std::function<void(Dwarf_Die*, unsigned)> scan = [&](Dwarf_Die* scope, unsigned depth) {
         Dwarf_Die child;
-        if (dwarf_child(&scope, &child) != 0) continue;
+        if (depth >= kMaxScopes || dwarf_child(scope, &child) != 0) return;
         do {
             const int tag = dwarf_tag(&child);
-            if (tag == DW_TAG_lexical_block) pending.push_back(child);
+            if (tag == DW_TAG_lexical_block) scan(&child, depth + 1);
+            if (found) return;
             if (!(isClassTag(tag) || tag == DW_TAG_enumeration_type)) continue;
-            const char* other = dwarf_diename(&child);
             if (dwarf_dieoffset(&child) == dwarf_dieoffset(die)) {
                 found = true;
-                break;
+                return;
             }
+            const char* other = dwarf_diename(&child);
             if (name != nullptr && other != nullptr && std::strcmp(name, other) == 0) ++before;
         } while (dwarf_siblingof(&child, &child) == 0);
-    }
+    };
+    scan(function, 0);
     if (before > 0) {
         const unsigned index = before - 1;
         chain.discriminator =
