@@ -15,11 +15,49 @@ using _jyx_telva_utl::StringBuffer;
 namespace {
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool atEnd(const char* cursor) { return cursor == nullptr || *cursor == '\0'; }
+
+// Steps deeper than this fail: a hostile text cannot exhaust the stack.
+constexpr unsigned kMaxNesting = 256;
+
+// The abbreviations of the standard library after "S", with the source name
+// each stands for ("Sa" is ::std::allocator, "Ss" ::std::basic_string<char,
+// ::std::char_traits<char>, ::std::allocator<char> >, ...).
+const char* abbreviatedName(char code) {
+    switch (code) {
+        case 'a':
+            return "9allocator";
+        case 'b':
+        case 's':
+            return "12basic_string";
+        case 'i':
+            return "13basic_istream";
+        case 'o':
+            return "13basic_ostream";
+        case 'd':
+            return "14basic_iostream";
+        default:
+            return nullptr;
+    }
+}
+
+// Counts one level of a step for as long as it runs.
+class Level {
+  public:
+    explicit Level(unsigned& counter) : counter(counter) { ++counter; }
+    ~Level() { --counter; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    bool tooDeep() const { return counter > kMaxNesting; }
+
+  private:
+    unsigned& counter;
+};
 }  // namespace
 
 // ---- ManglingParser ------------------------------------------------------------
 
-ManglingParser::ManglingParser(const char* source) : text(nullptr), cursor(nullptr) {
+ManglingParser::ManglingParser(const char* source)
+    : text(nullptr), cursor(nullptr), depth(0), nesting(0), candidates(0) {
     if (source == nullptr || source[0] == '\0') return;
     size_t length = std::strlen(source);
     text = static_cast<char*>(std::malloc(length + 1));
@@ -42,6 +80,8 @@ bool ManglingParser::Parse() {
     }
     if (cursor[0] == 'N') return parseNestedName(cursor);
     if (isDigit(cursor[0])) return parseSourceName(cursor);
+    if (cursor[0] == 'S') return parseStdName(cursor);
+    if (cursor[0] == 'Z') return parseLocalName(cursor);
     return false;
 }
 
@@ -51,10 +91,26 @@ bool ManglingParser::parseEncoding(const char*& at) {
 }
 
 bool ManglingParser::parseNestedName(const char*& at) {
-    if (atEnd(at) || *at != 'N') return false;
+    Level level(nesting);
+    if (level.tooDeep() || atEnd(at) || *at != 'N') return false;
     ++at;
     parseCVqualifiers(at);
     bool sawName = false;
+    // Every component but the last names a prefix that later substitutions
+    // may refer to; the last is the whole name (counted by its user).
+    auto prefixEnds = [&]() {
+        if (!atEnd(at) && *at != 'E') ++candidates;
+    };
+    if (!atEnd(at) && *at == 'S') {
+        if (at[1] == 't') {
+            at += 2;  // "::std::", which is no component of its own
+            if (!parseSourceName(at)) return false;
+            prefixEnds();
+        } else if (!readSubstitution(at)) {
+            return false;
+        }
+        sawName = true;
+    }
     for (;;) {
         if (atEnd(at)) return false;
         if (*at == 'E') {
@@ -71,6 +127,7 @@ bool ManglingParser::parseNestedName(const char*& at) {
         } else {
             return false;
         }
+        prefixEnds();
     }
 }
 
@@ -85,12 +142,73 @@ bool ManglingParser::parseSourceName(const char*& at) {
 bool ManglingParser::finishSourceName(const char*& at, const char* start, int length) {
     if (!testSourceName(at, length)) return false;
     at += length;
-    actionSourceName(start, unsigned(at - start));
+    if (reporting()) actionSourceName(start, unsigned(at - start));
+    return true;
+}
+
+bool ManglingParser::parseStdName(const char*& at) {
+    if (atEnd(at) || *at != 'S') return false;
+    if (at[1] == 't') {
+        at += 2;
+        return parseSourceName(at);
+    }
+    // Only an abbreviation: nothing is named before a whole text.
+    return readSubstitution(at);
+}
+
+bool ManglingParser::readSubstitution(const char*& at) {
+    if (atEnd(at) || *at != 'S' || atEnd(at + 1)) return false;
+    ++at;
+    if (const char* name = abbreviatedName(*at)) {
+        ++at;
+        if (reporting()) actionSourceName(name, unsigned(std::strlen(name)));
+        return true;
+    }
+    // "S_" is the first component, "S<base 36>_" the one after <base 36>.
+    unsigned long index = 0;
+    if (*at != '_') {
+        unsigned long number = 0;
+        for (; !atEnd(at) && *at != '_'; ++at) {
+            int digit;
+            if (isDigit(*at)) {
+                digit = *at - '0';
+            } else if (*at >= 'A' && *at <= 'Z') {
+                digit = *at - 'A' + 10;
+            } else {
+                return false;
+            }
+            number = number * 36 + unsigned(digit);
+            // Beyond every component named so far: refused before it grows.
+            if (number >= candidates) return false;
+        }
+        if (atEnd(at)) return false;
+        index = number + 1;
+    }
+    ++at;  // the "_"
+    // A component not yet complete: one that refers to itself or forward.
+    return index < candidates;
+}
+
+bool ManglingParser::parseSubstitution(const char*& at) {
+    if (atEnd(at) || *at != 'S') return false;
+    if (at[1] == 't') {
+        // A name in ::std: a new component.
+        at += 2;
+        if (!parseUnscopedName(at)) return false;
+        ++candidates;
+        return true;
+    }
+    if (!readSubstitution(at)) return false;
+    // A component named before; with arguments, a template's new instance.
+    if (atEnd(at) || *at != 'I') return true;
+    if (!parseTemplateArgs(at)) return false;
+    ++candidates;
     return true;
 }
 
 bool ManglingParser::parseTemplateArgs(const char*& at) {
-    if (atEnd(at) || *at != 'I') return false;
+    Level level(nesting);
+    if (level.tooDeep() || atEnd(at) || *at != 'I') return false;
     ++at;
     int arguments = 0;
     while (!atEnd(at)) {
@@ -105,10 +223,21 @@ bool ManglingParser::parseTemplateArgs(const char*& at) {
 }
 
 bool ManglingParser::parseTemplateArg(const char*& at) {
-    if (atEnd(at)) return false;
+    Level level(nesting);
+    if (level.tooDeep() || atEnd(at)) return false;
     if (*at == 'L') return parseExprPrimary(at);
     if (*at == 'X') return parseExpression(at);
-    return false;
+    if (*at == 'J') {
+        // An argument pack.
+        for (++at; !atEnd(at) && *at != 'E';) {
+            if (!parseTemplateArg(at)) return false;
+        }
+        if (atEnd(at)) return false;
+        ++at;
+        return true;
+    }
+    Level inner(depth);
+    return parseType(at);
 }
 
 bool ManglingParser::parseExpression(const char*& at) {
@@ -120,13 +249,21 @@ bool ManglingParser::parseExpression(const char*& at) {
 bool ManglingParser::parseExprPrimary(const char*& at) {
     if (atEnd(at) || *at != 'L') return false;
     ++at;
-    if (atEnd(at) || std::strchr("acijlmst", *at) == nullptr) return false;
-    ++at;
+    if (atEnd(at)) return false;
+    if (std::strchr("abcijlmst", *at) != nullptr) {
+        ++at;
+    } else if (*at == 'N' || *at == 'S' || *at == 'Z' || isDigit(*at)) {
+        // An enumerator: its type.
+        Level inner(depth);
+        if (!parseType(at)) return false;
+    } else {
+        return false;
+    }
     int value;
     if (!parseNumber(at, value)) return false;
     if (atEnd(at) || *at != 'E') return false;
     ++at;
-    actionExprPrimary(value);
+    if (reporting()) actionExprPrimary(value);
     return true;
 }
 
@@ -154,6 +291,144 @@ bool ManglingParser::parseNumber(const char*& at, int& value) {
 bool ManglingParser::testSourceName(const char*& at, int count) {
     if (at == nullptr || count <= 0) return false;
     return std::memchr(at, '\0', size_t(count)) == nullptr;
+}
+
+bool ManglingParser::parseType(const char*& at) {
+    Level level(nesting);
+    if (level.tooDeep() || atEnd(at)) return false;
+    const char c = *at;
+    if (std::strchr("vwbcahstijlmxynofdegz", c) != nullptr) {
+        ++at;  // a builtin type: no component
+        return true;
+    }
+    bool parsed;
+    switch (c) {
+        case 'D':
+            if (!atEnd(at + 1) && std::strchr("dfehisuan", at[1]) != nullptr) {
+                at += 2;
+                return true;
+            }
+            if (at[1] != 'p') return false;
+            at += 2;
+            parsed = parseType(at);  // a pack expansion
+            break;
+        case 'u':
+            ++at;
+            parsed = parseSourceName(at);
+            break;
+        case 'r':
+        case 'V':
+        case 'K':
+            parseCVqualifiers(at);
+            parsed = parseType(at);
+            break;
+        case 'P':
+        case 'R':
+        case 'O':
+        case 'C':
+        case 'G':
+            ++at;
+            parsed = parseType(at);
+            break;
+        case 'F':
+            parsed = parseFunctionType(at);
+            break;
+        case 'A': {
+            ++at;
+            int extent;
+            if (!atEnd(at) && isDigit(*at) && !parseNumber(at, extent)) return false;
+            if (atEnd(at) || *at != '_') return false;
+            ++at;
+            parsed = parseType(at);
+            break;
+        }
+        case 'M':
+            ++at;
+            parsed = parseType(at) && parseType(at);
+            break;
+        case 'T': {
+            ++at;
+            int index;
+            if (!atEnd(at) && isDigit(*at) && !parseNumber(at, index)) return false;
+            if (atEnd(at) || *at != '_') return false;
+            ++at;
+            parsed = true;
+            break;
+        }
+        case 'N':
+            parsed = parseNestedName(at);
+            break;
+        case 'Z':
+            parsed = parseLocalName(at);
+            break;
+        case 'S':
+            return parseSubstitution(at);
+        default:
+            if (!isDigit(c)) return false;
+            parsed = parseUnscopedName(at);
+            break;
+    }
+    if (!parsed) return false;
+    ++candidates;
+    return true;
+}
+
+bool ManglingParser::parseUnscopedName(const char*& at) {
+    if (!parseSourceName(at)) return false;
+    if (atEnd(at) || *at != 'I') return true;
+    ++candidates;  // the template's name, before its arguments
+    return parseTemplateArgs(at);
+}
+
+bool ManglingParser::parseFunctionType(const char*& at) {
+    if (atEnd(at) || *at != 'F') return false;
+    ++at;
+    if (!atEnd(at) && *at == 'Y') ++at;
+    // The return type, then the parameter types (at least "v").
+    if (!parseType(at)) return false;
+    do {
+        if (!parseType(at)) return false;
+        if (!atEnd(at) && (*at == 'R' || *at == 'O') && at[1] == 'E') ++at;
+    } while (!atEnd(at) && *at != 'E');
+    if (atEnd(at)) return false;
+    ++at;
+    return true;
+}
+
+bool ManglingParser::parseLocalName(const char*& at) {
+    Level level(nesting);
+    if (level.tooDeep() || atEnd(at) || *at != 'Z') return false;
+    ++at;
+    {
+        // The function: its name, then its parameter types.
+        Level inner(depth);
+        if (!atEnd(at) && *at == 'N') {
+            if (!parseNestedName(at)) return false;
+        } else {
+            if (!atEnd(at) && at[0] == 'S' && at[1] == 't') at += 2;
+            if (!parseUnscopedName(at)) return false;
+        }
+        // None for a function without C++ linkage ("Z4mainE1M").
+        while (!atEnd(at) && *at != 'E') {
+            if (!parseType(at)) return false;
+        }
+        if (atEnd(at)) return false;
+        ++at;
+    }
+    // The entity of the function, and which of its namesakes it is.
+    if (!(atEnd(at) || *at != 'N' ? parseSourceName(at) : parseNestedName(at))) return false;
+    if (!atEnd(at) && *at == '_') {
+        if (isDigit(at[1])) {
+            at += 2;
+        } else if (at[1] == '_') {
+            at += 2;
+            int index;
+            if (atEnd(at) || !isDigit(*at) || !parseNumber(at, index)) return false;
+            if (atEnd(at) || *at != '_') return false;
+            ++at;
+        }
+    }
+    return true;
 }
 
 // ---- ClassNameParser ----------------------------------------------------------
@@ -196,7 +471,9 @@ void NameBuilder::addMangledArgumentType(const String& type) {
     argumentTypes = argumentTypes == "v" ? type : argumentTypes + type;
 }
 
-void NameBuilder::addEllipsis() { argumentTypes = argumentTypes == "v" ? String("z") : argumentTypes + "z"; }
+void NameBuilder::addEllipsis() {
+    argumentTypes = argumentTypes == "v" ? String("z") : argumentTypes + "z";
+}
 
 void NameBuilder::setMangledReturnType(const String& type) {
     returnType = type.isEmpty() ? String("v") : type;

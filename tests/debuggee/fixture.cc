@@ -23,6 +23,9 @@
 // return type, a misspelt name); a three-level hierarchy of data members;
 // a pointer into an array; a local static variable.
 //
+// Its other units print the names `typeid` gives a table of types
+// (typeid_table.h), which the harness records for the types-database tests.
+//
 // Later tests extend it; keep every name the harness looks up
 // (tests/debuggee/harness.py, FIXTURE_* tables) in step with this file.
 #include <deque>
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "tlm_fixture.h"
+#include "typeid_table.h"
 
 struct Base1 {
     int b1 = 11;
@@ -375,6 +379,8 @@ __attribute__((noinline)) long long fixture_optimized(int a, int b, const int* v
 }
 
 int main() {
+    fixture_type_names();
+    fixture_type_names_old_abi();
     for (int i = 0; i < 40; ++i) gVector.push_back(i * 3);
     for (int i = 0; i < 7; ++i) gPoints.push_back(Point{i, -i, i * i});
     // 300 ints: three buffers of 128 after five were taken off the front.

@@ -42,6 +42,10 @@
 #                                      from a global through fields, bases,
 #                                      pointers and elements
 #   dump START END FILE                memory [START, END) in FILE (relative)
+#   typeid NAME source SOURCE value N size N spelling TYPE
+#                                      a row the program printed of its
+#                                      table of type names (typeid_table.h);
+#                                      TYPE without blanks
 import os
 import re
 import struct
@@ -507,6 +511,22 @@ def record_containers(facts):
                 facts.keep(address - 8, 8)
 
 
+def record_type_names(facts):
+    """The rows the program printed before the stop (program.log beside
+    the facts, where run-harness.sh sends its output)."""
+    rows = 0
+    with open(os.path.join(OUT, "program.log")) as log:
+        for line in log:
+            words = line.rstrip("\n").split(" ", 5)
+            if len(words) < 6 or words[0] != "typeid":
+                continue
+            facts.add("typeid", words[1], "source", words[2], "value", words[3], "size", words[4],
+                      "spelling", words[5].replace(" ", ""))
+            rows += 1
+    if rows < 40:
+        raise HarnessError("the program printed %d rows of type names" % rows)
+
+
 def run_unoptimized():
     dies, unit = read_dies()
     connect()
@@ -523,6 +543,7 @@ def run_unoptimized():
     record_casts(facts)
     record_access_paths(facts)
     record_containers(facts)
+    record_type_names(facts)
     # The stack of the frame and its caller, and the whole loaded program.
     esp = registers()[4]
     facts.keep(esp, cfa() + 256 - esp)

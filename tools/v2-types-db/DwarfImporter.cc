@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "dwarf2/DwarfUtil.h"
 #include "types/SetCurrentTypesData.h"
 #include "utl/Exception.h"
+#include "v2-types-db/TypeMangler.h"
 
 namespace _jyx_telva_v2 {
 namespace types_db {
@@ -42,45 +44,11 @@ constexpr unsigned kPrivate = DW_ACCESS_private;
 
 std::string lengthPrefixed(const std::string& text) { return std::to_string(text.size()) + text; }
 
-// The Itanium code of a builtin type by its DWARF name; null when unknown.
-const char* builtinCode(const char* name) {
-    static const std::unordered_map<std::string, const char*> codes{
-        {"void", "v"},
-        {"bool", "b"},
-        {"char", "c"},
-        {"signed char", "a"},
-        {"unsigned char", "h"},
-        {"short int", "s"},
-        {"short unsigned int", "t"},
-        {"int", "i"},
-        {"unsigned int", "j"},
-        {"long int", "l"},
-        {"long unsigned int", "m"},
-        {"long long int", "x"},
-        {"long long unsigned int", "y"},
-        {"__int128", "n"},
-        {"__int128 unsigned", "o"},
-        {"wchar_t", "w"},
-        {"char8_t", "Du"},
-        {"char16_t", "Ds"},
-        {"char32_t", "Di"},
-        {"float", "f"},
-        {"double", "d"},
-        {"long double", "e"},
-        {"__float128", "g"},
-        {"_Float128", "g"},
-        {"complex float", "Cf"},
-        {"complex double", "Cd"},
-        {"complex long double", "Ce"},
-        {"decltype(nullptr)", "Dn"},
-    };
-    if (name == nullptr) return nullptr;
-    auto found = codes.find(name);
-    return found == codes.end() ? nullptr : found->second;
-}
-
+// The readable form of a linkage name; a name that is no C++ mangling (a C
+// function "Ss", a global "i") stays as it is.
 std::string demangled(const char* mangled) {
     if (mangled == nullptr) return std::string();
+    if (std::strncmp(mangled, "_Z", 2) != 0) return mangled;
     int status = 0;
     char* text = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     std::string result = status == 0 && text != nullptr ? text : mangled;
@@ -212,6 +180,10 @@ class Importer {
     // The Itanium mangling of any type DIE, for template arguments.
     std::string mangledType(Dwarf_Die* die, unsigned depth);
     std::string mangledTypeOf(Dwarf_Die* die, unsigned depth);
+    // The key of a class, struct, union or enum: the name `typeid` gives it
+    // (TypeMangler); where that cannot be formed, the name above (counted
+    // in the report); an unnamed one's is left to the naming step.
+    std::string typeKey(Dwarf_Die* die);
 
     // ---- References -------------------------------------------------------
     // The reference word of the type `die`'s attribute names (through
@@ -285,6 +257,7 @@ class Importer {
     std::unordered_map<std::string, Dwarf_Off> namedTypes;  // qualified name -> DIE
     std::unordered_set<Dwarf_Off> naming;                   // class names being made (cycles)
     std::vector<Dwarf_Off> pending;                         // type DIEs referenced before made
+    std::unique_ptr<TypeMangler> mangler;
 };
 
 // ------------------------------------------------------------------- setup
@@ -379,20 +352,48 @@ void Importer::run() {
             first = false;
         }
     }
+    mangler.reset(new TypeMangler(
+        resources.dwarf, parents,
+        [this](Dwarf_Die* declaration, Dwarf_Die& definition) {
+            const char* name = dwarf_diename(declaration);
+            if (name == nullptr) return false;
+            const std::string scope = qualifiedScope(declaration);
+            auto found = namedTypes.find(scope.empty() ? name : scope + "::" + name);
+            if (found == namedTypes.end() || found->second == dwarf_dieoffset(declaration))
+                return false;
+            definition = dieAt(found->second);
+            return true;
+        },
+        [this](const std::string& qualified, Dwarf_Die& die) {
+            auto found = namedTypes.find(qualified);
+            if (found == namedTypes.end()) return false;
+            die = dieAt(found->second);
+            return true;
+        }));
     char* absolute = realpath(path.c_str(), nullptr);
     writer.objectFile(absolute != nullptr ? absolute : path.c_str(), vma, vma);
     std::free(absolute);
 
+    // The scopes and named types of every unit first: a class one unit only
+    // declares takes its template arguments from another unit's definition.
     Dwarf_Off offset = 0, next = 0;
     std::size_t headerSize = 0;
+    std::vector<Dwarf_Off> units;
     while (dwarf_nextcu(resources.dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) ==
            0) {
         Dwarf_Die unit;
         if (dwarf_offdie(resources.dwarf, offset + headerSize, &unit) != nullptr) {
-            Dwarf_Addr base = 0;
-            unitBase = dwarf_lowpc(&unit, &base) == 0 ? uint32_t(base) : 0;
             recordParents(&unit, 0);
             recordNamedTypes(&unit, 0);
+            units.push_back(dwarf_dieoffset(&unit));
+        }
+        offset = next;
+    }
+    for (Dwarf_Off unitOffset : units) {
+        Dwarf_Die unit = dieAt(unitOffset);
+        {
+            Dwarf_Addr base = 0;
+            unitBase = dwarf_lowpc(&unit, &base) == 0 ? uint32_t(base) : 0;
             walk(&unit, 0);
             while (!pending.empty()) {
                 Dwarf_Die die = dieAt(pending.back());
@@ -400,7 +401,6 @@ void Importer::run() {
                 if (!writer.isDefined(dwarf_dieoffset(&die))) makeType(&die);
             }
         }
-        offset = next;
     }
     if (!writer.undefinedKeys().empty())
         refuse("damaged debug information: a type reference finds no type");
@@ -627,7 +627,7 @@ std::string Importer::mangledTypeText(std::string text, unsigned depth) {
         }
     }
     if (text.compare(0, 6, "const ") == 0) return "K" + mangledTypeText(text.substr(6), depth + 1);
-    if (const char* code = builtinCode(text.c_str())) return code;
+    if (const char* code = builtinTypeCode(text.c_str())) return code;
     if (text == "true" || text == "false") return text == "true" ? "Lb1E" : "Lb0E";
     // An integer value, with the suffix of its type.
     const std::size_t digits = text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0);
@@ -783,6 +783,19 @@ const std::string& Importer::className(Dwarf_Die* die) {
     return classNames.emplace(offset, name).first->second;
 }
 
+std::string Importer::typeKey(Dwarf_Die* die) {
+    Dwarf_Attribute a;
+    if (dwarf_diename(die) == nullptr && dwarf_attr(die, DW_AT_linkage_name, &a) == nullptr)
+        return className(die);
+    std::string name, why;
+    if (mangler->mangle(die, name, why)) return name;
+    const std::string scope = qualifiedScope(die);
+    const char* tag = dwarf_diename(die);
+    const std::string shown = (scope.empty() ? "" : scope + "::") + (tag == nullptr ? "?" : tag);
+    report.unformed.emplace(shown, why);
+    return className(die);
+}
+
 std::string Importer::mangledTypeOf(Dwarf_Die* die, unsigned depth) {
     Dwarf_Attribute a;
     Dwarf_Die target;
@@ -800,7 +813,7 @@ std::string Importer::mangledType(Dwarf_Die* die, unsigned depth) {
     }
     switch (dwarf_tag(die)) {
         case DW_TAG_base_type: {
-            const char* code = builtinCode(dwarf_diename(die));
+            const char* code = builtinTypeCode(dwarf_diename(die));
             if (code != nullptr) return code;
             const char* name = dwarf_diename(die);
             return "u" + lengthPrefixed(name == nullptr ? "unknown" : name);
@@ -1007,7 +1020,7 @@ void Importer::makeBase(Dwarf_Die* die) {
             break;
     }
     const uint32_t handle =
-        writer.newType(dwarf_dieoffset(die), kind, builtinCode(dwarf_diename(die)));
+        writer.newType(dwarf_dieoffset(die), kind, builtinTypeCode(dwarf_diename(die)));
     writer.record<BuiltinType>(handle)->size = uint32_t(size);
     if (kind == Type::kInt) writer.record<IntType>(handle)->isUnsigned = isUnsigned ? 1 : 0;
 }
@@ -1043,7 +1056,7 @@ void Importer::makeCompound(Dwarf_Die* die) {
                             : tag == DW_TAG_union_type ? Type::kUnion
                                                        : Type::kStruct;
     const std::string qualified = qualifiedScope(die);
-    const std::string name = className(die);
+    const std::string name = typeKey(die);
     const uint32_t handle = writer.newType(offset, kind, name.empty() ? nullptr : name.c_str());
     const uint32_t self = writer.reference(offset);
     const char* tag_ = dwarf_diename(die);
@@ -1212,7 +1225,7 @@ void Importer::addMethod(uint32_t compound, Dwarf_Die* method, uint32_t classRef
 
 void Importer::makeEnum(Dwarf_Die* die) {
     const Dwarf_Off offset = dwarf_dieoffset(die);
-    const std::string name = className(die);
+    const std::string name = typeKey(die);
     const uint32_t handle =
         writer.newType(offset, Type::kEnum, name.empty() ? nullptr : name.c_str());
     const char* tag = dwarf_diename(die);

@@ -13,14 +13,14 @@
 //   typedef              become "T:" + target); each typedef also gives a
 //                        type name record (kind 1) under its own name
 //   restrict, atomic     transparent: references go to the qualified type
-//   class, struct,       class and union records named in the Itanium style:
-//   union, enum          nested names "N...E" for namespaces and enclosing
-//                        classes ("N3tlm19tlm_generic_payloadE"), template
-//                        arguments "I...E" with value arguments as literals
-//                        "L<type><value>E", local classes "Z<function>E...",
-//                        no substitutions (std is "3std"); anonymous ones get
-//                        a temporary name that the naming step replaces by a
-//                        fingerprint. The tag is the DWARF name, the name
+//   class, struct,       class and union records named as `typeid` names
+//   union, enum          them (TypeMangler.h: "St6vectorIiSaIiEE",
+//                        "N3tlm19tlm_generic_payloadE"). Where the ABI's name
+//                        cannot be formed, the importer spells one out (nested
+//                        names, template arguments "I...E", no substitutions,
+//                        std as "3std") and the report lists the type;
+//                        anonymous ones get a temporary name that the naming
+//                        step replaces by a fingerprint. The tag is the DWARF name, the name
 //                        space the enclosing scopes joined by "::". Members:
 //                        bases (their byte position as stored, a constant
 //                        as DW_OP_plus_uconst), fields (static ones too),
@@ -35,6 +35,10 @@
 //                        outermost block with the locals, nested blocks
 //   variable             global (kind 1) at namespace scope, local static
 //                        (3) or automatic (4) in functions
+//
+// Demangled names of functions, methods and variables come from the
+// linkage name when it is a C++ mangling (begins "_Z"); any other name (a C
+// function "Ss", a global "i") is its own demangled name.
 //
 // Location descriptions are stored as their bytes; a location list is
 // copied from .debug_loc into the form the calculator reads
@@ -67,6 +71,9 @@ struct ImportReport {
     std::size_t typeNames = 0;
     // What was skipped, by DWARF tag name or by a short description.
     std::map<std::string, std::size_t> skipped;
+    // The types whose ABI name could not be formed (they keep the name the
+    // importer spells out), by their names in the source, with the reason.
+    std::map<std::string, std::string> unformed;
 };
 
 // Imports the ELF file at `path` into the writer (its object file is the

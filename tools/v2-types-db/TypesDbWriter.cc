@@ -57,6 +57,32 @@ bool TypesDbWriter::isDefined(uint64_t key) const {
     return found != keys.end() && identifiers.get(found->second).getIndex() != 0;
 }
 
+namespace {
+// Two definitions of one type as units may describe it: the same kind,
+// size, bases and fields (the methods may differ).
+bool sameLayout(const Type* a, const Type* b) {
+    if (a->getKind() != b->getKind()) return false;
+    if (!a->isCompound()) return Type::equal(a, b);
+    const auto* x = static_cast<const CompoundType*>(a);
+    const auto* y = static_cast<const CompoundType*>(b);
+    return x->size == y->size && RecordList<BaseClass>::equal(x->bases, y->bases) &&
+           RecordList<CompoundTypeField>::equal(x->fields, y->fields);
+}
+}  // namespace
+
+uint32_t TypesDbWriter::enteredDefinition(uint32_t handle) {
+    SetCurrentTypesData bind(data());
+    const Type* type = record<Type>(handle);
+    if (type == nullptr || type->getName() == nullptr || type->isForwardDecl()) return 0;
+    if (!type->isCompound() && type->getKind() != Type::kEnum) return 0;
+    const MemoryIndexType<Type> entered =
+        data()->getTypesDataOnDisk()->getTypeIndexByMangledName(type->getName());
+    const Type* other = TypeUtilities::derefType(entered.getIndex());
+    if (other == nullptr || other == type || other->isForwardDecl()) return 0;
+    // An equal record is merged as before.
+    return Type::equal(other, type) ? 0 : entered.getIndex();
+}
+
 uint32_t TypesDbWriter::reference(uint64_t key) { return key == 0 ? 0 : identifierOf(key); }
 
 std::vector<uint64_t> TypesDbWriter::undefinedKeys() const {
@@ -89,8 +115,17 @@ void TypesDbWriter::finish() {
     }
     for (uint32_t handle : types) {
         if (handle == 0) continue;
-        if (builder.enterUnique<Type>(handle) != handle) ++duplicates;
         ++typeCount;
+        if (const uint32_t first = enteredDefinition(handle)) {
+            SetCurrentTypesData bind(data());
+            const Type* kept = TypeUtilities::derefType(first);
+            const Type* again = record<Type>(handle);
+            if (!sameLayout(kept, again)) conflicts.push_back(again->getName());
+            Type::delete_it(MemoryIndexType<Type>(handle));
+            ++duplicates;
+            continue;
+        }
+        if (builder.enterUnique<Type>(handle) != handle) ++duplicates;
     }
     for (uint32_t handle : functions) builder.enterUnique<Function>(handle);
     for (uint32_t handle : variables) builder.enterUnique<Variable>(handle);

@@ -22,9 +22,13 @@
 // record is entered into the root table of its kind and into that table of
 // the object file (when one was chosen); only the object file's entry counts
 // as a lock. A record equal (by its kind's equality) to one already entered
-// is deleted and the entered one is used. A type that stays unnamed (a cycle
-// of unnamed records) cannot be looked up and is deleted, counted in
-// `getUnnamedCount`.
+// is deleted and the entered one is used. Nothing is keyed twice: a class,
+// union or enum defined again under the name of one entered before is
+// deleted too, the first one kept; when it is the same type described in
+// part (equal kind, size, bases and fields; the methods a unit declares may
+// differ) it counts as merged, otherwise as a different type with that name
+// (`getConflicts`). A type that stays unnamed (a cycle of unnamed records)
+// cannot be looked up and is deleted, counted in `getUnnamedCount`.
 //
 // Errors (Exception): more types than identifiers (0x3FFFFFF), a write that
 // fails. Main thread only.
@@ -113,9 +117,15 @@ class TypesDbWriter {
     std::size_t getTypeCount() const { return typeCount; }
     std::size_t getDuplicateCount() const { return duplicates; }
     std::size_t getUnnamedCount() const { return unnamed; }
+    // The names of the different types skipped because another type had
+    // the name first, in order.
+    const std::vector<std::string>& getConflicts() const { return conflicts; }
 
   private:
     uint32_t identifierOf(uint64_t key);
+    // The definition entered before under the name of the class, union or
+    // enum definition `handle`; 0 when none (or for other records).
+    uint32_t enteredDefinition(uint32_t handle);
 
     types_test::TypesBuilder builder;
     types::impl::ObjectByIndex identifiers;
@@ -128,6 +138,7 @@ class TypesDbWriter {
     std::size_t typeCount;
     std::size_t duplicates;
     std::size_t unnamed;
+    std::vector<std::string> conflicts;
 };
 
 }  // namespace types_db

@@ -113,6 +113,13 @@ std::string summary(const TypesDbWriter& writer) {
     return text;
 }
 
+// The types skipped because a different one had their name first.
+void printConflicts(const TypesDbWriter& writer) {
+    for (const std::string& name : writer.getConflicts()) {
+        SystemIO::out() << "skipped a second, different type named " << name.c_str() << "\n";
+    }
+}
+
 int build(const std::string& description, const std::string& out) {
     std::ifstream in(description);
     if (!in) return failure(description, "cannot be read");
@@ -121,6 +128,7 @@ int build(const std::string& description, const std::string& out) {
         readDescription(in, writer);
         writer.write(out);
         SystemIO::out() << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << "\n";
+        printConflicts(writer);
         return 0;
     });
 }
@@ -144,6 +152,12 @@ int import(const std::string& elf, const std::string& out) {
         o << time;
         for (const auto& skipped : report.skipped) {
             o << "skipped " << unsigned(skipped.second) << ": " << skipped.first.c_str() << "\n";
+        }
+        printConflicts(writer);
+        o << unsigned(report.unformed.size())
+          << " types keep a spelt-out name (their ABI name cannot be formed)\n";
+        for (const auto& type : report.unformed) {
+            o << "  " << type.first.c_str() << ": " << type.second.c_str() << "\n";
         }
         return 0;
     });

@@ -263,9 +263,60 @@ TEST_F(TypesDbToolTest, ImportRefusesWhatItCannotRead) {
 TEST_F(TypesDbToolTest, ImportReportsWhatItSkipped) {
     const Outcome outcome = run(std::string("import ") + V2_FIXTURE_O0 + " " + path("fixture.tdb"));
     ASSERT_EQ(0, outcome.status) << outcome.err;
-    EXPECT_NE(std::string::npos, outcome.out.find("from 1 compilation units in "));
+    EXPECT_NE(std::string::npos, outcome.out.find("from 3 compilation units in "));
     EXPECT_NE(std::string::npos, outcome.out.find("skipped 1: DW_TAG_inlined_subroutine"));
+    // The list header node of std::list differs between the library's two
+    // ABIs (the old one has no size): the fixture's old-ABI unit's is
+    // skipped, the first unit's kept.
+    EXPECT_NE(std::string::npos, outcome.out.find("skipped a second, different type named "
+                                                  "NSt8__detail17_List_node_headerE\n"));
+    EXPECT_NE(
+        std::string::npos,
+        outcome.out.find("\n0 types keep a spelt-out name (their ABI name cannot be formed)\n"));
     EXPECT_TRUE(exists(path("fixture.tdb")));
+}
+
+// Classes keyed by ABI names in a description; a second, different type
+// under a name taken is reported and skipped, the same type described again
+// (another method) is merged silently; references by name find the first.
+TEST_F(TypesDbToolTest, ASecondDifferentTypeUnderOneNameIsSkipped) {
+    const char description[] = R"desc(object /build/a.out
+type 1 int 4 name i
+type 2 struct 4 tag Twin namespace ns name N2ns4TwinE
+  field a 1 offset 0 size 4
+end
+type 3 struct 8 tag Twin namespace ns name N2ns4TwinE
+  field a 1 offset 0 size 4
+  field b 1 offset 4 size 4
+end
+type 4 struct 4 tag Twin namespace ns name N2ns4TwinE
+  field a 1 offset 0 size 4
+  method get 6
+end
+type 5 struct 12 tag "vector<int, std::allocator<int> >" namespace std name St6vectorIiSaIiEE
+  field _M_start 7 offset 0 size 4
+end
+type 6 method N2ns4TwinE 1
+end
+type 7 pointer 1
+type 8 struct 16 tag User name 4User
+  field twin N2ns4TwinE offset 0 size 4
+  field list St6vectorIiSaIiEE offset 4 size 12
+end
+)desc";
+    const Outcome outcome = run("build " + write("twins.desc", description) + " " + path("t.tdb"));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ(1u, lines(outcome.out.substr(outcome.out.find('\n') + 1))) << outcome.out;
+    EXPECT_NE(std::string::npos,
+              outcome.out.find("\nskipped a second, different type named N2ns4TwinE\n"));
+    _jyx_telva_object::ObjRef<TypesData> data = TypesData::read(path("t.tdb").c_str());
+    const TypePointer twin(data, String("N2ns4TwinE"));
+    EXPECT_EQ(4u, twin.getTypeSize());
+    EXPECT_TRUE(twin.findOwnField("b").atEnd());
+    const TypePointer user(data, String("4User"));
+    EXPECT_EQ(4u, user.findOwnField("twin").getFieldTypePointer().getTypeSize());
+    EXPECT_EQ(12u, user.findOwnField("list").getFieldTypePointer().getTypeSize());
+    EXPECT_EQ("6vector", str(TypePointer(data, String("St6vectorIiSaIiEE")).getTypeTemplateName()));
 }
 
 TEST_F(TypesDbToolTest, TheDumpOfADamagedFileFailsCleanly) {

@@ -403,6 +403,34 @@ TEST_F(RealHandlesTest, TheSourceIndexListsTheFixturesDeclarationsWhereGdbDoes) 
     EXPECT_GT(standard, 10u);
 }
 
+// Only names of the C++ mangling (beginning "_Z") are demangled: the
+// fixture's global "i" and its C function "Ss" keep their names, and Ss,
+// whose name is no standard-library function's, enters the source index.
+TEST_F(RealHandlesTest, NamesThatAreNoManglingsAreNotDemangled) {
+    const VariablePointer i(o0(), String("i"));
+    ASSERT_NE(nullptr, i.getVariable());
+    EXPECT_EQ("i", str(i.getVariableDemangledName()));
+    const FunctionPointer ss(o0(), String("Ss"));
+    ASSERT_FALSE(ss.getFunctionPhysicalName().isNull());
+    EXPECT_EQ("Ss", str(ss.getFunctionDemangledName()));
+    // A mangled name still is.
+    EXPECT_EQ("fixture_types()",
+              str(FunctionPointer(o0(), String("_Z13fixture_typesv")).getFunctionDemangledName()));
+    loadStandInFilters();
+    o0()->rebuildSourcesInfo();
+    const auto& index = o0()->getTypesDataByDirectory();
+    std::set<std::string> functions;
+    for (AllSourceFilesIterator file(o0(), index); !file.atEnd(); ++file) {
+        const String directory = file.getDirectoryName(), name = file.getFileName();
+        const auto* data = file.getFileData();
+        for (SourceFunctionsIterator f(o0(), directory, name, data->getFunctions()); !f.atEnd();
+             ++f)
+            functions.insert(str(f.getFunctionPointer().getFunctionPhysicalName()));
+    }
+    EXPECT_EQ(1u, functions.count("Ss"));
+    EXPECT_EQ(1u, functions.count("_Z13fixture_typesv"));
+}
+
 TEST_F(RealHandlesTest, HandlesAndIteratorsOfAFinalizedDatabase) {
     loadStandInFilters();
     ObjRef<TypesData> data = TypesData::read(types_real::importedO0().file.c_str());

@@ -34,6 +34,7 @@ Imported* import(const char* program, const char* name) {
         _jyx_telva_v2::types_db::TypesDbWriter writer;
         _jyx_telva_v2::types_db::importElf(program, writer, imported->report);
         writer.write(imported->file);
+        imported->conflicts = writer.getConflicts();
         imported->data = TypesData::read(imported->file.c_str());
     } catch (_jyx_telva_utl::Exception* e) {
         throw std::runtime_error(std::string("import of ") + program +

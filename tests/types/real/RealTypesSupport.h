@@ -21,6 +21,8 @@ struct Imported {
     _jyx_telva_object::ObjRef<_jyx_telva_v2::types::TypesData> data;
     _jyx_telva_v2::types_db::ImportReport report;
     std::string file;  // the database file
+    // The names of different types skipped for a name taken (TypesDbWriter).
+    std::vector<std::string> conflicts;
 };
 
 // The imported -O0 and -O2 programs (throws std::runtime_error when the

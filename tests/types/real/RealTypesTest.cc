@@ -269,6 +269,8 @@ TEST_F(RealTypesTest, StandardClassesAreRecognisedByTheirOwnOperation) {
     unsigned recognised = 0;
     for (auto& entry : classes) {
         const std::string tag = str(entry.second.getCompoundTypeTag());
+        // Its "front" returns a proxy, no reference: no rule reads it.
+        if (tag == "vector<bool, std::allocator<bool> >") continue;
         for (const auto& prefix : prefixes) {
             if (tag.compare(0, std::strlen(prefix.first), prefix.first) != 0) continue;
             WhichOperation which;
@@ -387,7 +389,7 @@ TEST_F(RealTypesTest, DeclarationsOfTheFixture) {
     unsigned long line = 0;
     EXPECT_EQ(std::string(V2_FIXTURE_SOURCE_DIR) + "/fixture.cc",
               str(type("7Diamond").getFileAndLine(&line)));
-    EXPECT_EQ(74ul, line);
+    EXPECT_EQ(78ul, line);
     EXPECT_EQ(std::string(V2_FIXTURE_SOURCE_DIR) + "/fixture.cc",
               str(type("7Diamond").getFileAndLineInFile("/elsewhere/fixture.cc", &line)));
 }
@@ -566,7 +568,8 @@ TEST_F(RealTypesTest, WhatTheImportSkipped) {
                     entry.first == "DW_TAG_unspecified_type")
             << entry.first << " " << entry.second;
     }
-    EXPECT_EQ(1u, importedO0().report.units);
+    // fixture.cc and the two units of type names.
+    EXPECT_EQ(3u, importedO0().report.units);
 }
 
 }  // namespace
