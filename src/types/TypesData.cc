@@ -61,7 +61,9 @@ TypesData::~TypesData() {
 // -------------------------------------------------------------------- file
 
 TypesData* TypesData::read(const char* path) {
-    _jyx_telva_utl::FileInputStream in(path, _jyx_telva_utl::FileInputStream::READ_BINARY);
+    // Anything but a regular file is refused at once (a FIFO would block).
+    _jyx_telva_utl::FileInputStream in(_jyx_telva_utl::FileUtilities::fopenRegularFile_ex(path),
+                                       true);
     TypesData* data = new TypesData;
     data->load(in, path);
     return data;
@@ -118,9 +120,8 @@ void TypesData::write(_jyx_telva_utl::OutputStream& out) {
 }
 
 void TypesData::write(const char* path) {
-    _jyx_telva_utl::FileOutputStream out(path, _jyx_telva_utl::FileOutputStream::WRITE_BINARY);
-    write(out);
-    out.flush();
+    _jyx_telva_utl::WholeFileOutputStream::writeWhole(
+        path, [this](_jyx_telva_utl::OutputStream& out) { write(out); });
 }
 
 TypesData* TypesData::create() {

@@ -7,14 +7,19 @@
 //   v2_types_db --help
 //
 // Exit status: 0 on success; 1 when a file cannot be read, is damaged or is
-// refused, or the output cannot be written (one line on standard error; no
-// output file is left); 2 for a wrong command line.
+// refused (anything but a regular file is, at once), or the output cannot be
+// written (one line on standard error naming the file; no output file is
+// left); 2 for a wrong command line.
+#include <fcntl.h>
 #include <tcl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -23,6 +28,8 @@
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
+#include "utl/FileUtilities.h"
+#include "utl/LineReader.h"
 #include "utl/SystemIO.h"
 #include "v2-types-db/Description.h"
 #include "v2-types-db/DwarfImporter.h"
@@ -31,6 +38,8 @@
 namespace {
 
 using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::FileUtilities;
+using _jyx_telva_utl::LineReader;
 using _jyx_telva_utl::SystemIO;
 using _jyx_telva_v2::types::TypesData;
 using namespace _jyx_telva_v2::types_db;
@@ -70,8 +79,13 @@ std::string oneLine(const Exception& e) {
     return line;
 }
 
+// One line on standard error: the message, after the file it concerns
+// unless the message names that file already.
 int failure(const std::string& file, const std::string& message) {
-    SystemIO::err() << "v2_types_db: " << file.c_str() << ": " << message.c_str() << "\n";
+    auto& err = SystemIO::err();
+    err << "v2_types_db: ";
+    if (message.find(file) == std::string::npos) err << file.c_str() << ": ";
+    err << message.c_str() << "\n";
     return 1;
 }
 
@@ -105,6 +119,12 @@ int dump(const std::string& file) {
     });
 }
 
+// Why a file could not be opened: the system's text, or that it is no
+// regular file.
+std::string reason(int error) {
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
+}
+
 std::string summary(const TypesDbWriter& writer) {
     char text[200];
     std::snprintf(text, sizeof text, "%zu types (%zu equal ones merged, %zu left unnamed)",
@@ -114,24 +134,28 @@ std::string summary(const TypesDbWriter& writer) {
 }
 
 int build(const std::string& description, const std::string& out) {
-    std::ifstream in(description);
-    if (!in) return failure(description, "cannot be read");
-    return guarded(description, [&] {
-        TypesDbWriter writer;
-        readDescription(in, writer);
-        writer.write(out);
-        SystemIO::out() << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << "\n";
-        return 0;
-    });
+    // Anything but a regular file is refused at once (a FIFO would block).
+    FILE* file = FileUtilities::fopenRegularFile(description.c_str());
+    if (file == nullptr) return failure(description, "cannot be read: " + reason(errno));
+    LineReader lines(file);
+    TypesDbWriter writer;
+    if (guarded(description, [&] { return readDescription(lines, writer), 0; }) != 0) return 1;
+    if (guarded(out, [&] { return writer.write(out), 0; }) != 0) return 1;
+    SystemIO::out() << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << "\n";
+    return 0;
 }
 
 int import(const std::string& elf, const std::string& out) {
-    return guarded(elf, [&] {
-        const auto start = std::chrono::steady_clock::now();
-        TypesDbWriter writer;
-        ImportReport report;
-        importElf(elf, writer, report);
-        writer.write(out);
+    bool notRegular = false;
+    const int probe = FileUtilities::openRegularFile(elf.c_str(), O_RDONLY, &notRegular);
+    if (probe >= 0) close(probe);
+    if (notRegular) return failure(elf, "cannot be read: " + reason(errno));
+    const auto start = std::chrono::steady_clock::now();
+    TypesDbWriter writer;
+    ImportReport report;
+    if (guarded(elf, [&] { return importElf(elf, writer, report), 0; }) != 0) return 1;
+    if (guarded(out, [&] { return writer.write(out), 0; }) != 0) return 1;
+    {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         auto& o = SystemIO::out();
@@ -145,8 +169,8 @@ int import(const std::string& elf, const std::string& out) {
         for (const auto& skipped : report.skipped) {
             o << "skipped " << unsigned(skipped.second) << ": " << skipped.first.c_str() << "\n";
         }
-        return 0;
-    });
+    }
+    return 0;
 }
 
 int run(int argc, char** argv) {
@@ -174,6 +198,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails with EFBIG and is reported like
+    // any other write failure, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The types database's file names and source index go through Tcl.
     Tcl_FindExecutable(argv[0]);
     Tcl_Interp* interp = (Tcl_CreateInterp)();

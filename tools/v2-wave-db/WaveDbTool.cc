@@ -171,15 +171,32 @@ class Dumper {
                                                      track.readingFlags.byteSwapped)
                                       : 0;
         record.reset();
+        DbDamage damage;
+        // A string that names no readable record is damage, not "(none)".
+        auto text = [&](uint64_t word, uint32_t offset, const char* what) {
+            String value;
+            if (mapping.readString(int64_t(word), value)) return quoted(value);
+            if (!damage.found())
+                damage = DbDamage(address + offset, std::string("the ") + what +
+                                                        " string cannot be read");
+            return std::string("(unreadable)");
+        };
         out << "track " << (unsigned long long)address << " "
-            << quoted(track.getDescriptorString(&mapping)).c_str()
-            << " name " << quoted(track.getName(&mapping)).c_str() << " simpleName "
-            << quoted(track.getSimpleName(&mapping)).c_str() << " typeName "
-            << quoted(track.getTypeName(&mapping)).c_str() << " dataSize " << track.dataSize
+            << text(track.descriptorString, impl::DbHandle::kDescriptorStringOffset, "descriptor")
+                   .c_str()
+            << " name "
+            << text(track.visibleName, impl::DbHandle::kVisibleNameOffset, "name").c_str()
+            << " simpleName "
+            << text(track.simpleVisibleName, impl::DbHandle::kSimpleVisibleNameOffset,
+                    "simple name")
+                   .c_str()
+            << " typeName "
+            << text(track.typeVisibleName, impl::DbHandle::kTypeVisibleNameOffset, "type name")
+                   .c_str()
+            << " dataSize " << track.dataSize
             << " cscValueKind " << track.cscValueKind << " tlmKind " << track.tlmKind
             << " mustBeTracedWithParent " << track.mustBeTracedWithParent << " trackNumber "
             << trackNumber << "\n";
-        DbDamage damage;
         uint64_t previous = 0;
         for (uint64_t block = track.firstBlock; block != 0;) {
             DbBlockView view;

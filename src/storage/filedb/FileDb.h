@@ -309,8 +309,13 @@ class FileDbFileMapping {
     // string table's 10,000 most recently written texts.
     uint64_t writeString(const String& text);
     // The null String for 0 and for a record that cannot be reached or has
-    // no NUL within its page; else the text.
+    // no NUL within its page; else the text. Readers that must tell no
+    // string from a damaged one use readString.
     String getString(int64_t word);
+    // The string of `word` into `text` (the null String for 0); false when
+    // the word names a record that cannot be reached or has no NUL within
+    // its page: the file is damaged there, `text` is then null.
+    bool readString(int64_t word, String& text);
     // The address of a new byte-block record; 0 for a null or empty block.
     uint64_t writeByteBlock(const ByteBlock& block);
     uint64_t writeByteBlockData(const ByteBlockData& data);

@@ -63,6 +63,7 @@ DirectAccessCompressedStream::~DirectAccessCompressedStream() {}
 
 FileDbPointer<DirectAccessCompressedStream::FileHeader>
 DirectAccessCompressedStream::getFileHeader() {
+    if (!FileDbFileMapping::isValid()) return FileDbPointer<FileHeader>();
     return getData<FileHeader>(kHeaderAddress);
 }
 

@@ -134,7 +134,9 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
                                  _jyx_telva_utl::filedb::FileDbAccess access);
     ~DirectAccessCompressedStream() override;
 
-    // The header area at address 8; null when the file has none.
+    // The header area at address 8; null when the file has none, or is no
+    // file database (no file-database magic: a file of zeros, or one whose
+    // magic was damaged, is no compressed file however long it is).
     _jyx_telva_utl::filedb::FileDbPointer<FileHeader> getFileHeader();
     // The header exists and carries this object's signature.
     bool isValid() override;
