@@ -3,6 +3,7 @@
 // in TypesData.h).
 #include "types/TypesData.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,9 +62,12 @@ TypesData::~TypesData() {
 // -------------------------------------------------------------------- file
 
 TypesData* TypesData::read(const char* path) {
-    // Anything but a regular file is refused at once (a FIFO would block).
-    _jyx_telva_utl::FileInputStream in(_jyx_telva_utl::FileUtilities::fopenRegularFile_ex(path),
-                                       true);
+    // Anything but a regular file is refused at once (a FIFO would block);
+    // a file that cannot be opened reads as "Read failed", as ever.
+    bool notRegular = false;
+    FILE* file = _jyx_telva_utl::FileUtilities::fopenRegularFile(path, &notRegular);
+    if (notRegular) Exception::throwExceptionFormat("\"%s\" is not a regular file", path);
+    _jyx_telva_utl::FileInputStream in(file, true);
     TypesData* data = new TypesData;
     data->load(in, path);
     return data;

@@ -270,29 +270,14 @@ int FileUtilities::openRegularFile(const char* path, int flags, bool* notRegular
     return opened;
 }
 
-FILE* FileUtilities::fopenRegularFile(const char* path) {
-    int fd = openRegularFile(path, O_RDONLY, nullptr);
+FILE* FileUtilities::fopenRegularFile(const char* path, bool* notRegular) {
+    int fd = openRegularFile(path, O_RDONLY, notRegular);
     if (fd < 0) return nullptr;
     FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
         int error = errno;
         ::close(fd);
         errno = error;
-    }
-    return file;
-}
-
-FILE* FileUtilities::fopenRegularFile_ex(const char* path) {
-    bool notRegular = false;
-    int fd = openRegularFile(path, O_RDONLY, &notRegular);
-    if (notRegular)
-        Exception::throwExceptionFormat("\"%s\" is not a regular file", path);
-    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        int error = errno;
-        if (fd >= 0) ::close(fd);
-        Exception::throwExceptionFormat("Cannot read \"%s\": %s", path == nullptr ? "" : path,
-                                        std::strerror(error));
     }
     return file;
 }

@@ -108,12 +108,8 @@ class FileUtilities {
     // EINVAL) rather than failing to open (errno from open).
     static int openRegularFile(const char* path, int flags, bool* notRegular);
     // fopen of a regular file for reading ("rb") through openRegularFile;
-    // null with errno set as there (EINVAL for anything not a regular file).
-    static FILE* fopenRegularFile(const char* path);
-    // Guarded: the FILE, or an Exception whose one line names the file and
-    // why ("\"PATH\" is not a regular file" or "Cannot read \"PATH\": "
-    // and the system's text).
-    static FILE* fopenRegularFile_ex(const char* path);
+    // null with errno and `*notRegular` set as there.
+    static FILE* fopenRegularFile(const char* path, bool* notRegular = nullptr);
 
     // Ends the writing of a FILE: flushes it, then closes it, checking the
     // stream's error flag, the flush and the close (buffered bytes reach the

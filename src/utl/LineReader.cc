@@ -77,4 +77,10 @@ std::string shown(const std::string& text) {
     return out;
 }
 
+std::string toolMessage(const char* tool, const std::string& file, const std::string& message) {
+    std::string line = std::string(tool) + ": ";
+    if (file.empty() || message.find(file) == std::string::npos) line += file + ": ";
+    return line + message;
+}
+
 }  // namespace _jyx_telva_utl

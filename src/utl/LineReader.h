@@ -1,7 +1,8 @@
-// The lines of a text file read once, front to back, with a bound on their
-// length, for the tools that read plain-text descriptions: an input without
-// line ends (a device, a huge one-word file) must not fill the memory, and a
-// message quoting a word of it must stay one short line.
+// Text of the command-line tools: the lines of a text file read once, front
+// to back, with a bound on their length (for the tools that read plain-text
+// descriptions: an input without line ends, a device or a huge one-word
+// file, must not fill the memory), words quoted short so that a message
+// stays one short line, and the tools' error line about a file.
 //
 //   LineReader lines(file);                       // takes the FILE
 //   for (std::string line;;) {
@@ -63,6 +64,12 @@ constexpr std::size_t kShownLength = 64;
 // UTF-8 character, then "..."), control characters as C escapes, so that a
 // message stays one short line whatever the input held.
 std::string shown(const std::string& text);
+
+// The one error line of the tool `tool` about `file`, without its newline:
+// "TOOL: FILE: MESSAGE", the file left out when the message names it already
+// (the readers' messages name their file themselves, so it is not said
+// twice).
+std::string toolMessage(const char* tool, const std::string& file, const std::string& message);
 
 }  // namespace _jyx_telva_utl
 

@@ -26,6 +26,7 @@
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "tcl/TclObject.h"
+#include "types/TypeRecords.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
@@ -42,6 +43,7 @@ using _jyx_telva_utl::FileUtilities;
 using _jyx_telva_utl::LineReader;
 using _jyx_telva_utl::SystemIO;
 using _jyx_telva_v2::types::TypesData;
+using _jyx_telva_v2::types::impl::TypeUtilities;
 using namespace _jyx_telva_v2::types_db;
 
 const char kUsage[] =
@@ -82,10 +84,7 @@ std::string oneLine(const Exception& e) {
 // One line on standard error: the message, after the file it concerns
 // unless the message names that file already.
 int failure(const std::string& file, const std::string& message) {
-    auto& err = SystemIO::err();
-    err << "v2_types_db: ";
-    if (message.find(file) == std::string::npos) err << file.c_str() << ": ";
-    err << message.c_str() << "\n";
+    SystemIO::err() << _jyx_telva_utl::toolMessage("v2_types_db", file, message).c_str() << "\n";
     return 1;
 }
 
@@ -113,8 +112,19 @@ int dump(const std::string& file) {
     }
     return guarded(file, [&] {
         _jyx_telva_object::ObjRef<TypesData> data(TypesData::read(file.c_str()));
+        // The dump walks the whole image: a handle it meets that names no
+        // record makes the image damaged, however the dump showed it.
+        TypeUtilities::resetDamagedHandles();
         data->print(SystemIO::out());
         SystemIO::out().flush();
+        if (const uint64_t damaged = TypeUtilities::getDamagedHandleCount()) {
+            char text[120];
+            std::snprintf(text, sizeof text,
+                          "damaged: %llu references name no record, the first 0x%08X",
+                          (unsigned long long)damaged,
+                          unsigned(TypeUtilities::getFirstDamagedHandle()));
+            return failure(file, text);
+        }
         return 0;
     });
 }

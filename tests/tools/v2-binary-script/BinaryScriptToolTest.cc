@@ -199,9 +199,10 @@ TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
     testsupport::writeFile(garbage, std::string(5000, 'x'));
     r = run("dump " + garbage);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(0u,
-              r.err.find("v2_binary_script: " + garbage + ": not a random-access compressed file"))
-        << r.err;
+    // One line naming the file once (the reason names it).
+    EXPECT_EQ(0u, r.err.find("v2_binary_script: not a random-access compressed file: ")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(garbage)) << r.err;
+    EXPECT_EQ(r.err.find(garbage), r.err.rfind(garbage)) << r.err;
     EXPECT_TRUE(r.out.empty());
 
     r = run("dump " + dir.path("missing.bin"));

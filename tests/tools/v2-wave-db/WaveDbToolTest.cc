@@ -162,7 +162,11 @@ TEST_F(WaveDbToolTest, DamagedFilesGiveOneLineNamingThePosition) {
         Outcome r = dump(file + " --events");
         EXPECT_EQ(1, r.status) << c.what;
         EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << c.what << ": " << r.err;
-        EXPECT_TRUE(has(r.err, "v2_wave_db: " + file + ": ")) << c.what << ": " << r.err;
+        // The line names the file once, also where the reader's own message
+        // names it.
+        EXPECT_EQ(0u, r.err.find("v2_wave_db: ")) << c.what << ": " << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(file)) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find(file), r.err.rfind(file)) << c.what << ": " << r.err;
         EXPECT_TRUE(has(r.err, c.message)) << c.what << ": " << r.err << " expected " << c.message;
     }
     // The tracks before the damage are printed.
