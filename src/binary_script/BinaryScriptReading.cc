@@ -25,10 +25,10 @@ namespace {
 
 // The unsigned varint of a `bits`-bit argument (its zigzag form for a
 // signed one); a value beyond the type is damage, never cut to fit.
-uint32_t readChecked(BinaryReader& reader, unsigned bits, const char* type) {
+uint32_t readChecked(BinaryReader& reader, unsigned bits, const char* what) {
     uint32_t value = 0;
     if (!reader.readCheckedUnsigned(bits, value))
-        Exception::throwExceptionFormat("The value is beyond its %s argument", type);
+        Exception::throwExceptionFormat("The %s holds a value beyond its type", what);
     return value;
 }
 
@@ -48,7 +48,7 @@ bool readLength(BinaryReader& reader, uint64_t end, uint32_t& length) {
     if (uint8_t(reader.readChar()) == 0x80) return false;
     // Back to the length's first byte: it was just read, so it is buffered.
     reader.goToReadPosition(at);
-    length = readChecked(reader, 32, "length of a");
+    length = readChecked(reader, 32, "length of a text or byte block");
     checkWithin(reader, end);
     if (length > end - reader.getAbsolutePosition()) readFailed();
     return true;
@@ -65,16 +65,16 @@ void Argument::read(BinaryReader& reader, ArgumentType type, uint64_t end) {
             uint8Value = uint8_t(reader.readChar());
             break;
         case ArgumentType::INT16:
-            int16Value = unzigzag16(readChecked(reader, 16, "signed 16-bit"));
+            int16Value = unzigzag16(readChecked(reader, 16, "signed 16-bit argument"));
             break;
         case ArgumentType::UINT16:
-            uint16Value = uint16_t(readChecked(reader, 16, "unsigned 16-bit"));
+            uint16Value = uint16_t(readChecked(reader, 16, "unsigned 16-bit argument"));
             break;
         case ArgumentType::INT32:
-            int32Value = unzigzag32(readChecked(reader, 32, "signed 32-bit"));
+            int32Value = unzigzag32(readChecked(reader, 32, "signed 32-bit argument"));
             break;
         case ArgumentType::UINT32:
-            uint32Value = readChecked(reader, 32, "unsigned 32-bit");
+            uint32Value = readChecked(reader, 32, "unsigned 32-bit argument");
             break;
         case ArgumentType::INT64:
             int64Value = reader.readINT64();
