@@ -144,7 +144,17 @@ TEST_F(WaveDbToolTest, DamagedFilesGiveOneLineNamingThePosition) {
     std::string text = sound;
     text[456] = 'X';
     std::string cut = sound.substr(0, second + 20);
+    // A descriptor string pointing past the end of the file is damage, not
+    // "(none)".
+    const uint64_t record = reading.mapping.getHandleByDescriptor("top.value").getAddress();
+    const uint64_t descriptorAt = record + impl::DbHandle::kDescriptorStringOffset;
+    std::string pastTheEnd = sound;
+    const uint64_t beyond = sound.size() + 64;
+    std::memcpy(&pastTheEnd[descriptorAt], &beyond, 8);
     const Case cases[] = {
+        {"a descriptor past the file", pastTheEnd,
+         "damaged at byte offset " + std::to_string(descriptorAt) +
+             ": the descriptor string cannot be read"},
         {"unknown block kind", kind,
          "damaged at byte offset " + std::to_string(second) + ": unknown block kind"},
         {"a chain pointing backwards", backwards,
