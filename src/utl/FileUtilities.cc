@@ -389,10 +389,28 @@ void FileOutputStream::flush() {
 
 // ---------------------------------------------------------------- WholeFileOutputStream
 
+namespace impl {
+namespace {
+
+// The temporary path of a whole file at `path`; empty, so that nothing is
+// opened, when `path` names something that is not a regular file (a device
+// or a FIFO must never be replaced by a rename).
+String temporaryPathFor(const char* path) {
+    struct stat st;
+    if (path == nullptr || path[0] == '\0') return String("");
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return String("");
+    return String(path) + ".partial";
+}
+
+}  // namespace
+}  // namespace impl
+
 WholeFileOutputStream::WholeFileOutputStream(const char* path)
-    : FileOutputStream((String(path == nullptr ? "" : path) + ".partial").c_str(), WRITE_BINARY),
+    : FileOutputStream(impl::temporaryPathFor(path).c_str(), WRITE_BINARY),
       target(path == nullptr ? "" : path),
-      committed(false) {}
+      committed(false) {
+    if (file == nullptr && getTemporaryPath().isEmpty()) openError = EINVAL;
+}
 
 WholeFileOutputStream::~WholeFileOutputStream() {
     if (committed) return;
@@ -410,17 +428,21 @@ void WholeFileOutputStream::commit() {
     if (error != 0) {
         if (openError == 0) std::remove(getTemporaryPath().c_str());
         openError = EBADF;  // nothing is left to remove
-        Exception::throwExceptionFormat("Cannot write \"%s\": %s", target.c_str(),
-                                        std::strerror(error));
+        throwFailure(error);
     }
     committed = true;
 }
 
 void WholeFileOutputStream::throwWriteError() const {
     int error = openError != 0 ? openError : writeError;
-    if (error != 0)
-        Exception::throwExceptionFormat("Cannot write \"%s\": %s", target.c_str(),
-                                        std::strerror(error));
+    if (error != 0) throwFailure(error);
+}
+
+void WholeFileOutputStream::throwFailure(int error) const {
+    Exception::throwExceptionFormat(
+        "Cannot write \"%s\": %s", target.c_str(),
+        error == EINVAL && getTemporaryPath().isEmpty() ? "not a regular file"
+                                                         : std::strerror(error));
 }
 
 // ---------------------------------------------------------------- FileInputStream

@@ -243,7 +243,9 @@ class FileOutputStream : public DirectAccessOutputStream, public RegularFileHold
 // A file that appears whole or not at all. The bytes go to a temporary file
 // beside `path` (the path followed by ".partial", which is created or
 // truncated); `commit` ends the writing with the checks of close_ex and then
-// renames the temporary file onto `path`. When the commit fails, or the
+// renames the temporary file onto `path`. A path that names something other
+// than a regular file (a device, a FIFO, a directory) is never replaced:
+// nothing is opened and the commit fails ("not a regular file"). When the commit fails, or the
 // stream dies without one, the temporary file is removed and `path` is left
 // as it was. Every writer of a file the program promises complete goes
 // through it.
@@ -287,6 +289,8 @@ class WholeFileOutputStream : public FileOutputStream {
     const String& getTargetPath() const { return target; }
 
   private:
+    [[noreturn]] void throwFailure(int error) const;
+
     String target;
     bool committed;
 };

@@ -635,7 +635,15 @@ class Output {
                                        : e->back().c_str());
             return false;
         }
+        // Unloading writes the last pages back and closes the file: only
+        // then is it known whether everything reached it.
+        database->unload();
+        const _jyx_telva_utl::String unwritten = database->getWriteError();
         database.reset();
+        if (!unwritten.isNull()) {
+            error = unwritten.c_str();
+            return false;
+        }
         if (!writeFile(kLastSummaryTimeFile, std::to_string(runTime) + "\n", error) ||
             !writeFile(kSummaryFile, summary(settings, runTime, tracks), error))
             return false;

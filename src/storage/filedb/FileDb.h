@@ -342,6 +342,13 @@ class FileDbFileMapping {
     // Accesses and allocations that fail for want of space answer null or 0;
     // this tells their callers why.
     String getGrowthError() const;
+    // Whether the bytes written through the mapping reached the file: the
+    // null String, or the reason they may not have, naming the file: a
+    // write-back (msync) or the close that failed (`The file "F" cannot be
+    // written: Input/output error.`). Writers check it (with the growth
+    // error) after their final flush, and after unloading, when the last
+    // pages went back and the file was closed.
+    String getWriteError() const;
     // Page records, for inspection.
     const FileDbPage& getPage(unsigned page) const { return pages[page]; }
     unsigned getCurrentPage() const { return currentPage.load(std::memory_order_acquire); }

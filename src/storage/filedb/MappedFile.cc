@@ -47,6 +47,7 @@ int MappedFile::openReadOnlyFile() { return openWith(O_RDONLY); }
 int MappedFile::closeFile() {
     if (fd == invalidHandle()) return -1;
     int result = ::close(fd);
+    if (result != 0) noteWriteError(errno);
     fd = invalidHandle();
     return result;
 }
@@ -197,8 +198,8 @@ bool MappedFileUtilities::isMappedPointerValid(const void* pointer) {
     return pointer != nullptr && pointer != MAP_FAILED;
 }
 
-void MappedFileUtilities::syncMemory(void* pointer, unsigned length) {
-    if (isMappedPointerValid(pointer)) ::msync(pointer, length, MS_SYNC);
+bool MappedFileUtilities::syncMemory(void* pointer, unsigned length) {
+    return !isMappedPointerValid(pointer) || ::msync(pointer, length, MS_SYNC) == 0;
 }
 
 void MappedFileUtilities::unmapMemory(void* pointer, unsigned length) {

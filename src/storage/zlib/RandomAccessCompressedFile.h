@@ -156,6 +156,7 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
 
     using FileDbFileMapping::flush;
     using FileDbFileMapping::getLoadError;
+    using FileDbFileMapping::getWriteError;
     using FileDbFileMapping::rawRead;
 
   protected:
@@ -200,7 +201,9 @@ class DirectAccessCompressedOutputStream : public _jyx_telva_utl::OutputStream,
     // flush_buffer, then sync (skipped once the file carries another
     // signature); the result is dropped.
     void flush() override;
-    // The same, returning flush_buffer's result.
+    // The same, returning whether flush_buffer worked and every byte
+    // written back reached the file (no write-back or close failed:
+    // getWriteError).
     bool flush_self();
 
     // Empties the file at `path` (opens it "wb" and closes it) when `erase`.
