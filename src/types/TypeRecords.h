@@ -184,8 +184,8 @@ class TypeUtilities {
         const IndexedMemory* heap = getIndexedMemory();
         if (handle == 0 || heap == nullptr) return nullptr;
         const unsigned poolNumber = IndexedMemory::getPoolNumber(handle);
-        const auto* pool = poolNumber < IndexedMemory::kPoolCount ? heap->getPool(poolNumber)
-                                                                  : nullptr;
+        const auto* pool =
+            poolNumber < IndexedMemory::kPoolCount ? heap->getPool(poolNumber) : nullptr;
         const uint32_t slot = handle & IndexedMemory::kSlotMask;
         if (pool == nullptr || slot >= pool->getElementCount() ||
             pool->getElementSize() < bytes || pool->isFree(slot)) {
@@ -205,6 +205,7 @@ class TypeUtilities {
     }
     static uint64_t getDamagedHandleCount() { return damagedHandles; }
     static uint32_t getFirstDamagedHandle() { return firstDamagedHandle; }
+
   private:
     static void noteDamagedHandle(uint32_t handle) {
         if (damagedHandles++ == 0) firstDamagedHandle = handle;

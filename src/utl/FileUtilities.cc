@@ -439,10 +439,10 @@ void WholeFileOutputStream::throwWriteError() const {
 }
 
 void WholeFileOutputStream::throwFailure(int error) const {
-    Exception::throwExceptionFormat(
-        "Cannot write \"%s\": %s", target.c_str(),
-        error == EINVAL && getTemporaryPath().isEmpty() ? "not a regular file"
-                                                         : std::strerror(error));
+    Exception::throwExceptionFormat("Cannot write \"%s\": %s", target.c_str(),
+                                    error == EINVAL && getTemporaryPath().isEmpty()
+                                        ? "not a regular file"
+                                        : std::strerror(error));
 }
 
 // ---------------------------------------------------------------- FileInputStream

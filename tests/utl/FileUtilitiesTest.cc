@@ -560,9 +560,12 @@ TEST(FileUtilities, OpenRegularFileRefusesAnythingElseAtOnce) {
         bool notRegular;
     };
     const Case cases[] = {
-        {file, O_RDONLY, true, false},          {fifo, O_RDONLY, false, true},
-        {fifo, O_RDWR, false, true},            {dir.path(""), O_RDONLY, false, true},
-        {"/dev/null", O_RDONLY, false, true},   {dir.path("missing"), O_RDONLY, false, false},
+        {file, O_RDONLY, true, false},
+        {fifo, O_RDONLY, false, true},
+        {fifo, O_RDWR, false, true},
+        {dir.path(""), O_RDONLY, false, true},
+        {"/dev/null", O_RDONLY, false, true},
+        {dir.path("missing"), O_RDONLY, false, false},
         {dir.path("new"), O_RDWR | O_CREAT, true, false},
     };
     for (const Case& c : cases) {
@@ -590,7 +593,9 @@ TEST(WholeFileOutputStream, TheFileIsWholeOrAsItWas) {
     TempDir dir;
     const std::string path = dir.path("whole");
     auto fill = [](const std::string& text) {
-        return [text](OutputStream& out) { out.checkedWriteBuffer(text.data(), unsigned(text.size())); };
+        return [text](OutputStream& out) {
+            out.checkedWriteBuffer(text.data(), unsigned(text.size()));
+        };
     };
     WholeFileOutputStream::writeWhole(path.c_str(), fill("first"));
     EXPECT_EQ("first", readFile(path));
@@ -624,8 +629,9 @@ TEST(WholeFileOutputStream, TheFileIsWholeOrAsItWas) {
     const std::string fifo = dir.path("fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     for (const std::string& target : {fifo, std::string("/dev/null")}) {
-        EXPECT_EQ("Cannot write \"" + target + "\": not a regular file\n",
-                  thrownText([&] { WholeFileOutputStream::writeWhole(target.c_str(), fill("x")); }));
+        EXPECT_EQ("Cannot write \"" + target + "\": not a regular file\n", thrownText([&] {
+                      WholeFileOutputStream::writeWhole(target.c_str(), fill("x"));
+                  }));
         EXPECT_FALSE(FileUtilities::fileExists((target + ".partial").c_str()));
     }
     EXPECT_EQ("Cannot write \"" + dir.path("no/such") + "\": No such file or directory\n",

@@ -50,7 +50,8 @@ int usageError(const char* what) {
 }
 
 int failure(const std::string& file, const std::string& message) {
-    SystemIO::err() << _jyx_telva_utl::toolMessage("v2_binary_script", file, message).c_str() << "\n";
+    SystemIO::err() << _jyx_telva_utl::toolMessage("v2_binary_script", file, message).c_str()
+                    << "\n";
     return 1;
 }
 

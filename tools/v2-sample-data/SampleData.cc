@@ -35,13 +35,13 @@
 namespace _jyx_telva_v2 {
 namespace sample_data {
 
+using _jyx_telva_utl::LineReader;
+using _jyx_telva_utl::shown;
 using analog_db::AnalogDatabase;
 using analog_db::AnalogOutDatabase;
 using analog_db::SocketTrack;
 using analog_db::TreeDescription;
 using analog_db::TreeWriterBase;
-using _jyx_telva_utl::LineReader;
-using _jyx_telva_utl::shown;
 
 namespace {
 
@@ -784,8 +784,9 @@ class TextDescription {
             LineReader::Result result = lines.next(text);
             if (result == LineReader::kEnd) break;
             if (result == LineReader::kTooLong)
-                return fail("the line is longer than " + std::to_string(lines.getLongest()) + " bytes",
-                            error);
+                return fail(
+                    "the line is longer than " + std::to_string(lines.getLongest()) + " bytes",
+                    error);
             if (result == LineReader::kNulByte) return fail("a NUL byte in the line", error);
             if (result == LineReader::kFailed)
                 return fail(std::string("cannot be read: ") + strerror(lines.getFailure()), error);

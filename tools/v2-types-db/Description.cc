@@ -76,7 +76,8 @@ class Line {
         char* end = nullptr;
         const long long value = std::strtoll(text.c_str(), &end, 0);
         if (text.empty() || *end != 0 || errno != 0) fail(quoted(text) + " is no number");
-        if (value < low || value > high) fail("the number " + _jyx_telva_utl::shown(text) + " is out of range");
+        if (value < low || value > high)
+            fail("the number " + _jyx_telva_utl::shown(text) + " is out of range");
         return value;
     }
     long long number(const char* key, long long fallback, long long low, long long high) const {
@@ -488,12 +489,12 @@ void readDescription(_jyx_telva_utl::LineReader& lines, TypesDbWriter& writer) {
         if (result == LineReader::kEnd) break;
         ++number;
         if (result == LineReader::kTooLong)
-            Line(number, {"?"}).fail("the line is longer than " +
-                                     std::to_string(lines.getLongest()) + " bytes");
+            Line(number, {"?"})
+                .fail("the line is longer than " + std::to_string(lines.getLongest()) + " bytes");
         if (result == LineReader::kNulByte) Line(number, {"?"}).fail("a NUL byte in the line");
         if (result == LineReader::kFailed)
-            Line(number, {"?"}).fail(std::string("cannot be read: ") +
-                                     std::strerror(lines.getFailure()));
+            Line(number, {"?"})
+                .fail(std::string("cannot be read: ") + std::strerror(lines.getFailure()));
         std::vector<std::string> words;
         std::string error;
         if (!splitWords(text, words, error)) Line(number, {"?"}).fail(error);

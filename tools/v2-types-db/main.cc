@@ -119,10 +119,9 @@ int dump(const std::string& file) {
         SystemIO::out().flush();
         if (const uint64_t damaged = TypeUtilities::getDamagedHandleCount()) {
             char text[120];
-            std::snprintf(text, sizeof text,
-                          "damaged: %llu references name no record, the first 0x%08X",
-                          (unsigned long long)damaged,
-                          unsigned(TypeUtilities::getFirstDamagedHandle()));
+            std::snprintf(
+                text, sizeof text, "damaged: %llu references name no record, the first 0x%08X",
+                (unsigned long long)damaged, unsigned(TypeUtilities::getFirstDamagedHandle()));
             return failure(file, text);
         }
         return 0;

@@ -181,21 +181,24 @@ class Dumper {
             return std::string("(unreadable)");
         };
         out << "track " << (unsigned long long)address << " "
-            << text(track.descriptorString, impl::DbHandle::kDescriptorStringOffset, "the descriptor string cannot be read")
+            << text(track.descriptorString, impl::DbHandle::kDescriptorStringOffset,
+                    "the descriptor string cannot be read")
                    .c_str()
             << " name "
-            << text(track.visibleName, impl::DbHandle::kVisibleNameOffset, "the name string cannot be read").c_str()
+            << text(track.visibleName, impl::DbHandle::kVisibleNameOffset,
+                    "the name string cannot be read")
+                   .c_str()
             << " simpleName "
             << text(track.simpleVisibleName, impl::DbHandle::kSimpleVisibleNameOffset,
                     "the simple name string cannot be read")
                    .c_str()
             << " typeName "
-            << text(track.typeVisibleName, impl::DbHandle::kTypeVisibleNameOffset, "the type name string cannot be read")
+            << text(track.typeVisibleName, impl::DbHandle::kTypeVisibleNameOffset,
+                    "the type name string cannot be read")
                    .c_str()
-            << " dataSize " << track.dataSize
-            << " cscValueKind " << track.cscValueKind << " tlmKind " << track.tlmKind
-            << " mustBeTracedWithParent " << track.mustBeTracedWithParent << " trackNumber "
-            << trackNumber << "\n";
+            << " dataSize " << track.dataSize << " cscValueKind " << track.cscValueKind
+            << " tlmKind " << track.tlmKind << " mustBeTracedWithParent "
+            << track.mustBeTracedWithParent << " trackNumber " << trackNumber << "\n";
         uint64_t previous = 0;
         for (uint64_t block = track.firstBlock; block != 0;) {
             DbBlockView view;

@@ -271,8 +271,14 @@ TEST_F(BinaryScriptTool, VarintsBeyondTheirTypeAreDamage) {
     int n = 0;
     for (const Case& c : cases) {
         // "c" (id 3) with one argument "n" of the case's type, then its record.
-        const std::string definition =
-            std::string("\x01\x03\x01" "c" "\xC4" "\x02\x03\x01" "n", 9) + c.type + "\xC5";
+        const std::string definition = std::string(
+                                           "\x01\x03\x01"
+                                           "c"
+                                           "\xC4"
+                                           "\x02\x03\x01"
+                                           "n",
+                                           9) +
+                                       c.type + "\xC5";
         const std::string record = "\x03" + c.bytes + char(0xC0 + 1 + c.bytes.size());
         std::string file = compressedFile("varint" + std::to_string(n++), definition + record);
         Outcome r = run("dump " + file);

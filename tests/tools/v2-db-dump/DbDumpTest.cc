@@ -144,8 +144,8 @@ TEST_F(DbDumpTest, SaysWhereAndWhyADamagedFileStops) {
          "", "damaged: the tree data at 1099511627776 cannot be read"},
         // A descriptor string that cannot be read (here: past the end of
         // the file) is damage, not an empty descriptor.
-        {"node string", [](std::string& b, uint64_t at) { put64(b, at, b.size() + 64); }, node,
-         "", "damaged: a string of the record at " + std::to_string(node) + " cannot be read"},
+        {"node string", [](std::string& b, uint64_t at) { put64(b, at, b.size() + 64); }, node, "",
+         "damaged: a string of the record at " + std::to_string(node) + " cannot be read"},
         {"tree string", [](std::string& b, uint64_t at) { put64(b, at, b.size() + 64); }, record,
          "", "damaged: a string of the record at " + std::to_string(record) + " cannot be read"},
         {"no record", [](std::string&, uint64_t) {}, 0, "--block 12345",

@@ -344,8 +344,8 @@ TEST_F(TypesDbToolTest, HostileInputsAreRefusedAtOnce) {
     const std::string fifo = path("fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::string longWord(60000, 'w');
-    const std::string tooLong = write("long.desc", "type 1 int 4 name i\ntype 2 int " +
-                                                       std::string(70000, '7') + "\n");
+    const std::string tooLong =
+        write("long.desc", "type 1 int 4 name i\ntype 2 int " + std::string(70000, '7') + "\n");
     const std::string longNumber = write("number.desc", "type 1 int " + longWord + "\n");
     const std::string nul = write("nul.desc", std::string("type 1 int 4\n\0\n", 15));
     struct Case {
@@ -363,17 +363,16 @@ TEST_F(TypesDbToolTest, HostileInputsAreRefusedAtOnce) {
         {"dump " + path(""), "v2_types_db: \"" + path("") + "\" is not a regular file\n"},
         {"build " + tooLong + " " + path("o.tdb"),
          "v2_types_db: " + tooLong + ": line 2: the line is longer than 65536 bytes\n"},
-        {"build " + longNumber + " " + path("o.tdb"),
-         "v2_types_db: " + longNumber + ": line 1: \"" + std::string(64, 'w') +
-             "...\" is no number\n"},
+        {"build " + longNumber + " " + path("o.tdb"), "v2_types_db: " + longNumber +
+                                                          ": line 1: \"" + std::string(64, 'w') +
+                                                          "...\" is no number\n"},
         {"build " + nul + " " + path("o.tdb"),
          "v2_types_db: " + nul + ": line 2: a NUL byte in the line\n"},
     };
     for (const Case& c : cases) {
         // A refusal that waited on the FIFO would end by the timeout.
-        const testsupport::ProgramRun outcome =
-            testsupport::runProgram("timeout 10 " + std::string(V2_TYPES_DB_TOOL) + " " +
-                                    c.arguments);
+        const testsupport::ProgramRun outcome = testsupport::runProgram(
+            "timeout 10 " + std::string(V2_TYPES_DB_TOOL) + " " + c.arguments);
         EXPECT_EQ(1, outcome.status) << c.arguments;
         EXPECT_EQ(c.message, outcome.err) << c.arguments;
         EXPECT_FALSE(exists(path("o.tdb")));
