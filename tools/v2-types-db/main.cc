@@ -164,20 +164,18 @@ int import(const std::string& elf, const std::string& out) {
     ImportReport report;
     if (guarded(elf, [&] { return importElf(elf, writer, report), 0; }) != 0) return 1;
     if (guarded(out, [&] { return writer.write(out), 0; }) != 0) return 1;
-    {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        auto& o = SystemIO::out();
-        o << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << ", "
-          << unsigned(report.functions) << " functions, " << unsigned(report.variables)
-          << " variables, " << unsigned(report.typeNames) << " type names from "
-          << unsigned(report.units) << " compilation units";
-        char time[40];
-        std::snprintf(time, sizeof time, " in %.3f s\n", seconds);
-        o << time;
-        for (const auto& skipped : report.skipped) {
-            o << "skipped " << unsigned(skipped.second) << ": " << skipped.first.c_str() << "\n";
-        }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto& o = SystemIO::out();
+    o << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << ", "
+      << unsigned(report.functions) << " functions, " << unsigned(report.variables)
+      << " variables, " << unsigned(report.typeNames) << " type names from "
+      << unsigned(report.units) << " compilation units";
+    char time[40];
+    std::snprintf(time, sizeof time, " in %.3f s\n", seconds);
+    o << time;
+    for (const auto& skipped : report.skipped) {
+        o << "skipped " << unsigned(skipped.second) << ": " << skipped.first.c_str() << "\n";
     }
     return 0;
 }
