@@ -11,6 +11,7 @@
 #include <tcl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,14 @@ struct Setup {
         Tcl_Init(interp);
         TclObject::initInterpreter(interp);
         createCommands();
-        std::string source = "source " + std::string(V2_SOURCE_DIR) + "/v2home/tcl/Document.tcl";
-        if (Tcl_Eval(interp, source.c_str()) != TCL_OK) abort();
+        // The package as the program loads it: through the script library's
+        // entry, which defines the loader the package uses for its own.
+        std::string source = "source " + std::string(V2_SOURCE_DIR) +
+                             "/v2home/tcl/Basics/init.tcl; pelmar_package_require Document";
+        if (Tcl_Eval(interp, source.c_str()) != TCL_OK) {
+            std::fprintf(stderr, "document_bench: %s\n", Tcl_GetStringResult(interp));
+            abort();
+        }
         document = new Document(WindowType, "Window");
         document->inherit(Document::getMainDocument());
         id = document->getID();

@@ -125,10 +125,27 @@ function(v2_test)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# A Google Benchmark program, and its smoke test: bench.NAME runs it once on
+# the cases SMOKE (a --benchmark_filter expression naming its smallest case)
+# for the shortest time, so that a benchmark that no longer starts or runs
+# fails the suite (label "bench"; ctest -L bench runs them alone). ENVIRONMENT
+# and FIXTURES (required CTest fixtures) are the smoke test's own.
 function(v2_benchmark)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;SMOKE" "SOURCES;DEPS;ENVIRONMENT;FIXTURES" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if(NOT ARG_SMOKE)
+    message(FATAL_ERROR "benchmark ${ARG_NAME} names no SMOKE case")
+  endif()
+  add_test(NAME bench.${ARG_NAME}
+    COMMAND ${ARG_NAME} --benchmark_filter=${ARG_SMOKE} --benchmark_min_time=0)
+  set_tests_properties(bench.${ARG_NAME} PROPERTIES LABELS bench TIMEOUT 180)
+  if(ARG_ENVIRONMENT)
+    set_tests_properties(bench.${ARG_NAME} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  if(ARG_FIXTURES)
+    set_tests_properties(bench.${ARG_NAME} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
 endfunction()
 
 function(v2_fuzz_target)

@@ -6,9 +6,12 @@
 # build first).
 #   scripts/bench-viewer.sh [EVENTS [TRACKS [REPEATS]]]   (10000000 8 3)
 # The runs are written under TMPDIR (about 1.5 GB for the defaults) and
-# removed at the end. One virtual display serves every start.
+# removed at the end. One virtual display serves every start. V2_BUILD_DIR
+# names another build to time (the test suite's smoke test runs it on
+# build-asan with 1000 events on 2 tracks, once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${V2_BUILD_DIR:-build}
 events=${1:-10000000}
 tracks=${2:-8}
 repeats=${3:-3}
@@ -16,13 +19,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/v2-viewer-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 for side in a b; do
   seed=$([ $side = a ] && echo 1 || echo 2)
-  build/tools/v2_sample_data --synthetic --tracks "$tracks" --events "$events" --seed "$seed" \
+  "$build/tools/v2_sample_data" --synthetic --tracks "$tracks" --events "$events" --seed "$seed" \
     "$work/$side.sim"
 done
 uptime
 export V2_HOME=$PWD/v2home TELVA_GENERIC_DIR=/nonexistent/generic
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+tests/support/virtual-display.sh -s "-screen 0 1280x900x24" bash -c '
   for i in $(seq 1 '"$repeats"'); do
     echo "--- start $i"
-    build/bench/viewer_bench bench/viewer.tcl "$0" "$1" "$2" "$(date +%s%6N)"
-  done' "$work/a.sim" "$work/b.sim" "$tracks"
+    "$3/bench/viewer_bench" bench/viewer.tcl "$0" "$1" "$2" "$(date +%s%6N)"
+  done' "$work/a.sim" "$work/b.sim" "$tracks" "$build"

@@ -119,6 +119,7 @@ void AnalogDatabase::unload() {
 void AnalogDatabase::flush() {
     String error = flush_self();
     sync();
+    if (error.isNull()) error = getWriteError();
     if (!error.isNull()) Exception::throwException(error);
 }
 

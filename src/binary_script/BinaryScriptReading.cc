@@ -4,7 +4,8 @@
 // The stream is untrusted. Every read is bounded by the absolute offset at
 // which the stream's bytes end: a number that runs past it, or a text or
 // block longer than the bytes left, is "Read failed", and such a length is
-// refused before anything is allocated.
+// refused before anything is allocated. A 16- or 32-bit number (or length)
+// whose bytes hold a value beyond its type is damage as well.
 #include <cstdlib>
 #include <new>
 
@@ -22,6 +23,18 @@ namespace {
 
 [[noreturn]] void readFailed() { Exception::throwException("Read failed"); }
 
+// The unsigned varint of a `bits`-bit argument (its zigzag form for a
+// signed one); a value beyond the type is damage, never cut to fit.
+uint32_t readChecked(BinaryReader& reader, unsigned bits, const char* what) {
+    uint32_t value = 0;
+    if (!reader.readCheckedUnsigned(bits, value))
+        Exception::throwExceptionFormat("The %s holds a value beyond its type", what);
+    return value;
+}
+
+int16_t unzigzag16(uint32_t z) { return int16_t(uint16_t((z >> 1) ^ (0u - (z & 1)))); }
+int32_t unzigzag32(uint32_t z) { return int32_t((z >> 1) ^ (0u - (z & 1))); }
+
 void checkWithin(const BinaryReader& reader, uint64_t end) {
     if (reader.getAbsolutePosition() > end) readFailed();
 }
@@ -35,7 +48,7 @@ bool readLength(BinaryReader& reader, uint64_t end, uint32_t& length) {
     if (uint8_t(reader.readChar()) == 0x80) return false;
     // Back to the length's first byte: it was just read, so it is buffered.
     reader.goToReadPosition(at);
-    length = reader.readUINT32();
+    length = readChecked(reader, 32, "length of a text or byte block");
     checkWithin(reader, end);
     if (length > end - reader.getAbsolutePosition()) readFailed();
     return true;
@@ -52,16 +65,16 @@ void Argument::read(BinaryReader& reader, ArgumentType type, uint64_t end) {
             uint8Value = uint8_t(reader.readChar());
             break;
         case ArgumentType::INT16:
-            int16Value = reader.readINT16();
+            int16Value = unzigzag16(readChecked(reader, 16, "signed 16-bit argument"));
             break;
         case ArgumentType::UINT16:
-            uint16Value = reader.readUINT16();
+            uint16Value = uint16_t(readChecked(reader, 16, "unsigned 16-bit argument"));
             break;
         case ArgumentType::INT32:
-            int32Value = reader.readINT32();
+            int32Value = unzigzag32(readChecked(reader, 32, "signed 32-bit argument"));
             break;
         case ArgumentType::UINT32:
-            uint32Value = reader.readUINT32();
+            uint32Value = readChecked(reader, 32, "unsigned 32-bit argument");
             break;
         case ArgumentType::INT64:
             int64Value = reader.readINT64();

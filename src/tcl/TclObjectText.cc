@@ -225,8 +225,8 @@ bool TclObject::writeFile(const char* name, bool append) const {
         const char* bytes = Tcl_GetStringFromObj(obj, &length);
         if (length > 0) written = fwrite(bytes, 1, size_t(length), file) == size_t(length);
     }
-    // Buffered bytes reach the file only at the close, which can fail too.
-    if (fclose(file) != 0) written = false;
+    // Buffered bytes reach the file only at the close, which is checked too.
+    if (_jyx_telva_utl::FileUtilities::closeWrittenFile(file) != 0) written = false;
     return written;
 }
 
@@ -240,7 +240,8 @@ void TclObject::writeFile_ex(const char* name, bool append) const {
         Exception::throwException("Cannot convert to binary data");
     }
     bool written = length <= 0 || fwrite(bytes, 1, size_t(length), file) == size_t(length);
-    if (fclose(file) != 0) written = false;
+    // Buffered bytes reach the file only at the close, which is checked too.
+    if (_jyx_telva_utl::FileUtilities::closeWrittenFile(file) != 0) written = false;
     if (!written) Exception::throwException("Cannot complete write operation");
 }
 

@@ -147,12 +147,16 @@ std::size_t TypeUtilities::getRecordSize(unsigned kind) {
     }
 }
 
+uint64_t TypeUtilities::damagedHandles = 0;
+uint32_t TypeUtilities::firstDamagedHandle = 0;
+
 ondisk::Type* TypeUtilities::derefType(uint32_t handle) {
     auto* type = static_cast<ondisk::Type*>(derefSlot(handle, sizeof(ondisk::Type)));
     if (type == nullptr) return nullptr;
     const std::size_t needed = getRecordSize(type->kind);
     if (needed > sizeof(ondisk::Type) &&
         getIndexedMemory()->getSlotSize(handle) < needed) {
+        noteDamagedHandle(handle);
         return nullptr;
     }
     return type;

@@ -179,19 +179,41 @@ class TypeUtilities {
     // The address of the slot `handle` names in the current memory when it
     // is in use and holds at least `bytes` bytes; null otherwise (also for 0
     // and without a current memory).
+    // A handle that is not 0 and fails is counted as damaged (below).
     static void* derefSlot(uint32_t handle, std::size_t bytes) {
         const IndexedMemory* heap = getIndexedMemory();
         if (handle == 0 || heap == nullptr) return nullptr;
         const unsigned poolNumber = IndexedMemory::getPoolNumber(handle);
-        if (poolNumber >= IndexedMemory::kPoolCount) return nullptr;
-        const auto* pool = heap->getPool(poolNumber);
+        const auto* pool =
+            poolNumber < IndexedMemory::kPoolCount ? heap->getPool(poolNumber) : nullptr;
         const uint32_t slot = handle & IndexedMemory::kSlotMask;
         if (pool == nullptr || slot >= pool->getElementCount() ||
             pool->getElementSize() < bytes || pool->isFree(slot)) {
+            noteDamagedHandle(handle);
             return nullptr;
         }
         return pool->deref(slot);
     }
+    // The handles met since the last reset that named no record: no pool,
+    // a slot beyond its pool's count or free, or too small for the record
+    // read there. The readers take such a handle as a missing record; a
+    // walk over a whole image (the dump) counts them to report the image
+    // damaged. Main thread.
+    static void resetDamagedHandles() {
+        damagedHandles = 0;
+        firstDamagedHandle = 0;
+    }
+    static uint64_t getDamagedHandleCount() { return damagedHandles; }
+    static uint32_t getFirstDamagedHandle() { return firstDamagedHandle; }
+
+  private:
+    static void noteDamagedHandle(uint32_t handle) {
+        if (damagedHandles++ == 0) firstDamagedHandle = handle;
+    }
+    static uint64_t damagedHandles;
+    static uint32_t firstDamagedHandle;
+
+  public:
     // The type record `handle` names, or null: its slot must also hold the
     // whole record of its kind (a damaged kind byte cannot make a reader
     // pass the slot's end).

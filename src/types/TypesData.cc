@@ -3,6 +3,7 @@
 // in TypesData.h).
 #include "types/TypesData.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,7 +62,12 @@ TypesData::~TypesData() {
 // -------------------------------------------------------------------- file
 
 TypesData* TypesData::read(const char* path) {
-    _jyx_telva_utl::FileInputStream in(path, _jyx_telva_utl::FileInputStream::READ_BINARY);
+    // Anything but a regular file is refused at once (a FIFO would block);
+    // a file that cannot be opened reads as "Read failed", as ever.
+    bool notRegular = false;
+    FILE* file = _jyx_telva_utl::FileUtilities::fopenRegularFile(path, &notRegular);
+    if (notRegular) Exception::throwExceptionFormat("\"%s\" is not a regular file", path);
+    _jyx_telva_utl::FileInputStream in(file, true);
     TypesData* data = new TypesData;
     data->load(in, path);
     return data;
@@ -118,9 +124,8 @@ void TypesData::write(_jyx_telva_utl::OutputStream& out) {
 }
 
 void TypesData::write(const char* path) {
-    _jyx_telva_utl::FileOutputStream out(path, _jyx_telva_utl::FileOutputStream::WRITE_BINARY);
-    write(out);
-    out.flush();
+    _jyx_telva_utl::WholeFileOutputStream::writeWhole(
+        path, [this](_jyx_telva_utl::OutputStream& out) { write(out); });
 }
 
 TypesData* TypesData::create() {

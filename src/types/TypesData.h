@@ -104,7 +104,8 @@ class TypesData : public virtual _jyx_telva_object::DefaultObject {
 
     // A new database read from the file at `path` (opened "rb", closed on
     // every path). Throws what `load` throws, the root-handle message naming
-    // the path. The object is floating: nobody holding it, it is finalized.
+    // the path; a path that names no regular file (a FIFO, a directory) is
+    // refused at once. The object is floating: nobody holding it, it is finalized.
     static TypesData* read(const char* path);
     // The same from a stream; messages name "the stream".
     static TypesData* read(_jyx_telva_utl::InputStream& in);
@@ -121,7 +122,9 @@ class TypesData : public virtual _jyx_telva_object::DefaultObject {
     // "Write failed" when the stream refuses bytes. Two writes of one
     // database differ only in r and the trailer.
     void write(_jyx_telva_utl::OutputStream& out);
-    // Opens the file "wb" (buffered) and writes it.
+    // Writes the file whole or not at all (utl/FileUtilities.h,
+    // WholeFileOutputStream): a failure, also of the final flush and close,
+    // throws an Exception naming the path and leaves the path as it was.
     void write(const char* path);
     // An empty database: a new memory holding a fresh root record. Floating.
     static TypesData* create();

@@ -1,11 +1,13 @@
 // Files, pipes, file holders and file streams.
 #include "utl/FileUtilities.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "utl/Exception.h"
@@ -238,6 +240,58 @@ void FileUtilities::getBinaryDocumentationExtensions(Collector<String>& collecto
     }
 }
 
+// ---------------------------------------------------------------- regular files
+
+int FileUtilities::openRegularFile(const char* path, int flags, bool* notRegular) {
+    if (notRegular != nullptr) *notRegular = false;
+    if (path == nullptr || path[0] == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    int opened;
+    // Non-blocking, so that a FIFO in the file's place is refused rather than
+    // waited on; regular files ignore the flag, which is cleared again.
+    do {
+        opened = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        if (notRegular != nullptr) *notRegular = errno == EISDIR;  // a directory opened to write
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (notRegular != nullptr) *notRegular = true;
+        ::close(opened);
+        errno = EINVAL;
+        return -1;
+    }
+    int status = ::fcntl(opened, F_GETFL);
+    if (status >= 0) ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK);
+    return opened;
+}
+
+FILE* FileUtilities::fopenRegularFile(const char* path, bool* notRegular) {
+    int fd = openRegularFile(path, O_RDONLY, notRegular);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+int FileUtilities::closeWrittenFile(FILE* file) {
+    if (file == nullptr) return EBADF;
+    errno = 0;
+    int error = 0;
+    if (std::fflush(file) != 0 || std::ferror(file)) error = errno != 0 ? errno : EIO;
+    errno = 0;
+    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    return error;
+}
+
 // ---------------------------------------------------------------- holders
 
 RegularFileHolder::~RegularFileHolder() {}
@@ -281,11 +335,40 @@ const char* FileOutputStream::mode2str(Mode mode) {
 }
 
 FileOutputStream::FileOutputStream(const char* path, Mode mode, bool unbuffered)
-    : RegularFileHolder(FileUtilities::fopen(path, mode2str(mode))), owns(true) {
+    : RegularFileHolder(FileUtilities::fopen(path, mode2str(mode))),
+      path(path == nullptr ? "" : path),
+      openError(file == nullptr ? (errno != 0 ? errno : ENOENT) : 0),
+      writeError(0),
+      owns(true) {
     if (unbuffered && file != nullptr) std::setbuf(file, nullptr);
 }
 
-FileOutputStream::FileOutputStream(FILE* file, bool owns) : RegularFileHolder(file), owns(owns) {}
+FileOutputStream::FileOutputStream(FILE* file, bool owns)
+    : RegularFileHolder(file),
+      path(""),
+      openError(file == nullptr ? EBADF : 0),
+      writeError(0),
+      owns(owns) {}
+
+int FileOutputStream::closeChecked() {
+    if (file == nullptr) return openError != 0 ? openError : EBADF;
+    FILE* old = file;
+    file = nullptr;
+    int error = 0;
+    if (owns) {
+        error = FileUtilities::closeWrittenFile(old);
+    } else {
+        errno = 0;
+        if (std::fflush(old) != 0 || std::ferror(old)) error = errno != 0 ? errno : EIO;
+    }
+    return writeError != 0 ? writeError : error;
+}
+
+void FileOutputStream::close_ex() {
+    if (int error = closeChecked())
+        Exception::throwExceptionFormat("Cannot write \"%s\": %s", path.c_str(),
+                                        std::strerror(error));
+}
 
 FileOutputStream::~FileOutputStream() {
     if (file != nullptr) std::fflush(file);
@@ -294,11 +377,72 @@ FileOutputStream::~FileOutputStream() {
 
 unsigned FileOutputStream::write(const char* data, unsigned len) {
     if (file == nullptr || len == 0) return 0;
-    return unsigned(std::fwrite(data, 1, len, file));
+    errno = 0;
+    unsigned written = unsigned(std::fwrite(data, 1, len, file));
+    if (written < len && writeError == 0) writeError = errno != 0 ? errno : EIO;
+    return written;
 }
 
 void FileOutputStream::flush() {
     if (file != nullptr) std::fflush(file);
+}
+
+// ---------------------------------------------------------------- WholeFileOutputStream
+
+namespace impl {
+namespace {
+
+// The temporary path of a whole file at `path`; empty, so that nothing is
+// opened, when `path` names something that is not a regular file (a device
+// or a FIFO must never be replaced by a rename).
+String temporaryPathFor(const char* path) {
+    struct stat st;
+    if (path == nullptr || path[0] == '\0') return String("");
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return String("");
+    return String(path) + ".partial";
+}
+
+}  // namespace
+}  // namespace impl
+
+WholeFileOutputStream::WholeFileOutputStream(const char* path)
+    : FileOutputStream(impl::temporaryPathFor(path).c_str(), WRITE_BINARY),
+      target(path == nullptr ? "" : path),
+      committed(false) {
+    if (file == nullptr && getTemporaryPath().isEmpty()) openError = EINVAL;
+}
+
+WholeFileOutputStream::~WholeFileOutputStream() {
+    if (committed) return;
+    if (file != nullptr) {
+        FILE* old = file;
+        file = nullptr;
+        (void)std::fclose(old);
+    }
+    if (openError == 0) std::remove(getTemporaryPath().c_str());
+}
+
+void WholeFileOutputStream::commit() {
+    int error = closeChecked();
+    if (error == 0 && std::rename(getTemporaryPath().c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        if (openError == 0) std::remove(getTemporaryPath().c_str());
+        openError = EBADF;  // nothing is left to remove
+        throwFailure(error);
+    }
+    committed = true;
+}
+
+void WholeFileOutputStream::throwWriteError() const {
+    int error = openError != 0 ? openError : writeError;
+    if (error != 0) throwFailure(error);
+}
+
+void WholeFileOutputStream::throwFailure(int error) const {
+    Exception::throwExceptionFormat("Cannot write \"%s\": %s", target.c_str(),
+                                    error == EINVAL && getTemporaryPath().isEmpty()
+                                        ? "not a regular file"
+                                        : std::strerror(error));
 }
 
 // ---------------------------------------------------------------- FileInputStream

@@ -28,6 +28,7 @@
 #include <cstdio>
 
 #include "utl/Collector.h"
+#include "utl/Exception.h"
 #include "utl/InputStream.h"
 #include "utl/OutputStream.h"
 #include "utl/String.h"
@@ -97,6 +98,25 @@ class FileUtilities {
     static FILE* popen_ex(const char* command, const char* mode);
     static FILE* open_pipe_ex(const char* program, const char* command, const char* mode,
                               bool mergeErrors);
+
+    // Opens `path` with open(2) `flags` (O_CLOEXEC added) only when it
+    // names a regular file: the open itself never waits (O_NONBLOCK, taken
+    // off again once the file is known to be regular), so a FIFO without a
+    // writer, a device or a directory is refused at once. Returns the
+    // descriptor, or -1 with `*notRegular` (when not null) telling whether
+    // the path named something that is not a regular file (errno is then
+    // EINVAL) rather than failing to open (errno from open).
+    static int openRegularFile(const char* path, int flags, bool* notRegular);
+    // fopen of a regular file for reading ("rb") through openRegularFile;
+    // null with errno and `*notRegular` set as there.
+    static FILE* fopenRegularFile(const char* path, bool* notRegular = nullptr);
+
+    // Ends the writing of a FILE: flushes it, then closes it, checking the
+    // stream's error flag, the flush and the close (buffered bytes reach the
+    // file only there, where a full disk or a file-size limit shows). The
+    // FILE is closed in every case. 0 when everything was written, else the
+    // errno of the first failure (EIO when the system gave none).
+    static int closeWrittenFile(FILE* file);
 
     // fwrite / fread and their item counts; fewer items than asked throw
     // "Write failed" / "Read failed".
@@ -191,15 +211,88 @@ class FileOutputStream : public DirectAccessOutputStream, public RegularFileHold
     // The fopen mode of `mode`; any value outside the table gives "wb".
     static const char* mode2str(Mode mode);
 
-    // fwrite of single bytes; the count written, 0 without a FILE.
+    // fwrite of single bytes; the count written, 0 without a FILE. The
+    // first count that falls short keeps its errno for close_ex.
     unsigned write(const char* data, unsigned len) override;
     // fflush when there is a FILE.
     void flush() override;
 
     bool ownsFile() const { return owns; }
 
+    // Flushes and closes the FILE, checking that every byte written reached
+    // the file (closeWrittenFile); throws an Exception naming the file when
+    // one did not ("Cannot write \"PATH\": " and the system's text). The
+    // stream has no FILE afterwards. A stream without a FILE throws the same
+    // (the open failed). The plain close of the destructor reports nothing.
+    void close_ex();
+    // The path given to the constructor; empty for a FILE given directly.
+    const String& getPath() const { return path; }
+
+  protected:
+    // close_ex without the throw: 0, or the errno of the first failure.
+    int closeChecked();
+
+    String path;
+    int openError;   // errno of a failed open
+    int writeError;  // errno of the first write that fell short
+
   private:
     bool owns;
+};
+
+// A file that appears whole or not at all. The bytes go to a temporary file
+// beside `path` (the path followed by ".partial", which is created or
+// truncated); `commit` ends the writing with the checks of close_ex and then
+// renames the temporary file onto `path`. A path that names something other
+// than a regular file (a device, a FIFO, a directory) is never replaced:
+// nothing is opened and the commit fails ("not a regular file"). When the commit fails, or the
+// stream dies without one, the temporary file is removed and `path` is left
+// as it was. Every writer of a file the program promises complete goes
+// through it.
+class WholeFileOutputStream : public FileOutputStream {
+  public:
+    // Opens the temporary file; a failure shows at `commit` (which throws),
+    // and every write until then is refused.
+    explicit WholeFileOutputStream(const char* path);
+    // Without a commit: closes and removes the temporary file.
+    ~WholeFileOutputStream() override;
+
+    // Closes the temporary file and renames it onto the path. Throws an
+    // Exception naming the path when a byte could not be written, the close
+    // or the rename failed; nothing is left at the temporary path then.
+    void commit();
+    // When a write was refused (or the temporary file could not be made),
+    // throws "Cannot write \"PATH\": " and the system's text of the first
+    // failure; returns otherwise.
+    void throwWriteError() const;
+
+    // The whole writing of one file: `fill(out)` writes the bytes into a
+    // WholeFileOutputStream of `path`, then the stream is committed. An
+    // Exception from `fill` that a refused write caused becomes the one
+    // line naming the path and the system's reason (a full disk, the
+    // file-size limit), any other is passed on; in both cases `path` is
+    // left as it was.
+    template <class Fill>
+    static void writeWhole(const char* path, const Fill& fill) {
+        WholeFileOutputStream out(path);
+        try {
+            fill(static_cast<OutputStream&>(out));
+        } catch (Exception*) {
+            out.throwWriteError();
+            throw;
+        }
+        out.commit();
+    }
+    // The temporary path.
+    const String& getTemporaryPath() const { return FileOutputStream::getPath(); }
+    // The path the file is committed to.
+    const String& getTargetPath() const { return target; }
+
+  private:
+    [[noreturn]] void throwFailure(int error) const;
+
+    String target;
+    bool committed;
 };
 
 // Reads from a C FILE.

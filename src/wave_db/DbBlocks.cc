@@ -330,6 +330,7 @@ void DbCycleEvent::printForDebug(_jyx_telva_utl::OutputStream& out) const {
         << " componentCount=" << componentCount;
     for (uint32_t k = 0; k < componentCount; ++k)
         out << " components[" << k << "].time=" << (long long)components[k].timeOffset;
+    out << "\n";
 }
 
 uint64_t DbCounterEvent::getEventCount() const {
@@ -368,6 +369,7 @@ void DbCounterEvent::printForDebug(_jyx_telva_utl::OutputStream& out) const {
     for (uint32_t k = 0; k < componentCount; ++k)
         out << " timeShifts[" << k << "]=" << (long long)timeShifts[k] << " valueShifts[" << k
             << "]=" << (long long)valueShifts[k];
+    out << "\n";
 }
 
 // ---------------------------------------------------------------- checked view

@@ -289,7 +289,7 @@ class DbAlgorithmicEvent {
     // room.
     virtual FileDbPointer<DbBlockHeader> createBlock(FileDbFileMapping* mapping,
                                                      uint32_t dataSize) const = 0;
-    // One line describing the event (no newline).
+    // One line describing the event, ending with its newline.
     virtual void printForDebug(_jyx_telva_utl::OutputStream& out) const = 0;
     virtual ~DbAlgorithmicEvent() {}
 };

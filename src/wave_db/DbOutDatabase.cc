@@ -139,7 +139,7 @@ DbOutDatabase::DbOutDatabase(const String& path, const uint64_t& currentTime,
 }
 
 DbOutDatabase::~DbOutDatabase() {
-    flush();
+    flushPages();
     for (auto& entry : consumers) delete entry.second;
     consumers.clear();
     FileTable::getWritableFilesTable()->freeDbDatabaseMapping(path);
@@ -486,6 +486,12 @@ std::vector<String> DbOutDatabase::getDescriptorsByActual(const String& descript
 // ---------------------------------------------------------------- flush
 
 void DbOutDatabase::flush() {
+    flushPages();
+    String error = mapping->getWriteError();
+    if (!error.isNull()) Exception::throwException(error);
+}
+
+void DbOutDatabase::flushPages() {
     {
         FileDbPointer<DbDatabaseHeader> header = mapping->getDatabaseHeader();
         if (header) {

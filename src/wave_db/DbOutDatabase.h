@@ -140,7 +140,8 @@ class DbOutDatabase {
         const _jyx_telva_utl::String& descriptor);
 
     // Saves the state in the header, flushes every consumer, writes the
-    // mapped pages back.
+    // mapped pages back. Throws an Exception naming the file when a page
+    // could not be written back (the file then lacks what was recorded).
     void flush();
     // The end of the file's permanent space (0 for an empty file).
     uint64_t getDatabaseSize() const;
@@ -162,6 +163,9 @@ class DbOutDatabase {
     uint64_t getRereadLargestDeltaStep() const { return rereadLargestDeltaStep; }
 
   private:
+    // flush without the check of the write-back (the destructor's).
+    void flushPages();
+
     enum TimeTrack { kTD, kDT, kTC, kCT, kDC, kCD, kTimeTrackCount };
 
     void setUpFile(bool deltaMode, bool counterMode, bool optionFlag3, bool optionFlag4);

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "support/ThrownText.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
+#include "utl/LineReader.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_utl {
@@ -540,6 +543,112 @@ TEST(FileStreams, RegularFileHolderClosesAndPositions) {
     RegularFileHolder empty;
     EXPECT_EQ(-1, empty.getCurrentPosition());
     EXPECT_FALSE(empty.resetStream());
+}
+
+// Only a regular file is opened, and the open never waits: a FIFO without a
+// writer, a directory and a device are refused at once and told apart from a
+// path that cannot be opened.
+TEST(FileUtilities, OpenRegularFileRefusesAnythingElseAtOnce) {
+    TempDir dir;
+    const std::string file = dir.path("file"), fifo = dir.path("fifo");
+    ASSERT_TRUE(writeFile(file, "x"));
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    struct Case {
+        std::string path;
+        int flags;
+        bool opens;
+        bool notRegular;
+    };
+    const Case cases[] = {
+        {file, O_RDONLY, true, false},
+        {fifo, O_RDONLY, false, true},
+        {fifo, O_RDWR, false, true},
+        {dir.path(""), O_RDONLY, false, true},
+        {"/dev/null", O_RDONLY, false, true},
+        {dir.path("missing"), O_RDONLY, false, false},
+        {dir.path("new"), O_RDWR | O_CREAT, true, false},
+    };
+    for (const Case& c : cases) {
+        bool notRegular = !c.notRegular;
+        const int fd = FileUtilities::openRegularFile(c.path.c_str(), c.flags, &notRegular);
+        EXPECT_EQ(c.opens, fd >= 0) << c.path;
+        EXPECT_EQ(c.notRegular, notRegular) << c.path;
+        if (fd >= 0) {
+            EXPECT_EQ(0, fcntl(fd, F_GETFL) & O_NONBLOCK) << c.path;
+            close(fd);
+        }
+        FILE* f = FileUtilities::fopenRegularFile(c.path.c_str());
+        EXPECT_EQ(c.opens, f != nullptr) << c.path;  // "new" exists by now
+        if (f != nullptr) fclose(f);
+    }
+}
+
+// A whole file appears complete or not at all: what is written goes to
+// "<path>.partial", renamed onto the path by the commit. A failed write
+// (here past the file-size limit, SIGXFSZ ignored), a fill that
+// throws, or a stream dropped without a commit leaves the old file as it
+// was and no temporary file. Something that is not a regular file is never
+// replaced.
+TEST(WholeFileOutputStream, TheFileIsWholeOrAsItWas) {
+    TempDir dir;
+    const std::string path = dir.path("whole");
+    auto fill = [](const std::string& text) {
+        return [text](OutputStream& out) {
+            out.checkedWriteBuffer(text.data(), unsigned(text.size()));
+        };
+    };
+    WholeFileOutputStream::writeWhole(path.c_str(), fill("first"));
+    EXPECT_EQ("first", readFile(path));
+    EXPECT_FALSE(FileUtilities::fileExists((path + ".partial").c_str()));
+
+    ChildResult child = runInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1024, 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        EXPECT_EQ("Cannot write \"" + path + "\": File too large\n", thrownText([&] {
+                      WholeFileOutputStream::writeWhole(path.c_str(), fill(std::string(5000, 'x')));
+                  }));
+    });
+    EXPECT_EQ(0, child.exitCode()) << child.describe();
+    EXPECT_EQ("first", readFile(path));
+    EXPECT_FALSE(FileUtilities::fileExists((path + ".partial").c_str()));
+
+    EXPECT_EQ("Read failed\n", thrownText([&] {
+                  WholeFileOutputStream::writeWhole(path.c_str(), [](OutputStream& out) {
+                      out << "half";
+                      Exception::throwException("Read failed");
+                  });
+              }));
+    {
+        WholeFileOutputStream dropped(path.c_str());
+        dropped << "never committed";
+    }
+    EXPECT_EQ("first", readFile(path));
+    EXPECT_FALSE(FileUtilities::fileExists((path + ".partial").c_str()));
+
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& target : {fifo, std::string("/dev/null")}) {
+        EXPECT_EQ("Cannot write \"" + target + "\": not a regular file\n", thrownText([&] {
+                      WholeFileOutputStream::writeWhole(target.c_str(), fill("x"));
+                  }));
+        EXPECT_FALSE(FileUtilities::fileExists((target + ".partial").c_str()));
+    }
+    EXPECT_EQ("Cannot write \"" + dir.path("no/such") + "\": No such file or directory\n",
+              thrownText([&] {
+                  WholeFileOutputStream::writeWhole(dir.path("no/such").c_str(), fill("x"));
+              }));
+    WholeFileOutputStream::writeWhole(path.c_str(), fill("second"));
+    EXPECT_EQ("second", readFile(path));
+}
+
+// The tools' error line names the file once.
+TEST(ToolText, MessagesNameTheFileOnceAndQuoteWordsShort) {
+    EXPECT_EQ("tool: a.db: Read failed", toolMessage("tool", "a.db", "Read failed"));
+    EXPECT_EQ("tool: File database \"a.db\" is truncated",
+              toolMessage("tool", "a.db", "File database \"a.db\" is truncated"));
+    EXPECT_EQ("ab\\n\\x01", shown("ab\n\x01"));
+    EXPECT_EQ(std::string(64, 'w') + "...", shown(std::string(100, 'w')));
 }
 
 }  // namespace

@@ -409,16 +409,18 @@ TEST(WaveDbBlocks, DebugLinesNameEveryFieldInOrder) {
     impl::DbCycleComponent components[2] = {{0, &a}, {2, &b}};
     _jyx_telva_utl::StringBuffer out;
     impl::DbCycleEvent(10, 4, 7, components, 2).printForDebug(out);
-    EXPECT_STREQ("DbCycleEvent: time=10 cycleLength=4 repeatCount=7 componentCount=2 "
-                 "components[0].time=0 components[1].time=2",
-                 out.makeString());
+    EXPECT_STREQ(
+        "DbCycleEvent: time=10 cycleLength=4 repeatCount=7 componentCount=2 "
+        "components[0].time=0 components[1].time=2\n",
+        out.makeString());
     out.clear();
     int64_t shift = 1, step = -1;
     impl::DbCounterEvent(1, 50, 3, 6, 2, 9, &shift, &step, 1).printForDebug(out);
-    EXPECT_STREQ("DbCounterEvent: dataSize=1 initialTime=50 initialValue=3 cycleLength=6 "
-                 "valuePeriod=2 repeatCount=9 componentCount=1 timeShifts[0]=1 "
-                 "valueShifts[0]=-1",
-                 out.makeString());
+    EXPECT_STREQ(
+        "DbCounterEvent: dataSize=1 initialTime=50 initialValue=3 cycleLength=6 "
+        "valuePeriod=2 repeatCount=9 componentCount=1 timeShifts[0]=1 "
+        "valueShifts[0]=-1\n",
+        out.makeString());
 }
 
 }  // namespace

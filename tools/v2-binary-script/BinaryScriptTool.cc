@@ -20,6 +20,7 @@
 #include "object/Finalizer.h"
 #include "support/RacfTestReader.h"
 #include "utl/Exception.h"
+#include "utl/LineReader.h"
 #include "utl/SystemIO.h"
 
 namespace {
@@ -49,7 +50,8 @@ int usageError(const char* what) {
 }
 
 int failure(const std::string& file, const std::string& message) {
-    SystemIO::err() << "v2_binary_script: " << file.c_str() << ": " << message.c_str() << "\n";
+    SystemIO::err() << _jyx_telva_utl::toolMessage("v2_binary_script", file, message).c_str()
+                    << "\n";
     return 1;
 }
 

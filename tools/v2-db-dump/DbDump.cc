@@ -462,6 +462,7 @@ void Dump::treeHeaderRecords() {
         ++count;
         TreeDescription d = record.getDescription(mapping.get());
         std::string descriptor = "{" + text(d.descriptor) + "}";
+        const bool readable = record.hasReadableStrings(mapping.get());
         switch (d.type) {
             case TreeDescription::kNodeRecord:
                 std::printf("  record at %llu: node %s, node kind %d\n", ull(address),
@@ -486,8 +487,12 @@ void Dump::treeHeaderRecords() {
             default:
                 std::printf("  record at %llu:\n", ull(address));
                 damage("record type " + std::to_string(record.getType()) + " is none of 1 to 4");
-                break;
+                return;
         }
+        // A string that names no readable record is damage, not an empty
+        // descriptor.
+        if (!readable)
+            damage("a string of the record at " + std::to_string(address) + " cannot be read");
     });
     if (!stopped.isNull()) damage(text(stopped));
     std::printf("%u records\n", count);

@@ -28,12 +28,15 @@
 #include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/format/TreeHeaderTable.h"
 #include "utl/Exception.h"
+#include "utl/LineReader.h"
 #include "utl/ShellUtilities.h"
 #include "v2-sample-data/Random.h"
 
 namespace _jyx_telva_v2 {
 namespace sample_data {
 
+using _jyx_telva_utl::LineReader;
+using _jyx_telva_utl::shown;
 using analog_db::AnalogDatabase;
 using analog_db::AnalogOutDatabase;
 using analog_db::SocketTrack;
@@ -101,50 +104,8 @@ const char kDatabaseFile[] = "JYX_TELVA_SIM_history.data.analysis.analog";
 const char kLastSummaryTimeFile[] = "JYX_TELVA_SIM_LastSummaryTime";
 const char kSummaryFile[] = "JYX_TELVA_SIM_summary.tcl";
 
-// The longest description line read; a longer one is an error (a file
-// without line ends, such as a device, must not fill the memory).
-constexpr size_t kLongestLine = 65536;
-// The most characters of a word or path an error message quotes.
-constexpr size_t kShownLength = 64;
 // The most threads --threads takes: the size of the database's writer pool.
 constexpr uint64_t kMostThreads = 16;
-
-// `text` as messages quote it: at most kShownLength bytes (cut before a
-// character, then "..."), control characters as C escapes, so that a
-// message stays one short line whatever the input held.
-std::string shown(const std::string& text) {
-    size_t n = text.size();
-    bool cut = n > kShownLength;
-    if (cut) {
-        n = kShownLength;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    }
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char escape[8];
-                    snprintf(escape, sizeof escape, "\\x%02X", c);
-                    out += escape;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    if (cut) out += "...";
-    return out;
-}
 
 // ---------------------------------------------------------------------------
 // Tcl lists and numbers
@@ -674,7 +635,15 @@ class Output {
                                        : e->back().c_str());
             return false;
         }
+        // Unloading writes the last pages back and closes the file: only
+        // then is it known whether everything reached it.
+        database->unload();
+        const _jyx_telva_utl::String unwritten = database->getWriteError();
         database.reset();
+        if (!unwritten.isNull()) {
+            error = unwritten.c_str();
+            return false;
+        }
         if (!writeFile(kLastSummaryTimeFile, std::to_string(runTime) + "\n", error) ||
             !writeFile(kSummaryFile, summary(settings, runTime, tracks), error))
             return false;
@@ -777,62 +746,21 @@ class Output {
 // ---------------------------------------------------------------------------
 // Text descriptions
 
-// The lines of a description, read once as a stream. A line ends at "\n"
-// (one "\r" before it, or before the end of the input, is dropped); it may
-// hold no NUL byte and at most kLongestLine bytes.
-class DescriptionLines {
-  public:
-    enum Result { kLine, kEnd, kTooLong, kNulByte, kFailed };
-
-    ~DescriptionLines() {
+// Opens the description to be read line by line (utl/LineReader.h): any
+// readable file but a directory (a pipe, a device: the line bound keeps
+// them from filling the memory). Null with `error` set when it cannot be.
+FILE* openDescription(const std::string& path, std::string& error) {
+    FILE* file = fopen(path.c_str(), "rb");
+    int why = errno;
+    struct stat st;
+    if (file != nullptr && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) why = EISDIR;
+    if (file == nullptr || why == EISDIR) {
         if (file != nullptr) fclose(file);
+        error = "Cannot read the description \"" + shown(path) + "\": " + strerror(why) + ".";
+        return nullptr;
     }
-
-    bool open(const std::string& path, std::string& error) {
-        file = fopen(path.c_str(), "rb");
-        int why = errno;
-        struct stat st;
-        if (file != nullptr && fstat(fileno(file), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) why = EISDIR;
-            if (S_ISREG(st.st_mode)) size = uint64_t(st.st_size);
-        }
-        if (file == nullptr || why == EISDIR) {
-            error = "Cannot read the description \"" + shown(path) + "\": " + strerror(why) + ".";
-            return false;
-        }
-        return true;
-    }
-
-    Result next(std::string& line) {
-        line.clear();
-        bool any = false;
-        int c;
-        while ((c = getc_unlocked(file)) != EOF) {
-            ++consumed;
-            any = true;
-            if (c == '\n') break;
-            if (c == '\0') return kNulByte;
-            if (line.size() == kLongestLine) return kTooLong;
-            line += char(c);
-        }
-        if (c == EOF && ferror(file)) {
-            failure = errno;
-            return kFailed;
-        }
-        if (!any) return kEnd;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return kLine;
-    }
-
-    // How far the reading is: 0 when the input's size is not known.
-    double fraction() const { return size > 0 ? double(consumed) / double(size) : 0; }
-
-    int failure = 0;
-
-  private:
-    FILE* file = nullptr;
-    uint64_t size = 0, consumed = 0;
-};
+    return file;
+}
 
 // Whether a line's first word is an event's time (or a bad attempt at one):
 // a digit, or a sign and a digit.
@@ -849,18 +777,19 @@ class TextDescription {
 
     // Reads the description once: checks every line, makes each track's
     // writer at its directive and writes the events through it.
-    bool read(DescriptionLines& lines, std::string& error) {
+    bool read(LineReader& lines, std::string& error) {
         std::string text;
         std::vector<std::string> words;
         for (line = 1;; ++line) {
-            DescriptionLines::Result result = lines.next(text);
-            if (result == DescriptionLines::kEnd) break;
-            if (result == DescriptionLines::kTooLong)
-                return fail("the line is longer than " + std::to_string(kLongestLine) + " bytes",
-                            error);
-            if (result == DescriptionLines::kNulByte) return fail("a NUL byte in the line", error);
-            if (result == DescriptionLines::kFailed)
-                return fail(std::string("cannot be read: ") + strerror(lines.failure), error);
+            LineReader::Result result = lines.next(text);
+            if (result == LineReader::kEnd) break;
+            if (result == LineReader::kTooLong)
+                return fail(
+                    "the line is longer than " + std::to_string(lines.getLongest()) + " bytes",
+                    error);
+            if (result == LineReader::kNulByte) return fail("a NUL byte in the line", error);
+            if (result == LineReader::kFailed)
+                return fail(std::string("cannot be read: ") + strerror(lines.getFailure()), error);
             size_t first = text.find_first_not_of(" \t\r\v\f");
             if (first == std::string::npos || text[first] == '#') continue;
             if (!splitList(text, words)) return fail("not a Tcl list of words", error);
@@ -1221,8 +1150,9 @@ bool synthetic(const Options& options, std::string& error) {
 
 bool text(const Options& options, std::string& error) {
     // The description is opened first: a missing one makes no directory.
-    DescriptionLines lines;
-    if (!lines.open(options.description, error)) return false;
+    FILE* file = openDescription(options.description, error);
+    if (file == nullptr) return false;
+    LineReader lines(file);
     std::vector<Track> tracks;
     Settings settings;
     Progress progress(options.progress);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "utl/Exception.h"
+#include "utl/LineReader.h"
 
 namespace _jyx_telva_v2 {
 namespace types_db {
@@ -18,6 +19,10 @@ using _jyx_telva_utl::Exception;
 using namespace types::ondisk;
 
 namespace {
+
+// A word of the description as messages quote it: in double quotes, a long
+// one cut short (utl/LineReader.h).
+std::string quoted(const std::string& word) { return "\"" + _jyx_telva_utl::shown(word) + "\""; }
 
 // Members of one line: its words after the record's keyword and fixed
 // arguments, read as options "key value" or flags "key".
@@ -32,7 +37,7 @@ class Line {
 
     std::size_t size() const { return words.size(); }
     const std::string& word(std::size_t i) const {
-        if (i >= words.size()) fail("\"" + words[0] + "\" needs more arguments");
+        if (i >= words.size()) fail(quoted(words[0]) + " needs more arguments");
         return words[i];
     }
 
@@ -51,11 +56,11 @@ class Line {
             }
             for (const char* option : valued) {
                 if (key != option) continue;
-                if (i + 1 >= words.size()) fail("option \"" + key + "\" needs a value");
+                if (i + 1 >= words.size()) fail("option " + quoted(key) + " needs a value");
                 present[key] = words[++i];
                 known = true;
             }
-            if (!known) fail("unknown option \"" + key + "\" of \"" + words[0] + "\"");
+            if (!known) fail("unknown option " + quoted(key) + " of " + quoted(words[0]));
         }
     }
     bool has(const char* key) const { return present.count(key) != 0; }
@@ -70,8 +75,9 @@ class Line {
         errno = 0;
         char* end = nullptr;
         const long long value = std::strtoll(text.c_str(), &end, 0);
-        if (text.empty() || *end != 0 || errno != 0) fail("\"" + text + "\" is no number");
-        if (value < low || value > high) fail("the number " + text + " is out of range");
+        if (text.empty() || *end != 0 || errno != 0) fail(quoted(text) + " is no number");
+        if (value < low || value > high)
+            fail("the number " + _jyx_telva_utl::shown(text) + " is out of range");
         return value;
     }
     long long number(const char* key, long long fallback, long long low, long long high) const {
@@ -90,13 +96,13 @@ class Line {
         Bytes bytes;
         if (text == "-") return bytes;
         if (text.empty() || text.size() % 2 != 0)
-            fail("\"" + text + "\" is no hexadecimal byte string");
+            fail(quoted(text) + " is no hexadecimal byte string");
         for (std::size_t i = 0; i < text.size(); i += 2) {
             char pair[3] = {text[i], text[i + 1], 0};
             char* end = nullptr;
             const long value = std::strtol(pair, &end, 16);
             if (*end != 0 || !std::isxdigit((unsigned char)pair[0])) {
-                fail("\"" + text + "\" is no hexadecimal byte string");
+                fail(quoted(text) + " is no hexadecimal byte string");
             }
             bytes.push_back(uint8_t(value));
         }
@@ -222,7 +228,7 @@ void Reader::line(Line& l) {
     } else if (keyword == "variable") {
         variableLine(l);
     } else {
-        l.fail("unknown record \"" + keyword + "\"");
+        l.fail("unknown record " + quoted(keyword));
     }
 }
 
@@ -324,7 +330,7 @@ void Reader::typeLine(Line& l) {
         compound->forwardDecl = l.has("declaration");
         open.push_back({kCompound, handle, l.lineNumber});
     } else {
-        l.fail("unknown type kind \"" + kind + "\"");
+        l.fail("unknown type kind " + quoted(kind));
     }
 }
 
@@ -350,7 +356,7 @@ void Reader::memberLine(Line& l, Body& body) {
         writer.records().addArgument(body.handle, types_test::byWord(reference(l, l.word(1))));
         return;
     }
-    if (body.kind != kCompound) l.fail("\"" + keyword + "\" does not belong in this record");
+    if (body.kind != kCompound) l.fail(quoted(keyword) + " does not belong in this record");
     if (keyword == "base") {
         l.options(2, {"virtual"}, {"offset", "at", "visibility"});
         writer.records().addBase(body.handle, types_test::byWord(reference(l, l.word(1))),
@@ -387,7 +393,7 @@ void Reader::memberLine(Line& l, Body& body) {
         method.flags = uint16_t(l.number("flags", 0xAF, 0, 0xFFFF));
         writer.records().addMethod(body.handle, method);
     } else {
-        l.fail("\"" + keyword + "\" does not belong in this record");
+        l.fail(quoted(keyword) + " does not belong in this record");
     }
 }
 
@@ -442,7 +448,7 @@ void Reader::functionMember(Line& l, Body& body) {
             body.kind == kFunction ? writer.records().outermostBlock(function) : body.handle;
         open.push_back({kBlock, writer.records().newBlock(function, parent), l.lineNumber});
     } else {
-        l.fail("\"" + keyword + "\" does not belong in a function");
+        l.fail(quoted(keyword) + " does not belong in a function");
     }
 }
 
@@ -473,12 +479,22 @@ void Reader::finish(unsigned lastLine) {
 
 }  // namespace
 
-void readDescription(std::istream& in, TypesDbWriter& writer) {
+void readDescription(_jyx_telva_utl::LineReader& lines, TypesDbWriter& writer) {
+    using _jyx_telva_utl::LineReader;
     Reader reader(writer);
     std::string text;
     unsigned number = 0;
-    while (std::getline(in, text)) {
+    for (;;) {
+        const LineReader::Result result = lines.next(text);
+        if (result == LineReader::kEnd) break;
         ++number;
+        if (result == LineReader::kTooLong)
+            Line(number, {"?"})
+                .fail("the line is longer than " + std::to_string(lines.getLongest()) + " bytes");
+        if (result == LineReader::kNulByte) Line(number, {"?"}).fail("a NUL byte in the line");
+        if (result == LineReader::kFailed)
+            Line(number, {"?"})
+                .fail(std::string("cannot be read: ") + std::strerror(lines.getFailure()));
         std::vector<std::string> words;
         std::string error;
         if (!splitWords(text, words, error)) Line(number, {"?"}).fail(error);
@@ -486,7 +502,6 @@ void readDescription(std::istream& in, TypesDbWriter& writer) {
         Line line(number, std::move(words));
         reader.line(line);
     }
-    if (in.bad()) Exception::throwException("Read failed");
     reader.finish(number);
 }
 

@@ -39,20 +39,23 @@
 // ordinary method of visibility 1, not static, virtual, const or volatile),
 // variable kind 1 (local kind 4), other kinds and linkages 0.
 //
+// A line holds at most 65536 bytes and no NUL byte (the input may be
+// anything: a longer line is refused before it fills the memory); words are
+// quoted short in messages.
+//
 // Errors are Exceptions whose text begins "line N: " with the line of the
 // fault (for an ID never defined, the line of its first use).
 #ifndef TOOLS_V2_TYPES_DB_DESCRIPTION_H
 #define TOOLS_V2_TYPES_DB_DESCRIPTION_H
 
-#include <istream>
-
+#include "utl/LineReader.h"
 #include "v2-types-db/TypesDbWriter.h"
 
 namespace _jyx_telva_v2 {
 namespace types_db {
 
 // Reads the whole description into the writer (then finished).
-void readDescription(std::istream& in, TypesDbWriter& writer);
+void readDescription(_jyx_telva_utl::LineReader& lines, TypesDbWriter& writer);
 
 }  // namespace types_db
 }  // namespace _jyx_telva_v2

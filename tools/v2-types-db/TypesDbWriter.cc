@@ -1,8 +1,6 @@
 // The writer side of a types database (see TypesDbWriter.h).
 #include "v2-types-db/TypesDbWriter.h"
 
-#include <cstdio>
-
 #include "types/SetCurrentTypesData.h"
 #include "utl/Exception.h"
 
@@ -132,19 +130,7 @@ void TypesDbWriter::finish() {
     for (uint32_t handle : typeNames) builder.enterUnique<NameInfo>(handle);
 }
 
-void TypesDbWriter::write(const std::string& path) {
-    const std::string partial = path + ".partial";
-    try {
-        data()->write(partial.c_str());
-    } catch (Exception*) {
-        std::remove(partial.c_str());
-        throw;
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        Exception::throwSystemError();
-    }
-}
+void TypesDbWriter::write(const std::string& path) { data()->write(path.c_str()); }
 
 }  // namespace types_db
 }  // namespace _jyx_telva_v2

@@ -110,7 +110,8 @@ class TypesDbWriter {
     // The naming step over every record, then the tables.
     void finish();
     // Writes the file through a temporary file beside it, renamed at the
-    // end: a failure leaves no file at `path`.
+    // end once every byte reached it (TypesData::write): a failure leaves
+    // `path` as it was and throws an Exception naming it.
     void write(const std::string& path);
 
     // Counts after finish.

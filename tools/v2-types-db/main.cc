@@ -7,22 +7,30 @@
 //   v2_types_db --help
 //
 // Exit status: 0 on success; 1 when a file cannot be read, is damaged or is
-// refused, or the output cannot be written (one line on standard error; no
-// output file is left); 2 for a wrong command line.
+// refused (anything but a regular file is, at once), or the output cannot be
+// written (one line on standard error naming the file; no output file is
+// left); 2 for a wrong command line.
+#include <fcntl.h>
 #include <tcl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "tcl/TclObject.h"
+#include "types/TypeRecords.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
+#include "utl/FileUtilities.h"
+#include "utl/LineReader.h"
 #include "utl/SystemIO.h"
 #include "v2-types-db/Description.h"
 #include "v2-types-db/DwarfImporter.h"
@@ -31,8 +39,11 @@
 namespace {
 
 using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::FileUtilities;
+using _jyx_telva_utl::LineReader;
 using _jyx_telva_utl::SystemIO;
 using _jyx_telva_v2::types::TypesData;
+using _jyx_telva_v2::types::impl::TypeUtilities;
 using namespace _jyx_telva_v2::types_db;
 
 const char kUsage[] =
@@ -70,8 +81,10 @@ std::string oneLine(const Exception& e) {
     return line;
 }
 
+// One line on standard error: the message, after the file it concerns
+// unless the message names that file already.
 int failure(const std::string& file, const std::string& message) {
-    SystemIO::err() << "v2_types_db: " << file.c_str() << ": " << message.c_str() << "\n";
+    SystemIO::err() << _jyx_telva_utl::toolMessage("v2_types_db", file, message).c_str() << "\n";
     return 1;
 }
 
@@ -99,10 +112,26 @@ int dump(const std::string& file) {
     }
     return guarded(file, [&] {
         _jyx_telva_object::ObjRef<TypesData> data(TypesData::read(file.c_str()));
+        // The dump walks the whole image: a handle it meets that names no
+        // record makes the image damaged, however the dump showed it.
+        TypeUtilities::resetDamagedHandles();
         data->print(SystemIO::out());
         SystemIO::out().flush();
+        if (const uint64_t damaged = TypeUtilities::getDamagedHandleCount()) {
+            char text[120];
+            std::snprintf(
+                text, sizeof text, "damaged: %llu references name no record, the first 0x%08X",
+                (unsigned long long)damaged, unsigned(TypeUtilities::getFirstDamagedHandle()));
+            return failure(file, text);
+        }
         return 0;
     });
+}
+
+// Why a file could not be opened: the system's text, or that it is no
+// regular file.
+std::string reason(int error) {
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
 }
 
 std::string summary(const TypesDbWriter& writer) {
@@ -121,46 +150,48 @@ void printConflicts(const TypesDbWriter& writer) {
 }
 
 int build(const std::string& description, const std::string& out) {
-    std::ifstream in(description);
-    if (!in) return failure(description, "cannot be read");
-    return guarded(description, [&] {
-        TypesDbWriter writer;
-        readDescription(in, writer);
-        writer.write(out);
-        SystemIO::out() << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << "\n";
-        printConflicts(writer);
-        return 0;
-    });
+    // Anything but a regular file is refused at once (a FIFO would block).
+    FILE* file = FileUtilities::fopenRegularFile(description.c_str());
+    if (file == nullptr) return failure(description, "cannot be read: " + reason(errno));
+    LineReader lines(file);
+    TypesDbWriter writer;
+    if (guarded(description, [&] { return readDescription(lines, writer), 0; }) != 0) return 1;
+    if (guarded(out, [&] { return writer.write(out), 0; }) != 0) return 1;
+    SystemIO::out() << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << "\n";
+    printConflicts(writer);
+    return 0;
 }
 
 int import(const std::string& elf, const std::string& out) {
-    return guarded(elf, [&] {
-        const auto start = std::chrono::steady_clock::now();
-        TypesDbWriter writer;
-        ImportReport report;
-        importElf(elf, writer, report);
-        writer.write(out);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        auto& o = SystemIO::out();
-        o << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << ", "
-          << unsigned(report.functions) << " functions, " << unsigned(report.variables)
-          << " variables, " << unsigned(report.typeNames) << " type names from "
-          << unsigned(report.units) << " compilation units";
-        char time[40];
-        std::snprintf(time, sizeof time, " in %.3f s\n", seconds);
-        o << time;
-        for (const auto& skipped : report.skipped) {
-            o << "skipped " << unsigned(skipped.second) << ": " << skipped.first.c_str() << "\n";
-        }
-        printConflicts(writer);
-        o << unsigned(report.unformed.size())
-          << " types keep a spelt-out name (their ABI name cannot be formed)\n";
-        for (const auto& type : report.unformed) {
-            o << "  " << type.first.c_str() << ": " << type.second.c_str() << "\n";
-        }
-        return 0;
-    });
+    bool notRegular = false;
+    const int probe = FileUtilities::openRegularFile(elf.c_str(), O_RDONLY, &notRegular);
+    if (probe >= 0) close(probe);
+    if (notRegular) return failure(elf, "cannot be read: " + reason(errno));
+    const auto start = std::chrono::steady_clock::now();
+    TypesDbWriter writer;
+    ImportReport report;
+    if (guarded(elf, [&] { return importElf(elf, writer, report), 0; }) != 0) return 1;
+    if (guarded(out, [&] { return writer.write(out), 0; }) != 0) return 1;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto& o = SystemIO::out();
+    o << "Wrote " << out.c_str() << ": " << summary(writer).c_str() << ", "
+      << unsigned(report.functions) << " functions, " << unsigned(report.variables)
+      << " variables, " << unsigned(report.typeNames) << " type names from "
+      << unsigned(report.units) << " compilation units";
+    char time[40];
+    std::snprintf(time, sizeof time, " in %.3f s\n", seconds);
+    o << time;
+    for (const auto& skipped : report.skipped) {
+        o << "skipped " << unsigned(skipped.second) << ": " << skipped.first.c_str() << "\n";
+    }
+    printConflicts(writer);
+    o << unsigned(report.unformed.size())
+      << " types keep a spelt-out name (their ABI name cannot be formed)\n";
+    for (const auto& type : report.unformed) {
+        o << "  " << type.first.c_str() << ": " << type.second.c_str() << "\n";
+    }
+    return 0;
 }
 
 int run(int argc, char** argv) {
@@ -188,6 +219,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails with EFBIG and is reported like
+    // any other write failure, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The types database's file names and source index go through Tcl.
     Tcl_FindExecutable(argv[0]);
     Tcl_Interp* interp = (Tcl_CreateInterp)();

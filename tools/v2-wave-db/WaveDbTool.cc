@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "utl/Exception.h"
+#include "utl/LineReader.h"
 #include "utl/OutputStream.h"
 #include "utl/SystemIO.h"
 #include "wave_db/DbBlocks.h"
@@ -55,7 +56,7 @@ int usageError(const char* what) {
 }
 
 int failure(const std::string& file, const std::string& message) {
-    SystemIO::err() << "v2_wave_db: " << file.c_str() << ": " << message.c_str() << "\n";
+    SystemIO::err() << _jyx_telva_utl::toolMessage("v2_wave_db", file, message).c_str() << "\n";
     return 1;
 }
 
@@ -171,15 +172,33 @@ class Dumper {
                                                      track.readingFlags.byteSwapped)
                                       : 0;
         record.reset();
-        out << "track " << (unsigned long long)address << " "
-            << quoted(track.getDescriptorString(&mapping)).c_str()
-            << " name " << quoted(track.getName(&mapping)).c_str() << " simpleName "
-            << quoted(track.getSimpleName(&mapping)).c_str() << " typeName "
-            << quoted(track.getTypeName(&mapping)).c_str() << " dataSize " << track.dataSize
-            << " cscValueKind " << track.cscValueKind << " tlmKind " << track.tlmKind
-            << " mustBeTracedWithParent " << track.mustBeTracedWithParent << " trackNumber "
-            << trackNumber << "\n";
         DbDamage damage;
+        // A string that names no readable record is damage, not "(none)".
+        auto text = [&](uint64_t word, uint32_t offset, const char* unreadable) {
+            String value;
+            if (mapping.readString(int64_t(word), value)) return quoted(value);
+            if (!damage.found()) damage = DbDamage(address + offset, unreadable);
+            return std::string("(unreadable)");
+        };
+        out << "track " << (unsigned long long)address << " "
+            << text(track.descriptorString, impl::DbHandle::kDescriptorStringOffset,
+                    "the descriptor string cannot be read")
+                   .c_str()
+            << " name "
+            << text(track.visibleName, impl::DbHandle::kVisibleNameOffset,
+                    "the name string cannot be read")
+                   .c_str()
+            << " simpleName "
+            << text(track.simpleVisibleName, impl::DbHandle::kSimpleVisibleNameOffset,
+                    "the simple name string cannot be read")
+                   .c_str()
+            << " typeName "
+            << text(track.typeVisibleName, impl::DbHandle::kTypeVisibleNameOffset,
+                    "the type name string cannot be read")
+                   .c_str()
+            << " dataSize " << track.dataSize << " cscValueKind " << track.cscValueKind
+            << " tlmKind " << track.tlmKind << " mustBeTracedWithParent "
+            << track.mustBeTracedWithParent << " trackNumber " << trackNumber << "\n";
         uint64_t previous = 0;
         for (uint64_t block = track.firstBlock; block != 0;) {
             DbBlockView view;

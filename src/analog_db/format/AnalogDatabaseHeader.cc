@@ -130,6 +130,13 @@ int32_t TreeHeader::getNodeKind() const {
         .getNodeKind();
 }
 
+bool TreeHeader::hasReadableStrings(FileDbFileMapping* mapping) const {
+    String text;
+    if (!mapping->readString(stored::load<int64_t>(bytes + kDescriptorOffset), text)) return false;
+    return getType() != TreeDescription::kLinkRecord ||
+           mapping->readString(stored::load<int64_t>(bytes + kReferenceOffset), text);
+}
+
 String TreeHeader::getLinkDescriptorString(FileDbFileMapping* mapping) const {
     if (getType() != TreeDescription::kLinkRecord) return String();
     return mapping->getString(stored::load<int64_t>(bytes + kReferenceOffset));

@@ -112,6 +112,10 @@ class alignas(4) TreeHeader {
     void setTraced(bool traced);
     // The stored kind for types 1 and 2, 4 for type 3, 3 for type 4, else 0.
     int32_t getNodeKind() const;
+    // Whether the record's strings (the descriptor, a link's descriptor) can
+    // be read; false when one names a string record that cannot (the file is
+    // damaged there, and the description shows it as no string).
+    bool hasReadableStrings(_jyx_telva_utl::filedb::FileDbFileMapping* mapping) const;
     // The link descriptor of type 2, else the null String.
     _jyx_telva_utl::String getLinkDescriptorString(
         _jyx_telva_utl::filedb::FileDbFileMapping* mapping) const;

@@ -118,6 +118,25 @@ void BinaryReader::ensureBackwardsReadingSpace(uint32_t n) {
     }
 }
 
+bool BinaryReader::readCheckedUnsigned(unsigned bits, uint32_t& value) {
+    const uint32_t maxBytes = bits <= 16 ? 3 : 5;
+    if (kBufferSize - position < maxBytes) ensureReadingSpace(maxBytes);
+    const unsigned char* p = buffer + position;
+    uint64_t v = 0;
+    bool ended = false;
+    for (uint32_t i = 0; i < maxBytes; ++i) {
+        v = (v << 7) | (p[i] & 0x7F);
+        if (p[i] < 0x80) {
+            position += i + 1;
+            ended = true;
+            break;
+        }
+    }
+    if (!ended) position += maxBytes;
+    value = uint32_t(v);
+    return ended && v <= (uint64_t(1) << bits) - 1;
+}
+
 uint64_t BinaryReader::readUINT64() {
     if (kBufferSize - position < 9) ensureReadingSpace(9);
     const unsigned char* p = buffer + position;

@@ -64,6 +64,15 @@ class BinaryReader {
         uint32_t z = readUINT32();
         return int32_t((z >> 1) ^ (0u - (z & 1)));
     }
+    // The unsigned varint of a `bits`-bit value (16 or 32) as a checked read
+    // of untrusted bytes: false when the bytes hold no value of that width,
+    // that is when the last byte the form allows (the 3rd, the 5th) has bit 7
+    // set or the value needs more bits (ff ff ff ff 7f is 35 bits: no 32-bit
+    // value, where readUINT32 cuts it to 4294967295). The zigzag forms of
+    // the signed types cover the same unsigned range, so one check serves
+    // both signednesses. 64-bit values need none: every form of 1 to 9 bytes
+    // holds one. The position moves past the bytes either way.
+    bool readCheckedUnsigned(unsigned bits, uint32_t& value);
     uint64_t readUINT64();
     int64_t readINT64() {
         uint64_t z = readUINT64();

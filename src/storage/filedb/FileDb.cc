@@ -174,7 +174,7 @@ void FileDbPage::unmap(bool& unmapped) {
     int slot = guardSlot.exchange(ShrinkGuard::kNoSlot);
     unlock();
     unmapped = true;
-    if (!isPrivate) MappedFileUtilities::syncMemory(mapped, length);
+    if (!isPrivate && !MappedFileUtilities::syncMemory(mapped, length)) file->noteWriteError(errno);
     ShrinkGuard::remove(slot);
     MappedFileUtilities::unmapMemory(mapped, length);
 }
@@ -192,7 +192,8 @@ void FileDbPage::sync() {
     if (isPrivate) return;  // private copies are never written back
     pin();
     char* mapped = memory.load();  // stays mapped under the pin (see map)
-    if (mapped != nullptr) MappedFileUtilities::syncMemory(mapped, mappedLength.load());
+    if (mapped != nullptr && !MappedFileUtilities::syncMemory(mapped, mappedLength.load()))
+        file->noteWriteError(errno);
     unpin();
 }
 
@@ -403,6 +404,13 @@ void FileDbFileMapping::unload_self() {
 
 void FileDbFileMapping::closeFile() {
     if (mappedFile->getFileDescriptor() != MappedFile::invalidHandle()) mappedFile->closeFile();
+}
+
+String FileDbFileMapping::getWriteError() const {
+    int error = mappedFile->getWriteError();
+    if (error == 0) return String();
+    return impl::format("The file \"%s\" cannot be written: %s.", fileName.c_str(),
+                        std::strerror(error));
 }
 
 String FileDbFileMapping::getGrowthError() const {

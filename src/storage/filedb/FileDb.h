@@ -309,8 +309,13 @@ class FileDbFileMapping {
     // string table's 10,000 most recently written texts.
     uint64_t writeString(const String& text);
     // The null String for 0 and for a record that cannot be reached or has
-    // no NUL within its page; else the text.
+    // no NUL within its page; else the text. Readers that must tell no
+    // string from a damaged one use readString.
     String getString(int64_t word);
+    // The string of `word` into `text` (the null String for 0); false when
+    // the word names a record that cannot be reached or has no NUL within
+    // its page: the file is damaged there, `text` is then null.
+    bool readString(int64_t word, String& text);
     // The address of a new byte-block record; 0 for a null or empty block.
     uint64_t writeByteBlock(const ByteBlock& block);
     uint64_t writeByteBlockData(const ByteBlockData& data);
@@ -337,6 +342,13 @@ class FileDbFileMapping {
     // Accesses and allocations that fail for want of space answer null or 0;
     // this tells their callers why.
     String getGrowthError() const;
+    // Whether the bytes written through the mapping reached the file: the
+    // null String, or the reason they may not have, naming the file: a
+    // write-back (msync) or the close that failed (`The file "F" cannot be
+    // written: Input/output error.`). Writers check it (with the growth
+    // error) after their final flush, and after unloading, when the last
+    // pages went back and the file was closed.
+    String getWriteError() const;
     // Page records, for inspection.
     const FileDbPage& getPage(unsigned page) const { return pages[page]; }
     unsigned getCurrentPage() const { return currentPage.load(std::memory_order_acquire); }

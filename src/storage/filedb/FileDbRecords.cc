@@ -87,21 +87,30 @@ uint64_t FileDbFileMapping::writeString(const String& text) {
 }
 
 String FileDbFileMapping::getString(int64_t word) {
-    if (word == 0) return String();
+    String text;
+    readString(word, text);
+    return text;
+}
+
+bool FileDbFileMapping::readString(int64_t word, String& text) {
+    text = String();
+    if (word == 0) return true;
     if (word < 0) {
         unsigned char bytes[8];
         impl::unpackImmediate(word, bytes);
         const void* end = std::memchr(bytes, 0, impl::kImmediateBytes);
         unsigned length =
             end ? unsigned(static_cast<const unsigned char*>(end) - bytes) : impl::kImmediateBytes;
-        return String(reinterpret_cast<const char*>(bytes), length);
+        text = String(reinterpret_cast<const char*>(bytes), length);
+        return true;
     }
     FileDbPointer<void> record = access(uint64_t(word));
-    if (!record) return String();
-    const char* text = static_cast<const char*>(record.getMemory());
-    const void* end = std::memchr(text, 0, record.getAvailable());
-    if (end == nullptr) return String();  // no NUL before the end of the page
-    return String(text, unsigned(static_cast<const char*>(end) - text));
+    if (!record) return false;
+    const char* characters = static_cast<const char*>(record.getMemory());
+    const void* end = std::memchr(characters, 0, record.getAvailable());
+    if (end == nullptr) return false;  // no NUL before the end of the page
+    text = String(characters, unsigned(static_cast<const char*>(end) - characters));
+    return true;
 }
 
 // ---------------------------------------------------------------- byte blocks

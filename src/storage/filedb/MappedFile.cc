@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "utl/FileUtilities.h"
+
 namespace _jyx_telva_utl {
 
 namespace impl {
@@ -31,24 +33,10 @@ int MappedFile::openWith(int flags) {
     if (fd != invalidHandle()) closeFile();
     notRegular = false;
     if (path.isEmpty()) return fd = invalidHandle();
-    int opened;
-    // Non-blocking, so that a FIFO in the file's place is refused rather than
-    // waited on; regular files ignore the flag, which is cleared again.
-    do {
-        opened = ::open(path, flags | O_LARGEFILE | O_CLOEXEC | O_NONBLOCK, 0644);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0) {
-        notRegular = errno == EISDIR;  // a directory opened for writing
-        return fd = invalidHandle();
-    }
-    struct stat info;
-    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
-        notRegular = true;
-        ::close(opened);
-        return fd = invalidHandle();
-    }
-    int status = ::fcntl(opened, F_GETFL);
-    if (status >= 0) ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK);
+    // Anything but a regular file is refused without waiting on it (a FIFO
+    // without a writer would block the open).
+    int opened = FileUtilities::openRegularFile(path, flags | O_LARGEFILE, &notRegular);
+    if (opened < 0) return fd = invalidHandle();
     return fd = opened;
 }
 
@@ -59,6 +47,7 @@ int MappedFile::openReadOnlyFile() { return openWith(O_RDONLY); }
 int MappedFile::closeFile() {
     if (fd == invalidHandle()) return -1;
     int result = ::close(fd);
+    if (result != 0) noteWriteError(errno);
     fd = invalidHandle();
     return result;
 }
@@ -209,8 +198,8 @@ bool MappedFileUtilities::isMappedPointerValid(const void* pointer) {
     return pointer != nullptr && pointer != MAP_FAILED;
 }
 
-void MappedFileUtilities::syncMemory(void* pointer, unsigned length) {
-    if (isMappedPointerValid(pointer)) ::msync(pointer, length, MS_SYNC);
+bool MappedFileUtilities::syncMemory(void* pointer, unsigned length) {
+    return !isMappedPointerValid(pointer) || ::msync(pointer, length, MS_SYNC) == 0;
 }
 
 void MappedFileUtilities::unmapMemory(void* pointer, unsigned length) {

@@ -15,6 +15,7 @@
 #define STORAGE_FILEDB_MAPPEDFILE_H
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 
 #include "utl/String.h"
@@ -44,7 +45,8 @@ class MappedFile {
     // device): -1, and isNotRegular() true until the next open. The open
     // itself never waits (a FIFO without writer would block it).
     bool isNotRegular() const { return notRegular; }
-    // close and its result; -1 when already closed. The file is closed after.
+    // close and its result; -1 when already closed. The file is closed after;
+    // a close that fails is noted (getWriteError).
     int closeFile();
 
     // The size (offset of the end); 0 with the perror line when closed or
@@ -104,6 +106,15 @@ class MappedFile {
     // The errno of the last growth or reservation that failed (ENOSPC for a
     // full file system, EFBIG past the size limit); 0 when none failed.
     int getGrowthError() const { return growthError.load(std::memory_order_acquire); }
+    // The errno of the first write-back (msync) or close of the file that
+    // failed: bytes written through the mapping may not have reached the
+    // file. 0 while none failed. noteWriteError records one (the first is
+    // kept).
+    int getWriteError() const { return writeError.load(std::memory_order_acquire); }
+    void noteWriteError(int error) {
+        int none = 0;
+        writeError.compare_exchange_strong(none, error != 0 ? error : EIO);
+    }
 
     // Whether a private mapping of the file was found cut under it (a read
     // past the file's new end, turned into zeros by
@@ -128,14 +139,16 @@ class MappedFile {
     int fd;
     std::atomic<bool> cut;
     std::atomic<int> growthError{0};
+    std::atomic<int> writeError{0};
 };
 
 class MappedFileUtilities {
   public:
     // Neither null nor MAP_FAILED.
     static bool isMappedPointerValid(const void* pointer);
-    // msync(MS_SYNC) of a valid mapping; nothing otherwise.
-    static void syncMemory(void* pointer, unsigned length);
+    // msync(MS_SYNC) of a valid mapping; nothing otherwise. False when the
+    // msync failed (errno tells why).
+    static bool syncMemory(void* pointer, unsigned length);
     // munmap of a valid mapping; nothing otherwise.
     static void unmapMemory(void* pointer, unsigned length);
 };

@@ -63,6 +63,7 @@ DirectAccessCompressedStream::~DirectAccessCompressedStream() {}
 
 FileDbPointer<DirectAccessCompressedStream::FileHeader>
 DirectAccessCompressedStream::getFileHeader() {
+    if (!FileDbFileMapping::isValid()) return FileDbPointer<FileHeader>();
     return getData<FileHeader>(kHeaderAddress);
 }
 
@@ -272,7 +273,8 @@ void DirectAccessCompressedOutputStream::flush() { flush_self(); }
 bool DirectAccessCompressedOutputStream::flush_self() {
     bool flushed = flush_buffer();
     syncIfOurs();
-    return flushed;
+    // The bytes must also have reached the file (write-back and close).
+    return flushed && getWriteError().isNull();
 }
 
 void DirectAccessCompressedOutputStream::syncIfOurs() {

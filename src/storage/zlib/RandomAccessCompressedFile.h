@@ -134,7 +134,9 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
                                  _jyx_telva_utl::filedb::FileDbAccess access);
     ~DirectAccessCompressedStream() override;
 
-    // The header area at address 8; null when the file has none.
+    // The header area at address 8; null when the file has none, or is no
+    // file database (no file-database magic: a file of zeros, or one whose
+    // magic was damaged, is no compressed file however long it is).
     _jyx_telva_utl::filedb::FileDbPointer<FileHeader> getFileHeader();
     // The header exists and carries this object's signature.
     bool isValid() override;
@@ -154,6 +156,7 @@ class DirectAccessCompressedStream : private _jyx_telva_utl::filedb::FileDbFileM
 
     using FileDbFileMapping::flush;
     using FileDbFileMapping::getLoadError;
+    using FileDbFileMapping::getWriteError;
     using FileDbFileMapping::rawRead;
 
   protected:
@@ -198,7 +201,9 @@ class DirectAccessCompressedOutputStream : public _jyx_telva_utl::OutputStream,
     // flush_buffer, then sync (skipped once the file carries another
     // signature); the result is dropped.
     void flush() override;
-    // The same, returning flush_buffer's result.
+    // The same, returning whether flush_buffer worked and every byte
+    // written back reached the file (no write-back or close failed:
+    // getWriteError).
     bool flush_self();
 
     // Empties the file at `path` (opens it "wb" and closes it) when `erase`.

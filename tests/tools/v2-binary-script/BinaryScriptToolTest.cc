@@ -199,15 +199,107 @@ TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
     testsupport::writeFile(garbage, std::string(5000, 'x'));
     r = run("dump " + garbage);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(0u,
-              r.err.find("v2_binary_script: " + garbage + ": not a random-access compressed file"))
-        << r.err;
+    // One line naming the file once (the reason names it).
+    EXPECT_EQ(0u, r.err.find("v2_binary_script: not a random-access compressed file: ")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(garbage)) << r.err;
+    EXPECT_EQ(r.err.find(garbage), r.err.rfind(garbage)) << r.err;
     EXPECT_TRUE(r.out.empty());
 
     r = run("dump " + dir.path("missing.bin"));
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("v2_binary_script: " + dir.path("missing.bin") + ": No such file or directory\n",
               r.err);
+}
+
+// A file that is long enough to hold the compressed file's header but has
+// no file-database magic is no recording: a file of zeros as long as the
+// header (8 + 8,648 bytes), and a recording whose magic (bytes 72 to 79) is
+// zeroed, are refused without a record, forwards and backwards.
+TEST_F(BinaryScriptTool, FilesWithoutTheFileDatabaseMagicAreRefused) {
+    std::string recording = testsupport::readFile(record("magic.bin", 3));
+    ASSERT_GT(recording.size(), 8656u);
+    std::string zeroedMagic = recording;
+    std::fill(zeroedMagic.begin() + 72, zeroedMagic.begin() + 80, '\0');
+    const std::string cases[] = {std::string(8656, '\0'), std::string(20000, '\0'), zeroedMagic};
+    int n = 0;
+    for (const std::string& bytes : cases) {
+        std::string file = dir.path("nomagic" + std::to_string(n++));
+        testsupport::writeFile(file, bytes);
+        for (const char* direction : {"", "--backward "}) {
+            Outcome r = run(std::string("dump ") + direction + file);
+            EXPECT_EQ(1, r.status) << file << " " << direction;
+            EXPECT_TRUE(r.out.empty()) << file << " " << direction << r.out.size();
+            EXPECT_EQ("v2_binary_script: not a random-access compressed file: File database \"" +
+                          file + "\" has no file-database magic at byte offset 72\n",
+                      r.err);
+        }
+    }
+}
+
+// The 16- and 32-bit arguments are varints of at most 3 and 5 bytes: bytes
+// that hold a value beyond the argument's type (more bits, or a last byte
+// with bit 7 set) are damage, never a value cut to fit. The signed types'
+// zigzag forms cover the same unsigned range; 64-bit forms hold every value.
+TEST_F(BinaryScriptTool, VarintsBeyondTheirTypeAreDamage) {
+    struct Case {
+        char type;          // argument type code
+        std::string bytes;  // the argument as stored
+        const char* shown;  // the record as printed; null: damage
+    };
+    const Case cases[] = {
+        {4, "\x83\xFF\x7F", "c 65535"},
+        {4, "\x80\x80\x05", "c 5"},  // leading zero groups: still in range
+        {4, "\x84\x80\x00", nullptr},
+        {4, "\xFF\xFF\x7F", nullptr},
+        {4, "\x83\xFF\xFF", nullptr},
+        {3, "\x83\xFF\x7F", "c -32768"},
+        {3, "\x83\xFF\x7E", "c 32767"},
+        {3, "\x84\x80\x00", nullptr},
+        {6, "\x8F\xFF\xFF\xFF\x7F", "c 4294967295"},
+        {6, "\x80\x80\x80\x80\x01", "c 1"},
+        {6, "\xFF\xFF\xFF\xFF\x7F", nullptr},
+        {6, "\x90\x80\x80\x80\x00", nullptr},
+        {6, "\x8F\xFF\xFF\xFF\xFF", nullptr},
+        {5, "\x8F\xFF\xFF\xFF\x7F", "c -2147483648"},
+        {5, "\x8F\xFF\xFF\xFF\x7E", "c 2147483647"},
+        {5, "\x90\x80\x80\x80\x01", nullptr},
+        {8, std::string(9, '\xFF'), "c 18446744073709551615"},
+        {7, std::string(9, '\xFF'), "c -9223372036854775808"},
+        {7, std::string(8, '\xFF') + "\xFE", "c 9223372036854775807"},
+        {9, "\xFF\xFF\xFF\xFF\x7F", nullptr},  // a text's length
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // "c" (id 3) with one argument "n" of the case's type, then its record.
+        const std::string definition = std::string(
+                                           "\x01\x03\x01"
+                                           "c"
+                                           "\xC4"
+                                           "\x02\x03\x01"
+                                           "n",
+                                           9) +
+                                       c.type + "\xC5";
+        const std::string record = "\x03" + c.bytes + char(0xC0 + 1 + c.bytes.size());
+        std::string file = compressedFile("varint" + std::to_string(n++), definition + record);
+        Outcome r = run("dump " + file);
+        SCOPED_TRACE(std::to_string(int(c.type)) + ": " + std::to_string(n - 1));
+        ASSERT_GE(r.out.size(), 2u);
+        EXPECT_EQ(c.shown == nullptr ? 1 : 0, r.status) << r.err;
+        if (c.shown != nullptr) {
+            ASSERT_EQ(3u, r.out.size());
+            EXPECT_EQ(c.shown, r.out[2]);
+            EXPECT_EQ("", r.err);
+        } else {
+            EXPECT_EQ(2u, r.out.size()) << r.out.back();
+            EXPECT_NE(std::string::npos, r.err.find(": Record at byte 11: ")) << r.err;
+            EXPECT_NE(std::string::npos, r.err.find(c.type == 9 ? "The length of a text or byte "
+                                                                  "block holds a value beyond its "
+                                                                  "type\n"
+                                                                : " argument holds a value beyond "
+                                                                  "its type\n"))
+                << r.err;
+        }
+    }
 }
 
 TEST_F(BinaryScriptTool, CommandLine) {

@@ -124,6 +124,7 @@ TEST_F(DbDumpTest, SaysWhereAndWhyADamagedFileStops) {
     std::string all = dump(file).out;
     uint64_t record = numberIn(all, "record at ([0-9]+): attribute tree \\{top cpu load\\}");
     uint64_t root = numberIn(all, "tree data at [0-9]+: kind 28, root block at ([0-9]+)");
+    uint64_t node = numberIn(all, "record at ([0-9]+): node \\{");
     const struct {
         const char* name;
         void (*damage)(std::string&, uint64_t);
@@ -141,6 +142,12 @@ TEST_F(DbDumpTest, SaysWhereAndWhyADamagedFileStops) {
          "damaged: The tree header list of the analysis database"},
         {"tree data", [](std::string& b, uint64_t at) { put64(b, at + 12, 1ull << 40); }, record,
          "", "damaged: the tree data at 1099511627776 cannot be read"},
+        // A descriptor string that cannot be read (here: past the end of
+        // the file) is damage, not an empty descriptor.
+        {"node string", [](std::string& b, uint64_t at) { put64(b, at, b.size() + 64); }, node, "",
+         "damaged: a string of the record at " + std::to_string(node) + " cannot be read"},
+        {"tree string", [](std::string& b, uint64_t at) { put64(b, at, b.size() + 64); }, record,
+         "", "damaged: a string of the record at " + std::to_string(record) + " cannot be read"},
         {"no record", [](std::string&, uint64_t) {}, 0, "--block 12345",
          "the block at byte offset 12345 is no byte-block record of the file"},
         {"block bytes",

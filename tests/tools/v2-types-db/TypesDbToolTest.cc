@@ -2,8 +2,11 @@
 // description and read back, description errors naming their line, the
 // files import refuses, the dump of damaged files, and the command line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "dwarf2/DwarfUtil.h"
+#include "support/ProcessTestSupport.h"
+#include "support/Programs.h"
 #include "types/TypePointer.h"
 #include "types/TypesTestSupport.h"
 
@@ -347,6 +352,118 @@ TEST_F(TypesDbToolTest, TheDumpOfADamagedFileFailsCleanly) {
             << outcome.err;
     }
     EXPECT_EQ(1, run("dump " + path("missing.tdb")).status);
+}
+
+// Under a file-size limit of 1 KiB the database cannot be written: the
+// failure of the writes (or of the final flush and close) is one line that
+// names the output file, the status is 1, and no file is left, whether the
+// tool inherits SIGXFSZ ignored or not. Import names its output file too,
+// not the program it read.
+TEST_F(TypesDbToolTest, WritesPastTheFileSizeLimitFailAndLeaveNoFile) {
+    const std::string description = write("a.desc", kDescription);
+    struct Case {
+        const char* command;
+        std::string input;
+    };
+    for (const Case& c : {Case{"build", description}, Case{"import", V2_FIXTURE_O0}}) {
+        for (bool ignored : {true, false}) {
+            const std::string out = path("limited.tdb");
+            testsupport::ChildResult child = testsupport::runInChild([&] {
+                if (ignored) signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit = {1024, 1024};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+                execl(V2_TYPES_DB_TOOL, V2_TYPES_DB_TOOL, c.command, c.input.c_str(), out.c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(4);
+            });
+            SCOPED_TRACE(std::string(c.command) + (ignored ? ", SIGXFSZ ignored" : ""));
+            EXPECT_EQ(1, child.exitCode()) << child.describe();
+            EXPECT_EQ("v2_types_db: Cannot write \"" + out + "\": File too large\n", child.err);
+            EXPECT_EQ(std::string::npos, child.out.find("Wrote")) << child.out;
+            EXPECT_FALSE(exists(out));
+            EXPECT_FALSE(exists(out + ".partial"));
+        }
+    }
+    // Without the limit both are written.
+    EXPECT_EQ(0, run("build " + description + " " + path("a.tdb")).status);
+    EXPECT_EQ(0, run("dump " + path("a.tdb")).status);
+}
+
+// Inputs that would hang or fill the memory are refused at once, with one
+// line that names the file (and the line of a description).
+TEST_F(TypesDbToolTest, HostileInputsAreRefusedAtOnce) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string longWord(60000, 'w');
+    const std::string tooLong =
+        write("long.desc", "type 1 int 4 name i\ntype 2 int " + std::string(70000, '7') + "\n");
+    const std::string longNumber = write("number.desc", "type 1 int " + longWord + "\n");
+    const std::string nul = write("nul.desc", std::string("type 1 int 4\n\0\n", 15));
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"dump " + fifo, "v2_types_db: \"" + fifo + "\" is not a regular file\n"},
+        {"build " + fifo + " " + path("o.tdb"),
+         "v2_types_db: " + fifo + ": cannot be read: not a regular file\n"},
+        {"import " + fifo + " " + path("o.tdb"),
+         "v2_types_db: " + fifo + ": cannot be read: not a regular file\n"},
+        {"build /dev/zero " + path("o.tdb"),
+         "v2_types_db: /dev/zero: cannot be read: not a regular file\n"},
+        {"dump " + path(""), "v2_types_db: \"" + path("") + "\" is not a regular file\n"},
+        {"build " + tooLong + " " + path("o.tdb"),
+         "v2_types_db: " + tooLong + ": line 2: the line is longer than 65536 bytes\n"},
+        {"build " + longNumber + " " + path("o.tdb"), "v2_types_db: " + longNumber +
+                                                          ": line 1: \"" + std::string(64, 'w') +
+                                                          "...\" is no number\n"},
+        {"build " + nul + " " + path("o.tdb"),
+         "v2_types_db: " + nul + ": line 2: a NUL byte in the line\n"},
+    };
+    for (const Case& c : cases) {
+        // A refusal that waited on the FIFO would end by the timeout.
+        const testsupport::ProgramRun outcome = testsupport::runProgram(
+            "timeout 10 " + std::string(V2_TYPES_DB_TOOL) + " " + c.arguments);
+        EXPECT_EQ(1, outcome.status) << c.arguments;
+        EXPECT_EQ(c.message, outcome.err) << c.arguments;
+        EXPECT_FALSE(exists(path("o.tdb")));
+    }
+}
+
+// A handle that names no record (here a pool that does not exist) reads as a
+// missing record, which the dump shows as "(NULL)": the dump then reports the
+// image damaged.
+TEST_F(TypesDbToolTest, TheDumpReportsHandlesThatNameNoRecord) {
+    ASSERT_EQ(0, run("build " + write("a.desc", kDescription) + " " + path("a.tdb")).status);
+    struct Case {
+        const char* what;
+        uint32_t handle;
+    };
+    for (const Case& c : {Case{"a pool that does not exist", 0xA0000003u},
+                          Case{"a slot beyond its pool's count", 0x04FFFFFFu}}) {
+        {
+            _jyx_telva_object::ObjRef<TypesData> data = TypesData::read(path("a.tdb").c_str());
+            SetCurrentTypesData bind(data);
+            auto* point = static_cast<CompoundType*>(data->getTypeByMangledName("5Point"));
+            ASSERT_NE(nullptr, point);
+            point->tag = c.handle;
+            data->write(path("dangling.tdb").c_str());
+        }
+        ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
+        const Outcome outcome = run("dump " + path("dangling.tdb"));
+        EXPECT_EQ(1, outcome.status) << c.what;
+        EXPECT_NE(std::string::npos, outcome.out.find("(NULL)")) << c.what;
+        EXPECT_EQ(1u, lines(outcome.err)) << outcome.err;
+        EXPECT_EQ(0u, outcome.err.find("v2_types_db: " + path("dangling.tdb") + ": damaged: "))
+            << outcome.err;
+        char first[16];
+        std::snprintf(first, sizeof first, "0x%08X", unsigned(c.handle));
+        EXPECT_NE(std::string::npos,
+                  outcome.err.find(std::string("name no record, the first ") + first))
+            << outcome.err;
+    }
+    // The sound file dumps with status 0.
+    EXPECT_EQ(0, run("dump " + path("a.tdb")).status);
 }
 
 TEST_F(TypesDbToolTest, CommandLine) {

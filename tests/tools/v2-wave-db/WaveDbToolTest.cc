@@ -144,7 +144,17 @@ TEST_F(WaveDbToolTest, DamagedFilesGiveOneLineNamingThePosition) {
     std::string text = sound;
     text[456] = 'X';
     std::string cut = sound.substr(0, second + 20);
+    // A descriptor string pointing past the end of the file is damage, not
+    // "(none)".
+    const uint64_t record = reading.mapping.getHandleByDescriptor("top.value").getAddress();
+    const uint64_t descriptorAt = record + impl::DbHandle::kDescriptorStringOffset;
+    std::string pastTheEnd = sound;
+    const uint64_t beyond = sound.size() + 64;
+    std::memcpy(&pastTheEnd[descriptorAt], &beyond, 8);
     const Case cases[] = {
+        {"a descriptor past the file", pastTheEnd,
+         "damaged at byte offset " + std::to_string(descriptorAt) +
+             ": the descriptor string cannot be read"},
         {"unknown block kind", kind,
          "damaged at byte offset " + std::to_string(second) + ": unknown block kind"},
         {"a chain pointing backwards", backwards,
@@ -162,7 +172,11 @@ TEST_F(WaveDbToolTest, DamagedFilesGiveOneLineNamingThePosition) {
         Outcome r = dump(file + " --events");
         EXPECT_EQ(1, r.status) << c.what;
         EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << c.what << ": " << r.err;
-        EXPECT_TRUE(has(r.err, "v2_wave_db: " + file + ": ")) << c.what << ": " << r.err;
+        // The line names the file once, also where the reader's own message
+        // names it.
+        EXPECT_EQ(0u, r.err.find("v2_wave_db: ")) << c.what << ": " << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(file)) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find(file), r.err.rfind(file)) << c.what << ": " << r.err;
         EXPECT_TRUE(has(r.err, c.message)) << c.what << ": " << r.err << " expected " << c.message;
     }
     // The tracks before the damage are printed.
