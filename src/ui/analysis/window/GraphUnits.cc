@@ -341,13 +341,12 @@ const TclList& AnalysisWindow::getColorList() {
     static const TclList* colors = [] {
         auto* list = new TclList();
         list->makeEmptyList();
-        // Ordered so that neighbours differ clearly (by more than 95 in
-        // CIELAB, two apart by more than 60): objects added one after
+        // Ordered so that neighbours differ clearly (by more than 90 in
+        // CIELAB, two apart by more than 55): objects added one after
         // another never look alike.
-        for (const char* color : {"red", "darkgreen", "blue", "#7f0037", "#00bf36", "#f60fc3",
-                                  "#007f7f", "chocolate1", "#40005e", "#416831", "#4800ff",
-                                  "brown", "#00c1c1", "navy", "#1c921f", "IndianRed1", "purple",
-                                  "gray27"})
+        for (const char* color : {"red", "darkgreen", "blue", "IndianRed1", "#007f7f", "navy",
+                                  "brown", "#00c1c1", "#40005e", "#1c921f", "chocolate1", "purple",
+                                  "#416831", "#4800ff", "#7f0037", "#00bf36", "#f60fc3", "gray27"})
             *list << color;
         return list;
     }();

@@ -446,9 +446,9 @@ void AnalysisWindow::assignColors() {
                 auto known = objectColors.find(object);
                 if (known == objectColors.end())
                     known = objectColors.emplace(object, nextColor(this)).first;
-                color = TclObject(DescriptorDatabaseStyleAndColor::colorForStyle(
-                                      textOf(known->second), style)
-                                      .c_str());
+                color = TclObject(
+                    DescriptorDatabaseStyleAndColor::colorForStyle(textOf(known->second), style)
+                        .c_str());
             }
             TclObject entry;
             entry << descriptor;

@@ -188,8 +188,9 @@ proc ::v2::ui::analysis::tables::makeSummaryPane {top window} {
             -command [list ::v2::ui::analysis::tables::RunOnShown $book $window $command]
         pack $button -side left -padx {0 4}
     }
+    # The buttons first: a low window shortens the tables, not them.
+    pack $buttons -side bottom -fill x -pady {4 0}
     pack $book -side top -fill both -expand 1
-    pack $buttons -side top -fill x -pady {4 0}
     bind $book <<NotebookTabChanged>> [list ::v2::ui::analysis::tables::PageChanged $book $window]
     # The page the window names, now and whenever it changes (a session
     # loaded into the window names one); the pane while the window shows it.
@@ -332,9 +333,7 @@ proc ::v2::ui::analysis::tables::SayWhenNoLine {table} {
         return
     }
     set top [winfo toplevel $widget]
-    if {[HighlightedLines $top] == 0} {
-        ::v2::ui::analysis::window::Note $top $NoLine
-    }
+    ::v2::ui::analysis::window::Note $top [expr {[HighlightedLines $top] == 0 ? $NoLine : ""}]
     return
 }
 

@@ -76,7 +76,8 @@
 #   Shift+Left, Shift+Right           scroll by a view less one interval
 #   Home, End                         to the start, to the end of the run
 #   Ctrl+W, the window manager's close    close the window ("DestroyAnalysisWindow")
-#   Ctrl+Q                            close every analysis window (Quit)
+#   Ctrl+Q                            File > Quit: every analysis window
+#                                     closed, the viewer ended
 #
 # Closing: the window's close runs "DestroyAnalysisWindow"; the program
 # destroys the toplevel, whose <Destroy> deletes the object (the program
@@ -129,7 +130,7 @@ namespace eval ::v2::ui::analysis::window {
         {DocumentTypeAnalysisRatio ShowHitMissRatio "Cache hit/miss ratio" "%" plain}
     }
     # The lowest a graph's plot is made when the graphs share the area.
-    variable minGraphHeight 120
+    variable minGraphHeight 80
     # The legend: at most this many rows are shown (the wheel scrolls the
     # rest); the room kept for an entry's value.
     variable legendRows 4
@@ -182,6 +183,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     protected variable graphFormat
     protected variable graphUnit
     protected variable legendEntries
+    # The row of each group of the view bar.
+    protected variable viewBarRows {}
     # Pending idle work: the graphs' heights, the legends to rebuild.
     protected variable fitPending 0
     protected variable legendPending
@@ -358,13 +361,18 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
-    # The view range with the interval's buttons, then the navigation and
-    # zoom buttons: in one row, or the buttons in a second row when the
-    # window is too narrow.
+    # The view bar: the view range, then the interval's and the navigation
+    # buttons, then the zoom buttons; the groups flow into as many rows as
+    # the window's width needs.
     protected method makeViewBar {} {
         set f [ttk::frame $top.view -padding {6 2 6 4}]
+        # The rows the groups flow into (made first: they hold the groups).
+        foreach row {0 1 2} {
+            ttk::frame $f.row$row
+        }
         set fields [ttk::frame $f.fields]
-        set buttons [ttk::frame $f.buttons]
+        set moves [ttk::frame $f.moves]
+        set zooms [ttk::frame $f.zooms]
         set column -1
         # Wide enough for "17.018529 us".
         foreach {label name width} {Start ViewStartTimeStr 14 End ViewEndTimeStr 14
@@ -376,19 +384,21 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             grid $fields.e$name -row 0 -column [incr column] -sticky w
             commitOn $fields.e$name $name
         }
+        set column -1
         foreach {name text tip command} {
             down "\u00f710" "A ten times shorter interval" ReduceIntervalCommand
             up "\u00d710" "A ten times longer interval" IncreaseIntervalCommand
         } {
-            ttk::button $fields.$name -text $text -width 4 -style Bar.TButton \
+            ttk::button $moves.$name -text $text -width 4 -style Bar.TButton \
                 -command [list $this run $command]
-            tooltip $fields.$name $tip
-            grid $fields.$name -row 0 -column [incr column] -padx {2 0}
+            tooltip $moves.$name $tip
+            grid $moves.$name -row 0 -column [incr column] -padx {2 0}
             set enable [::Document::getEnableVariableName $docID $command]
-            watch $enable [list $this followEnable $fields.$name $enable]
-            followEnable $fields.$name $enable
+            watch $enable [list $this followEnable $moves.$name $enable]
+            followEnable $moves.$name $enable
         }
-        set column -1
+        ttk::separator $moves.s0 -orient vertical
+        grid $moves.s0 -row 0 -column [incr column] -sticky ns -padx 6
         foreach {name text tip direction} {
             toStart "|\u25c0" "To the start (Home)" left_end
             pageLeft "\u25c0\u25c0" "Page left (Shift+Left)" left_fast
@@ -397,13 +407,12 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             pageRight "\u25b6\u25b6" "Page right (Shift+Right)" right_fast
             toEnd "\u25b6|" "To the end (End)" right_end
         } {
-            ttk::button $buttons.$name -text $text -width 3 -style Bar.TButton \
+            ttk::button $moves.$name -text $text -width 3 -style Bar.TButton \
                 -command [list $this scroll $direction]
-            tooltip $buttons.$name $tip
-            grid $buttons.$name -row 0 -column [incr column]
+            tooltip $moves.$name $tip
+            grid $moves.$name -row 0 -column [incr column]
         }
-        ttk::separator $buttons.s1 -orient vertical
-        grid $buttons.s1 -row 0 -column [incr column] -sticky ns -padx 6
+        set column -1
         foreach {name text tip command} {
             zoomIn "+" "Zoom in (+, wheel up)" ZoomInCommand
             zoomOut "\u2212" "Zoom out (-, wheel down)" ZoomOutCommand
@@ -411,29 +420,43 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             previous "Back" "The previous view (BackSpace)" PrevZoomCommand
         } {
             set width [expr {[string length $text] == 1 ? 3 : {}}]
-            ttk::button $buttons.$name -text $text -width $width -style Bar.TButton \
+            ttk::button $zooms.$name -text $text -width $width -style Bar.TButton \
                 -command [list $this run $command]
-            tooltip $buttons.$name $tip
-            grid $buttons.$name -row 0 -column [incr column]
+            tooltip $zooms.$name $tip
+            grid $zooms.$name -row 0 -column [incr column]
         }
-        grid $fields -row 0 -column 0 -sticky w
-        grid $buttons -row 0 -column 1 -sticky e
-        grid columnconfigure $f 1 -weight 1
+        viewBarResized 100000
         bind $f <Configure> [list $this viewBarResized %w]
         pack $f -side top -fill x
         return
     }
 
-    # The view bar WIDTH pixels wide: its buttons beside the fields when
-    # both fit, else under them.
+    # The view bar WIDTH pixels wide: its groups side by side, a group that
+    # does not fit any more in the next row.
     public method viewBarResized {width} {
         set f $top.view
-        set needed [expr {[winfo reqwidth $f.fields] + [winfo reqwidth $f.buttons] + 12}]
-        set row [dict get [grid info $f.buttons] -row]
-        if {$needed > $width && $row == 0} {
-            grid $f.buttons -row 1 -column 0 -columnspan 2 -sticky w -pady {2 0}
-        } elseif {$needed <= $width && $row == 1} {
-            grid $f.buttons -row 0 -column 1 -columnspan 1 -sticky e -pady 0
+        set rows {}
+        set row 0
+        set used 0
+        foreach group {fields moves zooms} {
+            set need [expr {[winfo reqwidth $f.$group] + 8}]
+            if {$used > 0 && $used + $need > $width - 12} {
+                incr row
+                set used 0
+            }
+            lappend rows $row
+            incr used $need
+        }
+        if {$rows eq $viewBarRows} {
+            return
+        }
+        set viewBarRows $rows
+        foreach row {0 1 2} {
+            pack forget $f.row$row
+        }
+        foreach group {fields moves zooms} row $rows {
+            pack $f.$group -in $f.row$row -side left -padx {0 8}
+            pack $f.row$row -side top -fill x
         }
         return
     }
@@ -1147,13 +1170,12 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     }
 }
 
-# File > Quit: closes every analysis window (the last stand-alone one ends
-# the viewer).
+# File > Quit: closes every analysis window, then ends the viewer.
 proc ::v2::ui::analysis::window::quit {} {
     foreach object [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] {
         catch {close [$object cget -docID]}
     }
-    return
+    exit 0
 }
 
 # The note of window TOP's status line := TEXT, cleared after ten seconds.

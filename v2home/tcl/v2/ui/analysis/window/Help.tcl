@@ -58,7 +58,7 @@ Keys (also after a click in a table; not while typing in an entry)
   Ctrl+C, Ctrl+V              copy the view's range, paste a copied range
   Ctrl+O, Ctrl+S              open a session, save the session
   Ctrl+W                      close the window
-  Ctrl+Q                      close every analysis window (Quit)
+  Ctrl+Q                      quit: close every window and end the viewer
 
 Menus
   File    choose the runs, open, save and duplicate sessions, print the
