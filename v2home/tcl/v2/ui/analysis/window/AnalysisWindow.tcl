@@ -185,6 +185,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     protected variable legendEntries
     # The row of each group of the view bar.
     protected variable viewBarRows {}
+    # Per graph: what its legend was made from (its lines, the styles, its
+    # width).
+    protected variable legendSignature
     # Pending idle work: the graphs' heights, the legends to rebuild.
     protected variable fitPending 0
     protected variable legendPending
@@ -1029,10 +1032,18 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             return
         }
         set legend $graphBox($graph).legend
+        # Nothing to do when the lines, their styles and the width are the
+        # ones drawn (a zoom changes only the values).
+        set styles [set $var(DescriptorDatabaseStyleAndColorList)]
+        set signature [list [$graph element show] $styles [winfo width $legend]]
+        if {[info exists legendSignature($graph)] && $legendSignature($graph) eq $signature} {
+            return
+        }
+        set legendSignature($graph) $signature
         $legend delete all
         # The side's mark of each {descriptor run} pair.
         set marks [dict create]
-        foreach entry [set $var(DescriptorDatabaseStyleAndColorList)] {
+        foreach entry $styles {
             dict set marks [list [lindex $entry 0] [lindex $entry 1]] [lindex $entry 2]
         }
         set lines {}
