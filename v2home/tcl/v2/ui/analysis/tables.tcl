@@ -25,8 +25,9 @@
 #         "RemoveSelectedObjectsCommand", a report table's
 #         "ShowSelectedLinesCommand", "RemoveSelectedObjectsCommand" and its
 #         three detail commands; Return runs the first entry;
-#       - "Show lines" that highlights nothing (no selected object has a
-#         line in a graph) says so in the window's status line.
+#       - "Add", "Show lines" and "Remove" without a selected row, and
+#         "Show lines" that highlights nothing (no selected object has a
+#         line in a graph), say so in the window's status line.
 #     Returns PATH. An unknown NAME, or a window without that table, is an
 #     error. The window's own key bindings (those of the toplevel) act in
 #     the view before its own, so its keys keep zooming and scrolling after
@@ -312,28 +313,44 @@ proc ::v2::ui::analysis::tables::Run {table name {node ""}} {
         ::UI::Message::errorMessage $message
         return
     }
-    if {$name eq "ShowSelectedLinesCommand"} {
-        SayWhenNoLine $table
+    # A command on the selection that had none to act on says why.
+    variable Unselected
+    variable NoLine
+    if {$name in {AddObjectsCommand ShowSelectedLinesCommand RemoveSelectedObjectsCommand}} {
+        set note ""
+        if {[set [::Document::getModelVariableName $table CurrentSelection]] eq ""} {
+            set note $Unselected
+        } elseif {$name eq "ShowSelectedLinesCommand"} {
+            set note [expr {[HighlightedLines [TopOf $table]] == 0 ? $NoLine : ""}]
+        }
+        Tell [TopOf $table] $note
     }
     return
 }
 
-# The text said when "Show lines" highlights nothing.
 namespace eval ::v2::ui::analysis::tables {
+    # What the window's status line says when a command on the selected
+    # rows did nothing.
     variable NoLine "Show lines: no selected object has a line in a graph\
         (add it to the graphs first)."
+    variable Unselected "No row of the table is selected: select the objects first."
 }
 
-# After "Show lines" of the table TABLE: when no line of its window's
-# graphs is highlighted, the window's status line says why.
-proc ::v2::ui::analysis::tables::SayWhenNoLine {table} {
-    variable NoLine
+# The toplevel of the view of the table TABLE; "" without one.
+proc ::v2::ui::analysis::tables::TopOf {table} {
     set widget [set [::Document::getModelVariableName $table TreeTableWidget]]
     if {$widget eq "" || ![winfo exists $widget]} {
-        return
+        return ""
     }
-    set top [winfo toplevel $widget]
-    ::v2::ui::analysis::window::Note $top [expr {[HighlightedLines $top] == 0 ? $NoLine : ""}]
+    return [winfo toplevel $widget]
+}
+
+# TEXT in the status line of the analysis window TOP ("" clears it), when
+# the window has one.
+proc ::v2::ui::analysis::tables::Tell {top text} {
+    if {$top ne "" && [llength [info commands ::v2::ui::analysis::window::Note]]} {
+        ::v2::ui::analysis::window::Note $top $text
+    }
     return
 }
 

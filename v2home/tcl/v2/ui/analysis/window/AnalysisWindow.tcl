@@ -10,7 +10,7 @@
 # is committed.
 #
 # The window, top to bottom:
-#   menu bar      File (sides A and B, close), View (which graphs, maximum
+#   menu bar      File (sides A and B, close, quit), View (which graphs, maximum
 #                 and minimum overlays), Zoom (zoom, scroll, interval,
 #                 synchronise), Help
 #   runs          side A and B: switch ("A_SimOn", "B_SimOn"), directory
@@ -21,8 +21,9 @@
 #                 (committed with Return or when the entry loses the focus;
 #                 a time of 0 is shown with a unit too), the scroll, zoom
 #                 and interval buttons (the interval buttons follow their
-#                 enable variables); the buttons move under the fields when
-#                 the window is too narrow for one row
+#                 enable variables); the three groups (fields, interval
+#                 and scroll buttons, zoom buttons) flow into as many rows
+#                 as the window's width needs
 #   panes         $top.panes, a paned window: at the left the design tree,
 #                 the four summary tables (package v2:ui:analysis:tables),
 #                 shown while "ShowDesignTree" is 1; at the right $top.right,
@@ -55,8 +56,8 @@
 # Read-out: with the pointer over a graph's plot, the graph's header and the
 # status line show the time at the pointer ("FormatTimeValueCommand") and
 # each legend entry the value of its line in the segment under the pointer,
-# formatted as the value axis is, with the unit ("" where the line has no
-# value there). Units show the micro sign ("LETTER_MU").
+# formatted as the value axis is, with the unit (a dash where the line has
+# no value there). Units show the micro sign ("LETTER_MU").
 #
 # Mouse and keys (the keys act unless an entry has the focus, also after a
 # click in a table; help text: package v2:ui:analysis:window:Help):
