@@ -389,7 +389,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // "SimulationDirectoryWithLineStyleList" and descriptor of
     // "DescriptorList"; an existing entry is kept, a new one takes the
     // colour of its monitor's other form met earlier in the pass, else the
-    // next of the cycle. Refills the entry map.
+    // object's colour (that of its entry on the other side, else the next
+    // of the cycle, which advances once per object), as side B's lighter
+    // shade on side B (Objects.cc). Refills the entry map.
     void assignColors();
     // The entry of "DescriptorDatabaseStyleAndColorList" for {descriptor,
     // run path} as of the last colour pass; null when there is none.

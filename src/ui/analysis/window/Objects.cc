@@ -16,6 +16,8 @@
 // it: the accumulated list (immediate: the shown-objects set), then the
 // descriptor list (deferred: colours, requests, graphs and tables).
 #include <initializer_list>
+#include <map>
+#include <string>
 
 #include "analog_db/AnalogDatabase.h"
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
@@ -364,23 +366,26 @@ void AnalysisWindow::addObjectsForDetailThroughputTransactions(bool force) {
 
 namespace {
 
-// The colour of the cycle whose side-B shade is `shade`; `shade` itself
-// when it is no such shade (an older session's colour, say).
-TclObject baseOfShade(const TclObject& shade, const String& style) {
+// The colours of the cycle by their side-B shade.
+std::map<std::string, TclObject> cycleByShade() {
+    std::map<std::string, TclObject> bases;
     const TclList& colors = AnalysisWindow::getColorList();
     for (int i = 0; i < colors.getElementCount(); ++i) {
-        String base(colors.getElement(i).getString(""));
-        if (DescriptorDatabaseStyleAndColor::colorForStyle(base, style) == textOf(shade))
-            return colors.getElement(i);
+        String shade = DescriptorDatabaseStyleAndColor::colorForStyle(
+            String(colors.getElement(i).getString("")), String("triangle"));
+        bases.emplace(shade.c_str(), colors.getElement(i));
     }
-    return shade;
+    return bases;
 }
 
-// The object's colour that `entry` (of the last pass) was drawn from.
-TclObject baseOfEntry(const TclObject& entry) {
+// The object's colour that `entry` (of the last pass) was drawn from: a
+// side-B shade read back to its colour of the cycle (`bases`); any other
+// colour (an older session's, say) as it is.
+TclObject baseOfEntry(const TclObject& entry, const std::map<std::string, TclObject>& bases) {
     DescriptorDatabaseStyleAndColor styled(entry);
     if (!styled.isSecondSide()) return styled.getColor();
-    return baseOfShade(styled.getColor(), textOf(styled.getLineStyle()));
+    auto found = bases.find(textOf(styled.getColor()).c_str());
+    return found == bases.end() ? styled.getColor() : found->second;
 }
 
 }  // namespace
@@ -397,6 +402,7 @@ void AnalysisWindow::assignColors() {
         TclObject entry = old.getElement(i);
         previous[pairOf(entry.getElement(0), entry.getElement(1))] = entry;
     }
+    const std::map<std::string, TclObject> bases = cycleByShade();
     for (bool second : {false, true}) {
         for (int i = 0; i < old.getElementCount(); ++i) {
             TclObject entry = old.getElement(i);
@@ -404,7 +410,7 @@ void AnalysisWindow::assignColors() {
             TclList key;
             key << entry.getElement(0);
             if (objectColors.find(key) == objectColors.end())
-                objectColors[key] = baseOfEntry(entry);
+                objectColors[key] = baseOfEntry(entry, bases);
         }
     }
     auto recorded = [this](const TclObject& descriptor, const TclObject& specification,
