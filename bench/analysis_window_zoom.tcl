@@ -2,7 +2,9 @@
 # idle window (the view texts, the long view values, the zoom history, the
 # line recomputation, the 15 graph units redrawn and the three report
 # tables refilled), with 50 objects shown on both sides, every graph unit
-# shown and 800 points in the view.
+# shown and 800 points in the view. Then the read-out: a move of the
+# pointer over each graph to its drawn legend values (the median and the
+# largest of 40 moves over the graph with the most lines).
 #
 # Run by the analysis test entry under a virtual X display, in the
 # optimised build, with V2_HOME naming the script library:
@@ -162,6 +164,45 @@ puts [format "median %.1f ms, min %.1f ms, max %.1f ms over %d zooms (15 units, 
     both sides); CPU %.1f ms a zoom" [lindex $sorted [expr {[llength $sorted] / 2}]] \
           [lindex $sorted 0] [lindex $sorted end] [llength $sorted] \
           [expr {double($cpu) / [llength $sorted]}]]
+
+# The read-out: pointer moves over each shown graph, each to its values
+# drawn in the legend (the window's idle work done).
+set view [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]
+set most ""
+set mostLines -1
+foreach unit {DocumentTypeAnalysisPower DocumentTypeAnalysisThroughputData
+        DocumentTypeAnalysisThroughputTransactions DocumentTypeAnalysisLatency
+        DocumentTypeAnalysisUtilization DocumentTypeAnalysisAttribute} {
+    set graph [$view graphOf $unit]
+    set lines [llength [$graph element show]]
+    if {$lines > $mostLines} {
+        set most $graph
+        set mostLines $lines
+    }
+}
+# Each graph on the screen in turn (the graphs scroll in their area).
+set canvas [winfo parent [winfo parent [winfo parent $most]]]
+$canvas yview moveto [expr {double([winfo y [winfo parent $most]]) /
+                            [winfo height [winfo parent [winfo parent $most]]]}]
+update
+set left [$most extents leftmargin]
+set width [$most extents plotwidth]
+set y [expr {[$most extents topmargin] + 10}]
+event generate $most <Enter> -x [expr {$left + 1}] -y $y
+update
+set moves {}
+for {set i 0} {$i < 40} {incr i} {
+    set x [expr {$left + 1 + ($i * 37) % ($width - 2)}]
+    set start [clock microseconds]
+    event generate $most <Motion> -x $x -y $y
+    update idletasks
+    lappend moves [expr {([clock microseconds] - $start) / 1000.0}]
+}
+set sorted [lsort -real $moves]
+set values [lmap entry [$view legendOf $most] {lindex $entry 4}]
+puts [format "read-out: median %.2f ms, max %.2f ms over %d pointer moves (%d lines in the\
+    graph, %d values shown)" [lindex $sorted [expr {[llength $sorted] / 2}]] [lindex $sorted end] \
+          [llength $sorted] $mostLines [llength [lsearch -all -not -exact $values ""]]]
 
 ::Document::runCommand $w DestroyAnalysisWindow
 waitIdle

@@ -109,7 +109,12 @@ int32_t PowerSorter::compareNodes(NodeObject* left, NodeObject* right) {
 }
 
 int32_t ColumnNameSorter::compareNodes(NodeObject* left, NodeObject* right) {
-    return doCompareNodes(left, right, column.isNull() ? "" : column.c_str());
+    const char* key = column.isNull() ? "" : column.c_str();
+    long double a = 0, b = 0;
+    if (smallestFirst && getNumber(left->getNodeData(key), a) &&
+        getNumber(right->getNodeData(key), b))
+        return a < b ? -1 : b < a ? 1 : 0;
+    return doCompareNodes(left, right, key);
 }
 
 int32_t ColumnNameSummarySorter::compareNodes(NodeObject* left, NodeObject* right) {

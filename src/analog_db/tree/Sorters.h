@@ -6,8 +6,8 @@
 //   SocketSummarySorter       "throughput_trans"  yes
 //   AttributeSorter           "attr_avg"          no
 //   PowerSorter               "overall_power"     no
-//   ColumnNameSorter          the one it holds    no
-//   ColumnNameSummarySorter   the one it holds    yes
+//   ColumnNameSorter          the one it holds    no    (or smallest first)
+//   ColumnNameSummarySorter   the one it holds    yes   (or smallest first)
 //
 // Numeric order (doCompareNodes): the number of a cell is its first token
 // (cut at blanks, tabs, line ends, "(", "A", "B" and "C") that reads as a
@@ -88,18 +88,23 @@ class PowerSorter : public GenericSorter {
     PowerSorter() {}
 };
 
+// With `smallestFirst`, two rows that both have a number go smallest
+// first; rows without one still come last.
 class ColumnNameSorter : public GenericSorter {
   public:
-    explicit ColumnNameSorter(const _jyx_telva_utl::String& column) : column(column) {}
+    explicit ColumnNameSorter(const _jyx_telva_utl::String& column, bool smallestFirst = false)
+        : column(column), smallestFirst(smallestFirst) {}
     int32_t compareNodes(NodeObject* left, NodeObject* right) override;
 
     const _jyx_telva_utl::String column;
+    const bool smallestFirst;
 };
 
 class ColumnNameSummarySorter : public ColumnNameSorter {
   public:
-    explicit ColumnNameSummarySorter(const _jyx_telva_utl::String& column)
-        : ColumnNameSorter(column) {}
+    explicit ColumnNameSummarySorter(const _jyx_telva_utl::String& column,
+                                     bool smallestFirst = false)
+        : ColumnNameSorter(column, smallestFirst) {}
     int32_t compareNodes(NodeObject* left, NodeObject* right) override;
 };
 

@@ -216,14 +216,20 @@ void AnalogWave::createLinks() {
 
 // ---- Widget calls -------------------------------------------------------------------------------
 
-TclObject AnalogWave::callCommandOnWidget(const TclList& args) {
+String AnalogWave::existingWidget() {
     String widget = getStringFromModel(this, BltplotWidget);
-    if (widget.isNull() || widget.c_str()[0] == '\0') return TclObject();
+    if (widget.isNull() || widget.c_str()[0] == '\0') return String();
     TclList exists;
     exists << "winfo"
            << "exists" << widget;
     TclObject answer = exists.eval();
-    if (answer.isNull() || answer.getInteger(0) == 0) return TclObject();
+    if (answer.isNull() || answer.getInteger(0) == 0) return String();
+    return widget;
+}
+
+TclObject AnalogWave::callCommandOnWidget(const TclList& args) {
+    String widget = existingWidget();
+    if (widget.isNull()) return TclObject();
     TclList call;
     call << "eval" << widget << args;
     TclObject result = call.eval();
@@ -347,6 +353,17 @@ void AnalogWave::updateShowList(AnalogDatabaseSet& set) {
     if (getBooleanFromModel(this, HasSourceInformation)) lineList = sortShowList(lineList);
     drawInStackOrder(set);
     callCommandOnLine("show", lineList);
+    // The view (its legend) learns of the new lines once the events queued
+    // before have run.
+    String widget = existingWidget();
+    if (!widget.isNull()) {
+        TclList event;
+        event << "event"
+              << "generate" << widget << "<<LinesShown>>"
+              << "-when"
+              << "tail";
+        event.eval();
+    }
 }
 
 void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {

@@ -154,7 +154,9 @@ class AnalogWave : public _jyx_telva_document::Document,
     // exists); nothing for a line not active.
     void deactivateLine(const AnalogLineDescriptor& line);
     // Compacts and orders lineList, fills the own vectors (drawInStackOrder)
-    // and shows exactly the lines of lineList, in its order ("line show").
+    // and shows exactly the lines of lineList, in its order ("line show");
+    // then queues the virtual event <<LinesShown>> on the widget, for its
+    // view.
     void updateShowList(AnalogDatabaseSet& set);
     // Fills each line's own vector from the set's y vector, stacking in a
     // graph with source information (file comment).
@@ -184,6 +186,8 @@ class AnalogWave : public _jyx_telva_document::Document,
     class UpdateSourceTitleLink;
     class UpdateSourceIconLink;
 
+    // "BltplotWidget" when it names an existing window; null otherwise.
+    String existingWidget();
     // The element options of addLine: -xdata, -ydata (`ydata`, or the set's
     // y vector for null) when the set's y vector exists, "-mapy y", the
     // default configuration, `options`.

@@ -1,7 +1,10 @@
 // Labels, icons and the show-list order (see DescriptorDatabaseStyleAndColor.h).
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 
+#include <cstdio>
+
 #include "analog_db/AnalogDatabase.h"
+#include "tcl/TclList.h"
 #include "utl/StringBuffer.h"
 #include "utl/StringUtilities.h"
 
@@ -43,6 +46,47 @@ NodeIcons DescriptorDatabaseStyleAndColor::getIcon() const {
     NodeIcons icons(getIconNameImpl().c_str());
     icons.getFullIconList();
     return icons;
+}
+
+const char DescriptorDatabaseStyleAndColor::kSecondSideDashes[] = "6 3";
+
+bool DescriptorDatabaseStyleAndColor::isSecondSideStyle(const char* style) {
+    return style != nullptr && String(style) == "triangle";
+}
+
+String DescriptorDatabaseStyleAndColor::getSideLetter() const {
+    String style(getLineStyle().getString(""));
+    if (style == "square") return String("A");
+    if (style == "triangle") return String("B");
+    return String("");
+}
+
+String DescriptorDatabaseStyleAndColor::getLegendLabel() const {
+    String letter = getSideLetter();
+    StringBuffer label(80, true);
+    label << getLabel(true).c_str();
+    if (!letter.isEmpty()) label << " " << letter.c_str();
+    return String(label);
+}
+
+String DescriptorDatabaseStyleAndColor::colorForStyle(const String& base, const String& style) {
+    if (base.isNull() || !isSecondSideStyle(style.c_str())) return base;
+    _jyx_telva_tcl::utl::TclList query;
+    query << "winfo"
+          << "rgb"
+          << "." << base.c_str();
+    TclObject rgb = query.eval();
+    if (rgb.isNull() || rgb.getElementCount() != 3) return base;
+    // Tk answers 16-bit channels; 40% of the way to white.
+    char text[8];
+    int channels[3];
+    for (int i = 0; i < 3; ++i) {
+        int value = rgb.getElement(i).getInteger(-1);
+        if (value < 0 || value > 65535) return base;
+        channels[i] = (value + (65535 - value) * 2 / 5) / 257;
+    }
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", channels[0], channels[1], channels[2]);
+    return String(text);
 }
 
 namespace impl {

@@ -16,6 +16,13 @@
 // image named "v_<style>__<colour>"; asking for it has the script library
 // (::UI::getcombinedimage) make the image for that name.
 //
+// The two runs told apart: an object's lines of side B are drawn dashed
+// (kSecondSideDashes) in a lighter shade of the colour of its side A lines
+// (colorForStyle), so that A and B differ even where a graph shows one
+// object, and one object's two lines still read as one family. A graph's
+// legend names each line by getLegendLabel: the full label and the side's
+// letter ("top.cpu0.load B").
+//
 // impl::ShowListLessFunction orders the line descriptors of a graph that
 // names its source (ui/analog_wave/AnalogWave.h): by the text of the track
 // descriptor with any "(unused)" monitor suffix removed
@@ -61,6 +68,24 @@ class DescriptorDatabaseStyleAndColor {
     String getIconName() const;
     // The icon set of that name (both states), after the same request.
     _jyx_telva_tcl::dynamic_tree::NodeIcons getIcon() const;
+
+    // The letter of the side its style marks: "A" for "square", "B" for
+    // "triangle"; the empty text for any other style.
+    String getSideLetter() const;
+    // The full label, a blank and the side letter ("top.cpu0.load B"); the
+    // label alone without a letter.
+    String getLegendLabel() const;
+    // Whether the style is side B's, whose lines are dashed.
+    bool isSecondSide() const { return isSecondSideStyle(getLineStyle().getString("")); }
+
+    static bool isSecondSideStyle(const char* style);
+    // The colour of the lines of side `style` of an object whose colour is
+    // `base`: `base` itself for side A (and any other style); for side B
+    // `base` mixed with 40% white, as "#rrggbb". A colour Tk cannot read
+    // (or no Tk) stays as it is. Evaluates Tcl (winfo rgb).
+    static String colorForStyle(const String& base, const String& style);
+    // The dash pattern of side B's lines, as BLT's -dashes reads it.
+    static const char kSecondSideDashes[];
 
     TclObject list;
 };

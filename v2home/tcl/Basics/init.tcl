@@ -36,6 +36,10 @@ proc pelmar_package_require {name} {
 
 namespace eval ::Utilities {}
 
+# The micro sign of the units the windows show ("bytes/\u00b5s", "10 \u00b5s");
+# the program starts it as "u".
+set ::LETTER_MU \u00b5
+
 # Procedures that the program calls by name, and the package that defines
 # each: the first call loads the package (Tcl's auto_index, used by
 # `unknown`; global procedures are indexed without a leading "::", as

@@ -285,10 +285,14 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // Makes the unit show exactly its lines for "DescriptorDatabaseStyleAndColorList"
     // (with the maximum and minimum overlays asked for); nothing for null.
     void refreshGraphs(AnalysisAnalogWave* unit);
+    // The overlays of the maximum (minimum) values of a line drawn in
+    // `color`, named in the legend by `label` and " max" (" min").
     void showMaxValues(AnalysisAnalogWave* unit, const String& specification,
-                       const TclObject& descriptor, const String& color, LineSet& stale);
+                       const TclObject& descriptor, const String& color, const String& label,
+                       LineSet& stale);
     void showMinValues(AnalysisAnalogWave* unit, const String& specification,
-                       const TclObject& descriptor, const String& color, LineSet& stale);
+                       const TclObject& descriptor, const String& color, const String& label,
+                       LineSet& stale);
     // Highlights the lines of the {run path descriptor} pairs in every
     // live unit and ends the highlight of the others.
     void activateLines(const TclList& pairs);
@@ -297,7 +301,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     static void applyAutoZoomY(AnalogWave* unit);
     // "AutoZoomY" on every live graph unit, in list order.
     void autoZoomAllGraphs();
-    // The eighteen colours of the cycle (made on first use).
+    // The eighteen colours of the cycle (made on first use), neighbours
+    // clearly apart.
     static const TclList& getColorList();
     // The colour at "ColorIndex" (wrapping after the last), advancing it.
     static TclObject nextColor(Document* document);
@@ -384,7 +389,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // "SimulationDirectoryWithLineStyleList" and descriptor of
     // "DescriptorList"; an existing entry is kept, a new one takes the
     // colour of its monitor's other form met earlier in the pass, else the
-    // next of the cycle. Refills the entry map.
+    // object's colour (that of its entry on the other side, else the next
+    // of the cycle, which advances once per object), as side B's lighter
+    // shade on side B (Objects.cc). Refills the entry map.
     void assignColors();
     // The entry of "DescriptorDatabaseStyleAndColorList" for {descriptor,
     // run path} as of the last colour pass; null when there is none.

@@ -334,13 +334,6 @@ void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window
                         << "*.txt")
           << (TclList() << "All Files"
                         << "*");
-    TclList ask;
-    ask << "::UI::save_as_file_command"
-        << ""
-        << "Print Analysis results to File" << types;
-    String file(ask.eval_ex().getString(""));
-    if (file.isEmpty()) return;
-
     auto text = [window](const ModelID<StringVariableModel>& id) {
         String value = getStringFromModel(window, id);
         return value.isNull() ? String("") : value;
@@ -352,6 +345,20 @@ void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window
         return path.isEmpty() ? path : normalizeDatabaseSpecification(path);
     };
     String table = text(CurrentReportTable);
+    // The dialog opens in the directory of the run shown (side A's first),
+    // offering "<table>_report.txt".
+    String shown = getBooleanFromModel(window, A_SimOn) ? run(A_SimPath) : String("");
+    if (shown.isEmpty() && getBooleanFromModel(window, B_SimOn)) shown = run(B_SimPath);
+    StringBuffer initial(200, true);
+    if (!shown.isEmpty())
+        initial << shown.c_str() << "/" << (table.isEmpty() ? "analysis" : table.c_str())
+                << "_report.txt";
+    TclList ask;
+    ask << "::UI::save_as_file_command" << String(initial).c_str()
+        << "Print Analysis results to File" << types;
+    String file(ask.eval_ex().getString(""));
+    if (file.isEmpty()) return;
+
     StringBuffer header(200, true);
     header << "Analysis " << table.c_str() << " results from " << text(ViewStartTimeStr).c_str()
            << " to " << text(ViewEndTimeStr).c_str() << "\n"

@@ -336,8 +336,10 @@ class AnalysisWindow::OpenAnalysisReportsDialogCommand
     void run(AnalysisWindow* window) override;
 };
 
-// Asks for a file (::UI::save_as_file_command; its error is thrown, an empty
-// answer prints nothing) and prints the report table that
+// Asks for a file (::UI::save_as_file_command, offering
+// "<table>_report.txt" in the directory of side A's run when A is on, else
+// of side B's; its error is thrown, an empty answer prints nothing) and
+// prints the report table that
 // "CurrentReportTable" names ("sockets", "attributes", power otherwise)
 // into it with a header naming the view and the runs (the tree view's
 // "PrintTreeViewCommand"); with two runs shown the column "a_or_b" comes

@@ -5,6 +5,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
+#include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 
 namespace _jyx_telva_v2 {
@@ -21,6 +22,7 @@ using _jyx_telva_utl::String;
 using analog_db::AnalogDatabase;
 using analog_db::AnalogDatabaseLineKind;
 using analog_db::AnalogLineDescriptor;
+using analog_wave::DescriptorDatabaseStyleAndColor;
 
 namespace {
 
@@ -205,6 +207,8 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
         TclObject descriptor = entry.getElement(0);
         String specification = textOf(entry.getElement(1));
         String color = textOf(entry.getElement(3));
+        DescriptorDatabaseStyleAndColor styled(entry);
+        String label = styled.getLegendLabel();
         AnalogDatabase* database = databaseOf(databaseSet, specification);
         if (database == nullptr || !takesTrack(unit, database, descriptor)) continue;
         bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
@@ -223,7 +227,10 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
         TclList style;
         style << "-symbol"
               << "none"
-              << "-color" << color.c_str();
+              << "-color" << color.c_str() << "-label" << label.c_str();
+        // Side B's lines dashed: the runs differ even in one colour.
+        if (styled.isSecondSide())
+            style << "-dashes" << DescriptorDatabaseStyleAndColor::kSecondSideDashes;
         bool unused = AnalogDatabase::matchUnusedMonitorDescriptor(descriptor);
         if (unit->isDetailed()) {
             if (sourceSpecification.isNull() || specification != sourceSpecification ||
@@ -243,8 +250,8 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
                        : !arbitration;
         if (add) unit->addLine(databaseSet, line, style);
         stale.erase(line);
-        if (showMax) showMaxValues(unit, specification, descriptor, color, stale);
-        if (showMin) showMinValues(unit, specification, descriptor, color, stale);
+        if (showMax) showMaxValues(unit, specification, descriptor, color, label, stale);
+        if (showMin) showMinValues(unit, specification, descriptor, color, label, stale);
     }
     for (const TclList& line : stale) unit->removeLine(AnalogLineDescriptor(line));
     unit->updateShowList(databaseSet);
@@ -252,7 +259,7 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
 
 void AnalysisWindow::showMaxValues(AnalysisAnalogWave* unit, const String& specification,
                                    const TclObject& descriptor, const String& color,
-                                   LineSet& stale) {
+                                   const String& label, LineSet& stale) {
     if (unit == nullptr) return;
     int kind = 0;
     bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
@@ -274,7 +281,8 @@ void AnalysisWindow::showMaxValues(AnalysisAnalogWave* unit, const String& speci
     style << "-symbol"
           << "none"
           << "-color" << color.c_str() << "-dashes"
-          << "5";
+          << "5"
+          << "-label" << (label + " max").c_str();
     AnalogLineDescriptor line(specification, descriptor, AnalogDatabaseLineKind(kind));
     unit->addLine(databaseSet, line, style);
     stale.erase(line);
@@ -282,13 +290,14 @@ void AnalysisWindow::showMaxValues(AnalysisAnalogWave* unit, const String& speci
 
 void AnalysisWindow::showMinValues(AnalysisAnalogWave* unit, const String& specification,
                                    const TclObject& descriptor, const String& color,
-                                   LineSet& stale) {
+                                   const String& label, LineSet& stale) {
     if (unit == nullptr || unit->type != 4 || is(unit, DocumentTypeAnalysisRatio)) return;
     TclList style;
     style << "-symbol"
           << "diamond"
           << "-color" << color.c_str() << "-dashes"
-          << "8";
+          << "8"
+          << "-label" << (label + " min").c_str();
     AnalogLineDescriptor line(specification, descriptor, analog_db::LineAttributeMinimum);
     unit->addLine(databaseSet, line, style);
     stale.erase(line);
@@ -332,9 +341,12 @@ const TclList& AnalysisWindow::getColorList() {
     static const TclList* colors = [] {
         auto* list = new TclList();
         list->makeEmptyList();
-        for (const char* color : {"red", "darkgreen", "blue", "brown", "chocolate1", "purple",
-                                  "navy", "IndianRed1", "gray27", "#1c921f", "#40005e", "#4800ff",
-                                  "#7f0037", "#007f7f", "#416831", "#f60fc3", "#00bf36", "#00c1c1"})
+        // Ordered so that neighbours differ clearly (by more than 90 in
+        // CIELAB, two apart by more than 55): objects added one after
+        // another never look alike.
+        for (const char* color : {"red", "darkgreen", "blue", "IndianRed1", "#007f7f", "navy",
+                                  "brown", "#00c1c1", "#40005e", "#1c921f", "chocolate1", "purple",
+                                  "#416831", "#4800ff", "#7f0037", "#00bf36", "#f60fc3", "gray27"})
             *list << color;
         return list;
     }();

@@ -16,8 +16,11 @@
 // it: the accumulated list (immediate: the shown-objects set), then the
 // descriptor list (deferred: colours, requests, graphs and tables).
 #include <initializer_list>
+#include <map>
+#include <string>
 
 #include "analog_db/AnalogDatabase.h"
+#include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 
 namespace _jyx_telva_v2 {
@@ -32,6 +35,7 @@ using _jyx_telva_utl::String;
 using analog_db::AnalogDatabase;
 using analog_db::AnalogDatabaseLineKind;
 using analog_db::AnalogLineDescriptor;
+using analog_wave::DescriptorDatabaseStyleAndColor;
 
 namespace {
 
@@ -353,16 +357,61 @@ void AnalysisWindow::addObjectsForDetailThroughputTransactions(bool force) {
 }
 
 // ---- Colours -----------------------------------------------------------------------------------
+//
+// One colour per object: its side A lines take it, its side B lines a
+// lighter shade of it (DescriptorDatabaseStyleAndColor::colorForStyle), so
+// a new object advances "ColorIndex" once, whatever the sides. An object
+// met again keeps its colour: the base of an earlier entry of either side
+// (a side B shade read back to the colour of the cycle it was made from).
+
+namespace {
+
+// The colours of the cycle by their side-B shade.
+std::map<std::string, TclObject> cycleByShade() {
+    std::map<std::string, TclObject> bases;
+    const TclList& colors = AnalysisWindow::getColorList();
+    for (int i = 0; i < colors.getElementCount(); ++i) {
+        String shade = DescriptorDatabaseStyleAndColor::colorForStyle(
+            String(colors.getElement(i).getString("")), String("triangle"));
+        bases.emplace(shade.c_str(), colors.getElement(i));
+    }
+    return bases;
+}
+
+// The object's colour that `entry` (of the last pass) was drawn from: a
+// side-B shade read back to its colour of the cycle (`bases`); any other
+// colour (an older session's, say) as it is.
+TclObject baseOfEntry(const TclObject& entry, const std::map<std::string, TclObject>& bases) {
+    DescriptorDatabaseStyleAndColor styled(entry);
+    if (!styled.isSecondSide()) return styled.getColor();
+    auto found = bases.find(textOf(styled.getColor()).c_str());
+    return found == bases.end() ? styled.getColor() : found->second;
+}
+
+}  // namespace
 
 void AnalysisWindow::assignColors() {
     colorMap.clear();
     // The entries of the last pass by {descriptor, run path}; a later
-    // entry of the same key replaces an earlier one.
+    // entry of the same key replaces an earlier one. And the colour each
+    // descriptor had there, side A's first.
     TclListHashMap<TclObject> previous;
+    TclListHashMap<TclObject> objectColors;
     TclObject old = getListFromModel(this, DescriptorDatabaseStyleAndColorList);
     for (int i = 0; i < old.getElementCount(); ++i) {
         TclObject entry = old.getElement(i);
         previous[pairOf(entry.getElement(0), entry.getElement(1))] = entry;
+    }
+    const std::map<std::string, TclObject> bases = cycleByShade();
+    for (bool second : {false, true}) {
+        for (int i = 0; i < old.getElementCount(); ++i) {
+            TclObject entry = old.getElement(i);
+            if (DescriptorDatabaseStyleAndColor(entry).isSecondSide() != second) continue;
+            TclList key;
+            key << entry.getElement(0);
+            if (objectColors.find(key) == objectColors.end())
+                objectColors[key] = baseOfEntry(entry, bases);
+        }
     }
     auto recorded = [this](const TclObject& descriptor, const TclObject& specification,
                            TclObject& color) {
@@ -378,6 +427,7 @@ void AnalysisWindow::assignColors() {
     for (int s = 0; s < sides.getElementCount(); ++s) {
         TclObject side = sides.getElement(s);
         TclObject specification = side.getElement(0);
+        String style = textOf(side.getElement(1));
         TclObject descriptors = getListFromModel(this, DescriptorList);
         for (int i = 0; i < descriptors.getElementCount(); ++i) {
             TclObject descriptor = descriptors.getElement(i);
@@ -395,8 +445,17 @@ void AnalysisWindow::assignColors() {
                     specification, color) &&
                 !recorded(
                     AnalogDatabase::convertUnusedMonitorToRegularMonitorDescriptor(descriptor),
-                    specification, color))
-                color = nextColor(this);
+                    specification, color)) {
+                // The object's colour on the other side, else a new one.
+                TclList object;
+                object << descriptor;
+                auto known = objectColors.find(object);
+                if (known == objectColors.end())
+                    known = objectColors.emplace(object, nextColor(this)).first;
+                color = TclObject(
+                    DescriptorDatabaseStyleAndColor::colorForStyle(textOf(known->second), style)
+                        .c_str());
+            }
             TclObject entry;
             entry << descriptor;
             for (int k = 0; k < side.getElementCount(); ++k) entry << side.getElement(k);

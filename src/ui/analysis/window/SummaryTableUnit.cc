@@ -141,13 +141,30 @@ void SummaryTableUnit::applySorter(Sorter* sorter) {
     UpdateTreeCommand::schedule(this);
 }
 
+namespace {
+
+// The alphabetical order backwards (Z to A).
+class ReversedAlphabetSorter : public _jyx_telva_tcl::dynamic_tree::Sorter {
+  public:
+    int32_t compareNodes(NodeObject* left, NodeObject* right) override {
+        return -SameClassAlphabetSorter::singleton()->compareNodes(left, right);
+    }
+};
+
+}  // namespace
+
 void SummaryTableUnit::sortByColumn(const String& column) {
-    if (column == "alpha") {
-        applySorter(compositeOf({SameClassAlphabetSorter::singleton(), getDefaultSorter()}));
+    // "-KEY": the column's order reversed.
+    bool reversed = column.c_str()[0] == '-';
+    String key(reversed ? column.c_str() + 1 : column.c_str());
+    if (key == "alpha") {
+        _jyx_telva_tcl::dynamic_tree::Sorter* alphabet = SameClassAlphabetSorter::singleton();
+        if (reversed) alphabet = new ReversedAlphabetSorter();
+        applySorter(compositeOf({alphabet, getDefaultSorter()}));
         return;
     }
-    applySorter(
-        compositeOf({new ColumnNameSummarySorter(column), SameClassAlphabetSorter::singleton()}));
+    applySorter(compositeOf(
+        {new ColumnNameSummarySorter(key, reversed), SameClassAlphabetSorter::singleton()}));
 }
 
 TclList SummaryTableUnit::getSelectedObjects() const {

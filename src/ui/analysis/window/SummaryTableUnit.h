@@ -19,7 +19,10 @@
 //
 //   "ColumnNameForSort"   string: the column key the user sorts by, or
 //                         "alpha"; a change sorts the table again (once per
-//                         discharge, by the last value; "" changes nothing)
+//                         discharge, by the last value; "" changes nothing).
+//                         The key after a "-" sorts the other way round:
+//                         smallest first (rows without a value still last),
+//                         or Z to A
 //   "AddObjectsCommand"   the window adds the objects selected in its
 //                         current table (the window's "AddObjectsCommand")
 //   "RemoveSelectedObjectsCommand"

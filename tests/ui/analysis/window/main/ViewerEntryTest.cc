@@ -4,6 +4,7 @@
 // the script library's launcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/Files.h"
@@ -120,10 +121,9 @@ TEST(ViewerEntryTest, NormalStartBuildsTheMainDocumentAndLeavesTheArgumentsToThe
         puts "variables $values"
         exit 5
     )");
-    ProgramRun run =
-        runProgram("env -u MASTER_SERVER_PORT V2_HELP_REQUESTED=0 " + env + " " + underDisplay() +
-                   "sh -c " + shellWord("exec 2>&1; exec " + shellWord(V2_ANALYSIS_PROGRAM) +
-                                        " /runs/a /runs/b"));
+    ProgramRun run = runProgram(
+        "env -u MASTER_SERVER_PORT V2_HELP_REQUESTED=0 " + env + " " + underDisplay() + "sh -c " +
+        shellWord("exec 2>&1; exec " + shellWord(V2_ANALYSIS_PROGRAM) + " /runs/a /runs/b"));
     EXPECT_EQ(run.status, 5) << run.out;
     EXPECT_EQ(run.out,
               "application Analysis_Viewer\n"
@@ -259,8 +259,7 @@ TEST(ViewerEntryTest, TheViewerOpensTwoRunsEndToEnd) {
     for (const char* unit : {"Power", "Attribute", "ThroughputData"})
         EXPECT_NE(run.out.find("lines " + std::string(unit) + " 1 2 2\n"), std::string::npos)
             << run.out;
-    EXPECT_NE(run.out.find("zoomed lines {1 2 2} {1 2 2} {1 2 2}\n"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find("zoomed lines {1 2 2} {1 2 2} {1 2 2}\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("still running"), std::string::npos) << run.out;
 }
 
@@ -425,6 +424,88 @@ TEST(ViewerEntryTest, ASessionSavedInTheViewerReopensWithItsRunsObjectsAndView) 
     EXPECT_EQ(before.find("ViewStartTimeStr=0;"), std::string::npos) << before;
     EXPECT_NE(restored.out.find("dirty 0 session 1\n"), std::string::npos) << restored.out;
     EXPECT_EQ(restored.out.find("still running"), std::string::npos) << restored.out;
+    EXPECT_GT(testsupport::fileSize(shot), 0) << shot;
+}
+
+// The two sample runs compared as a user compares them (run B stops at
+// 1.5 us, run A at 2 us): an instance, its attribute and its socket added;
+// each graph's legend names both runs' lines, run B's dashed in a lighter
+// shade of run A's colour; the pointer over the power graph reads both
+// runs' values where both ran and run A's after run B ended. The window's
+// picture, with the read-out shown, stays among the build's artifacts
+// (artifacts/viewer-compare.png).
+TEST(ViewerEntryTest, TwoRunsComparedShowLegendsAndTheValuesAtThePointer) {
+    TempDir work;
+    std::string a = work.path("soc-a.sim");
+    std::string b = work.path("run b.sim");
+    ASSERT_NO_FATAL_FAILURE(makeSampleRuns(a, b));
+    std::string shot = std::string(V2_ARTIFACT_DIR) + "/viewer-compare.png";
+    runProgram("mkdir -p " + shellWord(V2_ARTIFACT_DIR) + " && rm -f " + shellWord(shot));
+    TempDir generic;
+    std::string script = std::string(kScenarioHelpers) + R"(
+        set view [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]
+        set added {{top cpu0} {top cpu0 load} {top cpu0 isock}}
+        foreach {name value} [list AddedObjectsAccumulated $added DescriptorList $added \
+                                  ShowPower 1 ShowAttribute 1 ShowThroughputData 1] {
+            set [::Document::getModelVariableName $doc $name] $value
+        }
+        proc legend {unit} {
+            return [$::view legendOf [$::view graphOf DocumentTypeAnalysis$unit]]
+        }
+        waitFor "the legends" {[llength [legend Power]] == 2 && [llength [legend Attribute]] == 2}
+        foreach unit {Power Attribute ThroughputData} {
+            puts "legend $unit [lmap entry [legend $unit] {lrange $entry 0 3}]"
+        }
+        # The pointer over the power graph at 1 us (both runs), then at
+        # 1.75 us (run A only).
+        set g [$view graphOf DocumentTypeAnalysisPower]
+        set y [expr {[$g extents topmargin] + 10}]
+        foreach ticks {1000000 1750000} {
+            set x [expr {round([$g axis transform x $ticks])}]
+            event generate $g <Enter> -x $x -y $y
+            event generate $g <Motion> -x $x -y $y
+            update
+            puts "read [[winfo parent $g].header.at cget -text]:\
+                [lmap entry [legend Power] {lindex $entry 4}]"
+        }
+        pause 300
+        exec import -window [wm frame $top] $::env(SHOT)
+        $top.menu.file invoke Close
+        pause 3000
+        puts "still running"
+        exit 9
+    )";
+    ProgramRun run =
+        runProgram("RUN_A=" + shellWord(a) + " RUN_B=" + shellWord(b) + " SHOT=" + shellWord(shot) +
+                   " TELVA_ANALYSIS_PROGRAM=" + shellWord(V2_ANALYSIS_PROGRAM) + " " +
+                   environment(generic, script) + " " + underDisplay() +
+                   shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/analysis_viewer") + " " +
+                   shellWord(a) + " " + shellWord(b) + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    // Legends: object and run letter, colour, dashes, mark.
+    EXPECT_NE(run.out.find("legend Power {{top.cpu0 A} red {} square} "
+                           "{{top.cpu0 B} #ff6666 {6 3} triangle}\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("legend Attribute {{top.cpu0.load A} darkgreen {} square} "
+                           "{{top.cpu0.load B} #66a266 {6 3} triangle}\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("legend ThroughputData {{top.cpu0.isock A} blue {} square} "
+                           "{{top.cpu0.isock B} #6666ff {6 3} triangle}\n"),
+              std::string::npos)
+        << run.out;
+    // The read-out: the time, and both values with their unit where both
+    // runs ran; run A's after run B ended.
+    std::string micro = "\xc2\xb5";
+    size_t both = run.out.find("read at 1 " + micro + "s: {");
+    ASSERT_NE(both, std::string::npos) << run.out;
+    std::string values = run.out.substr(both, run.out.find('\n', both) - both);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 'W'), 2) << values;
+    size_t after = run.out.find("read at 1.75 " + micro + "s: {");
+    ASSERT_NE(after, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" mW}", after), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("still running"), std::string::npos) << run.out;
     EXPECT_GT(testsupport::fileSize(shot), 0) << shot;
 }
 

@@ -13,6 +13,9 @@
 #       - the selection goes into "CurrentSelection" (entry numbers);
 #       - a click on a column's title sets "ColumnNameForSort" to the
 #         column's key (the name column: "alpha"), where the table has it;
+#         a second click on the same title reverses the order ("-" before
+#         the key); the sorted column's title shows the order, \u25bc for
+#         largest first (Z to A), \u25b2 for smallest first (A to Z);
 #       - taking the focus, or a selection, sets the window's "CurrentTree"
 #         to NAME;
 #       - the right button selects the row under the pointer (unless it
@@ -21,9 +24,15 @@
 #         "AddObjectsCommand", "ShowSelectedLinesCommand" and
 #         "RemoveSelectedObjectsCommand", a report table's
 #         "ShowSelectedLinesCommand", "RemoveSelectedObjectsCommand" and its
-#         three detail commands; Return runs the first entry.
+#         three detail commands; Return runs the first entry;
+#       - "Add", "Show lines" and "Remove" without a selected row, and
+#         "Show lines" that highlights nothing (no selected object has a
+#         line in a graph), say so in the window's status line.
 #     Returns PATH. An unknown NAME, or a window without that table, is an
-#     error. The window's own key bindings do not reach the view.
+#     error. The window's own key bindings (those of the toplevel) act in
+#     the view before its own, so its keys keep zooming and scrolling after
+#     a click in a table; the keys the window leaves alone (Up, Down,
+#     Return, letters) move in the table.
 #
 # ::v2::ui::analysis::tables::makeSummaryPane TOP WINDOW
 #     The analysis window's design-tree pane in its toplevel TOP: the four
@@ -33,7 +42,8 @@
 #     window's "CurrentSummaryTable" and "CurrentTree". Buttons under the
 #     pages add, show and remove the rows selected in the shown table. The
 #     pane goes just before TOP.graphs, the window's area that fills the
-#     rest, when that exists. Returns the notebook.
+#     rest, when that exists (in the window's paned window TOP.panes, as its
+#     first pane, when that exists). Returns the notebook.
 #
 # The tables (NAME, as the window's "CurrentTree" names it: the window's
 # sub-document, then the columns as key and title):
@@ -61,14 +71,14 @@ namespace eval ::v2::ui::analysis::tables {
     variable Tables
     array set Tables {
         summary_tree {DocumentTypeTreeSummary {
-            overall_power "Power, mW" throughput_data "bytes/us" throughput_trans "trans/us"
+            overall_power "Power, mW" throughput_data "bytes/\u00b5s" throughput_trans "trans/\u00b5s"
             latency "Latency ns" arbitration "Arbitration ns" contention "Contention"
             utilization "Utilization %" attr_avg "Average" attr_min "Minimum" attr_max "Maximum"}}
         summary_power {DocumentTypePowerSummary {
             overall_power "Power, mW" dynamic_power "Dynamic" clock_power "Clock"
             leakage_power "Leakage"}}
         summary_sockets {DocumentTypeSocketSummary {
-            throughput_data "bytes/us" throughput_trans "trans/us" latency "Latency ns"
+            throughput_data "bytes/\u00b5s" throughput_trans "trans/\u00b5s" latency "Latency ns"
             arbitration "Arbitration ns" contention "Contention" utilization "Utilization %"}}
         summary_attr {DocumentTypeAttrSummary {
             attr_avg "Average" attr_min "Minimum" attr_max "Maximum"}}
@@ -76,8 +86,8 @@ namespace eval ::v2::ui::analysis::tables {
             overall_power "Power, mW" dynamic_power "Dynamic" clock_power "Clock"
             leakage_power "Leakage" a_or_b "Run"}}
         sockets {DocumentTypeReportTable {
-            throughput_data "bytes/us" unused_throughput_data "Unused bytes/us"
-            throughput_trans "trans/us" count "trans count" latency "Latency ns"
+            throughput_data "bytes/\u00b5s" unused_throughput_data "Unused bytes/\u00b5s"
+            throughput_trans "trans/\u00b5s" count "trans count" latency "Latency ns"
             arbitration "Arbitration ns" contention "Contention" utilization "Utilization %"
             a_or_b "Run"}}
         attributes {DocumentTypeAttrReportTable {
@@ -116,19 +126,24 @@ proc ::v2::ui::analysis::tables::create {path window name} {
     # The name column is the view's first.
     set names [lindex [$path column names] 0]
     $path column configure $names -title Name
+    variable Titles
+    set Titles($path,$names) Name
     if {$sortable} {
         $path column configure $names \
-            -command [list ::v2::ui::analysis::tables::SortBy $table alpha]
+            -command [list ::v2::ui::analysis::tables::SortBy $path $table $names alpha]
     }
     foreach {key title} $columns {
         $path column insert end $key -title $title -justify right
+        set Titles($path,$key) $title
         if {$sortable} {
-            $path column configure $key -command [list ::v2::ui::analysis::tables::SortBy $table $key]
+            $path column configure $key \
+                -command [list ::v2::ui::analysis::tables::SortBy $path $table $key $key]
         }
     }
-    # Keys act on the rows, not on the window (whose bindings are on the
-    # toplevel).
-    bindtags $path [list $path [winfo class $path] all]
+    # The window's keys first (they end the event when they act), then the
+    # view's own.
+    bindtags $path [list $path [winfo toplevel $path] [winfo class $path] all]
+    bind $path <Destroy> +[list array unset ::v2::ui::analysis::tables::Titles $path,*]
     bind $path <FocusIn> [list ::v2::ui::analysis::tables::SetCurrent $window $name]
     variable SummaryMenu
     variable ReportMenu
@@ -149,7 +164,7 @@ proc ::v2::ui::analysis::tables::create {path window name} {
 # file); returns the notebook.
 proc ::v2::ui::analysis::tables::makeSummaryPane {top window} {
     variable Pages
-    set pane [ttk::frame $top.summary -padding {6 0 0 4}]
+    set pane [ttk::frame $top.summary -padding {6 0 4 4}]
     set book [ttk::notebook $pane.book -width 360]
     foreach {name title} $Pages {
         set page [ttk::frame $book.$name]
@@ -174,8 +189,9 @@ proc ::v2::ui::analysis::tables::makeSummaryPane {top window} {
             -command [list ::v2::ui::analysis::tables::RunOnShown $book $window $command]
         pack $button -side left -padx {0 4}
     }
+    # The buttons first: a low window shortens the tables, not them.
+    pack $buttons -side bottom -fill x -pady {4 0}
     pack $book -side top -fill both -expand 1
-    pack $buttons -side top -fill x -pady {4 0}
     bind $book <<NotebookTabChanged>> [list ::v2::ui::analysis::tables::PageChanged $book $window]
     # The page the window names, now and whenever it changes (a session
     # loaded into the window names one); the pane while the window shows it.
@@ -213,7 +229,25 @@ proc ::v2::ui::analysis::tables::ShowPane {pane show side fill args} {
     }
     set shown 0
     catch {set shown [set $show]}
-    set rest [winfo parent $pane].graphs
+    set top [winfo parent $pane]
+    # The window's paned windows: the design tree first beside the rest,
+    # the reports under the graphs.
+    set paned [expr {$side eq "left" ? "$top.panes" : "$top.right"}]
+    if {[winfo exists $paned] && [winfo class $paned] eq "TPanedwindow"} {
+        set managed [expr {$pane in [$paned panes]}]
+        if {!$shown && $managed} {
+            $paned forget $pane
+        } elseif {$shown && !$managed} {
+            if {$side eq "left"} {
+                $paned insert 0 $pane -weight 0
+            } else {
+                $paned add $pane -weight 0
+            }
+            raise $pane
+        }
+        return
+    }
+    set rest $top.graphs
     if {!$shown} {
         pack forget $pane
     } elseif {[winfo exists $rest]} {
@@ -277,8 +311,65 @@ proc ::v2::ui::analysis::tables::Run {table name {node ""}} {
     }
     if {[catch {::Document::runCommand $table $name {*}$arguments} message]} {
         ::UI::Message::errorMessage $message
+        return
+    }
+    # A command on the selection that had none to act on says why.
+    variable Unselected
+    variable NoLine
+    if {$name in {AddObjectsCommand ShowSelectedLinesCommand RemoveSelectedObjectsCommand}} {
+        set note ""
+        if {[set [::Document::getModelVariableName $table CurrentSelection]] eq ""} {
+            set note $Unselected
+        } elseif {$name eq "ShowSelectedLinesCommand"} {
+            set note [expr {[HighlightedLines [TopOf $table]] == 0 ? $NoLine : ""}]
+        }
+        Tell [TopOf $table] $note
     }
     return
+}
+
+namespace eval ::v2::ui::analysis::tables {
+    # What the window's status line says when a command on the selected
+    # rows did nothing.
+    variable NoLine "Show lines: no selected object has a line in a graph\
+        (add it to the graphs first)."
+    variable Unselected "No row of the table is selected: select the objects first."
+}
+
+# The toplevel of the view of the table TABLE; "" without one.
+proc ::v2::ui::analysis::tables::TopOf {table} {
+    set widget [set [::Document::getModelVariableName $table TreeTableWidget]]
+    if {$widget eq "" || ![winfo exists $widget]} {
+        return ""
+    }
+    return [winfo toplevel $widget]
+}
+
+# TEXT in the status line of the analysis window TOP ("" clears it), when
+# the window has one.
+proc ::v2::ui::analysis::tables::Tell {top text} {
+    if {$top ne "" && [llength [info commands ::v2::ui::analysis::window::Note]]} {
+        ::v2::ui::analysis::window::Note $top $text
+    }
+    return
+}
+
+# The number of highlighted lines (drawn 2 pixels wide) in the graphs under
+# the window WINDOW.
+proc ::v2::ui::analysis::tables::HighlightedLines {window} {
+    set count 0
+    foreach child [winfo children $window] {
+        if {[winfo class $child] eq "Graph"} {
+            foreach element [$child element names] {
+                if {[$child element cget $element -linewidth] == 2} {
+                    incr count
+                }
+            }
+        } else {
+            incr count [HighlightedLines $child]
+        }
+    }
+    return $count
 }
 
 # The menu of the view PATH at the pointer (X, Y on the screen; x, y in the
@@ -310,8 +401,20 @@ proc ::v2::ui::analysis::tables::SetCurrent {window name} {
     return
 }
 
-# The table's "ColumnNameForSort" := KEY.
-proc ::v2::ui::analysis::tables::SortBy {table key} {
-    set [::Document::getModelVariableName $table ColumnNameForSort] $key
+# A click on the title of the column COLUMN of the view PATH, whose sort
+# key is KEY: the table's "ColumnNameForSort" := KEY, or "-KEY" when the
+# column is sorted by KEY already; the column's title shows the order.
+proc ::v2::ui::analysis::tables::SortBy {path table column key} {
+    variable Titles
+    set variable [::Document::getModelVariableName $table ColumnNameForSort]
+    set value [expr {[set $variable] eq $key ? "-$key" : $key}]
+    set $variable $value
+    # Numbers go largest first, names from A; reversed the other way.
+    set down [expr {($key eq "alpha") == ($value ne $key)}]
+    foreach name [array names Titles $path,*] {
+        set other [lindex [split $name ,] end]
+        $path column configure $other -title $Titles($name)
+    }
+    $path column configure $column -title "$Titles($path,$column) [expr {$down ? "\u25bc" : "\u25b2"}]"
     return
 }

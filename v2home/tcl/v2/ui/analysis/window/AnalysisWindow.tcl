@@ -10,24 +10,39 @@
 # is committed.
 #
 # The window, top to bottom:
-#   menu bar      File (sides A and B, close), View (which graphs, maximum
+#   menu bar      File (sides A and B, close, quit), View (which graphs, maximum
 #                 and minimum overlays), Zoom (zoom, scroll, interval,
 #                 synchronise), Help
 #   runs          side A and B: switch ("A_SimOn", "B_SimOn"), directory
-#                 ("A_SimPath", "B_SimPath", committed with Return or when
-#                 the entry loses the focus) and a directory chooser
+#                 ("A_SimPath", "B_SimPath", committed when the entry loses
+#                 the focus; Return also switches the side on, which opens
+#                 it) and a directory chooser
 #   view          "ViewStartTimeStr", "ViewEndTimeStr", "ViewIntervalTimeStr"
-#                 (committed the same way), the scroll, zoom and interval
-#                 buttons (the interval buttons follow their enable
-#                 variables)
-#   design tree   at the left, the four summary tables (package
-#                 v2:ui:analysis:tables), shown while "ShowDesignTree" is 1
+#                 (committed with Return or when the entry loses the focus;
+#                 a time of 0 is shown with a unit too), the scroll, zoom
+#                 and interval buttons (the interval buttons follow their
+#                 enable variables); the three groups (fields, interval
+#                 and scroll buttons, zoom buttons) flow into as many rows
+#                 as the window's width needs
+#   panes         $top.panes, a paned window: at the left the design tree,
+#                 the four summary tables (package v2:ui:analysis:tables),
+#                 shown while "ShowDesignTree" is 1; at the right $top.right,
+#                 a paned window of the graphs over the reports; the sashes
+#                 between them can be dragged
 #   graphs        one blt::graph per graph unit of the window, stacked in a
 #                 scrolled area in the units' order; a unit's graph is shown
-#                 while its Show variable is 1
+#                 while its Show variable is 1; the shown graphs share the
+#                 area's height (none lower than minGraphHeight)
+#   legend        above each graph, one entry per line: the side's mark
+#                 (square A, triangle B) and a piece of the line in its
+#                 colour and dashes (side B's lines are dashed), its label
+#                 (the object and the run letter) and, while the pointer is
+#                 over the graph, the line's value in the segment under it
+#                 (the read-out, below)
 #   reports       the report tables (package v2:ui:analysis:window:Reports),
 #                 shown while "ShowReportView" is 1
-#   status line   "StatusText", the cursor's time and value, "TotalRuntimeStr"
+#   status line   "StatusText", a note (why a command did nothing), the
+#                 time at the pointer, "TotalRuntimeStr"
 #   sessions      opening and saving sessions, duplicating the window,
 #                 printing the report, copy and paste (package
 #                 v2:ui:analysis:window:Sessions)
@@ -38,9 +53,18 @@
 # value labels from "DefaultFormatGraphValue" (rates from
 # "FormatBytesPerUSValue" and "FormatTransactionsPerUSValue").
 #
-# Mouse and keys (the keys act unless an entry has the focus):
+# Read-out: with the pointer over a graph's plot, the graph's header and the
+# status line show the time at the pointer ("FormatTimeValueCommand") and
+# each legend entry the value of its line in the segment under the pointer,
+# formatted as the value axis is, with the unit (a dash where the line has
+# no value there). Units show the micro sign ("LETTER_MU").
+#
+# Mouse and keys (the keys act unless an entry has the focus, also after a
+# click in a table; help text: package v2:ui:analysis:window:Help):
 #   drag with button 1 over a graph   zoom to the dragged time range
 #   wheel over a graph's plot         zoom time in (up) and out (down)
+#                                     around the time under the pointer,
+#                                     which stays under it
 #   Shift + wheel                     scroll left and right
 #   Ctrl + wheel, or the wheel over a graph's value axis
 #                                     zoom that graph's values in and out
@@ -53,6 +77,8 @@
 #   Shift+Left, Shift+Right           scroll by a view less one interval
 #   Home, End                         to the start, to the end of the run
 #   Ctrl+W, the window manager's close    close the window ("DestroyAnalysisWindow")
+#   Ctrl+Q                            File > Quit: every analysis window
+#                                     closed, the viewer ended
 #
 # Closing: the window's close runs "DestroyAnalysisWindow"; the program
 # destroys the toplevel, whose <Destroy> deletes the object (the program
@@ -62,6 +88,7 @@ package require Itcl 3.4
 pelmar_package_require v2:ui:analysis:tables
 pelmar_package_require v2:ui:analysis:window:Reports
 pelmar_package_require v2:ui:analysis:window:Sessions
+pelmar_package_require v2:ui:analysis:window:Help
 
 namespace eval ::v2::ui::analysis::window {
     # The application's look: the flat theme where there is one.
@@ -103,8 +130,12 @@ namespace eval ::v2::ui::analysis::window {
         {DocumentTypeAnalysisContention ShowContention "Contention" "" plain}
         {DocumentTypeAnalysisRatio ShowHitMissRatio "Cache hit/miss ratio" "%" plain}
     }
-    # The height of one graph in pixels.
-    variable graphHeight 190
+    # The lowest a graph's plot is made when the graphs share the area.
+    variable minGraphHeight 80
+    # The legend: at most this many rows are shown (the wheel scrolls the
+    # rest); the room kept for an entry's value.
+    variable legendRows 4
+    variable legendValueWidth 96
 }
 
 # Closes the window of document DOCID (the window manager's close, Ctrl+W
@@ -142,14 +173,32 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     protected variable dragGraph ""
     protected variable dragStart ""
     protected variable dragX 0
-    # The cursor read-out.
+    # The time at the pointer (status line).
     protected variable cursorText ""
+    # Per graph: its box, whether its lines are stacked (a detailed unit),
+    # the format and unit of its values, its legend entries (each a list of
+    # the element, its y vector and the canvas item of its value) and the
+    # time label of its header.
+    protected variable graphBox
+    protected variable graphStacked
+    protected variable graphFormat
+    protected variable graphUnit
+    protected variable legendEntries
+    # The row of each group of the view bar.
+    protected variable viewBarRows {}
+    # Per graph: what its legend was made from (its lines, the styles, its
+    # width).
+    protected variable legendSignature
+    # Pending idle work: the graphs' heights, the legends to rebuild.
+    protected variable fitPending 0
+    protected variable legendPending
 
     constructor {id} {
         set docID $id
         foreach name {Title WidgetName StatusText TotalRuntimeStr A_SimOn A_SimPath B_SimOn
                 B_SimPath ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr ShowMaxValues
-                ShowMinValues} {
+                ShowMinValues LongViewStartTime LongViewEndTime TotalRuntimeInViewResolution
+                DefaultTimeUnit DescriptorDatabaseStyleAndColorList} {
             set var($name) [::Document::getModelVariableName $docID $name]
         }
         foreach unit $::v2::ui::analysis::window::units {
@@ -162,6 +211,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             makeMenus
             makeRuns
             makeViewBar
+            makePanes
             makeGraphs
             makeStatusLine
             ::v2::ui::analysis::tables::makeSummaryPane $top $docID
@@ -185,6 +235,12 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         foreach trace $traces {
             lassign $trace name script
             catch {trace remove variable $name write $script}
+        }
+        foreach name [array names legendPending] {
+            after cancel $legendPending($name)
+        }
+        if {$fitPending ne "0"} {
+            after cancel $fitPending
         }
         if {$top ne "" && [winfo exists $top]} {
             bind $top <Destroy> {}
@@ -234,6 +290,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         $file add separator
         $file add command -label Close -underline 0 -accelerator Ctrl+W \
             -command [list ::v2::ui::analysis::window::close $docID]
+        $file add command -label Quit -underline 0 -accelerator Ctrl+Q \
+            -command ::v2::ui::analysis::window::quit
 
         set view [menu $bar.view -tearoff 0]
         $bar add cascade -label View -underline 0 -menu $view
@@ -276,7 +334,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
 
         set help [menu $bar.help -tearoff 0]
         $bar add cascade -label Help -underline 0 -menu $help
-        $help add command -label "Analysis window" -command [list $this run HelpCommand]
+        $help add command -label "Analysis window" \
+            -command [list ::v2::ui::analysis::window::help::show $top]
         $help add command -label "Help topics" -command [list $this run HelpTopicsCommand]
         $help add command -label About -command [list $this run AboutCommand]
         return
@@ -296,39 +355,54 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             grid $f.path$side -row $row -column 1 -sticky ew -pady 1
             grid $f.choose$side -row $row -column 2 -padx {4 0} -pady 1
             commitOn $f.path$side $path
+            # Return: the side on, which opens it.
+            foreach key {<Return> <KP_Enter>} {
+                bind $f.path$side $key [list $this openSide $side]
+            }
         }
         grid columnconfigure $f 1 -weight 1
         pack $f -side top -fill x
         return
     }
 
-    # The view range with the interval's buttons, then the navigation and
-    # zoom buttons.
+    # The view bar: the view range, then the interval's and the navigation
+    # buttons, then the zoom buttons; the groups flow into as many rows as
+    # the window's width needs.
     protected method makeViewBar {} {
         set f [ttk::frame $top.view -padding {6 2 6 4}]
-        set column -1
-        foreach {label name width} {Start ViewStartTimeStr 10 End ViewEndTimeStr 10
-                Interval ViewIntervalTimeStr 8} {
-            ttk::label $f.l$name -text $label
-            ttk::entry $f.e$name -width $width -textvariable [itcl::scope edit($name)] \
-                -justify right
-            grid $f.l$name -row 0 -column [incr column] -padx {8 3}
-            grid $f.e$name -row 0 -column [incr column] -sticky w
-            commitOn $f.e$name $name
+        # The rows the groups flow into (made first: they hold the groups).
+        foreach row {0 1 2} {
+            ttk::frame $f.row$row
         }
+        set fields [ttk::frame $f.fields]
+        set moves [ttk::frame $f.moves]
+        set zooms [ttk::frame $f.zooms]
+        set column -1
+        # Wide enough for "17.018529 us".
+        foreach {label name width} {Start ViewStartTimeStr 14 End ViewEndTimeStr 14
+                Interval ViewIntervalTimeStr 12} {
+            ttk::label $fields.l$name -text $label
+            ttk::entry $fields.e$name -width $width -textvariable [itcl::scope edit($name)] \
+                -justify right
+            grid $fields.l$name -row 0 -column [incr column] -padx {8 3}
+            grid $fields.e$name -row 0 -column [incr column] -sticky w
+            commitOn $fields.e$name $name
+        }
+        set column -1
         foreach {name text tip command} {
             down "\u00f710" "A ten times shorter interval" ReduceIntervalCommand
             up "\u00d710" "A ten times longer interval" IncreaseIntervalCommand
         } {
-            ttk::button $f.$name -text $text -width 4 -style Bar.TButton \
+            ttk::button $moves.$name -text $text -width 4 -style Bar.TButton \
                 -command [list $this run $command]
-            tooltip $f.$name $tip
-            grid $f.$name -row 0 -column [incr column] -padx {2 0}
+            tooltip $moves.$name $tip
+            grid $moves.$name -row 0 -column [incr column] -padx {2 0}
             set enable [::Document::getEnableVariableName $docID $command]
-            watch $enable [list $this followEnable $f.$name $enable]
-            followEnable $f.$name $enable
+            watch $enable [list $this followEnable $moves.$name $enable]
+            followEnable $moves.$name $enable
         }
-        grid columnconfigure $f [incr column] -weight 1
+        ttk::separator $moves.s0 -orient vertical
+        grid $moves.s0 -row 0 -column [incr column] -sticky ns -padx 6
         foreach {name text tip direction} {
             toStart "|\u25c0" "To the start (Home)" left_end
             pageLeft "\u25c0\u25c0" "Page left (Shift+Left)" left_fast
@@ -337,13 +411,12 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             pageRight "\u25b6\u25b6" "Page right (Shift+Right)" right_fast
             toEnd "\u25b6|" "To the end (End)" right_end
         } {
-            ttk::button $f.$name -text $text -width 3 -style Bar.TButton \
+            ttk::button $moves.$name -text $text -width 3 -style Bar.TButton \
                 -command [list $this scroll $direction]
-            tooltip $f.$name $tip
-            grid $f.$name -row 0 -column [incr column]
+            tooltip $moves.$name $tip
+            grid $moves.$name -row 0 -column [incr column]
         }
-        ttk::separator $f.s1 -orient vertical
-        grid $f.s1 -row 0 -column [incr column] -sticky ns -padx 6
+        set column -1
         foreach {name text tip command} {
             zoomIn "+" "Zoom in (+, wheel up)" ZoomInCommand
             zoomOut "\u2212" "Zoom out (-, wheel down)" ZoomOutCommand
@@ -351,12 +424,54 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             previous "Back" "The previous view (BackSpace)" PrevZoomCommand
         } {
             set width [expr {[string length $text] == 1 ? 3 : {}}]
-            ttk::button $f.$name -text $text -width $width -style Bar.TButton \
+            ttk::button $zooms.$name -text $text -width $width -style Bar.TButton \
                 -command [list $this run $command]
-            tooltip $f.$name $tip
-            grid $f.$name -row 0 -column [incr column]
+            tooltip $zooms.$name $tip
+            grid $zooms.$name -row 0 -column [incr column]
         }
+        viewBarResized 100000
+        bind $f <Configure> [list $this viewBarResized %w]
         pack $f -side top -fill x
+        return
+    }
+
+    # The view bar WIDTH pixels wide: its groups side by side, a group that
+    # does not fit any more in the next row.
+    public method viewBarResized {width} {
+        set f $top.view
+        set rows {}
+        set row 0
+        set used 0
+        foreach group {fields moves zooms} {
+            set need [expr {[winfo reqwidth $f.$group] + 8}]
+            if {$used > 0 && $used + $need > $width - 12} {
+                incr row
+                set used 0
+            }
+            lappend rows $row
+            incr used $need
+        }
+        if {$rows eq $viewBarRows} {
+            return
+        }
+        set viewBarRows $rows
+        foreach row {0 1 2} {
+            pack forget $f.row$row
+        }
+        foreach group {fields moves zooms} row $rows {
+            pack $f.$group -in $f.row$row -side left -padx {0 8}
+            pack $f.row$row -side top -fill x
+        }
+        return
+    }
+
+    # The paned windows: the design tree (added by its package) beside
+    # $top.right, which holds the graphs over the reports.
+    protected method makePanes {} {
+        ttk::panedwindow $top.panes -orient horizontal
+        ttk::panedwindow $top.right -orient vertical
+        $top.panes add $top.right -weight 1
+        pack $top.panes -side top -fill both -expand 1
         return
     }
 
@@ -364,7 +479,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     protected method makeGraphs {} {
         set area [ttk::frame $top.graphs]
         set canvas [canvas $area.canvas -highlightthickness 0 -borderwidth 0 \
-                        -yscrollcommand [list $area.scroll set] -background #f4f4f4]
+                        -yscrollcommand [list $area.scroll set] -background #f4f4f4 \
+                        -width 400 -height 200]
         ttk::scrollbar $area.scroll -orient vertical -command [list $canvas yview]
         set stack [frame $canvas.stack -background #f4f4f4]
         $canvas create window 0 0 -anchor nw -window $stack -tags stack
@@ -376,7 +492,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         grid $area.scroll -row 0 -column 1 -sticky ns
         grid rowconfigure $area 0 -weight 1
         grid columnconfigure $area 0 -weight 1
-        pack $area -side top -fill both -expand 1
+        $top.right add $area -weight 1
         set n 0
         foreach unit $::v2::ui::analysis::window::units {
             makeGraph $stack [incr n] {*}$unit
@@ -392,19 +508,24 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set header [frame $box.header -background #f4f4f4]
         set heading $title
         if {$unit ne ""} {
-            append heading "  ($unit)"
+            append heading "  ([micro $unit])"
         }
         label $header.title -text $heading -font TkHeadingFont -background #f4f4f4 -anchor w
         label $header.source -textvariable [::Document::getModelVariableName $doc SourceTitle] \
             -background #f4f4f4 -foreground #404080 -anchor w
+        label $header.at -text "" -background #f4f4f4 -foreground #404040 -anchor e
         ttk::button $header.hide -text "\u2715" -width 2 -style Toolbutton \
             -command [list set $var($show) 0]
         tooltip $header.hide "Hide this graph"
         pack $header.title -side left -padx {4 8}
         pack $header.source -side left
         pack $header.hide -side right
+        pack $header.at -side right -padx 8
         pack $header -side top -fill x
-        set g [::blt::graph $box.graph -height $::v2::ui::analysis::window::graphHeight \
+        set legend [canvas $box.legend -height 1 -highlightthickness 0 -borderwidth 0 \
+                        -background #f4f4f4]
+        pack $legend -side top -fill x -padx {8 4}
+        set g [::blt::graph $box.graph -height $::v2::ui::analysis::window::minGraphHeight \
                    -plotbackground white -background #f4f4f4 -borderwidth 0 \
                    -plotrelief solid -plotborderwidth 1 -leftmargin 70 -rightmargin 12 \
                    -topmargin 6 -title ""]
@@ -415,6 +536,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         $g crosshairs configure -color #a0a0a0 -dashes {3 3}
         pack $g -side top -fill both -expand 1 -padx 4 -pady {0 6}
         set unitGraph($name) $g
+        set graphBox($g) $box
+        set graphFormat($g) $format
+        set graphUnit($g) $unit
+        set graphStacked($g) [set [::Document::getModelVariableName $doc HasSourceInformation]]
+        set legendEntries($g) {}
         set [::Document::getModelVariableName $doc BltplotWidget] $g
         bind $g <Configure> [list $this graphResized $doc %w]
         bind $g <ButtonPress-1> [list $this dragBegin $g %x]
@@ -423,11 +549,17 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         bind $g <Motion> [list $this cursorMoved $g %x %y]
         bind $g <Enter> [list $g crosshairs on]
         bind $g <Leave> [list $this cursorLeft $g]
+        # The graph's lines changed (the plot document says so).
+        bind $g <<LinesShown>> [list $this legendChanged $g]
+        bind $legend <Configure> [list $this legendChanged $g]
         # The wheel: X11 sends buttons 4 and 5, other systems <MouseWheel>.
         foreach {sequence direction} {Button-4 1 Button-5 -1 MouseWheel %D} {
             bind $g <$sequence> [list $this wheel $g $doc $direction %x time]
             bind $g <Shift-$sequence> [list $this wheel $g $doc $direction %x scroll]
             bind $g <Control-$sequence> [list $this wheel $g $doc $direction %x values]
+        }
+        foreach {sequence direction} {Button-4 -1 Button-5 1} {
+            bind $legend <$sequence> [list $legend yview scroll $direction units]
         }
         bind $g <Double-Button-1> [list $this fitValues $g $doc %x]
         set bounds [::Document::getModelVariableName $doc YAxisBounds]
@@ -440,14 +572,16 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     protected method makeStatusLine {} {
         set f [ttk::frame $top.status -padding {6 2}]
         ttk::label $f.text -textvariable $var(StatusText) -anchor w
+        ttk::label $f.note -text "" -anchor w -foreground #a03000
         ttk::label $f.cursor -textvariable [itcl::scope cursorText] -anchor e -foreground #404040
         ttk::label $f.runtime -textvariable $var(TotalRuntimeStr) -anchor e -width 14
         ttk::label $f.runtimeLabel -text "Run time:"
-        pack $f.text -side left -fill x -expand 1
+        pack $f.text -side left
+        pack $f.note -side left -fill x -expand 1 -padx 12
         pack $f.runtime -side right
         pack $f.runtimeLabel -side right
         pack $f.cursor -side right -padx 12
-        pack $f -side bottom -fill x -before $top.graphs
+        pack $f -side bottom -fill x -before $top.panes
         return
     }
 
@@ -466,7 +600,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
                 <Shift-Key-Right> [list $this key scroll right_fast] \
                 <Key-Home> [list $this key scroll left_end] \
                 <Key-End> [list $this key scroll right_end] \
-                <Control-Key-w> [list ::v2::ui::analysis::window::close $docID]] {
+                <Control-Key-w> [list ::v2::ui::analysis::window::close $docID] \
+                <Control-Key-q> ::v2::ui::analysis::window::quit] {
             bind $top $sequence $script
         }
         return
@@ -516,8 +651,38 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         switch -- $what {
             scroll {scroll [expr {$in ? "left" : "right"}]}
             values {runOn $doc [expr {$in ? "ZoomInY" : "ZoomOutY"}]}
-            default {run [expr {$in ? "ZoomInCommand" : "ZoomOutCommand"}]}
+            default {zoomAround $graph $x $in}
         }
+        return
+    }
+
+    # Zooms time in (IN 1: half the width) or out (twice) so that the time
+    # under X in GRAPH stays where it is, inside the run.
+    public method zoomAround {graph x in} {
+        set start [set $var(LongViewStartTime)]
+        set end [set $var(LongViewEndTime)]
+        set total [set $var(TotalRuntimeInViewResolution)]
+        set width [expr {double($end - $start)}]
+        if {$width < 4 && $in} {
+            return
+        }
+        set time [$graph axis invtransform x $x]
+        set time [expr {min(max($time, $start), $end)}]
+        set newWidth [expr {$in ? $width / 2 : $width * 2}]
+        set from [expr {$time - ($time - $start) * $newWidth / $width}]
+        set to [expr {$from + $newWidth}]
+        if {$total > 0} {
+            if {$to > $total} {
+                set from [expr {$from - ($to - $total)}]
+                set to $total
+            }
+            if {$from < 0} {
+                set to [expr {min($to - $from, $total)}]
+                set from 0
+            }
+        }
+        run SetZoomCommand StartTimeArg [expr {round(max($from, 0))}] \
+            EndTimeArg [expr {round($to)}]
         return
     }
 
@@ -532,6 +697,15 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # Whether X (in GRAPH) lies left of the plot, over the value axis.
     protected method overValueAxis {graph x} {
         return [expr {$x < [$graph extents leftmargin]}]
+    }
+
+    # Return in side SIDE's directory: the text committed and the side on.
+    public method openSide {side} {
+        commit ${side}_SimPath
+        if {[string trim [set $var(${side}_SimPath)]] ne "" && ![set $var(${side}_SimOn)]} {
+            set $var(${side}_SimOn) 1
+        }
+        return -code break
     }
 
     public method chooseDirectory {name} {
@@ -563,7 +737,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     }
 
     public method commit {name} {
-        if {$edit($name) ne [set $var($name)]} {
+        # The micro sign of a copied label reads as "u".
+        set edit($name) [string map [list "\u00b5s" us] $edit($name)]
+        if {$edit($name) ne [shown $name]} {
             # A value the document refuses is put back by its trace.
             if {[catch {set $var($name) $edit($name)} message]} {
                 catch {::UI::Message::errorMessage $message}
@@ -574,8 +750,25 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     }
 
     public method textChanged {name args} {
-        set edit($name) [set $var($name)]
+        set edit($name) [shown $name]
         return
+    }
+
+    # The text of the variable NAME as its entry shows it: a time of "0"
+    # with the unit of the view's end (else the run's), so that a time
+    # field always shows its unit.
+    protected method shown {name} {
+        set text [set $var($name)]
+        if {$text eq "0" && $name in {ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr}} {
+            set unit [lindex [set $var(ViewEndTimeStr)] 1]
+            if {$unit eq ""} {
+                set unit [set $var(DefaultTimeUnit)]
+            }
+            if {$unit ne ""} {
+                return "0 $unit"
+            }
+        }
+        return $text
     }
 
     # ---- Following the document ---------------------------------------------------------------
@@ -619,6 +812,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         } else {
             pack $stack.hint -side top -fill x
         }
+        fitLater
         return
     }
 
@@ -626,8 +820,44 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set canvas $top.graphs.canvas
         if {$width ne ""} {
             $canvas itemconfigure stack -width $width
+            fitLater
         }
         $canvas configure -scrollregion [$canvas bbox all]
+        return
+    }
+
+    # The graphs' heights fitted when idle (once for many changes).
+    protected method fitLater {} {
+        if {$fitPending eq "0"} {
+            set fitPending [after idle [list $this fitGraphs]]
+        }
+        return
+    }
+
+    # The shown graphs share the height of the graph area: each box (its
+    # header, legend and plot) an equal part, no plot lower than
+    # minGraphHeight (the area scrolls then).
+    public method fitGraphs {} {
+        set fitPending 0
+        set canvas $top.graphs.canvas
+        set height [winfo height $canvas]
+        set boxes {}
+        foreach box [pack slaves $canvas.stack] {
+            if {[winfo exists $box.graph]} {
+                lappend boxes $box
+            }
+        }
+        if {[llength $boxes] == 0 || $height <= 1} {
+            return
+        }
+        set each [expr {$height / [llength $boxes]}]
+        foreach box $boxes {
+            set other [expr {[winfo reqheight $box.header] + [winfo reqheight $box.legend] + 8}]
+            set plot [expr {max($::v2::ui::analysis::window::minGraphHeight, $each - $other)}]
+            if {[$box.graph cget -height] != $plot} {
+                $box.graph configure -height $plot
+            }
+        }
         return
     }
 
@@ -654,7 +884,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # ---- Labels -------------------------------------------------------------------------------
 
     public method timeLabel {graph value} {
-        return [::Document::runCommandWithResult $docID FormatTimeValueCommand TimeArg $value]
+        return [micro [::Document::runCommandWithResult $docID FormatTimeValueCommand \
+                           TimeArg $value]]
     }
 
     public method valueLabel {format graph value} {
@@ -666,6 +897,12 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return [::Document::runCommandWithResult $docID $command ValueArg $value]
     }
 
+    # TEXT with "us" as a unit written with the micro sign ("10 \u00b5s",
+    # "bytes/\u00b5s").
+    protected method micro {text} {
+        return [regsub -all {(^|[ /])us\M} $text "\\1${::LETTER_MU}s"]
+    }
+
     # ---- Cursor and drag-to-zoom --------------------------------------------------------------
 
     public method cursorMoved {graph x y} {
@@ -674,19 +911,225 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             dragMove $graph $x
         }
         if {![$graph inside $x $y]} {
-            set cursorText ""
+            clearReadOut $graph
             return
         }
-        set time [expr {round([$graph axis invtransform x $x])}]
-        set value [$graph axis invtransform y $y]
-        set cursorText "[timeLabel $graph $time]   [format %.4g $value]"
+        readOut $graph [$graph axis invtransform x $x]
         return
     }
 
     public method cursorLeft {graph} {
         $graph crosshairs off
-        set cursorText ""
+        clearReadOut $graph
         return
+    }
+
+    # The read-out of GRAPH at the time TIME (in view ticks): the time in
+    # the header and the status line, each legend entry's value in the
+    # segment that holds TIME.
+    public method readOut {graph time} {
+        set at "at [timeLabel $graph [expr {round($time)}]]"
+        set cursorText $at
+        $graphBox($graph).header.at configure -text $at
+        set entries $legendEntries($graph)
+        if {[llength $entries] == 0} {
+            return
+        }
+        set legend $graphBox($graph).legend
+        # The segments' boundaries: two per segment (start, end), of one
+        # width but the last (which may be cut).
+        set x [$graph element cget [lindex $entries 0 0] -xdata]
+        set segment -1
+        if {![catch {
+            set count [expr {[$x length] / 2}]
+            set first [$x index 0]
+            set width [expr {[$x index 1] - $first}]
+        }] && $count > 0 && $width > 0} {
+            set segment [expr {int(($time - $first) / $width)}]
+            set segment [expr {min(max($segment, 0), $count - 1)}]
+            if {$time < [$x index [expr {2 * $segment}]] ||
+                    $time > [$x index [expr {2 * $segment + 1}]]} {
+                set segment -1
+            }
+        }
+        set values {}
+        foreach entry $entries {
+            lappend values [valueAt [lindex $entry 1] $segment]
+        }
+        # A stacked line draws its value on top of the lines after it.
+        if {$graphStacked($graph)} {
+            set own {}
+            foreach value $values next [lrange $values 1 end] {
+                if {$value ne "" && $next ne ""} {
+                    set value [expr {$value - $next}]
+                }
+                lappend own $value
+            }
+            set values $own
+        }
+        foreach entry $entries value $values {
+            $legend itemconfigure [lindex $entry 2] -text [formatValue $graph $value]
+        }
+        return
+    }
+
+    protected method clearReadOut {graph} {
+        set cursorText ""
+        $graphBox($graph).header.at configure -text ""
+        foreach entry $legendEntries($graph) {
+            $graphBox($graph).legend itemconfigure [lindex $entry 2] -text ""
+        }
+        return
+    }
+
+    # The value of the vector VECTOR in SEGMENT (two values per segment);
+    # "" for no segment or no value there.
+    protected method valueAt {vector segment} {
+        if {$segment < 0 || [catch {$vector index [expr {2 * $segment}]} value] ||
+                [catch {expr {double($value)}} value]} {
+            return ""
+        }
+        return $value
+    }
+
+    # VALUE as GRAPH's value axis formats it, with the unit; "\u2014" for no
+    # value.
+    protected method formatValue {graph value} {
+        if {$value eq ""} {
+            return "\u2014"
+        }
+        set text [valueLabel $graphFormat($graph) $graph $value]
+        if {$text eq ""} {
+            return "\u2014"
+        }
+        # The rates carry their unit, except a "0".
+        switch -- $graphFormat($graph) {
+            bytes {set unit "b/${::LETTER_MU}s"}
+            transactions {set unit "t/${::LETTER_MU}s"}
+            default {set unit $graphUnit($graph)}
+        }
+        if {$unit ne "" && ![string match "* *" $text]} {
+            append text " " $unit
+        }
+        return $text
+    }
+
+    # ---- Legends ------------------------------------------------------------------------------
+
+    # GRAPH's lines or its legend's width changed: the legend is made again
+    # when idle.
+    public method legendChanged {graph} {
+        if {![info exists legendPending($graph)]} {
+            set legendPending($graph) [after idle [list $this makeLegend $graph]]
+        }
+        return
+    }
+
+    # The legend of GRAPH: one entry per shown line, in the graph's order,
+    # in columns as wide as the widest entry, at most legendRows rows high.
+    public method makeLegend {graph} {
+        unset -nocomplain legendPending($graph)
+        if {![winfo exists $graph]} {
+            return
+        }
+        set legend $graphBox($graph).legend
+        # Nothing to do when the lines, their styles and the width are the
+        # ones drawn (a zoom changes only the values).
+        set styles [set $var(DescriptorDatabaseStyleAndColorList)]
+        set signature [list [$graph element show] $styles [winfo width $legend]]
+        if {[info exists legendSignature($graph)] && $legendSignature($graph) eq $signature} {
+            return
+        }
+        set legendSignature($graph) $signature
+        $legend delete all
+        # The side's mark of each {descriptor run} pair.
+        set marks [dict create]
+        foreach entry $styles {
+            dict set marks [list [lindex $entry 0] [lindex $entry 1]] [lindex $entry 2]
+        }
+        set lines {}
+        set widest 0
+        set font TkDefaultFont
+        foreach element [$graph element show] {
+            set label [$graph element cget $element -label]
+            if {$label eq "" || $label eq $element} {
+                set label [join [lindex $element 1] .]
+            }
+            set mark ""
+            catch {set mark [dict get $marks [list [lindex $element 1] [lindex $element 0]]]}
+            lappend lines [list $element $label [$graph element cget $element -color]                                [$graph element cget $element -dashes] $mark                                [$graph element cget $element -ydata]]
+            set widest [expr {max($widest, [font measure $font $label])}]
+        }
+        set entries {}
+        if {[llength $lines] == 0} {
+            $legend configure -height 1
+            set legendEntries($graph) {}
+            fitLater
+            return
+        }
+        set rowHeight [expr {[font metrics $font -linespace] + 2}]
+        set column [expr {30 + $widest + $::v2::ui::analysis::window::legendValueWidth}]
+        set width [winfo width $legend]
+        if {$width <= 1} {
+            set width [winfo reqwidth $graph]
+        }
+        set columns [expr {max(1, $width / $column)}]
+        set n 0
+        foreach line $lines {
+            lassign $line element label color dashes mark vector
+            set x [expr {($n % $columns) * $column}]
+            set y [expr {($n / $columns) * $rowHeight + $rowHeight / 2}]
+            $legend create line $x $y [expr {$x + 20}] $y -fill $color -width 2                 -dash $dashes -tags [list sample entry$n]
+            set m [expr {$x + 10}]
+            switch -- $mark {
+                square {
+                    $legend create rectangle [expr {$m - 3}] [expr {$y - 3}] [expr {$m + 3}]                         [expr {$y + 3}] -fill $color -outline $color -tags [list mark entry$n]
+                }
+                triangle {
+                    $legend create polygon [expr {$m - 4}] [expr {$y + 3}] [expr {$m + 4}]                         [expr {$y + 3}] $m [expr {$y - 4}] -fill $color -outline $color                         -tags [list mark entry$n]
+                }
+            }
+            $legend create text [expr {$x + 26}] $y -anchor w -text $label -font $font                 -fill #202020 -tags [list label entry$n]
+            set value [$legend create text [expr {$x + 30 + $widest}] $y -anchor w -text ""                            -font $font -fill $color -tags [list value entry$n]]
+            lappend entries [list $element $vector $value]
+            incr n
+        }
+        set rows [expr {($n + $columns - 1) / $columns}]
+        set shownRows [expr {min($rows, $::v2::ui::analysis::window::legendRows)}]
+        $legend configure -height [expr {$shownRows * $rowHeight}]             -scrollregion [list 0 0 $width [expr {$rows * $rowHeight}]] -yscrollincrement $rowHeight
+        set legendEntries($graph) $entries
+        fitLater
+        return
+    }
+
+    # The legend of GRAPH as text, for tests and tools: one element per
+    # entry, {label colour dashes mark value}.
+    public method legendOf {graph} {
+        set legend $graphBox($graph).legend
+        set result {}
+        for {set n 0} {[llength [$legend find withtag entry$n]]} {incr n} {
+            set mark ""
+            foreach item [$legend find withtag entry$n] {
+                set tags [$legend gettags $item]
+                switch -- [lindex $tags 0] {
+                    sample {
+                        set color [$legend itemcget $item -fill]
+                        set dashes [$legend itemcget $item -dash]
+                    }
+                    mark {set mark [$legend type $item]}
+                    label {set label [$legend itemcget $item -text]}
+                    value {set value [$legend itemcget $item -text]}
+                }
+            }
+            lappend result [list $label $color $dashes \
+                                [dict get {"" "" rectangle square polygon triangle} $mark] $value]
+        }
+        return $result
+    }
+
+    # The graph of the unit NAME (its interface name).
+    public method graphOf {name} {
+        return $unitGraph($name)
     }
 
     public method dragBegin {graph x} {
@@ -737,6 +1180,37 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         bind $widget <ButtonPress> [list ::v2::ui::analysis::window::HideTip]
         return
     }
+}
+
+# File > Quit: closes every analysis window, then ends the viewer.
+proc ::v2::ui::analysis::window::quit {} {
+    foreach object [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] {
+        catch {close [$object cget -docID]}
+    }
+    exit 0
+}
+
+# The note of window TOP's status line := TEXT, cleared after ten seconds.
+proc ::v2::ui::analysis::window::Note {top text} {
+    variable noteAfter
+    set label $top.status.note
+    if {![winfo exists $label]} {
+        return
+    }
+    $label configure -text $text
+    if {[info exists noteAfter($top)]} {
+        after cancel $noteAfter($top)
+    }
+    set noteAfter($top) [after 10000 [list ::v2::ui::analysis::window::ClearNote $top]]
+    return
+}
+proc ::v2::ui::analysis::window::ClearNote {top} {
+    variable noteAfter
+    unset -nocomplain noteAfter($top)
+    if {[winfo exists $top.status.note]} {
+        $top.status.note configure -text ""
+    }
+    return
 }
 
 # Runs SCRIPT for a variable trace, dropping the trace's own arguments.
