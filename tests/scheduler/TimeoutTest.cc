@@ -205,7 +205,9 @@ TEST_F(TimeoutTest, AFailingStepPassesItsExceptionAndEndsTheTimeout) {
     ObjRef<ScriptedBox> box(new ScriptedBox);
     ObjRef<BreakingTimeout> timeout(new BreakingTimeout(box, step));
     try {
-        TimeoutAction::doWithTimeout(step, 50, timeout);
+        // The time-out is far beyond the step, so that a loaded machine never
+        // lets it expire first; the pending count shows it was cancelled.
+        TimeoutAction::doWithTimeout(step, 5000, timeout);
         ADD_FAILURE() << "no exception";
     } catch (_jyx_telva_utl::Exception* e) {
         EXPECT_EQ(e->toString(), _jyx_telva_utl::String("the step failed\n"));
