@@ -103,6 +103,7 @@ std::string messageOf(const Exception* e) {
         for (const String& line : *e) {
             if (!text.empty()) text += "; ";
             text += line.isNull() ? "" : line.c_str();
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
         }
     }
     return text.empty() ? "Unhandled C Exception" : text;
