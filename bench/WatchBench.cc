@@ -79,18 +79,58 @@ struct Setup {
             uint32_t a = alloc(24);
             int code;
             switch (i % 10) {
-                case 0: code = 26; put32(a, i); break;
-                case 1: code = 27; put32(a, ~i); break;
-                case 2: code = 24; put32(a, i); break;
-                case 3: code = 21; put32(a, i & 0xff); break;
-                case 4: code = 15; { double d = i / 7.0; std::memcpy(memory + (a - base), &d, 8); } break;
-                case 5: code = 17; put32(a, text); break;
-                case 6: code = 6; put32(a + 8, i); put32(a + 16, 32); break;
-                case 7: code = 4; put32(a + 4, 40); put32(a + 8, 2); put32(a + 12, words); break;
-                case 8: code = 5; put32(a + 4, 32); put32(a + 8, 1); put32(a + 12, words);
-                        put32(a + 16, words + 4); break;
-                default: code = 8; put32(a + 4, 1); put32(a + 8, 40); put32(a + 12, 2);
-                         put32(a + 16, words); break;
+                case 0:
+                    code = 26;
+                    put32(a, i);
+                    break;
+                case 1:
+                    code = 27;
+                    put32(a, ~i);
+                    break;
+                case 2:
+                    code = 24;
+                    put32(a, i);
+                    break;
+                case 3:
+                    code = 21;
+                    put32(a, i & 0xff);
+                    break;
+                case 4:
+                    code = 15;
+                    {
+                        double d = i / 7.0;
+                        std::memcpy(memory + (a - base), &d, 8);
+                    }
+                    break;
+                case 5:
+                    code = 17;
+                    put32(a, text);
+                    break;
+                case 6:
+                    code = 6;
+                    put32(a + 8, i);
+                    put32(a + 16, 32);
+                    break;
+                case 7:
+                    code = 4;
+                    put32(a + 4, 40);
+                    put32(a + 8, 2);
+                    put32(a + 12, words);
+                    break;
+                case 8:
+                    code = 5;
+                    put32(a + 4, 32);
+                    put32(a + 8, 1);
+                    put32(a + 12, words);
+                    put32(a + 16, words + 4);
+                    break;
+                default:
+                    code = 8;
+                    put32(a + 4, 1);
+                    put32(a + 8, 40);
+                    put32(a + 12, 2);
+                    put32(a + 16, words);
+                    break;
             }
             const char radix = "dxbo"[i % 4];
             _jyx_telva_object::ConstObjRef<LambdaAndType> path(

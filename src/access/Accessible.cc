@@ -12,7 +12,8 @@ Accessible::Accessible(const types::LambdaAndType* path) : accessPath(path), acc
     accessType = computeAccessType();
     if (path != nullptr) {
         path->getTypePointer().update();
-        if (!path->getTypePointer().isNull()) typeName = path->getTypePointer().getTypeVisibleName();
+        if (!path->getTypePointer().isNull())
+            typeName = path->getTypePointer().getTypeVisibleName();
     }
 }
 
@@ -21,7 +22,9 @@ Accessible::Accessible(const DUMMY&) : accessType(0) {}
 Accessible::~Accessible() {}
 
 TypePointer Accessible::getTypePointer() const {
-    return static_cast<const types::LambdaAndType*>(accessPath) == nullptr ? TypePointer() : accessPath->getTypePointer();
+    return static_cast<const types::LambdaAndType*>(accessPath) == nullptr
+               ? TypePointer()
+               : accessPath->getTypePointer();
 }
 
 Accessible::AccessType Accessible::computeAccessType() const {
@@ -60,10 +63,14 @@ Accessible::AccessType Accessible::classify(const TypePointer& type) {
         case 7: {
             bool u = type.isUnsignedTypePointer();
             switch (size) {
-                case 1: return u ? 21 : 20;
-                case 2: return u ? 23 : 22;
-                case 8: return u ? 25 : 24;
-                case 4: return u ? 27 : 26;
+                case 1:
+                    return u ? 21 : 20;
+                case 2:
+                    return u ? 23 : 22;
+                case 8:
+                    return u ? 25 : 24;
+                case 4:
+                    return u ? 27 : 26;
                 default:
                     if (type.isCharTypePointer()) return u ? 21 : 20;
                     return u ? 27 : 26;
@@ -90,7 +97,12 @@ Accessible::AccessType Accessible::classify(const TypePointer& type) {
 
 bool Accessible::isTraceableScalarCode(AccessType code) {
     switch (code) {
-        case 0: case 28: case 32: case 33: case 34: case 36:
+        case 0:
+        case 28:
+        case 32:
+        case 33:
+        case 34:
+        case 36:
             return false;
         default:
             return true;

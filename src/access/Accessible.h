@@ -66,7 +66,9 @@ class Accessible : public virtual _jyx_telva_object::DefaultObject {
 
     AccessType getAccessType() const { return accessType; }
     void setAccessType(AccessType code) { accessType = code; }
-    const types::LambdaAndType* getAccessPath() const { return static_cast<const types::LambdaAndType*>(accessPath); }
+    const types::LambdaAndType* getAccessPath() const {
+        return static_cast<const types::LambdaAndType*>(accessPath);
+    }
     const _jyx_telva_utl::String& getTypeName() const { return typeName; }
     // A copy of the path's type handle; the null handle without a path.
     types::TypePointer getTypePointer() const;

@@ -108,14 +108,16 @@ template <>
 inline light::ProcessRunningData IdentityConverter<light::ProcessRunningData>::fromBytes(
     const unsigned char* bytes) {
     light::ProcessRunningData value;
-    for (int i = 0; i < light::ProcessRunningData::words; ++i) value.word[i] = loadWord(bytes + 4 * i);
+    for (int i = 0; i < light::ProcessRunningData::words; ++i)
+        value.word[i] = loadWord(bytes + 4 * i);
     return value;
 }
 template <>
 inline light::EventRunningData IdentityConverter<light::EventRunningData>::fromBytes(
     const unsigned char* bytes) {
     light::EventRunningData value;
-    for (int i = 0; i < light::EventRunningData::words; ++i) value.word[i] = loadWord(bytes + 4 * i);
+    for (int i = 0; i < light::EventRunningData::words; ++i)
+        value.word[i] = loadWord(bytes + 4 * i);
     return value;
 }
 
@@ -141,7 +143,8 @@ struct ScIntConverterOf {
     static _jyx_telva_utl::BitSet convert(uint32_t address) {
         LightObject object = LightObject::read<Policy>(address, Helper::size);
         int32_t length = object.signedWord(Helper::m_len_shift);
-        return _jyx_telva_utl::BitSet(unsigned(length), (long long)object.word64(Helper::m_val_shift));
+        return _jyx_telva_utl::BitSet(unsigned(length),
+                                      (long long)object.word64(Helper::m_val_shift));
     }
 };
 typedef ScIntConverterOf<light::SystemCFriend::sc_int_helper> ScIntConverter;
@@ -198,19 +201,17 @@ class SimpleAccess : public LambdaHolder {
     typedef Value ValueType;
     typedef Stored StoredType;
     explicit SimpleAccess(const lambda::Lambda* lambda) : LambdaHolder(lambda) {}
-    Value read() const {
-        return Converter::template convert<Policy>(Policy::address(getLambda()));
-    }
+    Value read() const { return Converter::template convert<Policy>(Policy::address(getLambda())); }
 };
 
 // One accessor per named SystemC class; the classes are distinct (their
 // names are the watches' type keys).
-#define V2_NAMED_ACCESS(Name, Stored, Value, Converter)                              \
-    template <class Policy>                                                          \
-    class Name : public SimpleAccess<Policy, Stored, Value, Converter> {             \
-      public:                                                                        \
-        explicit Name(const lambda::Lambda* lambda)                                  \
-            : SimpleAccess<Policy, Stored, Value, Converter>(lambda) {}              \
+#define V2_NAMED_ACCESS(Name, Stored, Value, Converter)                  \
+    template <class Policy>                                              \
+    class Name : public SimpleAccess<Policy, Stored, Value, Converter> { \
+      public:                                                            \
+        explicit Name(const lambda::Lambda* lambda)                      \
+            : SimpleAccess<Policy, Stored, Value, Converter>(lambda) {}  \
     };
 struct sc_bit_tag;
 struct sc_logic_tag;
@@ -239,7 +240,9 @@ class EnumAccess : public LambdaHolder {
   public:
     typedef _jyx_telva_utl::HashMap<unsigned, _jyx_telva_utl::String> Names;
     explicit EnumAccess(const lambda::Lambda* lambda) : LambdaHolder(lambda) {}
-    T read() const { return IdentityConverter<T>::template convert<Policy>(Policy::address(getLambda())); }
+    T read() const {
+        return IdentityConverter<T>::template convert<Policy>(Policy::address(getLambda()));
+    }
     // The name of a value, sign-extended to 32 bits and looked up unsigned;
     // "?(" value ")" when it has none (a one-byte value as its character
     // when printable ASCII, else in decimal).
@@ -284,7 +287,8 @@ class ScBitVectorAccess : public LambdaHolder {
         typedef light::SystemCFriend::sc_bv_helper H;
         LightObject object = LightObject::read<Policy>(Policy::address(getLambda()), H::size);
         VectorHeader h = VectorHeader::of(object, H::m_size_shift, H::m_len_shift);
-        TargetWords data = TargetWords::read<Policy>(object.word(H::m_data_shift), uint32_t(h.words));
+        TargetWords data =
+            TargetWords::read<Policy>(object.word(H::m_data_shift), uint32_t(h.words));
         _jyx_telva_utl::BitSet set;
         set.init(unsigned(h.bits));
         for (int32_t i = 0; i < h.bits; ++i) {
@@ -302,7 +306,8 @@ class ScLogicVectorAccess : public LambdaHolder {
         typedef light::SystemCFriend::sc_lv_helper H;
         LightObject object = LightObject::read<Policy>(Policy::address(getLambda()), H::size);
         VectorHeader h = VectorHeader::of(object, H::m_size_shift, H::m_len_shift);
-        TargetWords data = TargetWords::read<Policy>(object.word(H::m_data_shift), uint32_t(h.words));
+        TargetWords data =
+            TargetWords::read<Policy>(object.word(H::m_data_shift), uint32_t(h.words));
         TargetWords control =
             TargetWords::read<Policy>(object.word(H::m_ctrl_shift), uint32_t(h.words));
         _jyx_telva_utl::ScLogicSet set(unsigned(h.bits));
@@ -351,7 +356,8 @@ template <class Policy>
 class ScSignedAccess
     : public ScBigNumberAccess<Policy, light::SystemCFriend::sc_signed_helper, true> {
   public:
-    using ScBigNumberAccess<Policy, light::SystemCFriend::sc_signed_helper, true>::ScBigNumberAccess;
+    using ScBigNumberAccess<Policy, light::SystemCFriend::sc_signed_helper,
+                            true>::ScBigNumberAccess;
 };
 template <class Policy>
 class ScUnsignedAccess
@@ -364,7 +370,8 @@ template <class Policy>
 class ScBigIntAccess
     : public ScBigNumberAccess<Policy, light::SystemCFriend::sc_bigint_helper, true> {
   public:
-    using ScBigNumberAccess<Policy, light::SystemCFriend::sc_bigint_helper, true>::ScBigNumberAccess;
+    using ScBigNumberAccess<Policy, light::SystemCFriend::sc_bigint_helper,
+                            true>::ScBigNumberAccess;
 };
 template <class Policy>
 class ScBigUIntAccess

@@ -116,8 +116,7 @@ BitSet unsignedDigitsToBitSet(const uint32_t* digits, int32_t ndigits, int32_t n
     return set;
 }
 
-BitSet signedDigitsToBitSet(const uint32_t* digits, int32_t ndigits, int32_t nbits,
-                            bool negative) {
+BitSet signedDigitsToBitSet(const uint32_t* digits, int32_t ndigits, int32_t nbits, bool negative) {
     std::vector<uint32_t> copy(digits, digits + ndigits);
     if (negative) {
         uint32_t carry = 1;
@@ -179,10 +178,10 @@ void acShiftRight(uint32_t srcWords, uint32_t dstWords, uint32_t shift, const in
     }
 }
 
-void acNegation(uint32_t srcWords, const int32_t* src, int32_t* dst, uint32_t dstWords,
-                int32_t W) {
+void acNegation(uint32_t srcWords, const int32_t* src, int32_t* dst, uint32_t dstWords, int32_t W) {
     // The W-bit value, sign-extended, then 0 minus it across all words.
-    for (uint32_t i = 0; i < dstWords; ++i) dst[i] = i < srcWords ? src[i] : (src[srcWords - 1] < 0 ? -1 : 0);
+    for (uint32_t i = 0; i < dstWords; ++i)
+        dst[i] = i < srcWords ? src[i] : (src[srcWords - 1] < 0 ? -1 : 0);
     if (W >= 1) extendFrom(dst, dstWords, uint64_t(W - 1), wordBit(dst, dstWords, uint64_t(W - 1)));
     uint64_t carry = 1;
     for (uint32_t i = 0; i < dstWords; ++i) {
@@ -262,8 +261,8 @@ AcIntParameters parseAcIntName(const char* name) {
 }
 
 int32_t acQuantizationCode(const std::string& text) {
-    static const char* const names[] = {"AC_TRN",     "AC_RND",         "AC_TRN_ZERO",
-                                        "AC_RND_ZERO", "AC_RND_INF",    "AC_RND_MIN_INF",
+    static const char* const names[] = {"AC_TRN",      "AC_RND",     "AC_TRN_ZERO",
+                                        "AC_RND_ZERO", "AC_RND_INF", "AC_RND_MIN_INF",
                                         "AC_RND_CONV"};
     for (int32_t i = 0; i < 7; ++i) {
         if (text == names[i]) return i;

@@ -21,9 +21,9 @@ namespace _jyx_telva_v2 {
 namespace access {
 
 enum : int32_t {
-    maxDigits = 4096,      // digits of a big number, words of a bit vector
-    maxAcWidth = 131072,   // bits of an ac_int or ac_fixed (0x20000)
-    digitBits = 30,        // used bits of one SystemC digit
+    maxDigits = 4096,     // digits of a big number, words of a bit vector
+    maxAcWidth = 131072,  // bits of an ac_int or ac_fixed (0x20000)
+    digitBits = 30,       // used bits of one SystemC digit
 };
 
 // An unsigned big number of `nbits` bits (1 to 30 x ndigits): bit i is bit
@@ -32,8 +32,8 @@ _jyx_telva_utl::BitSet unsignedDigitsToBitSet(const uint32_t* digits, int32_t nd
                                               int32_t nbits);
 // A signed one: nbits + 1 bits, the two's complement of the magnitude when
 // `negative` (the sign word was -1), the top bit the sign; sign mode 0.
-_jyx_telva_utl::BitSet signedDigitsToBitSet(const uint32_t* digits, int32_t ndigits,
-                                            int32_t nbits, bool negative);
+_jyx_telva_utl::BitSet signedDigitsToBitSet(const uint32_t* digits, int32_t ndigits, int32_t nbits,
+                                            bool negative);
 
 // The word count of an AC value of `width` bits: (W + 31) / 32 signed,
 // (W + 32) / 32 unsigned.

@@ -27,11 +27,22 @@ Watch::~Watch() {}
 
 int Watch::radixToBase(char radix) {
     switch (radix) {
-        case 'b': case 'B': return 2;
-        case 'd': case 'D': return 10;
-        case 'o': case 'O': return 8;
-        case 'h': case 'H': case 'x': case 'X': return 16;
-        default: return 0;
+        case 'b':
+        case 'B':
+            return 2;
+        case 'd':
+        case 'D':
+            return 10;
+        case 'o':
+        case 'O':
+            return 8;
+        case 'h':
+        case 'H':
+        case 'x':
+        case 'X':
+            return 16;
+        default:
+            return 0;
     }
 }
 
@@ -65,13 +76,15 @@ String integerText(char radix, uint64_t value, int width, bool isSigned) {
         return String(digits);
     }
     if (letter == 'd') {
-        int64_t signedValue = width >= 64 ? int64_t(bits)
+        int64_t signedValue = width >= 64                 ? int64_t(bits)
                               : (bits >> (width - 1)) & 1 ? int64_t(bits | ~mask)
                                                           : int64_t(bits);
         std::snprintf(digits, sizeof digits, "%s%" PRId64, format.prefix.c_str(), signedValue);
     } else {
-        const char* conversion = letter == 'X' ? "%s%" PRIX64 : letter == 'o' ? "%s%" PRIo64
-                                 : letter == 'u' ? "%s%" PRIu64 : "%s%" PRIx64;
+        const char* conversion = letter == 'X'   ? "%s%" PRIX64
+                                 : letter == 'o' ? "%s%" PRIo64
+                                 : letter == 'u' ? "%s%" PRIu64
+                                                 : "%s%" PRIx64;
         std::snprintf(digits, sizeof digits, conversion, format.prefix.c_str(), bits);
     }
     return String(digits);
@@ -149,18 +162,22 @@ String valueText(const Watch&, const light::EventRunningData& data) {
     int32_t kind = readAt<int32_t>(data.word[0]);
     char text[64];
     switch (kind) {
-        case 0: return String("discharged");
+        case 0:
+            return String("discharged");
         case 1:
             std::snprintf(text, sizeof text, "%%%llu",
                           static_cast<unsigned long long>(readAt<uint64_t>(data.word[2])));
             return String(text);
-        case 2: return String("charged(discharged in the next cycle)");
+        case 2:
+            return String("charged(discharged in the next cycle)");
         case 3:
             std::snprintf(text, sizeof text, "@%llu",
                           static_cast<unsigned long long>(readAt<uint64_t>(data.word[1])));
             return String(text);
-        case 4: return String("discharged(cancelled)");
-        default: return String("");
+        case 4:
+            return String("discharged(cancelled)");
+        default:
+            return String("");
     }
 }
 
@@ -523,38 +540,71 @@ Watch* createWatch(const types::LambdaAndType* path, Accessible::AccessType code
     const lambda::Lambda* lambda = path->getLambda();
     if (lambda == nullptr) return nullptr;
     switch (code) {
-        case 1: case 43: return make<Plain<bool>>(lambda, radix);
-        case 2: return make<ScBitAccess<Access>>(lambda, radix);
-        case 3: return make<ScLogicAccess<Access>>(lambda, radix);
-        case 4: return make<ScBitVectorAccess<Access>>(lambda, radix);
-        case 5: return make<ScLogicVectorAccess<Access>>(lambda, radix);
-        case 6: return make<ScIntAccess<Access>>(lambda, radix);
-        case 7: return make<ScUIntAccess<Access>>(lambda, radix);
-        case 8: return make<ScBigIntAccess<Access>>(lambda, radix);
-        case 9: return make<ScBigUIntAccess<Access>>(lambda, radix);
-        case 10: return make<ScSignedAccess<Access>>(lambda, radix);
-        case 11: return make<ScUnsignedAccess<Access>>(lambda, radix);
-        case 12: return make<ScStringAccess<Access>>(lambda, radix);
-        case 13: return make<ScFifoAccess<Access>>(lambda, radix);
-        case 14: return make<Plain<float>>(lambda, radix);
-        case 15: return make<Plain<double>>(lambda, radix);
-        case 16: return make<Plain<target::LongDouble>>(lambda, radix);
-        case 17: return make<StringAccess<Access>>(lambda, radix);
-        case 18: return make<Plain<target::Long>>(lambda, radix);
-        case 19: return make<Plain<target::ULong>>(lambda, radix);
-        case 20: return make<Plain<signed char>>(lambda, radix);
-        case 21: return make<Plain<unsigned char>>(lambda, radix);
-        case 22: return make<Plain<short>>(lambda, radix);
-        case 23: return make<Plain<unsigned short>>(lambda, radix);
-        case 24: return make<Plain<long long>>(lambda, radix);
-        case 25: return make<Plain<unsigned long long>>(lambda, radix);
-        case 26: return make<Plain<int>>(lambda, radix);
-        case 27: return make<Plain<unsigned>>(lambda, radix);
-        case 28: return make<Plain<light::ProcessRunningData>>(lambda, radix);
-        case 29: return makeEnum<char>(path, radix);
-        case 30: return makeEnum<short>(path, radix);
-        case 31: return makeEnum<int>(path, radix);
-        case 36: return make<Plain<light::EventRunningData>>(lambda, radix);
+        case 1:
+        case 43:
+            return make<Plain<bool>>(lambda, radix);
+        case 2:
+            return make<ScBitAccess<Access>>(lambda, radix);
+        case 3:
+            return make<ScLogicAccess<Access>>(lambda, radix);
+        case 4:
+            return make<ScBitVectorAccess<Access>>(lambda, radix);
+        case 5:
+            return make<ScLogicVectorAccess<Access>>(lambda, radix);
+        case 6:
+            return make<ScIntAccess<Access>>(lambda, radix);
+        case 7:
+            return make<ScUIntAccess<Access>>(lambda, radix);
+        case 8:
+            return make<ScBigIntAccess<Access>>(lambda, radix);
+        case 9:
+            return make<ScBigUIntAccess<Access>>(lambda, radix);
+        case 10:
+            return make<ScSignedAccess<Access>>(lambda, radix);
+        case 11:
+            return make<ScUnsignedAccess<Access>>(lambda, radix);
+        case 12:
+            return make<ScStringAccess<Access>>(lambda, radix);
+        case 13:
+            return make<ScFifoAccess<Access>>(lambda, radix);
+        case 14:
+            return make<Plain<float>>(lambda, radix);
+        case 15:
+            return make<Plain<double>>(lambda, radix);
+        case 16:
+            return make<Plain<target::LongDouble>>(lambda, radix);
+        case 17:
+            return make<StringAccess<Access>>(lambda, radix);
+        case 18:
+            return make<Plain<target::Long>>(lambda, radix);
+        case 19:
+            return make<Plain<target::ULong>>(lambda, radix);
+        case 20:
+            return make<Plain<signed char>>(lambda, radix);
+        case 21:
+            return make<Plain<unsigned char>>(lambda, radix);
+        case 22:
+            return make<Plain<short>>(lambda, radix);
+        case 23:
+            return make<Plain<unsigned short>>(lambda, radix);
+        case 24:
+            return make<Plain<long long>>(lambda, radix);
+        case 25:
+            return make<Plain<unsigned long long>>(lambda, radix);
+        case 26:
+            return make<Plain<int>>(lambda, radix);
+        case 27:
+            return make<Plain<unsigned>>(lambda, radix);
+        case 28:
+            return make<Plain<light::ProcessRunningData>>(lambda, radix);
+        case 29:
+            return makeEnum<char>(path, radix);
+        case 30:
+            return makeEnum<short>(path, radix);
+        case 31:
+            return makeEnum<int>(path, radix);
+        case 36:
+            return make<Plain<light::EventRunningData>>(lambda, radix);
         case 40: {
             const types::LambdaAndType* v = path->accessField("v");
             if (v == nullptr) return new AcIntWatch(nullptr, 0, false, radix);

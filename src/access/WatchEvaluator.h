@@ -83,7 +83,7 @@ void installDebuggerHooks();
 // The texts of one batch, one per element of `watches`, read now; the
 // type keys are looked up in `cache`. Registers the watch templates.
 _jyx_telva_tcl::utl::TclObject evaluateWatches(const _jyx_telva_tcl::utl::TclObject& watches,
-                                              const _jyx_telva_tcl::utl::InStringsCache& cache);
+                                               const _jyx_telva_tcl::utl::InStringsCache& cache);
 
 // The process's cache of type keys received through ::v2::watch_type_names.
 TypeKeyCache& receivedTypeKeys();

@@ -17,7 +17,8 @@ using _jyx_telva_v2::types::LambdaAndType;
 using _jyx_telva_v2::types::TypePointer;
 
 std::string show(const BitSet& s) {
-    String t = s.toString(2, false, _jyx_telva_utl::DataRepresentationOptions::EndianessInfo(0), false);
+    String t =
+        s.toString(2, false, _jyx_telva_utl::DataRepresentationOptions::EndianessInfo(0), false);
     return std::to_string(s.getBitCount()) + ":" + (t.isNull() ? "" : t.c_str());
 }
 std::string show(const ScLogicSet& s) {
@@ -213,10 +214,14 @@ TEST_F(DecoderTest, AcIntAndAcFixedValues) {
         const char* text;
     };
     const Row rows[] = {
-        {8, 4, true, {0xfffffff8}, "-0.5"},   {8, 8, true, {0xffffff80}, "-128"},
-        {6, 3, false, {0x2B}, "5.375"},       {4, 6, false, {0x3}, "12"},
-        {4, 0, false, {0x1}, "0.0625"},       {4, 0, true, {0xffffffff}, "-0.0625"},
-        {8, 4, true, {0}, "0"},               {8, -2, false, {0x1, 0}, "0.0009765625"},
+        {8, 4, true, {0xfffffff8}, "-0.5"},
+        {8, 8, true, {0xffffff80}, "-128"},
+        {6, 3, false, {0x2B}, "5.375"},
+        {4, 6, false, {0x3}, "12"},
+        {4, 0, false, {0x1}, "0.0625"},
+        {4, 0, true, {0xffffffff}, "-0.0625"},
+        {8, 4, true, {0}, "0"},
+        {8, -2, false, {0x1, 0}, "0.0009765625"},
         {70, 70, true, {0, 0, 0xffffffe0}, "-590295810358705651712"},
         {64, 64, false, {~0u, ~0u, 0}, "18446744073709551615"},
         {2, 1, true, {0xfffffffe}, "-1"},
@@ -260,12 +265,15 @@ TEST_F(DecoderTest, IntegerTextsInEveryRadixLetter) {
             EXPECT_EQ(r.int_1, text(18, minusOne, *c));  // long: 4 bytes
             EXPECT_EQ(r.uint255, text(27, u255, *c));
             EXPECT_EQ(r.uint255, text(19, u255, *c));  // unsigned long, an address
-            EXPECT_EQ(r.uint255, text(13, [&] {          // an sc_fifo holding 255
-                          uint32_t f = image.alloc(40);
-                          image.put32(f + 28, 300);
-                          image.put32(f + 32, 45);
-                          return f;
-                      }(), *c));
+            EXPECT_EQ(r.uint255, text(
+                                     13,
+                                     [&] {  // an sc_fifo holding 255
+                                         uint32_t f = image.alloc(40);
+                                         image.put32(f + 28, 300);
+                                         image.put32(f + 32, 45);
+                                         return f;
+                                     }(),
+                                     *c));
             EXPECT_EQ(r.short_1, text(22, minusOne, *c));
             for (Accessible::AccessType code : {18, 19, 22, 23, 24, 25, 26, 27}) {
                 EXPECT_EQ(r.zero, text(code, zero, *c)) << code;
@@ -285,8 +293,8 @@ TEST_F(DecoderTest, IntegerTextsInEveryRadixLetter) {
     EXPECT_EQ("377", text(21, u255, 'o'));
     EXPECT_EQ("0xffffffff", text(20, minusOne, 'x'));
     EXPECT_EQ("-1", text(20, minusOne, 'd'));
-    const char* tens[][2] = {{"b", "00001010"}, {"o", "012"}, {"x", "0x0a"}, {"H", "0x0a"},
-                             {"q", "0x0a"},     {"d", "10"}};
+    const char* tens[][2] = {{"b", "00001010"}, {"o", "012"},  {"x", "0x0a"},
+                             {"H", "0x0a"},     {"q", "0x0a"}, {"d", "10"}};
     for (auto& t : tens) {
         EXPECT_EQ(t[1], text(20, ten, t[0][0]));
         EXPECT_EQ(t[1], text(21, ten, t[0][0]));
@@ -380,8 +388,9 @@ TEST_F(DecoderTest, EventRunStateTexts) {
     image.put64(n1, 12345678901ull);
     uint32_t n3 = image.alloc(8);
     image.put64(n3, 42);
-    const char* texts[] = {"discharged", "%12345678901", "charged(discharged in the next cycle)",
-                           "@42", "discharged(cancelled)", ""};
+    const char* texts[] = {
+        "discharged", "%12345678901",          "charged(discharged in the next cycle)",
+        "@42",        "discharged(cancelled)", ""};
     for (uint32_t kind = 0; kind < 6; ++kind) {
         uint32_t record = image.words({image.words({kind}), n3, n1});
         EXPECT_EQ(texts[kind], text(36, record, 'x')) << kind;
@@ -404,7 +413,8 @@ TEST_F(DecoderTest, ProcessRunStateTexts) {
         return image.words({p1, 0, 0, 0, count, run, p2, detail, text});
     };
     // The rule, not the worked example: P2 clear gives a 0 second flag.
-    EXPECT_EQ("10111   6 top.p1", text(28, record(byte(1), count7, runnable, byte(0), 0, name), 'x'));
+    EXPECT_EQ("10111   6 top.p1",
+              text(28, record(byte(1), count7, runnable, byte(0), 0, name), 'x'));
     // P1 and P2 set: 1100 and the text flag, nothing more; nothing else read.
     EXPECT_EQ("11001", text(28, record(byte(1), 16, 16, byte(1), 16, name), 'x'));
     EXPECT_EQ("11000", text(28, record(byte(1), 16, 16, byte(1), 16, 0), 'x'));

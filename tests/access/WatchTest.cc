@@ -14,8 +14,8 @@ namespace {
 
 using _jyx_telva_v2::types::LambdaAndType;
 using _jyx_telva_v2::types::TypePointer;
-using types_test::TypesBuilder;
 using types_test::Type;
+using types_test::TypesBuilder;
 
 class WatchTest : public AccessTest {
   protected:
@@ -106,9 +106,9 @@ TEST_F(WatchTest, ClassificationOfTypes) {
     EXPECT_EQ(0, Accessible::classify(TypePointer()));
     EXPECT_EQ(0, keep(new Accessible(Accessible::DUMMY()))->getAccessType());
     EXPECT_EQ(33, Accessible::accessTypeOfTemplateName(String()));
-    for (auto name : {"6sc_bit", "8sc_logic", "18sc_signal_resolved", "5sc_bv", "5sc_lv",
-                      "7sc_uint", "9sc_bigint", "10sc_biguint", "9sc_signed", "11sc_unsigned",
-                      "9sc_string", "8ac_fixed"}) {
+    for (auto name :
+         {"6sc_bit", "8sc_logic", "18sc_signal_resolved", "5sc_bv", "5sc_lv", "7sc_uint",
+          "9sc_bigint", "10sc_biguint", "9sc_signed", "11sc_unsigned", "9sc_string", "8ac_fixed"}) {
         EXPECT_NE(33, Accessible::accessTypeOfTemplateName(String(name))) << name;
     }
     // The visible name; two enumerators with one value leave the later name.
@@ -122,8 +122,8 @@ TEST_F(WatchTest, ClassificationOfTypes) {
     EXPECT_STREQ("kept", names[7].c_str());
 
     for (int code = 0; code < 50; ++code) {
-        bool scalar = !(code == 0 || code == 28 || code == 32 || code == 33 || code == 34 ||
-                        code == 36);
+        bool scalar =
+            !(code == 0 || code == 28 || code == 32 || code == 33 || code == 34 || code == 36);
         EXPECT_EQ(scalar, Accessible::isTraceableScalarCode(code)) << code;
     }
 }
@@ -209,8 +209,7 @@ TEST_F(WatchTest, SerialisedFormOfABatch) {
 
     auto key = [&](const char* name) { return std::to_string(cache.cacheOutString(String(name))); };
     char expected[400];
-    std::snprintf(expected, sizeof expected, "1 %s {2 %s %u} d",
-                  key(typeid(*a).name()).c_str(),
+    std::snprintf(expected, sizeof expected, "1 %s {2 %s %u} d", key(typeid(*a).name()).c_str(),
                   key("N13_jyx_telva_v26lambda18FixedPointerLambdaE").c_str(), address);
     EXPECT_STREQ(expected, batch.getElement(0).getString());
     std::snprintf(expected, sizeof expected, "3 %s 2 q", key(typeid(*second).name()).c_str());
@@ -263,7 +262,9 @@ TEST_F(WatchTest, ThePackageAnswersTheCallback) {
 
 TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
     watch::TypeKeyCache cache;
-    auto keyOf = [&](const watch::Watch* w) { return cache.cacheOutString(String(typeid(*w).name())); };
+    auto keyOf = [&](const watch::Watch* w) {
+        return cache.cacheOutString(String(typeid(*w).name()));
+    };
     int lambdaKey = cache.cacheOutString(String("N13_jyx_telva_v26lambda18FixedPointerLambdaE"));
     int intKey = keyOf(keep(watch::createWatch(path("i", 0x1000), 26, 'x')));
     int bvKey = keyOf(keep(watch::createWatch(path("i", 0x1000), 4, 'x')));
@@ -314,11 +315,13 @@ TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
         {entry(fixedKey, "8 1000000000 1 0 0 " + lambdaAt(data)), bad},
         {entry(fixedKey, "8 -1000000000 1 0 0 " + lambdaAt(data)), bad},
         {entry(fixedKey, "0 0 1 0 0 " + lambdaAt(data)), bad},
-        {entry(processKey, lambdaAt(process) + " x"), "000001 0 0 " + [] {
-             std::string zeros;
-             for (int i = 0; i < 4096; ++i) zeros += i == 0 ? "0" : " 0";
-             return zeros;
-         }()},
+        {entry(processKey, lambdaAt(process) + " x"), "000001 0 0 " +
+                                                          [] {
+                                                              std::string zeros;
+                                                              for (int i = 0; i < 4096; ++i)
+                                                                  zeros += i == 0 ? "0" : " 0";
+                                                              return zeros;
+                                                          }()},
         {entry(stringKey, lambdaAt(pointerToTail) + " x"), ""},  // filled in below
         {entry(intKey, lambdaAt(16) + " x"), unmapped},
         {entry(intKey, lambdaAt(0) + " x"), "<Cannot access memory at address 0x0>"},
