@@ -155,7 +155,8 @@ Setup& setup() {
                 _jyx_telva_utl::Exception::throwExceptionFormat(
                     "Cannot access memory at address 0x%x", address);
             }
-            return TclObject(made->memory + (address - made->base), int(count));
+            return TclObject(
+                _jyx_telva_utl::ByteBlock(made->memory + (address - made->base), count));
         });
         return made;
     }();

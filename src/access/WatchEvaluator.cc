@@ -183,20 +183,44 @@ bool isKnownType(const String& name) {
 
 // ------------------------------------------------------------ commands
 
+// The watches of a call: the list WATCHES of "::v2::watch FLAG BATCH
+// WATCHES", or, in the form that "eval ::v2::watch FLAG BATCH WATCHES"
+// becomes (eval concatenates, so each watch is an argument of its own),
+// the arguments after BATCH. One argument is one watch when it reads as a
+// watch entry (its first element a number), else the list of watches.
+bool watchesOf(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], TclObject* watches) {
+    if (objc > 4) {
+        *watches = TclObject(objc - 3, objv + 3);
+        return true;
+    }
+    int count;
+    Tcl_Obj** elements;
+    if (Tcl_ListObjGetElements(interp, objv[3], &count, &elements) != TCL_OK) return false;
+    Tcl_WideInt number;
+    int firstLength = 0;
+    if (count >= 2 && Tcl_ListObjLength(nullptr, elements[0], &firstLength) == TCL_OK &&
+        firstLength == 1 && Tcl_GetWideIntFromObj(nullptr, elements[0], &number) == TCL_OK) {
+        *watches = TclObject(1, objv + 3);
+    } else {
+        *watches = TclObject(objv[3]);
+    }
+    return true;
+}
+
 int watchCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 4) {
+    if (objc < 4) {
         Tcl_WrongNumArgs(interp, 1, objv, "flag batch watches");
         return TCL_ERROR;
     }
     int flag;
     Tcl_WideInt batch;
-    int count;
+    TclObject watches;
     if (Tcl_GetBooleanFromObj(interp, objv[1], &flag) != TCL_OK ||
         Tcl_GetWideIntFromObj(interp, objv[2], &batch) != TCL_OK ||
-        Tcl_ListObjLength(interp, objv[3], &count) != TCL_OK) {
+        !watchesOf(interp, objc, objv, &watches)) {
         return TCL_ERROR;
     }
-    TclObject texts = evaluateWatches(TclObject(objv[3]), receivedTypeKeys());
+    TclObject texts = evaluateWatches(watches, receivedTypeKeys());
     _jyx_telva_object::Finalizer::run();
     TclObject answer;
     answer.makeEmptyList();

@@ -22,6 +22,10 @@
 //                                     access memory at address 0x10>"
 //       The list itself must be a Tcl list and FLAG and BATCH numbers: a
 //       command error otherwise (nothing is called back).
+//       The browsing side sends the list {eval ::v2::watch FLAG BATCH
+//       WATCHES}; eval concatenates, so the command also takes the watches
+//       as separate arguments after BATCH (one argument that reads as a
+//       watch entry, its first element a number, is that one watch).
 //   ::v2::watch_type_names CODE NAME ?CODE NAME ...?
 //       Registers the strings cache's numbers of type names (the browsing
 //       side's OutStringsCache numbers them; TypeKeyCache::definitions

@@ -189,7 +189,7 @@ class AccessTest : public tcl_test::TclTest {
             if (!image.contains(address, count)) {
                 Exception::throwExceptionFormat("Cannot access memory at address 0x%x", address);
             }
-            return TclObject(image.at(address), int(count));
+            return TclObject(_jyx_telva_utl::ByteBlock(image.at(address), count));
         });
     }
     void TearDown() override {
