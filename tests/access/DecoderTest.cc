@@ -1,6 +1,7 @@
 // The value accessors on both read policies (in place over the image, and
 // through the watch hooks, directly and through "gdb_read_mem"), and the
 // watch texts of every value kind in every radix letter.
+#include <csetjmp>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,45 @@ TEST_F(DecoderTest, ProcessRunStateTexts) {
         image.put64(currentDelta, 8);  // another delta
         return text(28, record(byte(1), count7, runnable, byte(0), 0, name), 'x');
     }());
+}
+
+}  // namespace
+}  // namespace access_test
+
+namespace access_test {
+namespace {
+
+// On the trace side the bad-address report jumps back to an armed guard
+// (the way the recorder reads), before anything is read.
+TEST_F(DecoderTest, TraceReadsJumpBackToTheArmedGuard) {
+    uint32_t data = image.alloc(4);
+    uint32_t bad = vector(8, 5000, data);
+    uint32_t good = vector(4, 1, image.words({0xA}));
+    const Lambda* badLambda = at(bad);
+    const Lambda* goodLambda = at(good);
+    // Nothing with a destructor is made between the guard and the jump.
+    auto guarded = [](const Lambda* lambda, unsigned* bits) {
+        using _jyx_telva_utl::CExceptionHandler;
+        ScBitVectorAccess<trace::Access> access(lambda);
+        sigjmp_buf here;
+        sigjmp_buf* savedBuf = CExceptionHandler::current_jmp_buf;
+        bool savedMode = CExceptionHandler::handling_bad_pointer;
+        CExceptionHandler::current_jmp_buf = &here;
+        CExceptionHandler::handling_bad_pointer = true;
+        volatile bool jumped = false;
+        if (sigsetjmp(here, 0) == 0) {
+            *bits = access.read().getBitCount();
+        } else {
+            jumped = true;
+        }
+        CExceptionHandler::current_jmp_buf = savedBuf;
+        CExceptionHandler::handling_bad_pointer = savedMode;
+        return bool(jumped);
+    };
+    unsigned bits = 0;
+    EXPECT_TRUE(guarded(badLambda, &bits));
+    EXPECT_FALSE(guarded(goodLambda, &bits));
+    EXPECT_EQ(4u, bits);
 }
 
 }  // namespace

@@ -178,6 +178,29 @@ TEST_F(WatchTest, CodesWithoutWatchAndTheFactoriesParameters) {
     EXPECT_EQ(3, f.O);
 }
 
+TEST_F(WatchTest, AWatchableMakesTheWatchOfItsCode) {
+    using _jyx_telva_v2::access::watchable::Watchable;
+    const LambdaAndType* p = path("t", image.words({0xffff}));
+    Watchable* object = keep(new Watchable(p));
+    EXPECT_EQ(23, object->getAccessType());
+    watch::Watch* w = keep(object->createWatch('d'));
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ("65535", textOf(w));
+    object->setAccessType(33);
+    EXPECT_EQ(nullptr, object->createWatch('d'));
+    EXPECT_EQ(nullptr, keep(new Watchable(nullptr))->createWatch('d'));
+}
+
+TEST_F(WatchTest, AnEnumerationWithoutEnumeratorsSerialisesLambdaAndRadix) {
+    b->enumeration("5Empty", "Empty", {});
+    watch::TypeKeyCache cache;
+    _jyx_telva_tcl::utl::Serializer out(cache);
+    out.serialize(keep(watch::createWatch(path("5Empty", image.words({2})), 'o')));
+    TclObject entry = out.getResult().getElement(0);
+    EXPECT_EQ(4, entry.getElementCount());
+    EXPECT_STREQ("o", entry.getElement(3).getString());
+}
+
 TEST_F(WatchTest, RadixRules) {
     const char* letters = "bBdDoOhHxXq";
     const int bases[] = {2, 2, 10, 10, 8, 8, 16, 16, 16, 16, 0};
