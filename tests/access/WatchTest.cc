@@ -128,6 +128,17 @@ TEST_F(WatchTest, ClassificationOfTypes) {
     }
 }
 
+TEST_F(WatchTest, APathWhoseDatabaseIsGoneClassifiesAsNothing) {
+    const LambdaAndType* p = path("i", image.words({1}));
+    EXPECT_EQ(26, keep(new Accessible(p))->getAccessType());
+    b.reset();
+    ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
+    Accessible* a = keep(new Accessible(p));
+    EXPECT_EQ(0, a->getAccessType());
+    EXPECT_TRUE(a->getTypeName().isNull());
+    EXPECT_EQ(nullptr, watch::createWatch(p, 'x'));
+}
+
 TEST_F(WatchTest, CodesWithoutWatchAndTheFactoriesParameters) {
     const LambdaAndType* p = path("i", image.words({1}));
     for (int code : {0, 32, 33, 34, 35, 37, 38, 39, 42, 44, 100, -1}) {
