@@ -93,9 +93,12 @@ uint32_t readPointedWord(uint32_t address) {
 }
 
 void readMemoryInGDB(uint32_t address, unsigned count, void* destination) {
+    // One name object for every call: Tcl keeps the command it names in it,
+    // so the command is not looked up again for each read.
+    static TclObject* name = new TclObject("gdb_read_mem");
     TclObject command;
     command.makeEmptyList();
-    command << "gdb_read_mem" << address << count;
+    command << *name << address << count;
     // The bytes of the answer's byte-array form: its text form would carry
     // every byte above 0x7f as two.
     ByteBlock bytes = command.eval_ex().getByteBlock();
