@@ -10,14 +10,15 @@ uint64_t truncateToTicks(long double x) {
 }
 
 GenericSegmenter::GenericSegmenter(uint64_t start, uint64_t end, uint32_t count,
-                                   uint64_t lastSegmentCut)
+                                   uint64_t lastSegmentCut, uint64_t bound)
     : origin(start),
       position(0),
       step(0),
       remaining(count),
-      active(start < end && count != 0),
+      active(start < end && start < bound && count != 0),
       end(end),
       lastSegmentCut(lastSegmentCut),
+      bound(bound),
       limit(UINT32_MAX) {
     if (!active) return;
     long double n = static_cast<long double>(count);
@@ -34,11 +35,19 @@ GenericSegmenter::GenericSegmenter(const GenericSegmenter& from, uint32_t limit)
       active(from.active && limit != 0),
       end(from.end),
       lastSegmentCut(from.lastSegmentCut),
+      bound(from.bound),
       limit(limit) {}
 
 uint64_t GenericSegmenter::getSegmentTime() const { return origin + truncateToTicks(position); }
 
 uint64_t GenericSegmenter::getSegmentLength() const {
+    uint64_t length = getDivisionLength();
+    uint64_t time = getSegmentTime();
+    if (time >= bound) return 0;
+    return length > bound - time ? bound - time : length;
+}
+
+uint64_t GenericSegmenter::getDivisionLength() const {
     // Positions are relative to the range's start, so that the fractions of
     // the steps keep their precision however late the range lies.
     uint64_t s = truncateToTicks(position);
@@ -73,7 +82,7 @@ bool GenericSegmenter::skip(uint32_t count) {
 bool GenericSegmenter::advance() {
     for (;;) {
         position += step;
-        if (!active || --remaining == 0) {
+        if (!active || --remaining == 0 || getSegmentTime() >= bound) {
             active = false;
             return false;
         }
