@@ -76,7 +76,8 @@ bool readLimits(const TclObject& limits, double& low, double& high) {
 
 // ---- Links --------------------------------------------------------------------------------------
 
-// The x axis spans the view; the y axis starts at 0 with an automatic top.
+// The x axis spans the view; the y axis keeps the range "YAxisBounds" asks
+// for (applyYAxisBounds).
 class AnalogWave::UpdateXViewParametersLink
     : public FlipFlopLink<VariableListener, VariableChangedEvent> {
   public:
@@ -99,23 +100,18 @@ class AnalogWave::UpdateXViewParametersLink
           << "x"
           << "-min" << low << "-max" << high;
         plot->callCommandOnWidget(x);
-        TclList y;
-        y << "axis"
-          << "configure"
-          << "y"
-          << "-min" << 0 << "-max"
-          << "";
-        plot->callCommandOnWidget(y);
+        plot->applyYAxisBounds();
     }
 };
 
-// Listens to "YAxisBounds" and leaves the widget alone: the view sets its y
-// axis from the variable when it reads it.
+// Sets the widget's y axis from "YAxisBounds" (applyYAxisBounds).
 class AnalogWave::YAxisLink : public FlipFlopLink<VariableListener, VariableChangedEvent> {
   public:
     explicit YAxisLink(Document* document) : FlipFlopLink(document) {}
 
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (auto* plot = dynamic_cast<AnalogWave*>(document)) plot->applyYAxisBounds();
+    }
 };
 
 // Writes a text of the shown source ("DescriptorDatabaseStyleAndColorVar")
@@ -347,6 +343,39 @@ void AnalogWave::updateShowList(AnalogDatabaseSet& set) {
     if (getBooleanFromModel(this, HasSourceInformation)) lineList = sortShowList(lineList);
     drawInStackOrder(set);
     callCommandOnLine("show", lineList);
+    applyYAxisBounds();
+}
+
+void AnalogWave::applyYAxisBounds() {
+    TclList y;
+    y << "axis"
+      << "configure"
+      << "y";
+    double low = 0;
+    double high = 0;
+    if (readLimits(getListFromModel(this, YAxisBounds), low, high)) {
+        y << "-min" << low << "-max" << high;
+    } else {
+        // Values below 0 widen the range down to them (the widget's own
+        // automatic minimum); otherwise it starts at 0.
+        bool negative = false;
+        for (const auto& entry : lineVectors) {
+            if (negative) break;
+            if (entry.second == nullptr || createdLines.find(entry.first) == createdLines.end())
+                continue;
+            const double* values = entry.second->getData();
+            for (int i = 0, n = entry.second->getLength(); i < n && !negative; ++i)
+                negative = values[i] < 0;
+        }
+        y << "-min";
+        if (negative)
+            y << "";
+        else
+            y << 0;
+        y << "-max"
+          << "";
+    }
+    callCommandOnWidget(y);
 }
 
 void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {
