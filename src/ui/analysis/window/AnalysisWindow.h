@@ -66,6 +66,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "document/Document.h"
@@ -329,8 +331,15 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // changed resets the view to the whole run.
     void updateDatabaseSet();
     // "DefaultTimeUnit", "ViewTimeResolution", "TotalRuntimeInViewResolution"
-    // and "SummaryData" from the open databases; both reload requests raised.
+    // and "SummaryData" from the open databases, "A_SimMessage" and
+    // "B_SimMessage" from what is wrong with their runs; both reload
+    // requests raised.
     void updateGlobalData();
+    // Notes a problem of the run in `directory` (normalized) for the
+    // message of each side showing it: a directory that is no run, a
+    // database that did not open or was found damaged, a summary that is
+    // missing or cannot be read.
+    void addRunProblem(const std::string& directory, const std::string& problem);
     // Reloads the open database of `specification`, then updateGlobalData.
     void reloadActiveDatabase(const String& specification);
     AnalogDatabaseSet& getDatabaseSet() { return databaseSet; }
@@ -401,18 +410,22 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // The time up to which the summary of the simulation directory
     // `directory` was made ("JYX_TELVA_SIM_LastSummaryTime", in the run's
     // own ticks); 0 when the file is missing, holds no number, or is no
-    // regular file or cannot be read (those two with a warning on standard
-    // error).
-    static long long getLastSummaryTime(const String& directory);
+    // regular file or cannot be read. What is wrong with an existing file
+    // goes into `problem` when given (one line naming it), else, for the
+    // last two, to standard error as a warning.
+    static long long getLastSummaryTime(const String& directory, std::string* problem = nullptr);
     // On the window's first call only: writes "Analysis summary report is
     // not updated. ..." to standard output when a side that is on has a
     // summary older than its own run.
     void checkSummaryTime();
-    // The key/value list for "SummaryData": for each open directory (side
-    // A's first), each key of its summary (::v2::summary_data::
-    // collect_summary_data) with one {index units pairs} entry per directory
-    // that reported it. A summary that cannot be read gives nothing, with
-    // its message on standard error.
+    // The key/value list for "SummaryData": for each directory of a side
+    // that is on whose database opened (side A's first), each key of its
+    // summary (::v2::summary_data::collect_summary_data, at most as many
+    // keys as the database has nodes) with one {index units pairs} entry
+    // per directory that reported it, the index that of the side showing
+    // it (0 for A, 1 for B). A summary that is missing or cannot be read
+    // gives nothing and is a problem of its run (addRunProblem), the
+    // message also on standard error.
     TclList computeSummaryData();
     // Asks the simulations of the sides that are on to bring their data up
     // to date; when a side's summary differs from its run, only after the
@@ -449,6 +462,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // dirty tracking off: the sides first, then updateDatabaseSet, then the
     // three view texts (kept for postLoad), then every other storable
     // variable; a variable whose file is missing or refused keeps its value.
+    // A session file larger than 1 MiB (or no regular file) refuses the
+    // whole session: an Exception naming it, nothing loaded.
     // Then "SessionPath" names the loaded directory (when it exists), the
     // long view values follow the restored texts, the zoom history is armed
     // and dirty tracking is on again.
@@ -499,6 +514,10 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // The run time of the open database of a side's directory text, in its
     // own ticks; false when it is not open.
     bool getSideRuntime(const String& directory, unsigned long long& runtime);
+    // The problems of each open directory's run (its database's), then
+    // each side's message written (DatabaseSet.cc).
+    void findDatabaseProblems();
+    void publishRunProblems();
     // The window's time parameters' resolution (file comment of TimeValues.cc).
     static double viewResolution(Document* document);
 
@@ -522,6 +541,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     String savedViewEnd;
     String savedViewInterval;
     bool holdsItself;
+    // The problems of the runs by normalized directory, gathered by each
+    // updateGlobalData, in the order found.
+    std::map<std::string, std::vector<std::string>> runProblems;
 };
 
 }  // namespace window

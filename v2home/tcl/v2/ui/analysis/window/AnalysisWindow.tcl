@@ -15,7 +15,8 @@
 #                 synchronise), Help
 #   runs          side A and B: switch ("A_SimOn", "B_SimOn"), directory
 #                 ("A_SimPath", "B_SimPath", committed with Return or when
-#                 the entry loses the focus) and a directory chooser
+#                 the entry loses the focus), a directory chooser and what
+#                 is wrong with the run ("A_SimMessage", "B_SimMessage")
 #   view          "ViewStartTimeStr", "ViewEndTimeStr", "ViewIntervalTimeStr"
 #                 (committed the same way), the scroll, zoom and interval
 #                 buttons (the interval buttons follow their enable
@@ -296,6 +297,10 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             grid $f.path$side -row $row -column 1 -sticky ew -pady 1
             grid $f.choose$side -row $row -column 2 -padx {4 0} -pady 1
             commitOn $f.path$side $path
+            # What is wrong with the side's run, beside its directory.
+            set var(${side}_SimMessage) [::Document::getModelVariableName $docID ${side}_SimMessage]
+            ttk::label $f.message$side -textvariable $var(${side}_SimMessage) -foreground #b00000
+            grid $f.message$side -row $row -column 3 -sticky w -padx {6 0} -pady 1
         }
         grid columnconfigure $f 1 -weight 1
         pack $f -side top -fill x
