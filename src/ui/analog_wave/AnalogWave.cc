@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 #include <vector>
 
 #include "document/Command.h"
@@ -346,15 +347,33 @@ void AnalogWave::updateShowList(AnalogDatabaseSet& set) {
     applyYAxisBounds();
 }
 
+namespace {
+
+// Whether the widget's y axis option `option` already holds `wanted` (an
+// empty text: automatic; else a number).
+bool axisHolds(AnalogWave& plot, const char* option, const TclObject& wanted) {
+    TclList get;
+    get << "axis"
+        << "cget"
+        << "y" << option;
+    TclObject current = plot.callCommandOnWidget(get);
+    if (current.isNull()) return false;
+    std::string text = current.getString("");
+    std::string want = wanted.getString("");
+    if (text.empty() || want.empty()) return text.empty() && want.empty();
+    return current.getDouble(1) == wanted.getDouble(2);
+}
+
+}  // namespace
+
 void AnalogWave::applyYAxisBounds() {
-    TclList y;
-    y << "axis"
-      << "configure"
-      << "y";
-    double low = 0;
-    double high = 0;
-    if (readLimits(getListFromModel(this, YAxisBounds), low, high)) {
-        y << "-min" << low << "-max" << high;
+    TclObject low;
+    TclObject high("");
+    double bottom = 0;
+    double top = 0;
+    if (readLimits(getListFromModel(this, YAxisBounds), bottom, top)) {
+        low = TclObject(bottom);
+        high = TclObject(top);
     } else {
         // Values below 0 widen the range down to them (the widget's own
         // automatic minimum); otherwise it starts at 0.
@@ -367,14 +386,15 @@ void AnalogWave::applyYAxisBounds() {
             for (int i = 0, n = entry.second->getLength(); i < n && !negative; ++i)
                 negative = values[i] < 0;
         }
-        y << "-min";
-        if (negative)
-            y << "";
-        else
-            y << 0;
-        y << "-max"
-          << "";
+        low = negative ? TclObject("") : TclObject(0);
     }
+    // Configuring the axis lays the graph out again: only when it changes.
+    if (axisHolds(*this, "-min", low) && axisHolds(*this, "-max", high)) return;
+    TclList y;
+    y << "axis"
+      << "configure"
+      << "y"
+      << "-min" << low << "-max" << high;
     callCommandOnWidget(y);
 }
 
