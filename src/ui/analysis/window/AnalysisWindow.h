@@ -335,11 +335,16 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // "B_SimMessage" from what is wrong with their runs; both reload
     // requests raised.
     void updateGlobalData();
-    // Notes a problem of the run in `directory` (normalized) for the
-    // message of each side showing it: a directory that is no run, a
-    // database that did not open or was found damaged, a summary that is
-    // missing or cannot be read.
+    // Notes a problem of the summary of the run in `directory`
+    // (normalized) for the message of each side showing it: a summary that
+    // is missing or cannot be read, a summary time that cannot be read.
+    // Kept until the next updateGlobalData.
     void addRunProblem(const std::string& directory, const std::string& problem);
+    // "A_SimMessage" and "B_SimMessage" := what is wrong with the run of
+    // each side that is on (its database's problems as they are now, then
+    // its summary's), empty for a side that is off or sound; a message that
+    // changes to a text is written to the debug stream too.
+    void publishRunProblems();
     // Reloads the open database of `specification`, then updateGlobalData.
     void reloadActiveDatabase(const String& specification);
     AnalogDatabaseSet& getDatabaseSet() { return databaseSet; }
@@ -514,10 +519,11 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // The run time of the open database of a side's directory text, in its
     // own ticks; false when it is not open.
     bool getSideRuntime(const String& directory, unsigned long long& runtime);
-    // The problems of each open directory's run (its database's), then
-    // each side's message written (DatabaseSet.cc).
-    void findDatabaseProblems();
-    void publishRunProblems();
+    // Problems of runs by normalized directory, in the order found.
+    typedef std::map<std::string, std::vector<std::string>> RunProblems;
+    // Adds the problems of each directory's database to `problems`: no
+    // run, a database that did not open, damage it has found.
+    void findDatabaseProblems(RunProblems& problems);
     // The window's time parameters' resolution (file comment of TimeValues.cc).
     static double viewResolution(Document* document);
 
@@ -541,9 +547,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     String savedViewEnd;
     String savedViewInterval;
     bool holdsItself;
-    // The problems of the runs by normalized directory, gathered by each
-    // updateGlobalData, in the order found.
-    std::map<std::string, std::vector<std::string>> runProblems;
+    // The problems of the runs' summaries by normalized directory,
+    // gathered by each updateGlobalData.
+    std::map<std::string, std::vector<std::string>> summaryProblems;
 };
 
 }  // namespace window

@@ -167,8 +167,7 @@ void AnalysisWindow::updateGlobalData() {
     }
     setLongLongToModel(this, TotalRuntimeInViewResolution, static_cast<long long>(total));
 
-    runProblems.clear();
-    findDatabaseProblems();
+    summaryProblems.clear();
     auto* summary = getModel(analog_db::tree::Interfaces::SummaryData);
     if (summary != nullptr) summary->setValue(computeSummaryData(), false);
     publishRunProblems();
@@ -181,10 +180,13 @@ void AnalysisWindow::updateGlobalData() {
 // ---------------------------------------------------------------------
 
 void AnalysisWindow::addRunProblem(const std::string& directory, const std::string& problem) {
-    runProblems[directory].push_back(problem);
+    summaryProblems[directory].push_back(problem);
 }
 
-void AnalysisWindow::findDatabaseProblems() {
+void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
+    auto note = [&problems](const std::string& directory, const std::string& problem) {
+        problems[directory].push_back(problem);
+    };
     for (const auto& entry : databaseSet.databases) {
         std::string directory = entry.first.isNull() ? "" : entry.first.c_str();
         AnalogInDatabaseWrapper* wrapper = entry.second;
@@ -193,13 +195,13 @@ void AnalysisWindow::findDatabaseProblems() {
         if (wrapper->database == nullptr) {
             struct stat status;
             if (stat(file.c_str(), &status) != 0) {
-                addRunProblem(directory, std::string("not a simulation run: no \"") +
-                                             DescriptorDetails::kDatabaseFileName + "\" in \"" +
-                                             directory + "\"");
+                note(directory, std::string("not a simulation run: no \"") +
+                                    DescriptorDetails::kDatabaseFileName + "\" in \"" + directory +
+                                    "\"");
             } else {
                 const char* why = wrapper->openError.isNull() ? "it cannot be opened"
                                                               : wrapper->openError.c_str();
-                addRunProblem(directory, std::string("damaged database: ") + why);
+                note(directory, std::string("damaged database: ") + why);
             }
             continue;
         }
@@ -216,11 +218,17 @@ void AnalysisWindow::findDatabaseProblems() {
             text << " (at byte " << static_cast<unsigned long long>(first.offset) << ")";
         if (damages.size() > 1)
             text << " and " << static_cast<unsigned long long>(damages.size() - 1) << " more";
-        addRunProblem(directory, String(text).c_str());
+        note(directory, String(text).c_str());
     }
 }
 
 void AnalysisWindow::publishRunProblems() {
+    // The database's problems first: without an open database there is no
+    // summary to miss.
+    RunProblems runProblems;
+    findDatabaseProblems(runProblems);
+    for (const auto& entry : summaryProblems)
+        for (const std::string& problem : entry.second) runProblems[entry.first].push_back(problem);
     const struct {
         const ModelID<BooleanVariableModel>& on;
         const ModelID<StringVariableModel>& path;
