@@ -89,11 +89,11 @@ class GenericSegmenter : public Segmenter {
 
     bool hasSegment() const override { return active; }
     // The position truncated to a whole tick.
-    uint64_t getSegmentTime() const override;
+    uint64_t getSegmentTime() const override { return segmentTime; }
     // trunc(position + step) - trunc(position); for the last segment the
     // range's end less the (clamped) cut, minus trunc(position); never past
     // the bound.
-    uint64_t getSegmentLength() const override;
+    uint64_t getSegmentLength() const override { return segmentLength; }
     // The number of segments left, this one included: count for the first,
     // 1 for the last.
     int getSegmentID() const override { return int(remaining); }
@@ -107,8 +107,9 @@ class GenericSegmenter : public Segmenter {
   protected:
     // One step of the division, skipping empty segments.
     bool advance();
-    // The current segment's length in the division, the bound aside.
-    uint64_t getDivisionLength() const;
+    // The current segment's time and length from the position (walks ask
+    // for them at every node, so they are worked out once a segment).
+    void place();
 
     // The range's start; `position` is taken from it.
     uint64_t origin;
@@ -122,6 +123,9 @@ class GenericSegmenter : public Segmenter {
     uint64_t bound;
     // The segments a window still hands out, this one included.
     uint32_t limit;
+    // The current segment (place).
+    uint64_t segmentTime;
+    uint64_t segmentLength;
 };
 
 // A segmenter without segments.
