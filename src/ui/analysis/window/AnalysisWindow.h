@@ -342,7 +342,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     void addRunProblem(const std::string& directory, const std::string& problem);
     // "A_SimMessage" and "B_SimMessage" := what is wrong with the run of
     // each side that is on (its database's problems as they are now, then
-    // its summary's), empty for a side that is off or sound; a message that
+    // its summary's), empty for a side that is off, has no directory text
+    // or is sound; a message that
     // changes to a text is written to the debug stream too.
     void publishRunProblems();
     // Reloads the open database of `specification`, then updateGlobalData.

@@ -238,8 +238,11 @@ void AnalysisWindow::publishRunProblems() {
     for (const auto& side : sides) {
         std::string message;
         std::string directory;
-        if (getBooleanFromModel(this, side.on)) {
-            directory = normalizeDatabaseSpecification(getStringFromModel(this, side.path)).c_str();
+        // A side without a directory (a window opened on nothing reads the
+        // working directory) has nothing to say until one is chosen.
+        String path = getStringFromModel(this, side.path);
+        if (getBooleanFromModel(this, side.on) && !path.isEmpty()) {
+            directory = normalizeDatabaseSpecification(path).c_str();
             auto found = runProblems.find(directory);
             if (found != runProblems.end()) {
                 for (const std::string& problem : found->second)
