@@ -301,6 +301,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             set var(${side}_SimMessage) [::Document::getModelVariableName $docID ${side}_SimMessage]
             ttk::label $f.message$side -textvariable $var(${side}_SimMessage) -foreground #b00000
             grid $f.message$side -row $row -column 3 -sticky w -padx {6 0} -pady 1
+            # A long message is cut at the right, never the directory.
+            grid columnconfigure $f 1 -minsize 200
         }
         grid columnconfigure $f 1 -weight 1
         pack $f -side top -fill x
