@@ -44,7 +44,7 @@ Node rowOf(Document* document, int number) {
 
 PrintTreeViewVisitor::PrintTreeViewVisitor(const TclObject& columns,
                                            _jyx_telva_utl::OutputStream* out)
-    : columns(columns), out(out) {}
+    : columns(columns), out(out), started(false) {}
 
 void PrintTreeViewVisitor::printField(_jyx_telva_utl::OutputStream& out, int width,
                                       const char* text) {
@@ -56,6 +56,12 @@ void PrintTreeViewVisitor::printField(_jyx_telva_utl::OutputStream& out, int wid
 
 void PrintTreeViewVisitor::preVisit(Node& node) {
     if (out == nullptr) return;
+    // The row the print starts from is the table's heading, not one of its
+    // lines (the root of a report would print as a line of blank cells).
+    if (!started) {
+        started = true;
+        return;
+    }
     if (node.getParent() != nullptr) {
         String path = node.getViewableLogicalPath('.');
         int length = Tcl_NumUtfChars(path.c_str(), -1);

@@ -11,7 +11,7 @@
 //                           PrintTreeViewCommand::ColumnListArgument,
 //                           PrintTreeViewCommand::ColumnLabelsListArgument,
 //                           TargetFileArgument, HeaderTextArgument: the rows
-//                           from a row down, as a table
+//                           below a row, as a table
 // reached through ::Document::runCommand, which binds the arguments for the
 // call. A row number is the serial number of the row's BLT node (the
 // widget's entry number; the root is 0).
@@ -21,11 +21,12 @@
 // followed by a tab, the last field of a line too:
 //   1. the header text and a newline, when a header is given (also empty);
 //   2. 40 blanks, a tab, then each column label in a field of 20; newline;
-//   3. one line per row visited (Node::dispatch, pre-order): the row's
-//      viewable logical path joined by "." in a field of 40 (a path of more
-//      than 40 characters: its last 40, as they are) for every row but the
-//      tree's root, which has no path field; then the row's value of each
-//      column key in a field of 20; newline.
+//   3. one line per row visited below the row the print starts from
+//      (Node::dispatch, pre-order; the start row itself has no line): the
+//      row's viewable logical path joined by "." in a field of 40 (a path
+//      of more than 40 characters: its last 40, as they are) for every row
+//      but the tree's root, which has no path field; then the row's value
+//      of each column key in a field of 20; newline.
 // A failed Tcl command gives an empty field.
 //
 // Main thread only: the commands run inside ::Document::runCommand.
@@ -56,7 +57,8 @@ class NodeVisitor {
     virtual ~NodeVisitor() {}
 };
 
-// Writes one line per row in preVisit (see the file comment).
+// Writes one line per row in preVisit, but none for the first row visited
+// (see the file comment).
 class PrintTreeViewVisitor : public NodeVisitor {
   public:
     // `columns` is copied; `out` is not owned.
@@ -71,6 +73,8 @@ class PrintTreeViewVisitor : public NodeVisitor {
   private:
     _jyx_telva_tcl::utl::TclObject columns;
     _jyx_telva_utl::OutputStream* out;
+    // Whether the start row was met.
+    bool started;
 };
 
 class OpenNodeCommand : public _jyx_telva_document::Command, public Interfaces {

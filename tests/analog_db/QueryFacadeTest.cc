@@ -117,8 +117,10 @@ TEST_F(QueryFacadeTest, TimesAreConvertedClampedAndSaturated) {
         // A view scrolled before the start reads from 0.
         {-100, 99, 1, 1000, {2}},
         {-100, -1, 1, 1000, {2}},
-        // Saturation: an end beyond the largest tick still computes.
-        {0, INT64_MAX, 2, 1e9, {0, 0}},
+        // Saturation: an end beyond the largest tick still computes; the
+        // first segment holds the whole run (to 400), the second is after
+        // its end and has no value.
+        {0, INT64_MAX, 2, 1e9, {4.5}},
     };
     for (const Case& c : cases) {
         facade.computeValues(compute, c.from, c.to, c.segments, 0, c.scale);
@@ -135,6 +137,58 @@ TEST_F(QueryFacadeTest, TimesAreConvertedClampedAndSaturated) {
     EXPECT_TRUE(values(compute, compute.averageVectorData, power).empty());
     EXPECT_EQ(0.0, double(compute.averageData[power].value));
     EXPECT_TRUE(values(compute, compute.vectorData, power).empty());
+    FileTable::freeAnalogDatabase(facade.database);
+}
+
+// A range reaching past the run's end (400): segments wholly after it have
+// no value, the one holding it is valued over its part within the run, and
+// so is the whole range; an average is never outside the minimum and
+// maximum of the same range.
+TEST_F(QueryFacadeTest, NothingIsReadPastTheRunsEnd) {
+    makeRun();
+    AnalogInDatabaseWrapper facade(run.c_str());
+    DefaultComputeInterface compute;
+    TclList average = line(run, "top cpu", 1, 2);
+    TclList maximum = line(run, "top cpu overall_power", 8);
+    TclList minimum = line(run, "top cpu overall_power", 21);
+    for (const TclList& l : {average, maximum, minimum})
+        AnalogInDatabaseWrapper::addAnalogLineDescriptor(compute, l);
+    struct Case {
+        int64_t from, to;
+        int segments;
+        std::vector<double> averages, maxima;
+        double overall;
+    } cases[] = {
+        // Two segments after the end: none.
+        {0, 799, 4, {3, 6}, {4, 6}, 4.5},
+        // The second segment holds the end: [300, 400) only.
+        {0, 599, 2, {4, 6}, {6, 6}, 4.5},
+        // A whole-run view whose last interval reaches past the end.
+        {0, 409, 41, {}, {}, 4.5},
+        // Straddling from inside: [350, 400) of [350, 450).
+        {350, 449, 1, {6}, {6}, 6},
+        // Within the run nothing changes.
+        {0, 399, 2, {3, 6}, {4, 6}, 4.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+        facade.computeValues(compute, c.from, c.to, c.segments, 0, 1000);
+        std::vector<double> got = values(compute, compute.averageVectorData, average);
+        std::vector<double> maxima = values(compute, compute.averageVectorData, maximum);
+        if (!c.averages.empty()) {
+            EXPECT_EQ(c.averages, got);
+            EXPECT_EQ(c.maxima, maxima);
+        } else {
+            // 40 segments inside the run, none of the 41st.
+            EXPECT_EQ(40u, got.size());
+            EXPECT_EQ(6.0, got.back());
+        }
+        EXPECT_EQ(2 * got.size(), values(compute, compute.vectorData, average).size());
+        double overall = double(compute.averageData[average].value);
+        EXPECT_DOUBLE_EQ(c.overall, overall);
+        EXPECT_LE(double(compute.averageData[minimum].value), overall);
+        EXPECT_GE(double(compute.averageData[maximum].value), overall);
+    }
     FileTable::freeAnalogDatabase(facade.database);
 }
 

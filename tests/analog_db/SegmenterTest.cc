@@ -23,9 +23,10 @@ std::ostream& operator<<(std::ostream& out, const Seg& s) {
     return out << "(" << s.time << "," << s.length << "," << s.id << ")";
 }
 
-std::vector<Seg> all(uint64_t start, uint64_t end, uint32_t count, uint64_t cut) {
+std::vector<Seg> all(uint64_t start, uint64_t end, uint32_t count, uint64_t cut,
+                     uint64_t bound = UINT64_MAX) {
     std::vector<Seg> segs;
-    GenericSegmenter s(start, end, count, cut);
+    GenericSegmenter s(start, end, count, cut, bound);
     while (s.hasSegment()) {
         segs.push_back({s.getSegmentTime(), s.getSegmentLength(), s.getSegmentID()});
         if (!s.procede()) break;
@@ -59,6 +60,39 @@ TEST(GenericSegmenterTest, WorkedExamples) {
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, all(c.start, c.end, c.count, c.cut))
             << c.start << ".." << c.end << " / " << c.count << " cut " << c.cut;
+}
+
+// A bound (a run's end) cuts the segment that holds it and drops those
+// after it, without moving the segments before it.
+TEST(GenericSegmenterTest, ABoundEndsTheDivisionWithoutMovingIt) {
+    struct Case {
+        uint64_t start, end;
+        uint32_t count;
+        uint64_t cut, bound;
+        std::vector<Seg> expected;
+    } cases[] = {
+        {0, 100, 4, 0, 60, {{0, 25, 4}, {25, 25, 3}, {50, 10, 2}}},
+        {0, 100, 4, 0, 50, {{0, 25, 4}, {25, 25, 3}}},
+        {0, 100, 4, 0, 51, {{0, 25, 4}, {25, 25, 3}, {50, 1, 2}}},
+        {0, 100, 4, 0, 100, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 25, 1}}},
+        {0, 100, 4, 10, 80, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 5, 1}}},
+        {0, 100, 4, 10, 95, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 15, 1}}},
+        {10, 100, 3, 0, 10, {}},
+        {10, 100, 3, 0, 5, {}},
+        {0, 2, 4, 0, 1, {{0, 1, 3}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, all(c.start, c.end, c.count, c.cut, c.bound))
+            << c.start << ".." << c.end << " / " << c.count << " cut " << c.cut << " bound "
+            << c.bound;
+    // A window of a bounded division ends at the bound too.
+    GenericSegmenter division(0, 100, 4, 0, 60);
+    division.skip(1);
+    GenericSegmenter window(division, 5);
+    std::vector<Seg> seen;
+    for (; window.hasSegment(); window.procede())
+        seen.push_back({window.getSegmentTime(), window.getSegmentLength(), window.getSegmentID()});
+    EXPECT_EQ((std::vector<Seg>{{25, 25, 3}, {50, 10, 2}}), seen);
 }
 
 // Random ranges, from tiny to near 2^64: segments follow each other without

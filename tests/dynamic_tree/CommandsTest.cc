@@ -252,17 +252,19 @@ TEST_F(PrintTest, TheRowsBelowARowAsATable) {
     open(document, "top/a");
     std::string labels =
         std::string(40, ' ') + "\t" + field("Value", 20) + field("Kind", 20) + "\n";
-    std::string expected = "Header line\n" + labels + field("top", 40) + field("1", 20) +
-                           field("k", 20) + "\n" + field("top.a", 40) + field("2", 20) +
+    // The start row is not a line of its own print.
+    std::string expected = "Header line\n" + labels + field("top.a", 40) + field("2", 20) +
                            field("unknown", 20) + "\n" + field("top.a.B", 40) +
                            field("a-value-of-more-than", 20) + field("unknown", 20) + "\n";
     EXPECT_EQ(print(document, "top", "value Kind", "Value Kind", "Header line"), expected);
     // Without header the output starts with the label line; an empty header
     // is an empty line.
-    EXPECT_EQ(print(document, "top/a/b", "", "", nullptr),
+    EXPECT_EQ(print(document, "top/a", "", "", nullptr),
               std::string(40, ' ') + "\t\n" + field("top.a.B", 40) + "\n");
-    EXPECT_EQ(print(document, "top/a/b", "", "", ""),
+    EXPECT_EQ(print(document, "top/a", "", "", ""),
               "\n" + std::string(40, ' ') + "\t\n" + field("top.a.B", 40) + "\n");
+    // A row without rows below: the labels only.
+    EXPECT_EQ(print(document, "top/a/b", "", "", nullptr), std::string(40, ' ') + "\t\n");
     // A number naming no row: the header and the labels only.
     EXPECT_EQ(
         print(document, "-", "value", "A B C", nullptr),
@@ -275,26 +277,28 @@ TEST_F(PrintTest, LongPathsKeepTheirLast40Characters) {
         makeTree(("{" + name40 + "} {} x {children {{" + name44 + "} {}}}").c_str());
     open(document, "");
     open(document, "x");
-    EXPECT_EQ(print(document, name40, "", "", nullptr),
-              std::string(40, ' ') + "\t\n" + name40 + "\t\n");
     std::string path = "x." + name44;
-    EXPECT_EQ(print(document, "x/" + name44, "", "", nullptr),
+    EXPECT_EQ(print(document, "", "", "", nullptr), std::string(40, ' ') + "\t\n" + name40 +
+                                                        "\t\n" + field("x", 40) + "\n" +
+                                                        path.substr(path.size() - 40) + "\t\n");
+    EXPECT_EQ(print(document, "x", "", "", nullptr),
               std::string(40, ' ') + "\t\n" + path.substr(path.size() - 40) + "\t\n");
 }
 
-TEST_F(PrintTest, FromTheRootTheFirstLineHasNoPathField) {
+// The root of a report is no line of it: it printed as a line of blank
+// cells before the report's rows.
+TEST_F(PrintTest, FromTheRootOnlyTheRowsBelowArePrinted) {
     Document* document = makeTree("a {value 7}");
     open(document, "");
     row(document, "").setNodeData("value", TclObject("r"));
     EXPECT_EQ(print(document, "", "value", "", nullptr),
-              std::string(40, ' ') + "\t\n" + field("r", 20) + "\n" + field("a", 40) +
-                  field("7", 20) + "\n");
+              std::string(40, ' ') + "\t\n" + field("a", 40) + field("7", 20) + "\n");
 }
 
 TEST_F(PrintTest, WithoutTargetFileThePrintGoesToStandardOutput) {
     Document* document = makeTree("a {}");
     open(document, "");
-    EXPECT_EQ(print(document, "a", "", "", "to stdout", false),
+    EXPECT_EQ(print(document, "", "", "", "to stdout", false),
               "to stdout\n" + std::string(40, ' ') + "\t\n" + field("a", 40) + "\n");
 }
 
@@ -325,8 +329,8 @@ TEST_F(PrintTest, AFolderPrintsItsMovedChildWhereItStandsAndWhereItCameFrom) {
     open(document, "");
     open(document, "top");
     EXPECT_EQ(print(document, "top", "", "", nullptr),
-              std::string(40, ' ') + "\t\n" + field("top", 40) + "\n" + field("top.f", 40) + "\n" +
-                  field("top.f.m", 40) + "\n" + field("top.f.m", 40) + "\n");
+              std::string(40, ' ') + "\t\n" + field("top.f", 40) + "\n" + field("top.f.m", 40) +
+                  "\n" + field("top.f.m", 40) + "\n");
 }
 
 TEST_F(PrintTest, PrintingCutsTheKeptRowsDownFirst) {

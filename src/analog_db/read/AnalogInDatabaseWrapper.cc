@@ -54,7 +54,10 @@ AnalogInDatabaseWrapper::AnalogInDatabaseWrapper(const String& specification)
     : specification(specification), database(nullptr) {
     String file = DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
         specification.isNull() ? "" : specification.c_str());
-    if (!file.isNull() && *file.c_str() != '\0') database = FileTable::createAnalogInDatabase(file);
+    if (!file.isNull() && *file.c_str() != '\0')
+        database = FileTable::createAnalogInDatabase(file, &openError);
+    else
+        openError = String("No analysis database was named.");
 }
 
 void AnalogInDatabaseWrapper::addAnalogLineDescriptor(ComputeInterface& compute,
@@ -95,7 +98,9 @@ AnalogInDatabaseWrapper::Range AnalogInDatabaseWrapper::computeRange(int64_t fro
     range.start = start;
     range.end = last == UINT64_MAX ? last : last + 1;
     uint64_t runTime = database != nullptr ? database->getRuntime() : 0;
-    range.inRange = start <= runTime;
+    // A run of time 0 has no end to cut at (its view is the one tick 0).
+    range.bound = runTime != 0 ? runTime : UINT64_MAX;
+    range.inRange = runTime != 0 ? start < runTime : start == 0;
     return range;
 }
 
@@ -119,8 +124,12 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
         overallDispatcher = ReadDispatcher::createReadDispatcher(file);
         read = segmentDispatcher != nullptr && overallDispatcher != nullptr;
     }
-    LinesReader segmentReader(segmentDispatcher, range.start, range.end, segments, tail);
-    LinesReader overallReader(overallDispatcher, range.start, range.end, 1, 0);
+    // Nothing is read past the run's end: the segments after it have no
+    // value, the one holding it and the whole range are valued over their
+    // part within the run.
+    LinesReader segmentReader(segmentDispatcher, range.start, range.end, segments, tail,
+                              range.bound);
+    LinesReader overallReader(overallDispatcher, range.start, range.end, 1, 0, range.bound);
 
     ComputeInterface::VectorMap& perSegment = compute.getAverageVectorData();
     ComputeInterface::ValueMap& overall = compute.getAverageData();

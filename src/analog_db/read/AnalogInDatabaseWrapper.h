@@ -34,8 +34,13 @@
 // they are divided or multiplied by the rounded ratio into database ticks.
 // A start before 0 (a view scrolled before the run's start) is taken as 0,
 // the arithmetic saturates at the largest tick, and the range is [from,
-// to + 1). A range that starts after the run time reads nothing and leaves
-// its lines empty.
+// to + 1). A range that starts at or after the run time reads nothing and
+// leaves its lines empty. A range that reaches past the run time is read
+// up to it: the segments after the run's end get no value (a line holds
+// fewer values than segments: a gap where the run has ended), the segment
+// holding the end and the value over the whole range are computed over
+// their part within the run (a run's average is not lowered by time it did
+// not run).
 //
 // Ownership: the facade holds one hold on its database (null when the file
 // does not exist or is no valid analysis database) and does not release it:
@@ -120,7 +125,8 @@ class AnalogInDatabaseWrapper {
     };
 
     // Keeps the name of the run (its directory or database file) and opens
-    // its database (null when it cannot be opened). Never fails.
+    // its database (null, with `openError`, when it cannot be opened). Never
+    // fails.
     explicit AnalogInDatabaseWrapper(const _jyx_telva_utl::String& specification);
 
     // Registers `line` with `compute` when it is new: a points vector, a
@@ -133,7 +139,8 @@ class AnalogInDatabaseWrapper {
     // swapped when reversed), the last one `tail` ticks shorter, `scale`
     // being the caller's time resolution (file comment). Each such line's
     // per-segment vector is cleared and its value set to 0; when the range
-    // starts within the run time they receive the line's values and its
+    // starts within the run time they receive the line's values (none for
+    // the segments after the run's end, file comment) and its
     // points vector is refilled with each value twice; when it starts after
     // the run time the points vector is cleared as well. Without a database
     // nothing is read and the points stay. A line the coverage map holds gets
@@ -187,13 +194,18 @@ class AnalogInDatabaseWrapper {
 
     _jyx_telva_utl::String specification;
     AnalogDatabase* database;
+    // Why `database` is null: one line naming the file (FileTable); null
+    // while it is open.
+    _jyx_telva_utl::String openError;
 
   private:
-    // The range in database ticks [start, end) of a computation, and
-    // whether it starts within the run time.
+    // The range in database ticks [start, end) of a computation, the run's
+    // end (no segment reaches past it), and whether it starts within the
+    // run.
     struct Range {
         uint64_t start;
         uint64_t end;
+        uint64_t bound;
         bool inRange;
     };
     Range computeRange(int64_t from, int64_t to, double scale);

@@ -109,12 +109,13 @@ void LinesReader::Task::discardResults() {
 }
 
 LinesReader::LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
-                         int32_t segmentCount, uint64_t tailLength)
+                         int32_t segmentCount, uint64_t tailLength, uint64_t bound)
     : dispatcher(dispatcher),
       startTime(startTime),
       endTime(endTime),
       segmentCount(segmentCount < 1 ? 1 : segmentCount),
-      tailLength(tailLength) {}
+      tailLength(tailLength),
+      bound(bound) {}
 
 LinesReader::~LinesReader() {
     for (auto& entry : extractors) delete entry.second;
@@ -250,8 +251,8 @@ void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind k
             if (found != tasks.end()) {
                 found->second->receivers.push_back(receiver);
             } else {
-                std::unique_ptr<Task> task(
-                    new Task(reader, startTime, endTime, uint32_t(segmentCount), tailLength));
+                std::unique_ptr<Task> task(new Task(reader, startTime, endTime,
+                                                    uint32_t(segmentCount), tailLength, bound));
                 task->receivers.push_back(receiver);
                 tasks[d] = task.release();
             }
@@ -327,7 +328,7 @@ void LinesReader::computeValues() {
     uint32_t threads = cores != 0 && cores < limit ? cores : limit;
     (void)dispatcher->takeWalkError();
 
-    GenericSegmenter division(startTime, endTime, uint32_t(segmentCount), tailLength);
+    GenericSegmenter division(startTime, endTime, uint32_t(segmentCount), tailLength, bound);
     do {
         walkRound(division, threads);
         std::string error = dispatcher->takeWalkError();

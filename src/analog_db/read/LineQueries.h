@@ -202,8 +202,9 @@ class LinesReader {
     class Task : public GenericSegmenter {
       public:
         Task(TreeReader* reader, uint64_t startTime, uint64_t endTime, uint32_t segmentCount,
-             uint64_t tailLength)
-            : GenericSegmenter(startTime, endTime, segmentCount, tailLength), reader(reader) {}
+             uint64_t tailLength, uint64_t bound)
+            : GenericSegmenter(startTime, endTime, segmentCount, tailLength, bound),
+              reader(reader) {}
         // The walk of `track`'s reader and receivers over the window of
         // `division` from its current segment, `limit` segments at most.
         Task(const Task& track, const GenericSegmenter& division, uint32_t limit)
@@ -222,11 +223,14 @@ class LinesReader {
     };
 
     // A computation over [startTime, endTime) in `segmentCount` segments
-    // (at least 1), the last one `tailLength` ticks shorter. Holds the
-    // dispatcher's database hold until destroyed; a null dispatcher (no
-    // database) makes every request and the computation do nothing.
+    // (at least 1), the last one `tailLength` ticks shorter, none reaching
+    // past `bound` (Segmenter.h: the segment holding it ends there and is
+    // valued over its part before it; no value is reported for the segments
+    // after it). Holds the dispatcher's database hold until destroyed; a
+    // null dispatcher (no database) makes every request and the computation
+    // do nothing.
     LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
-                int32_t segmentCount, uint64_t tailLength);
+                int32_t segmentCount, uint64_t tailLength, uint64_t bound = UINT64_MAX);
     // Deletes the extractors and the tasks, then releases the dispatcher
     // (ReadDispatcher::freeReadDispatcher).
     ~LinesReader();
@@ -264,6 +268,7 @@ class LinesReader {
     uint64_t endTime;
     int32_t segmentCount;
     uint64_t tailLength;
+    uint64_t bound;
     _jyx_telva_utl::StringHashMap<DataExtractor*> extractors;
     // One task per track over the whole division (never walked itself).
     _jyx_telva_utl::StringHashMap<Task*> tasks;

@@ -10,19 +10,23 @@ uint64_t truncateToTicks(long double x) {
 }
 
 GenericSegmenter::GenericSegmenter(uint64_t start, uint64_t end, uint32_t count,
-                                   uint64_t lastSegmentCut)
+                                   uint64_t lastSegmentCut, uint64_t bound)
     : origin(start),
       position(0),
       step(0),
       remaining(count),
-      active(start < end && count != 0),
+      active(start < end && start < bound && count != 0),
       end(end),
       lastSegmentCut(lastSegmentCut),
-      limit(UINT32_MAX) {
+      bound(bound),
+      limit(UINT32_MAX),
+      segmentTime(start),
+      segmentLength(0) {
     if (!active) return;
     long double n = static_cast<long double>(count);
     step = (static_cast<long double>(end - start) + 1.0L / (n + 1.0L)) / n;
-    if (getSegmentLength() == 0) (void)advance();
+    place();
+    if (segmentLength == 0) (void)advance();
 }
 
 GenericSegmenter::GenericSegmenter(const GenericSegmenter& from, uint32_t limit)
@@ -34,25 +38,32 @@ GenericSegmenter::GenericSegmenter(const GenericSegmenter& from, uint32_t limit)
       active(from.active && limit != 0),
       end(from.end),
       lastSegmentCut(from.lastSegmentCut),
-      limit(limit) {}
+      bound(from.bound),
+      limit(limit),
+      segmentTime(from.segmentTime),
+      segmentLength(from.segmentLength) {}
 
-uint64_t GenericSegmenter::getSegmentTime() const { return origin + truncateToTicks(position); }
-
-uint64_t GenericSegmenter::getSegmentLength() const {
+void GenericSegmenter::place() {
     // Positions are relative to the range's start, so that the fractions of
     // the steps keep their precision however late the range lies.
     uint64_t s = truncateToTicks(position);
     uint64_t span = end - origin;
+    uint64_t length = 0;
     if (remaining == 1) {
         // The last segment ends at the range's end less the cut, exactly.
         uint64_t rest = span > s ? span - s : 0;
-        if (rest == 0) return 0;
-        uint64_t cut = lastSegmentCut < rest ? lastSegmentCut : rest - 1;
-        return rest - cut;
+        if (rest != 0) length = rest - (lastSegmentCut < rest ? lastSegmentCut : rest - 1);
+    } else {
+        uint64_t e = truncateToTicks(position + step);
+        if (e > span) e = span;
+        length = e > s ? e - s : 0;
     }
-    uint64_t e = truncateToTicks(position + step);
-    if (e > span) e = span;
-    return e > s ? e - s : 0;
+    segmentTime = origin + s;
+    if (segmentTime >= bound)
+        length = 0;
+    else if (length > bound - segmentTime)
+        length = bound - segmentTime;
+    segmentLength = length;
 }
 
 bool GenericSegmenter::procede() {
@@ -77,7 +88,12 @@ bool GenericSegmenter::advance() {
             active = false;
             return false;
         }
-        if (getSegmentLength() != 0) return true;
+        place();
+        if (segmentTime >= bound) {
+            active = false;
+            return false;
+        }
+        if (segmentLength != 0) return true;
     }
 }
 

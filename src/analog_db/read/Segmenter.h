@@ -15,13 +15,17 @@
 // 1 / (count + 1) keeps the accumulated position below end + 1. The last
 // segment ends exactly at end less the last-segment cut, whatever the
 // rounding of the position; a cut at least as large as the last segment is
-// clamped so that the last segment keeps one tick. Segments shorter than one
+// clamped so that the last segment keeps one tick. A bound ends the
+// division early without moving it: the segment that holds the bound ends
+// there, and the segments after it are not handed out (a run that ends
+// inside the range has no data past its end). Segments shorter than one
 // tick are skipped, so a range of fewer ticks than segments yields fewer
 // segments, whose identifiers (the count of segments still to come, the
 // last one 1) then skip.
 //
 //   GenericSegmenter s(0, 100, 4, 0);   // (0,25,4) (25,25,3) (50,25,2) (75,25,1)
 //   GenericSegmenter t(0, 2, 4, 0);     // (0,1,3) (1,1,1)
+//   GenericSegmenter b(0, 100, 4, 0, 60);  // (0,25,4) (25,25,3) (50,10,2)
 //
 // A window of a division hands out the next segments of another
 // segmenter, at most a given number of them, exactly as that one would (the
@@ -74,20 +78,22 @@ class Segmenter : public Details {
 class GenericSegmenter : public Segmenter {
   public:
     // The segments of [start, end) (unsigned ticks), `count` of them, the
-    // last one `lastSegmentCut` ticks shorter. No segment when start is not
-    // below end or count is 0. Rests on the first segment that is not
-    // empty.
-    GenericSegmenter(uint64_t start, uint64_t end, uint32_t count, uint64_t lastSegmentCut);
+    // last one `lastSegmentCut` ticks shorter, none past `bound` (file
+    // comment). No segment when start is not below end or bound, or count
+    // is 0. Rests on the first segment that is not empty.
+    GenericSegmenter(uint64_t start, uint64_t end, uint32_t count, uint64_t lastSegmentCut,
+                     uint64_t bound = UINT64_MAX);
     // The window of `from` that starts at its current segment and holds at
     // most `limit` segments (none for 0).
     GenericSegmenter(const GenericSegmenter& from, uint32_t limit);
 
     bool hasSegment() const override { return active; }
     // The position truncated to a whole tick.
-    uint64_t getSegmentTime() const override;
+    uint64_t getSegmentTime() const override { return segmentTime; }
     // trunc(position + step) - trunc(position); for the last segment the
-    // range's end less the (clamped) cut, minus trunc(position).
-    uint64_t getSegmentLength() const override;
+    // range's end less the (clamped) cut, minus trunc(position); never past
+    // the bound.
+    uint64_t getSegmentLength() const override { return segmentLength; }
     // The number of segments left, this one included: count for the first,
     // 1 for the last.
     int getSegmentID() const override { return int(remaining); }
@@ -101,6 +107,9 @@ class GenericSegmenter : public Segmenter {
   protected:
     // One step of the division, skipping empty segments.
     bool advance();
+    // The current segment's time and length from the position (walks ask
+    // for them at every node, so they are worked out once a segment).
+    void place();
 
     // The range's start; `position` is taken from it.
     uint64_t origin;
@@ -110,8 +119,13 @@ class GenericSegmenter : public Segmenter {
     bool active;
     uint64_t end;
     uint64_t lastSegmentCut;
+    // No segment reaches past this tick.
+    uint64_t bound;
     // The segments a window still hands out, this one included.
     uint32_t limit;
+    // The current segment (place).
+    uint64_t segmentTime;
+    uint64_t segmentLength;
 };
 
 // A segmenter without segments.

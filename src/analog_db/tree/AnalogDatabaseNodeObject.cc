@@ -539,17 +539,33 @@ void AnalogDatabaseNodeObject::updateData(const String& key, long double value, 
     char buffer[_jyx_telva_utl::StringUtilities::FLOAT_BUFFER_SIZE];
     _jyx_telva_utl::StringUtilities::numberToString(value, buffer, 4, false);
     const char* column = key.isNull() ? "" : key.c_str();
-    if (letters.getElementCount() < 2) {
+    int count = letters.getElementCount();
+    if (count == 0) {
         setNodeData(column, TclObject(buffer));
         return;
     }
-    TclObject current = getNodeData(column);
-    int n = current.getElementCount();
-    std::string letter = letters.getElement(n).getString("");
-    if (letter.empty() || (unsigned char)letter[0] != 'A' + index) return;
-    std::string cell = current.getString("");
-    if (n > 0) cell += '\n';
-    cell += buffer;
+    // The value goes on the line of its database's letter, and nowhere when
+    // the row does not stand in that database: each run's values stay its
+    // own, whichever runs reported anything.
+    int line = 0;
+    while (line < count && letters.getElement(line).getString("")[0] != char('A' + index)) ++line;
+    if (line == count) return;
+    if (count == 1) {
+        setNodeData(column, TclObject(buffer));
+        return;
+    }
+    std::vector<std::string> lines;
+    std::string cell = getNodeData(column).getString("");
+    for (std::size_t from = 0; !cell.empty();) {
+        std::size_t end = cell.find('\n', from);
+        lines.push_back(cell.substr(from, end == std::string::npos ? end : end - from));
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    if (lines.size() < std::size_t(line + 1)) lines.resize(std::size_t(line + 1));
+    lines[std::size_t(line)] = buffer;
+    cell.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i) cell += (i > 0 ? "\n" : "") + lines[i];
     setNodeData(column, TclObject(cell.c_str()));
 }
 

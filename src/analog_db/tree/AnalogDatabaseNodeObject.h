@@ -172,10 +172,11 @@ class AnalogDatabaseNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNod
 
     // ---- Columns -------------------------------------------------------------------------
 
-    // Writes `value` of database `index` into column `key` (file comment):
-    // a row of fewer than two letters takes the text; a merged row appends
-    // it as its next line when `index` is the database of that line
-    // (letter n is 'A' + index), else drops it.
+    // Writes `value` of database `index` (0 for "A", 1 for "B") into
+    // column `key` (file comment): on the line of the row's letter 'A' +
+    // index (a merged row keeps one line per letter, an empty one for a
+    // database without value), nowhere when the row has no such letter; a
+    // row without letters takes the text.
     void updateData(const _jyx_telva_utl::String& key, long double value, unsigned index);
 
     // ---- Names -------------------------------------------------------------------------

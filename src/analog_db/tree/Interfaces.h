@@ -5,7 +5,9 @@
 //   "SummaryData"  array   window    the numbers of the runs' summary
 //                                    scripts, one element per design object
 //                                    (keyed by its dotted path), each a list
-//                                    of {run index, time unit, pairs}
+//                                    of {run index, time unit, pairs}, the
+//                                    run index that of the side showing the
+//                                    run (0 for "A", 1 for "B")
 //
 // Main thread only (identifiers are numbered on first use).
 #ifndef ANALOG_DB_TREE_INTERFACES_H

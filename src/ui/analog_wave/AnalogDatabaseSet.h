@@ -22,7 +22,9 @@
 // draws each line as steps that run exactly between the boundaries of the
 // segments (GenericSegmenter, analog_db/Segmenter.h). Worked example: a
 // range 0 to 100 in 4 points gives x = 0 25 25 50 50 75 75 100; with a
-// last-segment cut of 10, x ends 75 90.
+// last-segment cut of 10, x ends 75 90. A run that ends inside the range
+// has values only up to its end (analog_db/read/AnalogInDatabaseWrapper.h):
+// its lines hold fewer values than x and stop there.
 //
 // Recomputation (computeValues) is skipped when neither the range, the
 // number of points nor the registered lines changed since the last one

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 #include <vector>
 
 #include "document/Command.h"
@@ -76,7 +77,8 @@ bool readLimits(const TclObject& limits, double& low, double& high) {
 
 // ---- Links --------------------------------------------------------------------------------------
 
-// The x axis spans the view; the y axis starts at 0 with an automatic top.
+// The x axis spans the view; the y axis keeps the range "YAxisBounds" asks
+// for (applyYAxisBounds).
 class AnalogWave::UpdateXViewParametersLink
     : public FlipFlopLink<VariableListener, VariableChangedEvent> {
   public:
@@ -99,23 +101,18 @@ class AnalogWave::UpdateXViewParametersLink
           << "x"
           << "-min" << low << "-max" << high;
         plot->callCommandOnWidget(x);
-        TclList y;
-        y << "axis"
-          << "configure"
-          << "y"
-          << "-min" << 0 << "-max"
-          << "";
-        plot->callCommandOnWidget(y);
+        plot->applyYAxisBounds();
     }
 };
 
-// Listens to "YAxisBounds" and leaves the widget alone: the view sets its y
-// axis from the variable when it reads it.
+// Sets the widget's y axis from "YAxisBounds" (applyYAxisBounds).
 class AnalogWave::YAxisLink : public FlipFlopLink<VariableListener, VariableChangedEvent> {
   public:
     explicit YAxisLink(Document* document) : FlipFlopLink(document) {}
 
-    void run(Document*) override {}
+    void run(Document* document) override {
+        if (auto* plot = dynamic_cast<AnalogWave*>(document)) plot->applyYAxisBounds();
+    }
 };
 
 // Writes a text of the shown source ("DescriptorDatabaseStyleAndColorVar")
@@ -364,6 +361,58 @@ void AnalogWave::updateShowList(AnalogDatabaseSet& set) {
               << "tail";
         event.eval();
     }
+    applyYAxisBounds();
+}
+
+namespace {
+
+// Whether the widget's y axis option `option` already holds `wanted` (an
+// empty text: automatic; else a number).
+bool axisHolds(AnalogWave& plot, const char* option, const TclObject& wanted) {
+    TclList get;
+    get << "axis"
+        << "cget"
+        << "y" << option;
+    TclObject current = plot.callCommandOnWidget(get);
+    if (current.isNull()) return false;
+    std::string text = current.getString("");
+    std::string want = wanted.getString("");
+    if (text.empty() || want.empty()) return text.empty() && want.empty();
+    return current.getDouble(1) == wanted.getDouble(2);
+}
+
+}  // namespace
+
+void AnalogWave::applyYAxisBounds() {
+    TclObject low;
+    TclObject high("");
+    double bottom = 0;
+    double top = 0;
+    if (readLimits(getListFromModel(this, YAxisBounds), bottom, top)) {
+        low = TclObject(bottom);
+        high = TclObject(top);
+    } else {
+        // Values below 0 widen the range down to them (the widget's own
+        // automatic minimum); otherwise it starts at 0.
+        bool negative = false;
+        for (const auto& entry : lineVectors) {
+            if (negative) break;
+            if (entry.second == nullptr || createdLines.find(entry.first) == createdLines.end())
+                continue;
+            const double* values = entry.second->getData();
+            for (int i = 0, n = entry.second->getLength(); i < n && !negative; ++i)
+                negative = values[i] < 0;
+        }
+        low = negative ? TclObject("") : TclObject(0);
+    }
+    // Configuring the axis lays the graph out again: only when it changes.
+    if (axisHolds(*this, "-min", low) && axisHolds(*this, "-max", high)) return;
+    TclList y;
+    y << "axis"
+      << "configure"
+      << "y"
+      << "-min" << low << "-max" << high;
+    callCommandOnWidget(y);
 }
 
 void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {

@@ -22,9 +22,8 @@
 //   UpdateXViewParametersLink  "LongViewStartTime", "LongViewEndTime" (the
 //                              window's): the widget's x axis spans the view
 //                              (one tick wide when start = end), its y axis
-//                              starts at 0 with an automatic top
-//   YAxisLink                  "YAxisBounds": nothing; the view applies the
-//                              bounds to its widget when it reads them
+//                              keeps "YAxisBounds" (applyYAxisBounds)
+//   YAxisLink                  "YAxisBounds": the widget's y axis follows it
 //   UpdateSourceTitleLink      "DescriptorDatabaseStyleAndColorVar":
 //   UpdateSourceIconLink       "SourceTitle" := the source's full label,
 //                              "SourceIcon" := its icon name
@@ -127,6 +126,13 @@ class AnalogWave : public _jyx_telva_document::Document,
     TclObject callCommandOnAxis(const char* operation, const char* axis, const TclList& options);
     // "yaxis limits" as a list (empty without widget).
     TclObject retrieveActualYBounds();
+    // Configures the widget's y axis from "YAxisBounds": a pair of numbers
+    // fixes the range; anything else is the automatic range, from 0 to the
+    // widget's automatic top, or the widget's automatic range as a whole
+    // when a shown line holds a value below 0. Run by every change of the
+    // view range, of "YAxisBounds" and of the lines shown, so that a view
+    // change keeps the range the user chose and shows negative values.
+    void applyYAxisBounds();
 
     // ---- Lines (file comment) ----------------------------------------------------
 

@@ -100,13 +100,22 @@ TEST_F(ColumnsTest, CellsFromTheSummaryData) {
          "{0 ns {{attribute {1 2 3}} {latency 5}}}", "contention=2"},
         // Other keys under their own names, unscaled (not a column here).
         {"top cpu", "A", "{0 ns {{queue_depth 3}}}", ""},
-        // Two databases: one line each, A first; a value out of turn is
-        // dropped.
+        // Two databases: one line each, A first, whatever the order of
+        // the entries; a run without summary leaves its line empty and the
+        // other's value on its own line.
         {"top cpu", "A B", "{0 ns {{overall_power 1.5}}} {1 ns {{overall_power 2}}}",
          "overall_power=1.5|2"},
         {"top cpu", "A B", "{1 ns {{overall_power 2}}} {0 ns {{overall_power 1.5}}}",
-         "overall_power=1.5"},
+         "overall_power=1.5|2"},
+        {"top cpu", "A B", "{1 ns {{overall_power 2} {latency 3}}}", "latency=|3 overall_power=|2"},
+        {"top cpu", "A B", "{0 ns {{overall_power 1.5}}}", "overall_power=1.5"},
         {"top cpu", "B", "{1 ns {{overall_power 2}}}", "overall_power=2"},
+        // A row of one run shows only that run's values, never the other's.
+        {"top cpu", "B", "{0 ns {{overall_power 1.5}}} {1 ns {{overall_power 2}}}",
+         "overall_power=2"},
+        {"top cpu", "A", "{0 ns {{overall_power 1.5}}} {1 ns {{overall_power 2}}}",
+         "overall_power=1.5"},
+        {"top cpu", "A", "{1 ns {{overall_power 2}}}", ""},
         // No summary: empty cells.
         {"top other", "A", nullptr, ""},
     };

@@ -32,13 +32,17 @@
 # safe child interpreter that has no command but the two above (all others
 # hidden, every namespace deleted).
 #
-# ::v2::summary_data::collect_summary_data FILE
+# ::v2::summary_data::collect_summary_data FILE ?MAXKEYS?
 #     Reads FILE and returns a flat list KEY PAIRS KEY PAIRS ..., one key
 #     once, in the order of their first command, and leaves the file's unit
 #     in ::v2::summary_data::time_units (unset when the file gives none). A
 #     missing FILE answers the empty list. A FILE that is not a regular
-#     file, cannot be read, or holds anything but the commands above is an
-#     error naming it (and the line), and nothing of it is returned.
+#     file, cannot be read, is larger than 64 MiB, is not UTF-8, holds
+#     anything but the commands above, more than MAXKEYS keys (when given:
+#     a summary names objects of its run, so the caller gives the number of
+#     objects its database holds) or a number word longer than 64
+#     characters is an error naming it (and the line), and nothing of it is
+#     returned.
 
 namespace eval ::v2::summary_data {
     # ::v2::summary_data::time_units: set by collect_summary_data when the
@@ -50,15 +54,24 @@ namespace eval ::v2::summary_data {
     # The units and the line limit of a command.
     variable Units {fs ps ns us ms s}
     variable MaxCommandLines 64
+    # The bounds of a file: its size, and a number word's length (checked
+    # before the word is read as a number, whose check takes time growing
+    # faster than its length).
+    variable MaxFileBytes [expr {64 << 20}]
+    variable MaxNumberLength 64
+    # The keys a file may give (collect_summary_data's MAXKEYS; -1: any).
+    variable MaxKeys -1
 }
 
 # Reads a summary file (see the top of this file). Returns the flat list of
 # keys and pairs; sets or unsets ::v2::summary_data::time_units.
-proc ::v2::summary_data::collect_summary_data {file} {
+proc ::v2::summary_data::collect_summary_data {file {maxKeys -1}} {
     variable time_units
     variable Unit
     variable Pairs
     variable MaxCommandLines
+    variable MaxFileBytes
+    variable MaxKeys
     unset -nocomplain time_units
     if {![file exists $file]} {
         return {}
@@ -66,17 +79,26 @@ proc ::v2::summary_data::collect_summary_data {file} {
     if {![file isfile $file]} {
         return -code error "\"$file\" is not a regular file"
     }
-    if {[catch {open $file r} channel]} {
+    if {[file size $file] > $MaxFileBytes} {
+        return -code error "\"$file\" is larger than [expr {$MaxFileBytes >> 20}] MiB\
+            ([file size $file] bytes)"
+    }
+    if {[catch {open $file rb} channel]} {
         return -code error "Cannot read \"$file\": $channel"
     }
     try {
-        fconfigure $channel -encoding utf-8
-        set text [read $channel]
+        # At most one byte more than the bound, should the file grow.
+        set bytes [read $channel [expr {$MaxFileBytes + 1}]]
     } on error {message} {
         return -code error "Cannot read \"$file\": $message"
     } finally {
         close $channel
     }
+    if {[string length $bytes] > $MaxFileBytes} {
+        return -code error "\"$file\" is larger than [expr {$MaxFileBytes >> 20}] MiB"
+    }
+    set text [Decode $file $bytes]
+    set MaxKeys $maxKeys
 
     unset -nocomplain Unit
     set Pairs [dict create]
@@ -124,6 +146,22 @@ proc ::v2::summary_data::collect_summary_data {file} {
     return $result
 }
 
+# The text of a file's bytes, which must be UTF-8: an error naming the file
+# and the first line that is not (Tcl's own decoder would take such bytes
+# as Latin-1 without a word).
+proc ::v2::summary_data::Decode {file bytes} {
+    if {![string is ascii $bytes]} {
+        set number 0
+        foreach line [split $bytes \n] {
+            incr number
+            if {![string is ascii $line] && ![regexp {^(?:[\x00-\x7f]|[\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf]|[\xe1-\xec\xee\xef][\x80-\xbf]{2}|\xed[\x80-\x9f][\x80-\xbf]|\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}|\xf4[\x80-\x8f][\x80-\xbf]{2})*$} $line]} {
+                return -code error "$file:$number: not UTF-8 text"
+            }
+        }
+    }
+    return [encoding convertfrom utf-8 $bytes]
+}
+
 # A safe interpreter whose only commands are time_units and summary.
 proc ::v2::summary_data::MakeInterpreter {} {
     set child [interp create -safe]
@@ -169,6 +207,8 @@ proc ::v2::summary_data::TimeUnitsCommand {args} {
 # The file's "summary KEY PAIRS".
 proc ::v2::summary_data::SummaryCommand {args} {
     variable Pairs
+    variable MaxKeys
+    variable MaxNumberLength
     if {[llength $args] != 2} {
         return -code error "\"summary\" takes a design object's path and a list of {name value}"
     }
@@ -189,11 +229,15 @@ proc ::v2::summary_data::SummaryCommand {args} {
                 is not a number or a list of numbers"
         }
         foreach number $value {
-            if {![string is double -strict $number]} {
+            if {[string length $number] > $MaxNumberLength
+                    || ![string is double -strict $number]} {
                 return -code error "the value of [Quote [lindex $pair 0]] of [Quote $key]\
                     is not a number or a list of numbers"
             }
         }
+    }
+    if {$MaxKeys >= 0 && ![dict exists $Pairs $key] && [dict size $Pairs] >= $MaxKeys} {
+        return -code error "more design objects than the run has ($MaxKeys)"
     }
     dict lappend Pairs $key {*}$pairs
     return

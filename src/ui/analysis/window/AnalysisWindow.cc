@@ -83,6 +83,8 @@ void AnalysisWindow::createOwnVariables() {
     addStorableTclStringVariable(B_SimPath, "B_SimPath", "");
     addStorableTclBooleanVariable(A_SimOn, "A_SimOn", true);
     addStorableTclBooleanVariable(B_SimOn, "B_SimOn", false);
+    addTclStringVariable(A_SimMessage, "A_SimMessage", "");
+    addTclStringVariable(B_SimMessage, "B_SimMessage", "");
     // Two directories arrive as one list (further elements are ignored); a
     // text that is no list stays whole on side A, and so does one element,
     // unless the text is that element in list quoting ("{/runs/my run}").

@@ -66,6 +66,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "document/Document.h"
@@ -334,8 +336,21 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // changed resets the view to the whole run.
     void updateDatabaseSet();
     // "DefaultTimeUnit", "ViewTimeResolution", "TotalRuntimeInViewResolution"
-    // and "SummaryData" from the open databases; both reload requests raised.
+    // and "SummaryData" from the open databases, "A_SimMessage" and
+    // "B_SimMessage" from what is wrong with their runs; both reload
+    // requests raised.
     void updateGlobalData();
+    // Notes a problem of the summary of the run in `directory`
+    // (normalized) for the message of each side showing it: a summary that
+    // is missing or cannot be read, a summary time that cannot be read.
+    // Kept until the next updateGlobalData.
+    void addRunProblem(const std::string& directory, const std::string& problem);
+    // "A_SimMessage" and "B_SimMessage" := what is wrong with the run of
+    // each side that is on (its database's problems as they are now, then
+    // its summary's), empty for a side that is off, has no directory text
+    // or is sound; a message that
+    // changes to a text is written to the debug stream too.
+    void publishRunProblems();
     // Reloads the open database of `specification`, then updateGlobalData.
     void reloadActiveDatabase(const String& specification);
     AnalogDatabaseSet& getDatabaseSet() { return databaseSet; }
@@ -408,18 +423,22 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // The time up to which the summary of the simulation directory
     // `directory` was made ("JYX_TELVA_SIM_LastSummaryTime", in the run's
     // own ticks); 0 when the file is missing, holds no number, or is no
-    // regular file or cannot be read (those two with a warning on standard
-    // error).
-    static long long getLastSummaryTime(const String& directory);
+    // regular file or cannot be read. What is wrong with an existing file
+    // goes into `problem` when given (one line naming it), else, for the
+    // last two, to standard error as a warning.
+    static long long getLastSummaryTime(const String& directory, std::string* problem = nullptr);
     // On the window's first call only: writes "Analysis summary report is
     // not updated. ..." to standard output when a side that is on has a
     // summary older than its own run.
     void checkSummaryTime();
-    // The key/value list for "SummaryData": for each open directory (side
-    // A's first), each key of its summary (::v2::summary_data::
-    // collect_summary_data) with one {index units pairs} entry per directory
-    // that reported it. A summary that cannot be read gives nothing, with
-    // its message on standard error.
+    // The key/value list for "SummaryData": for each directory of a side
+    // that is on whose database opened (side A's first), each key of its
+    // summary (::v2::summary_data::collect_summary_data, at most as many
+    // keys as the database has nodes) with one {index units pairs} entry
+    // per directory that reported it, the index that of the side showing
+    // it (0 for A, 1 for B). A summary that is missing or cannot be read
+    // gives nothing and is a problem of its run (addRunProblem), the
+    // message also on standard error.
     TclList computeSummaryData();
     // Asks the simulations of the sides that are on to bring their data up
     // to date; when a side's summary differs from its run, only after the
@@ -456,6 +475,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // dirty tracking off: the sides first, then updateDatabaseSet, then the
     // three view texts (kept for postLoad), then every other storable
     // variable; a variable whose file is missing or refused keeps its value.
+    // A session file larger than 1 MiB (or no regular file) refuses the
+    // whole session: an Exception naming it, nothing loaded.
     // Then "SessionPath" names the loaded directory (when it exists), the
     // long view values follow the restored texts, the zoom history is armed
     // and dirty tracking is on again.
@@ -506,6 +527,11 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // The run time of the open database of a side's directory text, in its
     // own ticks; false when it is not open.
     bool getSideRuntime(const String& directory, unsigned long long& runtime);
+    // Problems of runs by normalized directory, in the order found.
+    typedef std::map<std::string, std::vector<std::string>> RunProblems;
+    // Adds the problems of each directory's database to `problems`: no
+    // run, a database that did not open, damage it has found.
+    void findDatabaseProblems(RunProblems& problems);
     // The window's time parameters' resolution (file comment of TimeValues.cc).
     static double viewResolution(Document* document);
 
@@ -529,6 +555,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     String savedViewEnd;
     String savedViewInterval;
     bool holdsItself;
+    // The problems of the runs' summaries by normalized directory,
+    // gathered by each updateGlobalData.
+    std::map<std::string, std::vector<std::string>> summaryProblems;
 };
 
 }  // namespace window

@@ -7,7 +7,10 @@
 // registered with the analysis interface: every registration made here is
 // balanced by one unregistration, when the side's directory changes, when
 // the side is switched off, or at destroy().
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "analog_db/AnalogDatabase.h"
@@ -17,6 +20,7 @@
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
+#include "utl/SystemIO.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -163,11 +167,97 @@ void AnalysisWindow::updateGlobalData() {
     }
     setLongLongToModel(this, TotalRuntimeInViewResolution, static_cast<long long>(total));
 
+    summaryProblems.clear();
     auto* summary = getModel(analog_db::tree::Interfaces::SummaryData);
     if (summary != nullptr) summary->setValue(computeSummaryData(), false);
+    publishRunProblems();
 
     for (const auto* request : {&RequestReloadSummaryView, &RequestReloadLocalViews})
         setIntegerToModel(this, *request, getIntegerFromModel(this, *request) + 1);
+}
+
+// ---- What is wrong with a run
+// ---------------------------------------------------------------------
+
+void AnalysisWindow::addRunProblem(const std::string& directory, const std::string& problem) {
+    summaryProblems[directory].push_back(problem);
+}
+
+void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
+    auto note = [&problems](const std::string& directory, const std::string& problem) {
+        problems[directory].push_back(problem);
+    };
+    for (const auto& entry : databaseSet.databases) {
+        std::string directory = entry.first.isNull() ? "" : entry.first.c_str();
+        AnalogInDatabaseWrapper* wrapper = entry.second;
+        String file =
+            DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(directory.c_str());
+        if (wrapper->database == nullptr) {
+            struct stat status;
+            if (stat(file.c_str(), &status) != 0) {
+                note(directory, std::string("not a simulation run: no \"") +
+                                    DescriptorDetails::kDatabaseFileName + "\" in \"" + directory +
+                                    "\"");
+            } else {
+                const char* why = wrapper->openError.isNull() ? "it cannot be opened"
+                                                              : wrapper->openError.c_str();
+                note(directory, std::string("damaged database: ") + why);
+            }
+            continue;
+        }
+        // Damage found in an open database (its tree list, a tree a walk
+        // found damaged): the first, and how many more.
+        std::vector<AnalogDatabase::Damage> damages = wrapper->database->getDamages();
+        if (damages.empty()) continue;
+        const AnalogDatabase::Damage& first = damages.front();
+        StringBuffer text(120);
+        text << "damaged database \"" << file << "\": ";
+        if (!first.descriptor.isEmpty()) text << "track {" << first.descriptor << "}: ";
+        text << (first.reason.isNull() ? "damaged" : first.reason.c_str());
+        if (first.offset != 0)
+            text << " (at byte " << static_cast<unsigned long long>(first.offset) << ")";
+        if (damages.size() > 1)
+            text << " and " << static_cast<unsigned long long>(damages.size() - 1) << " more";
+        note(directory, String(text).c_str());
+    }
+}
+
+void AnalysisWindow::publishRunProblems() {
+    // The database's problems first: without an open database there is no
+    // summary to miss.
+    RunProblems runProblems;
+    findDatabaseProblems(runProblems);
+    for (const auto& entry : summaryProblems)
+        for (const std::string& problem : entry.second) runProblems[entry.first].push_back(problem);
+    const struct {
+        const ModelID<BooleanVariableModel>& on;
+        const ModelID<StringVariableModel>& path;
+        const ModelID<StringVariableModel>& message;
+        const char* letter;
+    } sides[] = {{A_SimOn, A_SimPath, A_SimMessage, "A"}, {B_SimOn, B_SimPath, B_SimMessage, "B"}};
+    for (const auto& side : sides) {
+        std::string message;
+        std::string directory;
+        // A side without a directory (a window opened on nothing reads the
+        // working directory) has nothing to say until one is chosen.
+        String path = getStringFromModel(this, side.path);
+        if (getBooleanFromModel(this, side.on) && !path.isEmpty()) {
+            directory = normalizeDatabaseSpecification(path).c_str();
+            auto found = runProblems.find(directory);
+            if (found != runProblems.end()) {
+                for (const std::string& problem : found->second)
+                    message += (message.empty() ? "" : "; ") + problem;
+            }
+            if (!message.empty()) message[0] = char(std::toupper((unsigned char)message[0]));
+        }
+        // The line is said once on the debug stream each time it changes.
+        if (message != getStringFromModel(this, side.message).c_str() && !message.empty()) {
+            _jyx_telva_utl::SystemIO::debug()
+                << "Analysis window, run " << side.letter << " (" << directory.c_str()
+                << "): " << message.c_str() << "\n";
+        }
+        setStringToModel(this, side.message, message.c_str());
+    }
 }
 
 void AnalysisWindow::reloadActiveDatabase(const String& specification) {

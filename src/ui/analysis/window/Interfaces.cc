@@ -45,6 +45,8 @@ _jyx_telva_object::ModelID<Interfaces::BooleanVariableModel> Interfaces::A_SimOn
 _jyx_telva_object::ModelID<Interfaces::BooleanVariableModel> Interfaces::B_SimOn;
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::A_SimPath;
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::B_SimPath;
+_jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::A_SimMessage;
+_jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::B_SimMessage;
 _jyx_telva_object::ModelID<Interfaces::StringVariableModel> Interfaces::StatusText;
 _jyx_telva_object::ModelID<Interfaces::BooleanVariableModel> Interfaces::IsDirty;
 _jyx_telva_object::ModelID<Interfaces::IntegerVariableModel> Interfaces::ColorIndex;

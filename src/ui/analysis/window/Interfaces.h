@@ -20,6 +20,10 @@
 //   the twenty view flags "ShowPower" ... "ShowReportView"    boolean
 //   "A_SimOn", "B_SimOn"      boolean  sides A and B shown
 //   "A_SimPath", "B_SimPath"  string   their simulation directories
+//   "A_SimMessage", "B_SimMessage"
+//                             string   what is wrong with the run of a side
+//                                      that is on (one line; empty when
+//                                      nothing is)
 //   "StatusText", "TotalRuntimeStr"    string
 //   "IsDirty"                 boolean
 //   "ColorIndex", "ViewNumberOfPoints" integer
@@ -88,6 +92,8 @@ class Interfaces : public _jyx_telva_v2::ui::analog_wave::Interfaces {
     static ModelID<BooleanVariableModel> B_SimOn;
     static ModelID<StringVariableModel> A_SimPath;
     static ModelID<StringVariableModel> B_SimPath;
+    static ModelID<StringVariableModel> A_SimMessage;
+    static ModelID<StringVariableModel> B_SimMessage;
     static ModelID<StringVariableModel> StatusText;
     static ModelID<BooleanVariableModel> IsDirty;
     static ModelID<IntegerVariableModel> ColorIndex;

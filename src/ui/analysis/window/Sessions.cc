@@ -26,7 +26,11 @@
 // Everything else (time values in ticks, the run time, "SummaryData",
 // "IsDirty", the request counters, status texts, the graph units and
 // tables) is derived again after a load. Files that name no storable
-// variable are never read or removed. A file that is missing or unreadable
+// variable are never read or removed. A session holding a file of the
+// prefix that is larger than 1 MiB or no regular file is refused whole,
+// with the file's name, before anything is loaded (its files are read whole;
+// no session the window writes comes near that size). A file that is
+// missing or unreadable
 // offers no value, and the variable keeps its own; a text its model
 // refuses (a boolean that is not 0 or 1) is refused the same way.
 //
@@ -34,6 +38,10 @@
 // points it at the session directory for one save or one load and points it
 // back afterwards, so the deferred store links of the storable variables
 // write nothing at other times.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
 #include <string>
 
 #include "document/Document.h"
@@ -44,6 +52,7 @@
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/Commands.h"
 #include "utl/Collector.h"
+#include "utl/Exception.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_v2 {
@@ -110,6 +119,35 @@ String sessionPathOf(const String& directory) {
     return String(path.c_str());
 }
 
+// No session the window writes comes near this size; a larger file is
+// refused before anything is read (a variable's file is read whole).
+const long long kMaxSessionFileBytes = 1 << 20;
+
+// Throws, naming the file, when a session file of `directory` is larger
+// than kMaxSessionFileBytes or is no regular file.
+void checkSessionFiles(const String& directory) {
+    DIR* folder = opendir(directory.c_str());
+    if (folder == nullptr) return;
+    std::string refused;
+    while (dirent* entry = readdir(folder)) {
+        if (std::strncmp(entry->d_name, kSessionPrefix, sizeof kSessionPrefix - 1) != 0) continue;
+        std::string file = std::string(directory.c_str()) + "/" + entry->d_name;
+        struct stat status;
+        if (stat(file.c_str(), &status) != 0) continue;
+        if (!S_ISREG(status.st_mode)) {
+            refused = "The session file \"" + file + "\" is not a regular file.";
+        } else if (status.st_size > kMaxSessionFileBytes) {
+            refused = "The session file \"" + file + "\" is larger than 1 MiB (" +
+                      std::to_string(static_cast<long long>(status.st_size)) + " bytes).";
+        }
+        if (!refused.empty()) break;
+    }
+    closedir(folder);
+    if (!refused.empty())
+        _jyx_telva_utl::Exception::throwException(
+            String((refused + " The session is not loaded.").c_str()));
+}
+
 }  // namespace
 
 // ---- Saving and loading -------------------------------------------------------------------------
@@ -140,6 +178,7 @@ void AnalysisWindow::loadSession(const String& path) {
             return true;
         }
     };
+    checkSessionFiles(path);
     dirtyTracking = false;
     {
         StoreAt store(*this, path);

@@ -17,6 +17,7 @@
 // is judged by its own length).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "document/DocumentManager.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
@@ -50,6 +52,7 @@ using _jyx_telva_tcl::utl::TclList;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::SystemIO;
+using analog_db::AnalogInDatabaseWrapper;
 using analysis_interface::AnalysisInterface;
 
 namespace {
@@ -78,26 +81,36 @@ void warn(const std::string& what, const char* message) {
 
 // ---- The summary time ---------------------------------------------------------------------------
 
-long long AnalysisWindow::getLastSummaryTime(const String& directory) {
+long long AnalysisWindow::getLastSummaryTime(const String& directory, std::string* problem) {
     String file = join(directory, kLastSummaryTimeFile);
     // A missing file gives 0; one that exists but cannot be read counts as
     // missing too: the window is built all the same. (A FIFO in its place
     // would block the open.)
+    auto complain = [&](const std::string& what) {
+        std::string text = "the summary time \"" + std::string(file.c_str()) + "\" " + what;
+        if (problem != nullptr)
+            *problem = text;
+        else
+            warn("Warning: " + text, "; it counts as missing.");
+    };
     struct stat status;
     if (stat(file.c_str(), &status) != 0) return 0;
     if (!S_ISREG(status.st_mode)) {
-        warn("Warning: the summary time \"" + std::string(file.c_str()) + "\" ",
-             "is not a regular file; it counts as missing.");
+        complain("is not a regular file");
         return 0;
     }
     FILE* in = std::fopen(file.c_str(), "r");
     if (in == nullptr) {
-        warn("Warning: the summary time \"" + std::string(file.c_str()) + "\" cannot be read (",
-             (std::string(std::strerror(errno)) + "); it counts as missing.").c_str());
+        complain("cannot be read (" + std::string(std::strerror(errno)) + ")");
         return 0;
     }
     long long value = 0;
-    if (std::fscanf(in, "%lld", &value) != 1) value = 0;
+    if (std::fscanf(in, "%lld", &value) != 1) {
+        value = 0;
+        // Said only where asked: a summary time that is no number has
+        // always counted as 0 without a word.
+        if (problem != nullptr) complain("holds no number");
+    }
     std::fclose(in);
     return value;
 }
@@ -164,36 +177,52 @@ TclList AnalysisWindow::computeSummaryData() {
             << "v2:summary_report";
     require.eval();
 
-    // The directories: the set's, side A's first when there are two or more.
-    std::vector<String> directories;
-    for (const auto& entry : databaseSet.databases) directories.push_back(entry.first);
-    if (directories.size() >= 2) {
-        std::vector<String> ordered;
-        TclList sides = getListOfDatabasePathsAndLetters();
-        for (int i = 0; i < sides.getElementCount(); ++i) {
-            String directory(sides.getElement(i).getElement(0).getString(""));
-            if (databaseSet.getAnalogDatabase(directory) == nullptr) continue;
-            bool seen = false;
-            for (const String& o : ordered) seen = seen || o == directory;
-            if (!seen) ordered.push_back(directory);
-        }
-        directories.swap(ordered);
-    }
-
     // Key -> entries, keys in the order first reported.
     std::vector<std::string> keys;
     std::unordered_map<std::string, TclList> entries;
-    int index = 0;
-    for (const String& directory : directories) {
+    // Each directory once, under the first side that shows it (side A's
+    // first); its entries carry that side's index (0 for A, 1 for B), so
+    // that a row shows a run's values only on its own letter's line. A
+    // side whose database did not open contributes nothing: its summary
+    // would describe objects the tables cannot show.
+    std::vector<std::string> read;
+    TclList sides = getListOfDatabasePathsAndLetters();
+    for (int i = 0; i < sides.getElementCount(); ++i) {
+        String directory(sides.getElement(i).getElement(0).getString(""));
+        int index = sides.getElement(i).getElement(1).getString("")[0] - 'A';
+        std::string name = textOf(directory);
+        if (std::find(read.begin(), read.end(), name) != read.end()) continue;
+        read.push_back(name);
+        AnalogInDatabaseWrapper* wrapper = databaseSet.getAnalogDatabase(directory);
+        if (wrapper == nullptr || wrapper->database == nullptr) continue;
+        std::string timeProblem;
+        getLastSummaryTime(directory, &timeProblem);
+        if (!timeProblem.empty()) addRunProblem(name, timeProblem);
+
         String file = join(directory, kSummaryFile);
+        struct stat status;
+        if (stat(file.c_str(), &status) != 0) {
+            addRunProblem(name, std::string("no summary file \"") + kSummaryFile + "\"");
+            continue;
+        }
+        // The summary names objects of the run: it has no more keys than
+        // the database has nodes.
+        const auto* table = wrapper->database->getTreeHeaderTable();
+        long long maxKeys = table != nullptr ? static_cast<long long>(table->size()) : 0;
         TclList collect;
-        collect << "::v2::summary_data::collect_summary_data" << TclObject(textOf(file));
+        collect << "::v2::summary_data::collect_summary_data" << TclObject(textOf(file))
+                << TclObject(maxKeys);
         TclObject pairs;
         try {
             pairs = collect.eval_ex();
         } catch (_jyx_telva_utl::Exception* e) {
             // Damage is reported, and that directory contributes nothing.
-            for (const String& line : *e) warn("Summary not read: ", textOf(line));
+            std::string message;
+            for (const String& line : *e) {
+                warn("Summary not read: ", textOf(line));
+                if (message.empty()) message = textOf(line);
+            }
+            addRunProblem(name, "summary not read: " + message);
             pairs = TclObject();
         }
         TclObject units;
@@ -213,7 +242,6 @@ TclList AnalysisWindow::computeSummaryData() {
             }
             found->second << entry;
         }
-        ++index;
     }
     TclList result;
     for (const std::string& key : keys) result << TclObject(key.c_str()) << entries[key];

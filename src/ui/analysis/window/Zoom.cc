@@ -243,6 +243,8 @@ void AnalysisWindow::computeValues() {
     unsigned long long cut = asked < end ? end - asked : 0;
     databaseSet.computeValues(static_cast<long long>(start), static_cast<long long>(end), points,
                               static_cast<long long>(cut));
+    // A walk may have found a run's database damaged: its side says so.
+    publishRunProblems();
     setIntegerToModel(this, RequestReloadLocalViews,
                       getIntegerFromModel(this, RequestReloadLocalViews) + 1);
 }

@@ -16,7 +16,8 @@
 #   runs          side A and B: switch ("A_SimOn", "B_SimOn"), directory
 #                 ("A_SimPath", "B_SimPath", committed when the entry loses
 #                 the focus; Return also switches the side on, which opens
-#                 it) and a directory chooser
+#                 it), a directory chooser and what is wrong with the run
+#                 ("A_SimMessage", "B_SimMessage")
 #   view          "ViewStartTimeStr", "ViewEndTimeStr", "ViewIntervalTimeStr"
 #                 (committed with Return or when the entry loses the focus;
 #                 a time of 0 is shown with a unit too), the scroll, zoom
@@ -359,6 +360,12 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             foreach key {<Return> <KP_Enter>} {
                 bind $f.path$side $key [list $this openSide $side]
             }
+            # What is wrong with the side's run, beside its directory.
+            set var(${side}_SimMessage) [::Document::getModelVariableName $docID ${side}_SimMessage]
+            ttk::label $f.message$side -textvariable $var(${side}_SimMessage) -foreground #b00000
+            grid $f.message$side -row $row -column 3 -sticky w -padx {6 0} -pady 1
+            # A long message is cut at the right, never the directory.
+            grid columnconfigure $f 1 -minsize 200
         }
         grid columnconfigure $f 1 -weight 1
         pack $f -side top -fill x
