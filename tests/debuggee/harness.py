@@ -10,7 +10,10 @@
 #   FIXTURE_MODE     "O0": stop in fixture_frame and record frames, objects,
 #                    containers and memory; "O2": step through
 #                    fixture_optimized and record location lists per pc,
-#                    with the stack dumped at its entry
+#                    with the stack dumped at its entry; "SC": stop the
+#                    SystemC program (sc_fixture.cc) inside its thread and
+#                    record its values, their prints, the SystemC classes'
+#                    layouts and the memory the values lie in
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -46,10 +49,26 @@
 #                                      a row the program printed of its
 #                                      table of type names (typeid_table.h);
 #                                      TYPE without blanks
+# and in mode SC:
+#   object NAME address ADDR size N type TYPE
+#                                      a value; NAME is the C++ expression
+#                                      that names it in the stopped frame,
+#                                      TYPE gdb's name of its type, blanks
+#                                      removed
+#   print FORMAT EXPRESSION TEXT       gdb's "output/FORMAT EXPRESSION"
+#                                      (FORMAT "-": gdb's natural format);
+#                                      TEXT runs to the end of the line,
+#                                      its line breaks turned into blanks
+#   layout CLASS MEMBER offset N size N
+#   layout CLASS MEMBER none           gdb knows no such member
+#   sizeof CLASS N                     (CLASS without blanks)
+#   text NAME BASE TEXT                the program's own text of a value
+#                                      (SystemC's to_string)
 import os
 import re
 import struct
 import subprocess
+import traceback
 
 import gdb
 
@@ -634,16 +653,220 @@ def run_optimized():
     facts.write()
 
 
+# ---- The SystemC program's stop -------------------------------------------
+
+# The values (C++ expressions in the stopped frame of Initiator::run) by
+# kind; the kind says what is printed of each and which memory it reaches.
+SC_VALUES = [
+    ("gBool", "int"), ("gChar", "char"), ("gSignedChar", "char"), ("gUnsignedChar", "char"),
+    ("gTen", "char"), ("gShort", "int"), ("gUnsignedShort", "int"), ("gInt", "int"),
+    ("gUnsigned", "int"), ("gLong", "int"), ("gUnsignedLong", "int"), ("gLongLong", "int"),
+    ("gUnsignedLongLong", "int"), ("gZero", "int"),
+    ("gFloat", "float"), ("gDouble", "float"), ("gLongDouble", "float"),
+    ("gSmall", "enum"), ("gSmallUnnamed", "enum"), ("gSmallUnprintable", "enum"),
+    ("gMedium", "enum"), ("gMediumUnnamed", "enum"), ("gLarge", "enum"),
+    ("gLargeUnnamed", "enum"), ("gSame", "enum"),
+    ("gText", "string"), ("gNullText", "string"), ("gEmptyText", "string"),
+    ("gBit", "bit"), ("gLogic0", "logic"), ("gLogic1", "logic"), ("gLogicZ", "logic"),
+    ("gLogicX", "logic"),
+    ("gInt5", "scint"), ("gInt8", "scint"), ("gInt64", "scint"), ("gUint5", "scint"),
+    ("gUint8", "scint"), ("gUint12", "scint"), ("gUint64", "scint"), ("local", "scint"),
+    ("gBv4", "bv"), ("gBv32", "bv"), ("gBv70", "bv"), ("gBv12", "bv"),
+    ("gLv4", "lv"), ("gLv32", "lv"), ("gLv70", "lv"),
+    ("gBigint8", "big"), ("gBigint8Positive", "big"), ("gBigint100", "big"),
+    ("gBiguint8", "big"), ("gBiguint100", "big"), ("gSigned", "big"), ("gUnsignedBig", "big"),
+    ("gAcInt12", "ac"), ("gAcUint12", "ac"), ("gAcInt100", "ac"), ("gAcInt100Negative", "ac"),
+    ("gAcFixedHalf", "ac"), ("gAcFixedMin", "ac"), ("gAcFixed5375", "ac"), ("gAcFixed12", "ac"),
+    ("gAcFixedSmall", "ac"), ("gAcFixedWide", "ac"),
+    ("gScString", "scstring"), ("gScStringNull", "scstring"),
+    ("gProcessRunning", "process"), ("gProcessDetailed", "process"),
+    ("gProcessSuspended", "process"), ("gProcessDormant", "process"),
+    ("gEvents[0]", "event"), ("gEvents[1]", "event"), ("gEvents[2]", "event"),
+    ("gEvents[3]", "event"), ("gEvents[4]", "event"), ("gEvents[5]", "event"),
+    ("this->fifo", "fifo"), ("this->counter", "signal"), ("payload", "plain"),
+]
+
+# What is printed of each kind: (format, expression with "$" for the value).
+SC_PRINTS = {
+    "int": [("d", "$"), ("x", "$"), ("o", "$"), ("t", "$")],
+    "char": [("d", "$"), ("u", "$"), ("x", "$"), ("o", "$"), ("t", "$"), ("c", "$")],
+    "float": [],
+    "enum": [("d", "$")],
+    "string": [("x", "$")],
+    "bit": [("d", "$.m_val")],
+    "logic": [("-", "$.m_val"), ("d", "$.m_val")],
+    "scint": [("d", "$.m_val"), ("x", "$.m_val"), ("d", "$.m_len")],
+    "bv": [("d", "$.m_len"), ("d", "$.m_size"), ("x", "*$.m_data@$.m_size")],
+    "lv": [("d", "$.m_len"), ("d", "$.m_size"), ("x", "*$.m_data@$.m_size"),
+           ("x", "*$.m_ctrl@$.m_size")],
+    "big": [("d", "$.sgn"), ("d", "$.nbits"), ("d", "$.ndigits"),
+            ("x", "*$.digit@$.ndigits")],
+    "ac": [("x", "$.v"), ("d", "$.v")],
+    "scstring": [("x", "$.rep"), ("-", "$.rep->str")],
+    "process": [("d", "*$.dormant"), ("d", "*$.delta"), ("x", "*$.runnable"),
+                ("d", "*$.suspended"), ("x", "$.detail"), ("x", "$.text")],
+    "event": [("d", "*$.kind"), ("d", "*$.at_time"), ("d", "*$.at_delta")],
+    "fifo": [("d", "$.m_num_readable"), ("d", "$.m_num_read"), ("d", "$.m_size")],
+    "signal": [("d", "$.m_cur_val"), ("d", "$.m_new_val")],
+    "plain": [],
+}
+
+# The members the access library's layout values come from, by class, and
+# classes of which only the size is recorded.
+SC_LAYOUTS = [
+    ("sc_dt::sc_bit", ["m_val"]),
+    ("sc_dt::sc_logic", ["m_val"]),
+    ("sc_dt::sc_int_base", ["m_val", "m_len", "m_ulen"]),
+    ("sc_dt::sc_uint_base", ["m_val", "m_len", "m_ulen"]),
+    ("sc_dt::sc_bv_base", ["m_len", "m_size", "m_data"]),
+    ("sc_dt::sc_lv_base", ["m_len", "m_size", "m_data", "m_ctrl"]),
+    ("sc_dt::sc_signed", ["sgn", "nbits", "ndigits", "digit"]),
+    ("sc_dt::sc_unsigned", ["sgn", "nbits", "ndigits", "digit"]),
+    ("sc_dt::sc_bigint<8>", ["sgn", "nbits", "ndigits", "digit"]),
+    ("sc_dt::sc_biguint<8>", ["sgn", "nbits", "ndigits", "digit"]),
+    ("sc_core::sc_fifo<int>", ["m_num_readable", "m_num_read"]),
+    ("sc_core::sc_process_b", ["m_name", "m_semantics_host_p", "m_semantics_method_p",
+                               "m_runnable_p"]),
+    ("sc_core::sc_simcontext", ["m_delta_count"]),
+    ("sc_core::sc_thread_process", ["m_cor_p"]),
+    ("sc_core::sc_cor_qt", ["m_sp"]),
+]
+SC_SIZES = ["sc_dt::sc_int<5>", "sc_dt::sc_int<64>", "sc_dt::sc_uint<8>", "sc_dt::sc_bv<70>",
+            "sc_dt::sc_lv<70>", "sc_dt::sc_bigint<100>", "sc_dt::sc_biguint<100>",
+            "sc_core::sc_event", "tlm::tlm_generic_payload"]
+
+
+def output(expression, fmt):
+    """gdb's text of the expression, or "<error: MESSAGE>" when it refuses."""
+    command = "output " + expression if fmt == "-" else "output/%s %s" % (fmt, expression)
+    try:
+        text = gdb.execute(command, to_string=True)
+    except gdb.error as e:
+        text = "<error: %s>" % e
+    return " ".join(text.split("\n")).strip()
+
+
+def keep_string(facts, address):
+    """The NUL-terminated text at address, with its terminator."""
+    if address == 0:
+        return
+    length = 0
+    while gdb.selected_inferior().read_memory(address + length, 1).tobytes() != b"\0":
+        length += 1
+        if length > 4096:
+            raise HarnessError("no end of the text at 0x%x" % address)
+    facts.keep(address, length + 1)
+
+
+def keep_reached(facts, name, kind):
+    """The memory a value's pointers reach."""
+    if kind == "string":
+        keep_string(facts, evaluate(name))
+    elif kind == "bv" or kind == "lv":
+        words = 4 * int(gdb.parse_and_eval(name + ".m_size"))
+        facts.keep(evaluate(name + ".m_data"), words)
+        if kind == "lv":
+            facts.keep(evaluate(name + ".m_ctrl"), words)
+    elif kind == "big":
+        facts.keep(evaluate(name + ".digit"), 4 * int(gdb.parse_and_eval(name + ".ndigits")))
+    elif kind == "scstring":
+        rep = evaluate(name + ".rep")
+        if rep != 0:
+            facts.keep(rep, 12)
+            keep_string(facts, evaluate(name + ".rep->str"))
+    elif kind == "process" or kind == "event":
+        value = gdb.parse_and_eval(name)
+        for field in value.type.strip_typedefs().fields():
+            if field.type.strip_typedefs().code != gdb.TYPE_CODE_PTR:
+                continue
+            target = int(value[field.name]) & 0xFFFFFFFF
+            if target != 0:
+                facts.keep(target, 8)
+        if kind == "process":
+            detail = evaluate(name + ".detail")
+            if detail != 0:
+                facts.keep(detail, 28)
+                count = int(gdb.parse_and_eval(name + ".detail->count"))
+                if count > 0:
+                    facts.keep(evaluate(name + ".detail->words"), 4 * count)
+            if evaluate(name + ".text") != 0:
+                keep_string(facts, evaluate("*" + name + ".text"))
+
+
+def record_layouts(facts):
+    for cls, members in SC_LAYOUTS:
+        for member in members:
+            try:
+                offset = int(gdb.parse_and_eval("(int)&((%s*)0)->%s" % (cls, member)))
+                size = int(gdb.parse_and_eval("sizeof(((%s*)0)->%s)" % (cls, member)))
+                facts.add("layout", cls, member, "offset", offset, "size", size)
+            except gdb.error:
+                facts.add("layout", cls, member, "none")
+    for cls in [c for c, _ in SC_LAYOUTS] + SC_SIZES:
+        try:
+            facts.add("sizeof", cls, int(gdb.parse_and_eval("sizeof(%s)" % cls)))
+        except gdb.error:
+            facts.add("sizeof", cls, "none")
+
+
+def record_program_lines(facts):
+    """The type names and SystemC's texts the program printed."""
+    rows = 0
+    with open(os.path.join(OUT, "program.log")) as log:
+        for line in log:
+            words = line.rstrip("\n").split(" ", 5)
+            if words[0] == "typeid" and len(words) == 6:
+                facts.add("typeid", words[1], "source", words[2], "value", words[3], "size",
+                          words[4], "spelling", words[5].replace(" ", ""))
+                rows += 1
+            elif words[0] == "text" and len(words) == 4:
+                facts.add(*words)
+    if rows != 4:
+        raise HarnessError("the program printed %d rows of type names" % rows)
+
+
+def run_systemc():
+    connect()
+    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), marker_line("thread")))
+    gdb.execute("continue")
+    facts = Facts()
+    facts.stop("thread")
+    for name, kind in SC_VALUES:
+        value = gdb.parse_and_eval(name)
+        address = evaluate("&(%s)" % name)
+        size = value.type.sizeof
+        facts.add("object", name, "address", hex(address), "size", size, "type",
+                  str(value.type.strip_typedefs()).replace(" ", ""))
+        facts.keep(address, size)
+        facts.add("print", "-", name, output(name, "-"))
+        for fmt, expression in SC_PRINTS[kind]:
+            expression = expression.replace("$", name)
+            facts.add("print", fmt, expression, output(expression, fmt))
+        keep_reached(facts, name, kind)
+    record_layouts(facts)
+    record_program_lines(facts)
+    # The thread's frame and the loaded program (globals, virtual tables).
+    esp = registers()[4]
+    facts.keep(esp, cfa() + 64 - esp)
+    for start, end in allocated_sections():
+        facts.keep(start, end - start)
+    facts.dump()
+    facts.write()
+
+
 def main():
     try:
         if MODE == "O0":
             run_unoptimized()
         elif MODE == "O2":
             run_optimized()
+        elif MODE == "SC":
+            run_systemc()
         else:
             raise HarnessError("unknown mode " + MODE)
     except Exception as e:  # any failure ends gdb with a non-zero status
         print("harness failed: %s: %s" % (type(e).__name__, e))
+        traceback.print_exc()
         gdb.execute("kill")
         os._exit(1)
     gdb.execute("kill")
