@@ -10,7 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "debuggee/MemoryImage.h"
 #include "tcl/TclObject.h"
+#include "utl/Exception.h"
 
 #ifndef MAP_FIXED_NOREPLACE
 #define MAP_FIXED_NOREPLACE 0x100000
@@ -20,6 +22,7 @@ namespace debuggee {
 
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ByteBlock;
+using _jyx_telva_v2::debuggee::MemoryImage;
 
 namespace {
 
@@ -38,11 +41,11 @@ void* mapAt(uint32_t start, size_t size, const char* what) {
     if (got == want) return got;
     int error = errno;
     if (got != MAP_FAILED) munmap(got, size);
-    throw std::runtime_error(std::string("cannot map ") + what + " at [" + hex(start) + ", " +
-                             hex(uint32_t(start + size)) + "): " +
-                             (got == MAP_FAILED ? std::strerror(error)
-                                                : "the system placed it elsewhere") +
-                             " (the range is in use by the test process)");
+    throw std::runtime_error(
+        std::string("cannot map ") + what + " at [" + hex(start) + ", " +
+        hex(uint32_t(start + size)) +
+        "): " + (got == MAP_FAILED ? std::strerror(error) : "the system placed it elsewhere") +
+        " (the range is in use by the test process)");
 }
 
 }  // namespace
@@ -130,6 +133,13 @@ const Facts& Facts::optimized() {
     return *facts;
 }
 
+const Facts& Facts::systemc() {
+    static const Facts* facts = loadAndMap(V2_DEBUGGEE_FACTS "/SC");
+    return *facts;
+}
+
+std::string Facts::systemcFactsFile() { return V2_DEBUGGEE_FACTS "/SC/facts.txt"; }
+
 std::vector<Record> Facts::all(const char* kind) const {
     std::vector<Record> found;
     for (const Record& r : records) {
@@ -156,15 +166,10 @@ std::vector<uint32_t> Facts::elements(const char* container) const {
 }
 
 void mapDumps(const Facts& facts) {
-    for (const Record& r : facts.all("dump")) {
-        uint32_t start = Record::toNumber(r.words.at(1));
-        uint32_t end = Record::toNumber(r.words.at(2));
-        std::string file = facts.directory + "/" + r.words.at(3);
-        void* memory = mapAt(start, end - start, ("the dump " + file).c_str());
-        std::ifstream in(file, std::ios::binary);
-        if (!in.read(static_cast<char*>(memory), end - start)) {
-            throw std::runtime_error("short dump file " + file);
-        }
+    try {
+        MemoryImage::read(facts.directory + "/facts.txt").mapAtOriginalAddresses();
+    } catch (_jyx_telva_utl::Exception* e) {
+        throw std::runtime_error(e->toString().c_str());
     }
 }
 
@@ -209,9 +214,10 @@ Tcl_Interp* newInterpreter() {
     return interp;
 }
 
-void loadStandIns(Tcl_Interp* interp) {
+void loadStandIns(Tcl_Interp* interp, const std::string& facts) {
     std::string script = std::string("source {") + V2_DEBUGGEE_SOURCE +
-                         "/gdb_stand_in.tcl}; ::debuggee::load {" + V2_DEBUGGEE_FACTS + "/O0}";
+                         "/gdb_stand_in.tcl}; ::debuggee::load {" +
+                         (facts.empty() ? V2_DEBUGGEE_FACTS "/O0" : facts) + "}";
     if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
         throw std::runtime_error(std::string("the debugger stand-ins do not load: ") +
                                  Tcl_GetStringResult(interp));
