@@ -242,11 +242,16 @@ fixture_event_running_data gEvents[6] = {
     {&gKinds[4], &gEventTime, &gEventDelta}, {&gKinds[5], &gEventTime, &gEventDelta}};
 
 // The SystemC classes of the table of type names (the types-database tests).
+// The program has no socket of 64 bits: instantiated here, so that its debug
+// information describes the class.
+template class tlm::tlm_target_socket<64>;
 const FixtureTypeRow kSystemCTypeRows[] = {
     FIXTURE_TYPE_ROW("9sc_signal", 0, sc_core::sc_signal<int>),
     FIXTURE_TYPE_ROW("7sc_fifo", 0, sc_core::sc_fifo<int>),
     FIXTURE_TYPE_ROW("5sc_bv", 12, sc_dt::sc_bv<12>),
-    FIXTURE_TYPE_ROW("17tlm_target_socket", 64, tlm::tlm_target_socket<64>),
+    // The last integer argument is the defaulted port policy (0), not the
+    // width: tlm_target_socket<64, tlm_base_protocol_types, 1, SC_ONE_OR_MORE_BOUND>.
+    FIXTURE_TYPE_ROW("17tlm_target_socket", 0, tlm::tlm_target_socket<64>),
 };
 
 // SystemC's own texts of its values, for the decoders' tests.

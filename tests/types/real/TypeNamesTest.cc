@@ -71,6 +71,29 @@ TEST_F(TypeNamesTest, EveryTypeOfTheTableIsKeyedByItsTypeidName) {
     EXPECT_EQ(1u, seen.count("Ss"));
 }
 
+// The SystemC classes of the table, printed by the SystemC program
+// (sc_fixture.cc) and looked up in its own database.
+TEST_F(TypeNamesTest, TheSystemCClassesAreKeyedByTheirTypeidNames) {
+    const std::vector<debuggee::Record> rows = debuggee::Facts::systemc().all("typeid");
+    std::set<std::string> spellings;
+    for (const debuggee::Record& row : rows) {
+        const std::string& name = row.name();
+        const std::string what = row.after("spelling") + " (" + name + ")";
+        spellings.insert(row.after("spelling"));
+        const TypePointer type(types_real::importedSystemC().data, String(name.c_str()));
+        ASSERT_TRUE(type.isCompoundTypePointer()) << what;
+        EXPECT_EQ(row.number("size"), type.getTypeSize()) << what;
+        EXPECT_EQ(name, str(type.getTypePhysicalName())) << what;
+        ClassNameParser parser(name.c_str());
+        parser.Parse();
+        EXPECT_EQ(row.after("source"), str(parser.getSourceName())) << what;
+        EXPECT_EQ(std::stoi(row.after("value")), parser.getValue()) << what;
+    }
+    EXPECT_EQ((std::set<std::string>{"sc_core::sc_signal<int>", "sc_core::sc_fifo<int>",
+                                     "sc_dt::sc_bv<12>", "tlm::tlm_target_socket<64>"}),
+              spellings);
+}
+
 TEST_F(TypeNamesTest, EveryTypeidNameOfTheProgramIsAKey) {
     for (const char* program : {V2_FIXTURE_O0, V2_FIXTURE_O2}) {
         const std::set<std::string> names = typeidNamesOf(program);
