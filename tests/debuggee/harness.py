@@ -7,13 +7,17 @@
 #   FIXTURE_SOURCE   fixture.cc, for the "harness-stop:" line markers
 #   FIXTURE_SOCKET   qemu's gdbstub socket
 #   FIXTURE_OUT      directory for facts.txt and the dumps
+#   FIXTURE_TCL_HOST the debugger side's Tcl host (mode TCL)
 #   FIXTURE_MODE     "O0": stop in fixture_frame and record frames, objects,
 #                    containers and memory; "O2": step through
 #                    fixture_optimized and record location lists per pc,
 #                    with the stack dumped at its entry; "SC": stop the
 #                    SystemC program (sc_fixture.cc) inside its thread and
 #                    record its values, their prints, the SystemC classes'
-#                    layouts and the memory the values lie in
+#                    layouts and the memory the values lie in; "TCL": the
+#                    same stop, checking the Tcl host of the installation
+#                    (v2home/tcl/gdb/tcl_host.py) against gdb's answers,
+#                    one "check NAME" record per check passed
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -854,6 +858,71 @@ def run_systemc():
     facts.write()
 
 
+# ---- The debugger side's Tcl on the SystemC program --------------------------
+
+
+def gdb_bytes(address, count):
+    """The bytes gdb's x command shows at address, as hexadecimal."""
+    text = gdb.execute("x/%dxb 0x%x" % (count, address), to_string=True)
+    found = []
+    for line in text.splitlines():
+        found += [word[2:] for word in line.split(":", 1)[1].split()]
+    return "".join(found)
+
+
+def run_tcl_host():
+    """The Tcl host (FIXTURE_TCL_HOST) inside gdb, stopped in the SystemC
+    program's thread: gdb_read_mem gives the bytes gdb's x command shows,
+    gdb_eval_silent gdb's values, an unmapped address gdb's error text, and
+    gdb goes on answering. Records "check NAME" per check passed."""
+    connect()
+    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), marker_line("thread")))
+    gdb.execute("continue")
+    gdb.execute("source " + os.environ["FIXTURE_TCL_HOST"])
+    facts = Facts()
+
+    def expect(name, script, ok, text):
+        """The host's gdb command "tcl" answers script with text, or fails
+        with it (ok False)."""
+        try:
+            got = (True, gdb.execute("tcl " + script, to_string=True).rstrip("\n"))
+        except gdb.error as e:
+            got = (False, str(e).replace("Tcl error: ", "", 1))
+        if got != (ok, text):
+            raise HarnessError("%s: %s answered %s, not %s" % (name, script, got, (ok, text)))
+        facts.add("check", name)
+
+    for name, _ in SC_VALUES:
+        address = evaluate("&(%s)" % name)
+        size = min(int(gdb.parse_and_eval(name).type.sizeof), 64)
+        expect("read " + name, "binary encode hex [gdb_read_mem %d %d]" % (address, size),
+               True, gdb_bytes(address, size))
+    # A vector's words on the heap and a text, reached through the program.
+    data = evaluate("gBv70.m_data")
+    expect("read heap", "binary encode hex [gdb_read_mem 0x%x 12]" % data, True,
+           gdb_bytes(data, 12))
+    text = evaluate("gText")
+    expect("read text", "gdb_read_mem 0x%x 6" % text, True, "top.p1")
+    # A trivial script over both commands.
+    expect("script", "binary scan [gdb_read_mem [gdb_eval_silent &gInt x] 4] i v; set v",
+           True, "-1")
+    expect("eval int", "gdb_eval_silent *(int*)(%d) x" % evaluate("&gInt"), True, "0xffffffff")
+    expect("eval long", "gdb_eval_silent *(long*)(%d)" % evaluate("&gLong"), True, "-123456")
+    expect("eval error", "gdb_eval_silent nosuch", False, 'No symbol "nosuch" in current context.')
+    for address in (0, 8, 0xFFFFFFF0):
+        expect("unmapped 0x%x" % address, "gdb_read_mem %d 4" % address, False,
+               "Cannot access memory at address 0x%x" % address)
+    expect("arguments", "gdb_read_mem 8", False,
+           'wrong # args: should be "gdb_read_mem address count"')
+    expect("empty", "string length [gdb_read_mem 8 0]", True, "0")
+    # gdb is still up and the program still readable.
+    if evaluate("gInt") != 0xFFFFFFFF:
+        raise HarnessError("gdb lost the program after the errors")
+    expect("after errors", "binary encode hex [gdb_read_mem %d 4]" % evaluate("&gInt"), True,
+           "ffffffff")
+    facts.write()
+
+
 def main():
     try:
         if MODE == "O0":
@@ -862,6 +931,8 @@ def main():
             run_optimized()
         elif MODE == "SC":
             run_systemc()
+        elif MODE == "TCL":
+            run_tcl_host()
         else:
             raise HarnessError("unknown mode " + MODE)
     except Exception as e:  # any failure ends gdb with a non-zero status
