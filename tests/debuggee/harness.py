@@ -688,6 +688,8 @@ SC_VALUES = [
     ("gEvents[0]", "event"), ("gEvents[1]", "event"), ("gEvents[2]", "event"),
     ("gEvents[3]", "event"), ("gEvents[4]", "event"), ("gEvents[5]", "event"),
     ("this->fifo", "fifo"), ("this->counter", "signal"), ("payload", "plain"),
+    ("this->resolved", "plain"), ("this->resolved.m_cur_val", "logic"),
+    ("this->bus", "plain"), ("this->bus.m_cur_val", "lv"),
 ]
 
 # What is printed of each kind: (format, expression with "$" for the value).
@@ -729,6 +731,8 @@ SC_LAYOUTS = [
     ("sc_dt::sc_bigint<8>", ["sgn", "nbits", "ndigits", "digit"]),
     ("sc_dt::sc_biguint<8>", ["sgn", "nbits", "ndigits", "digit"]),
     ("sc_core::sc_fifo<int>", ["m_num_readable", "m_num_read"]),
+    ("sc_core::sc_signal_resolved", ["m_cur_val"]),
+    ("sc_core::sc_signal_rv<8>", ["m_cur_val"]),
     ("sc_core::sc_process_b", ["m_name", "m_semantics_host_p", "m_semantics_method_p",
                                "m_runnable_p"]),
     ("sc_core::sc_simcontext", ["m_delta_count"]),

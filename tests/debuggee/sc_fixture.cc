@@ -8,7 +8,8 @@
 //
 // A small design: an initiator whose SC_THREAD sends transactions through a
 // simple_initiator_socket to a simple_target_socket, an SC_METHOD on a
-// clock, events, an sc_signal<int> and an sc_fifo<int>. The thread stops at
+// clock, events, an sc_signal<int>, an sc_fifo<int>, an sc_signal_resolved
+// and an sc_signal_rv<8>. The thread stops at
 // the line marked as the harness's stop "thread" (harness.py, mode SC), where every
 // value below holds what it was set to.
 //
@@ -353,13 +354,16 @@ struct Initiator : sc_core::sc_module {
     sc_core::sc_in<bool> clock;
     sc_core::sc_signal<int> counter;
     sc_core::sc_fifo<int> fifo;
+    sc_core::sc_signal_resolved resolved;
+    sc_core::sc_signal_rv<8> bus;
     sc_core::sc_event started;
     sc_core::sc_event finished;
     int ticks = 0;
 
     SC_HAS_PROCESS(Initiator);
     explicit Initiator(sc_core::sc_module_name name)
-        : sc_module(name), socket("socket"), clock("clock"), counter("counter"), fifo("fifo", 8) {
+        : sc_module(name), socket("socket"), clock("clock"), counter("counter"), fifo("fifo", 8),
+          resolved("resolved"), bus("bus") {
         SC_THREAD(run);
         SC_METHOD(tick);
         sensitive << clock.pos();
@@ -389,6 +393,8 @@ struct Initiator : sc_core::sc_module {
         wait(started);
         // Five values in, two out: three left for a reader.
         for (int i = 1; i <= 5; ++i) fifo.write(i * 10);
+        resolved.write(sc_dt::SC_LOGIC_Z);
+        bus.write(sc_dt::sc_lv<8>("01ZX10XZ"));
         wait(sc_core::SC_ZERO_TIME);
         int first = fifo.read();
         int second = fifo.read();
