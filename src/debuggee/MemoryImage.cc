@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "utl/Exception.h"
@@ -52,12 +51,6 @@ bool toNumber(const std::string& word, uint32_t& value) {
 std::string folderOf(const std::string& file) {
     const size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
-}
-
-// The dump files this process has mapped, by start address.
-std::map<uint32_t, std::string>& mappedRanges() {
-    static auto* mapped = new std::map<uint32_t, std::string>;
-    return *mapped;
 }
 
 int readMemCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -142,25 +135,23 @@ bool MemoryImage::read(uint32_t address, uint32_t size, uint8_t* destination) co
     return true;
 }
 
+void* mapFreshMemory(uint32_t start, size_t size, const std::string& what) {
+    void* want = reinterpret_cast<void*>(uintptr_t(start));
+    void* got = mmap(want, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (got == want) return got;
+    const int error = errno;
+    if (got != MAP_FAILED) munmap(got, size);
+    fail("cannot map " + what + " at [" + hex(start) + ", " + hex(uint32_t(start + size)) +
+         "): " + (got == MAP_FAILED ? std::strerror(error) : "the system placed it elsewhere") +
+         " (the range is in use by this process)");
+}
+
 void MemoryImage::mapAtOriginalAddresses() const {
     for (const Range& range : ranges_) {
-        auto& mapped = mappedRanges();
-        auto found = mapped.find(range.start);
-        if (found != mapped.end() && found->second == range.file) continue;
-        const size_t size = range.end - range.start;
-        void* want = reinterpret_cast<void*>(uintptr_t(range.start));
-        void* got = mmap(want, size, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-        if (got != want) {
-            const int error = errno;
-            if (got != MAP_FAILED) munmap(got, size);
-            fail("cannot map the dump " + range.file + " at [" + hex(range.start) + ", " +
-                 hex(range.end) + "): " +
-                 (got == MAP_FAILED ? std::strerror(error) : "the system placed it elsewhere") +
-                 " (the range is in use by this process)");
-        }
-        std::memcpy(got, range.bytes.data(), size);
-        mapped[range.start] = range.file;
+        void* memory =
+            mapFreshMemory(range.start, range.end - range.start, "the dump " + range.file);
+        std::memcpy(memory, range.bytes.data(), range.bytes.size());
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include <tcl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,11 +51,11 @@ class MemoryImage {
     bool read(uint32_t address, uint32_t size, uint8_t* destination) const;
 
     // Maps every range at its own address in this process, holding the
-    // image's bytes (MAP_FIXED_NOREPLACE: a range already in use is an
-    // error naming it, never a silent move). A range this process mapped
-    // before from the same dump file is left as it is; the mappings stay
-    // until the process ends. The addresses must be free in the calling
-    // process: below 2 GiB under AddressSanitizer.
+    // image's bytes (MAP_FIXED_NOREPLACE: a range already in use, also by
+    // an earlier mapping of the same image, is an error naming it, never a
+    // silent move). The mappings stay until the process ends. The addresses
+    // must be free in the calling process: below 2 GiB under
+    // AddressSanitizer.
     void mapAtOriginalAddresses() const;
 
     // Defines the Tcl command "gdb_read_mem ADDRESS COUNT" in `interp`,
@@ -71,6 +72,11 @@ class MemoryImage {
     std::string factsFile_;
     std::vector<Range> ranges_;  // by start address
 };
+
+// Fresh zeroed memory at exactly [start, start + size) in this process
+// (MAP_FIXED_NOREPLACE), never freed; a range in use throws "cannot map
+// WHAT at [START, END): REASON (the range is in use by this process)".
+void* mapFreshMemory(uint32_t start, size_t size, const std::string& what);
 
 // Removes "--image FACTS" from the arguments (argv[0] excluded) and answers
 // FACTS; answers "" when the option is absent. An "--image" without a file

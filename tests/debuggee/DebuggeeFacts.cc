@@ -1,7 +1,5 @@
 #include "DebuggeeFacts.h"
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,41 +12,11 @@
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 
-#ifndef MAP_FIXED_NOREPLACE
-#define MAP_FIXED_NOREPLACE 0x100000
-#endif
-
 namespace debuggee {
 
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ByteBlock;
 using _jyx_telva_v2::debuggee::MemoryImage;
-
-namespace {
-
-std::string hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", v);
-    return text;
-}
-
-// Fresh zeroed memory at exactly [start, start + size), or an error naming
-// the range.
-void* mapAt(uint32_t start, size_t size, const char* what) {
-    void* want = reinterpret_cast<void*>(uintptr_t(start));
-    void* got = mmap(want, size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (got == want) return got;
-    int error = errno;
-    if (got != MAP_FAILED) munmap(got, size);
-    throw std::runtime_error(
-        std::string("cannot map ") + what + " at [" + hex(start) + ", " +
-        hex(uint32_t(start + size)) +
-        "): " + (got == MAP_FAILED ? std::strerror(error) : "the system placed it elsewhere") +
-        " (the range is in use by the test process)");
-}
-
-}  // namespace
 
 // ---- Records ----------------------------------------------------------------------
 
@@ -185,7 +153,12 @@ size_t arenaHighWater = 0;
 
 uint8_t* arenaAllocate(size_t bytes) {
     if (arenaBase == nullptr) {
-        arenaBase = static_cast<uint8_t*>(mapAt(kArenaStart, kArenaSize, "the test arena"));
+        try {
+            arenaBase = static_cast<uint8_t*>(
+                _jyx_telva_v2::debuggee::mapFreshMemory(kArenaStart, kArenaSize, "the test arena"));
+        } catch (_jyx_telva_utl::Exception* e) {
+            throw std::runtime_error(e->toString().c_str());
+        }
     }
     size_t start = (arenaUsed + 15) & ~size_t(15);
     if (start + bytes > kArenaSize) throw std::runtime_error("the test arena is full");

@@ -550,12 +550,28 @@ def record_type_names(facts):
         raise HarnessError("the program printed %d rows of type names" % rows)
 
 
+def dump_frame_and_program(facts, above):
+    """Dumps the stopped frame with `above` bytes beyond its frame address
+    and every loaded section of the program, and writes the facts."""
+    esp = registers()[4]
+    facts.keep(esp, cfa() + above - esp)
+    for start, end in allocated_sections():
+        facts.keep(start, end - start)
+    facts.dump()
+    facts.write()
+
+
+def stop_at(marker):
+    """Connects and runs the program to the line marked "harness-stop:
+    MARKER"."""
+    connect()
+    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), marker_line(marker)))
+    gdb.execute("continue")
+
+
 def run_unoptimized():
     dies, unit = read_dies()
-    connect()
-    line = marker_line("frame")
-    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), line))
-    gdb.execute("continue")
+    stop_at("frame")
     facts = Facts()
     facts.stop("frame")
     function = find_function(unit, "fixture_frame")
@@ -568,12 +584,7 @@ def run_unoptimized():
     record_containers(facts)
     record_type_names(facts)
     # The stack of the frame and its caller, and the whole loaded program.
-    esp = registers()[4]
-    facts.keep(esp, cfa() + 256 - esp)
-    for start, end in allocated_sections():
-        facts.keep(start, end - start)
-    facts.dump()
-    facts.write()
+    dump_frame_and_program(facts, 256)
 
 
 # ---- The -O2 walk -------------------------------------------------------------
@@ -834,9 +845,7 @@ def record_program_lines(facts):
 
 
 def run_systemc():
-    connect()
-    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), marker_line("thread")))
-    gdb.execute("continue")
+    stop_at("thread")
     facts = Facts()
     facts.stop("thread")
     for name, kind in SC_VALUES:
@@ -854,12 +863,7 @@ def run_systemc():
     record_layouts(facts)
     record_program_lines(facts)
     # The thread's frame and the loaded program (globals, virtual tables).
-    esp = registers()[4]
-    facts.keep(esp, cfa() + 64 - esp)
-    for start, end in allocated_sections():
-        facts.keep(start, end - start)
-    facts.dump()
-    facts.write()
+    dump_frame_and_program(facts, 64)
 
 
 # ---- The debugger side's Tcl on the SystemC program --------------------------
@@ -879,9 +883,7 @@ def run_tcl_host():
     program's thread: gdb_read_mem gives the bytes gdb's x command shows,
     gdb_eval_silent gdb's values, an unmapped address gdb's error text, and
     gdb goes on answering. Records "check NAME" per check passed."""
-    connect()
-    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), marker_line("thread")))
-    gdb.execute("continue")
+    stop_at("thread")
     gdb.execute("source " + os.environ["FIXTURE_TCL_HOST"])
     facts = Facts()
 

@@ -153,22 +153,28 @@ TEST_F(MemoryImageTest, TheReadCommandAnswersAsTheDebuggerDoes) {
     }
 }
 
-TEST_F(MemoryImageTest, MappingPutsTheBytesAtTheirAddressesOnce) {
+TEST_F(MemoryImageTest, MappingPutsTheBytesAtTheirAddressesOrFailsNamingTheRange) {
     writeFile(dir.path("page.bin"), bytesOf(0x40, 64) + std::string(4096 - 64, '\0'));
     const std::string facts = dir.path("facts.txt");
     writeFile(facts, "dump 0x30000000 0x30001000 page.bin\n");
     const MemoryImage image = MemoryImage::read(facts);
     image.mapAtOriginalAddresses();
-    image.mapAtOriginalAddresses();  // the same dump again: left as it is
     EXPECT_EQ(0, std::memcmp(reinterpret_cast<const void*>(uintptr_t(0x30000000)),
                              bytesOf(0x40, 64).data(), 64));
-    // Another dump over the same range is refused.
+    // The range is in use now: mapped again, by this image or another, it
+    // is refused, and the bytes there stay.
     writeFile(dir.path("other.bin"), std::string(4096, 'x'));
-    writeFile(facts, "dump 0x30000000 0x30001000 other.bin\n");
-    EXPECT_EQ(
-        "cannot map the dump " + dir.path("other.bin") +
-            " at [0x30000000, 0x30001000): File exists (the range is in use by this process)\n",
-        thrownText([&] { MemoryImage::read(facts).mapAtOriginalAddresses(); }));
+    writeFile(dir.path("other.txt"), "dump 0x30000000 0x30001000 other.bin\n");
+    for (const std::string& file : {std::string("page.bin"), std::string("other.bin")}) {
+        EXPECT_EQ("cannot map the dump " + dir.path(file) +
+                      " at [0x30000000, 0x30001000): File exists (the range is in use by this "
+                      "process)\n",
+                  thrownText([&] {
+                      MemoryImage::read(file == "page.bin" ? facts : dir.path("other.txt"))
+                          .mapAtOriginalAddresses();
+                  }));
+    }
+    EXPECT_EQ(0x40, *reinterpret_cast<const uint8_t*>(uintptr_t(0x30000000)));
 }
 
 TEST_F(MemoryImageTest, TheImageOptionIsTakenOutOfTheArguments) {
