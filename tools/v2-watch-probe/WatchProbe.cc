@@ -71,16 +71,6 @@ int usageError(const std::string& what) {
     return 2;
 }
 
-std::string oneLine(const Exception& e) {
-    std::string line;
-    for (const _jyx_telva_utl::String& part : e) {
-        if (part.isNull() || part.c_str()[0] == 0) continue;
-        if (!line.empty()) line += ": ";
-        line += part.c_str();
-    }
-    return line;
-}
-
 struct Probe {
     TypesData* types;
     const MemoryImage* image;
@@ -170,7 +160,7 @@ int run(std::vector<std::string> arguments) {
     try {
         facts = _jyx_telva_v2::debuggee::takeImageOption(arguments);
     } catch (Exception* e) {
-        return usageError(oneLine(*e));
+        return usageError(std::string(e->toOneLine().c_str()));
     }
     if (facts.empty()) return usageError("no --image FACTS given");
     if (arguments.size() != 2 || arguments[0] != "--types") {
@@ -184,7 +174,8 @@ int run(std::vector<std::string> arguments) {
         const MemoryImage image = MemoryImage::read(facts);
         return probeLines(Probe{types, &image}, std::cin) ? 0 : 1;
     } catch (Exception* e) {
-        std::cerr << "v2_watch_probe: " << current << ": " << oneLine(*e) << "\n";
+        std::cerr << "v2_watch_probe: " << current << ": " << std::string(e->toOneLine().c_str())
+                  << "\n";
         return 1;
     }
 }
