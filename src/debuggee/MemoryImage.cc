@@ -33,21 +33,6 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-// A 32-bit number of a record ("0x" hexadecimal or decimal); false when the
-// word is not one.
-bool toNumber(const std::string& word, uint32_t& value) {
-    if (word.empty() || word[0] == '-' || word[0] == '+') return false;
-    try {
-        size_t used = 0;
-        const unsigned long long number = std::stoull(word, &used, 0);
-        if (used != word.size() || number > 0xFFFFFFFFull) return false;
-        value = uint32_t(number);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 std::string folderOf(const std::string& file) {
     const size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
@@ -98,8 +83,8 @@ MemoryImage MemoryImage::read(const std::string& factsFile) {
         if (words.empty() || words[0] != "dump") continue;
         const std::string where = factsFile + " line " + std::to_string(number);
         Range range;
-        if (words.size() != 4 || !toNumber(words[1], range.start) ||
-            !toNumber(words[2], range.end) || range.end <= range.start) {
+        if (words.size() != 4 || !readNumber32(words[1], range.start) ||
+            !readNumber32(words[2], range.end) || range.end <= range.start) {
             fail("malformed dump record in " + where + " (want: dump START END FILE)");
         }
         range.file = words[3][0] == '/' ? words[3] : folder + "/" + words[3];
@@ -158,6 +143,19 @@ void MemoryImage::mapAtOriginalAddresses() const {
 void MemoryImage::defineReadCommand(Tcl_Interp* interp) const {
     Tcl_CreateObjCommand(interp, "gdb_read_mem", readMemCommand, const_cast<MemoryImage*>(this),
                          nullptr);
+}
+
+bool readNumber32(const std::string& word, uint32_t& value) {
+    if (word.empty() || word[0] == '-' || word[0] == '+') return false;
+    try {
+        size_t used = 0;
+        const unsigned long long number = std::stoull(word, &used, 0);
+        if (used != word.size() || number > 0xFFFFFFFFull) return false;
+        value = uint32_t(number);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string takeImageOption(std::vector<std::string>& arguments) {

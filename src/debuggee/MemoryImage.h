@@ -78,6 +78,10 @@ class MemoryImage {
 // WHAT at [START, END): REASON (the range is in use by this process)".
 void* mapFreshMemory(uint32_t start, size_t size, const std::string& what);
 
+// A 32-bit number as the facts write addresses ("0x" hexadecimal or
+// decimal, no sign): stores it and answers true, or answers false.
+bool readNumber32(const std::string& word, uint32_t& value);
+
 // Removes "--image FACTS" from the arguments (argv[0] excluded) and answers
 // FACTS; answers "" when the option is absent. An "--image" without a file
 // or given twice throws.

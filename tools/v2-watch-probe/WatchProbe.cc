@@ -76,20 +76,6 @@ struct Probe {
     const MemoryImage* image;
 };
 
-// A 32-bit number ("0x" hexadecimal or decimal); false when the word is not.
-bool toAddress(const std::string& word, uint32_t& address) {
-    if (word.empty() || word[0] == '-' || word[0] == '+') return false;
-    try {
-        size_t used = 0;
-        const unsigned long long value = std::stoull(word, &used, 0);
-        if (used != word.size() || value > 0xFFFFFFFFull) return false;
-        address = uint32_t(value);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // One object: its line's answer on standard output, or the reason it
 // cannot be probed (returned; nothing printed then).
 std::string probeObject(const Probe& probe, const std::string& type, uint32_t address, char radix,
@@ -132,7 +118,7 @@ bool probeLines(const Probe& probe, std::istream& in) {
         uint32_t address = 0;
         if (words.size() != 3) {
             error = "want TYPE ADDRESS RADIX";
-        } else if (!toAddress(words[1], address)) {
+        } else if (!_jyx_telva_v2::debuggee::readNumber32(words[1], address)) {
             error = "the address " + words[1] + " is not a 32-bit number";
         } else if (words[2].size() != 1) {
             error = "the radix " + words[2] + " is not one letter";
