@@ -63,6 +63,10 @@
 #                                      (FORMAT "-": gdb's natural format);
 #                                      TEXT runs to the end of the line,
 #                                      its line breaks turned into blanks
+#   field TYPE NAME offset N size N base 0|1
+#                                      a non-static member (base 1: a base
+#                                      class subobject) of a value's type,
+#                                      TYPE as in "object"
 #   layout CLASS MEMBER offset N size N
 #   layout CLASS MEMBER none           gdb knows no such member
 #   sizeof CLASS N                     (CLASS without blanks)
@@ -812,6 +816,16 @@ def keep_reached(facts, name, kind):
                 keep_string(facts, evaluate("*" + name + ".text"))
 
 
+def record_fields(facts, type_name, value_type):
+    if value_type.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+        return
+    for field in value_type.fields():
+        if not hasattr(field, "bitpos") or field.name is None:
+            continue  # static members, anonymous parts
+        facts.add("field", type_name, field.name.replace(" ", ""), "offset", field.bitpos // 8,
+                  "size", field.type.sizeof, "base", 1 if field.is_base_class else 0)
+
+
 def record_layouts(facts):
     for cls, members in SC_LAYOUTS:
         for member in members:
@@ -848,12 +862,16 @@ def run_systemc():
     stop_at("thread")
     facts = Facts()
     facts.stop("thread")
+    described = set()
     for name, kind in SC_VALUES:
         value = gdb.parse_and_eval(name)
         address = evaluate("&(%s)" % name)
         size = value.type.sizeof
-        facts.add("object", name, "address", hex(address), "size", size, "type",
-                  str(value.type.strip_typedefs()).replace(" ", ""))
+        type_name = str(value.type.strip_typedefs()).replace(" ", "")
+        facts.add("object", name, "address", hex(address), "size", size, "type", type_name)
+        if type_name not in described:
+            described.add(type_name)
+            record_fields(facts, type_name, value.type.strip_typedefs())
         facts.keep(address, size)
         facts.add("print", "-", name, output(name, "-"))
         for fmt, expression in SC_PRINTS[kind]:

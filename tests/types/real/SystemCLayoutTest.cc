@@ -5,7 +5,9 @@
 // gdb printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "DebuggeeFacts.h"
@@ -138,6 +140,34 @@ TEST_F(SystemCLayoutTest, EveryValueIsGdbsOffsetOrSizeOfItsMember) {
     EXPECT_NE(0, layout.sc_lv_helper.m_ctrl_shift);
     EXPECT_NE(0, layout.sc_process_b_helper.runnable_field_shift);
     EXPECT_EQ(4, layout.sc_process_b_helper.runnable_field_size);
+}
+
+// Every member gdb shows of the values' classes (the "field" records) has
+// the same offset and size in the imported database.
+TEST_F(SystemCLayoutTest, TheDatabaseHoldsTheValuesClassesAsGdbShowsThem) {
+    // By qualified name without blanks, as the facts write gdb's names.
+    std::map<std::string, _jyx_telva_v2::types::TypePointer> classes;
+    for (const auto& c : types_real::classesByQualifiedName(types_real::importedSystemC().data)) {
+        std::string name = c.first;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        classes.emplace(name, c.second);
+    }
+    unsigned checked = 0;
+    for (const debuggee::Record& r : facts().all("field")) {
+        if (r.number("base") != 0) continue;
+        const std::string what = r.words.at(1) + "::" + r.words.at(2);
+        const auto found = classes.find(r.words.at(1));
+        if (found == classes.end()) {
+            ADD_FAILURE() << "no class " << r.words.at(1);
+            continue;
+        }
+        const auto field = found->second.findOwnField(r.words.at(2).c_str());
+        ASSERT_FALSE(field.atEnd()) << what;
+        EXPECT_EQ(r.number("offset"), field.computeFieldLocation(0)) << what;
+        EXPECT_EQ(r.number("size"), field.getFieldByteSize()) << what;
+        ++checked;
+    }
+    EXPECT_GE(checked, 40u);
 }
 
 // SystemC 2.3.4 installs no header of the thread-process and coroutine
