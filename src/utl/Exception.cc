@@ -91,6 +91,18 @@ String Exception::toString() const {
     return buffer;
 }
 
+String Exception::toOneLine() const {
+    StringBuffer buffer(80, true);
+    bool first = true;
+    for (const String& line : *this) {
+        if (line.isNull() || line.c_str()[0] == 0) continue;
+        if (!first) buffer << ": ";
+        buffer << line;
+        first = false;
+    }
+    return buffer;
+}
+
 ExceptionLevel::ExceptionLevel(const String& line) : line(line) { Exception::discardCurrent(); }
 
 ExceptionLevel::~ExceptionLevel() {

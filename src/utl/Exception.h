@@ -51,6 +51,9 @@ class Exception : public std::list<String> {
     void print(OutputStream& out) const;
     // The text `print` writes.
     String toString() const;
+    // The lines joined by ": " into one, empty ones left out (a tool's
+    // message on one line).
+    String toOneLine() const;
 
     // The exception most recently thrown by this thread through
     // throwException; owned by the mechanism, null when none is pending.

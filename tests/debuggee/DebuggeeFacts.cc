@@ -1,7 +1,5 @@
 #include "DebuggeeFacts.h"
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,42 +8,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "debuggee/MemoryImage.h"
 #include "tcl/TclObject.h"
-
-#ifndef MAP_FIXED_NOREPLACE
-#define MAP_FIXED_NOREPLACE 0x100000
-#endif
+#include "utl/Exception.h"
 
 namespace debuggee {
 
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ByteBlock;
-
-namespace {
-
-std::string hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", v);
-    return text;
-}
-
-// Fresh zeroed memory at exactly [start, start + size), or an error naming
-// the range.
-void* mapAt(uint32_t start, size_t size, const char* what) {
-    void* want = reinterpret_cast<void*>(uintptr_t(start));
-    void* got = mmap(want, size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (got == want) return got;
-    int error = errno;
-    if (got != MAP_FAILED) munmap(got, size);
-    throw std::runtime_error(std::string("cannot map ") + what + " at [" + hex(start) + ", " +
-                             hex(uint32_t(start + size)) + "): " +
-                             (got == MAP_FAILED ? std::strerror(error)
-                                                : "the system placed it elsewhere") +
-                             " (the range is in use by the test process)");
-}
-
-}  // namespace
+using _jyx_telva_v2::debuggee::MemoryImage;
 
 // ---- Records ----------------------------------------------------------------------
 
@@ -130,6 +101,13 @@ const Facts& Facts::optimized() {
     return *facts;
 }
 
+const Facts& Facts::systemc() {
+    static const Facts* facts = loadAndMap(V2_DEBUGGEE_FACTS "/SC");
+    return *facts;
+}
+
+std::string Facts::systemcFactsFile() { return V2_DEBUGGEE_FACTS "/SC/facts.txt"; }
+
 std::vector<Record> Facts::all(const char* kind) const {
     std::vector<Record> found;
     for (const Record& r : records) {
@@ -156,15 +134,10 @@ std::vector<uint32_t> Facts::elements(const char* container) const {
 }
 
 void mapDumps(const Facts& facts) {
-    for (const Record& r : facts.all("dump")) {
-        uint32_t start = Record::toNumber(r.words.at(1));
-        uint32_t end = Record::toNumber(r.words.at(2));
-        std::string file = facts.directory + "/" + r.words.at(3);
-        void* memory = mapAt(start, end - start, ("the dump " + file).c_str());
-        std::ifstream in(file, std::ios::binary);
-        if (!in.read(static_cast<char*>(memory), end - start)) {
-            throw std::runtime_error("short dump file " + file);
-        }
+    try {
+        MemoryImage::read(facts.directory + "/facts.txt").mapAtOriginalAddresses();
+    } catch (_jyx_telva_utl::Exception* e) {
+        throw std::runtime_error(e->toString().c_str());
     }
 }
 
@@ -180,7 +153,12 @@ size_t arenaHighWater = 0;
 
 uint8_t* arenaAllocate(size_t bytes) {
     if (arenaBase == nullptr) {
-        arenaBase = static_cast<uint8_t*>(mapAt(kArenaStart, kArenaSize, "the test arena"));
+        try {
+            arenaBase = static_cast<uint8_t*>(
+                _jyx_telva_v2::debuggee::mapFreshMemory(kArenaStart, kArenaSize, "the test arena"));
+        } catch (_jyx_telva_utl::Exception* e) {
+            throw std::runtime_error(e->toString().c_str());
+        }
     }
     size_t start = (arenaUsed + 15) & ~size_t(15);
     if (start + bytes > kArenaSize) throw std::runtime_error("the test arena is full");
@@ -209,9 +187,10 @@ Tcl_Interp* newInterpreter() {
     return interp;
 }
 
-void loadStandIns(Tcl_Interp* interp) {
+void loadStandIns(Tcl_Interp* interp, const std::string& facts) {
     std::string script = std::string("source {") + V2_DEBUGGEE_SOURCE +
-                         "/gdb_stand_in.tcl}; ::debuggee::load {" + V2_DEBUGGEE_FACTS + "/O0}";
+                         "/gdb_stand_in.tcl}; ::debuggee::load {" +
+                         (facts.empty() ? V2_DEBUGGEE_FACTS "/O0" : facts) + "}";
     if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
         throw std::runtime_error(std::string("the debugger stand-ins do not load: ") +
                                  Tcl_GetStringResult(interp));

@@ -61,6 +61,11 @@ class Facts {
     // do not overlap).
     static const Facts& unoptimized();
     static const Facts& optimized();
+    // The SystemC program's stop in its thread (sc_fixture.cc), its dumps
+    // mapped on first use (they overlap neither of the others).
+    static const Facts& systemc();
+    // The facts file of the SystemC run, for memory images.
+    static std::string systemcFactsFile();
 
     // Records outside any stop (and of the first stop), by kind.
     std::vector<Record> all(const char* kind) const;
@@ -113,8 +118,8 @@ inline uint32_t address(const void* p) { return uint32_t(reinterpret_cast<uintpt
 Tcl_Interp* newInterpreter();
 void deleteInterpreter(Tcl_Interp* interp);
 // Defines the stand-in debugger commands in `interp`, answering from the
-// -O0 facts.
-void loadStandIns(Tcl_Interp* interp);
+// -O0 facts (or from the facts file given).
+void loadStandIns(Tcl_Interp* interp, const std::string& facts = "");
 
 }  // namespace debuggee
 

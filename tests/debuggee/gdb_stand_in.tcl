@@ -20,8 +20,14 @@
 # and knows only the operations the fixture's expressions use, so the two
 # check each other against gdb's answers.
 #
-#   ::debuggee::load DIRECTORY          reads DIRECTORY/facts.txt and its
-#                                       dumps; call it first
+#   ::debuggee::load FACTS              reads a facts file (or
+#                                       FACTS/facts.txt of a directory) and
+#                                       its dumps; call it first. A memory
+#                                       image made by hand is a facts file of
+#                                       "dump START END FILE" records, FILE
+#                                       relative to the facts file's folder
+#                                       (the reader of the tools and C++
+#                                       tests: src/debuggee/MemoryImage.h)
 
 namespace eval ::v2 {}
 namespace eval ::debuggee {
@@ -32,14 +38,18 @@ namespace eval ::debuggee {
     array set functions {}
 }
 
-proc ::debuggee::load {directory} {
+proc ::debuggee::load {facts} {
     variable dumps
     variable functions
     variable registers
     variable cfa
     set dumps {}
     set registers {}
-    set in [open [file join $directory facts.txt]]
+    if {[file isdirectory $facts]} {
+        set facts [file join $facts facts.txt]
+    }
+    set directory [file dirname $facts]
+    set in [open $facts]
     set lines [split [read $in] \n]
     close $in
     foreach line $lines {
@@ -47,8 +57,12 @@ proc ::debuggee::load {directory} {
             dump {
                 lassign $line - start end name
                 set file [open [file join $directory $name] rb]
-                lappend dumps [list [expr {$start}] [expr {$end}] [read $file]]
+                set bytes [read $file]
                 close $file
+                if {[string length $bytes] < $end - $start} {
+                    error "the dump $name is shorter than its range"
+                }
+                lappend dumps [list [expr {$start}] [expr {$end}] $bytes]
             }
             stop {
                 set cfa [expr {[dict get [lrange $line 2 end] cfa]}]

@@ -7,10 +7,17 @@
 #   FIXTURE_SOURCE   fixture.cc, for the "harness-stop:" line markers
 #   FIXTURE_SOCKET   qemu's gdbstub socket
 #   FIXTURE_OUT      directory for facts.txt and the dumps
+#   FIXTURE_TCL_HOST the debugger side's Tcl host (mode TCL)
 #   FIXTURE_MODE     "O0": stop in fixture_frame and record frames, objects,
 #                    containers and memory; "O2": step through
 #                    fixture_optimized and record location lists per pc,
-#                    with the stack dumped at its entry
+#                    with the stack dumped at its entry; "SC": stop the
+#                    SystemC program (sc_fixture.cc) inside its thread and
+#                    record its values, their prints, the SystemC classes'
+#                    layouts and the memory the values lie in; "TCL": the
+#                    same stop, checking the Tcl host of the installation
+#                    (v2home/tcl/gdb/tcl_host.py) against gdb's answers,
+#                    one "check NAME" record per check passed
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -46,10 +53,30 @@
 #                                      a row the program printed of its
 #                                      table of type names (typeid_table.h);
 #                                      TYPE without blanks
+# and in mode SC:
+#   object NAME address ADDR size N type TYPE
+#                                      a value; NAME is the C++ expression
+#                                      that names it in the stopped frame,
+#                                      TYPE gdb's name of its type, blanks
+#                                      removed
+#   print FORMAT EXPRESSION TEXT       gdb's "output/FORMAT EXPRESSION"
+#                                      (FORMAT "-": gdb's natural format);
+#                                      TEXT runs to the end of the line,
+#                                      its line breaks turned into blanks
+#   field TYPE NAME offset N size N base 0|1
+#                                      a non-static member (base 1: a base
+#                                      class subobject) of a value's type,
+#                                      TYPE as in "object"
+#   layout CLASS MEMBER offset N size N
+#   layout CLASS MEMBER none           gdb knows no such member
+#   sizeof CLASS N                     (CLASS without blanks)
+#   text NAME BASE TEXT                the program's own text of a value
+#                                      (SystemC's to_string)
 import os
 import re
 import struct
 import subprocess
+import traceback
 
 import gdb
 
@@ -527,12 +554,28 @@ def record_type_names(facts):
         raise HarnessError("the program printed %d rows of type names" % rows)
 
 
+def dump_frame_and_program(facts, above):
+    """Dumps the stopped frame with `above` bytes beyond its frame address
+    and every loaded section of the program, and writes the facts."""
+    esp = registers()[4]
+    facts.keep(esp, cfa() + above - esp)
+    for start, end in allocated_sections():
+        facts.keep(start, end - start)
+    facts.dump()
+    facts.write()
+
+
+def stop_at(marker):
+    """Connects and runs the program to the line marked "harness-stop:
+    MARKER"."""
+    connect()
+    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), marker_line(marker)))
+    gdb.execute("continue")
+
+
 def run_unoptimized():
     dies, unit = read_dies()
-    connect()
-    line = marker_line("frame")
-    gdb.execute("break %s:%d" % (os.path.basename(SOURCE), line))
-    gdb.execute("continue")
+    stop_at("frame")
     facts = Facts()
     facts.stop("frame")
     function = find_function(unit, "fixture_frame")
@@ -545,12 +588,7 @@ def run_unoptimized():
     record_containers(facts)
     record_type_names(facts)
     # The stack of the frame and its caller, and the whole loaded program.
-    esp = registers()[4]
-    facts.keep(esp, cfa() + 256 - esp)
-    for start, end in allocated_sections():
-        facts.keep(start, end - start)
-    facts.dump()
-    facts.write()
+    dump_frame_and_program(facts, 256)
 
 
 # ---- The -O2 walk -------------------------------------------------------------
@@ -634,16 +672,296 @@ def run_optimized():
     facts.write()
 
 
+# ---- The SystemC program's stop -------------------------------------------
+
+# The values (C++ expressions in the stopped frame of Initiator::run) by
+# kind; the kind says what is printed of each and which memory it reaches.
+SC_VALUES = [
+    ("gBool", "int"), ("gChar", "char"), ("gSignedChar", "char"), ("gUnsignedChar", "char"),
+    ("gTen", "char"), ("gShort", "int"), ("gUnsignedShort", "int"), ("gInt", "int"),
+    ("gUnsigned", "int"), ("gLong", "int"), ("gUnsignedLong", "int"), ("gLongLong", "int"),
+    ("gUnsignedLongLong", "int"), ("gZero", "int"),
+    ("gFloat", "float"), ("gDouble", "float"), ("gLongDouble", "float"),
+    ("gSmall", "enum"), ("gSmallUnnamed", "enum"), ("gSmallUnprintable", "enum"),
+    ("gMedium", "enum"), ("gMediumUnnamed", "enum"), ("gLarge", "enum"),
+    ("gLargeUnnamed", "enum"), ("gSame", "enum"),
+    ("gText", "string"), ("gNullText", "string"), ("gEmptyText", "string"),
+    ("gBit", "bit"), ("gLogic0", "logic"), ("gLogic1", "logic"), ("gLogicZ", "logic"),
+    ("gLogicX", "logic"),
+    ("gInt5", "scint"), ("gInt8", "scint"), ("gInt64", "scint"), ("gUint5", "scint"),
+    ("gUint8", "scint"), ("gUint12", "scint"), ("gUint64", "scint"), ("local", "scint"),
+    ("gBv4", "bv"), ("gBv32", "bv"), ("gBv70", "bv"), ("gBv12", "bv"),
+    ("gLv4", "lv"), ("gLv32", "lv"), ("gLv70", "lv"),
+    ("gBigint8", "big"), ("gBigint8Positive", "big"), ("gBigint100", "big"),
+    ("gBiguint8", "big"), ("gBiguint100", "big"), ("gSigned", "big"), ("gUnsignedBig", "big"),
+    ("gAcInt12", "ac"), ("gAcUint12", "ac"), ("gAcInt100", "ac"), ("gAcInt100Negative", "ac"),
+    ("gAcFixedHalf", "ac"), ("gAcFixedMin", "ac"), ("gAcFixed5375", "ac"), ("gAcFixed12", "ac"),
+    ("gAcFixedSmall", "ac"), ("gAcFixedWide", "ac"),
+    ("gScString", "scstring"), ("gScStringNull", "scstring"),
+    ("gProcessRunning", "process"), ("gProcessDetailed", "process"),
+    ("gProcessSuspended", "process"), ("gProcessDormant", "process"),
+    ("gEvents[0]", "event"), ("gEvents[1]", "event"), ("gEvents[2]", "event"),
+    ("gEvents[3]", "event"), ("gEvents[4]", "event"), ("gEvents[5]", "event"),
+    ("this->fifo", "fifo"), ("this->counter", "signal"), ("payload", "plain"),
+    ("this->resolved", "plain"), ("this->resolved.m_cur_val", "logic"),
+    ("this->bus", "plain"), ("this->bus.m_cur_val", "lv"),
+]
+
+# What is printed of each kind: (format, expression with "$" for the value).
+SC_PRINTS = {
+    "int": [("d", "$"), ("x", "$"), ("o", "$"), ("t", "$")],
+    "char": [("d", "$"), ("u", "$"), ("x", "$"), ("o", "$"), ("t", "$"), ("c", "$")],
+    "float": [],
+    "enum": [("d", "$")],
+    "string": [("x", "$")],
+    "bit": [("d", "$.m_val")],
+    "logic": [("-", "$.m_val"), ("d", "$.m_val")],
+    "scint": [("d", "$.m_val"), ("x", "$.m_val"), ("d", "$.m_len")],
+    "bv": [("d", "$.m_len"), ("d", "$.m_size"), ("x", "*$.m_data@$.m_size")],
+    "lv": [("d", "$.m_len"), ("d", "$.m_size"), ("x", "*$.m_data@$.m_size"),
+           ("x", "*$.m_ctrl@$.m_size")],
+    "big": [("d", "$.sgn"), ("d", "$.nbits"), ("d", "$.ndigits"),
+            ("x", "*$.digit@$.ndigits")],
+    "ac": [("x", "$.v"), ("d", "$.v")],
+    "scstring": [("x", "$.rep"), ("-", "$.rep->str")],
+    "process": [("d", "*$.dormant"), ("d", "*$.delta"), ("x", "*$.runnable"),
+                ("d", "*$.suspended"), ("x", "$.detail"), ("x", "$.text")],
+    "event": [("d", "*$.kind"), ("d", "*$.at_time"), ("d", "*$.at_delta")],
+    "fifo": [("d", "$.m_num_readable"), ("d", "$.m_num_read"), ("d", "$.m_size")],
+    "signal": [("d", "$.m_cur_val"), ("d", "$.m_new_val")],
+    "plain": [],
+}
+
+# The members the access library's layout values come from, by class, and
+# classes of which only the size is recorded.
+SC_LAYOUTS = [
+    ("sc_dt::sc_bit", ["m_val"]),
+    ("sc_dt::sc_logic", ["m_val"]),
+    ("sc_dt::sc_int_base", ["m_val", "m_len", "m_ulen"]),
+    ("sc_dt::sc_uint_base", ["m_val", "m_len", "m_ulen"]),
+    ("sc_dt::sc_bv_base", ["m_len", "m_size", "m_data"]),
+    ("sc_dt::sc_lv_base", ["m_len", "m_size", "m_data", "m_ctrl"]),
+    ("sc_dt::sc_signed", ["sgn", "nbits", "ndigits", "digit"]),
+    ("sc_dt::sc_unsigned", ["sgn", "nbits", "ndigits", "digit"]),
+    ("sc_dt::sc_bigint<8>", ["sgn", "nbits", "ndigits", "digit"]),
+    ("sc_dt::sc_biguint<8>", ["sgn", "nbits", "ndigits", "digit"]),
+    ("sc_core::sc_fifo<int>", ["m_num_readable", "m_num_read"]),
+    ("sc_core::sc_signal_resolved", ["m_cur_val"]),
+    ("sc_core::sc_signal_rv<8>", ["m_cur_val"]),
+    ("sc_core::sc_process_b", ["m_name", "m_semantics_host_p", "m_semantics_method_p",
+                               "m_runnable_p"]),
+    ("sc_core::sc_simcontext", ["m_delta_count"]),
+    ("sc_core::sc_thread_process", ["m_cor_p"]),
+    ("sc_core::sc_cor_qt", ["m_sp"]),
+]
+SC_SIZES = ["sc_dt::sc_int<5>", "sc_dt::sc_int<64>", "sc_dt::sc_uint<8>", "sc_dt::sc_bv<70>",
+            "sc_dt::sc_lv<70>", "sc_dt::sc_bigint<100>", "sc_dt::sc_biguint<100>",
+            "sc_core::sc_event", "tlm::tlm_generic_payload"]
+
+
+def output(expression, fmt):
+    """gdb's text of the expression, or "<error: MESSAGE>" when it refuses."""
+    command = "output " + expression if fmt == "-" else "output/%s %s" % (fmt, expression)
+    try:
+        text = gdb.execute(command, to_string=True)
+    except gdb.error as e:
+        text = "<error: %s>" % e
+    return " ".join(text.split("\n")).strip()
+
+
+def keep_string(facts, address):
+    """The NUL-terminated text at address, with its terminator."""
+    if address == 0:
+        return
+    length = 0
+    while gdb.selected_inferior().read_memory(address + length, 1).tobytes() != b"\0":
+        length += 1
+        if length > 4096:
+            raise HarnessError("no end of the text at 0x%x" % address)
+    facts.keep(address, length + 1)
+
+
+def keep_reached(facts, name, kind):
+    """The memory a value's pointers reach."""
+    if kind == "string":
+        keep_string(facts, evaluate(name))
+    elif kind == "bv" or kind == "lv":
+        words = 4 * int(gdb.parse_and_eval(name + ".m_size"))
+        facts.keep(evaluate(name + ".m_data"), words)
+        if kind == "lv":
+            facts.keep(evaluate(name + ".m_ctrl"), words)
+    elif kind == "big":
+        facts.keep(evaluate(name + ".digit"), 4 * int(gdb.parse_and_eval(name + ".ndigits")))
+    elif kind == "scstring":
+        rep = evaluate(name + ".rep")
+        if rep != 0:
+            facts.keep(rep, 12)
+            keep_string(facts, evaluate(name + ".rep->str"))
+    elif kind == "process" or kind == "event":
+        value = gdb.parse_and_eval(name)
+        for field in value.type.strip_typedefs().fields():
+            if field.type.strip_typedefs().code != gdb.TYPE_CODE_PTR:
+                continue
+            target = int(value[field.name]) & 0xFFFFFFFF
+            if target != 0:
+                facts.keep(target, 8)
+        if kind == "process":
+            detail = evaluate(name + ".detail")
+            if detail != 0:
+                facts.keep(detail, 28)
+                count = int(gdb.parse_and_eval(name + ".detail->count"))
+                if count > 0:
+                    facts.keep(evaluate(name + ".detail->words"), 4 * count)
+            if evaluate(name + ".text") != 0:
+                keep_string(facts, evaluate("*" + name + ".text"))
+
+
+def record_fields(facts, type_name, value_type):
+    if value_type.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+        return
+    for field in value_type.fields():
+        if not hasattr(field, "bitpos") or field.name is None:
+            continue  # static members, anonymous parts
+        facts.add("field", type_name, field.name.replace(" ", ""), "offset", field.bitpos // 8,
+                  "size", field.type.sizeof, "base", 1 if field.is_base_class else 0)
+
+
+def record_layouts(facts):
+    for cls, members in SC_LAYOUTS:
+        for member in members:
+            try:
+                offset = int(gdb.parse_and_eval("(int)&((%s*)0)->%s" % (cls, member)))
+                size = int(gdb.parse_and_eval("sizeof(((%s*)0)->%s)" % (cls, member)))
+                facts.add("layout", cls, member, "offset", offset, "size", size)
+            except gdb.error:
+                facts.add("layout", cls, member, "none")
+    for cls in [c for c, _ in SC_LAYOUTS] + SC_SIZES:
+        try:
+            facts.add("sizeof", cls, int(gdb.parse_and_eval("sizeof(%s)" % cls)))
+        except gdb.error:
+            facts.add("sizeof", cls, "none")
+
+
+def record_program_lines(facts):
+    """The type names and SystemC's texts the program printed."""
+    rows = 0
+    with open(os.path.join(OUT, "program.log")) as log:
+        for line in log:
+            words = line.rstrip("\n").split(" ", 5)
+            if words[0] == "typeid" and len(words) == 6:
+                facts.add("typeid", words[1], "source", words[2], "value", words[3], "size",
+                          words[4], "spelling", words[5].replace(" ", ""))
+                rows += 1
+            elif words[0] == "text" and len(words) == 4:
+                facts.add(*words)
+    if rows != 4:
+        raise HarnessError("the program printed %d rows of type names" % rows)
+
+
+def run_systemc():
+    stop_at("thread")
+    facts = Facts()
+    facts.stop("thread")
+    described = set()
+    for name, kind in SC_VALUES:
+        value = gdb.parse_and_eval(name)
+        address = evaluate("&(%s)" % name)
+        size = value.type.sizeof
+        type_name = str(value.type.strip_typedefs()).replace(" ", "")
+        facts.add("object", name, "address", hex(address), "size", size, "type", type_name)
+        if type_name not in described:
+            described.add(type_name)
+            record_fields(facts, type_name, value.type.strip_typedefs())
+        facts.keep(address, size)
+        facts.add("print", "-", name, output(name, "-"))
+        for fmt, expression in SC_PRINTS[kind]:
+            expression = expression.replace("$", name)
+            facts.add("print", fmt, expression, output(expression, fmt))
+        keep_reached(facts, name, kind)
+    record_layouts(facts)
+    record_program_lines(facts)
+    # The thread's frame and the loaded program (globals, virtual tables).
+    dump_frame_and_program(facts, 64)
+
+
+# ---- The debugger side's Tcl on the SystemC program --------------------------
+
+
+def gdb_bytes(address, count):
+    """The bytes gdb's x command shows at address, as hexadecimal."""
+    text = gdb.execute("x/%dxb 0x%x" % (count, address), to_string=True)
+    found = []
+    for line in text.splitlines():
+        found += [word[2:] for word in line.split(":", 1)[1].split()]
+    return "".join(found)
+
+
+def run_tcl_host():
+    """The Tcl host (FIXTURE_TCL_HOST) inside gdb, stopped in the SystemC
+    program's thread: gdb_read_mem gives the bytes gdb's x command shows,
+    gdb_eval_silent gdb's values, an unmapped address gdb's error text, and
+    gdb goes on answering. Records "check NAME" per check passed."""
+    stop_at("thread")
+    gdb.execute("source " + os.environ["FIXTURE_TCL_HOST"])
+    facts = Facts()
+
+    def expect(name, script, ok, text):
+        """The host's gdb command "tcl" answers script with text, or fails
+        with it (ok False)."""
+        try:
+            got = (True, gdb.execute("tcl " + script, to_string=True).rstrip("\n"))
+        except gdb.error as e:
+            got = (False, str(e).replace("Tcl error: ", "", 1))
+        if got != (ok, text):
+            raise HarnessError("%s: %s answered %s, not %s" % (name, script, got, (ok, text)))
+        facts.add("check", name)
+
+    for name, _ in SC_VALUES:
+        address = evaluate("&(%s)" % name)
+        size = min(int(gdb.parse_and_eval(name).type.sizeof), 64)
+        expect("read " + name, "binary encode hex [gdb_read_mem %d %d]" % (address, size),
+               True, gdb_bytes(address, size))
+    # A vector's words on the heap and a text, reached through the program.
+    data = evaluate("gBv70.m_data")
+    expect("read heap", "binary encode hex [gdb_read_mem 0x%x 12]" % data, True,
+           gdb_bytes(data, 12))
+    text = evaluate("gText")
+    expect("read text", "gdb_read_mem 0x%x 6" % text, True, "top.p1")
+    # A trivial script over both commands.
+    expect("script", "binary scan [gdb_read_mem [gdb_eval_silent &gInt x] 4] i v; set v",
+           True, "-1")
+    expect("eval int", "gdb_eval_silent *(int*)(%d) x" % evaluate("&gInt"), True, "0xffffffff")
+    expect("eval long", "gdb_eval_silent *(long*)(%d)" % evaluate("&gLong"), True, "-123456")
+    expect("eval error", "gdb_eval_silent nosuch", False, 'No symbol "nosuch" in current context.')
+    for address in (0, 8, 0xFFFFFFF0):
+        expect("unmapped 0x%x" % address, "gdb_read_mem %d 4" % address, False,
+               "Cannot access memory at address 0x%x" % address)
+    expect("arguments", "gdb_read_mem 8", False,
+           'wrong # args: should be "gdb_read_mem address count"')
+    expect("empty", "string length [gdb_read_mem 8 0]", True, "0")
+    # gdb is still up and the program still readable.
+    if evaluate("gInt") != 0xFFFFFFFF:
+        raise HarnessError("gdb lost the program after the errors")
+    expect("after errors", "binary encode hex [gdb_read_mem %d 4]" % evaluate("&gInt"), True,
+           "ffffffff")
+    facts.write()
+
+
 def main():
     try:
         if MODE == "O0":
             run_unoptimized()
         elif MODE == "O2":
             run_optimized()
+        elif MODE == "SC":
+            run_systemc()
+        elif MODE == "TCL":
+            run_tcl_host()
         else:
             raise HarnessError("unknown mode " + MODE)
     except Exception as e:  # any failure ends gdb with a non-zero status
         print("harness failed: %s: %s" % (type(e).__name__, e))
+        traceback.print_exc()
         gdb.execute("kill")
         os._exit(1)
     gdb.execute("kill")

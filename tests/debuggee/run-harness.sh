@@ -23,8 +23,11 @@ for run in "$@"; do
   # address space even under AddressSanitizer. The O2 run gets a larger
   # stack, which moves its frames away from the O0 run's: one test process
   # may map the stack dumps of both.
+  # The SystemC run (mode SC) has a stack size of its own as well, and its
+  # program is linked at a base of its own (CMakeLists.txt).
   options=(-R 0x80000000)
   [ "$mode" = O2 ] && options+=(-s 0x1000000)
+  [ "$mode" = SC ] || [ "$mode" = TCL ] && options+=(-s 0x2000000)
   timeout 60 qemu-i386 "${options[@]}" -g "$socket" "$program" >"$dir/program.log" 2>&1 &
   qemu=$!
   for _ in $(seq 500); do
@@ -34,6 +37,7 @@ for run in "$@"; do
   done
   status=0
   FIXTURE_PROGRAM=$program FIXTURE_SOURCE=$source FIXTURE_SOCKET=$socket \
+  FIXTURE_TCL_HOST=${FIXTURE_TCL_HOST:-} \
   FIXTURE_OUT=$dir FIXTURE_MODE=$mode \
     timeout 60 gdb -batch -nx -iex "set debuginfod enabled off" \
       -iex "set auto-load off" -x "$harness" >"$dir/gdb.log" 2>&1 || status=$?

@@ -45,6 +45,21 @@ TEST(Exception, ThrowsAPointerOwnedAsCurrent) {
     (void)first;
 }
 
+TEST(Exception, OneLineJoinsTheLinesLeavingOutEmptyOnes) {
+    try {
+        ExceptionLevel outer("A");
+        ExceptionLevel empty("");
+        Exception::throwException("M");
+    } catch (Exception* e) {
+        EXPECT_STREQ("A: M", e->toOneLine().c_str());
+    }
+    try {
+        Exception::throwException("M");
+    } catch (Exception* e) {
+        EXPECT_STREQ("M", e->toOneLine().c_str());
+    }
+}
+
 TEST(Exception, PrintWritesEveryLineWithANewline) {
     try {
         ExceptionLevel outer("A");

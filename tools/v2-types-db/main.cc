@@ -70,17 +70,6 @@ int usageError(const char* what) {
     return 2;
 }
 
-// The exception's lines joined into one.
-std::string oneLine(const Exception& e) {
-    std::string line;
-    for (const _jyx_telva_utl::String& part : e) {
-        if (part.isNull() || part.c_str()[0] == 0) continue;
-        if (!line.empty()) line += ": ";
-        line += part.c_str();
-    }
-    return line;
-}
-
 // One line on standard error: the message, after the file it concerns
 // unless the message names that file already.
 int failure(const std::string& file, const std::string& message) {
@@ -94,7 +83,7 @@ int guarded(const std::string& file, const Action& action) {
     try {
         return action();
     } catch (Exception* e) {
-        return failure(file, oneLine(*e));
+        return failure(file, std::string(e->toOneLine().c_str()));
     } catch (const std::bad_alloc&) {
         return failure(file, "out of memory");
     } catch (const std::exception& e) {

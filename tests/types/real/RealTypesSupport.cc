@@ -55,6 +55,11 @@ const Imported& importedO2() {
     return *imported;
 }
 
+const Imported& importedSystemC() {
+    static const Imported* imported = import(V2_SC_FIXTURE, "sc_fixture.tdb");
+    return *imported;
+}
+
 std::map<std::string, TypePointer> classesByQualifiedName(TypesData* data, bool declarations) {
     std::map<std::string, TypePointer> classes;
     std::map<std::string, TypePointer> declared;

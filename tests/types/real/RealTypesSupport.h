@@ -1,5 +1,5 @@
-// The fixture program's debug information as types databases: the -O0 and
-// -O2 programs (tests/debuggee) imported once per process with the
+// The fixture programs' debug information as types databases: the -O0 and
+// -O2 programs and the SystemC program (tests/debuggee) imported once per process with the
 // types-database tool's library, written to files and read back, with the
 // qualified names of their classes, and gdb's layout answers
 // (tests/debuggee/layout.py) read from the facts.
@@ -29,6 +29,8 @@ struct Imported {
 // import fails).
 const Imported& importedO0();
 const Imported& importedO2();
+// The SystemC program (tests/debuggee/sc_fixture.cc), imported the same way.
+const Imported& importedSystemC();
 
 // Every class, structure and union definition of a database by its
 // qualified name (name space "::" tag); anonymous ones are left out. With

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,32 +44,53 @@ std::set<std::string> typeidNamesOf(const char* program) {
     return names;
 }
 
+// One row of the table: its name is the key of the type in each database,
+// with the row's size (enum records hold no size of their own: an enum is
+// an int), and the parser reads the row's source name and integer from it.
+void checkRow(const debuggee::Record& row, std::initializer_list<TypesData*> databases) {
+    const std::string& name = row.name();
+    const std::string what = row.after("spelling") + " (" + name + ")";
+    for (TypesData* data : databases) {
+        const TypePointer type(data, String(name.c_str()));
+        ASSERT_TRUE(type.isCompoundTypePointer() || type.getTypeKind() == 15) << what;
+        if (type.isCompoundTypePointer()) {
+            EXPECT_EQ(row.number("size"), type.getTypeSize()) << what;
+        }
+        EXPECT_EQ(name, str(type.getTypePhysicalName())) << what;
+    }
+    ClassNameParser parser(name.c_str());
+    parser.Parse();
+    EXPECT_EQ(row.after("source"), str(parser.getSourceName())) << what;
+    EXPECT_EQ(std::stoi(row.after("value")), parser.getValue()) << what;
+}
+
 TEST_F(TypeNamesTest, EveryTypeOfTheTableIsKeyedByItsTypeidName) {
     const std::vector<debuggee::Record> rows = debuggee::Facts::unoptimized().all("typeid");
     ASSERT_GE(rows.size(), 40u);
     std::set<std::string> seen;
     for (const debuggee::Record& row : rows) {
-        const std::string& name = row.name();
-        const std::string what = row.after("spelling") + " (" + name + ")";
-        seen.insert(name);
-        for (TypesData* data : {types_real::importedO0().data, types_real::importedO2().data}) {
-            const TypePointer type(data, String(name.c_str()));
-            ASSERT_TRUE(type.isCompoundTypePointer() || type.getTypeKind() == 15) << what;
-            // Enum records hold no size of their own (an enum is an int).
-            if (type.isCompoundTypePointer()) {
-                EXPECT_EQ(row.number("size"), type.getTypeSize()) << what;
-            }
-            EXPECT_EQ(name, str(type.getTypePhysicalName())) << what;
-        }
-        ClassNameParser parser(name.c_str());
-        parser.Parse();
-        EXPECT_EQ(row.after("source"), str(parser.getSourceName())) << what;
-        EXPECT_EQ(std::stoi(row.after("value")), parser.getValue()) << what;
+        seen.insert(row.name());
+        checkRow(row, {types_real::importedO0().data, types_real::importedO2().data});
     }
     // Both of the library's ABIs.
     EXPECT_EQ(1u, seen.count("NSt7__cxx114listIiSaIiEEE"));
     EXPECT_EQ(1u, seen.count("St4listIiSaIiEE"));
     EXPECT_EQ(1u, seen.count("Ss"));
+}
+
+// The SystemC classes of the table, printed by the SystemC program
+// (sc_fixture.cc) and looked up in its own database.
+TEST_F(TypeNamesTest, TheSystemCClassesAreKeyedByTheirTypeidNames) {
+    std::set<std::string> spellings;
+    for (const debuggee::Record& row : debuggee::Facts::systemc().all("typeid")) {
+        spellings.insert(row.after("spelling"));
+        checkRow(row, {types_real::importedSystemC().data});
+        EXPECT_TRUE(TypePointer(types_real::importedSystemC().data, String(row.name().c_str()))
+                        .isCompoundTypePointer());
+    }
+    EXPECT_EQ((std::set<std::string>{"sc_core::sc_signal<int>", "sc_core::sc_fifo<int>",
+                                     "sc_dt::sc_bv<12>", "tlm::tlm_target_socket<64>"}),
+              spellings);
 }
 
 TEST_F(TypeNamesTest, EveryTypeidNameOfTheProgramIsAKey) {

@@ -1,0 +1,91 @@
+// The probe tool (tools/v2-watch-probe) run as a program over the SystemC
+// program's memory image and its types database: an answer per good line,
+// one error line per bad line, its exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DebuggeeFacts.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::runProgram;
+
+class WatchProbeTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        directory = new testsupport::TempDir;
+        const testsupport::ProgramRun import = runProgram(
+            std::string(V2_TYPES_DB_TOOL) + " import " + V2_SC_FIXTURE + " " + database());
+        ASSERT_EQ(0, import.status) << import.err;
+    }
+    static void TearDownTestSuite() {
+        delete directory;
+        directory = nullptr;
+    }
+    static std::string database() { return directory->path("sc.tdb"); }
+    static std::string address(const char* object) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x",
+                      debuggee::Facts::systemc().one("object", object).number("address"));
+        return text;
+    }
+    static testsupport::ProgramRun probe(const std::string& lines, const std::string& options) {
+        return runProgram("printf '" + lines + "' | " + V2_WATCH_PROBE + " " + options);
+    }
+    static std::string options() {
+        return "--types " + database() + " --image " + debuggee::Facts::systemcFactsFile();
+    }
+
+    static testsupport::TempDir* directory;
+};
+
+testsupport::TempDir* WatchProbeTest::directory = nullptr;
+
+TEST_F(WatchProbeTest, AnswersEachLineAndNamesTheBadOnes) {
+    const std::string bv = address("gBv4");
+    const std::string integer = address("gInt");
+    const testsupport::ProgramRun run =
+        probe("N5sc_dt5sc_bvILi4EEE " + bv + " b\\n\\ni " + integer + " x\\nnosuch 0x10 x\\n" +
+                  "i 0x8 x\\ni 12 xx\\ni -1 x\\ni 0x100000000 x\\nfoo\\n",
+              options());
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("N5sc_dt5sc_bvILi4EEE " + bv + " b\n  type sc_bv<4> size 16\n  bytes " +
+                  run.out.substr(run.out.find("bytes ") + 6, 32) + "\n" + "i " + integer +
+                  " x\n  type int size 4\n  bytes ffffffff\n",
+              run.out);
+    EXPECT_EQ(
+        "v2_watch_probe: line 4: no type nosuch in the types database\n"
+        "v2_watch_probe: line 5: the image holds no 4 bytes at 0x8\n"
+        "v2_watch_probe: line 6: the radix xx is not one letter\n"
+        "v2_watch_probe: line 7: the address -1 is not a 32-bit number\n"
+        "v2_watch_probe: line 8: the address 0x100000000 is not a 32-bit number\n"
+        "v2_watch_probe: line 9: want TYPE ADDRESS RADIX\n",
+        run.err);
+    // The vector's length word (4) and word count (1) in its bytes.
+    EXPECT_EQ("0400000001000000", run.out.substr(run.out.find("bytes ") + 6 + 8, 16));
+}
+
+TEST_F(WatchProbeTest, ExitStatusesOfFilesAndCommandLines) {
+    EXPECT_EQ(0, probe("i " + address("gInt") + " d\\n", options()).status);
+    EXPECT_EQ(0, probe("", options()).status);
+    EXPECT_EQ(0, probe("", "--help").status);
+    // clang-format off
+    const std::pair<std::string, int> cases[] = {
+        {"--types " + database(),                                            2},
+        {"--image x --types " + database() + " --image y",                   2},
+        {"--image " + debuggee::Facts::systemcFactsFile() + " --tipes x",    2},
+        {"--types /nonexistent.tdb --image " + debuggee::Facts::systemcFactsFile(), 1},
+        {"--types " + database() + " --image /nonexistent/facts.txt",        1},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const testsupport::ProgramRun run = probe("", c.first);
+        EXPECT_EQ(c.second, run.status) << c.first << ": " << run.err;
+        EXPECT_EQ(0u, run.err.rfind("v2_watch_probe: ", 0)) << run.err;
+    }
+}
+
+}  // namespace

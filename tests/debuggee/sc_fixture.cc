@@ -1,0 +1,433 @@
+// The SystemC program of the real-program tests: real SystemC 2.3.4 with
+// TLM-2.0 (Debian's i386 libsystemc.so), a 32-bit program built like
+// fixture.cc plus -femit-class-debug-always (without it the debug
+// information only declares the classes whose key function is in the
+// library: sc_int_base, sc_signed, sc_object, sc_process_b, ...), linked at
+// a base of its own and run with a stack size of its own (CMakeLists.txt,
+// run-harness.sh) so that its dumps never overlap the other runs'.
+//
+// A small design: an initiator whose SC_THREAD sends transactions through a
+// simple_initiator_socket to a simple_target_socket, an SC_METHOD on a
+// clock, events, an sc_signal<int>, an sc_fifo<int>, an sc_signal_resolved
+// and an sc_signal_rv<8>. The thread stops at
+// the line marked as the harness's stop "thread" (harness.py, mode SC), where every
+// value below holds what it was set to.
+//
+// The values: every SystemC value kind (sc_bit, sc_logic, sc_int and
+// sc_uint of 5, 8 and 64 bits, sc_bv and sc_lv of 4, 32 and 70 bits with Z
+// and X bits in an sc_lv, sc_bigint, sc_biguint, sc_signed, sc_unsigned),
+// enums of 1, 2 and 4 bytes, character pointers, and every integer and
+// floating width. Stand-ins of this program's own where SystemC 2.3.4 has
+// no class: ac_int and ac_fixed (their word array "v" as the AC types keep
+// it), sc_string (gone from 2.3.4; a pointer to a representation whose
+// third word points to the characters) and the run-state records of
+// processes and events (nine and three words, each the address of one
+// piece of state).
+//
+// Before the stop the thread prints, one a line,
+//   typeid NAME SOURCE VALUE SIZE SPELLING   (typeid_table.h)
+//   text NAME BASE TEXT                      SystemC's own to_string(BASE)
+//                                            of a value, BASE bin|hex|dec
+// which the harness records.
+//
+// Keep every name the harness looks up (harness.py, SC_* tables) in step
+// with this file.
+#include <systemc>
+#include <tlm>
+#include <tlm_utils/simple_initiator_socket.h>
+#include <tlm_utils/simple_target_socket.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "typeid_table.h"
+
+// ---- Stand-ins of the AC data types and of sc_string ---------------------
+
+enum ac_q_mode { AC_TRN, AC_RND, AC_TRN_ZERO, AC_RND_ZERO, AC_RND_INF, AC_RND_MIN_INF, AC_RND_CONV };
+enum ac_o_mode { AC_WRAP, AC_SAT, AC_SAT_ZERO, AC_SAT_SYM };
+
+// W bits in two's complement, least significant word first, sign-extended
+// to the top of the array; an unsigned type keeps one bit more.
+template <int W, bool S>
+struct ac_int {
+    enum { N = S ? (W + 31) / 32 : (W + 32) / 32 };
+    int v[N];
+    void set(long long value) {
+        for (int i = 0; i < N; ++i) {
+            v[i] = i < 2 ? int(value >> (32 * i)) : (value < 0 ? -1 : 0);
+        }
+        // Only W bits (W + 1 unsigned): sign-extend from the top bit kept.
+        const int keep = S ? W : W + 1;
+        if (keep % 32 != 0) {
+            const int top = (keep - 1) / 32;
+            const int shift = 32 - keep % 32;
+            v[top] = int(unsigned(v[top]) << shift) >> shift;
+        }
+    }
+};
+
+template <int W, int I, bool S = true, ac_q_mode Q = AC_TRN, ac_o_mode O = AC_WRAP>
+struct ac_fixed {
+    enum { N = S ? (W + 31) / 32 : (W + 32) / 32 };
+    int v[N];
+    // The stored W-bit integer (the value times 2 to the power W - I).
+    void setBits(long long bits) {
+        ac_int<W, S> i;
+        i.set(bits);
+        std::memcpy(v, i.v, sizeof v);
+    }
+};
+
+namespace sc_dt {
+
+// The representation an sc_string points to: a reference count, a size and
+// the characters.
+struct sc_string_rep {
+    int ref_count;
+    int size;
+    char* str;
+};
+
+class sc_string {
+  public:
+    explicit sc_string(const char* text) : rep(new sc_string_rep) {
+        rep->ref_count = 1;
+        rep->size = int(std::strlen(text)) + 1;
+        rep->str = new char[rep->size];
+        std::memcpy(rep->str, text, rep->size);
+    }
+    sc_string() : rep(nullptr) {}
+    sc_string_rep* rep;
+};
+
+}  // namespace sc_dt
+
+// ---- Stand-ins of the run-state records --------------------------------------
+
+// A process's detail record: 28 bytes.
+struct fixture_process_detail {
+    int kind;                         // 11: none
+    unsigned long long first;
+    unsigned long long second;
+    unsigned count;
+    unsigned* words;                  // count words
+};
+
+// A process's run-state record, 36 bytes: every word is the address of one
+// piece of the process's state.
+struct fixture_process_running_data {
+    unsigned char* dormant;           // flag byte P1
+    void* unused[3];
+    unsigned long long* delta;        // compared with the kernel's delta count
+    sc_core::sc_process_b** runnable; // the process's runnable link
+    unsigned char* suspended;         // flag byte P2
+    fixture_process_detail* detail;   // or null
+    const char** text;                // or null
+};
+
+// An event's run-state record, 12 bytes.
+struct fixture_event_running_data {
+    int* kind;
+    unsigned long long* at_time;      // read for kind 3
+    unsigned long long* at_delta;     // read for kind 1
+};
+
+// ---- Enums -------------------------------------------------------------------
+
+enum class Small : signed char { Low = 'L', High = 'H', Minus = -3 };
+enum class Medium : short { Ten = 10, Negative = -300 };
+enum Large { LargeZero, LargeBig = 100000, LargeNegative = -7 };
+enum Same { SameFirst = 4, SameSecond = 4 };
+
+// ---- The values ----------------------------------------------------------------
+
+// Built-in widths.
+bool gBool = true;
+char gChar = 'q';
+signed char gSignedChar = -1;
+unsigned char gUnsignedChar = 255;
+short gShort = -1;
+unsigned short gUnsignedShort = 65535;
+int gInt = -1;
+unsigned gUnsigned = 255;
+long gLong = -123456;
+unsigned long gUnsignedLong = 0xffffffffu;
+long long gLongLong = -1;
+unsigned long long gUnsignedLongLong = 0x0123456789abcdefull;
+float gFloat = 1.5f;
+double gDouble = 1e20;
+long double gLongDouble = -2.5L;
+int gZero = 0;
+unsigned char gTen = 10;
+
+Small gSmall = Small::High;
+Small gSmallUnnamed = Small(65);
+Small gSmallUnprintable = Small(7);
+Medium gMedium = Medium::Negative;
+Medium gMediumUnnamed = Medium(-3);
+Large gLarge = LargeBig;
+Large gLargeUnnamed = Large(5);
+Same gSame = SameFirst;
+
+const char* gText = "top.p1";
+const char* gNullText = nullptr;
+const char* gEmptyText = "";
+
+// SystemC value kinds (heap parts allocated by their constructors).
+sc_dt::sc_bit gBit(true);
+sc_dt::sc_logic gLogic0(sc_dt::SC_LOGIC_0);
+sc_dt::sc_logic gLogic1(sc_dt::SC_LOGIC_1);
+sc_dt::sc_logic gLogicZ(sc_dt::SC_LOGIC_Z);
+sc_dt::sc_logic gLogicX(sc_dt::SC_LOGIC_X);
+sc_dt::sc_int<5> gInt5 = -3;
+sc_dt::sc_int<8> gInt8 = -1;
+sc_dt::sc_int<64> gInt64 = -1234567890123ll;
+sc_dt::sc_uint<5> gUint5 = 21;
+sc_dt::sc_uint<8> gUint8 = 200;
+sc_dt::sc_uint<12> gUint12 = 2748;
+sc_dt::sc_uint<64> gUint64 = 0xfedcba9876543210ull;
+sc_dt::sc_bv<4> gBv4 = "1010";
+sc_dt::sc_bv<32> gBv32 = "11011110101011011011111011101111";
+sc_dt::sc_bv<70> gBv70;
+sc_dt::sc_bv<12> gBv12 = "000011110000";
+sc_dt::sc_lv<4> gLv4 = "01ZX";
+sc_dt::sc_lv<32> gLv32 = "1111000011110000ZZZZXXXX01010101";
+sc_dt::sc_lv<70> gLv70;
+sc_dt::sc_bigint<8> gBigint8 = -5;
+sc_dt::sc_bigint<8> gBigint8Positive = 5;
+sc_dt::sc_bigint<100> gBigint100 = -1;
+sc_dt::sc_biguint<8> gBiguint8 = 200;
+sc_dt::sc_biguint<100> gBiguint100;
+sc_dt::sc_signed gSigned(40);  // -123456789012 below
+sc_dt::sc_unsigned gUnsignedBig(40);
+
+// Stand-ins.
+ac_int<12, true> gAcInt12 = {};
+ac_int<12, false> gAcUint12 = {};
+ac_int<100, true> gAcInt100 = {};
+ac_int<100, true> gAcInt100Negative = {};
+ac_fixed<8, 4, true> gAcFixedHalf = {};
+ac_fixed<8, 8, true, AC_RND, AC_SAT> gAcFixedMin = {};
+ac_fixed<6, 3, false> gAcFixed5375 = {};
+ac_fixed<4, 6, false> gAcFixed12 = {};
+ac_fixed<4, 0, false> gAcFixedSmall = {};
+ac_fixed<70, 35, true, AC_RND_CONV, AC_SAT_SYM> gAcFixedWide = {};
+sc_dt::sc_string gScString("hello world");
+sc_dt::sc_string gScStringNull;
+
+// Run state: the records and the state they point to.
+unsigned char gOne = 1, gNought = 0;
+unsigned long long gDeltaNow = 0;     // set to the kernel's delta count at the stop
+unsigned long long gDeltaOther = 12345;
+sc_core::sc_process_b* gRunnableLink = reinterpret_cast<sc_core::sc_process_b*>(0x1234);
+sc_core::sc_process_b* gNotRunnable = nullptr;
+const char* gProcessText = "top.p1";
+const char* gNoText = nullptr;
+unsigned gDetailWords[3] = {7, 0xffffffffu, 42};
+fixture_process_detail gDetail = {2, 1000000000000ull, 3, 3, gDetailWords};
+fixture_process_detail gDetailNone = {11, 0, 0, 0, nullptr};
+fixture_process_running_data gProcessRunning = {&gOne, {}, &gDeltaNow, &gRunnableLink,
+                                                &gNought, nullptr, &gProcessText};
+fixture_process_running_data gProcessDetailed = {&gOne, {}, &gDeltaOther, &gNotRunnable,
+                                                 &gNought, &gDetail, &gNoText};
+fixture_process_running_data gProcessSuspended = {&gOne, {}, &gDeltaNow, &gRunnableLink,
+                                                  &gOne, &gDetail, &gProcessText};
+fixture_process_running_data gProcessDormant = {&gNought, {}, &gDeltaNow, &gRunnableLink,
+                                                &gOne, &gDetailNone, nullptr};
+int gKinds[6] = {0, 1, 2, 3, 4, 5};
+unsigned long long gEventTime = 2500, gEventDelta = 77;
+fixture_event_running_data gEvents[6] = {
+    {&gKinds[0], &gEventTime, &gEventDelta}, {&gKinds[1], &gEventTime, &gEventDelta},
+    {&gKinds[2], &gEventTime, &gEventDelta}, {&gKinds[3], &gEventTime, &gEventDelta},
+    {&gKinds[4], &gEventTime, &gEventDelta}, {&gKinds[5], &gEventTime, &gEventDelta}};
+
+// The SystemC classes of the table of type names (the types-database tests).
+// The program has no socket of 64 bits: instantiated here, so that its debug
+// information describes the class.
+template class tlm::tlm_target_socket<64>;
+const FixtureTypeRow kSystemCTypeRows[] = {
+    FIXTURE_TYPE_ROW("9sc_signal", 0, sc_core::sc_signal<int>),
+    FIXTURE_TYPE_ROW("7sc_fifo", 0, sc_core::sc_fifo<int>),
+    FIXTURE_TYPE_ROW("5sc_bv", 12, sc_dt::sc_bv<12>),
+    // The last integer argument is the defaulted port policy (0), not the
+    // width: tlm_target_socket<64, tlm_base_protocol_types, 1, SC_ONE_OR_MORE_BOUND>.
+    FIXTURE_TYPE_ROW("17tlm_target_socket", 0, tlm::tlm_target_socket<64>),
+};
+
+// SystemC's own texts of its values, for the decoders' tests.
+template <class T>
+void printText(const char* name, const T& value) {
+    std::printf("text %s bin %s\n", name, value.to_string(sc_dt::SC_BIN).c_str());
+    std::printf("text %s hex %s\n", name, value.to_string(sc_dt::SC_HEX).c_str());
+    std::printf("text %s dec %s\n", name, value.to_string(sc_dt::SC_DEC).c_str());
+}
+
+void printTexts() {
+    printText("gInt5", gInt5);
+    printText("gInt8", gInt8);
+    printText("gInt64", gInt64);
+    printText("gUint5", gUint5);
+    printText("gUint8", gUint8);
+    printText("gUint12", gUint12);
+    printText("gUint64", gUint64);
+    printText("gBigint8", gBigint8);
+    printText("gBigint8Positive", gBigint8Positive);
+    printText("gBigint100", gBigint100);
+    printText("gBiguint8", gBiguint8);
+    printText("gBiguint100", gBiguint100);
+    printText("gSigned", gSigned);
+    printText("gUnsignedBig", gUnsignedBig);
+    // The vectors' bit strings (no base prefix).
+    for (const auto& v : {std::make_pair("gBv4", gBv4.to_string()),
+                          std::make_pair("gBv32", gBv32.to_string()),
+                          std::make_pair("gBv70", gBv70.to_string()),
+                          std::make_pair("gLv4", gLv4.to_string()),
+                          std::make_pair("gLv32", gLv32.to_string()),
+                          std::make_pair("gLv70", gLv70.to_string())}) {
+        std::printf("text %s bits %s\n", v.first, v.second.c_str());
+    }
+    std::fflush(stdout);
+}
+
+void setValues() {
+    gBv70 = 0;
+    gBv70[69] = 1;
+    gBv70[33] = 1;
+    gBv70[0] = 1;
+    gBv70.range(47, 40) = 0xa5;
+    gLv70 = sc_dt::sc_lv<70>(sc_dt::SC_LOGIC_0);
+    gLv70[69] = sc_dt::SC_LOGIC_X;
+    gLv70[64] = sc_dt::SC_LOGIC_Z;
+    gLv70[40] = sc_dt::SC_LOGIC_1;
+    gLv70[1] = sc_dt::SC_LOGIC_Z;
+    gBiguint100 = 1;
+    gBiguint100 <<= 95;
+    gBiguint100 += 12345;
+    gSigned = -123456789012ll;
+    gUnsignedBig = 1099511627775ull;
+    gAcInt12.set(-1);
+    gAcUint12.set(4095);
+    gAcInt100.set(5);
+    gAcInt100Negative.set(-6);
+    gAcFixedHalf.setBits(0xF8);
+    gAcFixedMin.setBits(-128);
+    gAcFixed5375.setBits(0x2B);
+    gAcFixed12.setBits(0x3);
+    gAcFixedSmall.setBits(0x1);
+    gAcFixedWide.setBits(-3);
+}
+
+// ---- The design -------------------------------------------------------------
+
+struct Target : sc_core::sc_module {
+    tlm_utils::simple_target_socket<Target> socket;
+    unsigned char memory[64];
+    int accesses = 0;
+
+    SC_HAS_PROCESS(Target);
+    explicit Target(sc_core::sc_module_name name) : sc_module(name), socket("socket") {
+        std::memset(memory, 0, sizeof memory);
+        socket.register_b_transport(this, &Target::b_transport);
+    }
+
+    void b_transport(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) {
+        ++accesses;
+        const sc_dt::uint64 address = payload.get_address();
+        const unsigned length = payload.get_data_length();
+        if (address + length > sizeof memory) {
+            payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
+            return;
+        }
+        if (payload.is_write()) {
+            std::memcpy(memory + address, payload.get_data_ptr(), length);
+        } else {
+            std::memcpy(payload.get_data_ptr(), memory + address, length);
+        }
+        delay += sc_core::sc_time(10, sc_core::SC_NS);
+        payload.set_response_status(tlm::TLM_OK_RESPONSE);
+    }
+};
+
+struct Initiator : sc_core::sc_module {
+    tlm_utils::simple_initiator_socket<Initiator> socket;
+    sc_core::sc_in<bool> clock;
+    sc_core::sc_signal<int> counter;
+    sc_core::sc_fifo<int> fifo;
+    sc_core::sc_signal_resolved resolved;
+    sc_core::sc_signal_rv<8> bus;
+    sc_core::sc_event started;
+    sc_core::sc_event finished;
+    int ticks = 0;
+
+    SC_HAS_PROCESS(Initiator);
+    explicit Initiator(sc_core::sc_module_name name)
+        : sc_module(name), socket("socket"), clock("clock"), counter("counter"), fifo("fifo", 8),
+          resolved("resolved"), bus("bus") {
+        SC_THREAD(run);
+        SC_METHOD(tick);
+        sensitive << clock.pos();
+        dont_initialize();
+    }
+
+    void tick() {
+        ++ticks;
+        counter.write(ticks);
+        started.notify(sc_core::SC_ZERO_TIME);
+    }
+
+    void run() {
+        unsigned char data[4] = {1, 2, 3, 4};
+        tlm::tlm_generic_payload payload;
+        sc_core::sc_time delay = sc_core::SC_ZERO_TIME;
+        payload.set_command(tlm::TLM_WRITE_COMMAND);
+        payload.set_address(8);
+        payload.set_data_ptr(data);
+        payload.set_data_length(4);
+        payload.set_streaming_width(4);
+        payload.set_byte_enable_ptr(nullptr);
+        socket->b_transport(payload, delay);
+        payload.set_command(tlm::TLM_READ_COMMAND);
+        socket->b_transport(payload, delay);
+        wait(delay);
+        wait(started);
+        // Five values in, two out: three left for a reader.
+        for (int i = 1; i <= 5; ++i) fifo.write(i * 10);
+        resolved.write(sc_dt::SC_LOGIC_Z);
+        bus.write(sc_dt::sc_lv<8>("01ZX10XZ"));
+        wait(sc_core::SC_ZERO_TIME);
+        int first = fifo.read();
+        int second = fifo.read();
+        sc_dt::sc_int<8> local = first + second;  // 30
+        gDeltaNow = sc_core::sc_delta_count();
+        fixture_print_type_rows(kSystemCTypeRows);
+        printTexts();
+        stop(local);  // harness-stop: thread
+        finished.notify();
+    }
+
+    // The harness's breakpoint is on the call above; this keeps the local
+    // alive.
+    static void stop(const sc_dt::sc_int<8>& value) { std::printf("stop %d\n", int(value)); }
+};
+
+struct Top : sc_core::sc_module {
+    sc_core::sc_clock clock;
+    Initiator initiator;
+    Target target;
+
+    explicit Top(sc_core::sc_module_name name)
+        : sc_module(name), clock("clock", 10, sc_core::SC_NS), initiator("initiator"),
+          target("target") {
+        initiator.socket.bind(target.socket);
+        initiator.clock(clock);
+    }
+};
+
+int sc_main(int, char*[]) {
+    setValues();
+    Top top("top");
+    sc_core::sc_start(200, sc_core::SC_NS);
+    std::printf("done ticks %d accesses %d\n", top.initiator.ticks, top.target.accesses);
+    return 0;
+}

@@ -1,0 +1,185 @@
+// v2_watch_probe: watches of the simulated program's objects evaluated over
+// a memory image, one object a line, for tests and for looking at what the
+// debugger side would answer.
+//
+//   v2_watch_probe --types DB --image FACTS < LINES
+//   v2_watch_probe --help
+//
+// DB is the program's types database (v2_types_db import), FACTS a memory
+// image (src/debuggee/MemoryImage.h: a facts file of dump records, such as
+// the harness's). Each line of standard input is
+//
+//   TYPE ADDRESS RADIX
+//
+// TYPE the object's type by its key in the database (the ABI's name of a
+// class, "i" for int, ...), ADDRESS its 32-bit address ("0x" hexadecimal or
+// decimal), RADIX one radix letter. For each line the probe prints the
+// line, the type's name and size, and the object's bytes as the image holds
+// them:
+//
+//   N5sc_dt5sc_bvILi4EEE 0x1002b7b8 b
+//     type sc_bv<4> size 16
+//     bytes 5cb50110040000000100000050720410
+//
+// PROBLEM: the watch itself (its access-type code, its serialised batch and
+// the evaluator's texts) is built with the access library, which this
+// program does not link yet: probeObject is where it is built.
+//
+// A line that cannot be probed (malformed, an unknown type, an object the
+// image does not hold) gets one line on standard error naming its number,
+// and the probe goes on with the next. Exit status: 0 when every line was
+// probed; 1 when a file cannot be read or a line could not be probed; 2 for
+// a wrong command line.
+#include <tcl.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debuggee/MemoryImage.h"
+#include "object/Finalizer.h"
+#include "object/Object.h"
+#include "tcl/TclObject.h"
+#include "types/TypePointer.h"
+#include "types/TypesData.h"
+#include "utl/Exception.h"
+
+namespace {
+
+using _jyx_telva_utl::Exception;
+using _jyx_telva_v2::debuggee::MemoryImage;
+using _jyx_telva_v2::types::TypePointer;
+using _jyx_telva_v2::types::TypesData;
+
+const char kUsage[] =
+    "Usage: v2_watch_probe --types DB --image FACTS < LINES\n"
+    "       v2_watch_probe --help\n"
+    "\n"
+    "Reads lines \"TYPE ADDRESS RADIX\" (TYPE the type's key in the types\n"
+    "database DB, ADDRESS a 32-bit address, RADIX one radix letter) and\n"
+    "prints, for each, the object's type and its bytes in the memory image\n"
+    "FACTS (a facts file of \"dump START END FILE\" records).\n"
+    "\n"
+    "Exit status 0 when every line was probed; 1 when a file cannot be read\n"
+    "or a line could not be probed (one line on standard error each); 2 for\n"
+    "a wrong command line.\n";
+
+int usageError(const std::string& what) {
+    std::cerr << "v2_watch_probe: " << what << "\n" << kUsage;
+    return 2;
+}
+
+struct Probe {
+    TypesData* types;
+    const MemoryImage* image;
+};
+
+// One object: its line's answer on standard output, or the reason it
+// cannot be probed (returned; nothing printed then).
+std::string probeObject(const Probe& probe, const std::string& type, uint32_t address, char radix,
+                        std::string& out) {
+    const TypePointer handle(probe.types, _jyx_telva_utl::String(type.c_str()));
+    if (handle.isNull()) return "no type " + type + " in the types database";
+    const uint32_t size = handle.getTypeSize();
+    if (size == 0) return "the type " + type + " has no size (only declared?)";
+    std::vector<uint8_t> bytes(size);
+    if (!probe.image->read(address, size, bytes.data())) {
+        char text[80];
+        std::snprintf(text, sizeof text, "the image holds no %u bytes at 0x%x", size, address);
+        return text;
+    }
+    std::ostringstream answer;
+    char head[40];
+    std::snprintf(head, sizeof head, " 0x%x %c\n", address, radix);
+    answer << type << head << "  type " << handle.getTypeVisibleName().c_str() << " size " << size
+           << "\n  bytes ";
+    for (uint8_t b : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        answer << hex;
+    }
+    answer << "\n";
+    out = answer.str();
+    return "";
+}
+
+// Reads the lines of `in`; answers whether every one was probed.
+bool probeLines(const Probe& probe, std::istream& in) {
+    bool all = true;
+    std::string line;
+    for (unsigned number = 1; std::getline(in, line); ++number) {
+        std::istringstream split(line);
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) words.push_back(word);
+        if (words.empty()) continue;
+        std::string error;
+        uint32_t address = 0;
+        if (words.size() != 3) {
+            error = "want TYPE ADDRESS RADIX";
+        } else if (!_jyx_telva_v2::debuggee::readNumber32(words[1], address)) {
+            error = "the address " + words[1] + " is not a 32-bit number";
+        } else if (words[2].size() != 1) {
+            error = "the radix " + words[2] + " is not one letter";
+        } else {
+            std::string out;
+            error = probeObject(probe, words[0], address, words[2][0], out);
+            std::cout << out;
+        }
+        if (!error.empty()) {
+            std::cout.flush();
+            std::cerr << "v2_watch_probe: line " << number << ": " << error << "\n";
+            all = false;
+        }
+    }
+    std::cout.flush();
+    return all;
+}
+
+int run(std::vector<std::string> arguments) {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    std::string facts;
+    try {
+        facts = _jyx_telva_v2::debuggee::takeImageOption(arguments);
+    } catch (Exception* e) {
+        return usageError(std::string(e->toOneLine().c_str()));
+    }
+    if (facts.empty()) return usageError("no --image FACTS given");
+    if (arguments.size() != 2 || arguments[0] != "--types") {
+        return usageError("want --types DB and --image FACTS");
+    }
+    const std::string& database = arguments[1];
+    std::string current = database;
+    try {
+        _jyx_telva_object::ObjRef<TypesData> types(TypesData::read(database.c_str()));
+        current = facts;
+        const MemoryImage image = MemoryImage::read(facts);
+        return probeLines(Probe{types, &image}, std::cin) ? 0 : 1;
+    } catch (Exception* e) {
+        std::cerr << "v2_watch_probe: " << current << ": " << std::string(e->toOneLine().c_str())
+                  << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The types database's file names go through Tcl.
+    Tcl_FindExecutable(argv[0]);
+    Tcl_Interp* interp = (Tcl_CreateInterp)();
+    if (interp == nullptr || Tcl_InitStubs(interp, "8.6", 0) == nullptr) {
+        std::fprintf(stderr, "v2_watch_probe: the Tcl 8.6 library cannot be set up.\n");
+        return 1;
+    }
+    _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
+    const int status = run(std::vector<std::string>(argv + 1, argv + argc));
+    _jyx_telva_object::Finalizer::run();
+    _jyx_telva_tcl::utl::TclObject::initInterpreter(nullptr);
+    Tcl_DeleteInterp(interp);
+    return status;
+}
