@@ -13,15 +13,14 @@
 //
 //   build/bench/handles_bench
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "DebuggeeFacts.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "support/TempDir.h"
 #include "types/FunctionPointer.h"
 #include "types/LambdaAndType.h"
 #include "types/TypesData.h"
@@ -48,13 +47,13 @@ TypesData* fixture() {
     static TypesData* data = [] {
         static Tcl_Interp* interp = debuggee::newInterpreter();
         (void)interp;
-        const std::string file = "/tmp/handles-bench-" + std::to_string(getpid()) + ".tdb";
+        const testsupport::TempDir directory;
+        const std::string file = directory.path("handles-bench.tdb");
         _jyx_telva_v2::types_db::TypesDbWriter writer;
         _jyx_telva_v2::types_db::ImportReport report;
         _jyx_telva_v2::types_db::importElf(V2_FIXTURE_O0, writer, report);
         writer.write(file);
         static ObjRef<TypesData> held = TypesData::read(file.c_str());
-        std::remove(file.c_str());
         return static_cast<TypesData*>(held);
     }();
     return data;
@@ -62,8 +61,9 @@ TypesData* fixture() {
 
 void accessField(benchmark::State& state, const char* global, const char* field) {
     const VariablePointer variable(fixture(), String(global));
-    const ConstObjRef<LambdaAndType> path(new LambdaAndType(
-        new DwarfExprLambda(nullptr, variable.getVariableLocationExpr()), variable.getVariableTypePointer()));
+    const ConstObjRef<LambdaAndType> path(
+        new LambdaAndType(new DwarfExprLambda(nullptr, variable.getVariableLocationExpr()),
+                          variable.getVariableTypePointer()));
     if (path->accessField(field) == nullptr) {
         state.SkipWithError("the field is not found");
         return;
@@ -102,10 +102,12 @@ struct Functions {
     Functions() {
         builder.objectFile("/model/bin/model.x", "DWARF", 0x8048000, 0x8048000);
         for (int i = 0; i < kFunctions; ++i) {
-            if (i == kFunctions / 2) builder.objectFile("/model/lib/libparts.so", "DWARF", 0x40000000, 0);
+            if (i == kFunctions / 2)
+                builder.objectFile("/model/lib/libparts.so", "DWARF", 0x40000000, 0);
             const std::string name = "_ZN5model4stepEv" + std::to_string(i);
             const uint32_t start = i < kFunctions / 2 ? 0x8050000 + 64 * i : 0x1000 + 64 * i;
-            builder.function(name.c_str(), name.c_str(), "v", "/model/src/step.cc", 10, start, start + 60);
+            builder.function(name.c_str(), name.c_str(), "v", "/model/src/step.cc", 10, start,
+                             start + 60);
         }
         auto root = builder.data()->getTypesDataOnDisk();
         root->functions.forEach([this](Function* f, MemoryIndexType<Function>) {
