@@ -105,6 +105,7 @@ void TypesData::load(_jyx_telva_utl::InputStream& in, const char* name) {
     }
     sourcesInfoOutdated = true;
     typenamesByPhysMapOutdated = true;
+    functionsByAddress.reset();
 }
 
 void TypesData::write(_jyx_telva_utl::OutputStream& out) {
@@ -140,6 +141,7 @@ AccessIndexedType<ondisk::TypesDataOnDisk> TypesData::getTypesDataOnDisk() {
 void TypesData::rebuildSourcesInfo() {
     sourcesInfoOutdated = true;
     typenamesByPhysMapOutdated = true;
+    functionsByAddress.reset();
 }
 
 TypesDataByDirectory& TypesData::getTypesDataByDirectory() {
@@ -188,11 +190,13 @@ bool TypesData::checkObjectFileUpToDate(const char* path) {
 }
 
 bool TypesData::updateObjectFileLoadAddress(const char* path, int32_t loadAddress) {
+    functionsByAddress.reset();
     AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
     return root && root->objects.updateObjectFileLoadAddress(path, loadAddress);
 }
 
 void TypesData::removeObject(const char* path) {
+    functionsByAddress.reset();
     AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
     if (!root) return;
     root->objects.freeObjectData(path);
@@ -200,6 +204,7 @@ void TypesData::removeObject(const char* path) {
 }
 
 void TypesData::removeUnusedData() {
+    functionsByAddress.reset();
     AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
     if (root) root->removeUnusedData();
 }

@@ -152,8 +152,7 @@ class SourcePlaces {
         if (found == places.end()) {
             const char* text = TypeUtilities::derefString(file);
             Place place;
-            place.directory =
-                Shell::normalizePath(Shell::dirname(text).c_str());
+            place.directory = Shell::normalizePath(Shell::dirname(text).c_str());
             place.file = _jyx_telva_utl::ShellUtilities::basename(String(text));
             found = places.emplace(file, place).first;
         }
@@ -237,12 +236,16 @@ Function* TypesData::getFunctionByMangledName(const char* name) {
 
 MemoryIndexType<Function> TypesData::getFunctionIndexByAddress(uint32_t address) {
     AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
-    return root ? root->getFunctionIndexByAddress(address) : MemoryIndexType<Function>();
+    if (!root) return MemoryIndexType<Function>();
+    if (!functionsByAddress || !functionsByAddress->isBuiltFrom(root->functions))
+        functionsByAddress.reset(new impl::FunctionAddressIndex(root->functions));
+    return functionsByAddress->find(address);
 }
 
 Function* TypesData::getFunctionByAddress(uint32_t address) {
-    AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
-    return root ? TypeUtilities::derefObject(root->getFunctionIndexByAddress(address)) : nullptr;
+    const MemoryIndexType<Function> found = getFunctionIndexByAddress(address);
+    SetCurrentTypesData bind(this);
+    return TypeUtilities::derefObject(found);
 }
 
 MemoryIndexType<Variable> TypesData::getVariableIndexByMangledName(const char* name) {
