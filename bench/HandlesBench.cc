@@ -7,9 +7,11 @@
 //     Left -> VBase). The new paths are finalized as the main loop would,
 //     every 1,000 accesses, inside the timing. Goal: 100,000 per second.
 //   - the function at an address in a database of 100,000 functions made by
-//     the test builder: a linear walk in the function table's chain order,
-//     for the function the walk meets last, the first, and an address no
-//     function holds. Goal: under 5 ms.
+//     the test builder (the first function in the function table's chain
+//     order whose range holds it), for the function the chain lists last,
+//     the first, and an address no function holds. Goal: under 5 ms. The
+//     lookups are answered by the database's index of function addresses;
+//     the first lookup after a change builds it, timed on its own.
 //
 //   build/bench/handles_bench
 #include <benchmark/benchmark.h>
@@ -135,7 +137,7 @@ void lookUp(benchmark::State& state, uint32_t address, bool found) {
 void BM_FunctionByAddressLastInTable(benchmark::State& state) {
     lookUp(state, functions().lastInTable + 8, true);
 }
-BENCHMARK(BM_FunctionByAddressLastInTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionByAddressLastInTable)->Unit(benchmark::kMicrosecond);
 
 void BM_FunctionByAddressFirstInTable(benchmark::State& state) {
     lookUp(state, functions().firstInTable + 8, true);
@@ -143,6 +145,18 @@ void BM_FunctionByAddressFirstInTable(benchmark::State& state) {
 BENCHMARK(BM_FunctionByAddressFirstInTable)->Unit(benchmark::kMicrosecond);
 
 void BM_FunctionByAddressNone(benchmark::State& state) { lookUp(state, 0xF0000000u, false); }
-BENCHMARK(BM_FunctionByAddressNone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionByAddressNone)->Unit(benchmark::kMicrosecond);
+
+// The first lookup after the database was marked changed: the index is
+// built anew from the table.
+void BM_FunctionByAddressFirstAfterAChange(benchmark::State& state) {
+    TypesData* data = functions().builder.data();
+    const uint32_t address = functions().lastInTable + 8;
+    for (auto _ : state) {
+        data->rebuildSourcesInfo();
+        benchmark::DoNotOptimize(data->getFunctionPointerByAddress(address));
+    }
+}
+BENCHMARK(BM_FunctionByAddressFirstAfterAChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
