@@ -43,7 +43,18 @@ namespace ondisk {
 
 MemoryIndexType<Type> TypesDataOnDisk::getTypeIndexByMangledName(const char* name) const {
     if (name == nullptr || name[0] == 0) return MemoryIndexType<Type>();
-    RunWalk<Type> tagged(taggedTypes, name);
+    // Most names (pointers, typedefs, builtins) are found in the untagged
+    // table only, after the tagged one. Both buckets are read before either
+    // is walked, and the untagged bucket's first entry is fetched while the
+    // tagged run is walked: such a lookup waits for memory about four times
+    // in a row instead of six.
+    const impl::KeyText key(name);
+    const impl::TableReader taggedReader(taggedTypes);
+    const impl::TableReader untaggedReader(untaggedTypes);
+    const uint32_t taggedHead = taggedReader.bucketHead(key.hashCode);
+    const uint32_t untaggedHead = untaggedReader.bucketHead(key.hashCode);
+    impl::TableReader::prefetch(untaggedHead);
+    RunWalk<Type> tagged(taggedReader, key, taggedHead);
     uint32_t best = 0;
     uint32_t bestRank = 0;
     for (uint32_t h = tagged.next(); h != 0; h = tagged.next()) {
@@ -56,7 +67,7 @@ MemoryIndexType<Type> TypesDataOnDisk::getTypeIndexByMangledName(const char* nam
         }
     }
     if (best != 0) return MemoryIndexType<Type>(best);
-    RunWalk<Type> untagged(untaggedTypes, name);
+    RunWalk<Type> untagged(untaggedReader, key, untaggedHead);
     return MemoryIndexType<Type>(untagged.next());
 }
 
