@@ -43,17 +43,24 @@ namespace ondisk {
 
 MemoryIndexType<Type> TypesDataOnDisk::getTypeIndexByMangledName(const char* name) const {
     if (name == nullptr || name[0] == 0) return MemoryIndexType<Type>();
-    // Most names (pointers, typedefs, builtins) are found in the untagged
-    // table only, after the tagged one. Both buckets are read before either
-    // is walked, and the untagged bucket's first entry is fetched while the
-    // tagged run is walked: such a lookup waits for memory about four times
-    // in a row instead of six.
+    // The lookup waits for memory at each step (directory, entries, record,
+    // key text), and most names (pointers, typedefs, builtins) are found in
+    // the untagged table only, after the tagged one. So both buckets' first
+    // entries are fetched together, and the record of the untagged one when
+    // its hash is the name's, before the tagged run is walked: the waits of
+    // the two tables overlap. Nothing read here decides the answer.
     const impl::KeyText key(name);
     const impl::TableReader taggedReader(taggedTypes);
     const impl::TableReader untaggedReader(untaggedTypes);
     const uint32_t taggedHead = taggedReader.bucketHead(key.hashCode);
     const uint32_t untaggedHead = untaggedReader.bucketHead(key.hashCode);
+    impl::TableReader::prefetch(taggedHead);
     impl::TableReader::prefetch(untaggedHead);
+    const impl::HashSlot* first = impl::TableReader::entry(untaggedHead);
+    if (first != nullptr && first->hashCode == key.hashCode) {
+        if (const void* record = TypeUtilities::derefSlot(first->value, sizeof(Type)))
+            __builtin_prefetch(record);
+    }
     RunWalk<Type> tagged(taggedReader, key, taggedHead);
     uint32_t best = 0;
     uint32_t bestRank = 0;
