@@ -19,17 +19,15 @@
 #include <string>
 
 #include "DebuggeeFacts.h"
+#include "ImportedFixture.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
-#include "support/TempDir.h"
 #include "types/FunctionPointer.h"
 #include "types/LambdaAndType.h"
 #include "types/TypesData.h"
 #include "types/VariablePointer.h"
 #include "types/builder/TypesBuilder.h"
-#include "v2-types-db/DwarfImporter.h"
-#include "v2-types-db/TypesDbWriter.h"
 
 namespace {
 
@@ -49,13 +47,7 @@ TypesData* fixture() {
     static TypesData* data = [] {
         static Tcl_Interp* interp = debuggee::newInterpreter();
         (void)interp;
-        const testsupport::TempDir directory;
-        const std::string file = directory.path("handles-bench.tdb");
-        _jyx_telva_v2::types_db::TypesDbWriter writer;
-        _jyx_telva_v2::types_db::ImportReport report;
-        _jyx_telva_v2::types_db::importElf(V2_FIXTURE_O0, writer, report);
-        writer.write(file);
-        static ObjRef<TypesData> held = TypesData::read(file.c_str());
+        static ObjRef<TypesData> held = bench::readImportedProgram(V2_FIXTURE_O0);
         return static_cast<TypesData*>(held);
     }();
     return data;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ImportedFixture.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "support/TempDir.h"
@@ -49,15 +50,7 @@ struct Fixture {
             return made;
         }();
         (void)interp;
-        {
-            const testsupport::TempDir directory;
-            const std::string file = directory.path("typehandles.tdb");
-            _jyx_telva_v2::types_db::TypesDbWriter writer;
-            _jyx_telva_v2::types_db::ImportReport report;
-            _jyx_telva_v2::types_db::importElf(V2_FIXTURE_O0, writer, report);
-            writer.write(file);
-            data = TypesData::read(file.c_str());
-        }
+        data = bench::readImportedProgram(V2_FIXTURE_O0);
         auto root = data->getTypesDataOnDisk();
         for (auto* table : {&root->taggedTypes, &root->untaggedTypes}) {
             table->forEach([this](Type* type, _jyx_telva_utl::MemoryIndexType<Type>) {
