@@ -7,18 +7,19 @@
 //     Left -> VBase). The new paths are finalized as the main loop would,
 //     every 1,000 accesses, inside the timing. Goal: 100,000 per second.
 //   - the function at an address in a database of 100,000 functions made by
-//     the test builder: a linear walk in the function table's chain order,
-//     for the function the walk meets last, the first, and an address no
-//     function holds. Goal: under 5 ms.
+//     the test builder (the first function in the function table's chain
+//     order whose range holds it), for the function the chain lists last,
+//     the first, and an address no function holds. Goal: under 5 ms. The
+//     lookups are answered by the database's index of function addresses;
+//     the first lookup after a change builds it, timed on its own.
 //
 //   build/bench/handles_bench
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "DebuggeeFacts.h"
+#include "ImportedFixture.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
@@ -27,8 +28,6 @@
 #include "types/TypesData.h"
 #include "types/VariablePointer.h"
 #include "types/builder/TypesBuilder.h"
-#include "v2-types-db/DwarfImporter.h"
-#include "v2-types-db/TypesDbWriter.h"
 
 namespace {
 
@@ -48,13 +47,7 @@ TypesData* fixture() {
     static TypesData* data = [] {
         static Tcl_Interp* interp = debuggee::newInterpreter();
         (void)interp;
-        const std::string file = "/tmp/handles-bench-" + std::to_string(getpid()) + ".tdb";
-        _jyx_telva_v2::types_db::TypesDbWriter writer;
-        _jyx_telva_v2::types_db::ImportReport report;
-        _jyx_telva_v2::types_db::importElf(V2_FIXTURE_O0, writer, report);
-        writer.write(file);
-        static ObjRef<TypesData> held = TypesData::read(file.c_str());
-        std::remove(file.c_str());
+        static ObjRef<TypesData> held = bench::readImportedProgram(V2_FIXTURE_O0);
         return static_cast<TypesData*>(held);
     }();
     return data;
@@ -62,8 +55,9 @@ TypesData* fixture() {
 
 void accessField(benchmark::State& state, const char* global, const char* field) {
     const VariablePointer variable(fixture(), String(global));
-    const ConstObjRef<LambdaAndType> path(new LambdaAndType(
-        new DwarfExprLambda(nullptr, variable.getVariableLocationExpr()), variable.getVariableTypePointer()));
+    const ConstObjRef<LambdaAndType> path(
+        new LambdaAndType(new DwarfExprLambda(nullptr, variable.getVariableLocationExpr()),
+                          variable.getVariableTypePointer()));
     if (path->accessField(field) == nullptr) {
         state.SkipWithError("the field is not found");
         return;
@@ -102,10 +96,12 @@ struct Functions {
     Functions() {
         builder.objectFile("/model/bin/model.x", "DWARF", 0x8048000, 0x8048000);
         for (int i = 0; i < kFunctions; ++i) {
-            if (i == kFunctions / 2) builder.objectFile("/model/lib/libparts.so", "DWARF", 0x40000000, 0);
+            if (i == kFunctions / 2)
+                builder.objectFile("/model/lib/libparts.so", "DWARF", 0x40000000, 0);
             const std::string name = "_ZN5model4stepEv" + std::to_string(i);
             const uint32_t start = i < kFunctions / 2 ? 0x8050000 + 64 * i : 0x1000 + 64 * i;
-            builder.function(name.c_str(), name.c_str(), "v", "/model/src/step.cc", 10, start, start + 60);
+            builder.function(name.c_str(), name.c_str(), "v", "/model/src/step.cc", 10, start,
+                             start + 60);
         }
         auto root = builder.data()->getTypesDataOnDisk();
         root->functions.forEach([this](Function* f, MemoryIndexType<Function>) {
@@ -133,7 +129,7 @@ void lookUp(benchmark::State& state, uint32_t address, bool found) {
 void BM_FunctionByAddressLastInTable(benchmark::State& state) {
     lookUp(state, functions().lastInTable + 8, true);
 }
-BENCHMARK(BM_FunctionByAddressLastInTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionByAddressLastInTable)->Unit(benchmark::kMicrosecond);
 
 void BM_FunctionByAddressFirstInTable(benchmark::State& state) {
     lookUp(state, functions().firstInTable + 8, true);
@@ -141,6 +137,18 @@ void BM_FunctionByAddressFirstInTable(benchmark::State& state) {
 BENCHMARK(BM_FunctionByAddressFirstInTable)->Unit(benchmark::kMicrosecond);
 
 void BM_FunctionByAddressNone(benchmark::State& state) { lookUp(state, 0xF0000000u, false); }
-BENCHMARK(BM_FunctionByAddressNone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionByAddressNone)->Unit(benchmark::kMicrosecond);
+
+// The first lookup after the database was marked changed: the index is
+// built anew from the table.
+void BM_FunctionByAddressFirstAfterAChange(benchmark::State& state) {
+    TypesData* data = functions().builder.data();
+    const uint32_t address = functions().lastInTable + 8;
+    for (auto _ : state) {
+        data->rebuildSourcesInfo();
+        benchmark::DoNotOptimize(data->getFunctionPointerByAddress(address));
+    }
+}
+BENCHMARK(BM_FunctionByAddressFirstAfterAChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace

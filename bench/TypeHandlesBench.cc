@@ -6,19 +6,20 @@
 // database bound once. Also the import itself.
 //
 // The fixture program is built with the project (target debuggee_fixture).
+// The files written go to fresh directories under TMPDIR (else /tmp), each
+// removed as soon as it is no longer read.
 //
 //   build/bench/type_handles_bench
 #include <benchmark/benchmark.h>
 #include <tcl.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ImportedFixture.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "support/TempDir.h"
 #include "tcl/TclObject.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/TypePointer.h"
@@ -36,7 +37,6 @@ using namespace _jyx_telva_v2::types::ondisk;
 
 // The imported fixture, its type records and a handle on each.
 struct Fixture {
-    std::string file;
     ObjRef<TypesData> data;
     std::vector<Type*> records;
     std::vector<TypePointer> handles;
@@ -50,12 +50,7 @@ struct Fixture {
             return made;
         }();
         (void)interp;
-        file = "/tmp/typehandles-" + std::to_string(getpid()) + ".tdb";
-        _jyx_telva_v2::types_db::TypesDbWriter writer;
-        _jyx_telva_v2::types_db::ImportReport report;
-        _jyx_telva_v2::types_db::importElf(V2_FIXTURE_O0, writer, report);
-        writer.write(file);
-        data = TypesData::read(file.c_str());
+        data = bench::readImportedProgram(V2_FIXTURE_O0);
         auto root = data->getTypesDataOnDisk();
         for (auto* table : {&root->taggedTypes, &root->untaggedTypes}) {
             table->forEach([this](Type* type, _jyx_telva_utl::MemoryIndexType<Type>) {
@@ -67,7 +62,6 @@ struct Fixture {
             });
         }
     }
-    ~Fixture() { std::remove(file.c_str()); }
 };
 
 Fixture& fixture() {
@@ -76,14 +70,14 @@ Fixture& fixture() {
 }
 
 void BM_ImportFixture(benchmark::State& state) {
-    const std::string file = "/tmp/typehandles-import-" + std::to_string(getpid());
+    const testsupport::TempDir directory;
+    const std::string file = directory.path("typehandles-import.tdb");
     for (auto _ : state) {
         _jyx_telva_v2::types_db::TypesDbWriter writer;
         _jyx_telva_v2::types_db::ImportReport report;
         _jyx_telva_v2::types_db::importElf(V2_FIXTURE_O0, writer, report);
         writer.write(file);
     }
-    std::remove(file.c_str());
     _jyx_telva_object::Finalizer::run();
 }
 BENCHMARK(BM_ImportFixture)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,6 @@
 #include <tcl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "support/TempDir.h"
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
 #include "types/builder/TypesBuilder.h"
@@ -48,28 +48,29 @@ std::string fileName(int i) {
            (i % 5 == 0 ? ".h" : ".cpp");
 }
 
-// The database file, written once per process.
+// The database file, written once per process into a fresh directory under
+// TMPDIR (else /tmp), removed at exit.
 struct Fixture {
-    std::string directory;
+    testsupport::TempDir directory;
     std::string file;
     std::vector<std::string> typeNames;
     std::vector<std::string> functionNames;
 
     Fixture() {
-        char pattern[] = "/tmp/typesbenchXXXXXX";
-        directory = mkdtemp(pattern);
-        file = directory + "/model.tdb";
+        file = directory.path("model.tdb");
         TypesBuilder b;
         b.objectFile("/home/user/model/bin/model.x", "DWARF", 0x8048000, 0x8048000);
         b.builtin(Type::kInt, "i", 4);
         b.builtin(Type::kInt, "c", 1);
         b.builtin(Type::kFloat, "d", 8);
         for (int i = 0; i < kTypes; ++i) {
-            if (i == kTypes / 2) b.objectFile("/home/user/model/lib/libparts.so", "DWARF", 0x40000000, 0);
+            if (i == kTypes / 2)
+                b.objectFile("/home/user/model/lib/libparts.so", "DWARF", 0x40000000, 0);
             const std::string cls = className(i / 3);
             switch (i % 3) {
                 case 0:
-                    b.compound(Type::kClass, cls.c_str(), ("Class_" + std::to_string(i / 3)).c_str(), 16)
+                    b.compound(Type::kClass, cls.c_str(),
+                               ("Class_" + std::to_string(i / 3)).c_str(), 16)
                         .field("a", "i", 0)
                         .field("b", "d", 8);
                     typeNames.push_back(cls);
@@ -91,8 +92,9 @@ struct Fixture {
         }
         for (int i = 0; i < kFunctions; ++i) {
             functionNames.push_back(functionName(i));
-            b.function(functionNames.back().c_str(), ("ns::work" + std::to_string(i) + "()").c_str(),
-                       "v", fileName((i * 7) % kFiles).c_str(), uint32_t(20 + i % 900),
+            b.function(functionNames.back().c_str(),
+                       ("ns::work" + std::to_string(i) + "()").c_str(), "v",
+                       fileName((i * 7) % kFiles).c_str(), uint32_t(20 + i % 900),
                        uint32_t(0x1000 + i * 0x40), uint32_t(0x1000 + i * 0x40 + 0x30));
         }
         for (int i = 0; i < kVariables; ++i) {
@@ -101,10 +103,6 @@ struct Fixture {
                        fileName((i * 13) % kFiles).c_str(), uint32_t(5 + i % 300));
         }
         b.write(file);
-    }
-    ~Fixture() {
-        std::remove(file.c_str());
-        rmdir(directory.c_str());
     }
 };
 
@@ -119,7 +117,8 @@ void setUpTcl() {
         Tcl_Interp* i = (Tcl_CreateInterp)();
         if (Tcl_InitStubs(i, "8.6", 0) == nullptr) abort();
         _jyx_telva_tcl::utl::TclObject::initInterpreter(i);
-        const std::string script = std::string("source ") + V2_SOURCE_DIR + "/v2home/tcl/v2/types.tcl";
+        const std::string script =
+            std::string("source ") + V2_SOURCE_DIR + "/v2home/tcl/v2/types.tcl";
         if (Tcl_Eval(i, script.c_str()) != TCL_OK) abort();
         return i;
     }();

@@ -140,6 +140,11 @@ class TableReader {
     static const HashSlot* entry(uint32_t handle) {
         return static_cast<const HashSlot*>(TypeUtilities::derefSlot(handle, sizeof(HashSlot)));
     }
+    // Starts fetching the entry `handle` names into the processor's cache
+    // without waiting for it; nothing for 0 or a handle that names no entry.
+    static void prefetch(uint32_t handle) {
+        if (const HashSlot* slot = entry(handle)) __builtin_prefetch(slot);
+    }
     // The first entry of the bucket of `hashCode`; 0 when the bucket is
     // empty or the table's directory is damaged.
     uint32_t bucketHead(uint32_t hashCode) const;
@@ -186,6 +191,19 @@ uint32_t keyOfRecord(uint32_t handle) {
     return record == nullptr ? 0 : RecordTraits<T>::key(*record);
 }
 
+// A key text to look up, with its length and hash code computed once for
+// the lookups of it in several tables.
+struct KeyText {
+    explicit KeyText(const char* text)
+        : text(text),
+          length(text == nullptr ? 0 : std::strlen(text)),
+          hashCode(text == nullptr ? 0 : _jyx_telva_utl::StringHasher::computeHashCode(text)) {}
+
+    const char* text;  // null: no key
+    std::size_t length;
+    uint32_t hashCode;
+};
+
 // Walks the run of one key in a table of T records: the entries from the
 // first whose record's key is the wanted one, through the following entries
 // of the same key. Entries whose record is missing are passed over without
@@ -195,12 +213,17 @@ class RunWalk {
   public:
     // The run of the key text `text` (compared as text); no run for null.
     RunWalk(const IMHashtableBase& table, const char* text)
-        : reader(table), handle(0), key(0), hashCode(0), steps(0), started(false) {
-        if (text == nullptr || !reader.isUsable()) return;
-        const std::size_t length = std::strlen(text);
-        hashCode = _jyx_telva_utl::StringHasher::computeHashCode(text);
-        find([text, length](uint32_t name) {
-            return TypeUtilities::stringEquals(name, text, length);
+        : RunWalk(TableReader(table), KeyText(text)) {}
+    RunWalk(const TableReader& reader, const KeyText& text)
+        : RunWalk(reader, text, reader.bucketHead(text.hashCode)) {}
+    // The same from `head`, the first entry of the key's bucket, which the
+    // caller read with reader.bucketHead(text.hashCode).
+    RunWalk(const TableReader& reader, const KeyText& text, uint32_t head)
+        : reader(reader), handle(0), key(0), hashCode(0), steps(0), started(false) {
+        if (text.text == nullptr || !reader.isUsable()) return;
+        hashCode = text.hashCode;
+        find(head, [&text](uint32_t name) {
+            return TypeUtilities::stringEquals(name, text.text, text.length);
         });
     }
     // The run of the key string handle `name` (compared as handles).
@@ -208,7 +231,7 @@ class RunWalk {
         : reader(table), handle(0), key(0), hashCode(0), steps(0), started(false) {
         if (name == 0 || !reader.isUsable()) return;
         hashCode = TypeUtilities::getStringHashCode(name);
-        find([name](uint32_t candidate) { return candidate == name; });
+        find(reader.bucketHead(hashCode), [name](uint32_t candidate) { return candidate == name; });
     }
 
     // The next record handle of the run, 0 at its end. Records of a damaged
@@ -236,16 +259,19 @@ class RunWalk {
     uint32_t getKey() const { return key; }
 
   private:
+    // Searches the key's bucket from its first entry `h`.
     template <class Match>
-    void find(const Match& matches) {
+    void find(uint32_t h, const Match& matches) {
         const uint32_t bucket = reader.bucketOf(hashCode);
-        uint32_t h = reader.bucketHead(hashCode);
         for (uint32_t passed = 0; h != 0 && passed < reader.getLimit(); ++passed) {
             const HashSlot* slot = TableReader::entry(h);
             if (slot == nullptr) return;
             // The run of the bucket ends at the first entry of another bucket.
             if (passed != 0 && reader.bucketOf(slot->hashCode) != bucket) return;
             if (slot->hashCode == hashCode) {
+                // Whether the run goes on is read from the next entry: it is
+                // fetched while the record and its key are compared.
+                TableReader::prefetch(slot->next);
                 const uint32_t name = keyOfRecord<T>(slot->value);
                 if (name != 0 && matches(name)) {
                     handle = h;
@@ -317,7 +343,6 @@ struct NamedObjectsTableDescription {
 template <class T>
 class NamedObjectsTable : public impl::CheckedTable<NamedObjectsTableDescription<T>> {
   public:
-
     // An empty table with 13 buckets in the current memory.
     NamedObjectsTable() = default;
     // Frees the directory and every entry; the records stay.
@@ -381,8 +406,7 @@ struct CStringKeyHasher {
 template <class T>
 class Str2IndexMap {
   public:
-    typedef std::unordered_multimap<const char*, uint32_t, CStringKeyHasher, CStringKeyHasher>
-        Map;
+    typedef std::unordered_multimap<const char*, uint32_t, CStringKeyHasher, CStringKeyHasher> Map;
 
     // An empty map (11 buckets, load factor 1.0).
     Str2IndexMap() : map(10) {}
@@ -457,7 +481,8 @@ class Str2IndexMap {
   private:
     static const char* keyText(uint32_t handle) {
         const T* record = TypeUtilities::derefObject<T>(handle);
-        return record == nullptr ? nullptr : TypeUtilities::derefString(RecordTraits<T>::key(*record));
+        return record == nullptr ? nullptr
+                                 : TypeUtilities::derefString(RecordTraits<T>::key(*record));
     }
 
     Map map;

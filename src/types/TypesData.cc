@@ -111,6 +111,7 @@ void TypesData::load(_jyx_telva_utl::InputStream& in, const char* name) {
     }
     sourcesInfoOutdated = true;
     typenamesByPhysMapOutdated = true;
+    functionsByAddress.reset();
 }
 
 void TypesData::write(_jyx_telva_utl::OutputStream& out) {
@@ -145,6 +146,7 @@ AccessIndexedType<ondisk::TypesDataOnDisk> TypesData::getTypesDataOnDisk() {
 void TypesData::rebuildSourcesInfo() {
     sourcesInfoOutdated = true;
     typenamesByPhysMapOutdated = true;
+    functionsByAddress.reset();
 }
 
 TypesDataByDirectory& TypesData::getTypesDataByDirectory() {
@@ -193,11 +195,13 @@ bool TypesData::checkObjectFileUpToDate(const char* path) {
 }
 
 bool TypesData::updateObjectFileLoadAddress(const char* path, int32_t loadAddress) {
+    functionsByAddress.reset();
     AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
     return root && root->objects.updateObjectFileLoadAddress(path, loadAddress);
 }
 
 void TypesData::removeObject(const char* path) {
+    functionsByAddress.reset();
     AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
     if (!root) return;
     root->objects.freeObjectData(path);
@@ -205,6 +209,7 @@ void TypesData::removeObject(const char* path) {
 }
 
 void TypesData::removeUnusedData() {
+    functionsByAddress.reset();
     AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
     if (root) root->removeUnusedData();
 }

@@ -39,6 +39,13 @@
 // created empty by `create` (both up to date); `rebuildSourcesInfo` marks
 // both outdated again; each is rebuilt at its next use. Nothing writes a
 // database back to its file except `write`, which the tools and tests call.
+// The function lookup by address keeps a third index in memory
+// (FunctionAddressIndex.h), built at its first use and dropped by
+// `rebuildSourcesInfo`, `load` and the operations below that change the
+// object files; it is also rebuilt when the functions table's entry count
+// has changed since. Writers that change records or tables through the root
+// record call `rebuildSourcesInfo` afterwards, so that every derived index
+// shows their change.
 //
 // Every operation that touches records binds the database as current
 // (SetCurrentTypesData) for its own duration. Main thread only.
@@ -46,10 +53,12 @@
 #define TYPES_TYPESDATA_H
 
 #include <cstdint>
+#include <memory>
 
 #include "object/Object.h"
 #include "storage/indexed_memory/IndexedMemory.h"
 #include "tcl/TclObject.h"
+#include "types/FunctionAddressIndex.h"
 #include "types/NamedObjectsTable.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/TypeRecords.h"
@@ -138,7 +147,8 @@ class TypesData : public virtual _jyx_telva_object::DefaultObject {
     }
     uint32_t getRootHandle() const { return typesDataOnDisk; }
 
-    // Marks both derived indexes outdated.
+    // Marks both derived indexes outdated and drops the index of function
+    // addresses.
     void rebuildSourcesInfo();
     // The source index, rebuilt first when outdated (the flag is cleared
     // before the rebuild: a rebuild that throws is not retried until the
@@ -172,7 +182,8 @@ class TypesData : public virtual _jyx_telva_object::DefaultObject {
     MemoryIndexType<ondisk::Function> getFunctionIndexByMangledName(const char* name);
     ondisk::Function* getFunctionByMangledName(const char* name);
     // The first function, in table order, whose start + load shift <=
-    // address < end + load shift (unsigned 32-bit).
+    // address < end + load shift (unsigned 32-bit). Answered by the index of
+    // function addresses, built at the first lookup after a change.
     MemoryIndexType<ondisk::Function> getFunctionIndexByAddress(uint32_t address);
     ondisk::Function* getFunctionByAddress(uint32_t address);
     MemoryIndexType<ondisk::Variable> getVariableIndexByMangledName(const char* name);
@@ -230,6 +241,8 @@ class TypesData : public virtual _jyx_telva_object::DefaultObject {
     uint32_t typesDataOnDisk;
     TypesDataByDirectory typesDataByDirectory;
     impl::Str2IndexMap<ondisk::NameInfo>* typenamesByPhysMap;
+    // Null until the first lookup by address and after a change.
+    std::unique_ptr<impl::FunctionAddressIndex> functionsByAddress;
     bool sourcesInfoOutdated;
     bool typenamesByPhysMapOutdated;
 };

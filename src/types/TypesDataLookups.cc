@@ -43,7 +43,25 @@ namespace ondisk {
 
 MemoryIndexType<Type> TypesDataOnDisk::getTypeIndexByMangledName(const char* name) const {
     if (name == nullptr || name[0] == 0) return MemoryIndexType<Type>();
-    RunWalk<Type> tagged(taggedTypes, name);
+    // The lookup waits for memory at each step (directory, entries, record,
+    // key text), and most names (pointers, typedefs, builtins) are found in
+    // the untagged table only, after the tagged one. So both buckets' first
+    // entries are fetched together, and the record of the untagged one when
+    // its hash is the name's, before the tagged run is walked: the waits of
+    // the two tables overlap. Nothing read here decides the answer.
+    const impl::KeyText key(name);
+    const impl::TableReader taggedReader(taggedTypes);
+    const impl::TableReader untaggedReader(untaggedTypes);
+    const uint32_t taggedHead = taggedReader.bucketHead(key.hashCode);
+    const uint32_t untaggedHead = untaggedReader.bucketHead(key.hashCode);
+    impl::TableReader::prefetch(taggedHead);
+    impl::TableReader::prefetch(untaggedHead);
+    const impl::HashSlot* first = impl::TableReader::entry(untaggedHead);
+    if (first != nullptr && first->hashCode == key.hashCode) {
+        if (const void* record = TypeUtilities::derefSlot(first->value, sizeof(Type)))
+            __builtin_prefetch(record);
+    }
+    RunWalk<Type> tagged(taggedReader, key, taggedHead);
     uint32_t best = 0;
     uint32_t bestRank = 0;
     for (uint32_t h = tagged.next(); h != 0; h = tagged.next()) {
@@ -56,7 +74,7 @@ MemoryIndexType<Type> TypesDataOnDisk::getTypeIndexByMangledName(const char* nam
         }
     }
     if (best != 0) return MemoryIndexType<Type>(best);
-    RunWalk<Type> untagged(untaggedTypes, name);
+    RunWalk<Type> untagged(untaggedReader, key, untaggedHead);
     return MemoryIndexType<Type>(untagged.next());
 }
 
@@ -152,8 +170,7 @@ class SourcePlaces {
         if (found == places.end()) {
             const char* text = TypeUtilities::derefString(file);
             Place place;
-            place.directory =
-                Shell::normalizePath(Shell::dirname(text).c_str());
+            place.directory = Shell::normalizePath(Shell::dirname(text).c_str());
             place.file = _jyx_telva_utl::ShellUtilities::basename(String(text));
             found = places.emplace(file, place).first;
         }
@@ -237,12 +254,16 @@ Function* TypesData::getFunctionByMangledName(const char* name) {
 
 MemoryIndexType<Function> TypesData::getFunctionIndexByAddress(uint32_t address) {
     AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
-    return root ? root->getFunctionIndexByAddress(address) : MemoryIndexType<Function>();
+    if (!root) return MemoryIndexType<Function>();
+    if (!functionsByAddress || !functionsByAddress->isBuiltFrom(root->functions))
+        functionsByAddress.reset(new impl::FunctionAddressIndex(root->functions));
+    return functionsByAddress->find(address);
 }
 
 Function* TypesData::getFunctionByAddress(uint32_t address) {
-    AccessIndexedType<ondisk::TypesDataOnDisk> root = getTypesDataOnDisk();
-    return root ? TypeUtilities::derefObject(root->getFunctionIndexByAddress(address)) : nullptr;
+    const MemoryIndexType<Function> found = getFunctionIndexByAddress(address);
+    SetCurrentTypesData bind(this);
+    return TypeUtilities::derefObject(found);
 }
 
 MemoryIndexType<Variable> TypesData::getVariableIndexByMangledName(const char* name) {

@@ -210,7 +210,8 @@ class ObjectFileDataMap
     template <class Visit>
     void forEachBundle(const Visit& visit) const {
         forEachValue([&visit](uint32_t value) {
-            if (auto* bundle = TypeUtilities::derefObject<ObjectFileDataBundle>(value)) visit(bundle);
+            if (auto* bundle = TypeUtilities::derefObject<ObjectFileDataBundle>(value))
+                visit(bundle);
             return true;
         });
     }
@@ -238,7 +239,9 @@ class TypesDataOnDisk {
     MemoryIndexType<Type> getTypeIndexByMangledNameInFile(const char* name,
                                                           const char* sourceFile) const;
     MemoryIndexType<Function> getFunctionIndexByMangledName(const char* name) const;
-    // The first function in chain order whose loaded range holds `address`.
+    // The first function in chain order whose loaded range holds `address`:
+    // a walk of the whole table (TypesData answers from an index built by
+    // the same walk, FunctionAddressIndex.h).
     MemoryIndexType<Function> getFunctionIndexByAddress(uint32_t address) const;
     MemoryIndexType<Variable> getVariableIndexByMangledName(const char* name) const;
     // The first name record of the name in the typenames table.

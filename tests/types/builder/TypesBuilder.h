@@ -22,11 +22,11 @@
 // with lock count 0. `setRegistration` turns registration off for records
 // that are only reachable through references.
 //
-// Every record made marks the database's derived indexes (source index,
-// typenames map) outdated, so they show it at their next use. Every call
-// binds the database as current for its own duration. Texts are
-// interned with one reference per field that names them, as the records'
-// deletion expects.
+// Every record made and every object file chosen marks the database's
+// derived indexes (source index, typenames map, function addresses)
+// outdated, so they show it at their next use. Every call binds the
+// database as current for its own duration. Texts are interned with one
+// reference per field that names them, as the records' deletion expects.
 #ifndef TESTS_TYPES_BUILDER_TYPESBUILDER_H
 #define TESTS_TYPES_BUILDER_TYPESBUILDER_H
 
@@ -212,11 +212,8 @@ class TypesBuilder {
     CompoundBuilder compound(Type::Kind kind, const char* name, const char* tag, uint32_t size);
 
     // ---- Names, functions, variables ------------------------------------
-    MemoryIndexType<_jyx_telva_v2::types::ondisk::NameInfo> typeName(const char* name,
-                                                                      const char* type,
-                                                                      const char* file,
-                                                                      uint32_t line,
-                                                                      uint8_t kind = 0);
+    MemoryIndexType<_jyx_telva_v2::types::ondisk::NameInfo> typeName(
+        const char* name, const char* type, const char* file, uint32_t line, uint8_t kind = 0);
     FunctionBuilder function(const char* mangled, const char* demangled, const char* returnType,
                              const char* file, uint32_t line, uint32_t start, uint32_t end);
     MemoryIndexType<_jyx_telva_v2::types::ondisk::Variable> variable(
