@@ -18,13 +18,14 @@
 // `outside_query`, that time's share of the iteration's wall time; with the
 // plots also `plots_ms`, the wall time of the two updateShowList. BLT's
 // Tcl-only commands run in a plain Tcl interpreter.
-// The run is written under $V2_BENCH_DIR (default /tmp/v2-plot-bench) on
-// first use and removed at the end unless V2_BENCH_KEEP is set.
+// The run is written under $V2_BENCH_DIR (default a folder of this process
+// under $TMPDIR, else /tmp) on first use and removed at the end unless V2_BENCH_KEEP is set.
 //
 //   build/bench/plot_lines_bench
 #include <benchmark/benchmark.h>
 #include <tcl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -62,7 +63,11 @@ const uint64_t kEvents = 1000000;
 
 std::string benchDirectory() {
     const char* d = getenv("V2_BENCH_DIR");
-    return d != nullptr && *d ? d : "/tmp/v2-plot-bench";
+    if (d != nullptr && *d) return d;
+    // One folder per process: two runs at once never share their files.
+    const char* tmp = getenv("TMPDIR");
+    return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2-plot-bench-" +
+           std::to_string(getpid());
 }
 
 // The run, its lines and the two zoomed views, made once.
