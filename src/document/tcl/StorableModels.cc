@@ -53,7 +53,7 @@ bool StorableTclObjectSet::contains(const TclObject& value) const {
     return members.find(value) != members.end();
 }
 
-void StorableTclObjectSet::storeData(const char* path) { serialize().writeFile(path, false); }
+void StorableTclObjectSet::storeData(const char* path) { serialize().writeWholeFile_ex(path); }
 
 void StorableTclObjectSet::loadData(const char* path) {
     struct stat status;
