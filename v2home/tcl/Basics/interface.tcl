@@ -16,8 +16,9 @@
 #   PACKAGE      the package that defines it (A:B:C is tcl/A/B/C.tcl), or
 #                "gdb" for a command of the debugger's own Tcl
 #   INTERPRETER  the interpreter that evaluates it: "viewer" (default; the
-#                program's own, running the viewer and its windows) or
-#                "debugger" (the Tcl inside the debugger, see README.md)
+#                program's own, running the viewer and its windows),
+#                "debugger" (the Tcl inside the debugger) or "simulated"
+#                (the simulated program's); see README.md, "Organisation"
 #   STATE        "ready" (default), or "planned": the program calls it but
 #                the package is not written yet; a call fails until it is
 #
