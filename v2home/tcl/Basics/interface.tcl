@@ -97,9 +97,10 @@ called ::Utilities::extendedEscapeForMake                      Utilities:Make vi
 called ::Utilities::doubleDollarsEscapeForMake                 Utilities:Make viewer planned
 called ::Utilities::flattenFilename                            Utilities:Make viewer planned
 
-# ---- The debugger's interpreter: memory and address expressions (src/lambda) ------
+# ---- The debugger's interpreter: memory, address expressions, watches -------------
 
 called gdb_read_mem                                            gdb     debugger
 called gdb_eval_silent                                         gdb     debugger
-called ::v2::compute_dwarf_expr_lambda                         v2:gdb:lambda debugger planned
-called ::v2::compute_local_variable_lambda                     v2:gdb:lambda debugger planned
+called ::v2::compute_dwarf_expr_lambda                         gdb:lambda debugger planned
+called ::v2::compute_local_variable_lambda                     gdb:lambda debugger planned
+called ::v2::simulation::watch_results_received_callback       gdb:watch  debugger planned
