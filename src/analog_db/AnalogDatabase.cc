@@ -324,7 +324,7 @@ String AnalogDatabase::flush_self() {
 
 void AnalogDatabase::unload_self() {
     String error = flush_self();
-    if (!error.isNull()) _jyx_telva_utl::SystemIO::debug() << error << "\n";
+    if (!error.isNull()) V2_DEBUG(analogDb) << error << "\n";
     delete writeDispatcher;
     writeDispatcher = nullptr;
     delete readDispatcher;

@@ -285,9 +285,9 @@ TreeWriterBase* WriteDispatcher::enter(const TreeDescription& description, Make 
     try {
         writer = make();
     } catch (Exception* e) {
-        _jyx_telva_utl::SystemIO::debug()
-            << "No writer for the track {" << description.descriptor
-            << "}: " << (e->empty() ? String("its tree cannot be had") : e->back()) << "\n";
+        V2_DEBUG(analogDb) << "No writer for the track {" << description.descriptor
+                           << "}: " << (e->empty() ? String("its tree cannot be had") : e->back())
+                           << "\n";
         return nullptr;
     }
     addWriter(description.descriptor, writer);

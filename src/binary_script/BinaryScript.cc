@@ -181,7 +181,7 @@ void OutputBinaryScript::closeInDestructor(const std::function<void()>& closing)
     try {
         closing();
     } catch (Exception* e) {
-        _jyx_telva_utl::SystemIO::debug()
+        V2_DEBUG(binaryScript)
             << "Binary script: the last flush failed, the records not yet written are lost\n"
             << *e;
     }

@@ -193,7 +193,8 @@ class Document : public virtual _jyx_telva_object::DefaultObject {
     // Storable, not a DynamicStorable with storing disabled, is stored in
     // (loaded from) the file storeDirectory/storePrefix+name. Nothing when
     // storeDirectory is null. Store creates the directory first. Failures
-    // are the model's business; nothing is reported here.
+    // are the model's business: an Exception of its store passes to the
+    // caller, and storeAllNamedObjects stores no name after it.
 
     void storeNamedObject(const String& name) const;
     void loadNamedObject(const String& name) const;

@@ -663,6 +663,11 @@ class TclObject {
     bool writeFile(const char* name, bool append) const;
     // As writeFile; throws on failure. Nothing for a null or empty name.
     void writeFile_ex(const char* name, bool append) const;
+    // The value's bytes as the whole file `name` (a null value: an empty
+    // file), through FileWrites (utl/FileWrites.h): the file appears
+    // complete or not at all, or at the commit of an open batch. Throws
+    // "Cannot write \"NAME\": " and the reason; `name` then stays as it was.
+    void writeWholeFile_ex(const char* name) const;
 
   private:
     // Appends / inserts a new or shared object, keeping it alive while the

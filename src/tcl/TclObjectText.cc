@@ -10,6 +10,7 @@
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
+#include "utl/FileWrites.h"
 #include "utl/InputStream.h"
 #include "utl/OutputStream.h"
 #include "utl/StringBuffer.h"
@@ -243,6 +244,12 @@ void TclObject::writeFile_ex(const char* name, bool append) const {
     // Buffered bytes reach the file only at the close, which is checked too.
     if (_jyx_telva_utl::FileUtilities::closeWrittenFile(file) != 0) written = false;
     if (!written) Exception::throwException("Cannot complete write operation");
+}
+
+void TclObject::writeWholeFile_ex(const char* name) const {
+    int length = 0;
+    const char* bytes = obj != nullptr ? Tcl_GetStringFromObj(obj, &length) : "";
+    _jyx_telva_utl::FileWrites::writeWhole(name, bytes, size_t(length));
 }
 
 }  // namespace utl

@@ -36,7 +36,8 @@ TypesData* TypesDataLoader::loadFileData(const _jyx_telva_utl::String& path) {
     try {
         return TypesData::read(path.c_str());
     } catch (_jyx_telva_utl::Exception* e) {
-        _jyx_telva_utl::OutputStream& debug = _jyx_telva_utl::SystemIO::debug();
+        _jyx_telva_utl::OutputStream& debug =
+            _jyx_telva_utl::SystemIO::debug(_jyx_telva_utl::DebugChannels::types);
         debug << "Cannot load types data " << path << ": ";
         bool first = true;
         for (const _jyx_telva_utl::String& line : *e) {

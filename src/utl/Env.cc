@@ -28,7 +28,7 @@ void Env::setenv(const char* name, const char* value) {
         return;
     }
     if (StringUtilities::equal(value, std::getenv(name))) return;
-    SystemIO::debug() << "setenv " << name << " " << value << "\n";
+    V2_DEBUG(env) << "setenv " << name << " " << value << "\n";
     if (setenvFunction != nullptr) {
         setenvFunction(name, value);
     } else {
@@ -38,7 +38,7 @@ void Env::setenv(const char* name, const char* value) {
 
 void Env::unsetenv(const char* name) {
     if (name == nullptr || std::getenv(name) == nullptr) return;
-    SystemIO::debug() << "unsetenv " << name << "\n";
+    V2_DEBUG(env) << "unsetenv " << name << "\n";
     if (unsetenvFunction != nullptr) {
         unsetenvFunction(name);
     } else {

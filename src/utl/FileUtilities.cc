@@ -408,6 +408,7 @@ String temporaryPathFor(const char* path) {
 WholeFileOutputStream::WholeFileOutputStream(const char* path)
     : FileOutputStream(impl::temporaryPathFor(path).c_str(), WRITE_BINARY),
       target(path == nullptr ? "" : path),
+      prepared(false),
       committed(false) {
     if (file == nullptr && getTemporaryPath().isEmpty()) openError = EINVAL;
 }
@@ -422,12 +423,23 @@ WholeFileOutputStream::~WholeFileOutputStream() {
     if (openError == 0) std::remove(getTemporaryPath().c_str());
 }
 
-void WholeFileOutputStream::commit() {
+void WholeFileOutputStream::prepare() {
+    if (prepared) return;
     int error = closeChecked();
-    if (error == 0 && std::rename(getTemporaryPath().c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         if (openError == 0) std::remove(getTemporaryPath().c_str());
         openError = EBADF;  // nothing is left to remove
+        throwFailure(error);
+    }
+    prepared = true;
+}
+
+void WholeFileOutputStream::commit() {
+    prepare();
+    if (std::rename(getTemporaryPath().c_str(), target.c_str()) != 0) {
+        int error = errno;
+        std::remove(getTemporaryPath().c_str());
+        openError = EBADF;
         throwFailure(error);
     }
     committed = true;

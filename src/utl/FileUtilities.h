@@ -261,6 +261,10 @@ class WholeFileOutputStream : public FileOutputStream {
     // Exception naming the path when a byte could not be written, the close
     // or the rename failed; nothing is left at the temporary path then.
     void commit();
+    // The first half of commit: closes the temporary file with the same
+    // checks and throws the same; a later commit only renames. Lets several
+    // files be written completely before any of them appears.
+    void prepare();
     // When a write was refused (or the temporary file could not be made),
     // throws "Cannot write \"PATH\": " and the system's text of the first
     // failure; returns otherwise.
@@ -275,13 +279,19 @@ class WholeFileOutputStream : public FileOutputStream {
     template <class Fill>
     static void writeWhole(const char* path, const Fill& fill) {
         WholeFileOutputStream out(path);
+        out.fillWith(fill);
+        out.commit();
+    }
+    // The writing half of writeWhole: `fill(*this)`, with an Exception that
+    // a refused write caused turned into the one line naming the path.
+    template <class Fill>
+    void fillWith(const Fill& fill) {
         try {
-            fill(static_cast<OutputStream&>(out));
+            fill(static_cast<OutputStream&>(*this));
         } catch (Exception*) {
-            out.throwWriteError();
+            throwWriteError();
             throw;
         }
-        out.commit();
     }
     // The temporary path.
     const String& getTemporaryPath() const { return FileOutputStream::getPath(); }
@@ -292,6 +302,7 @@ class WholeFileOutputStream : public FileOutputStream {
     [[noreturn]] void throwFailure(int error) const;
 
     String target;
+    bool prepared;
     bool committed;
 };
 

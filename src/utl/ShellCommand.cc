@@ -219,7 +219,7 @@ bool ShellCommand::prepareWorkingDirectory(String& prefix) const {
     ShellUtilities::getRunningPWD();
     prefix = "";
     if (workingDirectory.isEmpty()) return true;
-    OutputStream& debug = SystemIO::debug();
+    OutputStream& debug = SystemIO::debug(DebugChannels::process);
     debug << "Setting working directory to " << workingDirectory << "\n";
     String directory = impl::enterableDirectory(workingDirectory);
     if (directory.isNull()) {
@@ -278,7 +278,7 @@ class PipeCloser {
 
 int ShellCommand::runAndReadOutput(OutputStream& out, OutputStream* err) const {
     String line = getCommandLine();
-    SystemIO::debug() << "runAndReadOutput: " << line << "\n";
+    V2_DEBUG(process) << "runAndReadOutput: " << line << "\n";
     OutputStream::flushall();
     try {
         String prefix;
@@ -299,7 +299,7 @@ int ShellCommand::runAndReadOutput(OutputStream& out, OutputStream* err) const {
 
 int ShellCommand::system() const {
     String line = getCommandLine();
-    OutputStream& debug = SystemIO::debug();
+    OutputStream& debug = SystemIO::debug(DebugChannels::process);
     debug << "system: " << line << "\n";
     String prefix;
     if (!prepareWorkingDirectory(prefix)) return 127;
@@ -311,7 +311,7 @@ int ShellCommand::system() const {
 
 void ShellCommand::system_background() const {
     String line = getCommandLine();
-    SystemIO::debug() << "system_background: " << line << "\n";
+    V2_DEBUG(process) << "system_background: " << line << "\n";
     String prefix;
     if (!prepareWorkingDirectory(prefix)) return;
     OutputStream::flushall();
@@ -369,7 +369,7 @@ void restore(int target, int& saved) {
 int ShellCommand::execvp() {
     char** args = makeArgs();
     if (args == nullptr) return 1;
-    OutputStream& debug = SystemIO::debug();
+    OutputStream& debug = SystemIO::debug(DebugChannels::process);
     debug << "execvp:\n";
     for (char** arg = args; *arg != nullptr; ++arg) debug << *arg << "\n";
     debug << "===============\n";

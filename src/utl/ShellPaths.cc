@@ -228,7 +228,7 @@ bool ShellUtilities::areFilesSame(const char* a, const char* b) {
 // ---------------------------------------------------------------- creating and removing
 
 bool ShellUtilities::mkdir_p(const String& path, int mode) {
-    SystemIO::debug() << "mkdir_p " << path << " MODE=" << mode << "\n";
+    V2_DEBUG(files) << "mkdir_p " << path << " MODE=" << mode << "\n";
     if (path.isEmpty()) return false;
     if (FileUtilities::fileIsReadableAndExecutableDirectory(path)) return true;
     if (::mkdir(path, mode_t(mode)) == 0) return true;
@@ -296,7 +296,7 @@ bool ShellUtilities::rm_rf(const String& path) {
 }
 
 bool ShellUtilities::ln_s(const char* target, const char* linkPath) {
-    SystemIO::debug() << "ln_s " << target << " " << linkPath << "\n";
+    V2_DEBUG(files) << "ln_s " << target << " " << linkPath << "\n";
     if (target == nullptr || target[0] == '\0' || linkPath == nullptr || linkPath[0] == '\0') {
         return false;
     }

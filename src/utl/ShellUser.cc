@@ -236,7 +236,7 @@ String temporaryDirectory(const char* directory) {
 }  // namespace impl
 
 String ShellUtilities::makeTemporaryFileInDirectory(const char* directory) {
-    OutputStream& debug = SystemIO::debug();
+    OutputStream& debug = SystemIO::debug(DebugChannels::files);
     debug << "makeTemporaryFileInDirectory " << directory << " = ";
     String pattern = chainPath(impl::temporaryDirectory(directory), "jyxtelvatmpXXXXXX");
     String name = impl::createFromPattern(pattern, 0);
@@ -246,7 +246,7 @@ String ShellUtilities::makeTemporaryFileInDirectory(const char* directory) {
 
 String ShellUtilities::makeTemporaryFileInDirectory(const char* directory, const char* suffix) {
     if (suffix == nullptr || suffix[0] == '\0') return makeTemporaryFileInDirectory(directory);
-    OutputStream& debug = SystemIO::debug();
+    OutputStream& debug = SystemIO::debug(DebugChannels::files);
     debug << "makeTemporaryFileInDirectory " << directory << " with suffix " << suffix << "= ";
     StringBuffer pattern(80, true);
     pattern << chainPath(impl::temporaryDirectory(directory), "jyxtelvatmpXXXXXX") << suffix;

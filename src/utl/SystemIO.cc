@@ -4,11 +4,64 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "utl/OneTime.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_utl {
+
+const DebugChannel DebugChannels::env("env");
+const DebugChannel DebugChannels::process("process");
+const DebugChannel DebugChannels::files("files");
+const DebugChannel DebugChannels::loader("loader");
+const DebugChannel DebugChannels::net("net");
+const DebugChannel DebugChannels::document("document");
+const DebugChannel DebugChannels::binaryScript("binary_script");
+const DebugChannel DebugChannels::analogDb("analog_db");
+const DebugChannel DebugChannels::analysis("analysis");
+const DebugChannel DebugChannels::types("types");
+
+namespace impl {
+namespace {
+
+// The channel selection: a copy of V2_DEBUG_ONLY taken at the first
+// question, null when it is unset or empty (every channel). Never freed.
+const char* debugSelection() {
+    static std::atomic<uint32_t> state{0};
+    static const char* selection = nullptr;
+    return createOnce(state, selection, []() -> const char* {
+        const char* value = std::getenv("V2_DEBUG_ONLY");
+        return value != nullptr && value[0] != '\0' ? ::strdup(value) : nullptr;
+    });
+}
+
+// Whether the comma-separated `selection` names `name` (blanks around each
+// name ignored).
+bool selects(const char* selection, const char* name) {
+    const size_t length = std::strlen(name);
+    for (const char* at = selection; *at != '\0';) {
+        while (*at == ' ' || *at == '\t') ++at;
+        const char* end = at;
+        while (*end != '\0' && *end != ',') ++end;
+        const char* last = end;
+        while (last > at && (last[-1] == ' ' || last[-1] == '\t')) --last;
+        if (size_t(last - at) == length && std::strncmp(at, name, length) == 0) return true;
+        at = *end == ',' ? end + 1 : end;
+    }
+    return false;
+}
+
+}  // namespace
+}  // namespace impl
+
+bool DebugChannel::decide() const {
+    const char* selection = impl::debugSelection();
+    bool on = &SystemIO::debug() != &SystemIO::null() &&
+              (selection == nullptr || impl::selects(selection, name));
+    state.store(on ? kOn : kOff, std::memory_order_relaxed);
+    return on;
+}
 
 FileOutputStream& SystemIO::out() {
     static std::atomic<uint32_t> state{0};

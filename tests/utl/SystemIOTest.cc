@@ -9,6 +9,7 @@
 #include "support/Files.h"
 #include "support/ProcessTestSupport.h"
 #include "support/TempDir.h"
+#include "utl/Env.h"
 #include "utl/ShellUtilities.h"
 #include "utl/SystemIO.h"
 
@@ -150,6 +151,76 @@ TEST_F(SystemIODeathTest, UnopenableDebugFileSwallowsWrites) {
                    "unexpected debug stream");
         },
         ::testing::ExitedWithCode(0), "^$");
+}
+
+// ---- Debug channels -------------------------------------------------------------------------
+
+// Runs in a fresh process: V2_DEBUG_ONLY is `selection` (unset for null),
+// the debug stream a file of its own; writes one line on each of three
+// channels, one through a real writer (Env::setenv, channel "env"), and
+// answers what reached the file. The operands of a channel that is off are
+// never evaluated: its line would say "evaluated".
+std::string channelLines(const char* selection, bool toFile) {
+    TempDir dir;
+    std::string path = dir.path("debug.log");
+    ::unsetenv("TELVA_DEBUG_INVOKER");
+    if (toFile) {
+        ::setenv("V2_DEBUG_STREAM", path.c_str(), 1);
+    } else {
+        ::unsetenv("V2_DEBUG_STREAM");
+    }
+    if (selection != nullptr) {
+        ::setenv("V2_DEBUG_ONLY", selection, 1);
+    } else {
+        ::unsetenv("V2_DEBUG_ONLY");
+    }
+    int evaluated = 0;
+    auto operand = [&evaluated](const char* text) {
+        ++evaluated;
+        return text;
+    };
+    V2_DEBUG(files) << operand("files line\n");
+    SystemIO::debug(DebugChannels::process) << "process line\n";
+    Env::setenv("V2_CHANNEL_TEST", "1");
+    // Changing the selection later changes nothing: it was read once.
+    ::setenv("V2_DEBUG_ONLY", "files,process,env", 1);
+    V2_DEBUG(files) << operand("files again\n");
+    std::string text = ::access(path.c_str(), F_OK) == 0 ? readFile(path) : "";
+    bool filesOn = DebugChannels::files.isOn();
+    if (evaluated != (filesOn ? 2 : 0)) text += "evaluated while off\n";
+    return text;
+}
+
+TEST_F(SystemIODeathTest, DebugChannelsAreSelectedByTheVariable) {
+    const std::string files = "files line\n", process = "process line\n",
+                      env = "setenv V2_CHANNEL_TEST 1\n", again = "files again\n";
+    struct Case {
+        const char* selection;
+        bool toFile;
+        std::string expected;
+    } cases[] = {
+        // Unset or empty: every channel, exactly the lines of before.
+        {nullptr, true, files + process + env + again},
+        {"", true, files + process + env + again},
+        {"files", true, files + again},
+        {" env , process ", true, process + env},
+        {"process,files", true, files + process + again},
+        // Unknown names and parts of names select nothing.
+        {"file", true, ""},
+        {"nothing,at,all", true, ""},
+        // Without a debug stream no channel is on, selected or not.
+        {"files", false, ""},
+        {nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                std::string got = channelLines(c.selection, c.toFile);
+                finish(got == c.expected, "got: [" + got + "]");
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (c.selection == nullptr ? "(unset)" : c.selection) << (c.toFile ? "" : " no stream");
+    }
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ void completeTrees(AnalogDatabase& database, AnalogDatabaseHeader& copy) {
             tree->bytes[TreeData::kRootLevelOffset] = 0;
             String why = e->empty() ? String("its tree cannot be completed") : e->back();
             database.reportDamage(description.descriptor, 0, why);
-            _jyx_telva_utl::SystemIO::debug()
-                << "Track {" << description.descriptor << "} left empty: " << why << "\n";
+            V2_DEBUG(analogDb) << "Track {" << description.descriptor << "} left empty: " << why
+                               << "\n";
         }
     });
 }

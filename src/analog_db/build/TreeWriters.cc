@@ -46,9 +46,8 @@ void TreeWriterBase2::fail(const String& message) {
 }
 
 void TreeWriterBase2::reportLostEvents(const TreeDescription& description, uint64_t count) {
-    _jyx_telva_utl::SystemIO::debug()
-        << "Track {" << description.descriptor << "}: " << (unsigned long long)count
-        << " events were never flushed and are lost.\n";
+    V2_DEBUG(analogDb) << "Track {" << description.descriptor << "}: " << (unsigned long long)count
+                       << " events were never flushed and are lost.\n";
 }
 
 // ---------------------------------------------------------------------------

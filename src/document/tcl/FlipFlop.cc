@@ -123,7 +123,7 @@ void FlipFlop::discharge() {
             e->print(text);
             text << "\n"
                  << "Command: " << typeid(*pair.command.operator->()).name() << "\n";
-            _jyx_telva_utl::SystemIO::debug() << "Deferred command failed:\n" << text;
+            V2_DEBUG(document) << "Deferred command failed:\n" << text;
             _jyx_telva_utl::Debugger::userBreakpoint(text.makeString());
         }
     }

@@ -53,7 +53,7 @@ bool StorableTclObjectSet::contains(const TclObject& value) const {
     return members.find(value) != members.end();
 }
 
-void StorableTclObjectSet::storeData(const char* path) { serialize().writeFile(path, false); }
+void StorableTclObjectSet::storeData(const char* path) { serialize().writeWholeFile_ex(path); }
 
 void StorableTclObjectSet::loadData(const char* path) {
     struct stat status;
@@ -79,7 +79,7 @@ void StorableTclObjectSet::loadData(const char* path) {
     if (!read) {
         // Damage: the members stay, and nobody is told, so that no store
         // link rewrites the file with less than it held.
-        _jyx_telva_utl::SystemIO::debug() << "Storable set not loaded: " << errors << "\n";
+        V2_DEBUG(document) << "Storable set not loaded: " << errors << "\n";
         return;
     }
     restore(content);

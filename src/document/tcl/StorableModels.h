@@ -75,8 +75,8 @@ class StorableTclObjectSet : public _jyx_telva_object::DefaultModel<StorableTclO
     // Whether a member has the text of `value`.
     bool contains(const TclObject& value) const;
 
-    // Writes the text of serialize() into the file (created or truncated);
-    // failures are ignored.
+    // Writes the text of serialize() as the whole file through FileWrites;
+    // a failure throws and leaves the file as it was.
     void storeData(const char* path) override;
     // restore from the file's text; see the file comment for missing and
     // damaged files.

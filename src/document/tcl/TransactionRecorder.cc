@@ -183,7 +183,7 @@ const char* const kModelPrefix = "Model_";
 void reportUnwrittenHook(Exception* e) {
     StringBuffer text(80, true);
     e->print(text);
-    _jyx_telva_utl::SystemIO::debug() << "Post hook not written:\n" << text.makeString();
+    V2_DEBUG(document) << "Post hook not written:\n" << text.makeString();
     TclObject show;
     show << "::UI::Message::warningMessage" << text.makeString();
     show.eval();

@@ -163,7 +163,7 @@ const char* VariableBasedModel::onUnset(const char*, const char*) {
     return invalidValueMessage;
 }
 
-void VariableBasedModel::storeData(const char* path) { getValue().writeFile(path, false); }
+void VariableBasedModel::storeData(const char* path) { getValue().writeWholeFile_ex(path); }
 
 void VariableBasedModel::loadData(const char* path) {
     TclObject content;

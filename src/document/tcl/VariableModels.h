@@ -135,8 +135,9 @@ class VariableBasedModel : public BasicModel, public _jyx_telva_utl::StorableObj
     const char* onSet(const char* name1, const char* name2) override;
     const char* onUnset(const char* name1, const char* name2) override;
 
-    // Writes the text of getValue() into the file (created or truncated; no
-    // line end added; a null value gives an empty file). Failures ignored.
+    // Writes the text of getValue() as the whole file (no line end added; a
+    // null value gives an empty file) through FileWrites; a failure throws
+    // and leaves the file as it was (TclObject::writeWholeFile_ex).
     void storeData(const char* path) override;
     // setValue of the file's content (validated like any write); a file that
     // cannot be read gives setValue of null, which every model refuses.

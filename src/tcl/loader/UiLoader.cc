@@ -20,7 +20,7 @@ void Loader::preLoad() {
     TclObject::setenv("ITK_LIBRARY", packageDirectory("itk3.2"));
     requireTclPackage("Itk", "3.4");
     TclObject::setenv("TKX_LIBRARY", packageDirectory("tkX8.3"));
-    _jyx_telva_utl::SystemIO::debug() << "Skipping package Tkx: it is not available with Tk 8.6\n";
+    V2_DEBUG(loader) << "Skipping package Tkx: it is not available with Tk 8.6\n";
     TclObject::setenv("TIX_LIBRARY", packageDirectory("tix8.1"));
     requireTclPackage("Tix", "8.4");
     requireTclPackage("Tktable", "2.10");

@@ -153,7 +153,7 @@ TclObject ConnectionManager::connection_refused(const TclObject& arguments) {
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     }
-    _jyx_telva_utl::SystemIO::debug() << line.c_str() << "\n";
+    V2_DEBUG(net) << line.c_str() << "\n";
     return TclObject();
 }
 

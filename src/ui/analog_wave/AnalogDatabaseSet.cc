@@ -109,9 +109,8 @@ void AnalogDatabaseSet::computeValues(long long start, long long end, int points
         } catch (Exception* e) {
             // No curve is drawn from values half read; the next computation
             // reads again.
-            _jyx_telva_utl::SystemIO::debug()
-                << "Cannot compute the lines of " << wrapper->specification << ": "
-                << (e->empty() ? "reading failed" : e->back().c_str()) << "\n";
+            V2_DEBUG(analysis) << "Cannot compute the lines of " << wrapper->specification << ": "
+                               << (e->empty() ? "reading failed" : e->back().c_str()) << "\n";
             clearLinesOf(wrapper->specification);
             changed = true;
         }

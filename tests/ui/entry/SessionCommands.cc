@@ -2,6 +2,7 @@
 // SessionCommands.h).
 #include "ui/entry/SessionCommands.h"
 
+#include <memory>
 #include <string>
 
 #include "document/Command.h"
@@ -10,11 +11,13 @@
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Tree.h"
 #include "object/InterfaceID.h"
+#include "support/FailingWrites.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/entry/EntryArguments.h"
 #include "utl/Exception.h"
+#include "utl/FileWrites.h"
 #include "utl/LocalVariable.h"
 
 namespace testentry {
@@ -59,8 +62,25 @@ LocalVariable<String> ReportsStandIn::SimulationDirectoryArg;
 // A row of the framework itself (no database row), made under another.
 class PlainRow : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject {};
 
+// The failing file writes in force ("failWrites"), and their replacement.
+struct FailingWritesInForce {
+    explicit FailingWritesInForce(size_t budget) : writes(budget), use(writes) {}
+    testsupport::FailingWrites writes;
+    _jyx_telva_utl::FileWrites::Replacement use;
+};
+std::unique_ptr<FailingWritesInForce> failingWrites;
+
 TclObject sessionCommand(const TclObject& arguments) {
     std::string operation = arguments.getElement(0).getString("");
+    if (operation == "failWrites") {
+        TclObject opened(failingWrites ? failingWrites->writes.filesOpened() : 0);
+        failingWrites.reset();
+        std::string budget = arguments.getElement(1).getString("");
+        if (budget != "off")
+            failingWrites.reset(
+                new FailingWritesInForce(size_t(arguments.getElement(1).getLong_ex())));
+        return opened;
+    }
     if (operation == "icons") {
         Document* table = documentArgument(arguments, 1);
         Tree tree = Tree::ofDocument(table);

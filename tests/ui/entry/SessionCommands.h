@@ -13,6 +13,12 @@
 //                                     "SimulationDirectoryArg"; each run
 //                                     appends its binding ("unbound" when
 //                                     null) to the global list ::reportsAsked
+//   test::session failWrites BYTES|off
+//                                     the program's file writes (FileWrites)
+//                                     take BYTES more bytes, then fail as a
+//                                     full disk does; "off": they work again.
+//                                     Answers the number of files the
+//                                     failing writes before it opened
 //   test::session icons TABLE NODE ?child?
 //                                     the open icons that the table's icon
 //                                     resolver gives the row object of the

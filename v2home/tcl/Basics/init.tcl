@@ -40,47 +40,40 @@ namespace eval ::Utilities {}
 # the program starts it as "u".
 set ::LETTER_MU \u00b5
 
-# Procedures that the program calls by name, and the package that defines
-# each: the first call loads the package (Tcl's auto_index, used by
-# `unknown`; global procedures are indexed without a leading "::", as
-# auto_load looks them up).
-foreach {procedure package} {
-    ::Net::Ipc::connectionManager                         Net:Ipc
-    ::Net::Ipc::getConnectionProcessId                    Net:Ipc
-    ::Net::Ipc::connect                                   Net:Ipc
-    ::Net::Ipc::waitForConnection                         Net:Ipc
-    ::Net::TcpIp::server                                  Net:Ipc
-    ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
-    ::Utilities::CallbackListener::addNewListener         Utilities:CallbackListener
-    ::Application::wait_for_connection                    Application
-    ::Application::getCurrentApplicationName              Application
-    exit_from_current_tk_messageBox                       UI:MessageBox
-    ::v2::types::types_filter                             v2:types
-    ::v2::types::functions_filter                         v2:types
-    ::v2::types::global_variables_filter                  v2:types
-    ::v2::summary_data::collect_summary_data              v2:summary_report
-    ::UI::create_view                                     UI:Window
-    ::UI::create_dialog_view                              UI:Window
-    ::UI::create_help_about                               UI:Window
-    ::UI::HelpAbout                                       UI:Window
-    ::UI::raiseWindow                                     UI:Window
-    ::UI::hideWindow                                      UI:Window
-    ::UI::silentDestroyWidget                             UI:Window
-    ::UI::open_file_command                               UI:Window
-    ::UI::save_as_file_command                            UI:Window
-    ::UI::tableArray                                      UI:TableArray
-    ::UI::Message::errorMessage                           UI:Message
-    ::UI::Message::warningMessage                         UI:Message
-    ::UI::Message::okcancel                               UI:Message
-    ::Document::readDocumentFile                          Document:File
-    ::Document::writeDocumentFile                         Document:File
-    ::UI::getcombinedimage                                UI:Images
-    ::v2::ui::analysis::window::AnalysisWindow            v2:ui:analysis:window:AnalysisWindow
-    ::v2::ui::analysis::window::SaveSession               v2:ui:analysis:window:SaveSession
-} {
-    set ::auto_index($procedure) [list pelmar_package_require $package]
+# The library's interface: the rows of tcl/Basics/interface.tcl, each a list
+# {name package interpreter state} (the columns are described there), in
+# the file's order. Reads the file each time; an error of the file is an
+# error here.
+proc ::pelmar::interfaceTable {} {
+    namespace eval ::pelmar::table {
+        variable rows {}
+        proc called {name package {interpreter viewer} {state ready}} {
+            variable rows
+            lappend rows [list $name $package $interpreter $state]
+            return
+        }
+    }
+    try {
+        namespace eval ::pelmar::table \
+            [list source [file join $::pelmar::home tcl Basics interface.tcl]]
+        return $::pelmar::table::rows
+    } finally {
+        namespace delete ::pelmar::table
+    }
 }
-unset procedure package
+
+# Every name that the viewer's interpreter calls is indexed with the package
+# that defines it: the first call loads the package (Tcl's auto_index, used
+# by `unknown`; global procedures are indexed without a leading "::", as
+# auto_load looks them up). The entry's own procedures and the packages not
+# written yet are left out.
+foreach row [::pelmar::interfaceTable] {
+    lassign $row procedure package interpreter state
+    if {$interpreter eq "viewer" && $state eq "ready" && $package ne "Basics:init"} {
+        set ::auto_index($procedure) [list pelmar_package_require $package]
+    }
+}
+unset row procedure package interpreter state
 
 # The installation's programs (the online-help program among them) are found
 # through PATH.

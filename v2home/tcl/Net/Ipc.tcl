@@ -249,6 +249,8 @@ proc ::Net::TcpIp::server {method args} {
     }
 }
 
+# Opens the process's server socket on the loopback address with a new secret,
+# once; later calls do nothing.
 proc ::Net::TcpIp::StartServer {} {
     variable serverSocket
     variable serverPort
@@ -416,6 +418,7 @@ proc ::Net::Ipc::NewConnection {sock majorName greetedAlready} {
     return $connection
 }
 
+# Returns nothing when `connection` is a connection object; an error otherwise.
 proc ::Net::Ipc::RequireConnection {connection} {
     variable open
     if {![info exists open($connection)]} {
@@ -423,6 +426,7 @@ proc ::Net::Ipc::RequireConnection {connection} {
     }
 }
 
+# Returns nothing when `connection` is open; an error naming its peer otherwise.
 proc ::Net::Ipc::RequireOpen {connection} {
     variable open
     variable major
@@ -433,6 +437,7 @@ proc ::Net::Ipc::RequireOpen {connection} {
 
 # ---- Calls ---------------------------------------------------------------------
 
+# Registers a new request of `mode` (call, async) on `connection`; returns its id.
 proc ::Net::Ipc::NewRequest {connection mode} {
     variable lastRequest
     variable requests
@@ -479,6 +484,7 @@ proc ::Net::Ipc::TakeAnswer {id} {
     return $result
 }
 
+# Sends `request` without waiting; returns the id that getAnswer takes.
 proc ::Net::Ipc::AsyncCall {connection request} {
     variable async
     variable requests
@@ -492,6 +498,8 @@ proc ::Net::Ipc::AsyncCall {connection request} {
     return $id
 }
 
+# The result of the asynchronous request `id` (its error as an error); an error
+# when there is no such request or its answer has not arrived.
 proc ::Net::Ipc::GetAnswer {connection id} {
     variable async
     variable answers
@@ -506,6 +514,8 @@ proc ::Net::Ipc::GetAnswer {connection id} {
     return [TakeAnswer $id]
 }
 
+# Posts `request` (no answer expected) at once, or after the calls now waiting
+# on `connection` have their answers. Returns nothing.
 proc ::Net::Ipc::CallWhenPossible {connection request} {
     variable waiting
     variable held
@@ -529,6 +539,8 @@ proc ::Net::Ipc::SendHeld {connection} {
     }
 }
 
+# The number that stands for `text` on `connection`, sent to the peer the first
+# time the text is used.
 proc ::Net::Ipc::CacheOutString {connection text} {
     variable outStrings
     RequireOpen $connection
@@ -565,6 +577,7 @@ proc ::Net::Ipc::FailRequests {connection message} {
     }
 }
 
+# Fails every request waiting on `connection` with "The call to ... was aborted."
 proc ::Net::Ipc::Abort {connection} {
     variable major
     FailRequests $connection "The call to $major($connection) was aborted."
@@ -896,6 +909,7 @@ proc ::Net::Ipc::PeerEnded {sock reason} {
     ConnectionLost $connection $reason
 }
 
+# Forgets `sock` (its owner, input and admission timer) and closes it.
 proc ::Net::Ipc::ForgetSocket {sock} {
     variable owner
     variable input
@@ -1026,6 +1040,7 @@ proc ::Net::Ipc::connectionManager {method args} {
     return
 }
 
+# The first open connection whose peer is of `type`, or "".
 proc ::Net::Ipc::PeekConnection {type} {
     variable connections
     variable major
@@ -1037,6 +1052,8 @@ proc ::Net::Ipc::PeekConnection {type} {
     return ""
 }
 
+# Runs the connection builder registered for `type`; returns the open connection
+# it made, an error when there is no builder or it made none of that type.
 proc ::Net::Ipc::CreateConnection {type} {
     variable builders
     variable open

@@ -23,6 +23,8 @@ proc ::UI::Message::warningMessage {message {parent ""}} {
     Show warning Warning $message $parent
 }
 
+# The message box of errorMessage and warningMessage (ICON, TITLE), or the
+# line on standard error without Tk. Returns nothing.
 proc ::UI::Message::Show {icon title message parent} {
     if {[llength [info commands tk_messageBox]] == 0} {
         puts stderr "$title: $message"

@@ -31,6 +31,8 @@ proc ::UI::TableArray::Widget {path} {
     return ::UI::TableArray::widget$path
 }
 
+# The widget command of the table PATH: activate without an index and
+# getMaxRow here, every other subcommand to Tktable's command.
 proc ::UI::TableArray::Dispatch {path subcommand args} {
     set widget [Widget $path]
     switch -- $subcommand {

@@ -38,8 +38,17 @@
 // points it at the session directory for one save or one load and points it
 // back afterwards, so the deferred store links of the storable variables
 // write nothing at other times.
+//
+// A save writes all the files or none: each through FileWrites, in one
+// batch. A file that cannot be written whole fails the save: the directory
+// keeps the files it had (one this save created is removed again), the
+// window stays dirty, and the caller gets the Exception
+//   The session "P.ans" was not saved.
+//   Cannot write "P.ans/JYX_TELVA_ANALYSIS_X": <the system's reason>
+// which the window's view shows in a message box, as every command's error.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -53,6 +62,7 @@
 #include "ui/analysis/window/Commands.h"
 #include "utl/Collector.h"
 #include "utl/Exception.h"
+#include "utl/FileWrites.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_v2 {
@@ -64,6 +74,7 @@ using _jyx_telva_document::Document;
 using _jyx_telva_document::tcl::FlipFlop;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::FileWrites;
 using _jyx_telva_utl::ShellUtilities;
 using _jyx_telva_utl::String;
 using analysis_interface::AnalysisInterface;
@@ -155,10 +166,27 @@ void checkSessionFiles(const String& directory) {
 void AnalysisWindow::saveSession() {
     String path = getStringFromModel(this, SessionPath);
     if (path.isEmpty()) return;
+    bool wasDirty = getBooleanFromModel(this, IsDirty);
     setBooleanToModel(this, IsDirty, false);
-    {
-        StoreAt store(*this, sessionDirectory(path));
-        storeAllNamedObjects(nullptr);
+    // Every file of the session, or none (FileWrites::Batch): a write that
+    // fails leaves the session directory as it was, and the save throws
+    // with the session's name and the file's reason in front of the caller.
+    String directory = sessionDirectory(path);
+    bool existed = _jyx_telva_shell::Shell::isDirectory(directory.c_str());
+    try {
+        _jyx_telva_utl::ExceptionLevel level(String("The session \"") + directory.c_str() +
+                                             "\" was not saved.");
+        FileWrites::Batch files;
+        {
+            StoreAt store(*this, directory);
+            storeAllNamedObjects(nullptr);
+        }
+        files.commit();
+    } catch (_jyx_telva_utl::Exception*) {
+        _jyx_telva_utl::CurrentExceptionKeeper keep;
+        if (!existed) ::rmdir(directory.c_str());  // made by this save, and empty
+        setBooleanToModel(this, IsDirty, wasDirty);
+        throw;
     }
     AnalysisInterface* analysis = AnalysisInterface::singleton();
     if (getBooleanFromModel(this, A_SimOn))

@@ -210,6 +210,8 @@ proc ::v2::ui::analysis::tables::watchWhile {widget variable script} {
     uplevel #0 $script
     return
 }
+# The <Destroy> binding of watchWhile: removes the trace once WIDGET itself
+# (not a child, DESTROYED) goes.
 proc ::v2::ui::analysis::tables::Unwatch {widget destroyed variable script} {
     if {$destroyed eq $widget} {
         catch {trace remove variable $variable write $script}
@@ -223,6 +225,7 @@ proc ::v2::ui::analysis::tables::showPane {pane show side fill} {
     watchWhile $pane $show [list ::v2::ui::analysis::tables::ShowPane $pane $show $side $fill]
     return
 }
+# The trace of showPane: packs or forgets PANE after the variable SHOW.
 proc ::v2::ui::analysis::tables::ShowPane {pane show side fill args} {
     if {![winfo exists $pane]} {
         return
@@ -264,6 +267,7 @@ proc ::v2::ui::analysis::tables::followPage {pane book current} {
     watchWhile $pane $current [list ::v2::ui::analysis::tables::FollowPage $book $current]
     return
 }
+# The trace of followPage: selects the page of BOOK that CURRENT names.
 proc ::v2::ui::analysis::tables::FollowPage {book current args} {
     if {![winfo exists $book]} {
         return

@@ -1,0 +1,106 @@
+# The script library's interface: every procedure, class, variable and
+# command of the library that the program (src/) names, and the package that
+# defines it. This table is the one list of them:
+#   - tcl/Basics/init.tcl indexes the viewer's rows from it (Tcl's
+#     auto_index), so that the first call of a name loads its package;
+#   - the `v2home.interface` test scans src/ for the names it uses and
+#     fails when one is missing here, or missing from the package named here.
+#
+# One row per name:
+#
+#   called NAME PACKAGE ?INTERPRETER? ?STATE?
+#
+#   NAME         as the program writes it: "::A::b" for a name in a
+#                namespace (a view class "v2::x::Y" is "::v2::x::Y"), a
+#                bare word for a global procedure
+#   PACKAGE      the package that defines it (A:B:C is tcl/A/B/C.tcl), or
+#                "gdb" for a command of the debugger's own Tcl
+#   INTERPRETER  the interpreter that evaluates it: "viewer" (default; the
+#                program's own, running the viewer and its windows),
+#                "debugger" (the Tcl inside the debugger) or "simulated"
+#                (the simulated program's); see README.md, "Organisation"
+#   STATE        "ready" (default), or "planned": the program calls it but
+#                the package is not written yet; a call fails until it is
+#
+# The file is read by init.tcl's ::pelmar::interfaceTable, in a namespace
+# where `called` records a row; it runs nothing else.
+
+# ---- The viewer's interpreter: start-up and the application -----------------
+
+called pelmar_package_require                                  Basics:init
+called ::Application::initCurrentApplication                   Application
+called ::Application::getCurrentApplicationName                Application
+called ::Application::wait_for_connection                      Application
+
+# ---- Connections to companions and to a master ---------------------------------
+
+called ::Net::Ipc::connectionManager                           Net:Ipc
+called ::Net::Ipc::getConnectionProcessId                      Net:Ipc
+called ::Net::Ipc::connect                                     Net:Ipc
+called ::Net::Ipc::waitForConnection                           Net:Ipc
+called ::Net::TcpIp::server                                    Net:Ipc
+called ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
+called ::Net::Ipc::CommonSlave::create_slave_ipc               Net:Ipc:CommonSlave
+called ::Utilities::CallbackListener::addNewListener           Utilities:CallbackListener
+
+# ---- Documents: record, replay, document files, post hooks -----------------------
+
+called ::Document::splitVariableName                           Document
+called ::Document::isChild                                     Document
+called ::Document::replayUpdateLastDocument                    Document
+called ::Document::replayCommand                               Document
+called ::Document::replaySet                                   Document
+called ::Document::replayEnabledModel                          Document
+called ::Document::lastDocument                                Document
+called ::Document::deleteRelationsBeforeSet                    Document
+called ::Document::readDocumentFile                            Document:File
+called ::Document::writeDocumentFile                           Document:File
+called ::Document::loadGeneratedHooks                          Document:Hooks
+called ::main_doc                                              Document:Hooks
+
+# ---- Windows, dialogs, messages, images ------------------------------------------
+
+called ::UI::create_view                                       UI:Window
+called ::UI::create_dialog_view                                UI:Window
+called ::UI::create_help_about                                 UI:Window
+called ::UI::HelpAbout                                         UI:Window
+called ::UI::raiseWindow                                       UI:Window
+called ::UI::hideWindow                                        UI:Window
+called ::UI::silentDestroyWidget                               UI:Window
+called ::UI::open_file_command                                 UI:Window
+called ::UI::save_as_file_command                              UI:Window
+called ::UI::tableArray                                        UI:TableArray
+called ::UI::Message::errorMessage                             UI:Message
+called ::UI::Message::warningMessage                           UI:Message
+called ::UI::Message::okcancel                                 UI:Message
+called exit_from_current_tk_messageBox                         UI:MessageBox
+called ::UI::getcombinedimage                                  UI:Images
+
+# ---- The analysis window (src/ui/analysis/) ----------------------------------------
+
+called ::v2::ui::analysis::window::AnalysisWindow              v2:ui:analysis:window:AnalysisWindow
+called ::v2::ui::analysis::window::unused_pattern              v2:ui:analysis:window:AnalysisWindow
+called ::v2::ui::analysis::window::SaveSession                 v2:ui:analysis:window:SaveSession
+called ::v2::summary_data::collect_summary_data                v2:summary_report
+called ::v2::summary_data::time_units                          v2:summary_report
+
+# ---- Types databases ------------------------------------------------------------------
+
+called ::v2::types::types_filter                               v2:types
+called ::v2::types::functions_filter                           v2:types
+called ::v2::types::global_variables_filter                    v2:types
+
+# ---- Make files of projects (Shell::escapeForMake and its kin) ---------------------
+
+called ::Utilities::escapeForMake                              Utilities:Make viewer planned
+called ::Utilities::extendedEscapeForMake                      Utilities:Make viewer planned
+called ::Utilities::doubleDollarsEscapeForMake                 Utilities:Make viewer planned
+called ::Utilities::flattenFilename                            Utilities:Make viewer planned
+
+# ---- The debugger's interpreter: memory, address expressions, watches -------------
+
+called gdb_read_mem                                            gdb     debugger
+called gdb_eval_silent                                         gdb     debugger
+called ::v2::compute_dwarf_expr_lambda                         gdb:lambda debugger planned
+called ::v2::compute_local_variable_lambda                     gdb:lambda debugger planned
+called ::v2::simulation::watch_results_received_callback       gdb:watch  debugger planned
