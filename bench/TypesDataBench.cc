@@ -23,13 +23,13 @@
 #include "object/Object.h"
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
-#include "types/builder/TypesBuilder.h"
+#include "types/build/TypesBuilder.h"
 
 namespace {
 
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_v2::types::TypesData;
-using types_test::TypesBuilder;
+using _jyx_telva_v2::types::build::TypesBuilder;
 using namespace _jyx_telva_v2::types::ondisk;
 
 constexpr int kTypes = 100000;

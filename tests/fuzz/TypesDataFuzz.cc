@@ -1,5 +1,5 @@
 // Fuzz target: the types database read from untrusted bytes, then the fixed
-// query set that the program's uses stand for (tests/types/builder/
+// query set that the program's uses stand for (tests/types/exercise/
 // TypesExercise.h): lookups by name and address, every visitor over the
 // records of the tables, container recognition, the object-file queries, the
 // derived indexes with filters that admit everything, the dumps, removal of
@@ -19,8 +19,8 @@
 #include "object/Object.h"
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
-#include "types/builder/TypesBuilder.h"
-#include "types/builder/TypesExercise.h"
+#include "types/build/TypesBuilder.h"
+#include "types/exercise/TypesExercise.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 
@@ -29,7 +29,7 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ByteBlockInputStream;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_v2::types::TypesData;
-using types_test::TypesBuilder;
+using _jyx_telva_v2::types::build::TypesBuilder;
 using namespace _jyx_telva_v2::types::ondisk;
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "binary_script/ScriptReader.h"
 #include "object/Finalizer.h"
-#include "support/RacfTestReader.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "utl/Exception.h"
 #include "utl/LineReader.h"
 #include "utl/SystemIO.h"
@@ -70,7 +70,7 @@ int dump(const std::string& file, bool backward) {
     if (stat(file.c_str(), &st) != 0) return failure(file, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return failure(file, "not a regular file");
 
-    racf_test::ContentStream content(file);
+    _jyx_telva_pure_zlib::racf::ContentStream content(file);
     _jyx_telva_utl::OutputStream& out = SystemIO::out();
     std::string damage;
     try {

@@ -1,5 +1,5 @@
-// The test builder of types databases (see TypesBuilder.h).
-#include "types/builder/TypesBuilder.h"
+// The record maker of types databases (see TypesBuilder.h).
+#include "types/build/TypesBuilder.h"
 
 #include <cstddef>
 #include <cstring>
@@ -7,7 +7,9 @@
 #include "storage/indexed_memory/CountedString.h"
 #include "types/TypesDataOnDisk.h"
 
-namespace types_test {
+namespace _jyx_telva_v2 {
+namespace types {
+namespace build {
 
 using _jyx_telva_utl::Local;
 using _jyx_telva_utl::indexed_memory::CountedBinaryData;
@@ -257,8 +259,7 @@ MemoryIndexType<Type> TypesBuilder::array(const char* name, const char* element,
     return MemoryIndexType<Type>(handle);
 }
 
-MemoryIndexType<Type> TypesBuilder::offset(const char* name, const char* target,
-                                           const char* base) {
+MemoryIndexType<Type> TypesBuilder::offset(const char* name, const char* target, const char* base) {
     const uint32_t handle = makeType(Type::kOffset, name, sizeof(OffsetType));
     const uint32_t targetWord = text(target);
     const uint32_t baseWord = text(base);
@@ -269,8 +270,8 @@ MemoryIndexType<Type> TypesBuilder::offset(const char* name, const char* target,
 }
 
 MemoryIndexType<Type> TypesBuilder::enumeration(
-    const char* name, const char* tag, std::initializer_list<std::pair<const char*, uint32_t>> values,
-    const char* secondText) {
+    const char* name, const char* tag,
+    std::initializer_list<std::pair<const char*, uint32_t>> values, const char* secondText) {
     const uint32_t handle = makeType(Type::kEnum, name, sizeof(EnumType));
     const uint32_t tagText = text(tag);
     const uint32_t second = text(secondText);
@@ -309,8 +310,8 @@ CompoundBuilder TypesBuilder::compound(Type::Kind kind, const char* name, const 
 
 // ----------------------------------------------------------- class members
 
-CompoundBuilder& CompoundBuilder::base(const char* type, const Bytes& position,
-                                       unsigned visibility, unsigned virtuality) {
+CompoundBuilder& CompoundBuilder::base(const char* type, const Bytes& position, unsigned visibility,
+                                       unsigned virtuality) {
     builder.addBase(handle, named(type), position, visibility, virtuality);
     return *this;
 }
@@ -404,9 +405,9 @@ FunctionBuilder TypesBuilder::function(const char* mangled, const char* demangle
 }
 
 MemoryIndexType<Variable> TypesBuilder::variable(const char* mangled, const char* demangled,
-                                                 const char* type, const char* file,
-                                                 uint32_t line, const Bytes& location,
-                                                 unsigned kind, unsigned linkage) {
+                                                 const char* type, const char* file, uint32_t line,
+                                                 const Bytes& location, unsigned kind,
+                                                 unsigned linkage) {
     VariableRecord variable;
     variable.name = mangled;
     variable.demangledName = demangled;
@@ -576,8 +577,8 @@ uint32_t TypesBuilder::makeVariable(const VariableRecord& variable) {
     return handle;
 }
 
-uint32_t TypesBuilder::makeTypeName(const char* name, TypeRef type, const char* file,
-                                    uint32_t line, uint8_t kind) {
+uint32_t TypesBuilder::makeTypeName(const char* name, TypeRef type, const char* file, uint32_t line,
+                                    uint8_t kind) {
     const uint32_t handle = allocate(sizeof(NameInfo));
     const uint32_t typeWord = reference(type);
     const uint32_t nameText = text(name);
@@ -632,4 +633,6 @@ FunctionBuilder& FunctionBuilder::local(const std::vector<unsigned>& path, const
     return *this;
 }
 
-}  // namespace types_test
+}  // namespace build
+}  // namespace types
+}  // namespace _jyx_telva_v2
