@@ -21,6 +21,7 @@
 
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
 #include "types/build/TypesBuilder.h"
@@ -115,10 +116,8 @@ Fixture& fixture() {
 
 void setUpTcl() {
     static Tcl_Interp* interp = [] {
-        Tcl_FindExecutable(nullptr);
-        Tcl_Interp* i = (Tcl_CreateInterp)();
-        if (Tcl_InitStubs(i, "8.6", 0) == nullptr) abort();
-        _jyx_telva_tcl::utl::TclObject::initInterpreter(i);
+        Tcl_Interp* i = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+        if (i == nullptr) abort();
         const std::string script = std::string("source ") + V2_SOURCE_DIR + "/v2home/tcl/v2/types.tcl";
         if (Tcl_Eval(i, script.c_str()) != TCL_OK) abort();
         return i;

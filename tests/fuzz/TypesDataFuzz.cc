@@ -17,6 +17,7 @@
 #include "FuzzTarget.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
 #include "types/build/TypesBuilder.h"
@@ -38,15 +39,11 @@ namespace {
 // admit every candidate (so the index is built from everything).
 void setUpTcl() {
     static Tcl_Interp* interp = [] {
-        Tcl_FindExecutable(nullptr);
-        // Parenthesised: the real entry point, not the (still empty) stubs
-        // table's.
-        Tcl_Interp* i = (Tcl_CreateInterp)();
-        if (Tcl_InitStubs(i, "8.6", 0) == nullptr) {
+        Tcl_Interp* i = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+        if (i == nullptr) {
             std::fprintf(stderr, "no Tcl 8.6 interpreter\n");
             abort();
         }
-        TclObject::initInterpreter(i);
         TclObject::evalString(
             "namespace eval ::v2::types {\n"
             "    proc types_filter {name} { return 1 }\n"
