@@ -7,7 +7,7 @@
 //     Left -> VBase). The new paths are finalized as the main loop would,
 //     every 1,000 accesses, inside the timing. Goal: 100,000 per second.
 //   - the function at an address in a database of 100,000 functions made by
-//     the test builder: a linear walk in the function table's chain order,
+//     the record maker: a linear walk in the function table's chain order,
 //     for the function the walk meets last, the first, and an address no
 //     function holds. Goal: under 5 ms.
 //

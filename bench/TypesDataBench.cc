@@ -2,10 +2,10 @@
 // lookups by mangled name, and the rebuild of the source index through the
 // stand-in installation's filters (one Tcl evaluation per candidate).
 //
-// The database is made once by the test builder: 100,000 types (a third of
-// them classes, the rest pointers, typedefs and builtins), 50,000 typedef
-// and tag names, 50,000 functions and 20,000 variables, declared in 600
-// source files of 60 directories, in two object files.
+// The database is made once by the record maker (types/build): 100,000
+// types (a third of them classes, the rest pointers, typedefs and
+// builtins), 50,000 typedef and tag names, 50,000 functions and 20,000
+// variables, declared in 600 source files of 60 directories, in two object files.
 //
 //   build/bench/types_data_bench --benchmark_filter=Load
 #include <benchmark/benchmark.h>
