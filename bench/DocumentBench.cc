@@ -23,6 +23,7 @@
 #include "document/tcl/VariableModels.h"
 #include "document/tcl/Variables.h"
 #include "object/Finalizer.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 
 namespace {
@@ -69,11 +70,9 @@ _jyx_telva_object::ModelID<IntegerVariableModel> LinkedValue;
 // The interpreter, the commands and one document for the whole run.
 struct Setup {
     Setup() {
-        Tcl_FindExecutable(nullptr);
-        interp = (Tcl_CreateInterp)();
-        Tcl_InitStubs(interp, "8.6", 0);
-        Tcl_Init(interp);
-        TclObject::initInterpreter(interp);
+        interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(nullptr,
+                                                               _jyx_telva_tcl::utl::TclInit::Run);
+        if (interp == nullptr) abort();
         createCommands();
         // The package as the program loads it: through the script library's
         // entry, which defines the loader the package uses for its own.

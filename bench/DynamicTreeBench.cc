@@ -28,6 +28,7 @@
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/support/TestTree.h"
 #include "object/Finalizer.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "utl/LocalVariable.h"
 
@@ -53,16 +54,15 @@ int countEvaluation(ClientData, Tcl_Interp*, int, const char*, Tcl_Command, int,
 // an image combiner as the script library has one.
 struct Setup {
     Setup() {
-        Tcl_FindExecutable(nullptr);
-        interp = (Tcl_CreateInterp)();
-        if (Tcl_InitStubs(interp, "8.6", 0) == nullptr || Tcl_Init(interp) != TCL_OK) abort();
+        interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(nullptr,
+                                                               _jyx_telva_tcl::utl::TclInit::Run);
+        if (interp == nullptr) abort();
         const char* display = getenv("DISPLAY");
         withWidget = display != nullptr && *display != '\0';
         if (withWidget) {
             if ((Tk_Init)(interp) != TCL_OK || Tk_InitStubs(interp, "8.6", 0) == nullptr) abort();
         }
         if (Blt_Init(interp) != TCL_OK) abort();
-        TclObject::initInterpreter(interp);
         const char* script = withWidget ? R"tcl(
             wm withdraw .
             namespace eval ::UI {}

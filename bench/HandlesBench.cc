@@ -27,7 +27,7 @@
 #include "types/LambdaAndType.h"
 #include "types/TypesData.h"
 #include "types/VariablePointer.h"
-#include "types/builder/TypesBuilder.h"
+#include "types/build/TypesBuilder.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ constexpr int kFunctions = 100000;
 // shifted), with the start addresses of the first and the last function
 // the table's chains list.
 struct Functions {
-    types_test::TypesBuilder builder;
+    _jyx_telva_v2::types::build::TypesBuilder builder;
     uint32_t firstInTable = 0;
     uint32_t lastInTable = 0;
 

@@ -53,6 +53,7 @@
 #include "analog_db/build/TreeCompletion.h"
 #include "analog_db/read/LineQueries.h"
 #include "analog_db/read/Segmenter.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "utl/ShellUtilities.h"
 #include "v2-sample-data/Random.h"
@@ -449,10 +450,8 @@ BENCHMARK(TwentyTracks)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseReal
 }  // namespace
 
 int main(int argc, char** argv) {
-    Tcl_FindExecutable(argv[0]);
-    Tcl_Interp* interp = (Tcl_CreateInterp)();
-    if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return 1;
-    _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
+    Tcl_Interp* interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(argv[0]);
+    if (interp == nullptr) return 1;
     if (argc == 5 && std::strcmp(argv[1], "--cold-query") == 0)
         return coldQueryProcess(argv[2], std::strtoull(argv[3], nullptr, 10),
                                 uint32_t(std::atoi(argv[4])));

@@ -40,6 +40,7 @@
 #include "analog_db/read/AnalogLineDescriptor.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/AnalogWave.h"
@@ -81,14 +82,12 @@ struct Fixture {
 Fixture& fixture() {
     static Fixture* made = nullptr;
     if (made != nullptr) return *made;
-    Tcl_FindExecutable(nullptr);
-    Tcl_Interp* interp = (Tcl_CreateInterp)();
-    if (Tcl_InitStubs(interp, "8.6", 0) == nullptr || Tcl_Init(interp) != TCL_OK ||
-        Blt_Init(interp) != TCL_OK) {
+    Tcl_Interp* interp =
+        _jyx_telva_tcl::utl::newStandaloneInterpreter(nullptr, _jyx_telva_tcl::utl::TclInit::Run);
+    if (interp == nullptr || Blt_Init(interp) != TCL_OK) {
         std::fprintf(stderr, "no Tcl interpreter with BLT\n");
         std::exit(1);
     }
-    TclObject::initInterpreter(interp);
     made = new Fixture();
     std::string directory = benchDirectory();
     std::system(("rm -rf '" + directory + "' && mkdir -p '" + directory + "'").c_str());

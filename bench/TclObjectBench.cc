@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <tcl.h>
 
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 
 namespace {
@@ -13,13 +14,8 @@ using _jyx_telva_tcl::utl::TclObject;
 
 // One interpreter for the whole run, made the current one.
 Tcl_Interp* interpreter() {
-    static Tcl_Interp* interp = [] {
-        Tcl_FindExecutable(nullptr);
-        Tcl_Interp* i = (Tcl_CreateInterp)();
-        Tcl_InitStubs(i, "8.6", 0);
-        TclObject::initInterpreter(i);
-        return i;
-    }();
+    static Tcl_Interp* interp = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+    if (interp == nullptr) abort();
     return interp;
 }
 

@@ -24,6 +24,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/build/TreeBuilder.h"
 #include "analog_db/build/TreeWriters.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "utl/ShellUtilities.h"
 
@@ -36,10 +37,8 @@ constexpr uint64_t kEventsPerTrack = 1u << 20;
 // A Tcl interpreter for the descriptors' lists, and a scratch directory.
 struct Environment {
     Environment() {
-        Tcl_FindExecutable(nullptr);
-        interp = (Tcl_CreateInterp)();
-        Tcl_InitStubs(interp, "8.6", 0);
-        _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
+        interp = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+        if (interp == nullptr) abort();
         const char* tmp = getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/twbenchXXXXXX";
         if (mkdtemp(&pattern[0]) != nullptr) directory = pattern;

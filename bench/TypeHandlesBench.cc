@@ -20,6 +20,7 @@
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "support/TempDir.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/TypePointer.h"
@@ -42,13 +43,8 @@ struct Fixture {
     std::vector<TypePointer> handles;
 
     Fixture() {
-        static Tcl_Interp* interp = [] {
-            Tcl_FindExecutable(nullptr);
-            Tcl_Interp* made = (Tcl_CreateInterp)();
-            Tcl_InitStubs(made, "8.6", 0);
-            _jyx_telva_tcl::utl::TclObject::initInterpreter(made);
-            return made;
-        }();
+        static Tcl_Interp* interp = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+        if (interp == nullptr) abort();
         (void)interp;
         data = bench::readImportedProgram(V2_FIXTURE_O0);
         auto root = data->getTypesDataOnDisk();

@@ -2,10 +2,10 @@
 // lookups by mangled name, and the rebuild of the source index through the
 // stand-in installation's filters (one Tcl evaluation per candidate).
 //
-// The database is made once by the test builder: 100,000 types (a third of
-// them classes, the rest pointers, typedefs and builtins), 50,000 typedef
-// and tag names, 50,000 functions and 20,000 variables, declared in 600
-// source files of 60 directories, in two object files.
+// The database is made once by the record maker (types/build): 100,000
+// types (a third of them classes, the rest pointers, typedefs and
+// builtins), 50,000 typedef and tag names, 50,000 functions and 20,000
+// variables, declared in 600 source files of 60 directories, in two object files.
 //
 //   build/bench/types_data_bench --benchmark_filter=Load
 #include <benchmark/benchmark.h>
@@ -21,15 +21,16 @@
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "support/TempDir.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
-#include "types/builder/TypesBuilder.h"
+#include "types/build/TypesBuilder.h"
 
 namespace {
 
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_v2::types::TypesData;
-using types_test::TypesBuilder;
+using _jyx_telva_v2::types::build::TypesBuilder;
 using namespace _jyx_telva_v2::types::ondisk;
 
 constexpr int kTypes = 100000;
@@ -113,12 +114,9 @@ Fixture& fixture() {
 
 void setUpTcl() {
     static Tcl_Interp* interp = [] {
-        Tcl_FindExecutable(nullptr);
-        Tcl_Interp* i = (Tcl_CreateInterp)();
-        if (Tcl_InitStubs(i, "8.6", 0) == nullptr) abort();
-        _jyx_telva_tcl::utl::TclObject::initInterpreter(i);
-        const std::string script =
-            std::string("source ") + V2_SOURCE_DIR + "/v2home/tcl/v2/types.tcl";
+        Tcl_Interp* i = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+        if (i == nullptr) abort();
+        const std::string script = std::string("source ") + V2_SOURCE_DIR + "/v2home/tcl/v2/types.tcl";
         if (Tcl_Eval(i, script.c_str()) != TCL_OK) abort();
         return i;
     }();

@@ -1,16 +1,32 @@
-# The `layers` test: every #include "area/File.h" in src/ names a folder of
-# its own library or of a library its DEPS reach, and a header includes no
-# header of a later stage of its own library (the order of its DIRS). The
-# build enforces the first rule only where a wrong arrow leaves a symbol
-# undefined; this checks every include.
+# The `layers` test: every #include "folder/File.h" of the project stays
+# within what its tree may use.
 #
-#   cmake -DTABLE=<build>/V2Libraries.cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
+#   tree            may include
+#   src/            src/ only: a folder of its own library or of a library
+#                   its DEPS reach; a header no header of a later stage of
+#                   its own library (the order of its DIRS)
+#   tools/<tool>/   src/, tools/common/ and its own folder
+#   tests/          src/, tools/ and tests/
+#   bench/          src/, tools/, tests/ and bench/
 #
-# The table comes from v2_check_areas (cmake/V2Helpers.cmake). Includes of
-# folders that belong to no library (system and platform headers) are not
-# looked at.
+# The build enforces the library rule only where a wrong arrow leaves a
+# symbol undefined, and the trees not at all where an include directory
+# happens to be shared; this checks every include.
+#
+#   cmake -DTABLE=<build>/V2Libraries.cmake -DROOT=<project> -P CheckLayers.cmake
+#
+# The table comes from v2_check_areas (cmake/V2Helpers.cmake). An include is
+# found as the compiler finds it: a path that names a file in one of the
+# trees belongs to that tree (src/ first); a path found in none (system and
+# platform headers, the same folder) is not looked at. ROOT may be any tree
+# of that shape: tests/layers/CheckLayersTest.cmake plants faults in small
+# ones.
 cmake_minimum_required(VERSION 3.20)
 include(${TABLE})
+if(NOT ROOT AND SOURCE_DIR)  # the call of before: -DSOURCE_DIR=<project>/src
+  get_filename_component(ROOT ${SOURCE_DIR} DIRECTORY)
+endif()
+set(trees src tools tests bench)
 
 # Each folder's library and its stage within it.
 foreach(library IN LISTS V2_LIBRARIES)
@@ -22,17 +38,46 @@ foreach(library IN LISTS V2_LIBRARIES)
   endforeach()
 endforeach()
 
+# The tree that holds `included` (a path as written in the include), into
+# `out`: the first of `trees` with that file, or "" for none.
+function(_tree_of included out)
+  foreach(tree IN LISTS trees)
+    if(EXISTS ${ROOT}/${tree}/${included} AND NOT IS_DIRECTORY ${ROOT}/${tree}/${included})
+      set(${out} ${tree} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# The includes with a folder in `file`, into `out`.
+function(_includes file out)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+  set(result)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    list(APPEND result ${included})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 set(faults)
 set(count 0)
+
+# src/: the libraries and their stages.
 foreach(library IN LISTS V2_LIBRARIES)
   foreach(dir IN LISTS V2_DIRS_${library})
-    file(GLOB files ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cc)
+    file(GLOB files ${ROOT}/src/${dir}/*.h ${ROOT}/src/${dir}/*.cc)
     foreach(file IN LISTS files)
       math(EXPR count "${count} + 1")
-      file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
-      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-      foreach(line IN LISTS includes)
-        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+      file(RELATIVE_PATH name ${ROOT}/src ${file})
+      _includes(${file} includes)
+      foreach(included IN LISTS includes)
+        _tree_of(${included} tree)
+        if(tree AND NOT tree STREQUAL "src")
+          list(APPEND faults "src/${name} includes \"${included}\", from ${tree}/: src/ includes only src/")
+          continue()
+        endif()
         get_filename_component(folder ${included} DIRECTORY)
         if(NOT DEFINED library_of_${folder})
           continue()
@@ -52,9 +97,37 @@ foreach(library IN LISTS V2_LIBRARIES)
   endforeach()
 endforeach()
 
+# tools/, tests/ and bench/: which trees each may reach.
+foreach(top tools tests bench)
+  file(GLOB_RECURSE files ${ROOT}/${top}/*.h ${ROOT}/${top}/*.cc)
+  foreach(file IN LISTS files)
+    math(EXPR count "${count} + 1")
+    file(RELATIVE_PATH name ${ROOT} ${file})
+    _includes(${file} includes)
+    foreach(included IN LISTS includes)
+      _tree_of(${included} tree)
+      if(NOT tree OR tree STREQUAL "src")
+        continue()
+      endif()
+      if(top STREQUAL "tools")
+        # Its own folder (tools/<tool>/...) and tools/common/.
+        string(REGEX REPLACE "^tools/([^/]+)/.*$" "\\1" own "${name}")
+        if(tree STREQUAL "tools" AND (included MATCHES "^common/" OR included MATCHES "^${own}/"))
+          continue()
+        endif()
+        list(APPEND faults
+             "${name} includes \"${included}\", from ${tree}/: a tool includes src/, tools/common/ and its own folder")
+      elseif(top STREQUAL "tests" AND tree STREQUAL "bench")
+        list(APPEND faults
+             "${name} includes \"${included}\", from bench/: tests include src/, tools/ and tests/")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(faults)
   list(LENGTH faults n)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "${n} include(s) against the layers:\n  ${text}")
 endif()
-message(STATUS "layers: ${count} files of src/ include only what their libraries depend on")
+message(STATUS "layers: ${count} files of src/, tools/, tests/ and bench/ include only what their layers allow")

@@ -13,7 +13,9 @@
 #     configuration when a folder under src/ holds sources that no library
 #     names, and writes the table of the libraries, their folders and every
 #     library each one reaches through its DEPS, against which the `layers`
-#     test checks the includes of src/ (cmake/CheckLayers.cmake).
+#     test checks the includes of src/, tools/, tests/ and bench/
+#     (cmake/CheckLayers.cmake); `layers.planted` checks that check on small
+#     planted trees (tests/layers/CheckLayersTest.cmake).
 #
 #   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>])
 #     One GoogleTest executable per test folder under tests/, each test case
@@ -101,7 +103,11 @@ function(v2_check_areas)
   file(WRITE ${PROJECT_BINARY_DIR}/V2Libraries.cmake "${table}")
   add_test(NAME layers
     COMMAND ${CMAKE_COMMAND} -DTABLE=${PROJECT_BINARY_DIR}/V2Libraries.cmake
-            -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+            -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+  add_test(NAME layers.planted
+    COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+            -DWORK=${PROJECT_BINARY_DIR}/layers-planted
+            -P ${PROJECT_SOURCE_DIR}/tests/layers/CheckLayersTest.cmake)
 endfunction()
 
 function(v2_test)

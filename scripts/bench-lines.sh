@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times line queries through the query tool on synthetic int tracks written
+# Times line queries through `v2_analog_db query` on synthetic int tracks written
 # by the sample-data tool: 2000 segments over the whole track (the first
 # computation after opening is cold, the others warm) and over 1 % of it, for
 # 10^6, 10^7 and 10^8 events on one reader thread; then 20 tracks of 10^7
@@ -14,8 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 sample=$build/tools/v2_sample_data
-query=$build/tools/v2_query
-for tool in "$sample" "$query"; do
+analog_db=$build/tools/v2_analog_db
+for tool in "$sample" "$analog_db"; do
   [ -x "$tool" ] || { echo "bench-lines: $tool is not built" >&2; exit 1; }
 done
 work=${V2_BENCH_DIR:-/tmp/v2-line-bench-sh}
@@ -29,10 +29,10 @@ fi
 echo "# $(nproc) cores; times in ms: computation 1 (cold), then the fastest warm one"
 
 runtime() {  # the run time of a simulation directory
-  "$query" tracks "$1" | awk 'NR == 1 { print $4 }'
+  "$analog_db" query tracks "$1" | awk 'NR == 1 { print $4 }'
 }
 times() {  # the cold and the fastest warm computation of a query
-  "$query" --quiet --repeat 6 "$@" 2>&1 >/dev/null |
+  "$analog_db" query --quiet --repeat 6 "$@" 2>&1 >/dev/null |
     awk '/^computation/ { t = $3; if (NR == 1) cold = t; else if (warm == "" || t < warm) warm = t }
          END { printf "cold %8.1f  warm %8.1f\n", cold, warm }'
 }

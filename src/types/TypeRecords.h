@@ -3,7 +3,7 @@
 // refer to types. They live in the database's indexed memory
 // (storage/indexed_memory/IndexedMemory.h), are written by the build tools and only read,
 // compared, renamed, deleted and dumped here: this program never creates one
-// (tests/types/builder/ does, for the tests).
+// (types/build/ does, for the types-database tool and the tests).
 //
 // Storage conventions:
 //   - Every record is a plain structure in one slot of the current indexed

@@ -12,10 +12,12 @@
 #include "ScriptTestSupport.h"
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "storage/filedb/FileDbTestSupport.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "support/Files.h"
-#include "support/RacfTestReader.h"
 #include "support/TempDir.h"
 #include "utl/BitSet.h"
+
+namespace racf = _jyx_telva_pure_zlib::racf;
 
 namespace {
 
@@ -80,7 +82,7 @@ class ScriptWriter : public ObjectsTest {
     // Closes the writer and reads every record of the file.
     std::vector<Line> readBack(bool backward = false) {
         writer->close();
-        racf_test::ContentStream content(path);
+        racf::ContentStream content(path);
         EXPECT_EQ("", content.getError());
         std::vector<Line> lines;
         ScriptReader reader(content, content.getLength());
@@ -107,7 +109,7 @@ class ScriptWriter : public ObjectsTest {
     // The raw bytes after the definitions.
     std::string eventBytes() {
         writer->close();
-        return racf_test::Reader(path).readFrom(0).substr(definitionsEnd);
+        return racf::Reader(path).readFrom(0).substr(definitionsEnd);
     }
 
     // One call of the writer and the records it must write.
@@ -145,14 +147,14 @@ class ScriptWriter : public ObjectsTest {
 };
 
 TEST_F(ScriptWriter, TheStreamBeginsWithTheVocabulary) {
-    std::string content = racf_test::Reader(path).readFrom(0);
+    std::string content = racf::Reader(path).readFrom(0);
     EXPECT_EQ(definitionsEnd, content.size()) << "the definitions are flushed by the constructor";
     EXPECT_EQ(hex(bytes("01 03 13 \"::v2::wave_db::data\" D6 02 03 02 69 64 06 C6"
                         " 02 03 04 64 61 74 61 0A C8")),
               hex(content.substr(0, 39)));
 
     // Every command as the reading side rebuilds it: id, name, arguments.
-    racf_test::ContentStream stream(path);
+    racf::ContentStream stream(path);
     ScriptReader reader(stream, stream.getLength());
     while (reader.readNext()) ASSERT_LE(reader.getRecord().command->getID(), 2);
     const char* expected[] = {
@@ -272,7 +274,7 @@ TEST_F(ScriptWriter, AnyStreamGetsTheSameRecording) {
     }
     EXPECT_TRUE(Finalizer::run());
     writer->close();
-    EXPECT_EQ(hex(racf_test::Reader(path).readFrom(0)), hex(plain));
+    EXPECT_EQ(hex(racf::Reader(path).readFrom(0)), hex(plain));
 }
 
 TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
@@ -512,7 +514,7 @@ TEST_F(ScriptWriter, EveryOperationDecodesToItsRecord) {
     std::vector<Line> lines = readBack();
     std::vector<Line> backwards;
     {
-        racf_test::ContentStream content(path);
+        racf::ContentStream content(path);
         ScriptReader reader(content, content.getLength());
         reader.startBackward();
         while (reader.readPrevious())

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "debuggee/MemoryImage.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 
@@ -176,14 +177,8 @@ void resetArena() {
 // ---- Interpreter ---------------------------------------------------------------------
 
 Tcl_Interp* newInterpreter() {
-    static std::once_flag found;
-    std::call_once(found, [] { Tcl_FindExecutable(nullptr); });
-    // Parenthesised: the real entry point, not the stubs table's.
-    Tcl_Interp* interp = (Tcl_CreateInterp)();
-    if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) {
-        throw std::runtime_error("no Tcl 8.6 interpreter");
-    }
-    TclObject::initInterpreter(interp);
+    Tcl_Interp* interp = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+    if (interp == nullptr) throw std::runtime_error("no Tcl 8.6 interpreter");
     return interp;
 }
 

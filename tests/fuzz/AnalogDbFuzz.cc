@@ -49,6 +49,7 @@
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/LineQueries.h"
 #include "storage/filedb/FileDb.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
@@ -69,15 +70,11 @@ constexpr int kPointSegments = 5;
 // One interpreter for the whole process: descriptors are Tcl lists.
 void setUpTcl() {
     static Tcl_Interp* interp = [] {
-        Tcl_FindExecutable(nullptr);
-        // Parenthesised: the real entry point, not the (still empty) stubs
-        // table's.
-        Tcl_Interp* i = (Tcl_CreateInterp)();
-        if (Tcl_InitStubs(i, "8.6", 0) == nullptr) {
+        Tcl_Interp* i = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+        if (i == nullptr) {
             std::fprintf(stderr, "no Tcl 8.6 interpreter\n");
             abort();
         }
-        TclObject::initInterpreter(i);
         return i;
     }();
     (void)interp;

@@ -16,11 +16,13 @@
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "binary_script/ScriptReader.h"
 #include "object/Finalizer.h"
-#include "support/RacfTestReader.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "utl/BitSet.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 #include "utl/StringBuffer.h"
+
+namespace racf = _jyx_telva_pure_zlib::racf;
 
 using _jyx_telva_utl::Exception;
 using _jyx_telva_v2::binary_script::CommandRegistry;
@@ -108,7 +110,7 @@ std::string recording(const testsupport::TempDir& dir, const std::string& name, 
         writer->close();
     }
     _jyx_telva_object::Finalizer::run();
-    return racf_test::Reader(path).readFrom(0);
+    return racf::Reader(path).readFrom(0);
 }
 
 }  // namespace

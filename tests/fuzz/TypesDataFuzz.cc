@@ -1,5 +1,5 @@
 // Fuzz target: the types database read from untrusted bytes, then the fixed
-// query set that the program's uses stand for (tests/types/builder/
+// query set that the program's uses stand for (tests/types/exercise/
 // TypesExercise.h): lookups by name and address, every visitor over the
 // records of the tables, container recognition, the object-file queries, the
 // derived indexes with filters that admit everything, the dumps, removal of
@@ -17,10 +17,11 @@
 #include "FuzzTarget.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "types/TypesData.h"
-#include "types/builder/TypesBuilder.h"
-#include "types/builder/TypesExercise.h"
+#include "types/build/TypesBuilder.h"
+#include "types/exercise/TypesExercise.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 
@@ -29,7 +30,7 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ByteBlockInputStream;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_v2::types::TypesData;
-using types_test::TypesBuilder;
+using _jyx_telva_v2::types::build::TypesBuilder;
 using namespace _jyx_telva_v2::types::ondisk;
 
 namespace {
@@ -38,15 +39,11 @@ namespace {
 // admit every candidate (so the index is built from everything).
 void setUpTcl() {
     static Tcl_Interp* interp = [] {
-        Tcl_FindExecutable(nullptr);
-        // Parenthesised: the real entry point, not the (still empty) stubs
-        // table's.
-        Tcl_Interp* i = (Tcl_CreateInterp)();
-        if (Tcl_InitStubs(i, "8.6", 0) == nullptr) {
+        Tcl_Interp* i = _jyx_telva_tcl::utl::newStandaloneInterpreter();
+        if (i == nullptr) {
             std::fprintf(stderr, "no Tcl 8.6 interpreter\n");
             abort();
         }
-        TclObject::initInterpreter(i);
         TclObject::evalString(
             "namespace eval ::v2::types {\n"
             "    proc types_filter {name} { return 1 }\n"

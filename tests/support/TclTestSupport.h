@@ -9,26 +9,18 @@
 
 #include <string>
 
+#include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 
 namespace tcl_test {
 
 using _jyx_telva_tcl::utl::TclObject;
 
-// A new interpreter with the stubs table set up and Tcl_Init run. The first
-// call also runs Tcl_FindExecutable, once per process.
+// A new interpreter with the stubs table set up and Tcl_Init run, not made
+// the current one; null when Tcl cannot be set up.
 inline Tcl_Interp* newInterpreter() {
-    static bool found = [] {
-        Tcl_FindExecutable(nullptr);
-        return true;
-    }();
-    (void)found;
-    // Parenthesised: the real entry point, not the stubs table's (which is
-    // empty before the first Tcl_InitStubs).
-    Tcl_Interp* interp = (Tcl_CreateInterp)();
-    if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return nullptr;
-    if (Tcl_Init(interp) != TCL_OK) return nullptr;
-    return interp;
+    using namespace _jyx_telva_tcl::utl;
+    return newStandaloneInterpreter(nullptr, TclInit::Run, Binding::LeaveCurrent);
 }
 
 class TclTest : public ::testing::Test {

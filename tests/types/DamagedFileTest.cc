@@ -18,7 +18,7 @@
 
 #include "support/Files.h"
 #include "types/TypesTestSupport.h"
-#include "types/builder/TypesExercise.h"
+#include "types/exercise/TypesExercise.h"
 #include "utl/InputStream.h"
 
 namespace types_test {

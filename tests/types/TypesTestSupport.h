@@ -18,11 +18,14 @@
 #include "support/ThrownText.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/TypesData.h"
-#include "types/builder/TypesBuilder.h"
+#include "types/build/TypesBuilder.h"
 #include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 
 namespace types_test {
+
+// The record maker's names (TypesBuilder, named, byWord, ...), unqualified.
+using namespace _jyx_telva_v2::types::build;
 
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;

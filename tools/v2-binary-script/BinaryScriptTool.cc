@@ -17,8 +17,9 @@
 #include <string>
 
 #include "binary_script/ScriptReader.h"
+#include "common/ToolMain.h"
 #include "object/Finalizer.h"
-#include "support/RacfTestReader.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "utl/Exception.h"
 #include "utl/LineReader.h"
 #include "utl/SystemIO.h"
@@ -46,23 +47,13 @@ const char kUsage[] =
 
 int usageError(const char* what) {
     SystemIO::err() << "v2_binary_script: " << what << "\n" << kUsage;
-    return 2;
+    return _jyx_telva_v2::tools::kExitUsage;
 }
 
 int failure(const std::string& file, const std::string& message) {
     SystemIO::err() << _jyx_telva_utl::toolMessage("v2_binary_script", file, message).c_str()
                     << "\n";
-    return 1;
-}
-
-// The exception's lines joined into one.
-std::string oneLine(const Exception& e) {
-    std::string line;
-    for (const _jyx_telva_utl::String& part : e) {
-        if (!line.empty()) line += ": ";
-        if (!part.isNull()) line += part.c_str();
-    }
-    return line;
+    return _jyx_telva_v2::tools::kExitFailure;
 }
 
 int dump(const std::string& file, bool backward) {
@@ -70,7 +61,7 @@ int dump(const std::string& file, bool backward) {
     if (stat(file.c_str(), &st) != 0) return failure(file, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return failure(file, "not a regular file");
 
-    racf_test::ContentStream content(file);
+    _jyx_telva_pure_zlib::racf::ContentStream content(file);
     _jyx_telva_utl::OutputStream& out = SystemIO::out();
     std::string damage;
     try {
@@ -88,7 +79,7 @@ int dump(const std::string& file, bool backward) {
             }
         }
     } catch (Exception* e) {
-        damage = oneLine(*e);
+        damage = _jyx_telva_v2::tools::oneLine(*e);
     }
     out.flush();
     // The registry and its commands are objects of the model.
@@ -99,9 +90,7 @@ int dump(const std::string& file, bool backward) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         SystemIO::out() << kUsage;
         SystemIO::out().flush();
@@ -125,4 +114,10 @@ int main(int argc, char** argv) {
     }
     if (file.empty()) return usageError("missing file");
     return dump(file, backward);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return _jyx_telva_v2::tools::runTool("v2_binary_script", argc, argv, run);
 }

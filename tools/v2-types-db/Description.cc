@@ -338,8 +338,7 @@ void Reader::typeLine(Line& l) {
 // "at HEX".
 Bytes position(const Line& l) {
     if (l.has("offset") && l.has("at")) l.fail("give \"offset\" or \"at\", not both");
-    if (l.has("offset"))
-        return types_test::plusUconst(uint32_t(l.number("offset", 0, 0, UINT32_MAX)));
+    if (l.has("offset")) return build::plusUconst(uint32_t(l.number("offset", 0, 0, UINT32_MAX)));
     return l.hex("at");
 }
 
@@ -353,14 +352,14 @@ void Reader::memberLine(Line& l, Body& body) {
     }
     if (body.kind == kFunctionType && keyword == "argument") {
         l.options(2, {}, {});
-        writer.records().addArgument(body.handle, types_test::byWord(reference(l, l.word(1))));
+        writer.records().addArgument(body.handle, build::byWord(reference(l, l.word(1))));
         return;
     }
     if (body.kind != kCompound) l.fail(quoted(keyword) + " does not belong in this record");
     if (keyword == "base") {
         l.options(2, {"virtual"}, {"offset", "at", "visibility"});
-        writer.records().addBase(body.handle, types_test::byWord(reference(l, l.word(1))),
-                                 position(l), unsigned(l.number("visibility", 1, 0, 15)),
+        writer.records().addBase(body.handle, build::byWord(reference(l, l.word(1))), position(l),
+                                 unsigned(l.number("visibility", 1, 0, 15)),
                                  l.has("virtual") ? 0 : 1);
     } else if (keyword == "field" || keyword == "static") {
         const bool isStatic = keyword == "static";
@@ -369,9 +368,9 @@ void Reader::memberLine(Line& l, Body& body) {
         } else {
             l.options(3, {}, {"offset", "at", "size", "bits", "bitoffset", "visibility"});
         }
-        types_test::FieldRecord field;
+        build::FieldRecord field;
         field.name = l.word(1).c_str();
-        field.type = types_test::byWord(reference(l, l.word(2)));
+        field.type = build::byWord(reference(l, l.word(2)));
         field.isStatic = isStatic;
         if (!isStatic) field.position = position(l);
         field.physicalName = l.text("physical");
@@ -383,10 +382,10 @@ void Reader::memberLine(Line& l, Body& body) {
         writer.records().addField(body.handle, field);
     } else if (keyword == "method") {
         l.options(3, {}, {"flags", "physical", "demangled", "context", "vtable"});
-        types_test::MethodRecord method;
+        build::MethodRecord method;
         method.name = l.word(1).c_str();
-        method.methodType = types_test::byWord(reference(l, l.word(2)));
-        method.context = types_test::byWord(l.has("context") ? reference(l, l.text("context")) : 0);
+        method.methodType = build::byWord(reference(l, l.word(2)));
+        method.context = build::byWord(l.has("context") ? reference(l, l.text("context")) : 0);
         method.physicalName = l.text("physical");
         method.demangledName = l.text("demangled");
         method.virtualTableOffset = l.hex("vtable");
@@ -406,9 +405,9 @@ void Reader::typeNameLine(Line& l) {
 
 void Reader::functionLine(Line& l) {
     l.options(3, {}, {"demangled", "file", "line", "low", "high", "framebase", "linkage"});
-    types_test::FunctionRecord function;
+    build::FunctionRecord function;
     function.mangledName = l.word(1).c_str();
-    function.returnType = types_test::byWord(reference(l, l.word(2)));
+    function.returnType = build::byWord(reference(l, l.word(2)));
     function.demangledName = l.text("demangled");
     function.file = l.text("file");
     function.line = uint32_t(l.number("line", 0, 0, UINT32_MAX));
@@ -429,14 +428,14 @@ void Reader::functionMember(Line& l, Body& body) {
         if (body.kind != kFunction) l.fail("a parameter belongs to the function, not a block");
         l.options(3, {}, {"location", "file", "line", "kind"});
         writer.records().addParameter(
-            function, l.word(1).c_str(), types_test::byWord(reference(l, l.word(2))),
-            l.text("file"), uint32_t(l.number("line", 0, 0, UINT32_MAX)), l.hex("location"),
+            function, l.word(1).c_str(), build::byWord(reference(l, l.word(2))), l.text("file"),
+            uint32_t(l.number("line", 0, 0, UINT32_MAX)), l.hex("location"),
             uint32_t(l.number("kind", 0, 0, UINT32_MAX)));
     } else if (keyword == "local") {
         l.options(3, {}, {"location", "kind"});
-        types_test::VariableRecord local;
+        build::VariableRecord local;
         local.name = l.word(1).c_str();
-        local.type = types_test::byWord(reference(l, l.word(2)));
+        local.type = build::byWord(reference(l, l.word(2)));
         local.location = l.hex("location");
         local.kind = unsigned(l.number("kind", Variable::kAutomatic, 0, 15));
         writer.records().addLocal(
@@ -454,9 +453,9 @@ void Reader::functionMember(Line& l, Body& body) {
 
 void Reader::variableLine(Line& l) {
     l.options(3, {}, {"demangled", "file", "line", "location", "kind", "linkage"});
-    types_test::VariableRecord variable;
+    build::VariableRecord variable;
     variable.name = l.word(1).c_str();
-    variable.type = types_test::byWord(reference(l, l.word(2)));
+    variable.type = build::byWord(reference(l, l.word(2)));
     variable.demangledName = l.text("demangled");
     variable.file = l.text("file");
     variable.line = uint32_t(l.number("line", 0, 0, UINT32_MAX));

@@ -1081,7 +1081,7 @@ void Importer::makeCompound(Dwarf_Die* die) {
         if (memberTag == DW_TAG_inheritance) {
             Dwarf_Word virtuality = 0;
             unsignedValue(&member, DW_AT_virtuality, virtuality);
-            writer.records().addBase(handle, types_test::byWord(typeReference(&member)),
+            writer.records().addBase(handle, build::byWord(typeReference(&member)),
                                      location(&member, DW_AT_data_member_location),
                                      accessibility(&member, isClass),
                                      virtuality == DW_VIRTUALITY_none ? 1 : 0);
@@ -1091,9 +1091,9 @@ void Importer::makeCompound(Dwarf_Die* die) {
                 (!dwarf_hasattr(&member, DW_AT_data_member_location) &&
                  (flag(&member, DW_AT_external) || flag(&member, DW_AT_declaration)));
             const char* memberName = dwarf_diename(&member);
-            types_test::FieldRecord field;
+            build::FieldRecord field;
             field.name = memberName;
-            field.type = types_test::byWord(typeReference(&member));
+            field.type = build::byWord(typeReference(&member));
             field.isStatic = isStatic;
             field.byteSize = sizeOf(&member);
             field.visibility = accessibility(&member, isClass);
@@ -1114,13 +1114,13 @@ void Importer::makeCompound(Dwarf_Die* die) {
                         // offset and the bits counted from its top.
                         const Dwarf_Word unitBits = byteSize * 8;
                         const Dwarf_Word unit = dataBitOffset / unitBits * byteSize;
-                        field.position = types_test::plusUconst(uint32_t(unit));
+                        field.position = build::plusUconst(uint32_t(unit));
                         bitOffset = unitBits - (dataBitOffset - unit * 8) - bitSize;
                     } else {
                         unsignedValue(&member, DW_AT_bit_offset, bitOffset);
                     }
                 }
-                if (field.position.empty()) field.position = types_test::plusUconst(0);
+                if (field.position.empty()) field.position = build::plusUconst(0);
                 field.byteSize = uint32_t(byteSize);
                 field.bitSize = int32_t(bitSize);
                 field.bitOffset = uint8_t(bitOffset);
@@ -1145,7 +1145,7 @@ void Importer::makeFunctionType(Dwarf_Die* die, uint64_t key, Type::Kind kind,
         if (tag == DW_TAG_unspecified_parameters)
             writer.record<FunctionType>(handle)->hasVarargs = 1;
         if (tag != DW_TAG_formal_parameter) continue;
-        writer.records().addArgument(handle, types_test::byWord(typeReference(&parameter)));
+        writer.records().addArgument(handle, build::byWord(typeReference(&parameter)));
     }
 }
 
@@ -1211,13 +1211,13 @@ void Importer::addMethod(uint32_t compound, Dwarf_Die* method, uint32_t classRef
     const char* linkage = linkageName(method);
     const bool hasLinkage = linkage != nullptr && linkage != name;
     const std::string readable = hasLinkage ? demangled(linkage) : std::string();
-    types_test::MethodRecord fields;
+    build::MethodRecord fields;
     fields.name = name;
     fields.physicalName = hasLinkage ? linkage : nullptr;
     fields.demangledName = hasLinkage ? readable.c_str() : nullptr;
-    fields.methodType = types_test::byWord(writer.reference(kMethodTypeKey + offset));
+    fields.methodType = build::byWord(writer.reference(kMethodTypeKey + offset));
     fields.context =
-        types_test::byWord(isVirtual ? typeReference(method, DW_AT_containing_type, false) : 0);
+        build::byWord(isVirtual ? typeReference(method, DW_AT_containing_type, false) : 0);
     fields.virtualTableOffset = location(method, DW_AT_vtable_elem_location);
     fields.flags = flags;
     writer.records().addMethod(compound, fields);
@@ -1304,10 +1304,10 @@ void Importer::makeFunction(Dwarf_Die* die) {
         high = end;
         skip("functions of several ranges (the first one kept)");
     }
-    types_test::FunctionRecord fields;
+    build::FunctionRecord fields;
     fields.mangledName = mangled;
     fields.demangledName = readable.c_str();
-    fields.returnType = types_test::byWord(typeReference(die));
+    fields.returnType = build::byWord(typeReference(die));
     fields.file = dwarf_decl_file(die);
     fields.line = lineOf(die);
     fields.start = uint32_t(low);
@@ -1319,7 +1319,7 @@ void Importer::makeFunction(Dwarf_Die* die) {
     for (Dwarf_Die& parameter : childrenOf(die)) {
         if (dwarf_tag(&parameter) != DW_TAG_formal_parameter) continue;
         writer.records().addParameter(
-            handle, dwarf_diename(&parameter), types_test::byWord(typeReference(&parameter)),
+            handle, dwarf_diename(&parameter), build::byWord(typeReference(&parameter)),
             dwarf_decl_file(&parameter), lineOf(&parameter), location(&parameter, DW_AT_location),
             flag(&parameter, DW_AT_artificial) ? 1 : 0);
     }
@@ -1337,13 +1337,13 @@ void Importer::fillBlock(uint32_t function, uint32_t block, Dwarf_Die* scope, un
         switch (tag) {
             case DW_TAG_variable: {
                 if (block == 0) block = writer.records().outermostBlock(function);
-                types_test::VariableRecord local;
+                build::VariableRecord local;
                 local.location = location(&child, DW_AT_location);
                 const bool isStatic =
                     !local.location.empty() &&
                     local.location[0] == _jyx_telva_dwarf2::calculator::DW_OP_addr;
                 local.name = dwarf_diename(&child);
-                local.type = types_test::byWord(typeReference(&child));
+                local.type = build::byWord(typeReference(&child));
                 local.file = dwarf_decl_file(&child);
                 local.line = lineOf(&child);
                 local.kind = isStatic ? Variable::kLocalStatic : Variable::kAutomatic;
@@ -1387,10 +1387,10 @@ void Importer::makeGlobal(Dwarf_Die* die) {
         return;
     }
     const std::string readable = demangled(mangled);
-    types_test::VariableRecord variable;
+    build::VariableRecord variable;
     variable.name = mangled;
     variable.demangledName = readable.c_str();
-    variable.type = types_test::byWord(typeReference(die));
+    variable.type = build::byWord(typeReference(die));
     variable.file = dwarf_decl_file(die);
     variable.line = lineOf(die);
     variable.location = where;
@@ -1424,7 +1424,7 @@ Bytes Importer::location(Dwarf_Die* die, unsigned attribute) {
             // A constant: a member's or base's byte offset.
             Dwarf_Word value = 0;
             if (dwarf_formudata(&a, &value) != 0) return Bytes();
-            return types_test::plusUconst(uint32_t(value));
+            return build::plusUconst(uint32_t(value));
         }
     }
 }

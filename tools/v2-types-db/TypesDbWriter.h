@@ -18,7 +18,7 @@
 // identifiers of the naming step, so a key that was referenced but never
 // defined is reported by `undefinedKeys` before finishing.
 //
-// Tables, as the test builder keeps them (tests/types/builder): every named
+// Tables, as the record maker keeps them (types/build): every named
 // record is entered into the root table of its kind and into that table of
 // the object file (when one was chosen); only the object file's entry counts
 // as a lock. A record equal (by its kind's equality) to one already entered
@@ -44,12 +44,13 @@
 #include "types/GeneratedNames.h"
 #include "types/TypeRecords.h"
 #include "types/TypesData.h"
-#include "types/builder/TypesBuilder.h"
+#include "types/build/TypesBuilder.h"
 
 namespace _jyx_telva_v2 {
 namespace types_db {
 
 using types::ondisk::Type;
+namespace build = types::build;
 typedef std::vector<uint8_t> Bytes;
 
 class TypesDbWriter {
@@ -87,22 +88,22 @@ class TypesDbWriter {
     }
 
     // ---- Members, functions, variables, names -------------------------------
-    // Made by the builder's record makers (tests/types/builder/TypesBuilder.h,
+    // Made by the builder's record makers (types/build/TypesBuilder.h,
     // type references as reference words); functions, variables and type
     // names are entered here for the naming step and the tables.
 
-    types_test::TypesBuilder& records() { return builder; }
-    uint32_t newFunction(const types_test::FunctionRecord& function) {
+    build::TypesBuilder& records() { return builder; }
+    uint32_t newFunction(const build::FunctionRecord& function) {
         const uint32_t handle = builder.makeFunction(function);
         functions.push_back(handle);
         return handle;
     }
-    void newVariable(const types_test::VariableRecord& variable) {
+    void newVariable(const build::VariableRecord& variable) {
         variables.push_back(builder.makeVariable(variable));
     }
     void newTypeName(const char* name, uint32_t type, const char* file, uint32_t line,
                      uint8_t kind) {
-        typeNames.push_back(builder.makeTypeName(name, types_test::byWord(type), file, line, kind));
+        typeNames.push_back(builder.makeTypeName(name, build::byWord(type), file, line, kind));
     }
 
     // ---- Finishing ------------------------------------------------------------
@@ -128,7 +129,7 @@ class TypesDbWriter {
     // enum definition `handle`; 0 when none (or for other records).
     uint32_t enteredDefinition(uint32_t handle);
 
-    types_test::TypesBuilder builder;
+    build::TypesBuilder builder;
     types::impl::ObjectByIndex identifiers;
     std::unordered_map<uint64_t, uint32_t> keys;  // key -> identifier
     std::vector<uint64_t> keyOrder;               // identifier - 1 -> key

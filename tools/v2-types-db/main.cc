@@ -11,7 +11,6 @@
 // written (one line on standard error naming the file; no output file is
 // left); 2 for a wrong command line.
 #include <fcntl.h>
-#include <tcl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,9 +22,9 @@
 #include <new>
 #include <string>
 
+#include "common/ToolMain.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
-#include "tcl/TclObject.h"
 #include "types/TypeRecords.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
@@ -45,6 +44,7 @@ using _jyx_telva_utl::SystemIO;
 using _jyx_telva_v2::types::TypesData;
 using _jyx_telva_v2::types::impl::TypeUtilities;
 using namespace _jyx_telva_v2::types_db;
+using _jyx_telva_v2::tools::oneLine;
 
 const char kUsage[] =
     "Usage: v2_types_db dump FILE\n"
@@ -67,14 +67,14 @@ const char kUsage[] =
 
 int usageError(const char* what) {
     SystemIO::err() << "v2_types_db: " << what << "\n" << kUsage;
-    return 2;
+    return _jyx_telva_v2::tools::kExitUsage;
 }
 
 // One line on standard error: the message, after the file it concerns
 // unless the message names that file already.
 int failure(const std::string& file, const std::string& message) {
     SystemIO::err() << _jyx_telva_utl::toolMessage("v2_types_db", file, message).c_str() << "\n";
-    return 1;
+    return _jyx_telva_v2::tools::kExitFailure;
 }
 
 // Runs `action`, turning what it throws into one line on standard error.
@@ -205,6 +205,13 @@ int run(int argc, char** argv) {
     return usageError(("unknown command \"" + command + "\"").c_str());
 }
 
+// The command, then the finalization of the objects it left.
+int runAndFinalize(int argc, char** argv) {
+    const int status = run(argc, argv);
+    _jyx_telva_object::Finalizer::run();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,17 +219,6 @@ int main(int argc, char** argv) {
     // any other write failure, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     // The types database's file names and source index go through Tcl.
-    Tcl_FindExecutable(argv[0]);
-    Tcl_Interp* interp = (Tcl_CreateInterp)();
-    if (interp == nullptr || Tcl_InitStubs(interp, "8.6", 0) == nullptr) {
-        std::fprintf(stderr, "v2_types_db: the Tcl 8.6 library cannot be set up.\n");
-        return 1;
-    }
-    _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
-    const int status = run(argc, argv);
-    _jyx_telva_object::Finalizer::run();
-    SystemIO::out().flush();
-    _jyx_telva_tcl::utl::TclObject::initInterpreter(nullptr);
-    Tcl_DeleteInterp(interp);
-    return status;
+    return _jyx_telva_v2::tools::runTool("v2_types_db", argc, argv, runAndFinalize,
+                                         _jyx_telva_v2::tools::Needs::Tcl);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolMain.h"
 #include "utl/Exception.h"
 #include "utl/LineReader.h"
 #include "utl/OutputStream.h"
@@ -52,12 +53,12 @@ const char kUsage[] =
 
 int usageError(const char* what) {
     SystemIO::err() << "v2_wave_db: " << what << "\n" << kUsage;
-    return 2;
+    return _jyx_telva_v2::tools::kExitUsage;
 }
 
 int failure(const std::string& file, const std::string& message) {
     SystemIO::err() << _jyx_telva_utl::toolMessage("v2_wave_db", file, message).c_str() << "\n";
-    return 1;
+    return _jyx_telva_v2::tools::kExitFailure;
 }
 
 std::string quoted(const String& text) {
@@ -252,18 +253,11 @@ int dump(const std::string& file, const char* track, bool events) {
         return status;
     } catch (_jyx_telva_utl::Exception* e) {
         out.flush();
-        std::string line;
-        for (const String& part : *e) {
-            if (!line.empty()) line += ": ";
-            if (!part.isNull()) line += part.c_str();
-        }
-        return failure(file, line);
+        return failure(file, _jyx_telva_v2::tools::oneLine(*e));
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         SystemIO::out() << kUsage;
@@ -290,4 +284,10 @@ int main(int argc, char** argv) {
     }
     if (file.empty()) return usageError("no file given");
     return dump(file, track, events);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return _jyx_telva_v2::tools::runTool("v2_wave_db", argc, argv, run);
 }

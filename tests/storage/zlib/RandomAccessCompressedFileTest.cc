@@ -9,9 +9,11 @@
 
 #include "storage/filedb/FileDbTestSupport.h"
 #include "storage/zlib/RandomAccessCompressedFile.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "support/Files.h"
-#include "support/RacfTestReader.h"
 #include "support/TempDir.h"
+
+namespace racf = _jyx_telva_pure_zlib::racf;
 
 namespace {
 
@@ -48,7 +50,7 @@ void patchFile(const std::string& path, uint64_t offset, const void* bytes, size
 constexpr uint64_t kTotalLengthOffset = 8 + 456;
 constexpr uint64_t kSignatureOffset = 8 + 448;
 
-using racf_test::Reader;
+using racf::Reader;
 
 // The number of complete zlib streams in `packed`.
 int countStreams(const std::string& packed) {

@@ -16,9 +16,11 @@
 #include "object/Finalizer.h"
 #include "storage/filedb/FileDbTestSupport.h"
 #include "storage/zlib/RandomAccessCompressedFile.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "support/Files.h"
-#include "support/RacfTestReader.h"
 #include "support/TempDir.h"
+
+namespace racf = _jyx_telva_pure_zlib::racf;
 
 namespace {
 
@@ -123,7 +125,7 @@ TEST_F(BinaryScriptTool, DumpsARecordingForwardsAndBackwards) {
 
 TEST_F(BinaryScriptTool, ARecordingOfSeveralMegabytes) {
     std::string path = record("large.bin", 600000);
-    ASSERT_GT(racf_test::Reader(path).totalLength(), 2 * racf_test::kMegabyte);
+    ASSERT_GT(racf::Reader(path).totalLength(), 2 * racf::kMegabyte);
     Outcome forwards = run("dump " + path);
     ASSERT_EQ(0, forwards.status) << forwards.err;
     EXPECT_EQ(70u + 154u + 600u + 600000u + 1u, forwards.out.size());
@@ -159,11 +161,11 @@ TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
     // A file cut inside the stored data of its second megabyte, and one
     // whose second megabyte does not inflate.
     std::string recording = record("truncated.bin", 300000);
-    const uint64_t total = racf_test::Reader(recording).totalLength();
-    ASSERT_GT(total, racf_test::kMegabyte);
+    const uint64_t total = racf::Reader(recording).totalLength();
+    ASSERT_GT(total, racf::kMegabyte);
     uint64_t start, stored;
     {
-        racf_test::Reader reader(recording);
+        racf::Reader reader(recording);
         auto page = reader.stream.getGigaPage(0);
         ASSERT_TRUE(page);
         start = page->getMegabyteStart(1);
@@ -183,7 +185,7 @@ TEST_F(BinaryScriptTool, DamagedFilesGiveOneLineAndStatus1) {
         {recording, "byte 1048576: the file records " + std::to_string(total) +
                         " bytes but holds no stored data from here on"},
         {corrupt, "byte 1048576: the megabyte stored here does not inflate to its " +
-                      std::to_string(total - racf_test::kMegabyte) + " bytes"},
+                      std::to_string(total - racf::kMegabyte) + " bytes"},
     };
     for (const Case& c : cases) {
         for (const char* direction : {"", "--backward "}) {

@@ -1,15 +1,15 @@
 // A reader of the random-access compressed file that follows its format as
-// a reader must (storage/zlib/RandomAccessCompressedFile.h), for the tests and
-// the tools that read back what the project's writers stored: the storage
-// tests check the format with it, the binary script's tests and dump tool
-// read recordings through it.
+// a reader must (storage/zlib/RandomAccessCompressedFile.h), for the tools
+// and tests that read back what the project's writers stored: the binary
+// script's dump tool and tests read recordings through it, the storage tests
+// check the format with it.
 //
 // Untrusted files: the header's length is believed only as far as every
 // megabyte up to it has an entry whose compressed bytes lie inside the file,
 // and a megabyte that does not inflate to its full size is damage; either is
 // reported (getError) and the content ends before it.
-#ifndef TESTS_SUPPORT_RACFTESTREADER_H
-#define TESTS_SUPPORT_RACFTESTREADER_H
+#ifndef STORAGE_ZLIB_RANDOMACCESSCOMPRESSEDFILEREADER_H
+#define STORAGE_ZLIB_RANDOMACCESSCOMPRESSEDFILEREADER_H
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,8 @@
 #include "storage/zlib/RandomAccessCompressedFile.h"
 #include "utl/InputStream.h"
 
-namespace racf_test {
+namespace _jyx_telva_pure_zlib {
+namespace racf {
 
 constexpr uint64_t kMegabyte = uint64_t(1) << 20;
 
@@ -78,6 +79,7 @@ class ContentStream : public _jyx_telva_utl::DirectAccessInputStream {
     std::string error;
 };
 
-}  // namespace racf_test
+}  // namespace racf
+}  // namespace _jyx_telva_pure_zlib
 
-#endif  // TESTS_SUPPORT_RACFTESTREADER_H
+#endif  // STORAGE_ZLIB_RANDOMACCESSCOMPRESSEDFILEREADER_H

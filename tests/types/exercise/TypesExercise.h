@@ -3,14 +3,17 @@
 // table walk the rest of the program uses, over the records the tables hold
 // (bounded), and the maintenance operations last. Whatever the bytes, it
 // must end with answers, never a crash or a hang.
-#ifndef TESTS_TYPES_BUILDER_TYPESEXERCISE_H
-#define TESTS_TYPES_BUILDER_TYPESEXERCISE_H
+#ifndef TESTS_TYPES_EXERCISE_TYPESEXERCISE_H
+#define TESTS_TYPES_EXERCISE_TYPESEXERCISE_H
 
 #include <string>
 
 #include "types/TypesData.h"
+#include "types/build/TypesBuilder.h"
 
 namespace types_test {
+
+using namespace _jyx_telva_v2::types::build;
 
 // Runs the queries on `data` and returns their answers, one "question:
 // answer" line each, for comparison between runs. At most `maxRecords`
@@ -24,9 +27,8 @@ std::string exerciseDatabase(_jyx_telva_v2::types::TypesData* data, unsigned max
 // two object files, classes with bases, fields and methods, standard
 // containers, enums, arrays, functions with parameters and nested blocks,
 // variables and names.
-class TypesBuilder;
 void buildRichDatabase(TypesBuilder& builder);
 
 }  // namespace types_test
 
-#endif  // TESTS_TYPES_BUILDER_TYPESEXERCISE_H
+#endif  // TESTS_TYPES_EXERCISE_TYPESEXERCISE_H

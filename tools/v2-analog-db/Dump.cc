@@ -1,11 +1,13 @@
-// v2_db_dump: an analysis database file as text, for developers.
+// v2_analog_db dump (formerly v2_db_dump): an analysis database file as
+// text, for developers.
 //
-//   v2_db_dump FILE                    the header, the registry of stored
-//                                      classes and every tree header record
-//                                      with its tree data
-//   v2_db_dump FILE --block ADDRESS    also one stored block: its items (or
-//                                      children) in stored form and the
-//                                      summaries of its inflated nodes
+//   v2_analog_db dump FILE                    the header, the registry of
+//                                             stored classes and every tree
+//                                             header record with its tree data
+//   v2_analog_db dump FILE --block ADDRESS    also one stored block: its items
+//                                             (or children) in stored form and
+//                                             the summaries of its inflated
+//                                             nodes
 //
 // The file is read as it is stored: read-only, without the completion of
 // partly written trees that the viewer applies, so a tree whose builder
@@ -38,9 +40,11 @@
 #include "analog_db/format/BlockLayout.h"
 #include "analog_db/format/SummaryViews.h"
 #include "analog_db/format/TreeData.h"
+#include "common/ToolMain.h"
 #include "flavor/FlavorRegistry.h"
 #include "storage/filedb/FileDb.h"
 #include "utl/Exception.h"
+#include "v2-analog-db/Commands.h"
 
 namespace {
 
@@ -56,10 +60,15 @@ using _jyx_telva_utl::filedb::FileDbAccess;
 using _jyx_telva_utl::filedb::FileDbByteBlockPointer;
 using _jyx_telva_utl::filedb::FileDbFileMapping;
 using _jyx_telva_utl::filedb::FileDbPointer;
+using _jyx_telva_v2::analog_db_tool::Invocation;
 typedef unsigned long long ull;
 
-const char* const kUsage =
-    "Usage: v2_db_dump FILE [--block ADDRESS]\n"
+// How the command was called (Commands.h): the start of every message line
+// and the command in the usage text.
+Invocation invocation{"v2_db_dump", "v2_db_dump"};
+
+// The usage text after its first line.
+const char* const kUsageBody =
     "\n"
     "Prints an analysis database file as text: its header, its registry of\n"
     "stored classes and its tree header records with their tree data; with\n"
@@ -68,16 +77,17 @@ const char* const kUsage =
     "damaged, saying where and why.\n";
 
 [[noreturn]] void badUsage(const std::string& why) {
-    std::fprintf(stderr, "v2_db_dump: %s\n%s", why.c_str(), kUsage);
-    std::exit(2);
+    std::fprintf(stderr, "%s: %s\nUsage: %s FILE [--block ADDRESS]\n%s", invocation.tool,
+                 why.c_str(), invocation.usage, kUsageBody);
+    std::exit(_jyx_telva_v2::tools::kExitUsage);
 }
 
 // Stops the dump at damage it cannot step over.
 [[noreturn]] void stop(const std::string& reason) {
     std::printf("stops: %s\n", reason.c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "v2_db_dump: %s\n", reason.c_str());
-    std::exit(1);
+    std::fprintf(stderr, "%s: %s\n", invocation.tool, reason.c_str());
+    std::exit(_jyx_telva_v2::tools::kExitFailure);
 }
 
 std::string text(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
@@ -551,15 +561,19 @@ bool parseAddress(const char* text, uint64_t& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace _jyx_telva_v2 {
+namespace analog_db_tool {
+
+int dumpCommand(const Invocation& how, int argc, char** argv) {
+    invocation = how;
     std::string file;
     bool withBlock = false;
     uint64_t address = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            std::printf("Usage: %s FILE [--block ADDRESS]\n%s", how.usage, kUsageBody);
+            return tools::kExitSuccess;
         } else if (a == "--block") {
             if (i + 1 >= argc || !parseAddress(argv[i + 1], address) || address == 0)
                 badUsage("--block needs a byte offset");
@@ -581,9 +595,10 @@ int main(int argc, char** argv) {
     dump.treeHeaderRecords();
     if (withBlock) dump.block(address);
     if (!dump.getFirstDamage().empty()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "v2_db_dump: damaged: %s\n", dump.getFirstDamage().c_str());
-        return 1;
+        return tools::reportFailure(how.tool, "damaged: " + dump.getFirstDamage());
     }
-    return 0;
+    return tools::kExitSuccess;
 }
+
+}  // namespace analog_db_tool
+}  // namespace _jyx_telva_v2

@@ -1,8 +1,9 @@
-// A builder of types databases for tests: it makes records at the layouts
-// of src/types/TypeRecords.h, registers them in the root tables and in the
-// tables of an object file, and writes real files through TypesData::write.
-// The program itself never writes records; this stands in for the build
-// tools that do.
+// The record maker of types databases: it makes records at the layouts of
+// types/TypeRecords.h, registers them in the root tables and in the tables
+// of an object file, and writes real files through TypesData::write. The
+// program itself never writes records; the types-database tool
+// (tools/v2-types-db) makes its files through this stage, and the tests
+// build their databases with it.
 //
 //   TypesBuilder b;                                // an empty database
 //   b.objectFile("/build/a.out", "DWARF", 0x1000, 0);
@@ -27,8 +28,8 @@
 // outdated, so they show it at their next use. Every call binds the
 // database as current for its own duration. Texts are interned with one
 // reference per field that names them, as the records' deletion expects.
-#ifndef TESTS_TYPES_BUILDER_TYPESBUILDER_H
-#define TESTS_TYPES_BUILDER_TYPESBUILDER_H
+#ifndef TYPES_BUILD_TYPESBUILDER_H
+#define TYPES_BUILD_TYPESBUILDER_H
 
 #include <cstdint>
 #include <initializer_list>
@@ -40,7 +41,9 @@
 #include "types/TypeRecords.h"
 #include "types/TypesData.h"
 
-namespace types_test {
+namespace _jyx_telva_v2 {
+namespace types {
+namespace build {
 
 using _jyx_telva_utl::MemoryIndexType;
 using _jyx_telva_v2::types::TypesData;
@@ -305,6 +308,8 @@ Bytes plusUconst(uint32_t offset);
 // Bytes of DW_OP_addr `address` (a global's location).
 Bytes addressLocation(uint32_t address);
 
-}  // namespace types_test
+}  // namespace build
+}  // namespace types
+}  // namespace _jyx_telva_v2
 
-#endif  // TESTS_TYPES_BUILDER_TYPESBUILDER_H
+#endif  // TYPES_BUILD_TYPESBUILDER_H

@@ -1,6 +1,6 @@
 // The fixed query set over a possibly damaged types database, and the rich
 // database the damaged-file tests start from (see TypesExercise.h).
-#include "types/builder/TypesExercise.h"
+#include "types/exercise/TypesExercise.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "tcl/TclObject.h"
 #include "types/StlTypesRecognizer.h"
 #include "types/TypeVisitors.h"
-#include "types/builder/TypesBuilder.h"
+#include "types/build/TypesBuilder.h"
 #include "utl/Exception.h"
 #include "utl/InputStream.h"
 #include "utl/OutputStream.h"
@@ -53,8 +53,9 @@ void exerciseType(TypesData* data, Type* type, StringBuffer& out) {
     out << " pointee=" << (pointee == nullptr ? "(null)" : text(pointee->getName()));
     Type* bare = type->peelOffConstAndVolatileTypes();
     out << " bare=" << (bare == nullptr ? "(null)" : text(bare->getName()));
-    out << " subtype=" << type->isSubtype("4Base") << " subclass="
-        << data->typeIsSubclassOf(type, "4Base") << " templated=" << data->typeIsTemplatedClass(type);
+    out << " subtype=" << type->isSubtype("4Base")
+        << " subclass=" << data->typeIsSubclassOf(type, "4Base")
+        << " templated=" << data->typeIsTemplatedClass(type);
     out << " string=" << type->isStringType() << " char=" << type->isCharType()
         << " unsigned=" << type->isUnsignedType() << " forward=" << type->isForwardDecl();
     out << " template=" << type->getTemplateName() << "/" << type->getIntegerTemplateArgument();
@@ -65,17 +66,18 @@ void exerciseType(TypesData* data, Type* type, StringBuffer& out) {
     type->print(sink, 1);
     if (type->getKind() == Type::kEnum) {
         const auto* e = static_cast<const EnumType*>(type);
-        out << " enum=" << text(e->getEnumNameByValue(1u)) << "," << text(e->getEnumNameByValue("x"))
-            << "," << text(e->getEnumNameByHexValue("1"));
+        out << " enum=" << text(e->getEnumNameByValue(1u)) << ","
+            << text(e->getEnumNameByValue("x")) << "," << text(e->getEnumNameByHexValue("1"));
     }
     if (type->isCompound()) {
         auto* compound = static_cast<CompoundType*>(type);
         _jyx_telva_v2::types::impl::StlVisibleNameVisitor stl;
-        out << " stl=" << _jyx_telva_v2::types::impl::StlTypesRecognizer::recognizeType(compound, stl);
+        out << " stl="
+            << _jyx_telva_v2::types::impl::StlTypesRecognizer::recognizeType(compound, stl);
         RecordList<CompoundTypeMethod>::Walk methods(compound->methods);
         while (const CompoundTypeMethod* method = methods.next()) {
-            out << " method=" << method->getSignature() << "|" << method->getVisibleName(true) << "|"
-                << method->getIconName();
+            out << " method=" << method->getSignature() << "|" << method->getVisibleName(true)
+                << "|" << method->getIconName();
         }
         RecordList<CompoundTypeField>::Walk fields(compound->fields);
         while (const CompoundTypeField* field = fields.next())
@@ -92,11 +94,12 @@ void exerciseType(TypesData* data, Type* type, StringBuffer& out) {
 
 void exerciseFunction(TypesData* data, Function* function, StringBuffer& out) {
     out << "function " << text(function->getMangledName()) << ": "
-        << text(function->getDemangledName()) << " this=" << (function->getParameter("this") != nullptr);
+        << text(function->getDemangledName())
+        << " this=" << (function->getParameter("this") != nullptr);
     uint32_t start = 0;
     uint32_t end = 0;
-    out << " addresses=" << data->getFunctionAddressesByFunctionMangledName(
-                                function->getMangledName(), &start, &end)
+    out << " addresses="
+        << data->getFunctionAddressesByFunctionMangledName(function->getMangledName(), &start, &end)
         << " " << start << ":" << end;
     Function* found = data->getFunctionByAddress(function->getLoadedStart());
     out << " byAddress=" << (found == nullptr ? "(null)" : text(found->getMangledName()));
@@ -119,8 +122,8 @@ void exerciseFunction(TypesData* data, Function* function, StringBuffer& out) {
 }
 
 void exerciseVariable(Variable* variable, StringBuffer& out) {
-    out << "variable " << text(variable->getMangledName()) << ": location="
-        << variable->getLoadedValueLocationExpr().getLength()
+    out << "variable " << text(variable->getMangledName())
+        << ": location=" << variable->getLoadedValueLocationExpr().getLength()
         << " function=" << (variable->getParentFunction() != nullptr)
         << " same=" << (*variable == *variable) << "\n";
     NullOutputStream sink;
@@ -169,7 +172,8 @@ std::string exerciseDatabase(TypesData* data, unsigned maxRecords) {
             << data->getFileAndLineByFunctionMangledName(name, &line) << "\n";
     }
     for (uint32_t address : {0u, 0x100u, 0x10100u, 0x40001000u, 0xFFFFFFFFu})
-        out << "address " << address << ": " << data->getFunctionIndexByAddress(address).getIndex() << "\n";
+        out << "address " << address << ": " << data->getFunctionIndexByAddress(address).getIndex()
+            << "\n";
     out << "binaries: " << data->getListOfBinaries().getString() << "\n";
     for (const std::string& binary : binaries) {
         out << "binary " << binary.c_str() << ": " << data->hasDebugInformation(binary.c_str())
@@ -224,8 +228,10 @@ void buildRichDatabase(TypesBuilder& b) {
     b.array("A4_i", "i", 0, 3, "i");
     b.range("R", "i", 0, 9);
     b.enumeration("4Mode", "Mode", {{"OFF", 0}, {"ON", 1}});
-    b.compound(Type::kClass, "4Base", "Base", 4).field("_vptr.Base", "Pc", 0).method(
-        "~Base", "M:Base:dtor", 0x0D | (1 << 4), "_ZN4BaseD0Ev", "Base::~Base()", "4Base", {0x10, 0});
+    b.compound(Type::kClass, "4Base", "Base", 4)
+        .field("_vptr.Base", "Pc", 0)
+        .method("~Base", "M:Base:dtor", 0x0D | (1 << 4), "_ZN4BaseD0Ev", "Base::~Base()", "4Base",
+                {0x10, 0});
     b.pointer("P4Base", "4Base");
     b.functionType("M:Base:dtor", "v", {"P4Base"}, false, "4Base");
     b.pointer("P3Foo", "3Foo");
@@ -248,8 +254,8 @@ void buildRichDatabase(TypesBuilder& b) {
     b.pointer("P3map", "3map");
     b.referring(Type::kReference, "Rd", "d");
     b.functionType("M:map:index", "Rd", {"P3map", "RKi"}, false, "3map");
-    b.compound(Type::kClass, "3map", "map<int, double>", 24).method("operator[]", "M:map:index",
-                                                                     member);
+    b.compound(Type::kClass, "3map", "map<int, double>", 24)
+        .method("operator[]", "M:map:index", member);
     b.compound(Type::kUnion, "1U", "U", 8).field("a", "i", 0).field("b", "d", 0);
     b.typeName("Foo", "3Foo", "/src/app/foo.h", 10, 1);
     b.typeName("Base", "4Base", "/src/app/base.h", 3, 1);

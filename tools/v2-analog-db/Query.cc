@@ -1,8 +1,9 @@
-// v2_query: the tracks and line values of a simulation directory's analysis
-// database, read through the query facade as the analysis window reads them.
+// v2_analog_db query (formerly v2_query): the tracks and line values of a
+// simulation directory's analysis database, read through the query facade as
+// the analysis window reads them.
 //
-//   v2_query tracks DIRECTORY
-//   v2_query lines DIRECTORY KIND FROM TO SEGMENTS DESCRIPTOR...
+//   v2_analog_db query tracks DIRECTORY
+//   v2_analog_db query lines DIRECTORY KIND FROM TO SEGMENTS DESCRIPTOR...
 //
 // See `usage` below. Errors are one line on standard error and status 1; a
 // wrong command line gives status 2. Damage found in the database is one
@@ -26,9 +27,11 @@
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/LineQueries.h"
 #include "analog_db/read/Segmenter.h"
+#include "common/ToolMain.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
+#include "v2-analog-db/Commands.h"
 
 namespace {
 
@@ -36,10 +39,14 @@ using namespace _jyx_telva_v2::analog_db;
 using _jyx_telva_tcl::utl::TclList;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
+using _jyx_telva_v2::analog_db_tool::Invocation;
 
-const char* const kUsage =
-    "Usage: v2_query [OPTIONS] tracks DIRECTORY\n"
-    "       v2_query [OPTIONS] lines DIRECTORY KIND FROM TO SEGMENTS DESCRIPTOR...\n"
+// How the command was called (Commands.h): the start of every message line
+// and the command in the usage text.
+Invocation invocation{"v2_query", "v2_query"};
+
+// The usage text after its first two lines.
+const char* const kUsageBody =
     "\n"
     "Reads the analysis database of a simulation directory read-only.\n"
     "\n"
@@ -132,13 +139,14 @@ std::string quote(const std::string& argument) {
 }
 
 [[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "v2_query: %s\n", message.c_str());
-    std::exit(1);
+    std::fprintf(stderr, "%s: %s\n", invocation.tool, message.c_str());
+    std::exit(_jyx_telva_v2::tools::kExitFailure);
 }
 
 [[noreturn]] void badUsage(const std::string& message) {
-    std::fprintf(stderr, "v2_query: %s (see v2_query --help)\n", message.c_str());
-    std::exit(2);
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", invocation.tool, message.c_str(),
+                 invocation.usage);
+    std::exit(_jyx_telva_v2::tools::kExitUsage);
 }
 
 bool parseUnsigned(const char* text, uint64_t& value) {
@@ -214,7 +222,8 @@ AnalogDatabase* openDirectory(const std::string& directory) {
 // Writes one "damaged:" line per damage; whether there was any.
 bool reportDamage(AnalogDatabase* db, const std::vector<AnalogDatabase::Damage>& damages) {
     for (const AnalogDatabase::Damage& d : damages)
-        std::fprintf(stderr, "v2_query: damaged: %s\n", d.describe(db->getFileName()).c_str());
+        std::fprintf(stderr, "%s: damaged: %s\n", invocation.tool,
+                     d.describe(db->getFileName()).c_str());
     return !damages.empty();
 }
 
@@ -404,7 +413,7 @@ int printLines(const std::string& directory, const std::vector<std::string>& arg
         if (reportDamage(db, damage))
             damaged = true;
         else if (!options.quiet && compute.averageVectorData[lines[i]]->getLength() == 0)
-            std::fprintf(stderr, "v2_query: no values for %s (no data in the range)\n",
+            std::fprintf(stderr, "%s: no values for %s (no data in the range)\n", invocation.tool,
                          quote(descriptors[i]).c_str());
     }
     FileTable::freeAnalogDatabase(facade.database);
@@ -414,7 +423,11 @@ int printLines(const std::string& directory, const std::vector<std::string>& arg
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace _jyx_telva_v2 {
+namespace analog_db_tool {
+
+int queryCommand(const Invocation& how, int argc, char** argv) {
+    invocation = how;
     Options options;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
@@ -425,8 +438,12 @@ int main(int argc, char** argv) {
             ++i;
         };
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            std::printf(
+                "Usage: %s [OPTIONS] tracks DIRECTORY\n"
+                "       %s [OPTIONS] lines DIRECTORY KIND FROM TO SEGMENTS DESCRIPTOR...\n",
+                how.usage, how.usage);
+            std::fputs(kUsageBody, stdout);
+            return tools::kExitSuccess;
         } else if (a == "--threads") {
             uint64_t n;
             number(n);
@@ -447,33 +464,19 @@ int main(int argc, char** argv) {
     }
     if (words.size() < 2) badUsage("a command and a directory are needed");
 
-    Tcl_FindExecutable(argv[0]);
-    Tcl_Interp* interp = (Tcl_CreateInterp)();
-    if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) fail("cannot set up Tcl 8.6");
-    TclObject::initInterpreter(interp);
-
-    int status = 0;
-    try {
-        const std::string& command = words[0];
-        std::string directory = words[1];
-        while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-        if (command == "tracks") {
-            if (words.size() != 2) badUsage("tracks takes one directory");
-            status = listTracks(directory);
-        } else if (command == "lines") {
-            status = printLines(directory, std::vector<std::string>(words.begin() + 2, words.end()),
-                                options);
-        } else {
-            badUsage("unknown command: " + quote(command));
-        }
-    } catch (_jyx_telva_utl::Exception* e) {
-        std::string text = e->toString().c_str();
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        for (char& c : text)
-            if (c == '\n') c = ' ';
-        fail(text);
+    // What the readers throw is reported by the tool's main (runTool).
+    const std::string& command = words[0];
+    std::string directory = words[1];
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    if (command == "tracks") {
+        if (words.size() != 2) badUsage("tracks takes one directory");
+        return listTracks(directory);
     }
-    TclObject::initInterpreter(nullptr);
-    Tcl_DeleteInterp(interp);
-    return status;
+    if (command == "lines")
+        return printLines(directory, std::vector<std::string>(words.begin() + 2, words.end()),
+                          options);
+    badUsage("unknown command: " + quote(command));
 }
+
+}  // namespace analog_db_tool
+}  // namespace _jyx_telva_v2

@@ -1,5 +1,5 @@
-// The test builder of types databases (see TypesBuilder.h).
-#include "types/builder/TypesBuilder.h"
+// The record maker of types databases (see TypesBuilder.h).
+#include "types/build/TypesBuilder.h"
 
 #include <cstddef>
 #include <cstring>
@@ -7,7 +7,9 @@
 #include "storage/indexed_memory/CountedString.h"
 #include "types/TypesDataOnDisk.h"
 
-namespace types_test {
+namespace _jyx_telva_v2 {
+namespace types {
+namespace build {
 
 using _jyx_telva_utl::Local;
 using _jyx_telva_utl::indexed_memory::CountedBinaryData;
@@ -633,4 +635,6 @@ FunctionBuilder& FunctionBuilder::local(const std::vector<unsigned>& path, const
     return *this;
 }
 
-}  // namespace types_test
+}  // namespace build
+}  // namespace types
+}  // namespace _jyx_telva_v2

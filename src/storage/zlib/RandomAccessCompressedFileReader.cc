@@ -1,5 +1,5 @@
 // The reader of the random-access compressed file (see the header).
-#include "support/RacfTestReader.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
 
 #include <sys/stat.h>
 
@@ -8,11 +8,9 @@
 
 #include "storage/zlib/CompressedStream.h"
 
-namespace racf_test {
+namespace _jyx_telva_pure_zlib {
+namespace racf {
 
-using _jyx_telva_pure_zlib::Compress;
-using _jyx_telva_pure_zlib::DecompressionStatus;
-using _jyx_telva_pure_zlib::DirectAccessCompressedStream;
 using _jyx_telva_utl::ByteBlock;
 using _jyx_telva_utl::filedb::FileDbAccess;
 using _jyx_telva_utl::filedb::FileDbPointer;
@@ -142,4 +140,5 @@ bool ContentStream::resetStream() {
     return length > 0;
 }
 
-}  // namespace racf_test
+}  // namespace racf
+}  // namespace _jyx_telva_pure_zlib

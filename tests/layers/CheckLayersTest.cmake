@@ -1,0 +1,99 @@
+# Tests of the `layers` check (cmake/CheckLayers.cmake) on planted trees: a
+# small sound project passes; each case plants one include against the
+# layers into a copy of it and expects the check to fail naming that
+# include.
+#
+#   cmake -DCHECK=<project>/cmake/CheckLayers.cmake -DWORK=<scratch dir> -P CheckLayersTest.cmake
+cmake_minimum_required(VERSION 3.20)
+
+# The sound tree: three libraries (utl; design over utl; ui over both, with
+# a later stage ui/later), a tools common part and one tool, the test
+# support and one test, a benchmark with a helper folder.
+set(sound_files
+  "src/utl/U.h|"
+  "src/utl/U.cc|#include \"utl/U.h\""
+  "src/design/D.h|#include \"utl/U.h\""
+  "src/ui/W.h|#include \"design/D.h\""
+  "src/ui/later/L.h|#include \"ui/W.h\""
+  "tools/common/C.h|#include \"utl/U.h\""
+  "tools/t/T.h|"
+  "tools/t/T.cc|#include \"common/C.h\"\n#include \"t/T.h\"\n#include \"ui/W.h\""
+  "tools/other/O.h|"
+  "tests/support/S.h|"
+  "tests/t/TTest.cc|#include \"support/S.h\"\n#include \"t/T.h\"\n#include \"common/C.h\"\n#include \"utl/U.h\""
+  "bench/helpers/H.h|"
+  "bench/B.cc|#include \"support/S.h\"\n#include \"helpers/H.h\"\n#include \"t/T.h\""
+)
+set(table "set(V2_LIBRARIES v2_utl v2_design v2_ui)
+set(V2_DIRS_v2_utl utl)
+set(V2_REACHES_v2_utl )
+set(V2_DIRS_v2_design design)
+set(V2_REACHES_v2_design v2_utl)
+set(V2_DIRS_v2_ui ui ui/later)
+set(V2_REACHES_v2_ui v2_design v2_utl)
+")
+
+# Each case: a name, the file that gets one more include, that include, and
+# what the check's message must contain ("" for a sound tree).
+set(cases
+  "sound|||"
+  "tool includes test code|tools/t/T.cc|support/S.h|tools/t/T.cc includes \"support/S.h\", from tests/"
+  "tool includes another tool|tools/t/T.cc|other/O.h|tools/t/T.cc includes \"other/O.h\", from tools/"
+  "design includes ui|src/design/D.h|ui/W.h|src/design/D.h includes \"ui/W.h\", but v2_design does not depend on v2_ui"
+  "src includes a tool|src/utl/U.cc|common/C.h|src/utl/U.cc includes \"common/C.h\", from tools/"
+  "src includes test code|src/ui/W.h|support/S.h|src/ui/W.h includes \"support/S.h\", from tests/"
+  "test includes a benchmark|tests/t/TTest.cc|helpers/H.h|tests/t/TTest.cc includes \"helpers/H.h\", from bench/"
+  "header of an earlier stage includes a later one|src/ui/W.h|ui/later/L.h|of a later stage of v2_ui (src/ui/later)"
+)
+
+set(failed 0)
+set(number 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 planted)
+  list(GET parts 2 include)
+  list(GET parts 3 expected)
+  math(EXPR number "${number} + 1")
+  set(root ${WORK}/case-${number})
+  file(REMOVE_RECURSE ${root})
+  foreach(entry IN LISTS sound_files)
+    string(FIND "${entry}" "|" bar)
+    string(SUBSTRING "${entry}" 0 ${bar} path)
+    math(EXPR start "${bar} + 1")
+    string(SUBSTRING "${entry}" ${start} -1 text)
+    string(REPLACE "\\n" "\n" text "${text}")
+    if(path STREQUAL planted)
+      string(APPEND text "\n#include \"${include}\"")
+    endif()
+    file(WRITE ${root}/${path} "${text}\n")
+  endforeach()
+  file(WRITE ${root}/table.cmake "${table}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DTABLE=${root}/table.cmake -DROOT=${root} -P ${CHECK}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "[ \t\n]+" " " flat "${out}")
+  if(expected STREQUAL "")
+    if(NOT result EQUAL 0)
+      message(SEND_ERROR "${name}: the check fails on a sound tree:\n${out}")
+      set(failed 1)
+    endif()
+  elseif(result EQUAL 0)
+    message(SEND_ERROR "${name}: the check passes with \"${include}\" planted in ${planted}")
+    set(failed 1)
+  else()
+    string(FIND "${flat}" "${expected}" at)
+    if(at EQUAL -1)
+      message(SEND_ERROR "${name}: the check's message does not say \"${expected}\":\n${out}")
+      set(failed 1)
+    endif()
+    string(FIND "${flat}" "1 include(s) against the layers" one)
+    if(one EQUAL -1)
+      message(SEND_ERROR "${name}: not exactly the planted include is reported:\n${out}")
+      set(failed 1)
+    endif()
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "the layers check does not hold on its planted trees")
+endif()
+message(STATUS "layers: ${number} planted trees judged as expected")
