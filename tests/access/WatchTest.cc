@@ -7,15 +7,15 @@
 #include "AccessTestSupport.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"
-#include "types/builder/TypesBuilder.h"
+#include "types/build/TypesBuilder.h"
 
 namespace access_test {
 namespace {
 
 using _jyx_telva_v2::types::LambdaAndType;
 using _jyx_telva_v2::types::TypePointer;
-using types_test::Type;
-using types_test::TypesBuilder;
+using _jyx_telva_v2::types::build::Type;
+using _jyx_telva_v2::types::build::TypesBuilder;
 
 class WatchTest : public AccessTest {
   protected:
