@@ -46,6 +46,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -255,27 +256,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     }
     void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
         auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
-            Item child = makeEmptyItem();
-            long double valueSum = Nodes::getValueSum(b, k);
-            long double integral = Nodes::getIntegral(b, k);
-            long double square = Nodes::getSquareIntegral(b, k);
-            long double count = Nodes::getItemCount(b, k);
-            if (isLeft) {
-                child.valueSum = impl::readSum(valueSum);
-                child.integral = impl::readSum(integral);
-                child.squareIntegral = impl::readNonNegative(square);
-                child.itemCount = impl::readNonNegative(count);
-            } else {
-                child.valueSum = impl::readSum(up.valueSum - valueSum);
-                child.integral = impl::readSum(up.integral - integral);
-                child.squareIntegral = impl::readNonNegative(up.squareIntegral - square);
-                child.itemCount = impl::readNonNegative(up.itemCount - count);
-            }
-            child.maximum = Nodes::isMaximumFromLeft(b, k) == isLeft ? up.maximum
-                                                                     : Nodes::getMaximumLoser(b, k);
-            child.minimum = Nodes::isMinimumFromLeft(b, k) == isLeft ? up.minimum
-                                                                     : Nodes::getMinimumLoser(b, k);
-            return child;
+            return splitChild(b, k, up, isLeft);
         };
         if (!this->pushChildSummary(summaries, Nodes::kSize, split)) return;
         Counter::beforePushNode(node, length, isLeft);
@@ -284,18 +265,77 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         if (getCurrentNodeData() != nullptr) summaries.pop();
         Counter::afterPopNode(node, length, isLeft);
     }
-    // The item's value over its length, from its slot of the stored block.
+
+    uint32_t getLeafNotesSize() const override { return sizeof(LeafNotes); }
+    // The block's notes (LeafNotes): whether its slots hold their values;
+    // when they do not, the sums of every item but the last as their slots
+    // give them, and the items of the rightmost largest and smallest slot.
+    void noteLeafBlock(const unsigned char* block, unsigned n,
+                       unsigned char* notesBytes) const override {
+        LeafNotes notes;
+        notes.exact = slotsHoldValues(block, n);
+        if (!notes.exact) {
+            Value largest = Value(), smallest = Value();
+            for (unsigned j = 0; j < n; ++j) {
+                Value v = Slots::getValue(block, j);
+                if (j + 1 < n) {
+                    Item item = makeSlotItem(v, StoredBlockHead::getTimeLength(block, j));
+                    notes.valueSum += item.valueSum;
+                    notes.integral += item.integral;
+                    notes.squareIntegral += item.squareIntegral;
+                }
+                // Ties to the right, as in the block's nodes.
+                if (j == 0 || v >= largest) largest = v, notes.maximumItem = uint16_t(j);
+                if (j == 0 || v <= smallest) smallest = v, notes.minimumItem = uint16_t(j);
+            }
+        }
+        std::memcpy(notesBytes, &notes, sizeof notes);
+    }
+    // A block whose slots hold their values is read from them alone. In
+    // another, as in the block's inflated nodes, whose left sides come from
+    // the slots and whose right sides are what their parents leave: every
+    // item but the last reads its slot, the last item (the end of every
+    // right side) takes what the others leave of the block's summary, and
+    // the summary's extremes go to the items whose slots win the block's
+    // contests. The block's pieces add up to its summary. (The nodes would
+    // give a last item below a node without a right side only its own slot;
+    // it takes its node's whole summary here.)
+    void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notesBytes,
+                             unsigned n, bool isLeft) override {
+        (void)block;
+        LeafNotes notes;
+        std::memcpy(&notes, notesBytes, sizeof notes);
+        leaf = LeafBlockReading();
+        if (notes.exact) return;
+        Item whole;
+        auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
+            return splitChild(b, k, up, isLeft);
+        };
+        if (!this->getChildSummary(summaries, Nodes::kSize, split, whole)) return;
+        leaf.lastItem = uint16_t(n - 1);
+        leaf.last = makeEmptyItem();
+        leaf.last.valueSum = impl::readSum(whole.valueSum - notes.valueSum);
+        leaf.last.integral = impl::readSum(whole.integral - notes.integral);
+        leaf.last.squareIntegral =
+            impl::readNonNegative(whole.squareIntegral - notes.squareIntegral);
+        leaf.last.itemCount = 1;
+        leaf.maximumItem = notes.maximumItem;
+        leaf.minimumItem = notes.minimumItem;
+        leaf.maximum = whole.maximum;
+        leaf.minimum = whole.minimum;
+    }
+    // The item's value over its length, from its slot of the stored block
+    // (beforeReadLeafBlock says where the block's summary takes over).
     void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override {
-        Value v = AttributeTrack<P>::AttributePrimaryData::getValue(block, j);
-        long double value = static_cast<long double>(v);
-        long double ticks = static_cast<long double>(length);
-        Item item = makeEmptyItem();
-        item.valueSum = impl::readSum(value);
-        item.integral = impl::readSum(value * ticks);
-        item.squareIntegral = impl::readNonNegative(value * value * ticks);
-        item.itemCount = 1;
-        item.maximum = v;
-        item.minimum = v;
+        Value v = Slots::getValue(block, j);
+        Item item = makeSlotItem(v, length);
+        if (j == leaf.lastItem) {
+            item.valueSum = leaf.last.valueSum;
+            item.integral = leaf.last.integral;
+            item.squareIntegral = leaf.last.squareIntegral;
+        }
+        if (j == leaf.maximumItem) item.maximum = leaf.maximum;
+        if (j == leaf.minimumItem) item.minimum = leaf.minimum;
         summaries.push(item);
         Counter::beforePushItem(block, j, length);
     }
@@ -307,16 +347,31 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // onConsumeCurrentNode would take them one by one.
     bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
                         const uint64_t* lengths) override {
+        // The block's last item, when it reads the summary, after the loop.
+        bool takesLast = last > leaf.lastItem;
+        unsigned end = takesLast ? leaf.lastItem : last;
         long double valueSum = 0, integral = 0, square = 0;
-        for (unsigned j = first; j < last; ++j) {
-            Value v = AttributeTrack<P>::AttributePrimaryData::getValue(block, j);
+        for (unsigned j = first; j < end; ++j) {
+            Value v = Slots::getValue(block, j);
             long double value = static_cast<long double>(v);
             long double ticks = static_cast<long double>(lengths[j]);
             valueSum += impl::readSum(value);
             integral += impl::readSum(value * ticks);
             square += impl::readNonNegative(value * value * ticks);
-            if (v > current.maximum) current.maximum = v;
-            if (v < current.minimum) current.minimum = v;
+            Value largest = j == leaf.maximumItem ? leaf.maximum : v;
+            Value smallest = j == leaf.minimumItem ? leaf.minimum : v;
+            if (largest > current.maximum) current.maximum = largest;
+            if (smallest < current.minimum) current.minimum = smallest;
+        }
+        if (takesLast) {
+            valueSum += leaf.last.valueSum;
+            integral += leaf.last.integral;
+            square += leaf.last.squareIntegral;
+            Value v = Slots::getValue(block, end);
+            Value largest = end == leaf.maximumItem ? leaf.maximum : v;
+            Value smallest = end == leaf.minimumItem ? leaf.minimum : v;
+            if (largest > current.maximum) current.maximum = largest;
+            if (smallest < current.minimum) current.minimum = smallest;
         }
         current.valueSum += valueSum;
         current.integral += integral;
@@ -360,10 +415,90 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     Item current;
 
   private:
+    typedef typename AttributeTrack<P>::AttributePrimaryData Slots;
+    static constexpr uint16_t kNoItem = 0xFFFF;
+
+    // What the walker keeps after each stored leaf block (noteLeafBlock); in
+    // memory only, copied as bytes.
+    struct LeafNotes {
+        // The sums of every item but the last as their slots give them.
+        long double valueSum = 0, integral = 0, squareIntegral = 0;
+        // The items of the rightmost largest and smallest slot.
+        uint16_t maximumItem = kNoItem, minimumItem = kNoItem;
+        // Whether the slots hold their items' values (the rest is then not
+        // filled in).
+        bool exact = true;
+    };
+    // How the items of the leaf block being read differ from their slots
+    // (beforeReadLeafBlock); kNoItem where none does.
+    struct LeafBlockReading {
+        uint16_t lastItem = kNoItem, maximumItem = kNoItem, minimumItem = kNoItem;
+        Item last;
+        Value maximum = Value(), minimum = Value();
+    };
+
+    // Whether the n slots of a stored leaf block hold their items' values
+    // exactly. The writers store in each slot its value plus what the slots
+    // before it failed to hold: a byte holds any value; a compact code of
+    // exponent 0 or 8 (a magnitude below 512) holds its number exactly, so
+    // when every slot's does, nothing was ever carried; a float slot cannot
+    // tell whether its double was rounded.
+    static bool slotsHoldValues(const unsigned char* block, unsigned n) {
+        if constexpr (P::Traits::kSlot == SlotFormat::Compact) {
+            for (unsigned j = 0; j < n; ++j) {
+                unsigned e = stored::load<uint16_t>(block + Slots::kValueOffset + 2 * j) & 0x7F;
+                if (e != 0 && e != 8) return false;
+            }
+            return true;
+        } else {
+            return P::Traits::kSlot != SlotFormat::Float;
+        }
+    }
+    // The summary of an item of value v over `length` ticks.
+    static Item makeSlotItem(Value v, uint64_t length) {
+        long double value = static_cast<long double>(v);
+        long double ticks = static_cast<long double>(length);
+        Item item = makeEmptyItem();
+        item.valueSum = impl::readSum(value);
+        item.integral = impl::readSum(value * ticks);
+        item.squareIntegral = impl::readNonNegative(value * value * ticks);
+        item.itemCount = 1;
+        item.maximum = v;
+        item.minimum = v;
+        return item;
+    }
+    // The summary of the left (isLeft) or right child of node k of the
+    // inflated block b, whose own summary is `up` (file comment).
+    static Item splitChild(const unsigned char* b, unsigned k, const Item& up, bool isLeft) {
+        Item child = makeEmptyItem();
+        long double valueSum = Nodes::getValueSum(b, k);
+        long double integral = Nodes::getIntegral(b, k);
+        long double square = Nodes::getSquareIntegral(b, k);
+        long double count = Nodes::getItemCount(b, k);
+        if (isLeft) {
+            child.valueSum = impl::readSum(valueSum);
+            child.integral = impl::readSum(integral);
+            child.squareIntegral = impl::readNonNegative(square);
+            child.itemCount = impl::readNonNegative(count);
+        } else {
+            child.valueSum = impl::readSum(up.valueSum - valueSum);
+            child.integral = impl::readSum(up.integral - integral);
+            child.squareIntegral = impl::readNonNegative(up.squareIntegral - square);
+            child.itemCount = impl::readNonNegative(up.itemCount - count);
+        }
+        child.maximum =
+            Nodes::isMaximumFromLeft(b, k) == isLeft ? up.maximum : Nodes::getMaximumLoser(b, k);
+        child.minimum =
+            Nodes::isMinimumFromLeft(b, k) == isLeft ? up.minimum : Nodes::getMinimumLoser(b, k);
+        return child;
+    }
+
     void resetAccumulators() {
         current = makeEmptyItem();
         leafSum = 0;
     }
+
+    LeafBlockReading leaf;
     void takeExtremes(const Item& s) {
         if (s.maximum > current.maximum) current.maximum = s.maximum;
         if (s.minimum < current.minimum) current.minimum = s.minimum;
