@@ -22,6 +22,18 @@
 // sign; only the count and the square integral, which cannot be negative,
 // are kept from going below 0 by rounding, and a NaN sum reads as 0.
 //
+// Items of a leaf block come from its stored slots, which hold each item's
+// value plus what the slots before it could not hold (a compact code keeps
+// nine significant bits, a float slot a float). A block whose slots all
+// hold their values exactly (bytes; compact codes below 512) reads each
+// item as its slot. In any other, each item but the last reads its slot
+// and the last item takes what they leave of the block's summary, as the
+// right sides of the block's nodes would (parent minus left), and the
+// block's extremes go to the items whose slots win its contests (the
+// rightmost largest and smallest). So a block's items add up to its
+// summary: whole blocks read their events, and only within a block do the
+// items drift from them, by what the slots could not hold.
+//
 // Line values of a merged record r (L its segment length):
 //   1  power average         0 when L is 0, else max(0, integral / L)
 //   2, 7 deviation           sqrt(square / L - (integral / L)^2), 0 when
@@ -291,18 +303,15 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         }
         std::memcpy(notesBytes, &notes, sizeof notes);
     }
-    // A block whose slots hold their values is read from them alone. In
-    // another, as in the block's inflated nodes, whose left sides come from
-    // the slots and whose right sides are what their parents leave: every
-    // item but the last reads its slot, the last item (the end of every
-    // right side) takes what the others leave of the block's summary, and
-    // the summary's extremes go to the items whose slots win the block's
-    // contests. The block's pieces add up to its summary. (The nodes would
-    // give a last item below a node without a right side only its own slot;
-    // it takes its node's whole summary here.)
-    void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notesBytes,
-                             unsigned n, bool isLeft) override {
-        (void)block;
+    // A block whose slots hold their values is read from them alone; in
+    // another, the last item takes what the others leave of the block's
+    // summary and the summary's extremes go to the items of the winning
+    // slots (file comment). The last item ends every right side of the
+    // block's nodes; where it lies below a node without a right side, the
+    // node's left child is the whole node and takes its whole summary
+    // (its stored left side alone would lose what the slots missed).
+    void beforeReadLeafBlock(const unsigned char*, const unsigned char* notesBytes, unsigned n,
+                             bool isLeft) override {
         LeafNotes notes;
         std::memcpy(&notes, notesBytes, sizeof notes);
         leaf = LeafBlockReading();
@@ -497,12 +506,12 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         current = makeEmptyItem();
         leafSum = 0;
     }
-
-    LeafBlockReading leaf;
     void takeExtremes(const Item& s) {
         if (s.maximum > current.maximum) current.maximum = s.maximum;
         if (s.minimum < current.minimum) current.minimum = s.minimum;
     }
+
+    LeafBlockReading leaf;
 };
 
 // The reader of an attribute track of type T: the track's TreeReader and, at
