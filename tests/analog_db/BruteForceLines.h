@@ -142,8 +142,9 @@ AttributeTruth attributeTruth(const std::vector<ReadItem>& items, const SegmentB
 // length, except the last item of each leaf block, which takes what the
 // block's other items leave of the block's sums (those of its events). So a
 // block's items add up to its events, and every item whose slot holds its
-// value reads that value. (Extremes: the slot's; the readers give a block's
-// own extremes to the items of its winning slots.)
+// value reads that value. Extremes: the slots'; in a tree of one leaf block
+// (whose summary holds the events' extremes), the items of the rightmost
+// largest and smallest slot take the events' maximum and minimum.
 template <class S, class Slot>
 std::vector<ReadItem> slotReadings(const std::vector<S>& samples, uint64_t end,
                                    const std::vector<Slot>& slots) {
@@ -168,6 +169,18 @@ std::vector<ReadItem> slotReadings(const std::vector<S>& samples, uint64_t end,
         r.integral = exact[1] - others[1];
         r.square = std::max(0.0L, exact[2] - others[2]);
         for (int k = 0; k < 3; ++k) exact[k] = others[k] = 0;
+    }
+    if (!slots.empty() && slots.back().block == 0 && slots.size() == samples.size()) {
+        size_t largest = 0, smallest = 0;
+        long double maximum = samples[0].value, minimum = samples[0].value;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].value >= slots[largest].value) largest = i;
+            if (slots[i].value <= slots[smallest].value) smallest = i;
+            maximum = std::max(maximum, static_cast<long double>(samples[i].value));
+            minimum = std::min(minimum, static_cast<long double>(samples[i].value));
+        }
+        items[largest].maximum = maximum;
+        items[smallest].minimum = minimum;
     }
     return items;
 }

@@ -102,18 +102,21 @@ class WrittenLinesTest : public tcl_test::TclTest {
     // items read (slotReadings) over the whole run, over ranges of whole
     // leaf blocks (also with its events: the blocks add up to them) and
     // over random ranges that cut items; `scale` is the largest magnitude
-    // of the values.
+    // of the values. Kinds: the sums' and averages', and in a tree of one
+    // leaf block the extremes'.
     template <class T>
     void expectItemsAsTheirBlocksRead(const std::string& name, int valueKind,
                                       const std::vector<TypedSample<T>>& samples, uint64_t end,
                                       long double scale, std::mt19937_64& random) {
-        const std::vector<int> kinds = {1, 2, 4, 6, 7, 19};
         std::string file = writeTrack(name, valueKind, samples, end);
         StoredTree tree = readAttributeTree<T>(opened.back(), "top x");
         ASSERT_TRUE(tree.ok()) << name << ": " << tree.problem;
         ASSERT_EQ(samples.size(), tree.slots.size()) << name;
         std::vector<ReadItem> items = slotReadings(samples, end, tree.slots);
         size_t blocks = tree.slots.back().block + 1;
+        // The extremes too where slotReadings knows them (one leaf block).
+        std::vector<int> kinds = {1, 2, 4, 6, 7, 19};
+        if (blocks == 1) kinds.insert(kinds.end(), {3, 8, 21});
         auto blockStart = [&](size_t b) {
             return b < blocks ? tree.slots[std::min(samples.size() - 1, 256 * b)].time : end;
         };
@@ -419,35 +422,19 @@ TEST_F(WrittenLinesTest, WholeLeafBlocksReadTheirEvents) {
         int kind;
         long double expected;  // fromEvents: the events' value
     } cases[] = {
+        // clang-format off
         {"1001 then 0: average (10.99)", {{0, 1001}, {1, 0}}, {}, 100, 0, 100, 6, 10.01L},
-        {"1001 then 0: maximum (1000)", {{0, 1001}, {1, 0}}, {}, 100, 0, 100, 8, 1001},
-        {"1001 then 0: minimum (1)", {{0, 1001}, {1, 0}}, {}, 100, 0, 100, 21, 0},
-        {"700 ints in +-10^6: whole run", ints, {}, intsEnd, 0, intsEnd, 6, fromEvents},
-        {"700 ints in +-10^6: deviation", ints, {}, intsEnd, 0, intsEnd, 7, fromEvents},
+        {"1001 then 0: maximum (1000)",  {{0, 1001}, {1, 0}}, {}, 100, 0, 100, 8, 1001},
+        {"1001 then 0: minimum (1)",     {{0, 1001}, {1, 0}}, {}, 100, 0, 100, 21, 0},
+        {"700 ints in +-10^6: whole run",  ints, {}, intsEnd, 0, intsEnd, 6, fromEvents},
+        {"700 ints in +-10^6: deviation",  ints, {}, intsEnd, 0, intsEnd, 7, fromEvents},
         {"700 ints in +-10^6: the first two leaf blocks",
-         ints,
-         {},
-         intsEnd,
-         0,
-         ints[512].time,
-         6,
-         fromEvents},
+                                           ints, {}, intsEnd, 0, ints[512].time, 6, fromEvents},
         {"300 doubles 1 and 1e300: first leaf block (1.33e36)",
-         {},
-         huge,
-         3000,
-         0,
-         2560,
-         6,
-         (1e301L + 2550) / 2560},
-        {"300 doubles 1 and 1e300: a tick more",
-         {},
-         huge,
-         3000,
-         0,
-         2561,
-         6,
-         (1e301L + 2551) / 2561},
+                                           {}, huge, 3000, 0, 2560, 6, (1e301L + 2550) / 2560},
+        {"300 doubles 1 and 1e300: a tick more (read right then too)",
+                                           {}, huge, 3000, 0, 2561, 6, (1e301L + 2551) / 2561},
+        // clang-format on
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -279,27 +279,18 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     }
 
     uint32_t getLeafNotesSize() const override { return sizeof(LeafNotes); }
-    // The block's notes (LeafNotes): whether its slots hold their values;
-    // when they do not, the sums of every item but the last as their slots
-    // give them, and the items of the rightmost largest and smallest slot.
+    // The block's notes (LeafNotes): whether its slots hold their values
+    // and, when they do not, the items of its rightmost largest and
+    // smallest slot.
     void noteLeafBlock(const unsigned char* block, unsigned n,
                        unsigned char* notesBytes) const override {
         LeafNotes notes;
         notes.exact = slotsHoldValues(block, n);
         if (!notes.exact) {
-            Value largest = Value(), smallest = Value();
-            for (unsigned j = 0; j < n; ++j) {
-                Value v = Slots::getValue(block, j);
-                if (j + 1 < n) {
-                    Item item = makeSlotItem(v, StoredBlockHead::getTimeLength(block, j));
-                    notes.valueSum += item.valueSum;
-                    notes.integral += item.integral;
-                    notes.squareIntegral += item.squareIntegral;
-                }
-                // Ties to the right, as in the block's nodes.
-                if (j == 0 || v >= largest) largest = v, notes.maximumItem = uint16_t(j);
-                if (j == 0 || v <= smallest) smallest = v, notes.minimumItem = uint16_t(j);
-            }
+            if constexpr (P::Traits::kSlot == SlotFormat::Compact)
+                findWinningSlots(n, notes, [&](unsigned j) { return compactOrder(block, j); });
+            else
+                findWinningSlots(n, notes, [&](unsigned j) { return Slots::getValue(block, j); });
         }
         std::memcpy(notesBytes, &notes, sizeof notes);
     }
@@ -309,42 +300,32 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // slots (file comment). The last item ends every right side of the
     // block's nodes; where it lies below a node without a right side, the
     // node's left child is the whole node and takes its whole summary
-    // (its stored left side alone would lose what the slots missed).
-    void beforeReadLeafBlock(const unsigned char*, const unsigned char* notesBytes, unsigned n,
+    // (its stored left side alone would lose what the slots missed). The
+    // items behind the walk's position count here as the walk would have
+    // taken them.
+    void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notesBytes,
+                             unsigned n, unsigned first, const uint64_t* lengths,
                              bool isLeft) override {
         LeafNotes notes;
         std::memcpy(&notes, notesBytes, sizeof notes);
-        leaf = LeafBlockReading();
+        leaf.lastItem = leaf.maximumItem = leaf.minimumItem = kNoItem;
         if (notes.exact) return;
-        Item whole;
         auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
             return splitChild(b, k, up, isLeft);
         };
-        if (!this->getChildSummary(summaries, Nodes::kSize, split, whole)) return;
+        if (!this->getChildSummary(summaries, Nodes::kSize, split, leaf.whole)) return;
         leaf.lastItem = uint16_t(n - 1);
-        leaf.last = makeEmptyItem();
-        leaf.last.valueSum = impl::readSum(whole.valueSum - notes.valueSum);
-        leaf.last.integral = impl::readSum(whole.integral - notes.integral);
-        leaf.last.squareIntegral =
-            impl::readNonNegative(whole.squareIntegral - notes.squareIntegral);
-        leaf.last.itemCount = 1;
         leaf.maximumItem = notes.maximumItem;
         leaf.minimumItem = notes.minimumItem;
-        leaf.maximum = whole.maximum;
-        leaf.minimum = whole.minimum;
+        leaf.passed = makeEmptyItem();
+        for (unsigned j = 0; j < first && j + 1 < n; ++j)
+            addSums(leaf.passed, makeSlotItem(Slots::getValue(block, j), lengths[j]));
     }
     // The item's value over its length, from its slot of the stored block
     // (beforeReadLeafBlock says where the block's summary takes over).
     void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override {
-        Value v = Slots::getValue(block, j);
-        Item item = makeSlotItem(v, length);
-        if (j == leaf.lastItem) {
-            item.valueSum = leaf.last.valueSum;
-            item.integral = leaf.last.integral;
-            item.squareIntegral = leaf.last.squareIntegral;
-        }
-        if (j == leaf.maximumItem) item.maximum = leaf.maximum;
-        if (j == leaf.minimumItem) item.minimum = leaf.minimum;
+        Item item = readItem(block, j, length);
+        if (leaf.lastItem != kNoItem && j < leaf.lastItem) addSums(leaf.passed, item);
         summaries.push(item);
         Counter::beforePushItem(block, j, length);
     }
@@ -356,32 +337,31 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // onConsumeCurrentNode would take them one by one.
     bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
                         const uint64_t* lengths) override {
-        // The block's last item, when it reads the summary, after the loop.
-        bool takesLast = last > leaf.lastItem;
-        unsigned end = takesLast ? leaf.lastItem : last;
-        long double valueSum = 0, integral = 0, square = 0;
-        for (unsigned j = first; j < end; ++j) {
-            Value v = Slots::getValue(block, j);
-            long double value = static_cast<long double>(v);
-            long double ticks = static_cast<long double>(lengths[j]);
-            valueSum += impl::readSum(value);
-            integral += impl::readSum(value * ticks);
-            square += impl::readNonNegative(value * value * ticks);
-            Value largest = j == leaf.maximumItem ? leaf.maximum : v;
-            Value smallest = j == leaf.minimumItem ? leaf.minimum : v;
-            if (largest > current.maximum) current.maximum = largest;
-            if (smallest < current.minimum) current.minimum = smallest;
+        Item taken;
+        if (leaf.lastItem == kNoItem) {
+            taken = takeSlots(block, first, last, lengths);
+        } else {
+            // The items that do not read their slots alone, one by one.
+            auto one = [&](unsigned j) {
+                Item item = readItem(block, j, lengths[j]);
+                addSums(taken, item);
+                takeExtremes(item);
+            };
+            unsigned end = last > leaf.lastItem ? leaf.lastItem : last;
+            unsigned j = first;
+            for (unsigned k : {std::min(leaf.maximumItem, leaf.minimumItem),
+                               std::max(leaf.maximumItem, leaf.minimumItem)}) {
+                if (k < j || k >= end) continue;
+                addSums(taken, takeSlots(block, j, k, lengths));
+                one(k);
+                j = k + 1;
+            }
+            addSums(taken, takeSlots(block, j, end, lengths));
+            addSums(leaf.passed, taken);
+            if (end < last) one(end);
         }
-        if (takesLast) {
-            valueSum += leaf.last.valueSum;
-            integral += leaf.last.integral;
-            square += leaf.last.squareIntegral;
-            Value v = Slots::getValue(block, end);
-            Value largest = end == leaf.maximumItem ? leaf.maximum : v;
-            Value smallest = end == leaf.minimumItem ? leaf.minimum : v;
-            if (largest > current.maximum) current.maximum = largest;
-            if (smallest < current.minimum) current.minimum = smallest;
-        }
+        long double valueSum = taken.valueSum, integral = taken.integral,
+                    square = taken.squareIntegral;
         current.valueSum += valueSum;
         current.integral += integral;
         current.squareIntegral += square;
@@ -430,8 +410,6 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // What the walker keeps after each stored leaf block (noteLeafBlock); in
     // memory only, copied as bytes.
     struct LeafNotes {
-        // The sums of every item but the last as their slots give them.
-        long double valueSum = 0, integral = 0, squareIntegral = 0;
         // The items of the rightmost largest and smallest slot.
         uint16_t maximumItem = kNoItem, minimumItem = kNoItem;
         // Whether the slots hold their items' values (the rest is then not
@@ -442,8 +420,9 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // (beforeReadLeafBlock); kNoItem where none does.
     struct LeafBlockReading {
         uint16_t lastItem = kNoItem, maximumItem = kNoItem, minimumItem = kNoItem;
-        Item last;
-        Value maximum = Value(), minimum = Value();
+        // The block's summary, and the sums of its items before the one the
+        // walk takes next (never the last).
+        Item whole, passed;
     };
 
     // Whether the n slots of a stored leaf block hold their items' values
@@ -462,6 +441,72 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         } else {
             return P::Traits::kSlot != SlotFormat::Float;
         }
+    }
+    // Item j of the leaf block being read, of `length` ticks, as the walk
+    // takes it (beforeReadLeafBlock).
+    Item readItem(const unsigned char* block, unsigned j, uint64_t length) const {
+        Item item = makeSlotItem(Slots::getValue(block, j), length);
+        if (leaf.lastItem == kNoItem) return item;
+        if (j == leaf.lastItem) {
+            item.valueSum = impl::readSum(leaf.whole.valueSum - leaf.passed.valueSum);
+            item.integral = impl::readSum(leaf.whole.integral - leaf.passed.integral);
+            item.squareIntegral =
+                impl::readNonNegative(leaf.whole.squareIntegral - leaf.passed.squareIntegral);
+        }
+        if (j == leaf.maximumItem) item.maximum = leaf.whole.maximum;
+        if (j == leaf.minimumItem) item.minimum = leaf.whole.minimum;
+        return item;
+    }
+    // The sums of items `from` to `to` - 1 of `block` from their slots
+    // alone (their extremes taken into `current`).
+    Item takeSlots(const unsigned char* block, unsigned from, unsigned to,
+                   const uint64_t* lengths) {
+        long double valueSum = 0, integral = 0, square = 0;
+        Value largest = current.maximum, smallest = current.minimum;
+        for (unsigned j = from; j < to; ++j) {
+            Value v = Slots::getValue(block, j);
+            long double value = static_cast<long double>(v);
+            long double ticks = static_cast<long double>(lengths[j]);
+            valueSum += impl::readSum(value);
+            integral += impl::readSum(value * ticks);
+            square += impl::readNonNegative(value * value * ticks);
+            if (v > largest) largest = v;
+            if (v < smallest) smallest = v;
+        }
+        current.maximum = largest;
+        current.minimum = smallest;
+        Item sums;
+        sums.valueSum = valueSum;
+        sums.integral = integral;
+        sums.squareIntegral = square;
+        return sums;
+    }
+    static void addSums(Item& to, const Item& item) {
+        to.valueSum += item.valueSum;
+        to.integral += item.integral;
+        to.squareIntegral += item.squareIntegral;
+    }
+    // Sets the notes' items of the rightmost largest and smallest of the n
+    // slots, as key(j) orders them (ties to the right, as in the block's
+    // nodes).
+    template <class Key>
+    static void findWinningSlots(unsigned n, LeafNotes& notes, Key key) {
+        auto largest = key(0), smallest = largest;
+        notes.maximumItem = notes.minimumItem = 0;
+        for (unsigned j = 1; j < n; ++j) {
+            auto k = key(j);
+            if (k >= largest) largest = k, notes.maximumItem = uint16_t(j);
+            if (k <= smallest) smallest = k, notes.minimumItem = uint16_t(j);
+        }
+    }
+    // A number that orders compact code j of `block` as the values of the
+    // codes the writers make (analog_db/format/BlockLayout.h): by exponent,
+    // then mantissa, negative codes below, without decoding it.
+    static int compactOrder(const unsigned char* block, unsigned j) {
+        unsigned code = stored::load<uint16_t>(block + Slots::kValueOffset + 2 * j);
+        unsigned e = code & 0x7F, m = code >> 8;
+        int key = int(e == 0 ? m : (e << 8) | m);
+        return (code & 0x80) ? -key : key;
     }
     // The summary of an item of value v over `length` ticks.
     static Item makeSlotItem(Value v, uint64_t length) {

@@ -179,7 +179,8 @@ void TreeWalker::beforePushNode(const FlavorRef<Node>&, uint64_t, bool) {}
 void TreeWalker::afterPopNode(const FlavorRef<Node>&, uint64_t, bool) {}
 uint32_t TreeWalker::getLeafNotesSize() const { return 0; }
 void TreeWalker::noteLeafBlock(const unsigned char*, unsigned, unsigned char*) const {}
-void TreeWalker::beforeReadLeafBlock(const unsigned char*, const unsigned char*, unsigned, bool) {}
+void TreeWalker::beforeReadLeafBlock(const unsigned char*, const unsigned char*, unsigned, unsigned,
+                                     const uint64_t*, bool) {}
 void TreeWalker::beforePushItem(const unsigned char*, unsigned, uint64_t) {}
 void TreeWalker::afterPopItem() {}
 
@@ -413,19 +414,20 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
         itemLengths[j] = itemLength;
         s += itemLength;
     }
-    beforeReadLeafBlock(b, b + leafSize, n, leftOrRoot);
-    if (damaged) return Damaged;
+    // Items that end before the position, or at it after starting before
+    // it, are behind the walk.
+    unsigned first = 0;
     s = start;
-    for (unsigned j = 0; j < n;) {
+    for (; first < n; ++first) {
+        uint64_t e = s + itemLengths[first];
+        if (!(e < position || (e == position && s < position))) break;
+        s = e;
+    }
+    beforeReadLeafBlock(b, b + leafSize, n, first, itemLengths, leftOrRoot);
+    if (damaged) return Damaged;
+    for (unsigned j = first; j < n;) {
         uint64_t itemLength = itemLengths[j];
         uint64_t e = s + itemLength;
-        // Items that end before the position, or at it after starting
-        // before it, are behind the walk.
-        if (e < position || (e == position && s < position)) {
-            s = e;
-            ++j;
-            continue;
-        }
         if (s == position) {
             // The items from here that the segment holds whole, at once;
             // items at the segment's end belong to the next segment.

@@ -67,11 +67,16 @@
 //                              becomes current: the current frame is then
 //                              the node's parent (none for the root); left is
 //                              true for a left child and for the root
-//   beforeReadLeafBlock(block, notes, n, left)  when the walk enters a leaf
-//                              block in stored form (its notes made by
-//                              noteLeafBlock): the current frame is then the
-//                              block's parent node (none when the block is
-//                              the tree's root); left as for beforePushNode
+//   beforeReadLeafBlock(block, notes, n, first, lengths, left)  when the
+//                              walk enters a leaf block in stored form (its
+//                              notes made by noteLeafBlock): the current
+//                              frame is then the block's parent node (none
+//                              when the block is the tree's root); left as
+//                              for beforePushNode. The items before `first`
+//                              lie behind the position; the walk then takes
+//                              the items from `first` on, each once and in
+//                              order (beforePushItem or onConsumeItems),
+//                              until it ends or leaves the block
 //   beforePushItem(block, j, L)  when item j of a leaf block is entered (the
 //                              stored block, decompressed), before its frame
 //                              (with a null node) becomes current
@@ -202,9 +207,11 @@ class TreeWalker : public Details {
     // checked beyond its size and item count.
     virtual void noteLeafBlock(const unsigned char* block, unsigned n, unsigned char* notes) const;
     // `block` the decompressed stored leaf block of `n` items, `notes` its
-    // notes, `leftOrRoot` as for beforePushNode.
+    // notes, `first` the first item the walk takes (n when none),
+    // `lengths[j]` item j's length, `leftOrRoot` as for beforePushNode.
     virtual void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notes,
-                                     unsigned n, bool leftOrRoot);
+                                     unsigned n, unsigned first, const uint64_t* lengths,
+                                     bool leftOrRoot);
     // `block` is the decompressed stored leaf block (its kind's layout, of
     // the tree's leaf block size), j below its item count, `length` the
     // item's time length.
