@@ -492,20 +492,22 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     template <class Key>
     static void findWinningSlots(unsigned n, LeafNotes& notes, Key key) {
         auto largest = key(0), smallest = largest;
-        notes.maximumItem = notes.minimumItem = 0;
+        unsigned maximumItem = 0, minimumItem = 0;
         for (unsigned j = 1; j < n; ++j) {
             auto k = key(j);
-            if (k >= largest) largest = k, notes.maximumItem = uint16_t(j);
-            if (k <= smallest) smallest = k, notes.minimumItem = uint16_t(j);
+            if (k >= largest) largest = k, maximumItem = j;
+            if (k <= smallest) smallest = k, minimumItem = j;
         }
+        notes.maximumItem = uint16_t(maximumItem);
+        notes.minimumItem = uint16_t(minimumItem);
     }
     // A number that orders compact code j of `block` as the values of the
-    // codes the writers make (analog_db/format/BlockLayout.h): by exponent,
-    // then mantissa, negative codes below, without decoding it.
+    // codes the writers make (analog_db/format/BlockLayout.h) without
+    // decoding it: the exponent, then the mantissa, negated for a negative
+    // code.
     static int compactOrder(const unsigned char* block, unsigned j) {
         unsigned code = stored::load<uint16_t>(block + Slots::kValueOffset + 2 * j);
-        unsigned e = code & 0x7F, m = code >> 8;
-        int key = int(e == 0 ? m : (e << 8) | m);
+        int key = int(((code & 0x7F) << 8) | (code >> 8));
         return (code & 0x80) ? -key : key;
     }
     // The summary of an item of value v over `length` ticks.
