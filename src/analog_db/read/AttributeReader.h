@@ -56,9 +56,11 @@
 #ifndef ANALOG_DB_READ_ATTRIBUTEREADER_H
 #define ANALOG_DB_READ_ATTRIBUTEREADER_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -360,11 +362,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
             addSums(leaf.passed, taken);
             if (end < last) one(end);
         }
-        long double valueSum = taken.valueSum, integral = taken.integral,
-                    square = taken.squareIntegral;
-        current.valueSum += valueSum;
-        current.integral += integral;
-        current.squareIntegral += square;
+        addSums(current, taken);
         current.itemCount += static_cast<long double>(last - first);
         return Counter::onConsumeItems(block, first, last, lengths);
     }
