@@ -58,43 +58,131 @@ size_t firstTouching(const std::vector<E>& events, uint64_t a) {
     return i > 0 ? i - 1 : 0;
 }
 
+// An item as the readers take it: its time, time length and summary
+// (`integral` and `square` over its whole length).
+struct ReadItem {
+    uint64_t time = 0, length = 0;
+    long double valueSum = 0, integral = 0, square = 0, maximum = 0, minimum = 0;
+};
+
+// The per-segment summary of items[i] for i from `first` while the items
+// start before the segment ends (`item(i)` gives a ReadItem, in time order),
+// the extremes starting at `lowest` and `highest`.
+template <class Items>
+AttributeTruth truthOfItems(const Items& item, size_t first, size_t count, long double lowest,
+                            long double highest, const SegmentBounds& seg) {
+    AttributeTruth t;
+    t.maximum = lowest;
+    t.minimum = highest;
+    t.length = seg.length;
+    uint64_t a = seg.start, b = seg.start + seg.length;
+    for (size_t i = first; i < count; ++i) {
+        ReadItem r = item(i);
+        if (r.time >= b) break;
+        uint64_t s = r.time, e = r.time + r.length;
+        bool startsHere = s >= a && s < b;
+        uint64_t lo = std::max(a, s), hi = std::min(b, e);
+        uint64_t overlap = hi > lo ? hi - lo : 0;
+        if (startsHere) {
+            t.valueSum += r.valueSum;
+            t.count += 1;
+        }
+        if (e == s) {
+            if (startsHere) {
+                t.integral += r.integral;
+                t.square += r.square;
+                t.leaves += 1;
+                t.maximum = std::max(t.maximum, r.maximum);
+                t.minimum = std::min(t.minimum, r.minimum);
+            }
+            continue;
+        }
+        if (overlap == 0) continue;
+        long double part = overlap == r.length ? 1 : (long double)overlap / r.length;
+        t.integral += r.integral * part;
+        t.square += r.square * part;
+        t.leaves += part;
+        t.maximum = std::max(t.maximum, r.maximum);
+        t.minimum = std::min(t.minimum, r.minimum);
+    }
+    return t;
+}
+
 // (S: a sample with `time` and `value`, of an integer type.)
 template <class S>
 AttributeTruth attributeTruth(const std::vector<S>& samples, uint64_t end,
                               const SegmentBounds& seg) {
     typedef decltype(std::declval<S>().value) V;
-    AttributeTruth t;
-    t.maximum = std::numeric_limits<V>::lowest();
-    t.minimum = std::numeric_limits<V>::max();
-    t.length = seg.length;
-    uint64_t a = seg.start, b = seg.start + seg.length;
-    for (size_t i = firstTouching(samples, a); i < samples.size() && samples[i].time < b; ++i) {
-        uint64_t s = samples[i].time;
-        uint64_t e = i + 1 < samples.size() ? samples[i + 1].time : end;
+    auto item = [&](size_t i) {
+        ReadItem r;
+        r.time = samples[i].time;
+        r.length = (i + 1 < samples.size() ? samples[i + 1].time : end) - r.time;
         long double v = samples[i].value;
-        bool startsHere = s >= a && s < b;
-        uint64_t lo = std::max(a, s), hi = std::min(b, e);
-        uint64_t overlap = hi > lo ? hi - lo : 0;
-        if (startsHere) {
-            t.valueSum += v;
-            t.count += 1;
-        }
-        if (e == s) {
-            if (startsHere) {
-                t.leaves += 1;
-                t.maximum = std::max(t.maximum, v);
-                t.minimum = std::min(t.minimum, v);
-            }
+        r.valueSum = r.maximum = r.minimum = v;
+        r.integral = v * r.length;
+        r.square = v * v * r.length;
+        return r;
+    };
+    return truthOfItems(item, firstTouching(samples, seg.start), samples.size(),
+                        std::numeric_limits<V>::lowest(), std::numeric_limits<V>::max(), seg);
+}
+
+// The per-segment summary of `items` (time order), the extremes starting
+// at the lowest and highest value of V.
+template <class V>
+AttributeTruth attributeTruth(const std::vector<ReadItem>& items, const SegmentBounds& seg) {
+    auto item = [&](size_t i) { return items[i]; };
+    return truthOfItems(item, firstTouching(items, seg.start), items.size(),
+                        std::numeric_limits<V>::lowest(), std::numeric_limits<V>::max(), seg);
+}
+
+// What the readers take the items of a written attribute track for, from
+// its events (`samples`, finished at `end`) and its leaf slots (`slots`, in
+// the same order, with their leaf blocks): each item its slot over its
+// length, except the last item of each leaf block, which takes what the
+// block's other items leave of the block's sums (those of its events). So a
+// block's items add up to its events, and every item whose slot holds its
+// value reads that value. Extremes: the slots'; in a tree of one leaf block
+// (whose summary holds the events' extremes), the items of the rightmost
+// largest and smallest slot take the events' maximum and minimum.
+template <class S, class Slot>
+std::vector<ReadItem> slotReadings(const std::vector<S>& samples, uint64_t end,
+                                   const std::vector<Slot>& slots) {
+    std::vector<ReadItem> items(samples.size());
+    long double exact[3] = {0, 0, 0}, others[3] = {0, 0, 0};
+    for (size_t i = 0; i < samples.size() && i < slots.size(); ++i) {
+        ReadItem& r = items[i];
+        r.time = samples[i].time;
+        r.length = (i + 1 < samples.size() ? samples[i + 1].time : end) - r.time;
+        long double v = static_cast<long double>(samples[i].value), s = slots[i].value;
+        long double L = r.length;
+        r.valueSum = r.maximum = r.minimum = s;
+        r.integral = s * L;
+        r.square = s * s * L;
+        exact[0] += v, exact[1] += v * L, exact[2] += v * v * L;
+        bool lastOfBlock = i + 1 == slots.size() || slots[i + 1].block != slots[i].block;
+        if (!lastOfBlock) {
+            others[0] += r.valueSum, others[1] += r.integral, others[2] += r.square;
             continue;
         }
-        if (overlap == 0) continue;
-        t.integral += v * overlap;
-        t.square += v * v * overlap;
-        t.leaves += (long double)overlap / (e - s);
-        t.maximum = std::max(t.maximum, v);
-        t.minimum = std::min(t.minimum, v);
+        r.valueSum = exact[0] - others[0];
+        r.integral = exact[1] - others[1];
+        r.square = std::max(0.0L, exact[2] - others[2]);
+        for (int k = 0; k < 3; ++k) exact[k] = others[k] = 0;
     }
-    return t;
+    if (!slots.empty() && slots.back().block == 0 && slots.size() == samples.size()) {
+        size_t largest = 0, smallest = 0;
+        long double maximum = samples[0].value, minimum = samples[0].value;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].value >= slots[largest].value) largest = i;
+            if (slots[i].value <= slots[smallest].value) smallest = i;
+            maximum = std::max(maximum, static_cast<long double>(samples[i].value));
+            minimum = std::min(minimum, static_cast<long double>(samples[i].value));
+        }
+        items[largest].maximum = maximum;
+        items[smallest].minimum = minimum;
+    }
+    return items;
 }
 
 // The value of an attribute line kind, from the definitions of the kinds.

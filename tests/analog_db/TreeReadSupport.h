@@ -24,6 +24,7 @@ using _jyx_telva_v2::analog_db::TreeHeader;
 struct StoredSlot {
     uint64_t time = 0;
     uint64_t length = 0;
+    size_t block = 0;       // the leaf block's place among the tree's leaf blocks
     long double value = 0;  // attribute slots
     uint64_t duration = 0, busy = 0;
     uint32_t bytes = 0, count = 0;  // socket slots
@@ -123,6 +124,7 @@ class TreeWalker {
                 StoredSlot slot;
                 slot.time = time;
                 slot.length = length;
+                slot.block = out.blocksPerLevel[0] - 1;
                 if constexpr (kSocket) {
                     slot.duration = at<uint64_t>(b, 2056 + 8 * j);
                     slot.busy = at<uint64_t>(b, 4104 + 8 * j);

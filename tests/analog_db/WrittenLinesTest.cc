@@ -30,6 +30,13 @@ namespace {
 
 using namespace analog_db_test;
 
+// A sample of an attribute track of value type T.
+template <class T>
+struct TypedSample {
+    uint64_t time;
+    T value;
+};
+
 class WrittenLinesTest : public tcl_test::TclTest {
   protected:
     void TearDown() override {
@@ -73,6 +80,92 @@ class WrittenLinesTest : public tcl_test::TclTest {
         std::vector<std::vector<long double>> result;
         for (auto& v : out) result.push_back(v.values);
         return result;
+    }
+
+    // Writes `samples` (finished at `end`) as the attribute track "top x"
+    // of value kind `valueKind` (value type T); the database is left open
+    // as the last of `opened`.
+    template <class T>
+    std::string writeTrack(const std::string& name, int valueKind,
+                           const std::vector<TypedSample<T>>& samples, uint64_t end) {
+        return writeDatabase(
+            name,
+            [&](AnalogOutDatabase* out) {
+                TreeWriterBase* w = out->createAttributeWriter("top x", valueKind);
+                ASSERT_NE(nullptr, w);
+                for (const auto& s : samples) w->addAttributeEvent(s.time, &s.value);
+            },
+            end);
+    }
+
+    // Writes `samples` as a track of T and compares its lines with what its
+    // items read (slotReadings) over the whole run, over ranges of whole
+    // leaf blocks (also with its events: the blocks add up to them) and
+    // over random ranges that cut items; `scale` is the largest magnitude
+    // of the values. Kinds: the sums' and averages', and in a tree of one
+    // leaf block the extremes'.
+    template <class T>
+    void expectItemsAsTheirBlocksRead(const std::string& name, int valueKind,
+                                      const std::vector<TypedSample<T>>& samples, uint64_t end,
+                                      long double scale, std::mt19937_64& random) {
+        std::string file = writeTrack(name, valueKind, samples, end);
+        StoredTree tree = readAttributeTree<T>(opened.back(), "top x");
+        ASSERT_TRUE(tree.ok()) << name << ": " << tree.problem;
+        ASSERT_EQ(samples.size(), tree.slots.size()) << name;
+        std::vector<ReadItem> items = slotReadings(samples, end, tree.slots);
+        size_t blocks = tree.slots.back().block + 1;
+        // The extremes too where slotReadings knows them (one leaf block).
+        std::vector<int> kinds = {1, 2, 4, 6, 7, 19};
+        if (blocks == 1) kinds.insert(kinds.end(), {3, 8, 21});
+        auto blockStart = [&](size_t b) {
+            return b < blocks ? tree.slots[std::min(samples.size() - 1, 256 * b)].time : end;
+        };
+        // Whether a range may start or end at block b: no item of zero
+        // length of the block before lies at its start (it would count in
+        // the range that starts there).
+        auto boundary = [&](size_t b) {
+            return b == 0 || b >= blocks || tree.slots[256 * b - 1].length != 0;
+        };
+        struct Query {
+            uint64_t from, to;
+            uint32_t count;
+            bool wholeBlocks;
+        };
+        std::vector<Query> queries = {{0, end, 1, true},
+                                      {0, end, uint32_t(1 + random() % 2000), false}};
+        for (int i = 0; i < 3; ++i) {
+            size_t a = random() % blocks, b = a + 1 + random() % (blocks - a);
+            if (blockStart(a) < blockStart(b) && boundary(a) && boundary(b))
+                queries.push_back({blockStart(a), blockStart(b), 1, true});
+        }
+        for (int i = 0; i < 3; ++i) {
+            uint64_t from = random() % end;
+            queries.push_back(
+                {from, from + 1 + random() % (end - from), uint32_t(1 + random() % 300), false});
+        }
+        for (const Query& q : queries) {
+            auto got = read(file, "top x", kinds, q.from, q.to, q.count);
+            std::vector<SegmentBounds> segments = segmentsOf(q.from, q.to, q.count, 0);
+            for (size_t k = 0; k < kinds.size(); ++k) {
+                ASSERT_EQ(segments.size(), got[k].size()) << name;
+                bool deviation = kinds[k] == 2 || kinds[k] == 7;
+                long double allowed = scale * (deviation ? 1e-7L : 1e-11L);
+                for (size_t i = 0; i < segments.size(); ++i) {
+                    std::string trace = name + " kind " + std::to_string(kinds[k]) + " [" +
+                                        std::to_string(segments[i].start) + "+" +
+                                        std::to_string(segments[i].length) + ")";
+                    long double expected = attributeValue(
+                        attributeTruth<typename ValueType<T>::Value>(items, segments[i]), kinds[k]);
+                    ASSERT_TRUE(closeEnough(expected, got[k][i], 1e-9L, allowed))
+                        << trace << ": as the items read " << expected << ", got " << got[k][i];
+                    if (!q.wholeBlocks) continue;
+                    long double events =
+                        attributeValue(attributeTruth(samples, end, segments[i]), kinds[k]);
+                    ASSERT_TRUE(closeEnough(events, got[k][i], 1e-9L, allowed))
+                        << trace << ": the events give " << events << ", got " << got[k][i];
+                }
+            }
+        }
     }
 
     testsupport::TempDir dir;
@@ -235,6 +328,130 @@ TEST_F(WrittenLinesTest, UnsignedTracksAgreeWithBruteForce) {
                          segmentsOf(0, end, count, 0), "round " + std::to_string(round),
                          67108864.0L);
         if (HasFatalFailure()) return;
+    }
+}
+
+// Tracks of every value type whose leaf slots cannot hold their values
+// (integers of magnitude 512 or more, doubles and long doubles that no
+// float holds, values beyond the float and double range: the writers keep
+// what a slot misses in the next one), of one leaf block up to three
+// levels, with items of zero length: each leaf block reads as its nodes
+// would, every item its slot but the last, which takes what the others
+// leave of the block's summary, so that whole blocks read their events.
+TEST_F(WrittenLinesTest, InexactSlotsAddUpToTheirBlocks) {
+    std::mt19937_64 random(26);
+    // Item counts: one leaf block, two levels, three levels.
+    auto size = [&](int round) -> size_t {
+        return round == 0 ? 1 + random() % 256 : round == 1 ? 700 + random() % 2000 : 66000;
+    };
+    // Sample times: gaps of 0 to 20 ticks, one in ten 0.
+    auto times = [&](size_t n, auto value) {
+        typedef decltype(value()) T;
+        std::vector<TypedSample<T>> samples;
+        uint64_t t = random() % 5;
+        for (size_t i = 0; i < n; ++i) {
+            samples.push_back({t, value()});
+            t += random() % 10 == 0 ? 0 : 1 + random() % 20;
+        }
+        return samples;
+    };
+    auto uniform = [&](long double lo, long double hi) {
+        return lo + (hi - lo) * (long double)(random() >> 11) / (long double)(1ull << 53);
+    };
+    auto sign = [&] { return random() % 2 == 0 ? 1.0L : -1.0L; };
+    for (int round = 0; round < 3; ++round) {
+        std::string r = std::to_string(round);
+        // The largest rounds for two types only, the others take long.
+        bool large = round == 2;
+        {
+            auto s = times(size(round), [&] { return int(uniform(-1e6L, 1e6L)); });
+            expectItemsAsTheirBlocksRead("int" + r, 5, s, s.back().time + 7, 1e6L, random);
+        }
+        {
+            auto s = times(size(round), [&] { return double(uniform(-1e6L, 1e6L)); });
+            expectItemsAsTheirBlocksRead("double" + r, 6, s, s.back().time + 7, 1e6L, random);
+        }
+        if (large) continue;
+        {
+            auto s = times(size(round), [&] { return unsigned(uniform(0, 3e9L)); });
+            expectItemsAsTheirBlocksRead("unsigned" + r, 10, s, s.back().time + 7, 3e9L, random);
+        }
+        {
+            auto s = times(size(round), [&] { return (long long)uniform(-1e15L, 1e15L); });
+            expectItemsAsTheirBlocksRead("long long" + r, 11, s, s.back().time + 7, 1e15L, random);
+        }
+        {
+            auto s = times(size(round), [&] { return (unsigned long long)uniform(0, 1e18L); });
+            expectItemsAsTheirBlocksRead("unsigned long long" + r, 12, s, s.back().time + 7, 1e18L,
+                                         random);
+        }
+        {
+            auto s = times(size(round), [&] { return double(sign() * uniform(1, 10) * 1e300L); });
+            expectItemsAsTheirBlocksRead("double beyond float" + r, 6, s, s.back().time + 7, 1e301L,
+                                         random);
+        }
+        {
+            auto s = times(size(round), [&] { return uniform(-1e6L, 1e6L); });
+            expectItemsAsTheirBlocksRead("long double" + r, 23, s, s.back().time + 7, 1e6L, random);
+        }
+        {
+            auto s = times(size(round), [&] { return sign() * uniform(1, 10) * 1e400L; });
+            expectItemsAsTheirBlocksRead("long double beyond double" + r, 23, s, s.back().time + 7,
+                                         1e401L, random);
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Where the walk entered a leaf block, its lines drifted from the events:
+// the cases seen with v2_query (what was read then in the names).
+TEST_F(WrittenLinesTest, WholeLeafBlocksReadTheirEvents) {
+    std::mt19937_64 random(27);
+    std::vector<TypedSample<int>> ints;
+    for (uint64_t i = 0, t = 0; i < 700; ++i, t += 1 + random() % 20)
+        ints.push_back({t, int(random() % 2000001) - 1000000});
+    uint64_t intsEnd = ints.back().time + 10;
+    std::vector<TypedSample<double>> huge;
+    for (uint64_t i = 0; i < 300; ++i) huge.push_back({10 * i, i == 100 ? 1e300 : 1.0});
+    const long double fromEvents = -1;
+    struct Case {
+        const char* name;
+        std::vector<TypedSample<int>> ints;
+        std::vector<TypedSample<double>> doubles;
+        uint64_t runTime, from, to;
+        int kind;
+        long double expected;  // fromEvents: the events' value
+    } cases[] = {
+        // clang-format off
+        {"1001 then 0: average (10.99)", {{0, 1001}, {1, 0}}, {}, 100, 0, 100, 6, 10.01L},
+        {"1001 then 0: maximum (1000)",  {{0, 1001}, {1, 0}}, {}, 100, 0, 100, 8, 1001},
+        {"1001 then 0: minimum (1)",     {{0, 1001}, {1, 0}}, {}, 100, 0, 100, 21, 0},
+        {"700 ints in +-10^6: whole run",  ints, {}, intsEnd, 0, intsEnd, 6, fromEvents},
+        {"700 ints in +-10^6: deviation",  ints, {}, intsEnd, 0, intsEnd, 7, fromEvents},
+        {"700 ints in +-10^6: the first two leaf blocks",
+                                           ints, {}, intsEnd, 0, ints[512].time, 6, fromEvents},
+        {"300 doubles 1 and 1e300: first leaf block (1.33e36)",
+                                           {}, huge, 3000, 0, 2560, 6, (1e301L + 2550) / 2560},
+        {"300 doubles 1 and 1e300: a tick more (read right then too)",
+                                           {}, huge, 3000, 0, 2561, 6, (1e301L + 2551) / 2561},
+        // clang-format on
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = "case" + std::to_string(n++);
+        bool isInt = !c.ints.empty();
+        std::string file = isInt ? writeTrack(name, 5, c.ints, c.runTime)
+                                 : writeTrack(name, 6, c.doubles, c.runTime);
+        auto got = read(file, "top x", {c.kind}, c.from, c.to, 1);
+        ASSERT_EQ(1u, got[0].size());
+        SegmentBounds whole{c.from, c.to - c.from};
+        long double expected =
+            c.expected != fromEvents ? c.expected
+            : isInt ? attributeValue(attributeTruth(c.ints, c.runTime, whole), c.kind)
+                    : attributeValue(attributeTruth(c.doubles, c.runTime, whole), c.kind);
+        EXPECT_TRUE(closeEnough(expected, got[0][0], 1e-12L, 1e-12L))
+            << "expected " << expected << ", got " << got[0][0];
     }
 }
 

@@ -22,6 +22,18 @@
 // sign; only the count and the square integral, which cannot be negative,
 // are kept from going below 0 by rounding, and a NaN sum reads as 0.
 //
+// Items of a leaf block come from its stored slots, which hold each item's
+// value plus what the slots before it could not hold (a compact code keeps
+// nine significant bits, a float slot a float). A block whose slots all
+// hold their values exactly (bytes; compact codes below 512) reads each
+// item as its slot. In any other, each item but the last reads its slot
+// and the last item takes what they leave of the block's summary, as the
+// right sides of the block's nodes would (parent minus left), and the
+// block's extremes go to the items whose slots win its contests (the
+// rightmost largest and smallest). So a block's items add up to its
+// summary: whole blocks read their events, and only within a block do the
+// items drift from them, by what the slots could not hold.
+//
 // Line values of a merged record r (L its segment length):
 //   1  power average         0 when L is 0, else max(0, integral / L)
 //   2, 7 deviation           sqrt(square / L - (integral / L)^2), 0 when
@@ -44,8 +56,11 @@
 #ifndef ANALOG_DB_READ_ATTRIBUTEREADER_H
 #define ANALOG_DB_READ_ATTRIBUTEREADER_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -255,27 +270,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     }
     void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
         auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
-            Item child = makeEmptyItem();
-            long double valueSum = Nodes::getValueSum(b, k);
-            long double integral = Nodes::getIntegral(b, k);
-            long double square = Nodes::getSquareIntegral(b, k);
-            long double count = Nodes::getItemCount(b, k);
-            if (isLeft) {
-                child.valueSum = impl::readSum(valueSum);
-                child.integral = impl::readSum(integral);
-                child.squareIntegral = impl::readNonNegative(square);
-                child.itemCount = impl::readNonNegative(count);
-            } else {
-                child.valueSum = impl::readSum(up.valueSum - valueSum);
-                child.integral = impl::readSum(up.integral - integral);
-                child.squareIntegral = impl::readNonNegative(up.squareIntegral - square);
-                child.itemCount = impl::readNonNegative(up.itemCount - count);
-            }
-            child.maximum = Nodes::isMaximumFromLeft(b, k) == isLeft ? up.maximum
-                                                                     : Nodes::getMaximumLoser(b, k);
-            child.minimum = Nodes::isMinimumFromLeft(b, k) == isLeft ? up.minimum
-                                                                     : Nodes::getMinimumLoser(b, k);
-            return child;
+            return splitChild(b, k, up, isLeft);
         };
         if (!this->pushChildSummary(summaries, Nodes::kSize, split)) return;
         Counter::beforePushNode(node, length, isLeft);
@@ -284,18 +279,55 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         if (getCurrentNodeData() != nullptr) summaries.pop();
         Counter::afterPopNode(node, length, isLeft);
     }
-    // The item's value over its length, from its slot of the stored block.
+
+    uint32_t getLeafNotesSize() const override { return sizeof(LeafNotes); }
+    // The block's notes (LeafNotes): whether its slots hold their values
+    // and, when they do not, the items of its rightmost largest and
+    // smallest slot.
+    void noteLeafBlock(const unsigned char* block, unsigned n,
+                       unsigned char* notesBytes) const override {
+        LeafNotes notes;
+        notes.exact = slotsHoldValues(block, n);
+        if (!notes.exact) {
+            if constexpr (P::Traits::kSlot == SlotFormat::Compact)
+                findWinningSlots(n, notes, [&](unsigned j) { return compactOrder(block, j); });
+            else
+                findWinningSlots(n, notes, [&](unsigned j) { return Slots::getValue(block, j); });
+        }
+        std::memcpy(notesBytes, &notes, sizeof notes);
+    }
+    // A block whose slots hold their values is read from them alone; in
+    // another, the last item takes what the others leave of the block's
+    // summary and the summary's extremes go to the items of the winning
+    // slots (file comment). The last item ends every right side of the
+    // block's nodes; where it lies below a node without a right side, the
+    // node's left child is the whole node and takes its whole summary
+    // (its stored left side alone would lose what the slots missed). The
+    // items behind the walk's position count here as the walk would have
+    // taken them.
+    void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notesBytes,
+                             unsigned n, unsigned first, const uint64_t* lengths,
+                             bool isLeft) override {
+        LeafNotes notes;
+        std::memcpy(&notes, notesBytes, sizeof notes);
+        leaf.lastItem = leaf.maximumItem = leaf.minimumItem = kNoItem;
+        if (notes.exact) return;
+        auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
+            return splitChild(b, k, up, isLeft);
+        };
+        if (!this->getChildSummary(summaries, Nodes::kSize, split, leaf.whole)) return;
+        leaf.lastItem = uint16_t(n - 1);
+        leaf.maximumItem = notes.maximumItem;
+        leaf.minimumItem = notes.minimumItem;
+        leaf.passed = makeEmptyItem();
+        for (unsigned j = 0; j < first && j + 1 < n; ++j)
+            addSums(leaf.passed, makeSlotItem(Slots::getValue(block, j), lengths[j]));
+    }
+    // The item's value over its length, from its slot of the stored block
+    // (beforeReadLeafBlock says where the block's summary takes over).
     void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override {
-        Value v = AttributeTrack<P>::AttributePrimaryData::getValue(block, j);
-        long double value = static_cast<long double>(v);
-        long double ticks = static_cast<long double>(length);
-        Item item = makeEmptyItem();
-        item.valueSum = impl::readSum(value);
-        item.integral = impl::readSum(value * ticks);
-        item.squareIntegral = impl::readNonNegative(value * value * ticks);
-        item.itemCount = 1;
-        item.maximum = v;
-        item.minimum = v;
+        Item item = readItem(block, j, length);
+        if (leaf.lastItem != kNoItem && j < leaf.lastItem) addSums(leaf.passed, item);
         summaries.push(item);
         Counter::beforePushItem(block, j, length);
     }
@@ -307,20 +339,30 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // onConsumeCurrentNode would take them one by one.
     bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
                         const uint64_t* lengths) override {
-        long double valueSum = 0, integral = 0, square = 0;
-        for (unsigned j = first; j < last; ++j) {
-            Value v = AttributeTrack<P>::AttributePrimaryData::getValue(block, j);
-            long double value = static_cast<long double>(v);
-            long double ticks = static_cast<long double>(lengths[j]);
-            valueSum += impl::readSum(value);
-            integral += impl::readSum(value * ticks);
-            square += impl::readNonNegative(value * value * ticks);
-            if (v > current.maximum) current.maximum = v;
-            if (v < current.minimum) current.minimum = v;
+        Item taken;
+        if (leaf.lastItem == kNoItem) {
+            taken = takeSlots(block, first, last, lengths);
+        } else {
+            // The items that do not read their slots alone, one by one.
+            auto one = [&](unsigned j) {
+                Item item = readItem(block, j, lengths[j]);
+                addSums(taken, item);
+                takeExtremes(item);
+            };
+            unsigned end = last > leaf.lastItem ? leaf.lastItem : last;
+            unsigned j = first;
+            for (unsigned k : {std::min(leaf.maximumItem, leaf.minimumItem),
+                               std::max(leaf.maximumItem, leaf.minimumItem)}) {
+                if (k < j || k >= end) continue;
+                addSums(taken, takeSlots(block, j, k, lengths));
+                one(k);
+                j = k + 1;
+            }
+            addSums(taken, takeSlots(block, j, end, lengths));
+            addSums(leaf.passed, taken);
+            if (end < last) one(end);
         }
-        current.valueSum += valueSum;
-        current.integral += integral;
-        current.squareIntegral += square;
+        addSums(current, taken);
         current.itemCount += static_cast<long double>(last - first);
         return Counter::onConsumeItems(block, first, last, lengths);
     }
@@ -360,6 +402,151 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     Item current;
 
   private:
+    typedef typename AttributeTrack<P>::AttributePrimaryData Slots;
+    static constexpr uint16_t kNoItem = 0xFFFF;
+
+    // What the walker keeps after each stored leaf block (noteLeafBlock); in
+    // memory only, copied as bytes.
+    struct LeafNotes {
+        // The items of the rightmost largest and smallest slot.
+        uint16_t maximumItem = kNoItem, minimumItem = kNoItem;
+        // Whether the slots hold their items' values (the rest is then not
+        // filled in).
+        bool exact = true;
+    };
+    // How the items of the leaf block being read differ from their slots
+    // (beforeReadLeafBlock); kNoItem where none does.
+    struct LeafBlockReading {
+        uint16_t lastItem = kNoItem, maximumItem = kNoItem, minimumItem = kNoItem;
+        // The block's summary, and the sums of its items before the one the
+        // walk takes next (never the last).
+        Item whole, passed;
+    };
+
+    // Whether the n slots of a stored leaf block hold their items' values
+    // exactly. The writers store in each slot its value plus what the slots
+    // before it failed to hold: a byte holds any value; a compact code of
+    // exponent 0 or 8 (a magnitude below 512) holds its number exactly, so
+    // when every slot's does, nothing was ever carried; a float slot cannot
+    // tell whether its double was rounded.
+    static bool slotsHoldValues(const unsigned char* block, unsigned n) {
+        if constexpr (P::Traits::kSlot == SlotFormat::Compact) {
+            for (unsigned j = 0; j < n; ++j) {
+                unsigned e = stored::load<uint16_t>(block + Slots::kValueOffset + 2 * j) & 0x7F;
+                if (e != 0 && e != 8) return false;
+            }
+            return true;
+        } else {
+            return P::Traits::kSlot != SlotFormat::Float;
+        }
+    }
+    // Item j of the leaf block being read, of `length` ticks, as the walk
+    // takes it (beforeReadLeafBlock).
+    Item readItem(const unsigned char* block, unsigned j, uint64_t length) const {
+        Item item = makeSlotItem(Slots::getValue(block, j), length);
+        if (leaf.lastItem == kNoItem) return item;
+        if (j == leaf.lastItem) {
+            item.valueSum = impl::readSum(leaf.whole.valueSum - leaf.passed.valueSum);
+            item.integral = impl::readSum(leaf.whole.integral - leaf.passed.integral);
+            item.squareIntegral =
+                impl::readNonNegative(leaf.whole.squareIntegral - leaf.passed.squareIntegral);
+        }
+        if (j == leaf.maximumItem) item.maximum = leaf.whole.maximum;
+        if (j == leaf.minimumItem) item.minimum = leaf.whole.minimum;
+        return item;
+    }
+    // The sums of items `from` to `to` - 1 of `block` from their slots
+    // alone (their extremes taken into `current`).
+    Item takeSlots(const unsigned char* block, unsigned from, unsigned to,
+                   const uint64_t* lengths) {
+        long double valueSum = 0, integral = 0, square = 0;
+        Value largest = current.maximum, smallest = current.minimum;
+        for (unsigned j = from; j < to; ++j) {
+            Value v = Slots::getValue(block, j);
+            long double value = static_cast<long double>(v);
+            long double ticks = static_cast<long double>(lengths[j]);
+            valueSum += impl::readSum(value);
+            integral += impl::readSum(value * ticks);
+            square += impl::readNonNegative(value * value * ticks);
+            if (v > largest) largest = v;
+            if (v < smallest) smallest = v;
+        }
+        current.maximum = largest;
+        current.minimum = smallest;
+        Item sums;
+        sums.valueSum = valueSum;
+        sums.integral = integral;
+        sums.squareIntegral = square;
+        return sums;
+    }
+    static void addSums(Item& to, const Item& item) {
+        to.valueSum += item.valueSum;
+        to.integral += item.integral;
+        to.squareIntegral += item.squareIntegral;
+    }
+    // Sets the notes' items of the rightmost largest and smallest of the n
+    // slots, as key(j) orders them (ties to the right, as in the block's
+    // nodes).
+    template <class Key>
+    static void findWinningSlots(unsigned n, LeafNotes& notes, Key key) {
+        auto largest = key(0), smallest = largest;
+        unsigned maximumItem = 0, minimumItem = 0;
+        for (unsigned j = 1; j < n; ++j) {
+            auto k = key(j);
+            if (k >= largest) largest = k, maximumItem = j;
+            if (k <= smallest) smallest = k, minimumItem = j;
+        }
+        notes.maximumItem = uint16_t(maximumItem);
+        notes.minimumItem = uint16_t(minimumItem);
+    }
+    // A number that orders compact code j of `block` as the values of the
+    // codes the writers make (analog_db/format/BlockLayout.h) without
+    // decoding it: the exponent, then the mantissa, negated for a negative
+    // code.
+    static int compactOrder(const unsigned char* block, unsigned j) {
+        unsigned code = stored::load<uint16_t>(block + Slots::kValueOffset + 2 * j);
+        int key = int(((code & 0x7F) << 8) | (code >> 8));
+        return (code & 0x80) ? -key : key;
+    }
+    // The summary of an item of value v over `length` ticks.
+    static Item makeSlotItem(Value v, uint64_t length) {
+        long double value = static_cast<long double>(v);
+        long double ticks = static_cast<long double>(length);
+        Item item = makeEmptyItem();
+        item.valueSum = impl::readSum(value);
+        item.integral = impl::readSum(value * ticks);
+        item.squareIntegral = impl::readNonNegative(value * value * ticks);
+        item.itemCount = 1;
+        item.maximum = v;
+        item.minimum = v;
+        return item;
+    }
+    // The summary of the left (isLeft) or right child of node k of the
+    // inflated block b, whose own summary is `up` (file comment).
+    static Item splitChild(const unsigned char* b, unsigned k, const Item& up, bool isLeft) {
+        Item child = makeEmptyItem();
+        long double valueSum = Nodes::getValueSum(b, k);
+        long double integral = Nodes::getIntegral(b, k);
+        long double square = Nodes::getSquareIntegral(b, k);
+        long double count = Nodes::getItemCount(b, k);
+        if (isLeft) {
+            child.valueSum = impl::readSum(valueSum);
+            child.integral = impl::readSum(integral);
+            child.squareIntegral = impl::readNonNegative(square);
+            child.itemCount = impl::readNonNegative(count);
+        } else {
+            child.valueSum = impl::readSum(up.valueSum - valueSum);
+            child.integral = impl::readSum(up.integral - integral);
+            child.squareIntegral = impl::readNonNegative(up.squareIntegral - square);
+            child.itemCount = impl::readNonNegative(up.itemCount - count);
+        }
+        child.maximum =
+            Nodes::isMaximumFromLeft(b, k) == isLeft ? up.maximum : Nodes::getMaximumLoser(b, k);
+        child.minimum =
+            Nodes::isMinimumFromLeft(b, k) == isLeft ? up.minimum : Nodes::getMinimumLoser(b, k);
+        return child;
+    }
+
     void resetAccumulators() {
         current = makeEmptyItem();
         leafSum = 0;
@@ -368,6 +555,8 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         if (s.maximum > current.maximum) current.maximum = s.maximum;
         if (s.minimum < current.minimum) current.minimum = s.minimum;
     }
+
+    LeafBlockReading leaf;
 };
 
 // The reader of an attribute track of type T: the track's TreeReader and, at

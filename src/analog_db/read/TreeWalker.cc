@@ -74,14 +74,16 @@ class TreeWalker::Blocks final : public BlockSource {
     class StoredBlockCreator : public BlockMemory::StoredBlocks::DataCreator {
       public:
         StoredBlockCreator(TreeWalker* walker, BlockRoom* room) : walker(walker), room(room) {}
-        // Straight into a block of the tree's leaf size: a stored block of
-        // another size is damage either way.
+        // Straight into a block of the tree's leaf size, followed by the
+        // reader's notes: a stored block of another size is damage either
+        // way.
         ByteBlock createData(const uint64_t& address) override {
             uint32_t size = walker->leafSize;
             if (size == 0 || size > kLargestStoredBlock) return ByteBlock();
-            ByteBlock block = ByteBlock::zeroFilled(size, room);
+            ByteBlock block = ByteBlock::zeroFilled(size + walker->getLeafNotesSize(), room);
             if (walker->readStoredBlock(address, block.getWritableData(), size) != size)
                 return ByteBlock();
+            walker->noteStoredBlock(block.getWritableData(), size);
             return block;
         }
 
@@ -175,6 +177,10 @@ bool TreeWalker::getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes
 bool TreeWalker::onStart(const FlavorRef<Tree>&) { return true; }
 void TreeWalker::beforePushNode(const FlavorRef<Node>&, uint64_t, bool) {}
 void TreeWalker::afterPopNode(const FlavorRef<Node>&, uint64_t, bool) {}
+uint32_t TreeWalker::getLeafNotesSize() const { return 0; }
+void TreeWalker::noteLeafBlock(const unsigned char*, unsigned, unsigned char*) const {}
+void TreeWalker::beforeReadLeafBlock(const unsigned char*, const unsigned char*, unsigned, unsigned,
+                                     const uint64_t*, bool) {}
 void TreeWalker::beforePushItem(const unsigned char*, unsigned, uint64_t) {}
 void TreeWalker::afterPopItem() {}
 
@@ -326,7 +332,7 @@ TreeWalker::Result TreeWalker::walkItem(uint64_t start, uint64_t length) {
 
 TreeWalker::Result TreeWalker::walkNodeSubtree(const Place& place, uint64_t start, uint64_t length,
                                                bool leftOrRoot) {
-    if (place.leaf != 0) return walkLeafBlock(place.leaf, start, length);
+    if (place.leaf != 0) return walkLeafBlock(place.leaf, start, length, leftOrRoot);
     beforePushNode(place.node, length, leftOrRoot);
     NodeData frame(*this, place.node, length, leftOrRoot);
     if (damaged) return Damaged;
@@ -371,16 +377,28 @@ TreeWalker::Result TreeWalker::walkChild(const Place& parent, unsigned c, uint64
     return walkNodeSubtree(child, start, length, leftOrRoot);
 }
 
-TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, uint64_t length) {
+void TreeWalker::noteStoredBlock(unsigned char* block, uint32_t size) const {
+    if (getLeafNotesSize() == 0 || size < StoredBlockHead::kSize) return;
+    unsigned n = StoredBlockHead::getItemCount(block);
+    if (n != 0 && n <= kMaxItems) noteLeafBlock(block, n, block + size);
+}
+
+TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, uint64_t length,
+                                             bool leftOrRoot) {
+    uint32_t notesSize = getLeafNotesSize();
     ByteBlock stored;
     if (blocks) {
         stored = blocks->getStoredBlock(address);
     } else {
-        if (leafBuffer.size() < kLargestStoredBlock) leafBuffer.resize(kLargestStoredBlock);
+        if (leafBuffer.size() < kLargestStoredBlock + notesSize)
+            leafBuffer.resize(kLargestStoredBlock + notesSize);
         uint32_t size = readStoredBlock(address, leafBuffer.data(), kLargestStoredBlock);
-        if (size != 0) stored = ByteBlock(leafBuffer.data(), size);
+        if (size == leafSize) {
+            noteStoredBlock(leafBuffer.data(), size);
+            stored = ByteBlock(leafBuffer.data(), size + notesSize);
+        }
     }
-    if (stored.isNull() || stored.getLength() != leafSize) return damagedAt(address);
+    if (stored.isNull() || stored.getLength() != leafSize + notesSize) return damagedAt(address);
     const unsigned char* b = stored.getData();
     unsigned n = StoredBlockHead::getItemCount(b);
     if (n == 0 || n > kMaxItems) return damagedAt(address);
@@ -396,17 +414,20 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
         itemLengths[j] = itemLength;
         s += itemLength;
     }
+    // Items that end before the position, or at it after starting before
+    // it, are behind the walk.
+    unsigned first = 0;
     s = start;
-    for (unsigned j = 0; j < n;) {
+    for (; first < n; ++first) {
+        uint64_t e = s + itemLengths[first];
+        if (!(e < position || (e == position && s < position))) break;
+        s = e;
+    }
+    beforeReadLeafBlock(b, b + leafSize, n, first, itemLengths, leftOrRoot);
+    if (damaged) return Damaged;
+    for (unsigned j = first; j < n;) {
         uint64_t itemLength = itemLengths[j];
         uint64_t e = s + itemLength;
-        // Items that end before the position, or at it after starting
-        // before it, are behind the walk.
-        if (e < position || (e == position && s < position)) {
-            s = e;
-            ++j;
-            continue;
-        }
         if (s == position) {
             // The items from here that the segment holds whole, at once;
             // items at the segment's end belong to the next segment.

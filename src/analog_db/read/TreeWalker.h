@@ -27,10 +27,13 @@
 // over the same tree. A child block that the walk takes whole is not read at
 // all (its summary comes from its parent). A leaf block that a boundary cuts
 // is read in its stored form: decompressed (and kept, as the inflated
-// blocks are) and its items taken one after the other, each item's summary
-// from its stored slot (beforePushItem): a boundary needs a few items of one
-// leaf block, and inflating 256 items into 25 KiB for them costs several
-// times more than reading them.
+// blocks are, with the notes its reader makes of it once: noteLeafBlock)
+// and its items taken one after the other, each item's summary from its
+// stored slot (beforePushItem): a boundary needs a few items of one leaf
+// block, and inflating 256 items into 25 KiB for them costs several times
+// more than reading them. Where a slot cannot hold its item's value
+// exactly, the reader makes the items add up to the block's summary
+// (beforeReadLeafBlock) as the inflated block's nodes would.
 //
 // Which segment an item belongs to. Every item counts (whole: its sums,
 // count and extremes) in the segment that holds its start; an item of
@@ -64,6 +67,16 @@
 //                              becomes current: the current frame is then
 //                              the node's parent (none for the root); left is
 //                              true for a left child and for the root
+//   beforeReadLeafBlock(block, notes, n, first, lengths, left)  when the
+//                              walk enters a leaf block in stored form (its
+//                              notes made by noteLeafBlock): the current
+//                              frame is then the block's parent node (none
+//                              when the block is the tree's root); left as
+//                              for beforePushNode. The items before `first`
+//                              lie behind the position; the walk then takes
+//                              the items from `first` on, each once and in
+//                              order (beforePushItem or onConsumeItems),
+//                              until it ends or leaves the block
 //   beforePushItem(block, j, L)  when item j of a leaf block is entered (the
 //                              stored block, decompressed), before its frame
 //                              (with a null node) becomes current
@@ -183,6 +196,22 @@ class TreeWalker : public Details {
     virtual bool onStart(const FlavorRef<Tree>& tree);
     virtual void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool leftOrRoot);
     virtual void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool leftOrRoot);
+    // The bytes of notes a reader keeps after each stored leaf block (0 in
+    // the base, none); the same for every walk of a walker and of the
+    // walkers that share its blocks.
+    virtual uint32_t getLeafNotesSize() const;
+    // Writes the notes of the stored leaf `block` of `n` items (1 to 256)
+    // into `notes` (getLeafNotesSize bytes), once, when the block is read:
+    // what the reader needs of the whole block whichever items a walk then
+    // takes. Any thread (walkers that share blocks); the block is not yet
+    // checked beyond its size and item count.
+    virtual void noteLeafBlock(const unsigned char* block, unsigned n, unsigned char* notes) const;
+    // `block` the decompressed stored leaf block of `n` items, `notes` its
+    // notes, `first` the first item the walk takes (n when none),
+    // `lengths[j]` item j's length, `leftOrRoot` as for beforePushNode.
+    virtual void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notes,
+                                     unsigned n, unsigned first, const uint64_t* lengths,
+                                     bool leftOrRoot);
     // `block` is the decompressed stored leaf block (its kind's layout, of
     // the tree's leaf block size), j below its item count, `length` the
     // item's time length.
@@ -245,6 +274,19 @@ class TreeWalker : public Details {
         if (bytes != nullptr) summaries.push(split(bytes, k, summaries.top()));
         return true;
     }
+    // For beforeReadLeafBlock: sets `child` to the summary of the leaf block
+    // being entered, as pushChildSummary computes it, or to the innermost
+    // summary (the whole tree's) when the block is the tree's root. Nothing
+    // is pushed. False as for pushChildSummary.
+    template <class Item, class Split>
+    bool getChildSummary(const SummaryStack<Item>& summaries, size_t nodeSize, Split split,
+                         Item& child) {
+        unsigned k = 0;
+        const unsigned char* bytes = nullptr;
+        if (!getParentNodeBytes(nodeSize, bytes, k)) return false;
+        child = bytes != nullptr ? split(bytes, k, summaries.top()) : summaries.top();
+        return true;
+    }
     // For onStart: checks that the tree's stored sizes are those of the
     // reader's kind (Item::kSize for its internal items, and the sizes of
     // its leaf and internal primary data), then reads the whole tree's
@@ -287,7 +329,11 @@ class TreeWalker : public Details {
     Result walkItem(uint64_t start, uint64_t length);
     // Walks the items of the leaf block at `address` that covers
     // [start, start + length), from the current position to its end.
-    Result walkLeafBlock(uint64_t address, uint64_t start, uint64_t length);
+    Result walkLeafBlock(uint64_t address, uint64_t start, uint64_t length, bool leftOrRoot);
+    // Writes the reader's notes after the stored leaf block of `size` bytes
+    // at `block` (which has room for them), when its item count can be
+    // read.
+    void noteStoredBlock(unsigned char* block, uint32_t size) const;
     // The decompressed stored block at `address` into `out` (`capacity`
     // bytes); its length, 0 when it cannot be read or is longer.
     uint32_t readStoredBlock(uint64_t address, unsigned char* out, uint32_t capacity);
@@ -320,7 +366,7 @@ class TreeWalker : public Details {
     BlockSource* source;
     _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
     // The record being read, and the decompressed leaf block being read
-    // when the walker keeps no blocks.
+    // (with its notes) when the walker keeps no blocks.
     std::vector<unsigned char> recordBuffer;
     std::vector<unsigned char> leafBuffer;
     // The time lengths of the items of the leaf block being walked.
