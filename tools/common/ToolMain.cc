@@ -24,16 +24,6 @@ void flushOutput() {
 
 }  // namespace
 
-std::string oneLine(const Exception& e) {
-    std::string line;
-    for (const _jyx_telva_utl::String& part : e) {
-        if (part.isNull() || part.c_str()[0] == '\0') continue;
-        if (!line.empty()) line += ": ";
-        line += part.c_str();
-    }
-    return line;
-}
-
 int reportFailure(const char* tool, const std::string& message) {
     flushOutput();
     std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
@@ -48,7 +38,7 @@ int runTool(const char* tool, int argc, char** argv, int (*body)(int, char**), N
             tcl = std::make_unique<_jyx_telva_tcl::utl::StandaloneInterpreter>(argv[0]);
         status = body(argc, argv);
     } catch (Exception* e) {
-        status = reportFailure(tool, oneLine(*e));
+        status = reportFailure(tool, e->toOneLine().c_str());
     } catch (const std::bad_alloc&) {
         status = reportFailure(tool, "out of memory");
     } catch (const std::exception& e) {

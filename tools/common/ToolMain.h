@@ -30,10 +30,6 @@ enum class Needs {
           // as the current one: descriptors, file names and filters are Tcl
 };
 
-// The exception's lines, outermost context first, joined with ": " into one
-// line; empty lines are left out.
-std::string oneLine(const _jyx_telva_utl::Exception& e);
-
 // Writes "TOOL: MESSAGE" and a newline to standard error (after flushing
 // standard output and SystemIO::out, so that the line follows what was
 // printed) and returns kExitFailure.

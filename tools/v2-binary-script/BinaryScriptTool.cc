@@ -79,7 +79,7 @@ int dump(const std::string& file, bool backward) {
             }
         }
     } catch (Exception* e) {
-        damage = _jyx_telva_v2::tools::oneLine(*e);
+        damage = e->toOneLine().c_str();
     }
     out.flush();
     // The registry and its commands are objects of the model.

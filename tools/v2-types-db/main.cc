@@ -44,7 +44,6 @@ using _jyx_telva_utl::SystemIO;
 using _jyx_telva_v2::types::TypesData;
 using _jyx_telva_v2::types::impl::TypeUtilities;
 using namespace _jyx_telva_v2::types_db;
-using _jyx_telva_v2::tools::oneLine;
 
 const char kUsage[] =
     "Usage: v2_types_db dump FILE\n"

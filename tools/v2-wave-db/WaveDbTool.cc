@@ -253,7 +253,7 @@ int dump(const std::string& file, const char* track, bool events) {
         return status;
     } catch (_jyx_telva_utl::Exception* e) {
         out.flush();
-        return failure(file, _jyx_telva_v2::tools::oneLine(*e));
+        return failure(file, e->toOneLine().c_str());
     }
 }
 
