@@ -52,9 +52,20 @@ TEST_F(WatchProbeTest, AnswersEachLineAndNamesTheBadOnes) {
                   "i 0x8 x\\ni 12 xx\\ni -1 x\\ni 0x100000000 x\\nfoo\\n",
               options());
     EXPECT_EQ(1, run.status);
+    // Each watch a batch of its own (its type key 1, its address lambda
+    // number 2 at the address in decimal) and the evaluator's text.
     EXPECT_EQ("N5sc_dt5sc_bvILi4EEE " + bv + " b\n  type sc_bv<4> size 16\n  bytes " +
-                  run.out.substr(run.out.find("bytes ") + 6, 32) + "\n" + "i " + integer +
-                  " x\n  type int size 4\n  bytes ffffffff\n",
+                  run.out.substr(run.out.find("bytes ") + 6, 32) + "\n  code 4\n" +
+                  "  types {1 "
+                  "N13_jyx_telva_v26access5watch11WatchAccessINS0_17ScBitVectorAccessINS1_"
+                  "6AccessEEEEE 2 N13_jyx_telva_v26lambda18FixedPointerLambdaE}\n" +
+                  "  batch {1 1 {2 2 " + std::to_string(std::stoul(bv, nullptr, 16)) +
+                  "} b}\n  text 1010\n" + "i " + integer +
+                  " x\n  type int size 4\n  bytes ffffffff\n  code 26\n" +
+                  "  types {1 N13_jyx_telva_v26access5watch11WatchAccessINS0_5PlainIiEEEE 2 "
+                  "N13_jyx_telva_v26lambda18FixedPointerLambdaE}\n" +
+                  "  batch {1 1 {2 2 " + std::to_string(std::stoul(integer, nullptr, 16)) +
+                  "} x}\n  text 0xffffffff\n",
               run.out);
     EXPECT_EQ(
         "v2_watch_probe: line 4: no type nosuch in the types database\n"
