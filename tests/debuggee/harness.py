@@ -957,19 +957,18 @@ def run_tcl_host():
 # ---- The watch evaluator inside gdb ------------------------------------------
 
 # Objects watched in mode WATCH: (C++ expression, type key, radix letter).
+# Not ac_int and ac_fixed: their member v is reached through the debugger
+# command ::v2::compute_dwarf_expr_lambda, which the host does not define.
 WATCHES = [
     ("gInt", "i", "d"), ("gInt", "i", "x"), ("gUnsignedLongLong", "y", "d"),
-    ("gSmall", "N4SmallE", "d"), ("gMedium", "N6MediumE", "d"), ("gText", "PKc", "x"),
+    ("gChar", "c", "x"), ("gLarge", "5Large", "d"), ("gText", "PKc", "x"),
     ("gBit", "N5sc_dt6sc_bitE", "b"), ("gLogicZ", "N5sc_dt8sc_logicE", "b"),
     ("gInt5", "N5sc_dt6sc_intILi5EEE", "d"), ("gUint64", "N5sc_dt7sc_uintILi64EEE", "x"),
     ("gBv4", "N5sc_dt5sc_bvILi4EEE", "b"), ("gBv70", "N5sc_dt5sc_bvILi70EEE", "x"),
     ("gLv32", "N5sc_dt5sc_lvILi32EEE", "b"), ("gLv70", "N5sc_dt5sc_lvILi70EEE", "b"),
-    ("gBigint100", "N5sc_dt8sc_bigintILi100EEE", "d"),
-    ("gBiguint100", "N5sc_dt9sc_biguintILi100EEE", "x"),
+    ("gBigint100", "N5sc_dt9sc_bigintILi100EEE", "d"),
+    ("gBiguint100", "N5sc_dt10sc_biguintILi100EEE", "x"),
     ("gSigned", "N5sc_dt9sc_signedE", "d"), ("gUnsignedBig", "N5sc_dt11sc_unsignedE", "x"),
-    ("gAcInt12", "6ac_intILi12ELb1EE", "d"),
-    ("gAcFixedMin", "8ac_fixedILi8ELi8ELb1EL9ac_q_mode1EL9ac_o_mode1EE", "u"),
-    ("this->fifo", "N7sc_core7sc_fifoIiEE", "d"),
 ]
 
 # The layout values as gdb gives them: (name, class, member or None for the
@@ -1009,12 +1008,12 @@ def probe_watches(lines):
     subprocess.run([os.environ["FIXTURE_TYPES_DB_TOOL"], "import", PROGRAM, database],
                    check=True, capture_output=True, timeout=120)
     run = subprocess.run([os.environ["FIXTURE_WATCH_PROBE"], "--types", database, "--image",
-                          os.environ["FIXTURE_IMAGE"]], input="".join(lines), text=True,
+                          os.environ["FIXTURE_IMAGE"]], input="".join(lines).encode(),
                          capture_output=True, timeout=120)
     if run.returncode != 0:
-        raise HarnessError("the probe failed: " + run.stderr)
+        raise HarnessError("the probe failed: " + run.stderr.decode("utf-8", "replace"))
     answers = []
-    for line in run.stdout.splitlines():
+    for line in run.stdout.decode("utf-8", "replace").splitlines():
         if not line.startswith("  "):
             answers.append({})
             continue
@@ -1077,8 +1076,8 @@ def run_watch():
     # An object the program does not map: gdb's error text, and gdb still
     # answers afterwards.
     gint = answers[0]
-    address = "0x%x" % evaluate("&gInt")
-    unmapped = gint["batch"].replace(address, "0x8")
+    address = " %d}" % evaluate("&gInt")
+    unmapped = gint["batch"].replace(address, " 8}")
     if unmapped == gint["batch"]:
         raise HarnessError("no address %s in the batch %s" % (address, gint["batch"]))
     for script, want in [

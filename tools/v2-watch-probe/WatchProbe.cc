@@ -17,8 +17,9 @@
 // watch as the browsing side does (the type's access-type code, the watch
 // of that code over the address), serialises it as a batch of its own and
 // evaluates the batch as the debugger side does, reading the image through
-// "gdb_read_mem", with the SystemC classes' layout values read from the
-// database. It prints the line, the type's name and size, the object's
+// "gdb_read_mem" (and "::v2::compute_dwarf_expr_lambda" for the member
+// offsets of ac_int's and ac_fixed's v), with the SystemC classes' layout
+// values read from the database. It prints the line, the type's name and size, the object's
 // bytes as the image holds them, the code, the batch's type keys (the
 // arguments of ::v2::watch_type_names), the batch and the evaluator's
 // text:
@@ -152,6 +153,43 @@ std::string probeObject(const Probe& probe, const std::string& type, uint32_t ad
     return "";
 }
 
+// "::v2::compute_dwarf_expr_lambda INITIAL BYTES", the debugger command of
+// member paths (ac_int's and ac_fixed's v), for the expressions the probe's
+// own paths have: DW_OP_plus_uconst only (a member's offset). Any other
+// operation is an error: nothing here reads memory for an expression.
+int computeMemberOffset(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    long long initial = 0;
+    if (objc != 3 || Tcl_GetWideIntFromObj(interp, objv[1], &initial) != TCL_OK) {
+        Tcl_SetResult(interp, const_cast<char*>("want INITIAL BYTES"), TCL_STATIC);
+        return TCL_ERROR;
+    }
+    int length = 0;
+    const unsigned char* bytes = Tcl_GetByteArrayFromObj(objv[2], &length);
+    uint64_t address = uint64_t(initial) & 0xffffffffu;
+    for (int i = 0; i < length;) {
+        if (bytes[i++] != 0x23) {  // DW_OP_plus_uconst
+            Tcl_SetResult(interp, const_cast<char*>("the probe computes member offsets only"),
+                          TCL_STATIC);
+            return TCL_ERROR;
+        }
+        uint64_t offset = 0;
+        int shift = 0;
+        bool more = true;
+        while (more) {
+            if (i == length || shift > 28) {
+                Tcl_SetResult(interp, const_cast<char*>("a malformed member offset"), TCL_STATIC);
+                return TCL_ERROR;
+            }
+            offset |= uint64_t(bytes[i] & 0x7f) << shift;
+            more = (bytes[i++] & 0x80) != 0;
+            shift += 7;
+        }
+        address = (address + offset) & 0xffffffffu;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj((Tcl_WideInt)address));
+    return TCL_OK;
+}
+
 // Reads the lines of `in`; answers whether every one was probed.
 bool probeLines(const Probe& probe, std::istream& in) {
     bool all = true;
@@ -208,6 +246,9 @@ int run(std::vector<std::string> arguments) {
         // The debugger side over the image: its reader and the layout
         // values of the program's SystemC build.
         image.defineReadCommand(TclObject::getInterpreter());
+        Tcl_Eval(TclObject::getInterpreter(), "namespace eval ::v2 {}");
+        Tcl_CreateObjCommand(TclObject::getInterpreter(), "::v2::compute_dwarf_expr_lambda",
+                             computeMemberOffset, nullptr, nullptr);
         access::watch::installDebuggerHooks();
         access::light::SystemCFriend::reset();
         for (const auto& value : _jyx_telva_v2::debuggee::layoutValues(
