@@ -60,6 +60,8 @@
 #                                      a row the program printed of its
 #                                      table of type names (typeid_table.h);
 #                                      TYPE without blanks
+# in modes O0 (a few plain values) and SC:
+#   print FORMAT EXPRESSION TEXT       (described below)
 # and in mode SC:
 #   object NAME address ADDR size N type TYPE
 #                                      a value; NAME is the C++ expression
@@ -580,6 +582,14 @@ def stop_at(marker):
     gdb.execute("continue")
 
 
+# The plain values of the -O0 program printed by gdb (records "print", as
+# in mode SC): expressions and their formats.
+FIXTURE_PRINTS = [
+    ("gInt", "-dxot"), ("gShort", "-dxot"), ("gSum", "-dx"), ("gColour", "-d"),
+    ("gAnonymousEnum", "-d"), ("gString._M_dataplus._M_p", "-x"),
+]
+
+
 def run_unoptimized():
     dies, unit = read_dies()
     stop_at("frame")
@@ -588,6 +598,9 @@ def run_unoptimized():
     function = find_function(unit, "fixture_frame")
     record_frame(facts, unit, function)
     record_globals(facts, unit)
+    for expression, formats in FIXTURE_PRINTS:
+        for fmt in formats:
+            facts.add("print", fmt, expression, output(expression, fmt))
     record_virtual_bases(facts, dies, unit)
     record_members(facts, dies, unit)
     record_casts(facts)

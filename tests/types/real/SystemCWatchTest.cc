@@ -42,9 +42,11 @@ using _jyx_telva_v2::types::VariablePointer;
 
 const debuggee::Facts& facts() { return debuggee::Facts::systemc(); }
 
-// gdb's print of an expression in a format.
-std::string gdbPrint(const std::string& format, const std::string& expression) {
-    for (const debuggee::Record& r : facts().all("print")) {
+// gdb's print of an expression in a format (in the SystemC run unless
+// other facts are given).
+std::string gdbPrint(const std::string& format, const std::string& expression,
+                     const debuggee::Facts& from = facts()) {
+    for (const debuggee::Record& r : from.all("print")) {
         if (r.words.at(1) == format && r.words.at(2) == expression) {
             std::string text;
             for (size_t i = 3; i < r.words.size(); ++i) text += (i > 3 ? " " : "") + r.words[i];
@@ -69,14 +71,21 @@ uint32_t addressOf(const std::string& object) {
 }
 
 // The in-place hooks: the program's memory where the dumps are mapped,
-// refused outside them.
-const _jyx_telva_v2::debuggee::MemoryImage& image() {
-    static const auto* image = new _jyx_telva_v2::debuggee::MemoryImage(
-        _jyx_telva_v2::debuggee::MemoryImage::read(debuggee::Facts::systemcFactsFile()));
-    return *image;
+// refused outside the dumps of the image the test reads.
+const _jyx_telva_v2::debuggee::MemoryImage& imageOf(const debuggee::Facts& facts) {
+    static std::map<const debuggee::Facts*, _jyx_telva_v2::debuggee::MemoryImage> images;
+    auto found = images.find(&facts);
+    if (found == images.end()) {
+        found = images
+                    .emplace(&facts, _jyx_telva_v2::debuggee::MemoryImage::read(facts.directory +
+                                                                                "/facts.txt"))
+                    .first;
+    }
+    return found->second;
 }
+const _jyx_telva_v2::debuggee::MemoryImage* currentImage = nullptr;
 bool mapped(uint32_t address, uint32_t size) {
-    for (const auto& range : image().ranges()) {
+    for (const auto& range : currentImage->ranges()) {
         if (address >= range.start && uint64_t(address) + size <= range.end) return true;
     }
     return false;
@@ -104,6 +113,7 @@ class SystemCWatchTest : public TypesTest {
     void SetUp() override {
         TypesTest::SetUp();
         facts();  // maps the dumps
+        currentImage = &imageOf(facts());
         // The debugger's commands over the image: gdb_read_mem and the
         // DWARF expressions of member paths (ac_int's and ac_fixed's v).
         debuggee::loadStandIns(interp, debuggee::Facts::systemcFactsFile());
@@ -349,6 +359,78 @@ TEST_F(SystemCWatchTest, AcValuesAndTheirModes) {
         EXPECT_EQ(row.O, fixed->O) << row.name;
         EXPECT_EQ(row.text, texts(watch)) << row.name;
     }
+}
+
+// The -O0 fixture program (fixture.cc): its integers, enums and a text
+// (the character pointer inside a std::string) as gdb prints them.
+class FixtureWatchTest : public TypesTest {
+  protected:
+    static const debuggee::Facts& o0() { return debuggee::Facts::unoptimized(); }
+    void SetUp() override {
+        TypesTest::SetUp();
+        currentImage = &imageOf(o0());
+        debuggee::loadStandIns(interp);
+        access::light::SystemCFriend::reset();
+        access::watch::registerWatchTemplates();
+    }
+    void TearDown() override {
+        access::watch::Access::readMemory = nullptr;
+        access::watch::Access::readStringWithLimit = nullptr;
+        TypesTest::TearDown();
+    }
+    // The text of a global (through the member names after it) on both
+    // policies; `mangled` names the variable in the database where its name
+    // is not its key.
+    std::string textOf(const char* global, std::initializer_list<const char*> members, char radix,
+                       const char* mangled = nullptr) {
+        const VariablePointer variable(types_real::importedO0().data,
+                                       _jyx_telva_utl::String(mangled ? mangled : global));
+        ConstObjRef<LambdaAndType> path(new LambdaAndType(
+            new _jyx_telva_v2::lambda::FixedPointerLambda(
+                o0().one("global", global).number("address")),
+            variable.getVariable() == nullptr ? TypePointer() : variable.getVariableTypePointer()));
+        for (const char* member : members) {
+            const LambdaAndType* next = path->accessField(member);
+            if (next == nullptr) return std::string("<no member ") + member + ">";
+            path = next;
+        }
+        const ObjRef<access::watch::Watch> watch(access::watch::createWatch(path, radix));
+        if (watch == nullptr) return "<no watch>";
+        access::watch::Access::readMemory = readInPlace;
+        access::watch::Access::readStringWithLimit = readStringInPlace;
+        const std::string inPlace = watch->getStringValue().c_str();
+        access::watch::installDebuggerHooks();
+        access::watch::TypeKeyCache cache;
+        _jyx_telva_tcl::utl::Serializer out(cache);
+        out.serialize(watch);
+        const std::string evaluated =
+            access::watch::evaluateWatches(out.getResult(), cache).getElement(0).getString();
+        EXPECT_EQ(inPlace, evaluated);
+        return evaluated;
+    }
+};
+
+TEST_F(FixtureWatchTest, IntegersEnumsAndTextsReadAsGdbPrintsThem) {
+    struct Row {
+        const char* global;
+        char radix;
+        const char* format;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"gInt", 'd', "d"}, {"gInt", 'x', "x"}, {"gInt", 'o', "o"}, {"gInt", 'b', "t"},
+        {"gShort", 'd', "d"}, {"gShort", 'x', "x"}, {"gShort", 'o', "o"}, {"gShort", 'b', "t"},
+        {"gSum", 'd', "d"}, {"gSum", 'x', "x"},            // through its typedef
+        {"gColour", 'd', "-"}, {"gAnonymousEnum", 'd', "-"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        EXPECT_EQ(gdbPrint(row.format, row.global, o0()), textOf(row.global, {}, row.radix))
+            << row.global << " " << row.radix;
+    }
+    // The text: gdb's pointer, then the characters it points to.
+    EXPECT_EQ(gdbPrint("x", "gString._M_dataplus._M_p", o0()) + " fixture string",
+              textOf("gString", {"_M_dataplus", "_M_p"}, 'x', "_Z7gStringB5cxx11"));
 }
 
 }  // namespace
