@@ -46,15 +46,7 @@ const debuggee::Facts& facts() { return debuggee::Facts::systemc(); }
 // other facts are given).
 std::string gdbPrint(const std::string& format, const std::string& expression,
                      const debuggee::Facts& from = facts()) {
-    for (const debuggee::Record& r : from.all("print")) {
-        if (r.words.at(1) == format && r.words.at(2) == expression) {
-            std::string text;
-            for (size_t i = 3; i < r.words.size(); ++i) text += (i > 3 ? " " : "") + r.words[i];
-            return text;
-        }
-    }
-    ADD_FAILURE() << "no print/" << format << " of " << expression;
-    return "";
+    return from.printed(format, expression);
 }
 
 // SystemC's own text of a value ("text NAME BASE TEXT").
@@ -250,8 +242,8 @@ TEST_F(SystemCWatchTest, IntegersEnumsAndTextsReadAsGdbPrintsThem) {
     struct Row {
         const char* name;
         char radix;
-        const char* format;  // gdb's format of the same text ("-": natural)
-        const char* text;    // or the watch's own text
+        const char* format;          // gdb's format of the same text ("-": natural)
+        const char* text = nullptr;  // or the watch's own text
     };
     // clang-format off
     const Row rows[] = {
