@@ -260,22 +260,40 @@ AcIntParameters parseAcIntName(const char* name) {
     return result;
 }
 
+namespace {
+
+// The code of a mode argument: its enumerator's name, or the cast that
+// compilers write in debug information for a template argument of an
+// enumeration type ("(ac_q_mode)1"), its number one of the `count` codes.
+// 0 for any other text.
+int32_t acModeCode(const std::string& text, const char* const* names, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (text == names[i]) return i;
+    }
+    const size_t close = text.find(')');
+    if (text.empty() || text[0] != '(' || close == std::string::npos || close + 1 == text.size())
+        return 0;
+    int32_t code = 0;
+    for (size_t i = close + 1; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        code = 10 * code + (text[i] - '0');
+        if (code >= count) return 0;
+    }
+    return code;
+}
+
+}  // namespace
+
 int32_t acQuantizationCode(const std::string& text) {
     static const char* const names[] = {"AC_TRN",      "AC_RND",     "AC_TRN_ZERO",
                                         "AC_RND_ZERO", "AC_RND_INF", "AC_RND_MIN_INF",
                                         "AC_RND_CONV"};
-    for (int32_t i = 0; i < 7; ++i) {
-        if (text == names[i]) return i;
-    }
-    return 0;
+    return acModeCode(text, names, 7);
 }
 
 int32_t acOverflowCode(const std::string& text) {
     static const char* const names[] = {"AC_WRAP", "AC_SAT", "AC_SAT_ZERO", "AC_SAT_SYM"};
-    for (int32_t i = 0; i < 4; ++i) {
-        if (text == names[i]) return i;
-    }
-    return 0;
+    return acModeCode(text, names, 4);
 }
 
 AcFixedParameters parseAcFixedName(const char* name, AcFixedParameters result) {

@@ -82,7 +82,10 @@ struct AcFixedParameters {
 // separated by runs of ",", " " and ">"; parsing stops at the first missing
 // token and the fields after it keep the values of `start`.
 AcFixedParameters parseAcFixedName(const char* name, AcFixedParameters start = {});
-// The codes of the quantization and overflow texts (0 for any other text).
+// The codes of the quantization and overflow texts: the enumerator's name
+// ("AC_RND") or the cast of debug information's type names ("(ac_q_mode)1",
+// as g++ spells the arguments of ac_fixed<8, 8, true, AC_RND, AC_SAT>); 0
+// for any other text and for a number outside the codes.
 int32_t acQuantizationCode(const std::string& text);
 int32_t acOverflowCode(const std::string& text);
 

@@ -155,7 +155,9 @@ struct Access {
 // the object, is the bad-address report.
 class LightObject {
   public:
-    enum { maxSize = 256 };
+    // Room for the largest object read whole: sc_fifo<int> is 328 bytes
+    // in SystemC 2.3.4.
+    enum { maxSize = 1024 };
 
     template <class Policy>
     static LightObject read(uint32_t address, int32_t size) {

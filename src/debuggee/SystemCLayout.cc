@@ -127,5 +127,60 @@ SystemCLayout readSystemCLayout(types::TypesData* data) {
     return layout;
 }
 
+std::vector<std::pair<std::string, int32_t>> layoutValues(const SystemCLayout& layout) {
+    const SystemCLayout& l = layout;
+    // clang-format off
+    return {
+        {"sc_bit_helper::m_val_shift",              l.sc_bit_helper.m_val_shift},
+        {"sc_bit_helper::size",                     l.sc_bit_helper.size},
+        {"sc_logic_helper::m_val_shift",            l.sc_logic_helper.m_val_shift},
+        {"sc_logic_helper::size",                   l.sc_logic_helper.size},
+        {"sc_int_helper::m_len_shift",              l.sc_int_helper.m_len_shift},
+        {"sc_int_helper::m_val_shift",              l.sc_int_helper.m_val_shift},
+        {"sc_int_helper::size",                     l.sc_int_helper.size},
+        {"sc_uint_helper::m_len_shift",             l.sc_uint_helper.m_len_shift},
+        {"sc_uint_helper::m_val_shift",             l.sc_uint_helper.m_val_shift},
+        {"sc_uint_helper::size",                    l.sc_uint_helper.size},
+        {"sc_bv_helper::m_size_shift",              l.sc_bv_helper.m_size_shift},
+        {"sc_bv_helper::m_len_shift",               l.sc_bv_helper.m_len_shift},
+        {"sc_bv_helper::m_data_shift",              l.sc_bv_helper.m_data_shift},
+        {"sc_bv_helper::size",                      l.sc_bv_helper.size},
+        {"sc_lv_helper::m_size_shift",              l.sc_lv_helper.m_size_shift},
+        {"sc_lv_helper::m_len_shift",               l.sc_lv_helper.m_len_shift},
+        {"sc_lv_helper::m_data_shift",              l.sc_lv_helper.m_data_shift},
+        {"sc_lv_helper::m_ctrl_shift",              l.sc_lv_helper.m_ctrl_shift},
+        {"sc_lv_helper::size",                      l.sc_lv_helper.size},
+        {"sc_signed_helper::digit_shift",           l.sc_signed_helper.digit_shift},
+        {"sc_signed_helper::ndigits_shift",         l.sc_signed_helper.ndigits_shift},
+        {"sc_signed_helper::sgn_shift",             l.sc_signed_helper.sgn_shift},
+        {"sc_signed_helper::nbits_shift",           l.sc_signed_helper.nbits_shift},
+        {"sc_signed_helper::size",                  l.sc_signed_helper.size},
+        {"sc_unsigned_helper::digit_shift",         l.sc_unsigned_helper.digit_shift},
+        {"sc_unsigned_helper::ndigits_shift",       l.sc_unsigned_helper.ndigits_shift},
+        {"sc_unsigned_helper::nbits_shift",         l.sc_unsigned_helper.nbits_shift},
+        {"sc_unsigned_helper::size",                l.sc_unsigned_helper.size},
+        {"sc_bigint_helper::digit_shift",           l.sc_bigint_helper.digit_shift},
+        {"sc_bigint_helper::ndigits_shift",         l.sc_bigint_helper.ndigits_shift},
+        {"sc_bigint_helper::sgn_shift",             l.sc_bigint_helper.sgn_shift},
+        {"sc_bigint_helper::nbits_shift",           l.sc_bigint_helper.nbits_shift},
+        {"sc_bigint_helper::size",                  l.sc_bigint_helper.size},
+        {"sc_biguint_helper::digit_shift",          l.sc_biguint_helper.digit_shift},
+        {"sc_biguint_helper::ndigits_shift",        l.sc_biguint_helper.ndigits_shift},
+        {"sc_biguint_helper::nbits_shift",          l.sc_biguint_helper.nbits_shift},
+        {"sc_biguint_helper::size",                 l.sc_biguint_helper.size},
+        {"sc_fifo_helper::size",                    l.sc_fifo_helper.size},
+        {"sc_fifo_helper::m_num_readable_shift",    l.sc_fifo_helper.m_num_readable_shift},
+        {"sc_fifo_helper::m_num_read_shift",        l.sc_fifo_helper.m_num_read_shift},
+        {"sc_process_b_helper::m_name_shift",       l.sc_process_b_helper.m_name_shift},
+        {"sc_process_b_helper::entry_fn_shift",     l.sc_process_b_helper.entry_fn_shift},
+        {"sc_process_b_helper::host_field_shift",   l.sc_process_b_helper.host_field_shift},
+        {"sc_process_b_helper::runnable_field_shift", l.sc_process_b_helper.runnable_field_shift},
+        {"sc_process_b_helper::runnable_field_size", l.sc_process_b_helper.runnable_field_size},
+        {"sc_thread_process_helper::m_cor_shift",   l.sc_thread_process_helper.m_cor_shift},
+        {"sc_cor_qt_helper::m_sp_shift",            l.sc_cor_qt_helper.m_sp_shift},
+    };
+    // clang-format on
+}
+
 }  // namespace debuggee
 }  // namespace _jyx_telva_v2

@@ -48,6 +48,9 @@
 #define DEBUGGEE_SYSTEMCLAYOUT_H
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace _jyx_telva_v2 {
 namespace types {
@@ -118,6 +121,13 @@ struct SystemCLayout {
 // The layout values of the SystemC build that `data` describes (the table
 // above). Reads only; a null database gives all 0.
 SystemCLayout readSystemCLayout(types::TypesData* data);
+
+// The values as the evaluating sides set them: pairs of the qualified name
+// that light::SystemCFriend::set and ::v2::watch_layout take
+// ("sc_bv_helper::m_size_shift") and the value, every value of the table
+// above except m_delta_count_shift (an offset from which the evaluating
+// side works out the address pcurrent_delta).
+std::vector<std::pair<std::string, int32_t>> layoutValues(const SystemCLayout& layout);
 
 }  // namespace debuggee
 }  // namespace _jyx_telva_v2

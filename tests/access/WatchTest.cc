@@ -187,6 +187,27 @@ TEST_F(WatchTest, CodesWithoutWatchAndTheFactoriesParameters) {
     f = parseAcFixedName("ac_fixed<4,2,true,AC_RND_CONV,AC_SAT_SYM>");
     EXPECT_EQ(6, f.Q);
     EXPECT_EQ(3, f.O);
+    // g++'s debug information spells the modes as casts of their numbers.
+    struct Mode {
+        const char* name;
+        int32_t Q, O;
+    };
+    // clang-format off
+    const Mode modes[] = {
+        {"ac_fixed<8, 8, true, (ac_q_mode)1, (ac_o_mode)1>",  1, 1},
+        {"ac_fixed<70, 35, true, (ac_q_mode)6, (ac_o_mode)3>", 6, 3},
+        {"ac_fixed<8, 8, true, (ac_q_mode)0, (ac_o_mode)0>",  0, 0},
+        {"ac_fixed<8, 8, true, (ac_q_mode)7, (ac_o_mode)4>",  0, 0},   // no such codes
+        {"ac_fixed<8, 8, true, (ac_q_mode)-1, (ac_o_mode)x>", 0, 0},
+        {"ac_fixed<8, 8, true, (ac_q_mode), (ac_o_mode)>",    0, 0},
+        {"ac_fixed<8, 8, true, (ac_q_mode)99999999999, 1>",   0, 0},
+    };
+    // clang-format on
+    for (const Mode& m : modes) {
+        f = parseAcFixedName(m.name);
+        EXPECT_EQ(m.Q, f.Q) << m.name;
+        EXPECT_EQ(m.O, f.O) << m.name;
+    }
 }
 
 TEST_F(WatchTest, AWatchableMakesTheWatchOfItsCode) {

@@ -124,6 +124,18 @@ const Record& Facts::one(const char* kind, const char* name) const {
     throw std::runtime_error(std::string("no facts record ") + kind + " " + name);
 }
 
+std::string Facts::printed(const std::string& format, const std::string& expression) const {
+    for (const Record& r : records) {
+        if (r.kind() == "print" && r.words.size() > 2 && r.words[1] == format &&
+            r.words[2] == expression) {
+            std::string text;
+            for (size_t i = 3; i < r.words.size(); ++i) text += (i > 3 ? " " : "") + r.words[i];
+            return text;
+        }
+    }
+    throw std::runtime_error("no facts record print " + format + " " + expression);
+}
+
 std::vector<uint32_t> Facts::elements(const char* container) const {
     std::vector<uint32_t> found;
     for (const Record& r : records) {

@@ -71,6 +71,9 @@ class Facts {
     std::vector<Record> all(const char* kind) const;
     // The record of `kind` whose second word is `name`; throws when none.
     const Record& one(const char* kind, const char* name) const;
+    // gdb's text of the record "print FORMAT EXPRESSION TEXT" (its words
+    // joined by single blanks); throws when there is none.
+    std::string printed(const std::string& format, const std::string& expression) const;
     // The elements of a container, in order.
     std::vector<uint32_t> elements(const char* container) const;
 

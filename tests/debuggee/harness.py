@@ -7,7 +7,10 @@
 #   FIXTURE_SOURCE   fixture.cc, for the "harness-stop:" line markers
 #   FIXTURE_SOCKET   qemu's gdbstub socket
 #   FIXTURE_OUT      directory for facts.txt and the dumps
-#   FIXTURE_TCL_HOST the debugger side's Tcl host (mode TCL)
+#   FIXTURE_TCL_HOST the debugger side's Tcl host (modes TCL and WATCH)
+#   FIXTURE_WATCH_PROBE, FIXTURE_TYPES_DB_TOOL, FIXTURE_IMAGE
+#                    mode WATCH: the probe tool, the types-database tool and
+#                    the SC run's facts file (its memory image)
 #   FIXTURE_MODE     "O0": stop in fixture_frame and record frames, objects,
 #                    containers and memory; "O2": step through
 #                    fixture_optimized and record location lists per pc,
@@ -17,7 +20,11 @@
 #                    layouts and the memory the values lie in; "TCL": the
 #                    same stop, checking the Tcl host of the installation
 #                    (v2home/tcl/gdb/tcl_host.py) against gdb's answers,
-#                    one "check NAME" record per check passed
+#                    one "check NAME" record per check passed; "WATCH":
+#                    the same stop, with the watch evaluator loaded into
+#                    that host: batches the probe tool made over the SC
+#                    run's memory image evaluated inside gdb, their texts
+#                    the probe's, one "check NAME" record per check passed
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -53,6 +60,8 @@
 #                                      a row the program printed of its
 #                                      table of type names (typeid_table.h);
 #                                      TYPE without blanks
+# in modes O0 (a few plain values) and SC:
+#   print FORMAT EXPRESSION TEXT       (described below)
 # and in mode SC:
 #   object NAME address ADDR size N type TYPE
 #                                      a value; NAME is the C++ expression
@@ -573,6 +582,14 @@ def stop_at(marker):
     gdb.execute("continue")
 
 
+# The plain values of the -O0 program printed by gdb (records "print", as
+# in mode SC): expressions and their formats.
+FIXTURE_PRINTS = [
+    ("gInt", "-dxot"), ("gShort", "-dxot"), ("gSum", "-dx"), ("gColour", "-d"),
+    ("gAnonymousEnum", "-d"), ("gString._M_dataplus._M_p", "-x"),
+]
+
+
 def run_unoptimized():
     dies, unit = read_dies()
     stop_at("frame")
@@ -581,6 +598,9 @@ def run_unoptimized():
     function = find_function(unit, "fixture_frame")
     record_frame(facts, unit, function)
     record_globals(facts, unit)
+    for expression, formats in FIXTURE_PRINTS:
+        for fmt in formats:
+            facts.add("print", fmt, expression, output(expression, fmt))
     record_virtual_bases(facts, dies, unit)
     record_members(facts, dies, unit)
     record_casts(facts)
@@ -947,6 +967,146 @@ def run_tcl_host():
     facts.write()
 
 
+# ---- The watch evaluator inside gdb ------------------------------------------
+
+# Objects watched in mode WATCH: (C++ expression, type key, radix letter).
+# Not ac_int and ac_fixed: their member v is reached through the debugger
+# command ::v2::compute_dwarf_expr_lambda, which the host does not define.
+WATCHES = [
+    ("gInt", "i", "d"), ("gInt", "i", "x"), ("gUnsignedLongLong", "y", "d"),
+    ("gChar", "c", "x"), ("gLarge", "5Large", "d"), ("gText", "PKc", "x"),
+    ("gBit", "N5sc_dt6sc_bitE", "b"), ("gLogicZ", "N5sc_dt8sc_logicE", "b"),
+    ("gInt5", "N5sc_dt6sc_intILi5EEE", "d"), ("gUint64", "N5sc_dt7sc_uintILi64EEE", "x"),
+    ("gBv4", "N5sc_dt5sc_bvILi4EEE", "b"), ("gBv70", "N5sc_dt5sc_bvILi70EEE", "x"),
+    ("gLv32", "N5sc_dt5sc_lvILi32EEE", "b"), ("gLv70", "N5sc_dt5sc_lvILi70EEE", "b"),
+    ("gBigint100", "N5sc_dt9sc_bigintILi100EEE", "d"),
+    ("gBiguint100", "N5sc_dt10sc_biguintILi100EEE", "x"),
+    ("gSigned", "N5sc_dt9sc_signedE", "d"), ("gUnsignedBig", "N5sc_dt11sc_unsignedE", "x"),
+]
+
+# The layout values as gdb gives them: (name, class, member or None for the
+# class's size).
+WATCH_LAYOUT = [
+    ("sc_bit_helper", "sc_dt::sc_bit", ["m_val_shift:m_val", "size"]),
+    ("sc_logic_helper", "sc_dt::sc_logic", ["m_val_shift:m_val", "size"]),
+    ("sc_int_helper", "sc_dt::sc_int_base", ["m_len_shift:m_len", "m_val_shift:m_val", "size"]),
+    ("sc_uint_helper", "sc_dt::sc_uint_base", ["m_len_shift:m_len", "m_val_shift:m_val", "size"]),
+    ("sc_bv_helper", "sc_dt::sc_bv_base",
+     ["m_size_shift:m_size", "m_len_shift:m_len", "m_data_shift:m_data", "size"]),
+    ("sc_lv_helper", "sc_dt::sc_lv_base",
+     ["m_size_shift:m_size", "m_len_shift:m_len", "m_data_shift:m_data", "m_ctrl_shift:m_ctrl",
+      "size"]),
+    ("sc_signed_helper", "sc_dt::sc_signed",
+     ["digit_shift:digit", "ndigits_shift:ndigits", "sgn_shift:sgn", "nbits_shift:nbits", "size"]),
+    ("sc_bigint_helper", "sc_dt::sc_signed",
+     ["digit_shift:digit", "ndigits_shift:ndigits", "sgn_shift:sgn", "nbits_shift:nbits", "size"]),
+    ("sc_unsigned_helper", "sc_dt::sc_unsigned",
+     ["digit_shift:digit", "ndigits_shift:ndigits", "nbits_shift:nbits", "size"]),
+    ("sc_biguint_helper", "sc_dt::sc_unsigned",
+     ["digit_shift:digit", "ndigits_shift:ndigits", "nbits_shift:nbits", "size"]),
+    ("sc_fifo_helper", "sc_core::sc_fifo<int>",
+     ["m_num_readable_shift:m_num_readable", "m_num_read_shift:m_num_read", "size"]),
+]
+
+
+def tcl_quote(text):
+    """text as one Tcl word."""
+    return "{" + text + "}" if "{" not in text and "}" not in text and "\\" not in text else \
+        '"' + "".join("\\" + c if c in '[]$"\\{}' else c for c in text) + '"'
+
+
+def probe_watches(lines):
+    """The probe tool's answers to lines, by line: {"types", "batch", "text"}."""
+    database = os.path.join(OUT, "sc.tdb")
+    subprocess.run([os.environ["FIXTURE_TYPES_DB_TOOL"], "import", PROGRAM, database],
+                   check=True, capture_output=True, timeout=120)
+    run = subprocess.run([os.environ["FIXTURE_WATCH_PROBE"], "--types", database, "--image",
+                          os.environ["FIXTURE_IMAGE"]], input="".join(lines).encode(),
+                         capture_output=True, timeout=120)
+    if run.returncode != 0:
+        raise HarnessError("the probe failed: " + run.stderr.decode("utf-8", "replace"))
+    answers = []
+    for line in run.stdout.decode("utf-8", "replace").splitlines():
+        if not line.startswith("  "):
+            answers.append({})
+            continue
+        key, _, value = line.strip().partition(" ")
+        answers[-1][key] = value
+    if len(answers) != len(lines):
+        raise HarnessError("the probe answered %d of %d lines" % (len(answers), len(lines)))
+    return answers
+
+
+def run_watch():
+    """The watch evaluator (package gdb:watch, V2watch) loaded by the Tcl
+    host inside gdb, stopped where the SC run stopped: each batch the probe
+    made over the SC run's image gives the probe's text, read from the live
+    program through gdb_read_mem; the same watch moved to an unmapped
+    address gives gdb's error text; gdb stays up."""
+    stop_at("thread")
+    gdb.execute("source " + os.environ["FIXTURE_TCL_HOST"])
+    facts = Facts()
+
+    def tcl(script):
+        try:
+            return True, gdb.execute("tcl " + script, to_string=True).rstrip("\n")
+        except gdb.error as e:
+            return False, str(e)
+
+    ok, version = tcl("package present V2watch")
+    if not ok:
+        raise HarnessError("the evaluator is not loaded: " + version)
+    facts.add("check", "loaded")
+    # The layout values from gdb's own offsets and sizes.
+    values = []
+    for helper, cls, names in WATCH_LAYOUT:
+        for name in names:
+            value_name, _, member = name.partition(":")
+            expression = "(int)&((%s*)0)->%s" % (cls, member) if member else "sizeof(%s)" % cls
+            values += ["%s::%s" % (helper, value_name), str(int(gdb.parse_and_eval(expression)))]
+    ok, text = tcl("::v2::watch_layout " + " ".join(values))
+    if not ok:
+        raise HarnessError("watch_layout: " + text)
+    tcl("proc ::v2::simulation::watch_results_received_callback {result} "
+        "{lappend ::received $result}")
+    lines = ["%s 0x%x %s\n" % (key, evaluate("&(%s)" % name), radix)
+             for name, key, radix in WATCHES]
+    answers = probe_watches(lines)
+    for number, ((name, key, radix), answer) in enumerate(zip(WATCHES, answers), 1):
+        what = "%s %s" % (name, radix)
+        if "batch" not in answer:
+            raise HarnessError("%s: the probe made no batch: %s" % (what, answer))
+        for script, want in [
+                ("::v2::watch_type_names {*}%s" % tcl_quote(answer["types"]), ""),
+                ("lindex [::v2::watch 1 %d %s] 0" % (number, tcl_quote(answer["batch"])),
+                 answer["text"]),
+                ("lindex $::received end 0", str(number)),
+                ("lindex $::received end 1 0", answer["text"])]:
+            got = tcl(script)
+            if got != (True, want):
+                raise HarnessError("%s: %s answered %s, not %s" % (what, script, got, want))
+        facts.add("check", "watch", name.replace(" ", ""), radix, answer["text"].replace(" ", "_"))
+    # An object the program does not map: gdb's error text, and gdb still
+    # answers afterwards.
+    gint = answers[0]
+    address = " %d}" % evaluate("&gInt")
+    unmapped = gint["batch"].replace(address, " 8}")
+    if unmapped == gint["batch"]:
+        raise HarnessError("no address %s in the batch %s" % (address, gint["batch"]))
+    for script, want in [
+            ("::v2::watch_type_names {*}%s" % tcl_quote(gint["types"]), (True, "")),
+            ("::v2::watch 0 99 %s" % tcl_quote(unmapped),
+             (True, "{<Cannot access memory at address 0x8>}")),
+            ("lindex [::v2::watch 0 100 %s] 0" % tcl_quote(gint["batch"]), (True, gint["text"]))]:
+        got = tcl(script)
+        if got != want:
+            raise HarnessError("%s answered %s, not %s" % (script, got, want))
+    if evaluate("gInt") != 0xFFFFFFFF:
+        raise HarnessError("gdb lost the program after the errors")
+    facts.add("check", "unmapped")
+    facts.write()
+
+
 def main():
     try:
         if MODE == "O0":
@@ -957,6 +1117,8 @@ def main():
             run_systemc()
         elif MODE == "TCL":
             run_tcl_host()
+        elif MODE == "WATCH":
+            run_watch()
         else:
             raise HarnessError("unknown mode " + MODE)
     except Exception as e:  # any failure ends gdb with a non-zero status

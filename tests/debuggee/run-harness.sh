@@ -23,11 +23,12 @@ for run in "$@"; do
   # address space even under AddressSanitizer. The O2 run gets a larger
   # stack, which moves its frames away from the O0 run's: one test process
   # may map the stack dumps of both.
-  # The SystemC run (mode SC) has a stack size of its own as well, and its
-  # program is linked at a base of its own (CMakeLists.txt).
+  # The SystemC runs (modes SC, TCL, WATCH: one stop, the same memory) have
+  # a stack size of their own as well, and their program is linked at a
+  # base of its own (CMakeLists.txt).
   options=(-R 0x80000000)
   [ "$mode" = O2 ] && options+=(-s 0x1000000)
-  [ "$mode" = SC ] || [ "$mode" = TCL ] && options+=(-s 0x2000000)
+  case $mode in SC | TCL | WATCH) options+=(-s 0x2000000) ;; esac
   timeout 60 qemu-i386 "${options[@]}" -g "$socket" "$program" >"$dir/program.log" 2>&1 &
   qemu=$!
   for _ in $(seq 500); do

@@ -13,17 +13,29 @@
 //
 // TYPE the object's type by its key in the database (the ABI's name of a
 // class, "i" for int, ...), ADDRESS its 32-bit address ("0x" hexadecimal or
-// decimal), RADIX one radix letter. For each line the probe prints the
-// line, the type's name and size, and the object's bytes as the image holds
-// them:
+// decimal), RADIX one radix letter. For each line the probe builds the
+// watch as the browsing side does (the type's access-type code, the watch
+// of that code over the address), serialises it as a batch of its own and
+// evaluates the batch as the debugger side does, reading the image through
+// "gdb_read_mem" (and "::v2::compute_dwarf_expr_lambda" for the member
+// offsets of ac_int's and ac_fixed's v), with the SystemC classes' layout
+// values read from the database. It prints the line, the type's name and size, the object's
+// bytes as the image holds them, the code, the batch's type keys (the
+// arguments of ::v2::watch_type_names), the batch and the evaluator's
+// text:
 //
 //   N5sc_dt5sc_bvILi4EEE 0x1002b7b8 b
 //     type sc_bv<4> size 16
 //     bytes 5cb50110040000000100000050720410
+//     code 4
+//     types {1 N13_jyx_telva_v26access5watch11WatchAccessINS0_17ScBitVe...E ...}
+//     batch {1 1 {2 2 268613560} b}
+//     text 1010
 //
-// PROBLEM: the watch itself (its access-type code, its serialised batch and
-// the evaluator's texts) is built with the access library, which this
-// program does not link yet: probeObject is where it is built.
+// A code without a watch (a class of no value kind, an array) prints
+// "watch none" instead of the batch and text. A text the evaluator cannot
+// read is its "<" message ">" (such as "<Unhandled C Exception>"); the line
+// is still probed.
 //
 // A line that cannot be probed (malformed, an unknown type, an object the
 // image does not hold) gets one line on standard error naming its number,
@@ -38,18 +50,31 @@
 #include <string>
 #include <vector>
 
+#include "access/Accessible.h"
+#include "access/Light.h"
+#include "access/Watch.h"
+#include "access/WatchEvaluator.h"
 #include "debuggee/MemoryImage.h"
+#include "debuggee/SystemCLayout.h"
+#include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "tcl/Serializer.h"
 #include "tcl/TclObject.h"
+#include "types/LambdaAndType.h"
 #include "types/TypePointer.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
 
 namespace {
 
+using _jyx_telva_object::ConstObjRef;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_v2::debuggee::MemoryImage;
+using _jyx_telva_v2::types::LambdaAndType;
+namespace access = _jyx_telva_v2::access;
 using _jyx_telva_v2::types::TypePointer;
 using _jyx_telva_v2::types::TypesData;
 
@@ -59,8 +84,10 @@ const char kUsage[] =
     "\n"
     "Reads lines \"TYPE ADDRESS RADIX\" (TYPE the type's key in the types\n"
     "database DB, ADDRESS a 32-bit address, RADIX one radix letter) and\n"
-    "prints, for each, the object's type and its bytes in the memory image\n"
-    "FACTS (a facts file of \"dump START END FILE\" records).\n"
+    "prints, for each, the object's type, its bytes in the memory image FACTS\n"
+    "(a facts file of \"dump START END FILE\" records), its access-type code,\n"
+    "its watch serialised as a batch and the text the watch evaluator gives\n"
+    "for it over the image.\n"
     "\n"
     "Exit status 0 when every line was probed; 1 when a file cannot be read\n"
     "or a line could not be probed (one line on standard error each); 2 for\n"
@@ -75,6 +102,26 @@ struct Probe {
     TypesData* types;
     const MemoryImage* image;
 };
+
+// The code, batch and text of the object's watch, as lines of the answer.
+void watchLines(const TypePointer& handle, uint32_t address, char radix, std::ostream& answer) {
+    const ConstObjRef<LambdaAndType> path(
+        new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(address), handle));
+    const access::Accessible::AccessType code = access::Accessible::classify(handle);
+    answer << "  code " << code << "\n";
+    const ObjRef<access::watch::Watch> watch(access::watch::createWatch(path, code, radix));
+    if (watch == nullptr) {
+        answer << "  watch none\n";
+        return;
+    }
+    access::watch::TypeKeyCache cache;
+    _jyx_telva_tcl::utl::Serializer out(cache);
+    out.serialize(watch);
+    const TclObject batch = out.getResult();
+    const TclObject texts = access::watch::evaluateWatches(batch, cache);
+    answer << "  types " << cache.definitions().getString() << "\n  batch " << batch.getString()
+           << "\n  text " << texts.getElement(0).getString() << "\n";
+}
 
 // One object: its line's answer on standard output, or the reason it
 // cannot be probed (returned; nothing printed then).
@@ -101,8 +148,46 @@ std::string probeObject(const Probe& probe, const std::string& type, uint32_t ad
         answer << hex;
     }
     answer << "\n";
+    watchLines(handle, address, radix, answer);
     out = answer.str();
     return "";
+}
+
+// "::v2::compute_dwarf_expr_lambda INITIAL BYTES", the debugger command of
+// member paths (ac_int's and ac_fixed's v), for the expressions the probe's
+// own paths have: DW_OP_plus_uconst only (a member's offset). Any other
+// operation is an error: nothing here reads memory for an expression.
+int computeMemberOffset(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    long long initial = 0;
+    if (objc != 3 || Tcl_GetWideIntFromObj(interp, objv[1], &initial) != TCL_OK) {
+        Tcl_SetResult(interp, const_cast<char*>("want INITIAL BYTES"), TCL_STATIC);
+        return TCL_ERROR;
+    }
+    int length = 0;
+    const unsigned char* bytes = Tcl_GetByteArrayFromObj(objv[2], &length);
+    uint64_t address = uint64_t(initial) & 0xffffffffu;
+    for (int i = 0; i < length;) {
+        if (bytes[i++] != 0x23) {  // DW_OP_plus_uconst
+            Tcl_SetResult(interp, const_cast<char*>("the probe computes member offsets only"),
+                          TCL_STATIC);
+            return TCL_ERROR;
+        }
+        uint64_t offset = 0;
+        int shift = 0;
+        bool more = true;
+        while (more) {
+            if (i == length || shift > 28) {
+                Tcl_SetResult(interp, const_cast<char*>("a malformed member offset"), TCL_STATIC);
+                return TCL_ERROR;
+            }
+            offset |= uint64_t(bytes[i] & 0x7f) << shift;
+            more = (bytes[i++] & 0x80) != 0;
+            shift += 7;
+        }
+        address = (address + offset) & 0xffffffffu;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj((Tcl_WideInt)address));
+    return TCL_OK;
 }
 
 // Reads the lines of `in`; answers whether every one was probed.
@@ -158,6 +243,18 @@ int run(std::vector<std::string> arguments) {
         _jyx_telva_object::ObjRef<TypesData> types(TypesData::read(database.c_str()));
         current = facts;
         const MemoryImage image = MemoryImage::read(facts);
+        // The debugger side over the image: its reader and the layout
+        // values of the program's SystemC build.
+        image.defineReadCommand(TclObject::getInterpreter());
+        Tcl_Eval(TclObject::getInterpreter(), "namespace eval ::v2 {}");
+        Tcl_CreateObjCommand(TclObject::getInterpreter(), "::v2::compute_dwarf_expr_lambda",
+                             computeMemberOffset, nullptr, nullptr);
+        access::watch::installDebuggerHooks();
+        access::light::SystemCFriend::reset();
+        for (const auto& value : _jyx_telva_v2::debuggee::layoutValues(
+                 _jyx_telva_v2::debuggee::readSystemCLayout(types))) {
+            access::light::SystemCFriend::set(value.first.c_str(), value.second);
+        }
         return probeLines(Probe{types, &image}, std::cin) ? 0 : 1;
     } catch (Exception* e) {
         std::cerr << "v2_watch_probe: " << current << ": " << std::string(e->toOneLine().c_str())

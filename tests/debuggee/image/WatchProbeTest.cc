@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "DebuggeeFacts.h"
 #include "support/Programs.h"
@@ -52,9 +53,27 @@ TEST_F(WatchProbeTest, AnswersEachLineAndNamesTheBadOnes) {
                   "i 0x8 x\\ni 12 xx\\ni -1 x\\ni 0x100000000 x\\nfoo\\n",
               options());
     EXPECT_EQ(1, run.status);
+    // Each watch a batch of its own (its type key 1, its address lambda
+    // number 2 at the address in decimal) and the evaluator's text. The
+    // type keys are this compiler's names of the classes.
+    std::vector<std::string> types;
+    for (size_t at = run.out.find("  types "); at != std::string::npos;
+         at = run.out.find("  types ", at + 1)) {
+        types.push_back(run.out.substr(at + 8, run.out.find('\n', at) - at - 8));
+    }
+    ASSERT_EQ(2u, types.size()) << run.out;
+    for (const std::string& t : types) {
+        EXPECT_EQ(0u, t.find("1 N13_jyx_telva_v26access5watch11WatchAccessI")) << t;
+        const std::string lambda = " 2 N13_jyx_telva_v26lambda18FixedPointerLambdaE";
+        EXPECT_EQ(t.size() - lambda.size(), t.find(lambda)) << t;
+    }
     EXPECT_EQ("N5sc_dt5sc_bvILi4EEE " + bv + " b\n  type sc_bv<4> size 16\n  bytes " +
-                  run.out.substr(run.out.find("bytes ") + 6, 32) + "\n" + "i " + integer +
-                  " x\n  type int size 4\n  bytes ffffffff\n",
+                  run.out.substr(run.out.find("bytes ") + 6, 32) + "\n  code 4\n  types " +
+                  types[0] + "\n  batch {1 1 {2 2 " + std::to_string(std::stoul(bv, nullptr, 16)) +
+                  "} b}\n  text 1010\n" + "i " + integer +
+                  " x\n  type int size 4\n  bytes ffffffff\n  code 26\n  types " + types[1] +
+                  "\n  batch {1 1 {2 2 " + std::to_string(std::stoul(integer, nullptr, 16)) +
+                  "} x}\n  text 0xffffffff\n",
               run.out);
     EXPECT_EQ(
         "v2_watch_probe: line 4: no type nosuch in the types database\n"
@@ -66,6 +85,37 @@ TEST_F(WatchProbeTest, AnswersEachLineAndNamesTheBadOnes) {
         run.err);
     // The vector's length word (4) and word count (1) in its bytes.
     EXPECT_EQ("0400000001000000", run.out.substr(run.out.find("bytes ") + 6 + 8, 16));
+}
+
+// An ac_fixed's watch carries the modes its type name spells as casts
+// ("ac_fixed<8, 8, true, (ac_q_mode)1, (ac_o_mode)1>": AC_RND, AC_SAT) and
+// reads its member v through the member's offset; a class of no value kind
+// has no watch; a watch that cannot be read is still probed, its text the
+// evaluator's message.
+TEST_F(WatchProbeTest, AcFixedModesClassesWithoutWatchAndUnreadableValues) {
+    const testsupport::ProgramRun run =
+        probe("8ac_fixedILi8ELi8ELb1EL9ac_q_mode1EL9ac_o_mode1EE " + address("gAcFixedMin") +
+                  " u\nN7sc_core7sc_fifoIiEE " + address("this->fifo") + " d\nPKc " +
+                  address("gNullText") + " x\n",
+              options());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos,
+              run.out.find("  type ac_fixed<8, 8, true, (ac_q_mode)1, (ac_o_mode)1> size 4\n"))
+        << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("  code 41\n")) << run.out;
+    // After the frame (number, type key): W I S Q O, then the lambda of v
+    // (the member's offset over the address).
+    EXPECT_NE(std::string::npos,
+              run.out.find("  batch {1 1 8 8 1 1 1 {2 2 {3 3 " +
+                           std::to_string(std::stoul(address("gAcFixedMin"), nullptr, 16)) + "} "))
+        << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("  text -128\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("  code 33\n  watch none\n")) << run.out;
+    EXPECT_NE(std::string::npos,
+              run.out.find("  code 17\n  types 1 N13_jyx_telva_v26access5watch11WatchAccessI"))
+        << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("  text <Cannot access memory at address 0x0>\n"))
+        << run.out;
 }
 
 TEST_F(WatchProbeTest, ExitStatusesOfFilesAndCommandLines) {

@@ -46,15 +46,7 @@ class SystemCLayoutTest : public TypesTest {
     }
     // gdb's print of an expression in a format ("print FORMAT EXPRESSION TEXT").
     static std::string gdbPrint(const std::string& format, const std::string& expression) {
-        for (const debuggee::Record& r : facts().all("print")) {
-            if (r.words.at(1) == format && r.words.at(2) == expression) {
-                std::string text;
-                for (size_t i = 3; i < r.words.size(); ++i) text += (i > 3 ? " " : "") + r.words[i];
-                return text;
-            }
-        }
-        ADD_FAILURE() << "no print/" << format << " of " << expression;
-        return "";
+        return facts().printed(format, expression);
     }
     static uint32_t addressOf(const char* object) {
         return facts().one("object", object).number("address");
