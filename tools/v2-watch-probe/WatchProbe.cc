@@ -54,6 +54,7 @@
 #include "access/Light.h"
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "common/ToolMain.h"
 #include "debuggee/MemoryImage.h"
 #include "debuggee/SystemCLayout.h"
 #include "lambda/LambdaKinds.h"
@@ -265,18 +266,15 @@ int run(std::vector<std::string> arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The types database's file names go through Tcl.
-    Tcl_FindExecutable(argv[0]);
-    Tcl_Interp* interp = (Tcl_CreateInterp)();
-    if (interp == nullptr || Tcl_InitStubs(interp, "8.6", 0) == nullptr) {
-        std::fprintf(stderr, "v2_watch_probe: the Tcl 8.6 library cannot be set up.\n");
-        return 1;
-    }
-    _jyx_telva_tcl::utl::TclObject::initInterpreter(interp);
+// The tool's work, run by the shared skeleton with an interpreter bound (the
+// types database's file names go through Tcl).
+static int probe(int argc, char** argv) {
     const int status = run(std::vector<std::string>(argv + 1, argv + argc));
     _jyx_telva_object::Finalizer::run();
-    _jyx_telva_tcl::utl::TclObject::initInterpreter(nullptr);
-    Tcl_DeleteInterp(interp);
     return status;
+}
+
+int main(int argc, char** argv) {
+    return _jyx_telva_v2::tools::runTool("v2_watch_probe", argc, argv, probe,
+                                         _jyx_telva_v2::tools::Needs::Tcl);
 }
