@@ -25,12 +25,12 @@
 #include "analog_db/read/AnalogLineDescriptor.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/FlipFlop.h"
+#include "loader/Loader.h"
+#include "loader/TkLoader.h"
+#include "programs/telva_analysis/AnalysisViewer.h"
 #include "tcl/TclObject.h"
-#include "tcl/loader/Loader.h"
-#include "tcl/loader/TkLoader.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
-#include "ui/analysis/window/main/AnalysisViewer.h"
 #include "utl/Exception.h"
 
 namespace {

@@ -8,6 +8,10 @@
 #   tools/<tool>/   src/, tools/common/ and its own folder
 #   tests/          src/, tools/ and tests/
 #   bench/          src/, tools/, tests/ and bench/
+#   runtime/        runtime/ only: the simulated program's run-time library
+#                   is built for another machine (32-bit, over SystemC) and
+#                   shares no header with the program; nothing in src/ or
+#                   tools/ includes it
 #
 # The build enforces the library rule only where a wrong arrow leaves a
 # symbol undefined, and the trees not at all where an include directory
@@ -26,7 +30,7 @@ include(${TABLE})
 if(NOT ROOT AND SOURCE_DIR)  # the call of before: -DSOURCE_DIR=<project>/src
   get_filename_component(ROOT ${SOURCE_DIR} DIRECTORY)
 endif()
-set(trees src tools tests bench)
+set(trees src tools tests bench runtime)
 
 # Each folder's library and its stage within it.
 foreach(library IN LISTS V2_LIBRARIES)
@@ -125,9 +129,27 @@ foreach(top tools tests bench)
   endforeach()
 endforeach()
 
+# runtime/: its own headers only.
+file(GLOB_RECURSE files ${ROOT}/runtime/*.h ${ROOT}/runtime/*.cc)
+foreach(file IN LISTS files)
+  math(EXPR count "${count} + 1")
+  file(RELATIVE_PATH name ${ROOT} ${file})
+  _includes(${file} includes)
+  foreach(included IN LISTS includes)
+    if(EXISTS ${ROOT}/runtime/${included} AND NOT IS_DIRECTORY ${ROOT}/runtime/${included})
+      continue()
+    endif()
+    _tree_of(${included} tree)
+    if(tree)
+      list(APPEND faults
+           "${name} includes \"${included}\", from ${tree}/: the run-time library includes only runtime/")
+    endif()
+  endforeach()
+endforeach()
+
 if(faults)
   list(LENGTH faults n)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "${n} include(s) against the layers:\n  ${text}")
 endif()
-message(STATUS "layers: ${count} files of src/, tools/, tests/ and bench/ include only what their layers allow")
+message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/ and runtime/ include only what their layers allow")

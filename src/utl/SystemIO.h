@@ -33,7 +33,7 @@
 //   process        commands run, their working directory, exec       utl/ShellCommand.cc
 //   files          directories and links made, temporary files        utl/ShellPaths.cc,
 //                                                                     utl/ShellUser.cc
-//   loader         packages skipped at start-up                       tcl/loader/
+//   loader         packages skipped at start-up                       loader/
 //   net            the connections' log lines                         tcl/net/
 //   document       deferred commands that failed, post hooks not      document/tcl/
 //                  written, stored sets not loaded

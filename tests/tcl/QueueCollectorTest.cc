@@ -3,11 +3,11 @@
 // timings on the event loop are checked by startup.test.
 #include <string>
 
+#include "loader/Initializer.h"
 #include "object/CollectQueue.h"
 #include "object/Finalizer.h"
 #include "support/TclTestSupport.h"
 #include "tcl/QueueCollector.h"
-#include "tcl/loader/Initializer.h"
 #include "utl/LocalVariable.h"
 
 namespace tcl_test {

@@ -1,11 +1,11 @@
-// The document framework's level of the loader chain (tcl/loader/
-// Initializer.h): after every level below it (Tcl, [incr Tcl], Tk, the
+// The document framework's level of the loader chain (loader/Initializer.h):
+// after every level below it (Tcl, [incr Tcl], Tk, the
 // widget packages and BLT) it registers the ::Document:: Tcl commands
 // (tcl/DocumentCommands.h). The application's own level derives from it.
 #ifndef DOCUMENT_TK_LOADER_H
 #define DOCUMENT_TK_LOADER_H
 
-#include "tcl/loader/UiLoader.h"
+#include "loader/UiLoader.h"
 
 namespace _jyx_telva_document {
 namespace tk {

@@ -33,11 +33,11 @@
 #include "dynamic_tree/Selection.h"
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/support/TestTree.h"
+#include "loader/Loader.h"
+#include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "tcl/TclObject.h"
 #include "tcl/blt/BltTreeApi.h"
-#include "tcl/loader/Loader.h"
-#include "tcl/loader/UiLoader.h"
 #include "utl/Exception.h"
 
 namespace {

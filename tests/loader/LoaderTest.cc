@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "loader/Loader.h"
 #include "shell/Shell.h"
 #include "support/ScopedEnv.h"
 #include "support/TclTestSupport.h"
 #include "support/ThrownText.h"
-#include "tcl/loader/Loader.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 

@@ -1,4 +1,4 @@
-#include "tcl/loader/Loader.h"
+#include "loader/Loader.h"
 
 #include <cstdlib>
 #include <cstring>

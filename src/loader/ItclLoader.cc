@@ -1,4 +1,4 @@
-#include "tcl/loader/ItclLoader.h"
+#include "loader/ItclLoader.h"
 
 #include "tcl/TclObject.h"
 

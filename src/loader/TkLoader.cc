@@ -1,4 +1,4 @@
-#include "tcl/loader/TkLoader.h"
+#include "loader/TkLoader.h"
 
 #include <tk.h>
 

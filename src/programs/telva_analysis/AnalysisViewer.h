@@ -19,8 +19,8 @@
 // stand-alone window (status 0), or when Tk's event loop ends. A start-up
 // failure (a package that does not load, a missing start-up file) is one
 // message on standard error and status 1.
-#ifndef UI_ANALYSIS_WINDOW_MAIN_ANALYSISVIEWER_H
-#define UI_ANALYSIS_WINDOW_MAIN_ANALYSISVIEWER_H
+#ifndef PROGRAMS_TELVA_ANALYSIS_ANALYSISVIEWER_H
+#define PROGRAMS_TELVA_ANALYSIS_ANALYSISVIEWER_H
 
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tk/Loader.h"
@@ -81,4 +81,4 @@ class MainDocumentBuilder : public _jyx_telva_document::tcl::DocumentBuilder,
 }  // namespace ui
 }  // namespace _jyx_telva_v2
 
-#endif  // UI_ANALYSIS_WINDOW_MAIN_ANALYSISVIEWER_H
+#endif  // PROGRAMS_TELVA_ANALYSIS_ANALYSISVIEWER_H

@@ -16,12 +16,12 @@
 // that does not load, an exception of any level) on standard error with its
 // message and ends the process with status 1. Left to Tk, a failure would
 // be printed and followed by an empty event loop or by exit status 0.
-#ifndef TCL_LOADER_LOADER_H
-#define TCL_LOADER_LOADER_H
+#ifndef LOADER_LOADER_H
+#define LOADER_LOADER_H
 
 #include <tcl.h>
 
-#include "tcl/loader/Initializer.h"
+#include "loader/Initializer.h"
 #include "utl/LocalVariable.h"
 #include "utl/String.h"
 
@@ -100,4 +100,4 @@ class Loader : public utl::Initializer {
 }  // namespace loader
 }  // namespace _jyx_telva_tcl
 
-#endif  // TCL_LOADER_LOADER_H
+#endif  // LOADER_LOADER_H

@@ -3,10 +3,10 @@
 // TCLX_LIBRARY := "tclX8.3" and TclX 8.4. The versions are always named: a
 // bare `package require Itcl` would pick [incr Tcl] 4 where it is installed,
 // which [incr Tk] 3.4 cannot use.
-#ifndef TCL_LOADER_ITCLLOADER_H
-#define TCL_LOADER_ITCLLOADER_H
+#ifndef LOADER_ITCLLOADER_H
+#define LOADER_ITCLLOADER_H
 
-#include "tcl/loader/Loader.h"
+#include "loader/Loader.h"
 
 namespace _jyx_telva_tcl {
 namespace itcl {
@@ -21,4 +21,4 @@ class Loader : public _jyx_telva_tcl::loader::Loader {
 }  // namespace itcl
 }  // namespace _jyx_telva_tcl
 
-#endif  // TCL_LOADER_ITCLLOADER_H
+#endif  // LOADER_ITCLLOADER_H

@@ -31,8 +31,8 @@
 // the application name, and in slave mode the connection to the master.
 //
 // Main thread only, before any other thread exists.
-#ifndef TCL_LOADER_INITIALIZER_H
-#define TCL_LOADER_INITIALIZER_H
+#ifndef LOADER_INITIALIZER_H
+#define LOADER_INITIALIZER_H
 
 #include <tcl.h>
 
@@ -98,4 +98,4 @@ class Initializer {
 }  // namespace utl
 }  // namespace _jyx_telva_tcl
 
-#endif  // TCL_LOADER_INITIALIZER_H
+#endif  // LOADER_INITIALIZER_H

@@ -1,4 +1,4 @@
-#include "tcl/loader/UiLoader.h"
+#include "loader/UiLoader.h"
 
 #include "tcl/TclObject.h"
 #include "utl/SystemIO.h"

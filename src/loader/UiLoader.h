@@ -7,10 +7,10 @@
 // later `package require BLT` reuses the linked copy.
 //
 // Further levels (documents, the application) derive from this one.
-#ifndef TCL_LOADER_UILOADER_H
-#define TCL_LOADER_UILOADER_H
+#ifndef LOADER_UILOADER_H
+#define LOADER_UILOADER_H
 
-#include "tcl/loader/TkLoader.h"
+#include "loader/TkLoader.h"
 
 namespace _jyx_telva_tcl {
 namespace ui {
@@ -25,4 +25,4 @@ class Loader : public tk::loader::Loader {
 }  // namespace ui
 }  // namespace _jyx_telva_tcl
 
-#endif  // TCL_LOADER_UILOADER_H
+#endif  // LOADER_UILOADER_H

@@ -1,15 +1,15 @@
 // The analysis viewer's entry (see AnalysisViewer.h).
-#include "ui/analysis/window/main/AnalysisViewer.h"
+#include "programs/telva_analysis/AnalysisViewer.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "document/Document.h"
+#include "loader/Initializer.h"
+#include "loader/Loader.h"
+#include "loader/TkLoader.h"
 #include "tcl/TclObject.h"
-#include "tcl/loader/Initializer.h"
-#include "tcl/loader/Loader.h"
-#include "tcl/loader/TkLoader.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"

@@ -5,12 +5,12 @@
 //
 // call_Tk_Main is how the program starts: the entry calls it once with the
 // application-initialisation procedure of its own level.
-#ifndef TCL_LOADER_TKLOADER_H
-#define TCL_LOADER_TKLOADER_H
+#ifndef LOADER_TKLOADER_H
+#define LOADER_TKLOADER_H
 
 #include <tcl.h>
 
-#include "tcl/loader/ItclLoader.h"
+#include "loader/ItclLoader.h"
 
 namespace _jyx_telva_tcl {
 namespace tk {
@@ -31,4 +31,4 @@ class Loader : public itcl::loader::Loader {
 }  // namespace tk
 }  // namespace _jyx_telva_tcl
 
-#endif  // TCL_LOADER_TKLOADER_H
+#endif  // LOADER_TKLOADER_H

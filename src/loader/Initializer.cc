@@ -1,4 +1,4 @@
-#include "tcl/loader/Initializer.h"
+#include "loader/Initializer.h"
 
 #include <unistd.h>
 

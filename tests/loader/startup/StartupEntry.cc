@@ -35,13 +35,13 @@
 #include <cstring>
 #include <vector>
 
+#include "loader/Loader.h"
+#include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "shell/Shell.h"
 #include "tcl/QueueCollector.h"
 #include "tcl/TclObject.h"
-#include "tcl/loader/Loader.h"
-#include "tcl/loader/UiLoader.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
