@@ -24,7 +24,9 @@
 #                    the same stop, with the watch evaluator loaded into
 #                    that host: batches the probe tool made over the SC
 #                    run's memory image evaluated inside gdb, their texts
-#                    the probe's, one "check NAME" record per check passed
+#                    the probe's; the address procedures (package
+#                    gdb:lambda) on DWARF expressions and on the thread's
+#                    locals; one "check NAME" record per check passed
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -1185,6 +1187,8 @@ def check_address_procedures(facts):
          (False, "Tcl error: unsupported DWARF operation 0x93")),
         ("%s 0 [binary format cc 0x75 0]" % procedure,
          (False, "Tcl error: DWARF register 5 needs a frame")),
+        ("%s 0 [binary format cc 0x91 4]" % procedure,
+         (False, "Tcl error: DW_OP_fbreg needs a frame")),
         ("%s 0 [binary format c 0x13]" % procedure,
          (False, "Tcl error: the DWARF expression leaves an empty stack")),
         ("%s 0 [binary format c 0x0c]" % procedure,

@@ -95,16 +95,15 @@ class DwarfMachine:
     addresses, matched against the frame's pc.
 
     PROBLEM: the function's own frame base (DW_AT_frame_base) is not
-    passed in; callers set frame_base, and gdb_frame_address sets the
-    frame's CFA, which is the frame base g++ gives every i386 function at
-    every optimisation level. A program whose functions use another frame
-    base (such as clang's DW_OP_reg5) reads its DW_OP_fbreg locals wrong.
+    passed in; DW_OP_fbreg counts from the frame's CFA, which is the frame
+    base g++ gives every i386 function at every optimisation level. A
+    program whose functions use another frame base (such as clang's
+    DW_OP_reg5) reads its DW_OP_fbreg locals wrong.
     The program is taken as loaded at its link-time addresses (no load
     shift), as a non-PIE main program is."""
 
     def __init__(self, frame):
         self.frame = frame
-        self.frame_base = None
 
     def need_frame(self, operation):
         if self.frame is None:
@@ -313,9 +312,8 @@ class DwarfMachine:
             push(self.register(self.leb128(False)))
         elif opcode == 0x91:  # DW_OP_fbreg
             offset = self.leb128(True)
-            if self.frame_base is None:
-                raise DwarfError("DW_OP_fbreg needs a frame")
-            push(self.frame_base + offset)
+            self.need_frame("DW_OP_fbreg")
+            push(self.cfa() + offset)
         elif opcode == 0x92:  # DW_OP_bregx
             number = self.leb128(False)
             offset = self.leb128(True)
@@ -453,9 +451,7 @@ class TclHost:
         end = self.integer(words[2]) & 0xFFFFFFFF
         location = self.byte_array(words[3])
         frame = function_frame(start, end)
-        machine = DwarfMachine(frame)
-        machine.frame_base = machine.cfa()
-        return self.tcl.Tcl_NewWideIntObj(machine.run_location(location))
+        return self.tcl.Tcl_NewWideIntObj(DwarfMachine(frame).run_location(location))
 
     def evaluate(self, script):
         """Evaluates script at global level: (True, result) or (False, error)."""
