@@ -1187,6 +1187,8 @@ def check_address_procedures(facts):
          (False, "Tcl error: unsupported DWARF operation 0x93")),
         ("%s 0 [binary format cc 0x75 0]" % procedure,
          (False, "Tcl error: DWARF register 5 needs a frame")),
+        ("%s 0 [binary format c 0x22]" % procedure,
+         (False, "Tcl error: DWARF operation 0x22 needs 2 stack entries")),
         ("%s 0 [binary format cc 0x91 4]" % procedure,
          (False, "Tcl error: DW_OP_fbreg needs a frame")),
         ("%s 0 [binary format c 0x13]" % procedure,

@@ -177,9 +177,6 @@ class DwarfMachine:
             raise DwarfError("the DWARF expression leaves an empty stack")
         return stack[-1]
 
-    def fail(self, text):
-        raise DwarfError(text)
-
     def operand(self, size, is_signed=False):
         if self.position + size > len(self.code):
             raise DwarfError("the DWARF expression is cut short")
