@@ -24,7 +24,9 @@
 #                    the same stop, with the watch evaluator loaded into
 #                    that host: batches the probe tool made over the SC
 #                    run's memory image evaluated inside gdb, their texts
-#                    the probe's, one "check NAME" record per check passed
+#                    the probe's; the address procedures (package
+#                    gdb:lambda) on DWARF expressions and on the thread's
+#                    locals; one "check NAME" record per check passed
 #
 # facts.txt: one record per line, words separated by blanks, numbers in
 # hexadecimal with "0x", byte strings as unbroken hexadecimal ("-" for an
@@ -970,8 +972,8 @@ def run_tcl_host():
 # ---- The watch evaluator inside gdb ------------------------------------------
 
 # Objects watched in mode WATCH: (C++ expression, type key, radix letter).
-# Not ac_int and ac_fixed: their member v is reached through the debugger
-# command ::v2::compute_dwarf_expr_lambda, which the host does not define.
+# ac_int's and ac_fixed's word array v is reached through a member
+# expression, run by the debugger command ::v2::compute_dwarf_expr_lambda.
 WATCHES = [
     ("gInt", "i", "d"), ("gInt", "i", "x"), ("gUnsignedLongLong", "y", "d"),
     ("gChar", "c", "x"), ("gLarge", "5Large", "d"), ("gText", "PKc", "x"),
@@ -982,7 +984,15 @@ WATCHES = [
     ("gBigint100", "N5sc_dt9sc_bigintILi100EEE", "d"),
     ("gBiguint100", "N5sc_dt10sc_biguintILi100EEE", "x"),
     ("gSigned", "N5sc_dt9sc_signedE", "d"), ("gUnsignedBig", "N5sc_dt11sc_unsignedE", "x"),
+    ("gAcInt12", "6ac_intILi12ELb1EE", "d"), ("gAcUint12", "6ac_intILi12ELb0EE", "x"),
+    ("gAcInt100Negative", "6ac_intILi100ELb1EE", "d"),
+    ("gAcFixedHalf", "8ac_fixedILi8ELi4ELb1EL9ac_q_mode0EL9ac_o_mode0EE", "d"),
+    ("gAcFixedMin", "8ac_fixedILi8ELi8ELb1EL9ac_q_mode1EL9ac_o_mode1EE", "b"),
+    ("gAcFixedWide", "8ac_fixedILi70ELi35ELb1EL9ac_q_mode6EL9ac_o_mode3EE", "d"),
 ]
+# The locals of the stopped thread function watched through their location
+# descriptions (::v2::compute_local_variable_lambda): (name, radix letter).
+LOCAL_WATCHES = [("first", "d"), ("second", "x")]
 
 # The layout values as gdb gives them: (name, class, member or None for the
 # class's size).
@@ -1015,8 +1025,16 @@ def tcl_quote(text):
         '"' + "".join("\\" + c if c in '[]$"\\{}' else c for c in text) + '"'
 
 
+def tcl_text(raw):
+    """A Tcl word whose value is the text the probe printed as raw (Tcl's
+    own UTF-8, in which a byte array's 0 is C0 80): batches hold DWARF
+    expressions as byte arrays."""
+    return "[encoding convertfrom utf-8 [binary decode hex %s]]" % raw.hex()
+
+
 def probe_watches(lines):
-    """The probe tool's answers to lines, by line: {"types", "batch", "text"}."""
+    """The probe tool's answers to lines, by line: {"types", "batch", "text"},
+    and the batch as printed, "raw" (bytes)."""
     database = os.path.join(OUT, "sc.tdb")
     subprocess.run([os.environ["FIXTURE_TYPES_DB_TOOL"], "import", PROGRAM, database],
                    check=True, capture_output=True, timeout=120)
@@ -1026,33 +1044,51 @@ def probe_watches(lines):
     if run.returncode != 0:
         raise HarnessError("the probe failed: " + run.stderr.decode("utf-8", "replace"))
     answers = []
-    for line in run.stdout.decode("utf-8", "replace").splitlines():
-        if not line.startswith("  "):
+    for line in run.stdout.split(b"\n"):
+        if not line:
+            continue
+        if not line.startswith(b"  "):
             answers.append({})
             continue
-        key, _, value = line.strip().partition(" ")
-        answers[-1][key] = value
+        key, _, value = line.strip().partition(b" ")
+        answers[-1][key.decode()] = value.decode("utf-8", "replace")
+        if key == b"batch":
+            answers[-1]["raw"] = value
     if len(answers) != len(lines):
         raise HarnessError("the probe answered %d of %d lines" % (len(answers), len(lines)))
     return answers
+
+
+def tcl(script):
+    """The host's gdb command "tcl" on script: (True, result) or (False,
+    gdb's error text)."""
+    try:
+        return True, gdb.execute("tcl " + script, to_string=True).rstrip("\n")
+    except gdb.error as e:
+        return False, str(e)
+
+
+def expect_tcl(facts, check, cases):
+    """Each (script, (ok, text)) of cases answers so inside gdb; records
+    "check CHECK" once all did."""
+    for script, want in cases:
+        got = tcl(script)
+        if got != want:
+            raise HarnessError("%s: %s answered %s, not %s" % (check, script, got, want))
+    facts.add("check", check)
 
 
 def run_watch():
     """The watch evaluator (package gdb:watch, V2watch) loaded by the Tcl
     host inside gdb, stopped where the SC run stopped: each batch the probe
     made over the SC run's image gives the probe's text, read from the live
-    program through gdb_read_mem; the same watch moved to an unmapped
-    address gives gdb's error text; gdb stays up."""
+    program through gdb_read_mem and the address procedures of package
+    gdb:lambda; the same watch moved to an unmapped address gives gdb's
+    error text; the thread function's locals read through their locations;
+    gdb stays up."""
     stop_at("thread")
     gdb.execute("source " + os.environ["FIXTURE_TCL_HOST"])
     facts = Facts()
-
-    def tcl(script):
-        try:
-            return True, gdb.execute("tcl " + script, to_string=True).rstrip("\n")
-        except gdb.error as e:
-            return False, str(e)
-
     ok, version = tcl("package present V2watch")
     if not ok:
         raise HarnessError("the evaluator is not loaded: " + version)
@@ -1076,35 +1112,154 @@ def run_watch():
         what = "%s %s" % (name, radix)
         if "batch" not in answer:
             raise HarnessError("%s: the probe made no batch: %s" % (what, answer))
-        for script, want in [
-                ("::v2::watch_type_names {*}%s" % tcl_quote(answer["types"]), ""),
-                ("lindex [::v2::watch 1 %d %s] 0" % (number, tcl_quote(answer["batch"])),
-                 answer["text"]),
-                ("lindex $::received end 0", str(number)),
-                ("lindex $::received end 1 0", answer["text"])]:
-            got = tcl(script)
-            if got != (True, want):
-                raise HarnessError("%s: %s answered %s, not %s" % (what, script, got, want))
-        facts.add("check", "watch", name.replace(" ", ""), radix, answer["text"].replace(" ", "_"))
-    # An object the program does not map: gdb's error text, and gdb still
-    # answers afterwards.
-    gint = answers[0]
-    address = " %d}" % evaluate("&gInt")
-    unmapped = gint["batch"].replace(address, " 8}")
-    if unmapped == gint["batch"]:
-        raise HarnessError("no address %s in the batch %s" % (address, gint["batch"]))
-    for script, want in [
-            ("::v2::watch_type_names {*}%s" % tcl_quote(gint["types"]), (True, "")),
-            ("::v2::watch 0 99 %s" % tcl_quote(unmapped),
+        if answer["text"].startswith("<"):
+            raise HarnessError("%s: the probe could not read it: %s" % (what, answer["text"]))
+        expect_tcl(facts, "watch %s" % what, [
+            ("::v2::watch_type_names {*}%s" % tcl_quote(answer["types"]), (True, "")),
+            ("lindex [::v2::watch 1 %d %s] 0" % (number, tcl_text(answer["raw"])),
+             (True, answer["text"])),
+            ("lindex $::received end 0", (True, str(number))),
+            ("lindex $::received end 1 0", (True, answer["text"]))])
+    # Objects the program does not map: gdb's error text, and gdb still
+    # answers afterwards; a member path (ac_int's v) as well.
+    for name in ("gInt", "gAcInt12"):
+        answer = answers[[watch[0] for watch in WATCHES].index(name)]
+        address = b" %d}" % evaluate("&" + name)
+        unmapped = answer["raw"].replace(address, b" 8}")
+        if unmapped == answer["raw"]:
+            raise HarnessError("no address %s in the batch %s" % (address, answer["batch"]))
+        expect_tcl(facts, "unmapped " + name, [
+            ("::v2::watch_type_names {*}%s" % tcl_quote(answer["types"]), (True, "")),
+            ("::v2::watch 0 99 %s" % tcl_text(unmapped),
              (True, "{<Cannot access memory at address 0x8>}")),
-            ("lindex [::v2::watch 0 100 %s] 0" % tcl_quote(gint["batch"]), (True, gint["text"]))]:
-        got = tcl(script)
-        if got != want:
-            raise HarnessError("%s answered %s, not %s" % (script, got, want))
+            ("lindex [::v2::watch 0 100 %s] 0" % tcl_text(answer["raw"]),
+             (True, answer["text"]))])
+    check_address_procedures(facts)
+    check_local_watches(facts, answers[0])
     if evaluate("gInt") != 0xFFFFFFFF:
         raise HarnessError("gdb lost the program after the errors")
-    facts.add("check", "unmapped")
     facts.write()
+
+
+# DWARF expressions run by ::v2::compute_dwarf_expr_lambda without memory:
+# (bytes in hexadecimal, initial value, result); "&gInt" stands for the
+# variable's address in little-endian.
+DWARF_CASES = [
+    ("1222", 7, 14),                          # dup, plus
+    ("08ff", 0, 255), ("09ff", 0, 0xFFFFFFFF),  # const1u, const1s
+    ("0b0080", 0, 0xFFFF8000), ("0c78563412", 0, 0x12345678),
+    ("0e0100000002000000", 0, 1),             # const8u keeps the low word
+    ("117f", 0, 0xFFFFFFFF), ("10e58e26", 0, 624485),  # consts, constu
+    ("38331b", 0, 2), ("1178331b", 0, 0xFFFFFFFE), ("1178331d", 0, 0xFFFFFFFE),  # div, mod
+    ("11783126", 0, 0xFFFFFFFC), ("11783125", 0, 0x7FFFFFFC),  # shra, shr
+    ("3132331713", 0, 1), ("313233171313", 0, 3),  # rot
+    ("313214", 0, 1), ("3132331502", 0, 1), ("313216", 0, 1),  # over, pick, swap
+    ("31280100" "35", 9, 9), ("2f0100" "35", 9, 9), ("30280100" "35", 9, 5),  # bra, skip
+    ("33352d", 0, 1), ("117f312d", 0, 1), ("117f312b", 0, 0),  # lt, gt (signed)
+    ("1f", 1, 0xFFFFFFFF), ("20", 0, 0xFFFFFFFF), ("117b19", 0, 5),  # neg, not, abs
+    ("03&gInt" "9401", 0, 0xFF), ("03&gInt" "9402", 0, 0xFFFF),  # deref_size
+    ("03&gInt" "9403", 0, 0xFFFFFF), ("03&gInt" "9408", 0, 0xFFFFFFFF),
+]
+
+
+def check_address_procedures(facts):
+    """::v2::compute_dwarf_expr_lambda inside gdb: member offsets and
+    memory reads give gdb's addresses; a bad expression, memory gdb cannot
+    read and register operations without a frame are errors."""
+    procedure = "::v2::compute_dwarf_expr_lambda"
+    gint = struct.pack("<I", evaluate("&gInt")).hex()
+    expect_tcl(facts, "dwarf operations", [
+        ("%s %d [binary decode hex %s]" % (procedure, initial, code.replace("&gInt", gint)),
+         (True, str(result))) for code, initial, result in DWARF_CASES])
+    word = evaluate("&gAcInt100.v[1]") - 4
+    expect_tcl(facts, "dwarf expressions", [
+        # DW_OP_plus_uconst 4 from the object.
+        ("%s %d [binary format cc 0x23 4]" % (procedure, word), (True, str(word + 4))),
+        # DW_OP_addr &gText, DW_OP_deref: the pointer gdb reads there.
+        ("%s 0 [binary format ci 3 %d][binary format c 6]" % (procedure, evaluate("&gText")),
+         (True, str(evaluate("gText")))),
+        # DW_OP_lit5, DW_OP_lit3, DW_OP_minus, DW_OP_lit4, DW_OP_mul, DW_OP_plus.
+        ("%s 100 [binary format c* {0x35 0x33 0x1c 0x34 0x1e 0x22}]" % procedure,
+         (True, "108")),
+        ("%s 8 [binary format c 6]" % procedure,
+         (False, "Tcl error: Cannot access memory at address 0x8")),
+        ("%s 0 [binary format c 0x93]" % procedure,
+         (False, "Tcl error: unsupported DWARF operation 0x93")),
+        ("%s 0 [binary format cc 0x75 0]" % procedure,
+         (False, "Tcl error: DWARF register 5 needs a frame")),
+        ("%s 0 [binary format c 0x22]" % procedure,
+         (False, "Tcl error: DWARF operation 0x22 needs 2 stack entries")),
+        ("%s 0 [binary format cc 0x91 4]" % procedure,
+         (False, "Tcl error: DW_OP_fbreg needs a frame")),
+        ("%s 0 [binary format c 0x13]" % procedure,
+         (False, "Tcl error: the DWARF expression leaves an empty stack")),
+        ("%s 0 [binary format c 0x0c]" % procedure,
+         (False, "Tcl error: the DWARF expression is cut short")),
+        ("%s 0 [binary format c* {0x31 0x30 0x1b}]" % procedure,
+         (False, "Tcl error: DWARF division by 0")),
+        ("%s 0 [binary decode hex 03%s9409]" % (procedure, gint),
+         (False, "Tcl error: DW_OP_deref_size of 9 bytes")),
+        ("%s 0" % procedure,
+         (False, 'Tcl error: wrong # args: should be "%s initial bytes"' % procedure))])
+
+
+def check_local_watches(facts, gint):
+    """::v2::compute_local_variable_lambda inside gdb on the locals of the
+    stopped thread function, with their locations as the program's DWARF
+    gives them: gdb's addresses, and watches over them (address expressions
+    of the locals, LocalVariableLambda) read what the same watch at the
+    local's fixed address reads. A function without a frame is an error,
+    and its watch's text says so."""
+    dies, unit = read_dies()
+    block = gdb.selected_frame().block()
+    while block.function is None:
+        block = block.superblock
+    start, end = block.start, block.end
+    function = next((die for die in unit.children if die.tag == "DW_TAG_subprogram" and
+                     die.number("DW_AT_low_pc") == start), None)
+    if function is None:
+        raise HarnessError("no function at 0x%x in the debug information" % start)
+    locations = {die.name(): die.block("DW_AT_location") for die in frame_variables(function)}
+    procedure = "::v2::compute_local_variable_lambda"
+    local_types = gint["types"].replace("18FixedPointerLambdaE", "19LocalVariableLambdaE")
+    if local_types == gint["types"]:
+        raise HarnessError("no address expression in the types %s" % gint["types"])
+    for number, (name, radix) in enumerate(LOCAL_WATCHES, 200):
+        if locations.get(name) is None:
+            raise HarnessError("no location of %s in %s" % (name, locations))
+        location = "[binary decode hex %s]" % locations[name].hex()
+        local = "[list 1 1 [list 2 2 {} {} 0 {} %s %d %d] %s]" % (location, start, end, radix)
+        fixed = "[list 1 1 [list 2 2 %d] %s]" % (evaluate("&" + name), radix)
+        ok, text = tcl("::v2::watch_type_names {*}%s; lindex [::v2::watch 0 %d %s] 0" %
+                       (tcl_quote(gint["types"]), number, fixed))
+        if not ok or text.startswith("<"):
+            raise HarnessError("%s at its address reads %s" % (name, text))
+        if radix == "d" and text != gdb.execute("output " + name, to_string=True):
+            raise HarnessError("%s reads %s, gdb prints it otherwise" % (name, text))
+        expect_tcl(facts, "local %s %s" % (name, radix), [
+            ("%s %d %d %s" % (procedure, start, end, location),
+             (True, str(evaluate("&" + name)))),
+            ("::v2::watch_type_names {*}%s" % tcl_quote(local_types), (True, "")),
+            ("lindex [::v2::watch 0 %d %s] 0" % (number, local), (True, text))])
+    # The same location in location lists: an entry covering the stop's pc,
+    # after a base-address selection; none covering it.
+    first = locations["first"]
+    entry = struct.pack("<IIH", 0, end - start, len(first)) + first
+    listed = b"\0" + struct.pack("<II", 0xFFFFFFFF, start) + entry + bytes(8)
+    missed = b"\0" + struct.pack("<IIH", 0x10, 0x20, len(first)) + first + bytes(8)
+    pc = int(gdb.selected_frame().pc())
+    expect_tcl(facts, "local in location lists", [
+        ("%s %d %d [binary decode hex %s]" % (procedure, start, end, listed.hex()),
+         (True, str(evaluate("&first")))),
+        ("%s %d %d [binary decode hex %s]" % (procedure, start, end, missed.hex()),
+         (False, "Tcl error: no entry of the location list covers pc 0x%x" % pc)),
+        ("%s %d %d [binary decode hex %s]" % (procedure, start, end, listed[:12].hex()),
+         (False, "Tcl error: the location list is cut short"))])
+    nowhere = "[list 1 1 [list 2 2 {} {} 0 {} [binary format cc 0x91 0] 16 32] d]"
+    expect_tcl(facts, "local without frame", [
+        ("%s 16 32 [binary format cc 0x91 0]" % procedure,
+         (False, "Tcl error: No frame of the function at 0x10")),
+        ("::v2::watch 0 300 %s" % nowhere, (True, "{<No frame of the function at 0x10>}"))])
 
 
 def main():

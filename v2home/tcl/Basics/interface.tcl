@@ -101,6 +101,6 @@ called ::Utilities::flattenFilename                            Utilities:Make vi
 
 called gdb_read_mem                                            gdb     debugger
 called gdb_eval_silent                                         gdb     debugger
-called ::v2::compute_dwarf_expr_lambda                         gdb:lambda debugger planned
-called ::v2::compute_local_variable_lambda                     gdb:lambda debugger planned
+called ::v2::compute_dwarf_expr_lambda                         gdb:lambda debugger
+called ::v2::compute_local_variable_lambda                     gdb:lambda debugger
 called ::v2::simulation::watch_results_received_callback       gdb:watch  debugger planned

@@ -14,8 +14,9 @@
 #   ::v2::watch_layout NAME VALUE ...      the layout values of the SystemC
 #                                          classes (no arguments: all of them)
 # Its reads go through the debugger commands gdb_read_mem, gdb_eval_silent,
-# ::v2::compute_dwarf_expr_lambda and ::v2::compute_local_variable_lambda,
-# which the host (the debugger's installation script, or a test) defines.
+# ::v2::compute_dwarf_expr_lambda and ::v2::compute_local_variable_lambda:
+# the host's (the debugger's installation script, tcl_host.py, with package
+# gdb:lambda) or a test's.
 #
 # Where the library comes from: a copy linked into the running program
 # (registered as a static package), else the shared library named by the
