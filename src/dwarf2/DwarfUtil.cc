@@ -241,21 +241,23 @@ bool DwarfUtil::execute_one_stack_operation(const EvaluationContext& context, co
             const int32_t st = int32_t(t);
             uint32_t r;
             switch (op) {
-                case DW_OP_and: r = s & t; break;
+                // clang-format off
+                case DW_OP_and:   r = s & t; break;
                 case DW_OP_minus: r = s - t; break;
-                case DW_OP_mul: r = s * t; break;
-                case DW_OP_or: r = s | t; break;
-                case DW_OP_plus: r = s + t; break;
-                case DW_OP_shl: r = s << (t % 32); break;
-                case DW_OP_shr: r = s >> (t % 32); break;
-                case DW_OP_shra: r = uint32_t(ss >> (t % 32)); break;
-                case DW_OP_xor: r = s ^ t; break;
-                case DW_OP_eq: r = s == t; break;
-                case DW_OP_ge: r = ss >= st; break;
-                case DW_OP_gt: r = ss > st; break;
-                case DW_OP_le: r = ss <= st; break;
-                case DW_OP_lt: r = ss < st; break;
-                case DW_OP_ne: r = s != t; break;
+                case DW_OP_mul:   r = s * t; break;
+                case DW_OP_or:    r = s | t; break;
+                case DW_OP_plus:  r = s + t; break;
+                case DW_OP_shl:   r = s << (t % 32); break;
+                case DW_OP_shr:   r = s >> (t % 32); break;
+                case DW_OP_shra:  r = uint32_t(ss >> (t % 32)); break;
+                case DW_OP_xor:   r = s ^ t; break;
+                case DW_OP_eq:    r = s == t; break;
+                case DW_OP_ge:    r = ss >= st; break;
+                case DW_OP_gt:    r = ss > st; break;
+                case DW_OP_le:    r = ss <= st; break;
+                case DW_OP_lt:    r = ss < st; break;
+                case DW_OP_ne:    r = s != t; break;
+                // clang-format on
                 default:  // DW_OP_div, DW_OP_mod: signed, truncating
                     if (st == 0 || (ss == INT32_MIN && st == -1)) return false;
                     r = uint32_t(op == DW_OP_div ? ss / st : ss % st);

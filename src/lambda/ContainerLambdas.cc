@@ -177,7 +177,7 @@ uint32_t StlDequeBackwardElementLambda::hashCode() const {
 
 void StlDequeElementLambda::serialize(Serializer& out) const { writeSequenceElement(this, out); }
 
-// ---- List ------------------------------------------------------------------------------------------
+// ---- List ---------------------------------------------------------------------------------------
 //
 // Node words: next at +0, previous at +4, the element at +8. The forward
 // cache keeps the node *before* the element found last (the anchor for
@@ -368,7 +368,7 @@ void StlListElementLambda::serialize(Serializer& out) const {
     out.getResult() << index;
 }
 
-// ---- sc_fifo ---------------------------------------------------------------------------------------
+// ---- sc_fifo ------------------------------------------------------------------------------------
 
 bool ScFifoElementLambda::readable(uint32_t slot, uint32_t readIndex, uint32_t writeIndex,
                                    uint32_t free) {
@@ -446,7 +446,7 @@ void ScFifoElementLambda::serialize(Serializer& out) const {
     out.getResult() << size << index << bufferSize;
 }
 
-// ---- tlm_fifo ----------------------------------------------------------------------------------------
+// ---- tlm_fifo -----------------------------------------------------------------------------------
 
 uint32_t TlmFifoElementLambda::compute() const {
     if (bufferLambda == nullptr || sizeLambda == nullptr || readIndexLambda == nullptr ||

@@ -78,6 +78,7 @@ struct OperationCase {
 
 TEST_F(DwarfUtilTest, EveryOperationWithoutMemoryOrRegisters) {
     const OperationCase cases[] = {
+        // clang-format off
         {"empty expression keeps the initial value", {}, 7, 7},
         {"addr", {0x03, 0x78, 0x56, 0x34, 0x12}, 0, 0x12345678},
         {"const1u", {0x08, 0xff}, 0, 0xff},
@@ -136,6 +137,7 @@ TEST_F(DwarfUtilTest, EveryOperationWithoutMemoryOrRegisters) {
         {"nop", {0x96}, 3, 3},
         {"push_object_address without object", {0x97}, 3, 0},
         {"call_frame_cfa without registers pushes 0", {0x9c}, 3, 0},
+        // clang-format on
     };
     for (const OperationCase& c : cases) {
         Result r = run(c.bytes, c.initial);

@@ -67,22 +67,24 @@ TEST_F(LambdaWireTest, TypeNames) {
         const std::type_info& type;
         const char* name;
     } names[] = {
-        {typeid(FixedPointerLambda), "N13_jyx_telva_v26lambda18FixedPointerLambdaE"},
-        {typeid(FrameOffsetLambda), "N13_jyx_telva_v26lambda17FrameOffsetLambdaE"},
-        {typeid(StackOffsetLambda), "N13_jyx_telva_v26lambda17StackOffsetLambdaE"},
-        {typeid(DerefLambda), "N13_jyx_telva_v26lambda11DerefLambdaE"},
-        {typeid(ShiftLambda), "N13_jyx_telva_v26lambda11ShiftLambdaE"},
-        {typeid(IndexLambda), "N13_jyx_telva_v26lambda11IndexLambdaE"},
-        {typeid(DwarfExprLambda), "N13_jyx_telva_v26lambda15DwarfExprLambdaE"},
-        {typeid(LocalVariableLambda), "N13_jyx_telva_v26lambda19LocalVariableLambdaE"},
-        {typeid(StlVectorElementLambda), "N13_jyx_telva_v26lambda22StlVectorElementLambdaE"},
+        // clang-format off
+        {typeid(FixedPointerLambda),             "N13_jyx_telva_v26lambda18FixedPointerLambdaE"},
+        {typeid(FrameOffsetLambda),              "N13_jyx_telva_v26lambda17FrameOffsetLambdaE"},
+        {typeid(StackOffsetLambda),              "N13_jyx_telva_v26lambda17StackOffsetLambdaE"},
+        {typeid(DerefLambda),                    "N13_jyx_telva_v26lambda11DerefLambdaE"},
+        {typeid(ShiftLambda),                    "N13_jyx_telva_v26lambda11ShiftLambdaE"},
+        {typeid(IndexLambda),                    "N13_jyx_telva_v26lambda11IndexLambdaE"},
+        {typeid(DwarfExprLambda),                "N13_jyx_telva_v26lambda15DwarfExprLambdaE"},
+        {typeid(LocalVariableLambda),            "N13_jyx_telva_v26lambda19LocalVariableLambdaE"},
+        {typeid(StlVectorElementLambda),         "N13_jyx_telva_v26lambda22StlVectorElementLambdaE"},
         {typeid(StlVectorBackwardElementLambda), "N13_jyx_telva_v26lambda30StlVectorBackwardElementLambdaE"},
-        {typeid(StlDequeElementLambda), "N13_jyx_telva_v26lambda21StlDequeElementLambdaE"},
-        {typeid(StlDequeBackwardElementLambda), "N13_jyx_telva_v26lambda29StlDequeBackwardElementLambdaE"},
-        {typeid(StlListElementLambda), "N13_jyx_telva_v26lambda20StlListElementLambdaE"},
-        {typeid(StlListBackwardElementLambda), "N13_jyx_telva_v26lambda28StlListBackwardElementLambdaE"},
-        {typeid(ScFifoElementLambda), "N13_jyx_telva_v26lambda19ScFifoElementLambdaE"},
-        {typeid(TlmFifoElementLambda), "N13_jyx_telva_v26lambda20TlmFifoElementLambdaE"},
+        {typeid(StlDequeElementLambda),          "N13_jyx_telva_v26lambda21StlDequeElementLambdaE"},
+        {typeid(StlDequeBackwardElementLambda),  "N13_jyx_telva_v26lambda29StlDequeBackwardElementLambdaE"},
+        {typeid(StlListElementLambda),           "N13_jyx_telva_v26lambda20StlListElementLambdaE"},
+        {typeid(StlListBackwardElementLambda),   "N13_jyx_telva_v26lambda28StlListBackwardElementLambdaE"},
+        {typeid(ScFifoElementLambda),            "N13_jyx_telva_v26lambda19ScFifoElementLambdaE"},
+        {typeid(TlmFifoElementLambda),           "N13_jyx_telva_v26lambda20TlmFifoElementLambdaE"},
+        // clang-format on
     };
     for (const auto& n : names) EXPECT_STREQ(n.name, n.type.name());
 }

@@ -110,6 +110,7 @@ TEST_F(FieldAndMethodPointerTest, TheSixInterfaceMethodsAndTheirNearMisses) {
         unsigned bits;  // bit 0 tlm_20_method, 1 base_protocol, 2 to 7 the methods
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"forward non-blocking", "tlm_fw_nonblocking_transport_if",
          {"nb_transport_fw", kSync, {kPayload, kPhase, kTime}}, 0x07},
         {"other first argument: no base protocol", "tlm_fw_nonblocking_transport_if",
@@ -148,6 +149,7 @@ TEST_F(FieldAndMethodPointerTest, TheSixInterfaceMethodsAndTheirNearMisses) {
         {"no object argument", "tlm_blocking_transport_if",
          {"b_transport", "v", {kPayload, kTime}, true, "self"}, 0},
         {"no parameter after the object", nullptr, {"transport_dbg", "j", {}}, 0},
+        // clang-format on
     };
     int n = 0;
     for (const Case& c : cases) {

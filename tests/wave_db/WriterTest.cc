@@ -244,6 +244,7 @@ TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
     std::string badText = sound;
     badText[456] = 'X';
     const Row rows[] = {
+        // clang-format off
         {"a text file", write("hello\n"), true, {"too short", "byte offset 8"}},
         {"zeros", write(std::string(4096, '\0')), true,
          {"no file-database magic", "byte offset 72"}},
@@ -256,6 +257,7 @@ TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
         {"a directory", [](const std::string& p) { mkdir(p.c_str(), 0700); }, true,
          {"not a regular file"}},
         {"a missing directory", [](const std::string&) {}, true, {"No such file or directory"}},
+        // clang-format on
     };
     int n = 0;
     for (const Row& row : rows) {
