@@ -65,19 +65,19 @@ bool DwarfUtil::execute_one_stack_operation(const EvaluationContext& context, co
 #define NEED_OPERAND(n) \
     if (end - p < (n)) return false
 // A LEB128 operand that must end inside the expression.
-#define ULEB(var)                                         \
-    uint32_t var;                                         \
-    {                                                     \
-        unsigned length_ = read_uleb128(p, end, &var);    \
-        if (length_ == 0) return false;                   \
-        p += length_;                                     \
+#define ULEB(var)                                      \
+    uint32_t var;                                      \
+    {                                                  \
+        unsigned length_ = read_uleb128(p, end, &var); \
+        if (length_ == 0) return false;                \
+        p += length_;                                  \
     }
-#define SLEB(var)                                         \
-    int32_t var;                                          \
-    {                                                     \
-        unsigned length_ = read_sleb128(p, end, &var);    \
-        if (length_ == 0) return false;                   \
-        p += length_;                                     \
+#define SLEB(var)                                      \
+    int32_t var;                                       \
+    {                                                  \
+        unsigned length_ = read_sleb128(p, end, &var); \
+        if (length_ == 0) return false;                \
+        p += length_;                                  \
     }
 
     if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {
@@ -415,14 +415,14 @@ uint32_t DwarfUtil::computeDwarfExprInFrame(const EvaluationContext& context,
     if (frameBase.getLength() == 0 || location.getLength() == 0) return 0;
     bool failed;
     const uint8_t* base = frameBase.getData();
-    const uint32_t frameAddress = computeLocationBasedExpression(
-        context, base, base + frameBase.getLength(), 0, failed);
+    const uint32_t frameAddress =
+        computeLocationBasedExpression(context, base, base + frameBase.getLength(), 0, failed);
     if (failed) return 0;
     const EvaluationContext inFrame = {context.registerContext, context.loadShift, frameAddress,
                                        context.objectAddress};
     const uint8_t* bytes = location.getData();
-    const uint32_t address = computeLocationBasedExpression(
-        inFrame, bytes, bytes + location.getLength(), 0, failed);
+    const uint32_t address =
+        computeLocationBasedExpression(inFrame, bytes, bytes + location.getLength(), 0, failed);
     return failed ? 0 : address;
 }
 

@@ -239,8 +239,7 @@ Walk walkForward(const Memory& memory, uint32_t anchor, uint32_t x, uint32_t cou
 
 // Backward from node `y` (the one before element `k`) to element `wanted`.
 template <class Memory>
-Walk walkBackward(const Memory& memory, uint32_t anchor, uint32_t y, uint32_t k,
-                  uint32_t wanted) {
+Walk walkBackward(const Memory& memory, uint32_t anchor, uint32_t y, uint32_t k, uint32_t wanted) {
     for (uint32_t steps = 0; steps < kListStepLimit; ++steps) {
         if (k == 0) return Walk{false, 0};
         const uint32_t previous = memory.word(y + 4);
@@ -356,9 +355,7 @@ bool StlListBackwardElementLambda::equals(const Lambda* other) const {
     return StlListElementLambda::equals(other);
 }
 
-uint32_t StlListElementLambda::hashCode() const {
-    return impl::hashOf(nodeLambda) + 1000 * index;
-}
+uint32_t StlListElementLambda::hashCode() const { return impl::hashOf(nodeLambda) + 1000 * index; }
 uint32_t StlListBackwardElementLambda::hashCode() const {
     return StlListElementLambda::hashCode() + 1;
 }

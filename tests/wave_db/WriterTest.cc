@@ -70,7 +70,8 @@ TEST_F(WaveDbWriterTest, EachModeHasItsTimeTracks) {
         {"<CT>", {"__counterToTime__", "counterToTime"}},
         {"<TC>", {"__timeToCounter__", "timeToCounter"}}};
     for (const Mode& mode : modes) {
-        std::string file = dir.path("mode" + std::to_string(mode.delta) + std::to_string(mode.counter));
+        std::string file =
+            dir.path("mode" + std::to_string(mode.delta) + std::to_string(mode.counter));
         {
             DbOutDatabase writer(file.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
                                  mode.delta, mode.counter);
@@ -228,7 +229,10 @@ TEST_F(WaveDbWriterTest, ReopeningAppendsToTheTracksAndContinuesTheCounter) {
 }
 
 TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
-    { auto writer = open(true, false); writer->initializeDatabaseTrack(Specification("v"), 4); }
+    {
+        auto writer = open(true, false);
+        writer->initializeDatabaseTrack(Specification("v"), 4);
+    }
     std::string sound = testsupport::readFile(path);
     struct Row {
         const char* what;
@@ -312,8 +316,9 @@ TEST_F(WaveDbWriterTest, DataSizesFromNoneToTheLargest) {
     impl::DbBlockView view;
     for (uint64_t a = tracks[1].firstBlock; a != 0; a = view.getNextAddress()) {
         ASSERT_EQ(impl::DbBlockView::kSound, view.load(&reading.mapping, a, largest, false));
-        EXPECT_EQ(1u, static_cast<const impl::DbDataBlockHeader*>(view.getHeader())
-                          ->getEventCapacity(false));
+        EXPECT_EQ(
+            1u,
+            static_cast<const impl::DbDataBlockHeader*>(view.getHeader())->getEventCapacity(false));
     }
 }
 
