@@ -91,11 +91,12 @@ struct Setup {
         document->addName("Run", Run);
         document->addCommand(Run, command);
         document->addName("Value", Value);
-        valueModel = new IntegerVariableModel(Variables::getModelVariableName(document, "Value"), 0);
+        valueModel =
+            new IntegerVariableModel(Variables::getModelVariableName(document, "Value"), 0);
         document->addModel(Value, valueModel);
         document->addName("LinkedValue", LinkedValue);
-        linkedModel = new IntegerVariableModel(
-            Variables::getModelVariableName(document, "LinkedValue"), 0);
+        linkedModel =
+            new IntegerVariableModel(Variables::getModelVariableName(document, "LinkedValue"), 0);
         document->addModel(LinkedValue, linkedModel);
         link = new CountingLink(document);
         document->addLinkByID(link, LinkedValue);
@@ -134,8 +135,13 @@ Tcl_Obj* text(const std::string& s) { return Tcl_NewStringObj(s.c_str(), -1); }
 
 void BM_RunCommandTwoPairs(benchmark::State& state) {
     Setup& s = setup();
-    Words call{text("::Document::runCommand"), Tcl_NewIntObj(s.id), text("Run"), text("text"),
-               text("hello"), text("count"), text("42")};
+    Words call{text("::Document::runCommand"),
+               Tcl_NewIntObj(s.id),
+               text("Run"),
+               text("text"),
+               text("hello"),
+               text("count"),
+               text("42")};
     long before = s.command->runs;
     for (auto _ : state) {
         if (call.eval(s.interp) != TCL_OK) state.SkipWithError(Tcl_GetStringResult(s.interp));

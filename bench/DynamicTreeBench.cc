@@ -7,9 +7,9 @@
 // included, their own inner commands not).
 //
 // The rows are the test trees' (tests/dynamic_tree/support): an icon, a
-// kind and a value column each, sorted by the labels the widget shows. With a display (DISPLAY set, e.g. under xvfb-run) the tree
-// is shown in a real blt::treeview; without one there is no widget and its
-// commands fail at once.
+// kind and a value column each, sorted by the labels the widget shows. With a display (DISPLAY set,
+// e.g. under xvfb-run) the tree is shown in a real blt::treeview; without one there is no widget
+// and its commands fail at once.
 //
 //   xvfb-run -a build/bench/dynamic_tree_bench
 #include <benchmark/benchmark.h>

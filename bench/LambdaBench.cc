@@ -78,11 +78,13 @@ void BM_FbregInFrame(benchmark::State& state) {
     const ByteBlock frameBase = facts()->one("function", "fixture_frame").bytes("framebase");
     const Record& local = facts()->one("variable", "sum");
     const ByteBlock location = local.bytes("location");
-    if (DwarfUtil::computeDwarfExprInFrame(context, frameBase, location) != local.number("address")) {
+    if (DwarfUtil::computeDwarfExprInFrame(context, frameBase, location) !=
+        local.number("address")) {
         state.SkipWithError("not gdb's address");
         return;
     }
-    measure(state, [&] { return DwarfUtil::computeDwarfExprInFrame(context, frameBase, location); });
+    measure(state,
+            [&] { return DwarfUtil::computeDwarfExprInFrame(context, frameBase, location); });
 }
 BENCHMARK(BM_FbregInFrame);
 
@@ -92,7 +94,8 @@ void BM_Fbreg(benchmark::State& state) {
     const uint8_t* first = location.getData();
     const uint8_t* end = first + location.getLength();
     bool failed;
-    measure(state, [&] { return DwarfUtil::computeDwarfExprInContext(context, first, end, 0, failed); });
+    measure(state,
+            [&] { return DwarfUtil::computeDwarfExprInContext(context, first, end, 0, failed); });
 }
 BENCHMARK(BM_Fbreg);
 
@@ -124,7 +127,8 @@ BENCHMARK(BM_VirtualBase);
 void BM_GuardedChain(benchmark::State& state) {
     // gSecondBase->b2: the pointer's address, the pointer, the field, its value.
     const uint32_t pointer = facts()->one("global", "gSecondBase").number("address");
-    LambdaRef chain(new DerefLambda(new ShiftLambda(new DerefLambda(new FixedPointerLambda(pointer)), 4)));
+    LambdaRef chain(
+        new DerefLambda(new ShiftLambda(new DerefLambda(new FixedPointerLambda(pointer)), 4)));
     if (chain->computeAndCheckCException(0) != 22) {
         state.SkipWithError("not the field's value");
         return;
@@ -153,7 +157,8 @@ void BM_ListWalk(benchmark::State& state) {
 
     LambdaRef anchorLambda(new FixedPointerLambda(debuggee::address(anchor)));
     std::vector<LambdaRef> elements;
-    for (uint32_t i = 0; i < count; ++i) elements.emplace_back(new StlListElementLambda(anchorLambda, i));
+    for (uint32_t i = 0; i < count; ++i)
+        elements.emplace_back(new StlListElementLambda(anchorLambda, i));
     StlListElementLambda::reset();
     for (auto _ : state) {
         for (const LambdaRef& e : elements) benchmark::DoNotOptimize(e->compute());

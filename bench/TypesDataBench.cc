@@ -116,7 +116,8 @@ void setUpTcl() {
     static Tcl_Interp* interp = [] {
         Tcl_Interp* i = _jyx_telva_tcl::utl::newStandaloneInterpreter();
         if (i == nullptr) abort();
-        const std::string script = std::string("source ") + V2_SOURCE_DIR + "/v2home/tcl/v2/types.tcl";
+        const std::string script =
+            std::string("source ") + V2_SOURCE_DIR + "/v2home/tcl/v2/types.tcl";
         if (Tcl_Eval(i, script.c_str()) != TCL_OK) abort();
         return i;
     }();

@@ -62,7 +62,8 @@ class Scratch {
   public:
     Scratch() {
         const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/wavebenchXXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/wavebenchXXXXXX";
         if (mkdtemp(&pattern[0]) != nullptr) directory = pattern;
     }
     ~Scratch() { _jyx_telva_utl::ShellUtilities::rm_rf(directory.c_str()); }
@@ -110,10 +111,12 @@ uint64_t blockBytes(impl::DbDatabaseMapping& mapping, const DbTrack& track, uint
         const impl::DbBlockHeader* h = view.getHeader();
         if (view.getKind() == impl::DbBlockHeader::kDataBlock) {
             auto d = static_cast<const impl::DbDataBlockHeader*>(h);
-            bytes += 48 + uint64_t(d->getEventCapacity(false)) * (d->getTimeOffsetSize(false) + track.dataSize);
+            bytes += 48 + uint64_t(d->getEventCapacity(false)) *
+                              (d->getTimeOffsetSize(false) + track.dataSize);
         } else if (view.getKind() == impl::DbBlockHeader::kCycleBlock) {
             auto c = static_cast<const impl::DbCycleBlockHeader*>(h);
-            bytes += impl::DbCycleBlockHeader::getBlockSize(track.dataSize, c->getComponentCount(false));
+            bytes +=
+                impl::DbCycleBlockHeader::getBlockSize(track.dataSize, c->getComponentCount(false));
         } else {
             auto c = static_cast<const impl::DbCounterBlockHeader*>(h);
             bytes += impl::DbCounterBlockHeader::getBlockSize(c->getInternalEventCount(false));
@@ -148,7 +151,8 @@ BENCHMARK(WriteClock)->Unit(benchmark::kMillisecond);
 struct Sum : DbEventConsumer {
     uint64_t total = 0;
     void append(int64_t time, const void* value) override {
-        total += uint64_t(time) + (value != nullptr ? *static_cast<const unsigned char*>(value) : 0);
+        total +=
+            uint64_t(time) + (value != nullptr ? *static_cast<const unsigned char*>(value) : 0);
     }
 };
 

@@ -20,9 +20,7 @@ LocalVariable<int>* Command::getIntegerArgumentVariable(const String&) { return 
 LocalVariable<long>* Command::getLongArgumentVariable(const String&) { return nullptr; }
 LocalVariable<long long>* Command::getLongLongArgumentVariable(const String&) { return nullptr; }
 LocalVariable<double>* Command::getDoubleArgumentVariable(const String&) { return nullptr; }
-LocalVariable<long double>* Command::getLDoubleArgumentVariable(const String&) {
-    return nullptr;
-}
+LocalVariable<long double>* Command::getLDoubleArgumentVariable(const String&) { return nullptr; }
 LocalVariable<Command::TclObject>* Command::getTclObjectArgumentVariable(const String&) {
     return nullptr;
 }
@@ -48,8 +46,8 @@ void Command::execute(Document* document) {
     if (document == nullptr) return;
     CommandRunner* runner = document->getCommandRunner();
     if (!isAlwaysEnabled(document)) {
-        bool enabled = runner != nullptr ? runner->isCommandEnabled(document, this)
-                                         : isEnabled(document);
+        bool enabled =
+            runner != nullptr ? runner->isCommandEnabled(document, this) : isEnabled(document);
         // A disabled command is skipped without a word: its reason reaches
         // the user through the enable links only.
         if (!enabled) return;

@@ -67,7 +67,8 @@ void storeEntry(Map& map, const InterfaceID& id, T* object) {
 
 // The object of `id` in a table of strong references; null when absent.
 template <class Map>
-auto findEntry(const Map& map, const InterfaceID* id) -> decltype(map.begin()->second.operator->()) {
+auto findEntry(const Map& map, const InterfaceID* id)
+    -> decltype(map.begin()->second.operator->()) {
     auto entry = map.find(id);
     return entry == map.end() ? nullptr : entry->second.operator->();
 }
@@ -375,7 +376,7 @@ String Document::debugString() const {
     }
     out << "\n";
     std::vector<std::pair<String, const InterfaceID*>> names(implementation->names.begin(),
-                                                            implementation->names.end());
+                                                             implementation->names.end());
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
         return std::strcmp(a.first.c_str(), b.first.c_str()) < 0;
     });

@@ -197,7 +197,8 @@ void DocumentManager::printDisableReason(Document* document, const InterfaceID& 
 void DocumentManager::printDisableReason(Document* document, const char* name,
                                          _jyx_telva_utl::OutputStream& out) {
     if (document == nullptr) return;
-    if (const InterfaceID* id = document->getInterfaceID(name)) printDisableReason(document, *id, out);
+    if (const InterfaceID* id = document->getInterfaceID(name))
+        printDisableReason(document, *id, out);
 }
 
 void DocumentManager::printDisableReason(int documentId, int interfaceNumber,
@@ -212,14 +213,13 @@ void DocumentManager::setupListeners(Document* document, const InterfaceID& id,
     if (Command* command = findCommand(document, &id)) command->setupListeners(document, enabler);
 }
 
-void DocumentManager::setupListeners(Document* document, const char* name,
-                                     EnableCommand* enabler) {
+void DocumentManager::setupListeners(Document* document, const char* name, EnableCommand* enabler) {
     if (document == nullptr) return;
-    if (const InterfaceID* id = document->getInterfaceID(name)) setupListeners(document, *id, enabler);
+    if (const InterfaceID* id = document->getInterfaceID(name))
+        setupListeners(document, *id, enabler);
 }
 
-void DocumentManager::setupListeners(int documentId, int interfaceNumber,
-                                     EnableCommand* enabler) {
+void DocumentManager::setupListeners(int documentId, int interfaceNumber, EnableCommand* enabler) {
     Document* document;
     const InterfaceID* id;
     if (resolve(documentId, interfaceNumber, document, id)) setupListeners(document, *id, enabler);

@@ -69,8 +69,8 @@ struct RecordArgumentEvent {
     const char* value;
 };
 struct RecordCommandEvent {
-    Document& document;         // the document the command was asked of
-    const char* interfaceName;  // as the caller gave it
+    Document& document;                             // the document the command was asked of
+    const char* interfaceName;                      // as the caller gave it
     const _jyx_telva_utl::StringVector& arguments;  // key, value, key, value, ...
 };
 struct VariableSetEvent {

@@ -65,19 +65,19 @@ bool DwarfUtil::execute_one_stack_operation(const EvaluationContext& context, co
 #define NEED_OPERAND(n) \
     if (end - p < (n)) return false
 // A LEB128 operand that must end inside the expression.
-#define ULEB(var)                                         \
-    uint32_t var;                                         \
-    {                                                     \
-        unsigned length_ = read_uleb128(p, end, &var);    \
-        if (length_ == 0) return false;                   \
-        p += length_;                                     \
+#define ULEB(var)                                      \
+    uint32_t var;                                      \
+    {                                                  \
+        unsigned length_ = read_uleb128(p, end, &var); \
+        if (length_ == 0) return false;                \
+        p += length_;                                  \
     }
-#define SLEB(var)                                         \
-    int32_t var;                                          \
-    {                                                     \
-        unsigned length_ = read_sleb128(p, end, &var);    \
-        if (length_ == 0) return false;                   \
-        p += length_;                                     \
+#define SLEB(var)                                      \
+    int32_t var;                                       \
+    {                                                  \
+        unsigned length_ = read_sleb128(p, end, &var); \
+        if (length_ == 0) return false;                \
+        p += length_;                                  \
     }
 
     if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {
@@ -241,21 +241,23 @@ bool DwarfUtil::execute_one_stack_operation(const EvaluationContext& context, co
             const int32_t st = int32_t(t);
             uint32_t r;
             switch (op) {
-                case DW_OP_and: r = s & t; break;
+                // clang-format off
+                case DW_OP_and:   r = s & t; break;
                 case DW_OP_minus: r = s - t; break;
-                case DW_OP_mul: r = s * t; break;
-                case DW_OP_or: r = s | t; break;
-                case DW_OP_plus: r = s + t; break;
-                case DW_OP_shl: r = s << (t % 32); break;
-                case DW_OP_shr: r = s >> (t % 32); break;
-                case DW_OP_shra: r = uint32_t(ss >> (t % 32)); break;
-                case DW_OP_xor: r = s ^ t; break;
-                case DW_OP_eq: r = s == t; break;
-                case DW_OP_ge: r = ss >= st; break;
-                case DW_OP_gt: r = ss > st; break;
-                case DW_OP_le: r = ss <= st; break;
-                case DW_OP_lt: r = ss < st; break;
-                case DW_OP_ne: r = s != t; break;
+                case DW_OP_mul:   r = s * t; break;
+                case DW_OP_or:    r = s | t; break;
+                case DW_OP_plus:  r = s + t; break;
+                case DW_OP_shl:   r = s << (t % 32); break;
+                case DW_OP_shr:   r = s >> (t % 32); break;
+                case DW_OP_shra:  r = uint32_t(ss >> (t % 32)); break;
+                case DW_OP_xor:   r = s ^ t; break;
+                case DW_OP_eq:    r = s == t; break;
+                case DW_OP_ge:    r = ss >= st; break;
+                case DW_OP_gt:    r = ss > st; break;
+                case DW_OP_le:    r = ss <= st; break;
+                case DW_OP_lt:    r = ss < st; break;
+                case DW_OP_ne:    r = s != t; break;
+                // clang-format on
                 default:  // DW_OP_div, DW_OP_mod: signed, truncating
                     if (st == 0 || (ss == INT32_MIN && st == -1)) return false;
                     r = uint32_t(op == DW_OP_div ? ss / st : ss % st);
@@ -413,14 +415,14 @@ uint32_t DwarfUtil::computeDwarfExprInFrame(const EvaluationContext& context,
     if (frameBase.getLength() == 0 || location.getLength() == 0) return 0;
     bool failed;
     const uint8_t* base = frameBase.getData();
-    const uint32_t frameAddress = computeLocationBasedExpression(
-        context, base, base + frameBase.getLength(), 0, failed);
+    const uint32_t frameAddress =
+        computeLocationBasedExpression(context, base, base + frameBase.getLength(), 0, failed);
     if (failed) return 0;
     const EvaluationContext inFrame = {context.registerContext, context.loadShift, frameAddress,
                                        context.objectAddress};
     const uint8_t* bytes = location.getData();
-    const uint32_t address = computeLocationBasedExpression(
-        inFrame, bytes, bytes + location.getLength(), 0, failed);
+    const uint32_t address =
+        computeLocationBasedExpression(inFrame, bytes, bytes + location.getLength(), 0, failed);
     return failed ? 0 : address;
 }
 

@@ -87,9 +87,9 @@ struct ContextData {
 // What one evaluation may use besides its bytes and its initial value.
 struct EvaluationContext {
     RegisterContext* registerContext;  // null: the register operations fail
-    uint32_t loadShift;      // subtracted from the pc before it meets list ranges
-    uint32_t frameBase;      // DW_OP_fbreg's base
-    uint32_t objectAddress;  // DW_OP_push_object_address's value
+    uint32_t loadShift;                // subtracted from the pc before it meets list ranges
+    uint32_t frameBase;                // DW_OP_fbreg's base
+    uint32_t objectAddress;            // DW_OP_push_object_address's value
 };
 
 class DwarfUtil {

@@ -177,7 +177,7 @@ uint32_t StlDequeBackwardElementLambda::hashCode() const {
 
 void StlDequeElementLambda::serialize(Serializer& out) const { writeSequenceElement(this, out); }
 
-// ---- List ------------------------------------------------------------------------------------------
+// ---- List ---------------------------------------------------------------------------------------
 //
 // Node words: next at +0, previous at +4, the element at +8. The forward
 // cache keeps the node *before* the element found last (the anchor for
@@ -239,8 +239,7 @@ Walk walkForward(const Memory& memory, uint32_t anchor, uint32_t x, uint32_t cou
 
 // Backward from node `y` (the one before element `k`) to element `wanted`.
 template <class Memory>
-Walk walkBackward(const Memory& memory, uint32_t anchor, uint32_t y, uint32_t k,
-                  uint32_t wanted) {
+Walk walkBackward(const Memory& memory, uint32_t anchor, uint32_t y, uint32_t k, uint32_t wanted) {
     for (uint32_t steps = 0; steps < kListStepLimit; ++steps) {
         if (k == 0) return Walk{false, 0};
         const uint32_t previous = memory.word(y + 4);
@@ -356,9 +355,7 @@ bool StlListBackwardElementLambda::equals(const Lambda* other) const {
     return StlListElementLambda::equals(other);
 }
 
-uint32_t StlListElementLambda::hashCode() const {
-    return impl::hashOf(nodeLambda) + 1000 * index;
-}
+uint32_t StlListElementLambda::hashCode() const { return impl::hashOf(nodeLambda) + 1000 * index; }
 uint32_t StlListBackwardElementLambda::hashCode() const {
     return StlListElementLambda::hashCode() + 1;
 }
@@ -368,7 +365,7 @@ void StlListElementLambda::serialize(Serializer& out) const {
     out.getResult() << index;
 }
 
-// ---- sc_fifo ---------------------------------------------------------------------------------------
+// ---- sc_fifo ------------------------------------------------------------------------------------
 
 bool ScFifoElementLambda::readable(uint32_t slot, uint32_t readIndex, uint32_t writeIndex,
                                    uint32_t free) {
@@ -446,7 +443,7 @@ void ScFifoElementLambda::serialize(Serializer& out) const {
     out.getResult() << size << index << bufferSize;
 }
 
-// ---- tlm_fifo ----------------------------------------------------------------------------------------
+// ---- tlm_fifo -----------------------------------------------------------------------------------
 
 uint32_t TlmFifoElementLambda::compute() const {
     if (bufferLambda == nullptr || sizeLambda == nullptr || readIndexLambda == nullptr ||

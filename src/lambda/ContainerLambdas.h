@@ -216,8 +216,8 @@ class StlListBackwardElementLambda : public StlListElementLambda {
 
     // The backward cache.
     static uint32_t currentBackwardNextNodeAddress;  // anchor of its list
-    static uint32_t currentBackwardIndex;    // one more than the index found last
-    static uint32_t currentBackwardAddress;  // the node of that element
+    static uint32_t currentBackwardIndex;            // one more than the index found last
+    static uint32_t currentBackwardAddress;          // the node of that element
 };
 
 // An element of a SystemC sc_fifo. Evaluation in memory refreshes three
@@ -228,8 +228,8 @@ class ScFifoElementLambda : public Lambda {
     // `size` and `bufferSize` are the channel's fifo size; the fifo counts
     // as empty until the first evaluation.
     ScFifoElementLambda(const Lambda* buf, const Lambda* readIndex, unsigned elementSize,
-                        const Lambda* writeIndex, const Lambda* free, unsigned size,
-                        unsigned index, unsigned bufferSize)
+                        const Lambda* writeIndex, const Lambda* free, unsigned size, unsigned index,
+                        unsigned bufferSize)
         : bufLambda(buf),
           readIndexLambda(readIndex),
           elementSize(elementSize),

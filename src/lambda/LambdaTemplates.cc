@@ -41,13 +41,13 @@ class Fields {
 // The braces make the words be read in order: a sub-expression shared with
 // an earlier word is written in full there and as its number alone later,
 // so it must be restored in the order it was written.
-#define V2_LAMBDA_TEMPLATE(Kind, ...)                                                       \
-    class Kind::Template : public Deserializer::Template {                                  \
-      public:                                                                               \
-        Serializable* restore(Deserializer& in, const TclObject& fields) const override {   \
-            Fields f(in, fields);                                                           \
-            return new Kind{__VA_ARGS__};                                                   \
-        }                                                                                   \
+#define V2_LAMBDA_TEMPLATE(Kind, ...)                                                     \
+    class Kind::Template : public Deserializer::Template {                                \
+      public:                                                                             \
+        Serializable* restore(Deserializer& in, const TclObject& fields) const override { \
+            Fields f(in, fields);                                                         \
+            return new Kind{__VA_ARGS__};                                                 \
+        }                                                                                 \
     };
 
 V2_LAMBDA_TEMPLATE(FixedPointerLambda, f.unsignedWord(0))

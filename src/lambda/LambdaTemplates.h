@@ -9,18 +9,21 @@
 // unsigned numbers as Tcl wide integers, signed ones as Tcl integers, byte
 // strings as Tcl byte arrays):
 //
+// clang-format off
 //   type name (typeid(...).name())                          words
 //   N13_jyx_telva_v26lambda18FixedPointerLambdaE             address
 //   N13_jyx_telva_v26lambda17FrameOffsetLambdaE              offset (signed)
 //   N13_jyx_telva_v26lambda17StackOffsetLambdaE              loadShift frameBase location
 //   N13_jyx_telva_v26lambda11DerefLambdaE                    lambda
 //   N13_jyx_telva_v26lambda11ShiftLambdaE                    lambda offset (signed)
-//   N13_jyx_telva_v26lambda11IndexLambdaE                    lambda indexLambda elementSize (signed)
+//   N13_jyx_telva_v26lambda11IndexLambdaE                    lambda indexLambda
+//                                                            elementSize (signed)
 //   N13_jyx_telva_v26lambda15DwarfExprLambdaE                lambda expression
 //   N13_jyx_telva_v26lambda19LocalVariableLambdaE            stackLambda frameProviderLambda
 //                                                            loadShift frameBase location
 //                                                            functionStart functionEnd
-//   N13_jyx_telva_v26lambda22StlVectorElementLambdaE         startLambda finishLambda elementSize index
+//   N13_jyx_telva_v26lambda22StlVectorElementLambdaE         startLambda finishLambda
+//                                                            elementSize index
 //   N13_jyx_telva_v26lambda30StlVectorBackwardElementLambdaE as the forward vector
 //   N13_jyx_telva_v26lambda21StlDequeElementLambdaE          as the vector
 //   N13_jyx_telva_v26lambda29StlDequeBackwardElementLambdaE  as the vector
@@ -29,8 +32,10 @@
 //   N13_jyx_telva_v26lambda19ScFifoElementLambdaE            bufLambda readIndexLambda elementSize
 //                                                            writeIndexLambda freeLambda size
 //                                                            index bufferSize
-//   N13_jyx_telva_v26lambda20TlmFifoElementLambdaE           bufferLambda sizeLambda readIndexLambda
-//                                                            usedLambda elementSize index
+//   N13_jyx_telva_v26lambda20TlmFifoElementLambdaE           bufferLambda sizeLambda
+//                                                            readIndexLambda usedLambda
+//                                                            elementSize index
+// clang-format on
 //
 // Restoring never fails: a missing or malformed number reads as 0, a
 // missing byte string as the empty one, a missing or unknown sub-expression

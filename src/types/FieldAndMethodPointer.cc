@@ -54,10 +54,9 @@ bool FieldPointer::operator==(const FieldPointer& other) const {
 
 MethodPointer::MethodPointer(const TypePointer& owner, const String& physicalName)
     : owner(owner),
-      position(findMember(owner.getMethodIterator(), physicalName,
-                          [](const TypePointer::MethodIterator& m) {
-                              return m.getMethodPhysicalName();
-                          })) {}
+      position(findMember(
+          owner.getMethodIterator(), physicalName,
+          [](const TypePointer::MethodIterator& m) { return m.getMethodPhysicalName(); })) {}
 
 bool MethodPointer::operator==(const MethodPointer& other) const {
     return owner == other.owner && samePosition(position, other.position);
@@ -124,9 +123,7 @@ bool matchTemplateReference(const TypePointer& type, const char* templateName) {
     return type.dereferenceAddressTypePointer().isTemplateSubclassOf(templateName);
 }
 
-bool matchScTimeRef(const TypePointer& type) {
-    return referentName(type) == "N7sc_core7sc_timeE";
-}
+bool matchScTimeRef(const TypePointer& type) { return referentName(type) == "N7sc_core7sc_timeE"; }
 
 }  // namespace
 
@@ -213,9 +210,8 @@ uint8_t MethodPointer::TLM20Bits::toByte() const {
 
 void MethodPointer::TLM20Bits::print(OutputStream& out) const {
     static const char* const labels[] = {
-        "tlm_20_method=",      "base_protocol=",     "nb_transport_fw=",
-        "nb_transport_bw=",    "b_transport=",       "get_direct_mem_ptr=",
-        "invalidate_direct_mem_ptr=", "transport_dbg=",
+        "tlm_20_method=", "base_protocol=",      "nb_transport_fw=",           "nb_transport_bw=",
+        "b_transport=",   "get_direct_mem_ptr=", "invalidate_direct_mem_ptr=", "transport_dbg=",
     };
     const unsigned flags = toByte();
     for (unsigned bit = 0; bit < 8; ++bit) {

@@ -257,11 +257,13 @@ ByteBlock FunctionPointer::VariableIterator::getVariableLocationExpr() const {
 }
 
 bool FunctionPointer::VariableIterator::isVariableLocalStatic() const {
-    return access(false, [](const Variable& v) { return v.getVariableKind() == Variable::kLocalStatic; });
+    return access(false,
+                  [](const Variable& v) { return v.getVariableKind() == Variable::kLocalStatic; });
 }
 
 bool FunctionPointer::VariableIterator::isVariableLocalAutomatic() const {
-    return access(false, [](const Variable& v) { return v.getVariableKind() == Variable::kAutomatic; });
+    return access(false,
+                  [](const Variable& v) { return v.getVariableKind() == Variable::kAutomatic; });
 }
 
 }  // namespace types

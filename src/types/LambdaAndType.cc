@@ -119,7 +119,8 @@ namespace {
 template <class Visit>
 void visitBasePath(const LambdaAndType*& current, const TypePointer::BaseClassIterator& base,
                    const Visit& visit) {
-    const LambdaAndType* basePath = current == nullptr ? nullptr : current->accessImmediateBase(base);
+    const LambdaAndType* basePath =
+        current == nullptr ? nullptr : current->accessImmediateBase(base);
     if (basePath == nullptr) return;
     const LambdaAndType* outer = current;
     current = basePath;

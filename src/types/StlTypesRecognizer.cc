@@ -24,8 +24,7 @@ bool hasTagPrefix(const CompoundType* type, const char* prefix) {
 
 // The resolved record of a referring kind, or null.
 ReferringType* asReferring(Type* type) {
-    return type != nullptr && type->isReferringType() ? static_cast<ReferringType*>(type)
-                                                      : nullptr;
+    return type != nullptr && type->isReferringType() ? static_cast<ReferringType*>(type) : nullptr;
 }
 
 // The target of a referring record, or, when that is a const record, the
@@ -133,16 +132,14 @@ bool recognizeByFind(CompoundType* type, const char* prefix, StlTypesVisitor& vi
 }  // namespace
 
 bool StlTypesRecognizer::recognizeByTagPrefix(CompoundType* type, const char* prefix,
-                                              StlTypesVisitor& visitor,
-                                              ClassOperation operation) {
+                                              StlTypesVisitor& visitor, ClassOperation operation) {
     if (!hasTagPrefix(type, prefix)) return false;
     (visitor.*operation)(type);
     return true;
 }
 
 bool StlTypesRecognizer::recognizeByReturnTypeOfMethod(CompoundType* type, const char* prefix,
-                                                       const char* method,
-                                                       StlTypesVisitor& visitor,
+                                                       const char* method, StlTypesVisitor& visitor,
                                                        ElementOperation operation) {
     if (!hasTagPrefix(type, prefix)) return false;
     RecordList<CompoundTypeMethod>::Walk methods(type->methods);
@@ -174,8 +171,7 @@ bool StlTypesRecognizer::recognize_ifstream(CompoundType* t, StlTypesVisitor& v)
     return recognizeByTagPrefix(t, "basic_ifstream<", v, &StlTypesVisitor::visit_ifstream);
 }
 bool StlTypesRecognizer::recognize_stringstream(CompoundType* t, StlTypesVisitor& v) {
-    return recognizeByTagPrefix(t, "basic_stringstream<", v,
-                                &StlTypesVisitor::visit_stringstream);
+    return recognizeByTagPrefix(t, "basic_stringstream<", v, &StlTypesVisitor::visit_stringstream);
 }
 bool StlTypesRecognizer::recognize_ostringstream(CompoundType* t, StlTypesVisitor& v) {
     return recognizeByTagPrefix(t, "basic_ostringstream<", v,
@@ -198,8 +194,7 @@ bool StlTypesRecognizer::recognize_list(CompoundType* t, StlTypesVisitor& v) {
     return recognizeByReturnTypeOfMethod(t, "list<", "front", v, &StlTypesVisitor::visit_list);
 }
 bool StlTypesRecognizer::recognize_vector(CompoundType* t, StlTypesVisitor& v) {
-    return recognizeByReturnTypeOfMethod(t, "vector<", "front", v,
-                                         &StlTypesVisitor::visit_vector);
+    return recognizeByReturnTypeOfMethod(t, "vector<", "front", v, &StlTypesVisitor::visit_vector);
 }
 bool StlTypesRecognizer::recognize_set(CompoundType* t, StlTypesVisitor& v) {
     return recognizeByFind(t, "set<", v, &StlTypesVisitor::visit_set);
@@ -236,12 +231,12 @@ bool StlTypesRecognizer::recognize_multimap(CompoundType* t, StlTypesVisitor& v)
 bool StlTypesRecognizer::recognizeType(CompoundType* type, StlTypesVisitor& visitor) {
     typedef bool (*Rule)(CompoundType*, StlTypesVisitor&);
     static const Rule kRules[] = {
-        recognize_string,       recognize_fstream,       recognize_ofstream,
-        recognize_ifstream,     recognize_stringstream,  recognize_ostringstream,
+        recognize_string,        recognize_fstream,      recognize_ofstream,
+        recognize_ifstream,      recognize_stringstream, recognize_ostringstream,
         recognize_istringstream, recognize_strstream,    recognize_ostrstream,
-        recognize_istrstream,   recognize_list,          recognize_vector,
-        recognize_set,          recognize_multiset,      recognize_queue,
-        recognize_deque,        recognize_stack,         recognize_map,
+        recognize_istrstream,    recognize_list,         recognize_vector,
+        recognize_set,           recognize_multiset,     recognize_queue,
+        recognize_deque,         recognize_stack,        recognize_map,
         recognize_multimap,
     };
     if (type == nullptr) return false;

@@ -143,15 +143,11 @@ class StlVisibleNameVisitor : public StlTypesVisitor {
     void visit_list(CompoundType*, Type* element) override { element1("list<", element); }
     void visit_vector(CompoundType*, Type* element) override { element1("vector<", element); }
     void visit_set(CompoundType*, Type* element) override { element1("set<", element); }
-    void visit_multiset(CompoundType*, Type* element) override {
-        element1("multiset<", element);
-    }
+    void visit_multiset(CompoundType*, Type* element) override { element1("multiset<", element); }
     void visit_queue(CompoundType*, Type* element) override { element1("queue<", element); }
     void visit_deque(CompoundType*, Type* element) override { element1("deque<", element); }
     void visit_stack(CompoundType*, Type* element) override { element1("stack<", element); }
-    void visit_map(CompoundType*, Type* key, Type* value) override {
-        element2("map<", key, value);
-    }
+    void visit_map(CompoundType*, Type* key, Type* value) override { element2("map<", key, value); }
     void visit_multimap(CompoundType*, Type* key, Type* value) override {
         element2("multimap<", key, value);
     }

@@ -154,8 +154,7 @@ ondisk::Type* TypeUtilities::derefType(uint32_t handle) {
     auto* type = static_cast<ondisk::Type*>(derefSlot(handle, sizeof(ondisk::Type)));
     if (type == nullptr) return nullptr;
     const std::size_t needed = getRecordSize(type->kind);
-    if (needed > sizeof(ondisk::Type) &&
-        getIndexedMemory()->getSlotSize(handle) < needed) {
+    if (needed > sizeof(ondisk::Type) && getIndexedMemory()->getSlotSize(handle) < needed) {
         noteDamagedHandle(handle);
         return nullptr;
     }
@@ -457,27 +456,27 @@ struct BuiltinRow {
 };
 
 const BuiltinRow kBuiltins[] = {
-    {nullptr, nullptr, 0, -1, 0},                 // 0: anything else
-    {"i", "int", 4, 0, 0},                        // 1
-    {"b", "bool", 1, -1, 1},                      // 2
-    {"w", "wchar_t", 4, -1, 0},                   // 3
-    {"e", "long double", 0, -1, 12},              // 4
-    {"d", "double", 0, -1, 8},                    // 5
-    {"f", nullptr, 0, -1, 4},                     // 6
-    {"h", "unsigned char", 1, 1, 0},              // 7
-    {"a", "signed char", 1, 0, 0},                // 8
-    {"c", "char", 1, -1, 0},                      // 9
-    {"t", "unsigned short", 2, 1, 0},             // 10
-    {"s", "short", 2, 0, 0},                      // 11
-    {"y", "unsigned long long", 8, 1, 0},         // 12
-    {"x", "long long", 8, 0, 0},                  // 13
-    {"m", "unsigned long", 4, 1, 0},              // 14
-    {"j", "unsigned int", 4, 1, 0},               // 15
-    {"l", "long", 4, 0, 0},                       // 16
-    {"Ce", nullptr, 0, -1, 0},                    // 17
-    {"Cd", nullptr, 0, -1, 0},                    // 18
-    {"Cf", nullptr, 0, -1, 0},                    // 19
-    {"Ci", nullptr, 0, -1, 0},                    // 20
+    {nullptr, nullptr, 0, -1, 0},          // 0: anything else
+    {"i", "int", 4, 0, 0},                 // 1
+    {"b", "bool", 1, -1, 1},               // 2
+    {"w", "wchar_t", 4, -1, 0},            // 3
+    {"e", "long double", 0, -1, 12},       // 4
+    {"d", "double", 0, -1, 8},             // 5
+    {"f", nullptr, 0, -1, 4},              // 6
+    {"h", "unsigned char", 1, 1, 0},       // 7
+    {"a", "signed char", 1, 0, 0},         // 8
+    {"c", "char", 1, -1, 0},               // 9
+    {"t", "unsigned short", 2, 1, 0},      // 10
+    {"s", "short", 2, 0, 0},               // 11
+    {"y", "unsigned long long", 8, 1, 0},  // 12
+    {"x", "long long", 8, 0, 0},           // 13
+    {"m", "unsigned long", 4, 1, 0},       // 14
+    {"j", "unsigned int", 4, 1, 0},        // 15
+    {"l", "long", 4, 0, 0},                // 16
+    {"Ce", nullptr, 0, -1, 0},             // 17
+    {"Cd", nullptr, 0, -1, 0},             // 18
+    {"Cf", nullptr, 0, -1, 0},             // 19
+    {"Ci", nullptr, 0, -1, 0},             // 20
 };
 constexpr int kBuiltinRows = int(sizeof kBuiltins / sizeof kBuiltins[0]);
 
@@ -599,7 +598,7 @@ bool FunctionType::equal(const FunctionType& a, const FunctionType& b) {
 const char* BaseClass::getTypeTag() const {
     const Type* base = type.getType();
     return base != nullptr && base->isCompound() ? static_cast<const CompoundType*>(base)->getTag()
-                                                  : nullptr;
+                                                 : nullptr;
 }
 
 bool BaseClass::operator==(const BaseClass& other) const {
@@ -614,8 +613,8 @@ bool CompoundTypeField::isVirtualTablePointer() const {
 bool CompoundTypeField::operator==(const CompoundTypeField& other) const {
     return sameText(name, other.name) && type.word == other.type.word &&
            visibilityKind == other.visibilityKind && bytePosition == other.bytePosition &&
-           byteSize == other.byteSize && bitOffset == other.bitOffset &&
-           bitSize == other.bitSize && sameText(physName, other.physName);
+           byteSize == other.byteSize && bitOffset == other.bitOffset && bitSize == other.bitSize &&
+           sameText(physName, other.physName);
 }
 
 CompoundTypeMethod::MethodKind CompoundTypeMethod::getMethodKind() const {
@@ -689,8 +688,7 @@ const char* CompoundTypeMethod::getIconName() const {
 }
 
 bool CompoundTypeMethod::operator==(const CompoundTypeMethod& other) const {
-    return context.word == other.context.word &&
-           (flags & kFlagBits) == (other.flags & kFlagBits) &&
+    return context.word == other.context.word && (flags & kFlagBits) == (other.flags & kFlagBits) &&
            virtualTableOffset == other.virtualTableOffset && secondBlock == other.secondBlock &&
            sameText(physName, other.physName) && methodType.word == other.methodType.word;
 }
@@ -798,7 +796,9 @@ void deleteBlock(uint32_t handle, unsigned depth) {
 
 }  // namespace
 
-Function* Block::getParentFunction() const { return TypeUtilities::derefObject<Function>(function); }
+Function* Block::getParentFunction() const {
+    return TypeUtilities::derefObject<Function>(function);
+}
 
 void Block::getVariables(_jyx_telva_utl::OutIterator<const Variable*>& out) const {
     collectVariables(*this, out, 0);

@@ -187,8 +187,8 @@ class TypeUtilities {
         const auto* pool =
             poolNumber < IndexedMemory::kPoolCount ? heap->getPool(poolNumber) : nullptr;
         const uint32_t slot = handle & IndexedMemory::kSlotMask;
-        if (pool == nullptr || slot >= pool->getElementCount() ||
-            pool->getElementSize() < bytes || pool->isFree(slot)) {
+        if (pool == nullptr || slot >= pool->getElementCount() || pool->getElementSize() < bytes ||
+            pool->isFree(slot)) {
             noteDamagedHandle(handle);
             return nullptr;
         }

@@ -134,7 +134,9 @@ uint64_t sizeOf(const TypeReference& reference) {
 }
 }  // namespace
 
-void Type::GetSizeVisitor::visitConstType(const ReferringType* type) { size = sizeOf(type->target); }
+void Type::GetSizeVisitor::visitConstType(const ReferringType* type) {
+    size = sizeOf(type->target);
+}
 void Type::GetSizeVisitor::visitVolatileType(const ReferringType* type) {
     size = sizeOf(type->target);
 }

@@ -111,7 +111,8 @@ bool ObjectFileData::doesTypeExistInFile(const char* sourceFile, MemoryIndexType
     // gives them.
     auto tail = [](const char* path) {
         _jyx_telva_tcl::utl::TclObject command;
-        command << "file" << "tail" << (path == nullptr ? "" : path);
+        command << "file"
+                << "tail" << (path == nullptr ? "" : path);
         return command.eval();
     };
     _jyx_telva_tcl::utl::TclObject declared = tail(info->getFile());
@@ -229,8 +230,7 @@ ObjectFileData* ObjectFileDataMap::addObjectData(const char* path, const char* f
         return bundle->getObjectFileData(format);
     }
     IndexedMemory* heap = TypeUtilities::getIndexedMemory();
-    const uint32_t handle =
-        heap->create<ObjectFileDataBundle>(path, loadAddress, vma).getIndex();
+    const uint32_t handle = heap->create<ObjectFileDataBundle>(path, loadAddress, vma).getIndex();
     guarded([this, handle] { insert(handle); });
     return TypeUtilities::derefObject<ObjectFileDataBundle>(handle)->getObjectFileData(format);
 }

@@ -9,8 +9,8 @@ namespace types {
 using _jyx_telva_utl::ByteBlock;
 using _jyx_telva_utl::MemoryIndexType;
 using _jyx_telva_utl::String;
-using impl::TypeUtilities;
 using impl::textOf;
+using impl::TypeUtilities;
 using ondisk::Variable;
 
 // ---------------------------------------------------------- VariablePointer
@@ -45,9 +45,8 @@ uint32_t VariablePointer::getLine() const {
 }
 
 TypePointer VariablePointer::getVariableTypePointer() const {
-    return query(TypePointer(), [this](const Variable& v) {
-        return TypePointer(database, v.type.getType());
-    });
+    return query(TypePointer(),
+                 [this](const Variable& v) { return TypePointer(database, v.type.getType()); });
 }
 
 ByteBlock VariablePointer::getVariableLocationExpr() const {

@@ -35,9 +35,8 @@ void DbUtils::storeDbTime(unsigned char* destination, uint64_t timeOffset, unsig
     }
 }
 
-unsigned char* DbUtils::storeDbTimeAndUnknownValue(unsigned char* destination,
-                                                   uint64_t timeOffset, unsigned timeOffsetSize,
-                                                   uint32_t dataSize) {
+unsigned char* DbUtils::storeDbTimeAndUnknownValue(unsigned char* destination, uint64_t timeOffset,
+                                                   unsigned timeOffsetSize, uint32_t dataSize) {
     storeDbTime(destination, timeOffset | (uint64_t(1) << (8 * timeOffsetSize - 1)),
                 timeOffsetSize);
     std::memset(destination + timeOffsetSize, 0, dataSize);
@@ -142,8 +141,7 @@ void DbBlockHeader::makeFirstBlock() {
     setNextBlock(0);
 }
 
-void DbBlockHeader::linkNextBlock(uint64_t thisAddress, DbBlockHeader& next,
-                                  uint64_t nextAddress) {
+void DbBlockHeader::linkNextBlock(uint64_t thisAddress, DbBlockHeader& next, uint64_t nextAddress) {
     next.setPrevBlock(thisAddress);
     setNextBlock(nextAddress);
 }
@@ -238,8 +236,7 @@ FileDbPointer<DbCycleBlockHeader> DbCycleBlockHeader::create(
     uint64_t repeatCount, const DbCycleComponent* components, uint32_t componentCount) {
     FileDbPointer<DbCycleBlockHeader> block(
         allocateBlock(mapping, getBlockSize(dataSize, componentCount)));
-    if (block)
-        block->setup(dataSize, start, cycleLength, repeatCount, components, componentCount);
+    if (block) block->setup(dataSize, start, cycleLength, repeatCount, components, componentCount);
     return block;
 }
 
@@ -343,27 +340,28 @@ void DbCounterEvent::getConsumed(DbEventConsumer& consumer) const {
     uint32_t size = dataSize < 8 ? dataSize : 8;
     for (uint64_t r = 0; r < repeatCount; ++r) {
         int64_t baseTime = DbUtils::wrapAdd(initialTime, DbUtils::wrapMul(r, cycleLength));
-        uint64_t baseValue = uint64_t(DbUtils::wrapAdd(initialValue, DbUtils::wrapMul(r, valuePeriod)));
+        uint64_t baseValue =
+            uint64_t(DbUtils::wrapAdd(initialValue, DbUtils::wrapMul(r, valuePeriod)));
         consumer.append(baseTime, DbUtils::getLowBytes(baseValue, size));
         for (uint32_t k = 0; k < componentCount; ++k) {
             uint64_t value = baseValue + uint64_t(valueShifts[k]);
-            consumer.append(DbUtils::wrapAdd(baseTime, timeShifts[k]), DbUtils::getLowBytes(value, size));
+            consumer.append(DbUtils::wrapAdd(baseTime, timeShifts[k]),
+                            DbUtils::getLowBytes(value, size));
         }
     }
 }
 
 FileDbPointer<DbBlockHeader> DbCounterEvent::createBlock(FileDbFileMapping* mapping,
                                                          uint32_t size) const {
-    return FileDbPointer<DbBlockHeader>(
-        DbCounterBlockHeader::create(mapping, initialTime, size, initialValue, cycleLength,
-                                     valuePeriod, repeatCount, timeShifts, valueShifts,
-                                     componentCount));
+    return FileDbPointer<DbBlockHeader>(DbCounterBlockHeader::create(
+        mapping, initialTime, size, initialValue, cycleLength, valuePeriod, repeatCount, timeShifts,
+        valueShifts, componentCount));
 }
 
 void DbCounterEvent::printForDebug(_jyx_telva_utl::OutputStream& out) const {
     out << "DbCounterEvent: dataSize=" << dataSize << " initialTime=" << (long long)initialTime
-        << " initialValue=" << (long long)initialValue
-        << " cycleLength=" << (long long)cycleLength << " valuePeriod=" << (long long)valuePeriod
+        << " initialValue=" << (long long)initialValue << " cycleLength=" << (long long)cycleLength
+        << " valuePeriod=" << (long long)valuePeriod
         << " repeatCount=" << (unsigned long long)repeatCount
         << " componentCount=" << componentCount;
     for (uint32_t k = 0; k < componentCount; ++k)
@@ -449,8 +447,7 @@ DbBlockView::Problem DbBlockView::load(FileDbFileMapping* mapping, uint64_t at,
             uint64_t repeats = load64(base, DbCycleBlockHeader::kRepeatCountOffset, swap);
             uint32_t components = load32(base, DbCycleBlockHeader::kComponentCountOffset, swap);
             uint64_t product;
-            if (__builtin_mul_overflow(repeats, uint64_t(components), &product) ||
-                product != count)
+            if (__builtin_mul_overflow(repeats, uint64_t(components), &product) || product != count)
                 return kBadEventCount;
             if (components > (available - DbCycleBlockHeader::kSize) / (8 + uint64_t(size)))
                 return kOutsideFile;
@@ -461,15 +458,13 @@ DbBlockView::Problem DbBlockView::load(FileDbFileMapping* mapping, uint64_t at,
         }
         default: {  // counter
             uint64_t repeats = load64(base, DbCounterBlockHeader::kRepeatCountOffset, swap);
-            uint32_t internal =
-                load32(base, DbCounterBlockHeader::kInternalEventCountOffset, swap);
+            uint32_t internal = load32(base, DbCounterBlockHeader::kInternalEventCountOffset, swap);
             uint64_t product;
             if (__builtin_mul_overflow(repeats, uint64_t(internal) + 1, &product) ||
                 product != count)
                 return kBadEventCount;
             if (internal > (available - DbCounterBlockHeader::kSize) / 16) return kOutsideFile;
-            initialValue =
-                int64_t(load64(base, DbCounterBlockHeader::kInitialValueOffset, swap));
+            initialValue = int64_t(load64(base, DbCounterBlockHeader::kInitialValueOffset, swap));
             cycleLength = int64_t(load64(base, DbCounterBlockHeader::kCycleLengthOffset, swap));
             valuePeriod = int64_t(load64(base, DbCounterBlockHeader::kValuePeriodOffset, swap));
             repeatCount = repeats;
@@ -502,8 +497,9 @@ void DbBlockView::refreshEventCount() {
 
 uint64_t DbBlockView::getComponentOffset(uint64_t k) const {
     if (kind == DbBlockHeader::kCycleBlock)
-        return load64(getBase() + DbCycleBlockHeader::kComponentsOffset + k * (8 + uint64_t(dataSize)),
-                      0, reverted);
+        return load64(
+            getBase() + DbCycleBlockHeader::kComponentsOffset + k * (8 + uint64_t(dataSize)), 0,
+            reverted);
     if (k == 0) return 0;
     return load64(getBase() + DbCounterBlockHeader::kShiftsOffset + 16 * (k - 1), 0, reverted);
 }
@@ -574,7 +570,8 @@ int64_t DbBlockView::getEventTime(uint64_t index) const {
     }
     uint64_t r = index / eventsPerRepetition;
     uint64_t offset = getComponentOffset(index % eventsPerRepetition) & ~DbUtils::kUnknownBit;
-    return DbUtils::wrapAdd(DbUtils::wrapAdd(blockTime, DbUtils::wrapMul(r, cycleLength)), int64_t(offset));
+    return DbUtils::wrapAdd(DbUtils::wrapAdd(blockTime, DbUtils::wrapMul(r, cycleLength)),
+                            int64_t(offset));
 }
 
 uint64_t DbBlockView::findBoundary(int64_t time, bool after, uint64_t hint) const {

@@ -151,8 +151,7 @@ class DbDataBlockHeader : public DbBlockHeader {
     // capacity and time offset size. The event area is not cleared. Null when
     // the file has no room.
     static FileDbPointer<DbDataBlockHeader> create(FileDbFileMapping* mapping, uint32_t dataSize,
-                                                   uint32_t eventCapacity,
-                                                   uint16_t timeOffsetSize);
+                                                   uint32_t eventCapacity, uint16_t timeOffsetSize);
 
     uint32_t getEventCapacity(bool reverted) const {
         return load32(this, kEventCapacityOffset, reverted);

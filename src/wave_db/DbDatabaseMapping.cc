@@ -19,8 +19,7 @@ constexpr char DbDatabaseHeader::kVersionText[];
 
 // ---------------------------------------------------------------- header
 
-void DbDatabaseHeader::setup(bool deltaMode, bool counterMode, bool optionFlag3,
-                             bool optionFlag4) {
+void DbDatabaseHeader::setup(bool deltaMode, bool counterMode, bool optionFlag3, bool optionFlag4) {
     static_assert(sizeof(FileDbHeader) == FileDbHeader::kSize, "file-database header layout");
     reinterpret_cast<FileDbHeader*>(bytes)->initWriting();
     store64(bytes, kHeaderSizeOffset, kSize);
@@ -129,8 +128,7 @@ FileDbPointer<DbDatabaseHeader> DbDatabaseMapping::getDatabaseHeader() {
 void DbDatabaseMapping::cacheHandle(uint64_t address) {
     FileDbPointer<DbHandle> record = getData<DbHandle>(address);
     if (!record) return;
-    String descriptor =
-        getString(int64_t(record->getDescriptorString(readingFlags.byteSwapped)));
+    String descriptor = getString(int64_t(record->getDescriptorString(readingFlags.byteSwapped)));
     handleTable[descriptor] = address;
 }
 
@@ -151,7 +149,8 @@ DbDamage DbDatabaseMapping::walkHandles(_jyx_telva_utl::OutIterator<unsigned lon
     DbDamage damage;
     while (chunkAddress != 0) {
         FileDbPointer<DbHandleChunk> chunk = getData<DbHandleChunk>(chunkAddress);
-        if (!chunk) return damage.found() ? damage : DbDamage(chunkAddress, "no whole handle chunk");
+        if (!chunk)
+            return damage.found() ? damage : DbDamage(chunkAddress, "no whole handle chunk");
         uint32_t count = chunk->getValidCount(reverted);
         for (uint32_t slot = 0; slot < count; ++slot)
             out.push(DbHandleChunk::getRecordAddress(chunkAddress, slot));
@@ -193,7 +192,7 @@ const DbBlockIndex& DbDatabaseMapping::getBlockIndex(uint64_t firstBlock, uint32
 }
 
 const DbBlockIndex* DbDatabaseMapping::findBlockIndex(uint64_t firstBlock,
-                                                     uint32_t dataSize) const {
+                                                      uint32_t dataSize) const {
     auto found = blockIndexes.find(std::make_pair(firstBlock, dataSize));
     return found == blockIndexes.end() ? nullptr : &found->second;
 }
@@ -245,8 +244,7 @@ namespace {
 // `bytesFor(count)` bytes. False when the record cannot be read whole.
 template <class BytesFor>
 bool readReversedSet(FileDbFileMapping* mapping, int64_t word, uint32_t& count,
-                     const unsigned char*& bytes, FileDbPointer<void>& record,
-                     BytesFor bytesFor) {
+                     const unsigned char*& bytes, FileDbPointer<void>& record, BytesFor bytesFor) {
     record = mapping->access(uint64_t(word));
     if (record.getAvailable() < 4) return false;
     const unsigned char* in = static_cast<const unsigned char*>(record.getMemory());

@@ -195,9 +195,7 @@ class DbDatabaseHeader {
     bool getOptionFlag3() const { return bytes[kOptionFlag3Offset] != 0; }
     bool getOptionFlag4() const { return bytes[kOptionFlag4Offset] != 0; }
     uint64_t getLastTime(bool reverted) const { return load64(bytes, kLastTimeOffset, reverted); }
-    uint64_t getLastDelta(bool reverted) const {
-        return load64(bytes, kLastDeltaOffset, reverted);
-    }
+    uint64_t getLastDelta(bool reverted) const { return load64(bytes, kLastDeltaOffset, reverted); }
     uint64_t getEventCounter(bool reverted) const {
         return load64(bytes, kEventCounterOffset, reverted);
     }
@@ -233,9 +231,7 @@ class DbHandleChunk {
     static constexpr unsigned kUsedOffset = 12;
     static constexpr unsigned kRecordsOffset = 16;
 
-    uint64_t getNextChunk(bool reverted) const {
-        return load64(bytes, kNextChunkOffset, reverted);
-    }
+    uint64_t getNextChunk(bool reverted) const { return load64(bytes, kNextChunkOffset, reverted); }
     uint32_t getCapacity(bool reverted) const { return load32(bytes, kCapacityOffset, reverted); }
     uint32_t getUsed(bool reverted) const { return load32(bytes, kUsedOffset, reverted); }
     // The records a reader counts: used, at most the capacity and 64.
@@ -275,7 +271,8 @@ class DbHandle {
     // zeroed chunk linked after it, and writes the strings in the order
     // visible name, simple visible name, type visible name, descriptor. The
     // record's address; 0 when the file has no room.
-    static uint64_t create(DbDatabaseHeader& header, _jyx_telva_utl::filedb::FileDbFileMapping* mapping,
+    static uint64_t create(DbDatabaseHeader& header,
+                           _jyx_telva_utl::filedb::FileDbFileMapping* mapping,
                            const DbTrackSpecification& specification, uint32_t dataSize);
 
     uint64_t getFirstBlock(bool reverted) const {

@@ -55,8 +55,8 @@ const char* checkHeader(const DbDatabaseHeader* header, bool deltaMode, bool cou
 }
 
 [[noreturn]] void refuse(const String& path, const char* why, uint64_t position) {
-    Exception::throwExceptionFormat("Cannot append to \"%s\": %s (byte offset %llu)",
-                                    path.c_str(), why, (unsigned long long)position);
+    Exception::throwExceptionFormat("Cannot append to \"%s\": %s (byte offset %llu)", path.c_str(),
+                                    why, (unsigned long long)position);
 }
 
 // Refuses an existing file that must not be appended to. It is read with
@@ -99,8 +99,7 @@ class AddressCollector : public _jyx_telva_utl::OutIterator<unsigned long long> 
 
 DbOutDatabase::DbOutDatabase(const String& path, const uint64_t& currentTime,
                              const uint64_t& deltaCount, const uint64_t& currentDelta,
-                             bool deltaMode, bool counterMode, bool optionFlag3,
-                             bool optionFlag4)
+                             bool deltaMode, bool counterMode, bool optionFlag3, bool optionFlag4)
     : path(path),
       mapping(nullptr),
       currentTime(&currentTime),
@@ -117,10 +116,10 @@ DbOutDatabase::DbOutDatabase(const String& path, const uint64_t& currentTime,
       deltaMode(deltaMode),
       counterMode(counterMode),
       fresh(false) {
-    if (path.isNull())
-        Exception::throwException("Cannot open a wave database without a file name");
+    if (path.isNull()) Exception::throwException("Cannot open a wave database without a file name");
     FileTable* table = FileTable::getWritableFilesTable();
-    if (table->getDbDatabaseMapping(path) == nullptr) checkExistingFile(path, deltaMode, counterMode);
+    if (table->getDbDatabaseMapping(path) == nullptr)
+        checkExistingFile(path, deltaMode, counterMode);
     mapping = table->createDbDatabaseMapping(path);
     try {
         mapping->checkValid_ex();

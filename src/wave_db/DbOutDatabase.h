@@ -95,7 +95,8 @@ class DbOutDatabase {
     DbEventConsumer* accessDatabaseTrack(const _jyx_telva_utl::String& descriptor);
     // The last record of `descriptor` whose firstBlock is not 0, in creation
     // order; null when there is none.
-    impl::FileDbPointer<impl::DbHandle> lookupExistingTrack(const _jyx_telva_utl::String& descriptor);
+    impl::FileDbPointer<impl::DbHandle> lookupExistingTrack(
+        const _jyx_telva_utl::String& descriptor);
     // Makes and keeps under `descriptor` the consumer of the record at
     // `record`: a null consumer for data size 0, a counter recognizer for 1 to
     // 8 bytes, a cycle recognizer above. Null for a data size above
@@ -105,8 +106,7 @@ class DbOutDatabase {
     // file, accessDatabaseTrack for a reopened one.
     DbEventConsumer* initializeTimeTrack(const _jyx_telva_utl::String& descriptor,
                                          const _jyx_telva_utl::String& visibleName,
-                                         const _jyx_telva_utl::String& typeVisibleName,
-                                         bool fresh);
+                                         const _jyx_telva_utl::String& typeVisibleName, bool fresh);
 
     // Stamps a value event (value in memory order, null: unknown) with the
     // mode's time, updates the time tracks and passes it to `consumer`.

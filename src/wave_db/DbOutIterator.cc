@@ -103,12 +103,10 @@ bool DbOutIterator::createDataBlock(uint32_t slots, uint16_t offsetSize) {
 
 bool DbOutIterator::checkDataBlock(int64_t time) {
     if (data == nullptr)  // no block yet, or a cycle or counter block
-        return createDataBlock(computeEventCapacity(nextCapacity, timeOffsetSize),
-                               timeOffsetSize);
+        return createDataBlock(computeEventCapacity(nextCapacity, timeOffsetSize), timeOffsetSize);
     if (count >= capacity) {
-        nextCapacity = computeEventCapacity(uint32_t(std::min<uint64_t>(2 * uint64_t(nextCapacity),
-                                                                         UINT32_MAX)),
-                                            timeOffsetSize);
+        nextCapacity = computeEventCapacity(
+            uint32_t(std::min<uint64_t>(2 * uint64_t(nextCapacity), UINT32_MAX)), timeOffsetSize);
         return createDataBlock(nextCapacity, timeOffsetSize);
     }
     if (!fits(time)) {
@@ -119,8 +117,7 @@ bool DbOutIterator::checkDataBlock(int64_t time) {
         unsigned minimal = data->getMinimalTimeOffsetSizeToRepresentTime(time);
         if (minimal < 8 && !data->canContainTime(time, minimal)) ++minimal;
         if (minimal > timeOffsetSize) timeOffsetSize = uint16_t(minimal);
-        return createDataBlock(computeEventCapacity(nextCapacity, timeOffsetSize),
-                               timeOffsetSize);
+        return createDataBlock(computeEventCapacity(nextCapacity, timeOffsetSize), timeOffsetSize);
     }
     return true;
 }
@@ -238,8 +235,8 @@ void DbSimpleCounterRecognizer::emitRun(uint64_t repetitions, bool odd) {
     if (repetitions >= 1) {
         int64_t timeShift = dt1;
         int64_t valueShift = int64_t(dv1);
-        DbCounterEvent event(dataSize, t0, int64_t(v0), period, int64_t(valuePeriod),
-                             repetitions, &timeShift, &valueShift, 1);
+        DbCounterEvent event(dataSize, t0, int64_t(v0), period, int64_t(valuePeriod), repetitions,
+                             &timeShift, &valueShift, 1);
         target->appendCycle(event);
     }
     if (odd) {
@@ -268,8 +265,7 @@ void DbSimpleCycleRecognizer::emitRun(uint64_t repetitions, bool odd) {
         DbCycleEvent event(t0, period, repetitions, components, 2);
         target->appendCycle(event);
     }
-    if (odd)
-        target->append(DbUtils::wrapAdd(t0, DbUtils::wrapMul(repetitions, period)), a.data());
+    if (odd) target->append(DbUtils::wrapAdd(t0, DbUtils::wrapMul(repetitions, period)), a.data());
 }
 
 }  // namespace impl

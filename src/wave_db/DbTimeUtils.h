@@ -40,12 +40,12 @@ class DbInputIterator;
 
 class DbTimeUtils {
   public:
-    static const char* const deltaToTimeTrackDescriptor;    // "<DT>"
-    static const char* const timeToDeltaTrackDescriptor;    // "<TD>"
-    static const char* const counterToDeltaTrackDescriptor; // "<CD>"
-    static const char* const deltaToCounterTrackDescriptor; // "<DC>"
-    static const char* const counterToTimeTrackDescriptor;  // "<CT>"
-    static const char* const timeToCounterTrackDescriptor;  // "<TC>"
+    static const char* const deltaToTimeTrackDescriptor;     // "<DT>"
+    static const char* const timeToDeltaTrackDescriptor;     // "<TD>"
+    static const char* const counterToDeltaTrackDescriptor;  // "<CD>"
+    static const char* const deltaToCounterTrackDescriptor;  // "<DC>"
+    static const char* const counterToTimeTrackDescriptor;   // "<CT>"
+    static const char* const timeToCounterTrackDescriptor;   // "<TC>"
 
     // The cached conversions.
     enum TimeConversionKind {
@@ -98,8 +98,7 @@ class DbTimeUtils {
     // The same through three tracks: the time t of the key on the first, the
     // key e of the second's event at or before t, the deltas d0 of e on the
     // third; key - d0.
-    static int64_t convertDeltasToCurrentTimeDeltas(DbInputIterator* first,
-                                                    DbInputIterator* second,
+    static int64_t convertDeltasToCurrentTimeDeltas(DbInputIterator* first, DbInputIterator* second,
                                                     DbInputIterator* third, int64_t key);
     // For a counter value: the time t of the key on the second track minus the
     // value w of the second's event at the key of the first's event.

@@ -25,9 +25,9 @@ class DbTrack {
     // How a track's transactions are kept (getTransactionKind).
     enum TransactionKind {
         kNoTransactions = 0,
-        kTransactionTrack = 1,      // csc value kind 24
-        kTlmKind6Or8 = 2,           // TLM kind 6 or 8
-        kTlmKind0 = 3,              // TLM kind 0
+        kTransactionTrack = 1,  // csc value kind 24
+        kTlmKind6Or8 = 2,       // TLM kind 6 or 8
+        kTlmKind0 = 3,          // TLM kind 0
     };
 
     // Every field 0, the flag clear.

@@ -32,19 +32,27 @@
 //
 // Keep every name the harness looks up (harness.py, SC_* tables) in step
 // with this file.
-#include <systemc>
-#include <tlm>
 #include <tlm_utils/simple_initiator_socket.h>
 #include <tlm_utils/simple_target_socket.h>
 
 #include <cstdio>
 #include <cstring>
+#include <systemc>
+#include <tlm>
 
 #include "typeid_table.h"
 
 // ---- Stand-ins of the AC data types and of sc_string ---------------------
 
-enum ac_q_mode { AC_TRN, AC_RND, AC_TRN_ZERO, AC_RND_ZERO, AC_RND_INF, AC_RND_MIN_INF, AC_RND_CONV };
+enum ac_q_mode {
+    AC_TRN,
+    AC_RND,
+    AC_TRN_ZERO,
+    AC_RND_ZERO,
+    AC_RND_INF,
+    AC_RND_MIN_INF,
+    AC_RND_CONV
+};
 enum ac_o_mode { AC_WRAP, AC_SAT, AC_SAT_ZERO, AC_SAT_SYM };
 
 // W bits in two's complement, least significant word first, sign-extended
@@ -107,30 +115,30 @@ class sc_string {
 
 // A process's detail record: 28 bytes.
 struct fixture_process_detail {
-    int kind;                         // 11: none
+    int kind;  // 11: none
     unsigned long long first;
     unsigned long long second;
     unsigned count;
-    unsigned* words;                  // count words
+    unsigned* words;  // count words
 };
 
 // A process's run-state record, 36 bytes: every word is the address of one
 // piece of the process's state.
 struct fixture_process_running_data {
-    unsigned char* dormant;           // flag byte P1
+    unsigned char* dormant;  // flag byte P1
     void* unused[3];
-    unsigned long long* delta;        // compared with the kernel's delta count
-    sc_core::sc_process_b** runnable; // the process's runnable link
-    unsigned char* suspended;         // flag byte P2
-    fixture_process_detail* detail;   // or null
-    const char** text;                // or null
+    unsigned long long* delta;         // compared with the kernel's delta count
+    sc_core::sc_process_b** runnable;  // the process's runnable link
+    unsigned char* suspended;          // flag byte P2
+    fixture_process_detail* detail;    // or null
+    const char** text;                 // or null
 };
 
 // An event's run-state record, 12 bytes.
 struct fixture_event_running_data {
     int* kind;
-    unsigned long long* at_time;      // read for kind 3
-    unsigned long long* at_delta;     // read for kind 1
+    unsigned long long* at_time;   // read for kind 3
+    unsigned long long* at_delta;  // read for kind 1
 };
 
 // ---- Enums -------------------------------------------------------------------
@@ -218,7 +226,7 @@ sc_dt::sc_string gScStringNull;
 
 // Run state: the records and the state they point to.
 unsigned char gOne = 1, gNought = 0;
-unsigned long long gDeltaNow = 0;     // set to the kernel's delta count at the stop
+unsigned long long gDeltaNow = 0;  // set to the kernel's delta count at the stop
 unsigned long long gDeltaOther = 12345;
 sc_core::sc_process_b* gRunnableLink = reinterpret_cast<sc_core::sc_process_b*>(0x1234);
 sc_core::sc_process_b* gNotRunnable = nullptr;
@@ -227,14 +235,14 @@ const char* gNoText = nullptr;
 unsigned gDetailWords[3] = {7, 0xffffffffu, 42};
 fixture_process_detail gDetail = {2, 1000000000000ull, 3, 3, gDetailWords};
 fixture_process_detail gDetailNone = {11, 0, 0, 0, nullptr};
-fixture_process_running_data gProcessRunning = {&gOne, {}, &gDeltaNow, &gRunnableLink,
+fixture_process_running_data gProcessRunning = {&gOne,    {},      &gDeltaNow,   &gRunnableLink,
                                                 &gNought, nullptr, &gProcessText};
-fixture_process_running_data gProcessDetailed = {&gOne, {}, &gDeltaOther, &gNotRunnable,
+fixture_process_running_data gProcessDetailed = {&gOne,    {},       &gDeltaOther, &gNotRunnable,
                                                  &gNought, &gDetail, &gNoText};
-fixture_process_running_data gProcessSuspended = {&gOne, {}, &gDeltaNow, &gRunnableLink,
+fixture_process_running_data gProcessSuspended = {&gOne, {},       &gDeltaNow,   &gRunnableLink,
                                                   &gOne, &gDetail, &gProcessText};
-fixture_process_running_data gProcessDormant = {&gNought, {}, &gDeltaNow, &gRunnableLink,
-                                                &gOne, &gDetailNone, nullptr};
+fixture_process_running_data gProcessDormant = {&gNought, {},           &gDeltaNow, &gRunnableLink,
+                                                &gOne,    &gDetailNone, nullptr};
 int gKinds[6] = {0, 1, 2, 3, 4, 5};
 unsigned long long gEventTime = 2500, gEventDelta = 77;
 fixture_event_running_data gEvents[6] = {
@@ -279,12 +287,10 @@ void printTexts() {
     printText("gSigned", gSigned);
     printText("gUnsignedBig", gUnsignedBig);
     // The vectors' bit strings (no base prefix).
-    for (const auto& v : {std::make_pair("gBv4", gBv4.to_string()),
-                          std::make_pair("gBv32", gBv32.to_string()),
-                          std::make_pair("gBv70", gBv70.to_string()),
-                          std::make_pair("gLv4", gLv4.to_string()),
-                          std::make_pair("gLv32", gLv32.to_string()),
-                          std::make_pair("gLv70", gLv70.to_string())}) {
+    for (const auto& v :
+         {std::make_pair("gBv4", gBv4.to_string()), std::make_pair("gBv32", gBv32.to_string()),
+          std::make_pair("gBv70", gBv70.to_string()), std::make_pair("gLv4", gLv4.to_string()),
+          std::make_pair("gLv32", gLv32.to_string()), std::make_pair("gLv70", gLv70.to_string())}) {
         std::printf("text %s bits %s\n", v.first, v.second.c_str());
     }
     std::fflush(stdout);
@@ -362,8 +368,13 @@ struct Initiator : sc_core::sc_module {
 
     SC_HAS_PROCESS(Initiator);
     explicit Initiator(sc_core::sc_module_name name)
-        : sc_module(name), socket("socket"), clock("clock"), counter("counter"), fifo("fifo", 8),
-          resolved("resolved"), bus("bus") {
+        : sc_module(name),
+          socket("socket"),
+          clock("clock"),
+          counter("counter"),
+          fifo("fifo", 8),
+          resolved("resolved"),
+          bus("bus") {
         SC_THREAD(run);
         SC_METHOD(tick);
         sensitive << clock.pos();
@@ -417,7 +428,9 @@ struct Top : sc_core::sc_module {
     Target target;
 
     explicit Top(sc_core::sc_module_name name)
-        : sc_module(name), clock("clock", 10, sc_core::SC_NS), initiator("initiator"),
+        : sc_module(name),
+          clock("clock", 10, sc_core::SC_NS),
+          initiator("initiator"),
           target("target") {
         initiator.socket.bind(target.socket);
         initiator.clock(clock);

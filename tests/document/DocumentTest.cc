@@ -9,8 +9,8 @@
 #include "document/Command.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
-#include "document/TopLevelDocumentsModel.h"
 #include "document/DocumentTestSupport.h"
+#include "document/TopLevelDocumentsModel.h"
 #include "utl/Collector.h"
 #include "utl/Storable.h"
 
@@ -319,11 +319,11 @@ TEST_F(DocumentTest, TheDebugStringShowsTheTablesWithoutAssigningAnIdentifier) {
     document->addName("Echo", Y);
     document->addCommand(Y, new LoggingCommand(log, "echo"));
     document->addName("Away", typeA());
-    std::string expected = "Document -1 \"Window\"\n  inherits: " +
-                           std::to_string(parent->getID()) +
-                           "\n  Away:\n  Echo: command\n  Title: model\n"
-                           "  1 models, 0 weak models, 1 commands, 0 enable models, 0 enablers, "
-                           "0 deleters, 0 owned objects\n";
+    std::string expected =
+        "Document -1 \"Window\"\n  inherits: " + std::to_string(parent->getID()) +
+        "\n  Away:\n  Echo: command\n  Title: model\n"
+        "  1 models, 0 weak models, 1 commands, 0 enable models, 0 enablers, "
+        "0 deleters, 0 owned objects\n";
     EXPECT_EQ(std::string(document->debugString().c_str()), expected);
 }
 

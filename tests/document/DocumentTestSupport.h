@@ -53,8 +53,8 @@ class LoggingCommand : public Command {
     LoggingCommand(Log& log, const char* name) : log(log), name(name) {}
 
     void run(Document* document) override {
-        log.push_back(name + "@" + std::string(document != nullptr ? document->typeName.c_str()
-                                                                   : "null"));
+        log.push_back(name + "@" +
+                      std::string(document != nullptr ? document->typeName.c_str() : "null"));
         if (body) body(document);
     }
     bool isAlwaysEnabled(Document*) override { return !hasRule; }

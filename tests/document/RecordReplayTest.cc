@@ -44,7 +44,8 @@ class LoggingListener : public RecordReplayListener {
     }
     void fire(const RecordCommandEvent& e) override {
         std::string line = std::string("command ") + e.interfaceName;
-        for (std::size_t i = 0; i < e.arguments.size(); ++i) line += " " + std::string(e.arguments[i]);
+        for (std::size_t i = 0; i < e.arguments.size(); ++i)
+            line += " " + std::string(e.arguments[i]);
         line += RecordReplay::recordEnabledFlag ? " (recording)" : " (not recording)";
         log.push_back(line);
         if (throws) _jyx_telva_utl::Exception::throwException("listener failed");
@@ -229,8 +230,8 @@ TEST_F(RecordReplayTest, ClosingAScopeKeepsTheInterpretersResult) {
 
 TEST_F(RecordReplayTest, AVariableScopeRecordsTheWriteBeforeHoldingRecordingOff) {
     { RecordReplay write("12", "Model_Title", "{a b}"); }
-    EXPECT_EQ(log, (Log{"set 12 Model_Title {a b}", "recording off", "replay disabled",
-                        "recording on"}));
+    EXPECT_EQ(
+        log, (Log{"set 12 Model_Title {a b}", "recording off", "replay disabled", "recording on"}));
     scheduler->advance(50);
 }
 

@@ -80,21 +80,36 @@ BasicModel* makeModel(const std::string& kind) {
 
 TEST_F(VariableModelTest, TypedModelsAcceptAndRejectByTheirRules) {
     const TypedCase cases[] = {
-        {"string", "", true},           {"string", "any text", true},
-        {"integer", "0x10", true},      {"integer", "-7", true},
-        {"integer", "1.5", false},      {"integer", "abc", false},
-        {"bounded 1..10", "1", true},   {"bounded 1..10", "10", true},
-        {"bounded 1..10", "0", false},  {"bounded 1..10", "11", false},
-        {"bounded 1..10", "abc", false}, {"enum 3", "0", true},
-        {"enum 3", "2", true},          {"enum 3", "-1", false},
-        {"enum 3", "3", false},         {"boolean", "1", true},
-        {"boolean", "0x1", true},       {"boolean", "2", false},
-        {"boolean", "-1", false},       {"boolean", "true", false},
-        {"boolean", "", false},         {"long", "123456789", true},
-        {"long", "x", false},           {"long long", "18446744073709551615", true},
-        {"long long", "-9223372036854775808", true}, {"long long", "1e3", false},
-        {"double", "1e3", true},        {"double", "abc", false},
-        {"long double", "1.5e4000", true}, {"long double", "x", false},
+        {"string", "", true},
+        {"string", "any text", true},
+        {"integer", "0x10", true},
+        {"integer", "-7", true},
+        {"integer", "1.5", false},
+        {"integer", "abc", false},
+        {"bounded 1..10", "1", true},
+        {"bounded 1..10", "10", true},
+        {"bounded 1..10", "0", false},
+        {"bounded 1..10", "11", false},
+        {"bounded 1..10", "abc", false},
+        {"enum 3", "0", true},
+        {"enum 3", "2", true},
+        {"enum 3", "-1", false},
+        {"enum 3", "3", false},
+        {"boolean", "1", true},
+        {"boolean", "0x1", true},
+        {"boolean", "2", false},
+        {"boolean", "-1", false},
+        {"boolean", "true", false},
+        {"boolean", "", false},
+        {"long", "123456789", true},
+        {"long", "x", false},
+        {"long long", "18446744073709551615", true},
+        {"long long", "-9223372036854775808", true},
+        {"long long", "1e3", false},
+        {"double", "1e3", true},
+        {"double", "abc", false},
+        {"long double", "1.5e4000", true},
+        {"long double", "x", false},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " <- \"" + c.value + "\"");
@@ -146,8 +161,8 @@ TEST_F(VariableModelTest, WritesNotifyOnceAndEqualWritesNotAtAll) {
 
 TEST_F(VariableModelTest, RejectedScriptWritesRestoreTheValueAndNotifyNobody) {
     auto* model = watch(new IntegerVariableModel(kVariable, 3));
-    EXPECT_EQ(scriptSet("four"),
-              std::string("can't set \"") + kVariable + "\": Invalid value. Previous value restored.");
+    EXPECT_EQ(scriptSet("four"), std::string("can't set \"") + kVariable +
+                                     "\": Invalid value. Previous value restored.");
     EXPECT_STREQ(model->getString().c_str(), "3");
     EXPECT_TRUE(listener->seen.empty());
 }
@@ -165,7 +180,8 @@ TEST_F(VariableModelTest, AnUnsetVariableComesBackWithItsValueAndStaysTraced) {
     run("set ::document::Document900::Model_Empty v; unset ::document::Document900::Model_Empty");
     EXPECT_EQ(run("info exists ::document::Document900::Model_Empty"), "1");
     EXPECT_STREQ(empty->getString().c_str(), "v");
-    ObjRef<VariableBasedModel> fresh(new VariableBasedModel(String("::document::Document900::Model_Fresh")));
+    ObjRef<VariableBasedModel> fresh(
+        new VariableBasedModel(String("::document::Document900::Model_Fresh")));
     run("unset -nocomplain ::document::Document900::Model_Fresh");
     EXPECT_EQ(run("info exists ::document::Document900::Model_Fresh"), "0");
     run("set ::document::Document900::Model_Fresh w");
@@ -181,8 +197,9 @@ TEST_F(VariableModelTest, AModelWithoutAVariableNameInstallsNoTraces) {
 
 TEST_F(VariableModelTest, StoreAndLoadGoThroughTheFile) {
     auto* model = watch(new StringVariableModel(kVariable, "a b\nc"));
-    std::string file = run("package require tcltest; file join [::tcltest::temporaryDirectory] "
-                           "variable-model-[pid]");
+    std::string file =
+        run("package require tcltest; file join [::tcltest::temporaryDirectory] "
+            "variable-model-[pid]");
     model->storeData(file.c_str());
     EXPECT_TRUE(model->setValue(TclObject("other")));
     model->loadData(file.c_str());
@@ -203,7 +220,8 @@ TEST_F(VariableModelTest, GetModelStringReadsStringModelsOnly) {
     static _jyx_telva_object::ModelID<StringVariableModel> text, number;
     Document* document = makeDocument(typeA(), "Doc");
     document->addModel(text, hold(new StringVariableModel(kVariable, "hello")));
-    document->addModel(number, hold(new IntegerVariableModel("::document::Document900::Model_N", 4)));
+    document->addModel(number,
+                       hold(new IntegerVariableModel("::document::Document900::Model_N", 4)));
     EXPECT_STREQ(getModelString(document, text).c_str(), "hello");
     EXPECT_EQ(getModelString(document, number).c_str(), nullptr);
     EXPECT_EQ(getModelString(nullptr, text).c_str(), nullptr);

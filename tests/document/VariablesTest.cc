@@ -82,21 +82,23 @@ TEST_F(DocumentTest, InterfacePathsGoThroughDocumentHolders) {
     for (const Case& c : cases) {
         target = nullptr;
         last = String();
-        TclObject path = TclObject::evalString((std::string("lindex [list ") + c.path + "] 0").c_str());
-        EXPECT_EQ(Variables::processInterfaceList(window, path, target, last), c.followed) << c.path;
+        TclObject path =
+            TclObject::evalString((std::string("lindex [list ") + c.path + "] 0").c_str());
+        EXPECT_EQ(Variables::processInterfaceList(window, path, target, last), c.followed)
+            << c.path;
         EXPECT_EQ(target, c.target) << c.path;
         EXPECT_EQ(text(last), c.last == nullptr ? "<null>" : c.last) << c.path;
     }
     // The name-function form: a path broken in its middle gives null even
     // though its last name is known to the first document.
     TclObject broken = TclObject::evalString("list Unknown CurrentSelection");
-    EXPECT_EQ(text(Variables::processInterfaceList(window, broken,
-                                                   Variables::getModelVariableName)),
-              "<null>");
+    EXPECT_EQ(
+        text(Variables::processInterfaceList(window, broken, Variables::getModelVariableName)),
+        "<null>");
     TclObject through = TclObject::evalString("list DocumentTypeSocketSummary CurrentSelection");
-    EXPECT_EQ(text(Variables::processInterfaceList(window, through,
-                                                   Variables::getEnableVariableName)),
-              workspace(pane) + "::Enable_CurrentSelection");
+    EXPECT_EQ(
+        text(Variables::processInterfaceList(window, through, Variables::getEnableVariableName)),
+        workspace(pane) + "::Enable_CurrentSelection");
     EXPECT_EQ(text(Variables::getSubEnableVariableName(window, through, "x")),
               workspace(pane) + "::Enable_CurrentSelection/x");
 }

@@ -38,9 +38,8 @@ struct Result {
 
 Result run(const Bytes& bytes, uint32_t initial, const EvaluationContext& context) {
     bool failed = false;
-    uint32_t value = DwarfUtil::computeDwarfExprInContext(context, bytes.data(),
-                                                          bytes.data() + bytes.size(), initial,
-                                                          failed);
+    uint32_t value = DwarfUtil::computeDwarfExprInContext(
+        context, bytes.data(), bytes.data() + bytes.size(), initial, failed);
     return {value, failed};
 }
 
@@ -78,6 +77,7 @@ struct OperationCase {
 
 TEST_F(DwarfUtilTest, EveryOperationWithoutMemoryOrRegisters) {
     const OperationCase cases[] = {
+        // clang-format off
         {"empty expression keeps the initial value", {}, 7, 7},
         {"addr", {0x03, 0x78, 0x56, 0x34, 0x12}, 0, 0x12345678},
         {"const1u", {0x08, 0xff}, 0, 0xff},
@@ -136,6 +136,7 @@ TEST_F(DwarfUtilTest, EveryOperationWithoutMemoryOrRegisters) {
         {"nop", {0x96}, 3, 3},
         {"push_object_address without object", {0x97}, 3, 0},
         {"call_frame_cfa without registers pushes 0", {0x9c}, 3, 0},
+        // clang-format on
     };
     for (const OperationCase& c : cases) {
         Result r = run(c.bytes, c.initial);
@@ -164,7 +165,8 @@ TEST_F(DwarfUtilTest, RegisterFrameAndObjectOperationsUseTheContext) {
         EXPECT_EQ(c.expected, r.value) << c.name;
     }
     // Without register context the register operations fail.
-    for (Bytes bytes : {Bytes{0x55}, Bytes{0x75, 0x00}, Bytes{0x90, 0x01}, Bytes{0x92, 0x01, 0x00}}) {
+    for (Bytes bytes :
+         {Bytes{0x55}, Bytes{0x75, 0x00}, Bytes{0x90, 0x01}, Bytes{0x92, 0x01, 0x00}}) {
         Result r = run(bytes, 0);
         EXPECT_TRUE(r.failed) << int(bytes[0]);
         EXPECT_EQ(0u, r.value);
@@ -182,8 +184,8 @@ TEST_F(DwarfUtilTest, MemoryReadsOfEverySize) {
     const struct {
         uint8_t size;
         uint32_t expected;
-    } sizes[] = {{1, 0x11}, {2, 0x2211}, {3, 0x332211}, {4, 0x44332211},
-                 {5, 0x44332211}, {8, 0x44332211}};
+    } sizes[] = {{1, 0x11},       {2, 0x2211},     {3, 0x332211},
+                 {4, 0x44332211}, {5, 0x44332211}, {8, 0x44332211}};
     for (auto s : sizes) {
         EXPECT_EQ(s.expected, run({0x94, s.size}, at).value) << "deref_size " << int(s.size);
         EXPECT_EQ(s.expected, run({0x30, 0x16, 0x95, s.size}, at).value)
@@ -281,8 +283,15 @@ TEST_F(DwarfUtilTest, OverlongLeb128InsideTheExpression) {
 
 // 0, a base-address entry of 0x8000, [0x100, 0x200) -> lit9, end of list.
 Bytes listWithBase() {
-    return cat({{0x00}, le32(0xffffffff), le32(0x8000), le32(0x100), le32(0x200), {0x01, 0x00},
-                {0x39}, le32(0), le32(0)});
+    return cat({{0x00},
+                le32(0xffffffff),
+                le32(0x8000),
+                le32(0x100),
+                le32(0x200),
+                {0x01, 0x00},
+                {0x39},
+                le32(0),
+                le32(0)});
 }
 
 struct ListResult {
@@ -316,8 +325,15 @@ TEST_F(DwarfUtilTest, LocationListsPickTheEntryOfThePc) {
     EXPECT_EQ(9u, runList(list, context).value);
 
     // Entries are taken in order; the initial value reaches the expression.
-    Bytes two = cat({{0x00}, le32(0x10), le32(0x20), {0x02, 0x00, 0x23, 0x01}, le32(0x10),
-                     le32(0x30), {0x01, 0x00, 0x3a}, le32(0), le32(0)});
+    Bytes two = cat({{0x00},
+                     le32(0x10),
+                     le32(0x20),
+                     {0x02, 0x00, 0x23, 0x01},
+                     le32(0x10),
+                     le32(0x30),
+                     {0x01, 0x00, 0x3a},
+                     le32(0),
+                     le32(0)});
     const EvaluationContext plain = {&registers, 0, 0, 0};
     registers.pc = 0x18;
     EXPECT_EQ(101u, runList(two, plain, 100).value);
@@ -379,7 +395,8 @@ TEST_F(DwarfUtilTest, FrameRelativeObjects) {
     EXPECT_EQ(0x9u - 12, DwarfUtil::computeDwarfExprInFrame(context, block(listWithBase()), fbreg));
     // A list with no entry for the pc gives frame base 0.
     registers.pc = 0x9999;
-    EXPECT_EQ(uint32_t(-12), DwarfUtil::computeDwarfExprInFrame(context, block(listWithBase()), fbreg));
+    EXPECT_EQ(uint32_t(-12),
+              DwarfUtil::computeDwarfExprInFrame(context, block(listWithBase()), fbreg));
     registers.pc = 0x8150;
 
     const EvaluationContext noRegisters = {nullptr, 0, 0, 0};
@@ -400,9 +417,8 @@ TEST_F(DwarfUtilTest, LengthPrefixedExpressions) {
     Bytes bytes = {0x03, 0x23, 0x05, 0x36, 0xee};
     uint32_t result = 0;
     bool failed = true;
-    EXPECT_EQ(4u, DwarfUtil::execute_length_prefixed_stack_op(context, bytes.data(),
-                                                              bytes.data() + bytes.size(), 10,
-                                                              result, failed));
+    EXPECT_EQ(4u, DwarfUtil::execute_length_prefixed_stack_op(
+                      context, bytes.data(), bytes.data() + bytes.size(), 10, result, failed));
     EXPECT_FALSE(failed);
     EXPECT_EQ(6u, result);
     Bytes cut = {0x05, 0x35};
@@ -550,7 +566,8 @@ TEST_F(DwarfUtilTest, SignedConstants) {
     EXPECT_EQ(Bytes({0x11, 0x7f}), bytesOf(DwarfUtil::createDwarfSignedConstant(int32_t(-1))));
     // Every value pushes itself.
     for (int32_t v : {-2147483647 - 1, -65, -64, 31, 32, 63, 64, 2147483647}) {
-        EXPECT_EQ(uint32_t(v), DwarfUtil::computeDwarfExpr(DwarfUtil::createDwarfSignedConstant(v), 9));
+        EXPECT_EQ(uint32_t(v),
+                  DwarfUtil::computeDwarfExpr(DwarfUtil::createDwarfSignedConstant(v), 9));
     }
 }
 

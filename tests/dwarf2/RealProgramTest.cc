@@ -61,10 +61,12 @@ TEST(RealProgramTest, ParametersAndLocalsOfTheStoppedFrame) {
     std::vector<Record> variables = facts.all("variable");
     ASSERT_GE(variables.size(), 9u) << "parameters and locals of fixture_frame";
     for (const Record& v : variables) {
-        uint32_t address = DwarfUtil::computeDwarfExprInFrame(context, frameBase, v.bytes("location"));
+        uint32_t address =
+            DwarfUtil::computeDwarfExprInFrame(context, frameBase, v.bytes("location"));
         if (v.after("kind") == "reference") {
             // The slot holds the address of the object the reference names.
-            EXPECT_EQ(v.number("address"), _jyx_telva_dwarf2::memory::readWord(address)) << v.name();
+            EXPECT_EQ(v.number("address"), _jyx_telva_dwarf2::memory::readWord(address))
+                << v.name();
         } else {
             EXPECT_EQ(v.number("address"), address) << v.name();
         }
@@ -77,7 +79,8 @@ TEST(RealProgramTest, VirtualBaseExpressionsFindTheSubobjects) {
     ASSERT_GE(bases.size(), 5u);
     for (const Record& b : bases) {
         // The expression reads the subobject's virtual table (dumped).
-        EXPECT_EQ(b.number("to"), DwarfUtil::computeDwarfExpr(b.bytes("expression"), b.number("from")))
+        EXPECT_EQ(b.number("to"),
+                  DwarfUtil::computeDwarfExpr(b.bytes("expression"), b.number("from")))
             << b.words[1] << " " << b.words[2] << " -> " << b.words[3];
     }
 }
@@ -104,8 +107,8 @@ TEST(RealProgramTest, LocationListsOfTheOptimisedFunctionAtEveryPc) {
         for (const Record& r : stop.records) {
             const std::string where = stop.name + " " + r.name();
             if (r.kind() == "variable") {
-                EXPECT_EQ(r.number("address"),
-                          DwarfUtil::computeDwarfExprInFrame(context, frameBase, r.bytes("location")))
+                EXPECT_EQ(r.number("address"), DwarfUtil::computeDwarfExprInFrame(
+                                                   context, frameBase, r.bytes("location")))
                     << where;
                 continue;
             }

@@ -89,7 +89,7 @@ void readTrack(impl::DbDatabaseMapping& mapping, const DbTrack& track, uint64_t&
     for (int n = 0; n < 16; ++n) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         int64_t time = times.empty() || n % 2 ? int64_t(seed >> (n % 40)) - (int64_t(1) << 20)
-                                             : times[size_t(seed % times.size())];
+                                              : times[size_t(seed % times.size())];
         it.goToTime(time);
         checkGet(it, track.dataSize);
         other.goToLastAtOrBefore(time);

@@ -10,7 +10,8 @@ const char kUnhandled[] = "Unhandled C Exception\n";
 
 // Words of arena memory, written and addressed as the debugged program's.
 struct Words {
-    explicit Words(size_t count) : p(reinterpret_cast<uint32_t*>(debuggee::arenaAllocate(4 * count))) {}
+    explicit Words(size_t count)
+        : p(reinterpret_cast<uint32_t*>(debuggee::arenaAllocate(4 * count))) {}
     uint32_t& operator[](size_t i) { return p[i]; }
     uint32_t at(size_t i) const { return debuggee::address(p + i); }
     uint32_t* p;
@@ -45,8 +46,12 @@ TEST_F(ContainerLambdasTest, VectorElements) {
     fields[1] = 0x1010;
     const Lambda* start = fixed(fields.at(0));
     const Lambda* finish = fixed(fields.at(1));
-    auto forward = [&](unsigned i) { return keep(new StlVectorElementLambda(start, finish, 4, i)); };
-    auto backward = [&](unsigned i) { return keep(new StlVectorBackwardElementLambda(start, finish, 4, i)); };
+    auto forward = [&](unsigned i) {
+        return keep(new StlVectorElementLambda(start, finish, 4, i));
+    };
+    auto backward = [&](unsigned i) {
+        return keep(new StlVectorBackwardElementLambda(start, finish, 4, i));
+    };
     EXPECT_EQ(str(0x100c), inMemory(forward(3)));
     EXPECT_EQ(str(0x100c), inGDB(forward(3)));
     EXPECT_EQ("fails", inMemory(forward(4)));
@@ -73,7 +78,8 @@ TEST_F(ContainerLambdasTest, DequeBufferSizes) {
     const struct {
         uint32_t size, perBuffer;
     } cases[] = {{1, 512}, {4, 128}, {12, 42}, {256, 2}, {257, 1}, {511, 1}, {512, 1}, {600, 1}};
-    for (auto c : cases) EXPECT_EQ(c.perBuffer, StlDequeElementLambda::bufferElements(c.size)) << c.size;
+    for (auto c : cases)
+        EXPECT_EQ(c.perBuffer, StlDequeElementLambda::bufferElements(c.size)) << c.size;
 }
 
 // A deque of 4-byte elements over three buffers of 128: two taken off the
@@ -101,12 +107,14 @@ TEST_F(ContainerLambdasTest, DequeElements) {
     const Lambda* start = fixed(d.iterators.at(0));
     const Lambda* finish = fixed(d.iterators.at(4));
     auto forward = [&](unsigned i) { return keep(new StlDequeElementLambda(start, finish, 4, i)); };
-    auto backward = [&](unsigned i) { return keep(new StlDequeBackwardElementLambda(start, finish, 4, i)); };
+    auto backward = [&](unsigned i) {
+        return keep(new StlDequeBackwardElementLambda(start, finish, 4, i));
+    };
     const struct {
         unsigned index;
         uint32_t address;
-    } cases[] = {{0, d.buffers[0] + 8},   {125, d.buffers[0] + 508}, {126, d.buffers[1]},
-                 {253, d.buffers[1] + 508}, {254, d.buffers[2]},     {263, d.buffers[2] + 36}};
+    } cases[] = {{0, d.buffers[0] + 8},     {125, d.buffers[0] + 508}, {126, d.buffers[1]},
+                 {253, d.buffers[1] + 508}, {254, d.buffers[2]},       {263, d.buffers[2] + 36}};
     for (auto c : cases) {
         EXPECT_EQ(str(c.address), inMemory(forward(c.index))) << c.index;
         EXPECT_EQ(str(c.address), inGDB(forward(c.index))) << c.index;
@@ -139,9 +147,11 @@ TEST_F(ContainerLambdasTest, DequeInOneBuffer) {
     d.setIterator(4, d.buffers[0] + 48, d.buffers[0], d.map.at(0));
     const Lambda* start = fixed(d.iterators.at(0));
     const Lambda* finish = fixed(d.iterators.at(4));
-    EXPECT_EQ(str(d.buffers[0] + 8 + 36), inMemory(keep(new StlDequeElementLambda(start, finish, 4, 9))));
+    EXPECT_EQ(str(d.buffers[0] + 8 + 36),
+              inMemory(keep(new StlDequeElementLambda(start, finish, 4, 9))));
     EXPECT_EQ("fails", inMemory(keep(new StlDequeElementLambda(start, finish, 4, 10))));
-    EXPECT_EQ(str(d.buffers[0] + 8), inGDB(keep(new StlDequeBackwardElementLambda(start, finish, 4, 9))));
+    EXPECT_EQ(str(d.buffers[0] + 8),
+              inGDB(keep(new StlDequeBackwardElementLambda(start, finish, 4, 9))));
 }
 
 // ---- List ----------------------------------------------------------------------------
@@ -193,7 +203,8 @@ TEST_F(ContainerLambdasTest, ListForwardWalksAndTheirCache) {
 
     // Another list resets the cache.
     HandMadeList other(3);
-    EXPECT_EQ(str(other.element(1)), inMemory(keep(new StlListElementLambda(fixed(other.anchor.at(0)), 1))));
+    EXPECT_EQ(str(other.element(1)),
+              inMemory(keep(new StlListElementLambda(fixed(other.anchor.at(0)), 1))));
     EXPECT_EQ(other.anchor.at(0), StlListElementLambda::currentNextNodeAddress);
     StlListElementLambda::setSize(list.anchor.at(0), 10);
     EXPECT_EQ(0u, StlListElementLambda::currentIndex);
@@ -276,8 +287,8 @@ TEST_F(ContainerLambdasTest, ScFifoElements) {
     HandMadeScFifo fifo;
     auto element = [&](unsigned i, unsigned bufferSize = 4) {
         return keep(new ScFifoElementLambda(fixed(fifo.fields.at(0)), fixed(fifo.fields.at(1)), 4,
-                                            fixed(fifo.fields.at(2)), fixed(fifo.fields.at(3)), 4, i,
-                                            bufferSize));
+                                            fixed(fifo.fields.at(2)), fixed(fifo.fields.at(3)), 4,
+                                            i, bufferSize));
     };
     fifo.set(3, 1, 2);
     EXPECT_EQ(str(fifo.ring.at(3)), inMemory(element(0)));
@@ -307,9 +318,9 @@ TEST_F(ContainerLambdasTest, ScFifoElements) {
 TEST_F(ContainerLambdasTest, ScFifoRefreshedWords) {
     HandMadeScFifo fifo;
     fifo.set(3, 1, 2);
-    const ScFifoElementLambda* e = keep(new ScFifoElementLambda(
-        fixed(fifo.fields.at(0)), fixed(fifo.fields.at(1)), 4, fixed(fifo.fields.at(2)),
-        fixed(fifo.fields.at(3)), 4, 0, 4));
+    const ScFifoElementLambda* e =
+        keep(new ScFifoElementLambda(fixed(fifo.fields.at(0)), fixed(fifo.fields.at(1)), 4,
+                                     fixed(fifo.fields.at(2)), fixed(fifo.fields.at(3)), 4, 0, 4));
     EXPECT_TRUE(e->isEmptyArray()) << "empty until the first evaluation";
     EXPECT_TRUE(e->recomputeIndexes(0));
     EXPECT_FALSE(e->isEmptyArray());
@@ -321,8 +332,9 @@ TEST_F(ContainerLambdasTest, ScFifoRefreshedWords) {
     EXPECT_EQ(0u, e->computeIndex(fixed(0)));
 
     // Without read-index expression nothing is refreshed.
-    const ScFifoElementLambda* noIndex = keep(new ScFifoElementLambda(
-        fixed(fifo.fields.at(0)), nullptr, 4, fixed(fifo.fields.at(2)), fixed(fifo.fields.at(3)), 4, 0, 4));
+    const ScFifoElementLambda* noIndex =
+        keep(new ScFifoElementLambda(fixed(fifo.fields.at(0)), nullptr, 4, fixed(fifo.fields.at(2)),
+                                     fixed(fifo.fields.at(3)), 4, 0, 4));
     EXPECT_FALSE(noIndex->recomputeIndexes(0));
     EXPECT_TRUE(noIndex->isEmptyArray());
     EXPECT_EQ(0u, noIndex->computeIndex(fixed(fifo.fields.at(1))));
@@ -330,8 +342,9 @@ TEST_F(ContainerLambdasTest, ScFifoRefreshedWords) {
     EXPECT_EQ("0", inGDB(noIndex));
 
     // The refreshed words are no part of equality or hashing.
-    const ScFifoElementLambda* twin = keep(new ScFifoElementLambda(
-        e->getBufLambda(), e->getReadIndexLambda(), 4, e->getWriteIndexLambda(), e->getFreeLambda(), 4, 0, 4));
+    const ScFifoElementLambda* twin =
+        keep(new ScFifoElementLambda(e->getBufLambda(), e->getReadIndexLambda(), 4,
+                                     e->getWriteIndexLambda(), e->getFreeLambda(), 4, 0, 4));
     EXPECT_TRUE(twin->equals(e));
     EXPECT_EQ(twin->hashCode(), e->hashCode());
 }
@@ -358,13 +371,16 @@ TEST_F(ContainerLambdasTest, TlmFifoElements) {
     fields[0] = 0;
     EXPECT_EQ("fails", inMemory(element(0))) << "capacity 0";
     EXPECT_EQ("0", inGDB(element(0)));
-    EXPECT_EQ("fails", inMemory(keep(new TlmFifoElementLambda(fixed(slots.at(0)), nullptr, 4, 0,
-                                                              fixed(fields.at(1)), fixed(fields.at(2))))));
-    EXPECT_EQ("fails", inMemory(keep(new TlmFifoElementLambda(fixed(slots.at(0)), fixed(fields.at(0)), 4, 0,
-                                                              fixed(fields.at(1)), fixed(0)))));
+    EXPECT_EQ("fails",
+              inMemory(keep(new TlmFifoElementLambda(fixed(slots.at(0)), nullptr, 4, 0,
+                                                     fixed(fields.at(1)), fixed(fields.at(2))))));
+    EXPECT_EQ("fails",
+              inMemory(keep(new TlmFifoElementLambda(fixed(slots.at(0)), fixed(fields.at(0)), 4, 0,
+                                                     fixed(fields.at(1)), fixed(0)))));
     fields[0] = 8;
-    EXPECT_EQ("fails", inMemory(keep(new TlmFifoElementLambda(fixed(slots.at(0)), fixed(fields.at(0)), 4, 0,
-                                                              fixed(0), fixed(fields.at(2))))))
+    EXPECT_EQ("fails",
+              inMemory(keep(new TlmFifoElementLambda(fixed(slots.at(0)), fixed(fields.at(0)), 4, 0,
+                                                     fixed(0), fixed(fields.at(2))))))
         << "a read index at address 0";
 }
 
@@ -374,8 +390,10 @@ TEST_F(ContainerLambdasTest, ForwardAndBackwardAreNeverEqual) {
     const Lambda* s = fixed(0x100);
     const Lambda* f = fixed(0x104);
     const Lambda* pairs[][2] = {
-        {keep(new StlVectorElementLambda(s, f, 4, 1)), keep(new StlVectorBackwardElementLambda(s, f, 4, 1))},
-        {keep(new StlDequeElementLambda(s, f, 4, 1)), keep(new StlDequeBackwardElementLambda(s, f, 4, 1))},
+        {keep(new StlVectorElementLambda(s, f, 4, 1)),
+         keep(new StlVectorBackwardElementLambda(s, f, 4, 1))},
+        {keep(new StlDequeElementLambda(s, f, 4, 1)),
+         keep(new StlDequeBackwardElementLambda(s, f, 4, 1))},
         {keep(new StlListElementLambda(s, 1)), keep(new StlListBackwardElementLambda(s, 1))},
     };
     for (auto& p : pairs) {
@@ -386,7 +404,8 @@ TEST_F(ContainerLambdasTest, ForwardAndBackwardAreNeverEqual) {
     EXPECT_EQ(0x100u + 0x104 + 1000 * 5, pairs[0][0]->hashCode());
     EXPECT_EQ(0x100u + 1000, pairs[2][0]->hashCode());
     EXPECT_FALSE(pairs[0][0]->equals(pairs[1][0])) << "vector and deque";
-    EXPECT_TRUE(pairs[0][0]->equals(keep(new StlVectorElementLambda(fixed(0x100), fixed(0x104), 4, 1))));
+    EXPECT_TRUE(
+        pairs[0][0]->equals(keep(new StlVectorElementLambda(fixed(0x100), fixed(0x104), 4, 1))));
     EXPECT_FALSE(pairs[0][0]->equals(keep(new StlVectorElementLambda(s, f, 4, 2))));
     EXPECT_FALSE(pairs[0][0]->equals(keep(new StlVectorElementLambda(s, f, 8, 1))));
     EXPECT_FALSE(pairs[0][0]->equals(keep(new StlVectorElementLambda(s, s, 4, 1))));

@@ -54,7 +54,8 @@ TEST_F(LambdaKindsTest, FailingWithoutGuardThrows) {
     const Lambda* atThree = keep(new DerefLambda(new FixedPointerLambda(3)));
     EXPECT_EQ(kUnhandled, thrownText([&] { atThree->compute(); }));
     EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(nullptr))->compute(); }));
-    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new FixedPointerLambda(1026))->Lambda::computeDeref(); }))
+    EXPECT_EQ(kUnhandled,
+              thrownText([&] { keep(new FixedPointerLambda(1026))->Lambda::computeDeref(); }))
         << "the base computeDeref tests the pointer";
 }
 
@@ -69,7 +70,8 @@ TEST_F(LambdaKindsTest, GuardedEvaluationAnswersTheFallback) {
     // A memory fault: an aligned address above 1024 that is not mapped.
     const Lambda* unmapped = keep(new DerefLambda(new FixedPointerLambda(0x2000)));
     EXPECT_EQ(6u, unmapped->computeAndCheckCException(6));
-    const Lambda* dwarfFault = keep(new DwarfExprLambda(new FixedPointerLambda(0x2000), block({0x06})));
+    const Lambda* dwarfFault =
+        keep(new DwarfExprLambda(new FixedPointerLambda(0x2000), block({0x06})));
     EXPECT_EQ(7u, dwarfFault->computeAndCheckCException(7));
     EXPECT_EQ(0x1234u, ok->computeAndCheckCException(5));
     EXPECT_FALSE(CExceptionHandler::handling_bad_pointer);
@@ -120,13 +122,13 @@ TEST_F(LambdaKindsTest, DebuggerReads) {
     EXPECT_EQ(-12, at->computePointedIntegerInGDB());
     EXPECT_EQ(0xfffffff4u, at->computeDerefInGDB());
     const std::string address = std::to_string(word);
-    EXPECT_EQ((std::vector<std::string>{"gdb_read_mem " + address + " 4",
-                                        "gdb_eval_silent *(long*)(" + address + ") x",
-                                        "gdb_eval_silent *(int*)(" + address + ") x",
-                                        "gdb_read_mem " + address + " 4"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "gdb_read_mem " + address + " 4", "gdb_eval_silent *(long*)(" + address + ") x",
+                  "gdb_eval_silent *(int*)(" + address + ") x", "gdb_read_mem " + address + " 4"}),
               calls);
-    EXPECT_EQ(0u, thrownText([&] { keep(new FixedPointerLambda(0x2000))->readMemoryInGDB(4, bytes); })
-                      .find("Cannot access memory at address 0x2000"));
+    EXPECT_EQ(0u, thrownText([&] {
+                      keep(new FixedPointerLambda(0x2000))->readMemoryInGDB(4, bytes);
+                  }).find("Cannot access memory at address 0x2000"));
 }
 
 TEST_F(LambdaKindsTest, DebuggerCallFormsAndShortAnswers) {
@@ -167,8 +169,10 @@ TEST_F(LambdaKindsTest, HashAndEqualFunctions) {
     // Equal expressions built apart are found again in a hashed set.
     std::unordered_set<const Lambda*, Lambda::HashFunc, Lambda::EqualFunc> set;
     set.insert(keep(new ShiftLambda(new DerefLambda(new FixedPointerLambda(0x40)), 8)));
-    EXPECT_EQ(1u, set.count(keep(new ShiftLambda(new DerefLambda(new FixedPointerLambda(0x40)), 8))));
-    EXPECT_EQ(0u, set.count(keep(new ShiftLambda(new DerefLambda(new FixedPointerLambda(0x40)), 4))));
+    EXPECT_EQ(1u,
+              set.count(keep(new ShiftLambda(new DerefLambda(new FixedPointerLambda(0x40)), 8))));
+    EXPECT_EQ(0u,
+              set.count(keep(new ShiftLambda(new DerefLambda(new FixedPointerLambda(0x40)), 4))));
 }
 
 // The most derived object of a second-base subobject: its virtual table's
@@ -197,7 +201,7 @@ TEST_F(LambdaKindsTest, FixedPointer) {
     EXPECT_EQ(0xffffu, keep(new FixedPointerLambda(0x10000))->shift(-1)->compute());
     EXPECT_EQ(0x1000u, fixed->computeInGDB());
     // computeDeref reads without the pointer test.
-    const uint32_t odd = wordHolding(0x55) ;
+    const uint32_t odd = wordHolding(0x55);
     EXPECT_EQ(0x55u, keep(new FixedPointerLambda(odd))->computeDeref());
     EXPECT_EQ(0x55u, FixedPointerLambda::computeDerefByPointer(odd));
 }
@@ -217,12 +221,16 @@ TEST_F(LambdaKindsTest, FrameOffset) {
 }
 
 TEST_F(LambdaKindsTest, DerefAndShift) {
-    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(2)))->compute(); }))
+    EXPECT_EQ(kUnhandled,
+              thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(2)))->compute(); }))
         << "fails without touching memory";
-    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(1000)))->compute(); }));
+    EXPECT_EQ(kUnhandled,
+              thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(1000)))->compute(); }));
     const uint32_t word = wordHolding(0x1234);
     EXPECT_EQ(0x1234u, keep(new DerefLambda(new FixedPointerLambda(word)))->compute());
-    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DerefLambda(new FixedPointerLambda(word + 1)))->compute(); }));
+    EXPECT_EQ(kUnhandled, thrownText([&] {
+                  keep(new DerefLambda(new FixedPointerLambda(word + 1)))->compute();
+              }));
     EXPECT_EQ(0u, keep(new DerefLambda(nullptr))->computeInGDB());
 
     const Lambda* e = keep(new DerefLambda(new FixedPointerLambda(word)));
@@ -243,7 +251,9 @@ TEST_F(LambdaKindsTest, Index) {
     const Lambda* three = keep(new FixedPointerLambda(3));
     EXPECT_EQ(0x124u, keep(new IndexLambda(base, three, 12))->compute());
     EXPECT_EQ(0x124u, keep(new IndexLambda(base, three, 12))->computeInGDB());
-    EXPECT_EQ(0x100u - 24, keep(new IndexLambda(base, keep(new FixedPointerLambda(uint32_t(-2))), 12))->compute())
+    EXPECT_EQ(
+        0x100u - 24,
+        keep(new IndexLambda(base, keep(new FixedPointerLambda(uint32_t(-2))), 12))->compute())
         << "the index is a signed count";
     EXPECT_EQ(kUnhandled, thrownText([&] { keep(new IndexLambda(base, nullptr, 12))->compute(); }));
     EXPECT_EQ(0u, keep(new IndexLambda(base, nullptr, 12))->computeInGDB());
@@ -254,25 +264,33 @@ TEST_F(LambdaKindsTest, DwarfExpressionEvaluation) {
     const Bytes addr = {0x03, 0x00, 0x80, 0x00, 0x00};
     const Lambda* global = keep(new DwarfExprLambda(nullptr, block(addr)));
     EXPECT_EQ(0x8000u, global->compute());
-    EXPECT_EQ(0u, keep(new DwarfExprLambda(nullptr, block({0x9f})))->compute()) << "a failing expression";
-    const Lambda* member = keep(new DwarfExprLambda(new FixedPointerLambda(0x1000), block({0x23, 0x10})));
+    EXPECT_EQ(0u, keep(new DwarfExprLambda(nullptr, block({0x9f})))->compute())
+        << "a failing expression";
+    const Lambda* member =
+        keep(new DwarfExprLambda(new FixedPointerLambda(0x1000), block({0x23, 0x10})));
     EXPECT_EQ(0x1010u, member->compute());
-    EXPECT_EQ(0x1000u, keep(new DwarfExprLambda(new FixedPointerLambda(0x1000), ByteBlock()))->compute());
+    EXPECT_EQ(0x1000u,
+              keep(new DwarfExprLambda(new FixedPointerLambda(0x1000), ByteBlock()))->compute());
 
     const uint32_t word = wordHolding(0xabcd);
-    EXPECT_EQ(0xabcdu, keep(new DwarfExprLambda(new FixedPointerLambda(word), ByteBlock()))->computeDeref());
-    EXPECT_EQ(kUnhandled, thrownText([&] { keep(new DwarfExprLambda(nullptr, block({0x08, 0x10})))->computeDeref(); }));
+    EXPECT_EQ(0xabcdu,
+              keep(new DwarfExprLambda(new FixedPointerLambda(word), ByteBlock()))->computeDeref());
     EXPECT_EQ(kUnhandled, thrownText([&] {
-        keep(new DwarfExprLambda(new FixedPointerLambda(word), block({0x23, 0x02})))->computeDeref();
-    }));
+                  keep(new DwarfExprLambda(nullptr, block({0x08, 0x10})))->computeDeref();
+              }));
+    EXPECT_EQ(kUnhandled, thrownText([&] {
+                  keep(new DwarfExprLambda(new FixedPointerLambda(word), block({0x23, 0x02})))
+                      ->computeDeref();
+              }));
 
     // Through the debugger: the sub-expression's debugger value and the
     // bytes as a byte array; the answer is read as a long.
-    ASSERT_EQ(TCL_OK, Tcl_Eval(interp, "namespace eval ::v2 {}\n"
-                                       "proc ::v2::compute_dwarf_expr_lambda {initial bytes} {\n"
-                                       "    lappend ::asked $initial [binary encode hex $bytes]\n"
-                                       "    return 4294967288\n"
-                                       "}"));
+    ASSERT_EQ(TCL_OK, Tcl_Eval(interp,
+                               "namespace eval ::v2 {}\n"
+                               "proc ::v2::compute_dwarf_expr_lambda {initial bytes} {\n"
+                               "    lappend ::asked $initial [binary encode hex $bytes]\n"
+                               "    return 4294967288\n"
+                               "}"));
     EXPECT_EQ(0xfffffff8u, member->computeInGDB());
     EXPECT_EQ(0xfffffff8u, global->computeInGDB());
     EXPECT_STREQ("4096 2310 0 0300800000", Tcl_GetVar(interp, "asked", TCL_GLOBAL_ONLY));
@@ -290,7 +308,8 @@ TEST_F(LambdaKindsTest, DwarfExpressionFolds) {
     const DwarfExprLambda* global = dwarf(nullptr, addr);
 
     EXPECT_EQ(global, global->shift(0));
-    EXPECT_EQ(Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x34, 0x22}), bytesAfter(keep(global->shift(4))));
+    EXPECT_EQ(Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x34, 0x22}),
+              bytesAfter(keep(global->shift(4))));
     EXPECT_EQ(0x8004u, keep(global->shift(4))->compute());
     EXPECT_EQ(Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x23, 0x08}),
               bytesAfter(keep(global->dwarf(block({0x23, 0x08})))));
@@ -298,17 +317,21 @@ TEST_F(LambdaKindsTest, DwarfExpressionFolds) {
 
     // Index folds: the index expression, the size push, mul, plus.
     const Lambda* index = dwarf(nullptr, {0x03, 0x44, 0x33, 0x22, 0x11, 0x06});
-    EXPECT_EQ(Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x03, 0x44, 0x33, 0x22, 0x11, 0x06, 0x34, 0x1e, 0x22}),
-              bytesAfter(keep(global->index(index, 4))));
-    EXPECT_EQ(Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x03, 0x44, 0x33, 0x22, 0x11, 0x06, 0x10, 0x28, 0x1e, 0x22}),
+    EXPECT_EQ(
+        Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x03, 0x44, 0x33, 0x22, 0x11, 0x06, 0x34, 0x1e, 0x22}),
+        bytesAfter(keep(global->index(index, 4))));
+    EXPECT_EQ(Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x03, 0x44, 0x33, 0x22, 0x11, 0x06, 0x10, 0x28,
+                     0x1e, 0x22}),
               bytesAfter(keep(global->index(index, 40))));
     EXPECT_EQ(Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x03, 0x44, 0x33, 0x22, 0x11, 0x06, 0x22}),
               bytesAfter(keep(global->index(index, 1))));
-    EXPECT_EQ(Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x35, 0x10, 0xfc, 0xff, 0xff, 0xff, 0x0f, 0x1e, 0x22}),
-              bytesAfter(keep(global->index(dwarf(nullptr, {0x35}), -4))))
+    EXPECT_EQ(
+        Bytes({0x03, 0x00, 0x80, 0x00, 0x00, 0x35, 0x10, 0xfc, 0xff, 0xff, 0xff, 0x0f, 0x1e, 0x22}),
+        bytesAfter(keep(global->index(dwarf(nullptr, {0x35}), -4))))
         << "a negative size is pushed as its unsigned 32 bits";
     EXPECT_EQ(global, global->index(index, 0));
-    EXPECT_EQ(global, global->index(dwarf(nullptr, {}), 4)) << "an empty index without sub-expression is 0";
+    EXPECT_EQ(global, global->index(dwarf(nullptr, {}), 4))
+        << "an empty index without sub-expression is 0";
     // Not folded: an index of another kind, an empty index with a
     // sub-expression (its value would be dropped), an empty outer expression.
     const Lambda* fixed = keep(new FixedPointerLambda(2));
@@ -329,7 +352,9 @@ TEST_F(LambdaKindsTest, DwarfExpressionFolds) {
     EXPECT_TRUE(dynamic_cast<const ShiftLambda*>(shiftedEmpty));
     EXPECT_EQ(14u, shiftedEmpty->compute());
     EXPECT_EQ(Bytes({0x23, 0x08}), bytesAfter(keep(emptyOuter->dwarf(block({0x23, 0x08})))));
-    EXPECT_EQ(fixed, static_cast<const DwarfExprLambda*>(keep(emptyOuter->dwarf(block({0x23, 0x08}))))->getLambda());
+    EXPECT_EQ(fixed,
+              static_cast<const DwarfExprLambda*>(keep(emptyOuter->dwarf(block({0x23, 0x08}))))
+                  ->getLambda());
 }
 
 TEST_F(LambdaKindsTest, DwarfExpressionEqualityIsByIdentityOfTheSubExpression) {
@@ -340,9 +365,11 @@ TEST_F(LambdaKindsTest, DwarfExpressionEqualityIsByIdentityOfTheSubExpression) {
     EXPECT_FALSE(overA->equals(keep(new DwarfExprLambda(b, block(bytes)))));
     EXPECT_TRUE(overA->equals(keep(new DwarfExprLambda(a, block(bytes)))));
     EXPECT_FALSE(overA->equals(keep(new DwarfExprLambda(a, block({0x23, 0x05})))));
-    EXPECT_TRUE(keep(new DwarfExprLambda(nullptr, block(bytes)))->equals(keep(new DwarfExprLambda(nullptr, block(bytes)))));
+    EXPECT_TRUE(keep(new DwarfExprLambda(nullptr, block(bytes)))
+                    ->equals(keep(new DwarfExprLambda(nullptr, block(bytes)))));
     EXPECT_EQ(0x10u + 10 * block(bytes).getHashCode(), overA->hashCode());
-    EXPECT_EQ(10 * block(bytes).getHashCode(), keep(new DwarfExprLambda(nullptr, block(bytes)))->hashCode())
+    EXPECT_EQ(10 * block(bytes).getHashCode(),
+              keep(new DwarfExprLambda(nullptr, block(bytes)))->hashCode())
         << "no sub-expression counts as 0";
 }
 
@@ -411,7 +438,8 @@ TEST_F(LambdaKindsTest, LocalVariable) {
     const Lambda* frames = keep(new DerefLambda(new FixedPointerLambda(w0)));
     const Bytes ebp = {0x75, 0x08};
     const Bytes fbreg = {0x91, 0x70};
-    const Lambda* local = keep(new LocalVariableLambda(stack, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8200));
+    const Lambda* local =
+        keep(new LocalVariableLambda(stack, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8200));
 
     EXPECT_EQ(0u, local->compute()) << "no locator";
     provider->locator = &locator;
@@ -420,26 +448,36 @@ TEST_F(LambdaKindsTest, LocalVariable) {
     locator.context = &registers;
     EXPECT_EQ(0x7008u - 16, local->compute());
     EXPECT_EQ(1, registers.releases);
-    EXPECT_EQ(0u, keep(new LocalVariableLambda(stack, nullptr, 0, block(ebp), block(fbreg), 0x8000, 0x8200))->compute());
-    EXPECT_EQ(0u, keep(new LocalVariableLambda(stack, new FixedPointerLambda(0), 0, block(ebp), block(fbreg), 0x8000, 0x8200))->compute());
-    keep(new LocalVariableLambda(nullptr, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8200))->compute();
-    EXPECT_EQ((std::vector<uint32_t>{0x8000, 0x8200, 0}), locator.asked) << "no stack expression: 0";
+    EXPECT_EQ(0u, keep(new LocalVariableLambda(stack, nullptr, 0, block(ebp), block(fbreg), 0x8000,
+                                               0x8200))
+                      ->compute());
+    EXPECT_EQ(0u, keep(new LocalVariableLambda(stack, new FixedPointerLambda(0), 0, block(ebp),
+                                               block(fbreg), 0x8000, 0x8200))
+                      ->compute());
+    keep(new LocalVariableLambda(nullptr, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8200))
+        ->compute();
+    EXPECT_EQ((std::vector<uint32_t>{0x8000, 0x8200, 0}), locator.asked)
+        << "no stack expression: 0";
 
-    ASSERT_EQ(TCL_OK, Tcl_Eval(interp, "namespace eval ::v2 {}\n"
-                                       "proc ::v2::compute_local_variable_lambda {start end bytes} {\n"
-                                       "    set ::asked [list $start $end [binary encode hex $bytes]]\n"
-                                       "    return 17185\n"
-                                       "}"));
+    ASSERT_EQ(TCL_OK, Tcl_Eval(interp,
+                               "namespace eval ::v2 {}\n"
+                               "proc ::v2::compute_local_variable_lambda {start end bytes} {\n"
+                               "    set ::asked [list $start $end [binary encode hex $bytes]]\n"
+                               "    return 17185\n"
+                               "}"));
     EXPECT_EQ(0x4321u, local->computeInGDB());
     EXPECT_STREQ("32768 33280 9170", Tcl_GetVar(interp, "asked", TCL_GLOBAL_ONLY));
 
     // Equality asks for the very same sub-expressions.
-    EXPECT_TRUE(local->equals(keep(new LocalVariableLambda(stack, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8200))));
+    EXPECT_TRUE(local->equals(
+        keep(new LocalVariableLambda(stack, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8200))));
     const Lambda* otherStack = keep(new DerefLambda(new FixedPointerLambda(w1)));
-    EXPECT_FALSE(local->equals(keep(new LocalVariableLambda(otherStack, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8200))));
-    EXPECT_FALSE(local->equals(keep(new LocalVariableLambda(stack, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8300))));
-    EXPECT_EQ(uint32_t(uintptr_t(stack)) + uint32_t(uintptr_t(frames)) + 100 * block(fbreg).getHashCode() +
-                  10 * block(ebp).getHashCode(),
+    EXPECT_FALSE(local->equals(keep(
+        new LocalVariableLambda(otherStack, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8200))));
+    EXPECT_FALSE(local->equals(
+        keep(new LocalVariableLambda(stack, frames, 0, block(ebp), block(fbreg), 0x8000, 0x8300))));
+    EXPECT_EQ(uint32_t(uintptr_t(stack)) + uint32_t(uintptr_t(frames)) +
+                  100 * block(fbreg).getHashCode() + 10 * block(ebp).getHashCode(),
               local->hashCode());
     provider->~ArenaProvider();
 }
@@ -451,14 +489,19 @@ TEST_F(LambdaKindsTest, StructuralEquality) {
     const Lambda* pairs[][2] = {
         {keep(new DerefLambda(fixed(4))), keep(new DerefLambda(fixed(4)))},
         {keep(new ShiftLambda(fixed(4), 8)), keep(new ShiftLambda(fixed(4), 8))},
-        {keep(new IndexLambda(fixed(4), fixed(1), 8)), keep(new IndexLambda(fixed(4), fixed(1), 8))},
+        {keep(new IndexLambda(fixed(4), fixed(1), 8)),
+         keep(new IndexLambda(fixed(4), fixed(1), 8))},
         {keep(new FrameOffsetLambda(8)), keep(new FrameOffsetLambda(8))},
         {fixed(8), fixed(8)},
     };
     const Lambda* others[] = {
-        keep(new DerefLambda(fixed(8))), keep(new ShiftLambda(fixed(4), 4)),
-        keep(new IndexLambda(fixed(4), fixed(2), 8)), keep(new IndexLambda(fixed(4), fixed(1), 4)),
-        keep(new FrameOffsetLambda(4)), fixed(4), keep(new DerefLambda(nullptr)),
+        keep(new DerefLambda(fixed(8))),
+        keep(new ShiftLambda(fixed(4), 4)),
+        keep(new IndexLambda(fixed(4), fixed(2), 8)),
+        keep(new IndexLambda(fixed(4), fixed(1), 4)),
+        keep(new FrameOffsetLambda(4)),
+        fixed(4),
+        keep(new DerefLambda(nullptr)),
     };
     for (auto& pair : pairs) {
         EXPECT_TRUE(pair[0]->equals(pair[1]));

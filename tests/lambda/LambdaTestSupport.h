@@ -81,7 +81,8 @@ class LambdaTest : public ::testing::Test {
             record("gdb_eval_silent", words);
             unsigned address = 0;
             char type[8] = {};
-            if (std::sscanf(words.getElement(0).getString(), "*(%7[a-z]*)(%u)", type, &address) != 2) {
+            if (std::sscanf(words.getElement(0).getString(), "*(%7[a-z]*)(%u)", type, &address) !=
+                2) {
                 Exception::throwException("unexpected expression");
             }
             int32_t value;

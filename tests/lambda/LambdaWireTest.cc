@@ -67,22 +67,24 @@ TEST_F(LambdaWireTest, TypeNames) {
         const std::type_info& type;
         const char* name;
     } names[] = {
-        {typeid(FixedPointerLambda), "N13_jyx_telva_v26lambda18FixedPointerLambdaE"},
-        {typeid(FrameOffsetLambda), "N13_jyx_telva_v26lambda17FrameOffsetLambdaE"},
-        {typeid(StackOffsetLambda), "N13_jyx_telva_v26lambda17StackOffsetLambdaE"},
-        {typeid(DerefLambda), "N13_jyx_telva_v26lambda11DerefLambdaE"},
-        {typeid(ShiftLambda), "N13_jyx_telva_v26lambda11ShiftLambdaE"},
-        {typeid(IndexLambda), "N13_jyx_telva_v26lambda11IndexLambdaE"},
-        {typeid(DwarfExprLambda), "N13_jyx_telva_v26lambda15DwarfExprLambdaE"},
-        {typeid(LocalVariableLambda), "N13_jyx_telva_v26lambda19LocalVariableLambdaE"},
-        {typeid(StlVectorElementLambda), "N13_jyx_telva_v26lambda22StlVectorElementLambdaE"},
+        // clang-format off
+        {typeid(FixedPointerLambda),             "N13_jyx_telva_v26lambda18FixedPointerLambdaE"},
+        {typeid(FrameOffsetLambda),              "N13_jyx_telva_v26lambda17FrameOffsetLambdaE"},
+        {typeid(StackOffsetLambda),              "N13_jyx_telva_v26lambda17StackOffsetLambdaE"},
+        {typeid(DerefLambda),                    "N13_jyx_telva_v26lambda11DerefLambdaE"},
+        {typeid(ShiftLambda),                    "N13_jyx_telva_v26lambda11ShiftLambdaE"},
+        {typeid(IndexLambda),                    "N13_jyx_telva_v26lambda11IndexLambdaE"},
+        {typeid(DwarfExprLambda),                "N13_jyx_telva_v26lambda15DwarfExprLambdaE"},
+        {typeid(LocalVariableLambda),            "N13_jyx_telva_v26lambda19LocalVariableLambdaE"},
+        {typeid(StlVectorElementLambda),         "N13_jyx_telva_v26lambda22StlVectorElementLambdaE"},
         {typeid(StlVectorBackwardElementLambda), "N13_jyx_telva_v26lambda30StlVectorBackwardElementLambdaE"},
-        {typeid(StlDequeElementLambda), "N13_jyx_telva_v26lambda21StlDequeElementLambdaE"},
-        {typeid(StlDequeBackwardElementLambda), "N13_jyx_telva_v26lambda29StlDequeBackwardElementLambdaE"},
-        {typeid(StlListElementLambda), "N13_jyx_telva_v26lambda20StlListElementLambdaE"},
-        {typeid(StlListBackwardElementLambda), "N13_jyx_telva_v26lambda28StlListBackwardElementLambdaE"},
-        {typeid(ScFifoElementLambda), "N13_jyx_telva_v26lambda19ScFifoElementLambdaE"},
-        {typeid(TlmFifoElementLambda), "N13_jyx_telva_v26lambda20TlmFifoElementLambdaE"},
+        {typeid(StlDequeElementLambda),          "N13_jyx_telva_v26lambda21StlDequeElementLambdaE"},
+        {typeid(StlDequeBackwardElementLambda),  "N13_jyx_telva_v26lambda29StlDequeBackwardElementLambdaE"},
+        {typeid(StlListElementLambda),           "N13_jyx_telva_v26lambda20StlListElementLambdaE"},
+        {typeid(StlListBackwardElementLambda),   "N13_jyx_telva_v26lambda28StlListBackwardElementLambdaE"},
+        {typeid(ScFifoElementLambda),            "N13_jyx_telva_v26lambda19ScFifoElementLambdaE"},
+        {typeid(TlmFifoElementLambda),           "N13_jyx_telva_v26lambda20TlmFifoElementLambdaE"},
+        // clang-format on
     };
     for (const auto& n : names) EXPECT_STREQ(n.name, n.type.name());
 }
@@ -94,7 +96,8 @@ TEST_F(LambdaWireTest, TheWordsOfEachKind) {
               text(chain));
 
     const std::string fixed = code(typeid(FixedPointerLambda));
-    EXPECT_EQ("1 " + code(typeid(FrameOffsetLambda)) + " -4", text(keep(new FrameOffsetLambda(-4))));
+    EXPECT_EQ("1 " + code(typeid(FrameOffsetLambda)) + " -4",
+              text(keep(new FrameOffsetLambda(-4))));
     EXPECT_EQ("1 " + fixed + " 4294967295", text(keep(new FixedPointerLambda(0xffffffff))))
         << "unsigned words stay positive";
     EXPECT_EQ("1 " + code(typeid(DwarfExprLambda)) + " {} #\x10",
@@ -104,17 +107,19 @@ TEST_F(LambdaWireTest, TheWordsOfEachKind) {
     // The tlm_fifo puts its four sub-expressions first.
     EXPECT_EQ("1 " + code(typeid(TlmFifoElementLambda)) + " {2 " + fixed + " 1} {3 " + fixed +
                   " 2} {4 " + fixed + " 3} {5 " + fixed + " 4} 12 7",
-              text(keep(new TlmFifoElementLambda(new FixedPointerLambda(1), new FixedPointerLambda(2), 12, 7,
-                                                 new FixedPointerLambda(3), new FixedPointerLambda(4)))));
+              text(keep(new TlmFifoElementLambda(
+                  new FixedPointerLambda(1), new FixedPointerLambda(2), 12, 7,
+                  new FixedPointerLambda(3), new FixedPointerLambda(4)))));
     // The sc_fifo's refreshed words are not written.
     EXPECT_EQ("1 " + code(typeid(ScFifoElementLambda)) + " {2 " + fixed + " 1} {} 4 {} {} 16 3 16",
-              text(keep(new ScFifoElementLambda(new FixedPointerLambda(1), nullptr, 4, nullptr, nullptr,
-                                                16, 3, 16))));
+              text(keep(new ScFifoElementLambda(new FixedPointerLambda(1), nullptr, 4, nullptr,
+                                                nullptr, 16, 3, 16))));
     // A backward kind writes its forward twin's words under its own name.
     const Lambda* s = keep(new FixedPointerLambda(0x100));
-    EXPECT_EQ("1 " + code(typeid(StlVectorBackwardElementLambda)) + " {2 " + fixed + " 256} {3 " +
-                  fixed + " 256} 4 2",
-              text(keep(new StlVectorBackwardElementLambda(s, new FixedPointerLambda(0x100), 4, 2))));
+    EXPECT_EQ(
+        "1 " + code(typeid(StlVectorBackwardElementLambda)) + " {2 " + fixed + " 256} {3 " + fixed +
+            " 256} 4 2",
+        text(keep(new StlVectorBackwardElementLambda(s, new FixedPointerLambda(0x100), 4, 2))));
 }
 
 TEST_F(LambdaWireTest, SharedSubExpressionsStayShared) {
@@ -129,7 +134,8 @@ TEST_F(LambdaWireTest, SharedSubExpressionsStayShared) {
     EXPECT_TRUE(restored->equals(both));
 
     // The very same sub-expression also where equality asks for identity.
-    const Lambda* local = keep(new LocalVariableLambda(shared, shared, 1, block({0x9c}), block({0x91, 0x00}), 2, 3));
+    const Lambda* local =
+        keep(new LocalVariableLambda(shared, shared, 1, block({0x9c}), block({0x91, 0x00}), 2, 3));
     auto restoredLocal = dynamic_cast<const LocalVariableLambda*>(restore(write(local)));
     ASSERT_NE(nullptr, restoredLocal);
     EXPECT_EQ(restoredLocal->getStackLambda(), restoredLocal->getFrameProviderLambda());
@@ -151,7 +157,8 @@ TEST_F(LambdaWireTest, EveryKindSurvivesTheRoundTrip) {
         keep(new IndexLambda(a, b, 12)),
         keep(new DwarfExprLambda(nullptr, block({0x03, 0x00, 0x80, 0x04, 0x08}))),
         keep(new DwarfExprLambda(a, block({0x12, 0x06, 0x3c, 0x1c, 0x06, 0x22}))),
-        keep(new LocalVariableLambda(a, b, 0x10, block({0x75, 0x08}), block({0x00, 1, 2}), 0x8049000, 0x8049100)),
+        keep(new LocalVariableLambda(a, b, 0x10, block({0x75, 0x08}), block({0x00, 1, 2}),
+                                     0x8049000, 0x8049100)),
         keep(new StlVectorElementLambda(a, b, 12, 3)),
         keep(new StlVectorBackwardElementLambda(a, b, 12, 3)),
         keep(new StlDequeElementLambda(a, b, 200, 4)),
@@ -239,10 +246,12 @@ TEST_F(LambdaWireTest, HostileListsRestoreSafely) {
     ASSERT_NE(nullptr, tlmFifo);
     EXPECT_EQ(0u, tlmFifo->getElementSize());
     EXPECT_EQ(2u, tlmFifo->getIndex());
-    auto cut = dynamic_cast<const FixedPointerLambda*>(restoreText(("1 " + fixed + " 4294967297").c_str()));
+    auto cut = dynamic_cast<const FixedPointerLambda*>(
+        restoreText(("1 " + fixed + " 4294967297").c_str()));
     ASSERT_NE(nullptr, cut);
     EXPECT_EQ(1u, cut->getAddress());
-    auto negative = dynamic_cast<const FixedPointerLambda*>(restoreText(("1 " + fixed + " -1").c_str()));
+    auto negative =
+        dynamic_cast<const FixedPointerLambda*>(restoreText(("1 " + fixed + " -1").c_str()));
     ASSERT_NE(nullptr, negative);
     EXPECT_EQ(0xffffffffu, negative->getAddress());
     auto missing = dynamic_cast<const DerefLambda*>(restoreText(("1 " + deref).c_str()));

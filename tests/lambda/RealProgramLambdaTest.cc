@@ -48,21 +48,26 @@ TEST_F(RealProgramLambdaTest, GlobalsAndTheirMembers) {
         EXPECT_TRUE(dynamic_cast<const DwarfExprLambda*>(folded)) << what;
         expectAddress(m.number("address"), folded, what);
         const uint32_t object = facts.one("global", m.after("object").c_str()).number("address");
-        expectAddress(m.number("address"), keep(new DwarfExprLambda(new FixedPointerLambda(object), ByteBlock(member, 2))), what);
+        expectAddress(
+            m.number("address"),
+            keep(new DwarfExprLambda(new FixedPointerLambda(object), ByteBlock(member, 2))), what);
     }
 }
 
 TEST_F(RealProgramLambdaTest, VirtualBasesAndMostDerivedObjects) {
     for (const Record& b : facts.all("virtualbase")) {
-        const Lambda* base = keep(new DwarfExprLambda(new FixedPointerLambda(b.number("from")), b.bytes("expression")));
+        const Lambda* base = keep(
+            new DwarfExprLambda(new FixedPointerLambda(b.number("from")), b.bytes("expression")));
         expectAddress(b.number("to"), base, b.words[1] + " " + b.words[2] + " -> " + b.words[3]);
     }
     for (const Record& c : facts.all("cast")) {
-        const Lambda* whole = keep(keep(new FixedPointerLambda(c.number("subobject")))->castToMostDerived());
+        const Lambda* whole =
+            keep(keep(new FixedPointerLambda(c.number("subobject")))->castToMostDerived());
         expectAddress(c.number("whole"), whole, c.name());
         // From the pointer variable itself: its global, the pointer in it,
         // the object it points into.
-        const Lambda* viaPointer = keep(keep(global(c.name().c_str())->deref())->castToMostDerived());
+        const Lambda* viaPointer =
+            keep(keep(global(c.name().c_str())->deref())->castToMostDerived());
         expectAddress(c.number("whole"), viaPointer, c.name() + " through the pointer");
     }
 }
@@ -106,11 +111,13 @@ TEST_F(RealProgramLambdaTest, ParametersAndLocalsOfTheStoppedFrame) {
     // The two words a simulation process's stack information holds: the
     // stack and the frame provider.
     OneFrameLocator locator(low, high, 0x5eed0000, &registers);
-    auto* provider = new (debuggee::arenaAllocate(sizeof(ArenaFrameProvider))) ArenaFrameProvider(&locator);
+    auto* provider =
+        new (debuggee::arenaAllocate(sizeof(ArenaFrameProvider))) ArenaFrameProvider(&locator);
     uint32_t* words = reinterpret_cast<uint32_t*>(debuggee::arenaAllocate(8));
     words[0] = debuggee::address(provider);
     words[1] = 0x5eed0000;
-    const Lambda* frameProvider = keep(keep(new FixedPointerLambda(debuggee::address(words)))->deref());
+    const Lambda* frameProvider =
+        keep(keep(new FixedPointerLambda(debuggee::address(words)))->deref());
     const Lambda* stack = keep(keep(new FixedPointerLambda(debuggee::address(words + 1)))->deref());
 
     StoppedFrame stopped(&registers);
@@ -118,7 +125,8 @@ TEST_F(RealProgramLambdaTest, ParametersAndLocalsOfTheStoppedFrame) {
     for (const Record& v : facts.all("variable")) {
         const ByteBlock location = v.bytes("location");
         const Lambda* onStack = keep(new StackOffsetLambda(0, frameBase, location));
-        const Lambda* local = keep(new LocalVariableLambda(stack, frameProvider, 0, frameBase, location, low, high));
+        const Lambda* local =
+            keep(new LocalVariableLambda(stack, frameProvider, 0, frameBase, location, low, high));
         if (v.after("kind") == "reference") {
             // The slot holds the address of the object referred to.
             EXPECT_EQ(v.number("address"), keep(onStack->deref())->compute()) << v.name();
@@ -170,13 +178,20 @@ TEST_F(RealContainers, VectorAndDequeElements) {
         const Lambda* finish = keep(new FixedPointerLambda(c.number("finish")));
         const unsigned size = c.number("elementsize");
         if (kind == "vector") {
-            checkElements(c, [&](unsigned i) { return new StlVectorElementLambda(start, finish, size, i); },
-                          [&](unsigned i) { return new StlVectorBackwardElementLambda(start, finish, size, i); });
-            EXPECT_EQ(0xdeadu, keep(new StlVectorElementLambda(start, finish, size, c.number("count")))
-                                   ->computeAndCheckCException(0xdead));
+            checkElements(
+                c, [&](unsigned i) { return new StlVectorElementLambda(start, finish, size, i); },
+                [&](unsigned i) {
+                    return new StlVectorBackwardElementLambda(start, finish, size, i);
+                });
+            EXPECT_EQ(0xdeadu,
+                      keep(new StlVectorElementLambda(start, finish, size, c.number("count")))
+                          ->computeAndCheckCException(0xdead));
         } else {
-            checkElements(c, [&](unsigned i) { return new StlDequeElementLambda(start, finish, size, i); },
-                          [&](unsigned i) { return new StlDequeBackwardElementLambda(start, finish, size, i); });
+            checkElements(
+                c, [&](unsigned i) { return new StlDequeElementLambda(start, finish, size, i); },
+                [&](unsigned i) {
+                    return new StlDequeBackwardElementLambda(start, finish, size, i);
+                });
         }
         ++seen;
     }
@@ -189,14 +204,16 @@ TEST_F(RealContainers, ListElements) {
         if (c.words[1] != "list") continue;
         const Lambda* anchor = keep(new FixedPointerLambda(c.number("anchor")));
         StlListElementLambda::reset();
-        checkElements(c, [&](unsigned i) { return new StlListElementLambda(anchor, i); },
-                      [&](unsigned i) { return new StlListBackwardElementLambda(anchor, i); });
+        checkElements(
+            c, [&](unsigned i) { return new StlListElementLambda(anchor, i); },
+            [&](unsigned i) { return new StlListBackwardElementLambda(anchor, i); });
         // The size as the list-size watches report it shortens walks to
         // the end.
         StlListElementLambda::setSize(c.number("anchor"), c.number("count"));
         const std::vector<uint32_t> expected = facts.elements(c.words[2].c_str());
         for (unsigned i : {0u, c.number("count") - 1, 1u}) {
-            if (i < expected.size()) expectAddress(expected[i], keep(new StlListElementLambda(anchor, i)), c.words[2]);
+            if (i < expected.size())
+                expectAddress(expected[i], keep(new StlListElementLambda(anchor, i)), c.words[2]);
         }
         EXPECT_EQ(0u, keep(new StlListElementLambda(anchor, c.number("count")))->compute())
             << "one past the end";
@@ -211,10 +228,12 @@ TEST_F(RealContainers, ListInTheStoppedFrame) {
     StopRegisters registers(facts.stops.at(0));
     const Record& function = facts.one("function", "fixture_frame");
     OneFrameLocator locator(function.number("low"), function.number("high"), 0, &registers);
-    auto* provider = new (debuggee::arenaAllocate(sizeof(ArenaFrameProvider))) ArenaFrameProvider(&locator);
+    auto* provider =
+        new (debuggee::arenaAllocate(sizeof(ArenaFrameProvider))) ArenaFrameProvider(&locator);
     const Lambda* local = keep(new LocalVariableLambda(
-        nullptr, new FixedPointerLambda(debuggee::address(provider)), 0, function.bytes("framebase"),
-        facts.one("variable", "localList").bytes("location"), function.number("low"), function.number("high")));
+        nullptr, new FixedPointerLambda(debuggee::address(provider)), 0,
+        function.bytes("framebase"), facts.one("variable", "localList").bytes("location"),
+        function.number("low"), function.number("high")));
     // The provider's address is the value of its expression here.
     uint32_t anchor = 0;
     for (const Record& r : facts.records) {
@@ -225,7 +244,8 @@ TEST_F(RealContainers, ListInTheStoppedFrame) {
     ASSERT_EQ(3u, expected.size());
     for (unsigned i = 0; i < 3; ++i) {
         expectAddress(expected[i], keep(new StlListElementLambda(local, i)), "localList element");
-        expectAddress(expected[2 - i], keep(new StlListBackwardElementLambda(local, i)), "localList from the back");
+        expectAddress(expected[2 - i], keep(new StlListBackwardElementLambda(local, i)),
+                      "localList from the back");
     }
     provider->~ArenaFrameProvider();
 }

@@ -29,11 +29,12 @@ class Swapper {
         for (unsigned i = 0; i < FileDbHeader::kFreeListCount; ++i)
             swap(h + FileDbHeader::kFreeListOffset + 8 * i, 8);
         // The database header.
-        for (unsigned i = 0; i < 3; ++i) swap(h + DbDatabaseHeader::kReservedShortsOffset + 2 * i, 2);
-        for (unsigned o : {DbDatabaseHeader::kLastTimeOffset, DbDatabaseHeader::kLastDeltaOffset,
-                           DbDatabaseHeader::kEventCounterOffset,
-                           DbDatabaseHeader::kFirstHandleChunkOffset,
-                           DbDatabaseHeader::kLastHandleChunkOffset})
+        for (unsigned i = 0; i < 3; ++i)
+            swap(h + DbDatabaseHeader::kReservedShortsOffset + 2 * i, 2);
+        for (unsigned o :
+             {DbDatabaseHeader::kLastTimeOffset, DbDatabaseHeader::kLastDeltaOffset,
+              DbDatabaseHeader::kEventCounterOffset, DbDatabaseHeader::kFirstHandleChunkOffset,
+              DbDatabaseHeader::kLastHandleChunkOffset})
             swap(h + o, 8);
         for (unsigned i = 0; i < 4; ++i) swap(h + DbDatabaseHeader::kReservedOffset + 8 * i, 8);
         swap(h + DbDatabaseHeader::kTrackCountOffset, 4);
@@ -81,7 +82,8 @@ class Swapper {
 
     void swapRecord(uint64_t record) {
         for (unsigned o = 0; o < DbHandle::kDataSizeOffset; o += 8) swap(record + o, 8);
-        for (unsigned o = DbHandle::kDataSizeOffset; o < DbHandle::kSize; o += 4) swap(record + o, 4);
+        for (unsigned o = DbHandle::kDataSizeOffset; o < DbHandle::kSize; o += 4)
+            swap(record + o, 4);
         uint32_t dataSize = get32(record + DbHandle::kDataSizeOffset);
         for (uint64_t block = get64(record + DbHandle::kFirstBlockOffset);
              block != 0 && has(block, DbBlockHeader::kSize) && blocks.insert(block).second;) {

@@ -64,7 +64,8 @@ class FieldAndMethodPointerTest : public TypesTest {
     // class's mangled name, or none) with the methods, each implemented by
     // a function "_ZN<class><index>" whose first parameter is the object
     // pointer.
-    TypePointer makeClass(const char* mangled, const char* base, const std::vector<Method>& methods) {
+    TypePointer makeClass(const char* mangled, const char* base,
+                          const std::vector<Method>& methods) {
         std::vector<std::string> physical;
         for (std::size_t i = 0; i < methods.size(); ++i)
             physical.push_back(std::string("_ZN") + mangled + std::to_string(i));
@@ -110,6 +111,7 @@ TEST_F(FieldAndMethodPointerTest, TheSixInterfaceMethodsAndTheirNearMisses) {
         unsigned bits;  // bit 0 tlm_20_method, 1 base_protocol, 2 to 7 the methods
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"forward non-blocking", "tlm_fw_nonblocking_transport_if",
          {"nb_transport_fw", kSync, {kPayload, kPhase, kTime}}, 0x07},
         {"other first argument: no base protocol", "tlm_fw_nonblocking_transport_if",
@@ -148,6 +150,7 @@ TEST_F(FieldAndMethodPointerTest, TheSixInterfaceMethodsAndTheirNearMisses) {
         {"no object argument", "tlm_blocking_transport_if",
          {"b_transport", "v", {kPayload, kTime}, true, "self"}, 0},
         {"no parameter after the object", nullptr, {"transport_dbg", "j", {}}, 0},
+        // clang-format on
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -157,7 +160,8 @@ TEST_F(FieldAndMethodPointerTest, TheSixInterfaceMethodsAndTheirNearMisses) {
     }
     // The interface reached through an intermediate class.
     makeClass("Middle", "tlm_blocking_transport_if", {});
-    EXPECT_EQ(0x13u, bitsOf(makeClass("Deep", "Middle", {{"b_transport", "v", {kPayload, kTime}}})));
+    EXPECT_EQ(0x13u,
+              bitsOf(makeClass("Deep", "Middle", {{"b_transport", "v", {kPayload, kTime}}})));
     // The flags as their fields name them.
     const MethodPointer::TLM20Bits bits =
         MethodPointer(TypePointer(b.data(), String("C0")),
@@ -243,7 +247,8 @@ TEST_F(FieldAndMethodPointerTest, FieldsByIteratorAndByName) {
         EXPECT_TRUE(missing.getOwner() == node) << name;
     }
     EXPECT_TRUE(FieldPointer(node, String()).getFieldIterator().atEnd());
-    EXPECT_TRUE(FieldPointer(TypePointer(b.data(), String("i")), String("x")).getFieldIterator().atEnd());
+    EXPECT_TRUE(
+        FieldPointer(TypePointer(b.data(), String("i")), String("x")).getFieldIterator().atEnd());
     EXPECT_TRUE(FieldPointer().getFieldIterator().atEnd());
 }
 
@@ -255,7 +260,8 @@ TEST_F(FieldAndMethodPointerTest, HandlesOfAnUnloadedDatabase) {
         .field("a", "i", 0)
         .method("f", nullptr, 0x105, "_ZN1S1fEv");
     other->pointer("P1S", "1S");
-    other->function("_ZN1S1fEv", "S::f()", "v", "/src/s.cc", 9, 0x100, 0x110).parameter("this", "P1S");
+    other->function("_ZN1S1fEv", "S::f()", "v", "/src/s.cc", 9, 0x100, 0x110)
+        .parameter("this", "P1S");
     const TypePointer owner(other->data(), String("1S"));
     const FieldPointer field(owner, String("a"));
     const MethodPointer method(owner, String("_ZN1S1fEv"));

@@ -44,7 +44,8 @@ class FunctionPointerTest : public TypesTest {
     // The names of the locals in walk order.
     static Strings walk(const FunctionPointer& f) {
         Strings names;
-        for (auto v = f.getVariableIterator(); !v.atEnd(); ++v) names.push_back(str(v.getVariableName()));
+        for (auto v = f.getVariableIterator(); !v.atEnd(); ++v)
+            names.push_back(str(v.getVariableName()));
         return names;
     }
 
@@ -114,8 +115,9 @@ TEST_F(FunctionPointerTest, ConstructionAndIdentity) {
     // The same record through another database object is another handle.
     TypesBuilder other;
     EXPECT_FALSE(FunctionPointer(other.data(), byName.getFunction()) == byName);
-    EXPECT_TRUE(FunctionPointer::createTypePointer(b.data(), byName.getReturnTypePointer().getRecord()) ==
-                TypePointer(b.data(), String("i")));
+    EXPECT_TRUE(
+        FunctionPointer::createTypePointer(b.data(), byName.getReturnTypePointer().getRecord()) ==
+        TypePointer(b.data(), String("i")));
 }
 
 TEST_F(FunctionPointerTest, LoadShiftsOnAddressesAndExpressions) {
@@ -152,7 +154,8 @@ TEST_F(FunctionPointerTest, LoadShiftsOnAddressesAndExpressions) {
         ++v;
         EXPECT_TRUE(v.isVariableLocalStatic() && !v.isVariableLocalAutomatic()) << name;
         // The local static's expression carries the shift.
-        EXPECT_EQ(0x1000u + uint32_t(shift), DwarfUtil::computeDwarfExpr(v.getVariableLocationExpr(), 0))
+        EXPECT_EQ(0x1000u + uint32_t(shift),
+                  DwarfUtil::computeDwarfExpr(v.getVariableLocationExpr(), 0))
             << name;
         EXPECT_EQ(shift == 0, v.getVariableLocationExpr() == block(staticAt)) << name;
     }
@@ -298,7 +301,8 @@ TEST_F(FunctionPointerTest, VariableHandles) {
         EXPECT_EQ(c.localStatic, v.isVariableLocalStatic()) << c.name;
         EXPECT_EQ(c.automatic, v.isVariableLocalAutomatic()) << c.name;
         if (c.address != 0) {
-            EXPECT_EQ(c.address, DwarfUtil::computeDwarfExpr(v.getVariableLocationExpr(), 0)) << c.name;
+            EXPECT_EQ(c.address, DwarfUtil::computeDwarfExpr(v.getVariableLocationExpr(), 0))
+                << c.name;
         }
     }
     // Unshifted and automatic expressions are the stored bytes; no stored
@@ -306,7 +310,8 @@ TEST_F(FunctionPointerTest, VariableHandles) {
     EXPECT_TRUE(VariablePointer(b.data(), String("gPlain")).getVariableLocationExpr() == block(at));
     EXPECT_TRUE(VariablePointer(b.data(), String("gAutomatic")).getVariableLocationExpr() ==
                 block(fbreg(8)));
-    EXPECT_TRUE(VariablePointer(b.data(), String("gNoLocation")).getVariableLocationExpr().isNull());
+    EXPECT_TRUE(
+        VariablePointer(b.data(), String("gNoLocation")).getVariableLocationExpr().isNull());
 
     const VariablePointer shifted(b.data(), shiftedIndex);
     EXPECT_TRUE(shifted == VariablePointer(b.data(), String("gShifted")));

@@ -112,7 +112,7 @@ TEST_F(LambdaAndTypeTest, FieldSearchOrder) {
              {"shared", 16, "i"},  // D's own field hides its bases'
              {"d", 20, "i"},
              {"b1", 0, "i"},
-             {"a", 4, "i"},  // through B1 (at 0), A at 4 in it
+             {"a", 4, "i"},      // through B1 (at 0), A at 4 in it
              {"only2", 8, "i"},  // B2's base expression, then the field's
              {"missing", -1, nullptr},
          }) {
@@ -171,7 +171,8 @@ TEST_F(LambdaAndTypeTest, ClassSearches) {
 TEST_F(LambdaAndTypeTest, AllFieldsWithTheirPaths) {
     hierarchy(false);
     struct Collect : LambdaAndType::AllFieldsVisitor {
-        void visitFieldPath(const TypePointer::FieldIterator& field, const LambdaAndType* path) override {
+        void visitFieldPath(const TypePointer::FieldIterator& field,
+                            const LambdaAndType* path) override {
             seen.push_back(str(field.getFieldName()) + "@" +
                            (path == nullptr ? "none" : std::to_string(addressOf(path) - kObject)));
         }
@@ -196,12 +197,14 @@ TEST_F(LambdaAndTypeTest, PointersAndArrays) {
     EXPECT_EQ("i", typeOf(second));
     EXPECT_EQ(fixed, keep(array->accessIndexElement(0))->getLambda());
     const LambdaAndType* matrix = object("[0..1][0..3]i");
-    EXPECT_EQ(kObject + 16 + 12, addressOf(keep(keep(matrix->accessIndexElement(1))->accessIndexElement(3))));
+    EXPECT_EQ(kObject + 16 + 12,
+              addressOf(keep(keep(matrix->accessIndexElement(1))->accessIndexElement(3))));
 
     // A pointer to an 8-byte type: its target, and the neighbour before it
     // 8 bytes back; the debugger reads the pointer.
     run("proc gdb_eval_silent {text format} { lappend ::evaluated $text; return 20480 }");
-    const LambdaAndType* pointer = keep(new LambdaAndType(new FixedPointerLambda(0x3000), type("Pd")));
+    const LambdaAndType* pointer =
+        keep(new LambdaAndType(new FixedPointerLambda(0x3000), type("Pd")));
     const LambdaAndType* target = keep(pointer->accessAddressed());
     const LambdaAndType* before = keep(pointer->accessIndexed(-1));
     const LambdaAndType* same = keep(pointer->accessIndexed(0));
@@ -263,7 +266,8 @@ TEST_F(LambdaAndTypeTest, FieldsAndBasesByPosition) {
     ++second;
     EXPECT_EQ(nullptr, d->accessImmediateBase(second));
     EXPECT_EQ(nullptr, d->accessField(TypePointer::FieldIterator()));
-    const LambdaAndType* shared = keep(d->getFieldLambdaAndType(FieldPointer(type("1D"), String("shared"))));
+    const LambdaAndType* shared =
+        keep(d->getFieldLambdaAndType(FieldPointer(type("1D"), String("shared"))));
     EXPECT_EQ(kObject + 16, addressOf(shared));
     EXPECT_EQ(nullptr, d->getFieldLambdaAndType(FieldPointer(type("1D"), String("a"))));
 }
@@ -297,7 +301,8 @@ TEST_F(LambdaAndTypeTest, PathsOverADeadDatabase) {
     other->compound(Type::kStruct, "1S", "S", 8).field("x", "i", 4);
     other->pointer("P1S", "1S");
     other->array("[0..1]1S", "1S", 0, 1);
-    const TypePointer::FieldIterator field = TypePointer(other->data(), String("1S")).getFieldIterator();
+    const TypePointer::FieldIterator field =
+        TypePointer(other->data(), String("1S")).getFieldIterator();
     std::vector<const LambdaAndType*> paths;
     for (const char* name : {"1S", "P1S", "[0..1]1S"}) {
         paths.push_back(keep(new LambdaAndType(new FixedPointerLambda(0x1000),

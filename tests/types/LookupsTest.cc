@@ -90,7 +90,8 @@ TEST_F(LookupsTest, FunctionsByAddressAtBothEndsOfTheirRange) {
     EXPECT_EQ("_Z1gv", nameAt(0x10140));
     EXPECT_EQ("none", nameAt(0x10180));
     EXPECT_EQ("none", nameAt(0x100));
-    EXPECT_EQ(b.data()->getFunctionIndexByMangledName("_Z1gv"), b.data()->getFunctionIndexByAddress(0x1017F));
+    EXPECT_EQ(b.data()->getFunctionIndexByMangledName("_Z1gv"),
+              b.data()->getFunctionIndexByAddress(0x1017F));
     uint32_t start = 7;
     uint32_t end = 7;
     EXPECT_TRUE(b.data()->getFunctionAddressesByFunctionMangledName("_Z4zerov", &start, &end));
@@ -191,7 +192,9 @@ class SourceIndexTest : public LookupsTest {
     }
 
     const SourceFileTypesData& file(const char* directory, const char* name) {
-        return b.data()->getTypesDataByDirectory().getSourceDirectoryTypesData(directory)
+        return b.data()
+            ->getTypesDataByDirectory()
+            .getSourceDirectoryTypesData(directory)
             .getSourceFileTypesData(name);
     }
     // The names of a file's entries of one kind, "name@line" in index order.
@@ -266,8 +269,8 @@ TEST_F(SourceIndexTest, DirectoriesAreFoundByAnyFormOfTheirPath) {
     const char* saved = getenv("PWD");
     const std::string savedPwd = saved == nullptr ? "" : saved;
     setenv("PWD", "/src", 1);
-    for (const char* form : {"/src/app", "/src/app/", "/src//app", "/src/./app", "/src/x/../app",
-                             "app", "./app/"}) {
+    for (const char* form :
+         {"/src/app", "/src/app/", "/src//app", "/src/./app", "/src/x/../app", "app", "./app/"}) {
         EXPECT_EQ(3u, file(form, "main.cc").getFunctions().size()) << form;
     }
     if (saved != nullptr) {
@@ -343,8 +346,8 @@ TEST_F(SourceIndexTest, DumpListsTheIndex) {
     EXPECT_NE(std::string::npos, text.find("Data by location:\n"));
     EXPECT_NE(std::string::npos, text.find("  Directory /src/app:\n"));
     EXPECT_NE(std::string::npos, text.find("    File main.cc:\n"));
-    EXPECT_NE(std::string::npos,
-              text.find("      Function (" + hexText(function.getIndex()) + ") at line 0xA _Z3runv\n"));
+    EXPECT_NE(std::string::npos, text.find("      Function (" + hexText(function.getIndex()) +
+                                           ") at line 0xA _Z3runv\n"));
     EXPECT_NE(std::string::npos, text.find("STR TABLE\n"));
     EXPECT_NE(std::string::npos, text.find("OBJECTS MAP\nObjects: 1:\n  Object /build/app "));
 }
@@ -370,7 +373,8 @@ TEST_F(LookupsTest, StandInFilterRules) {
              {"functions_filter run() _Z3runv", "1"},
              {"functions_filter main main", "1"},
              {"functions_filter {ns::Foo::get() const} _ZNK2ns3Foo3getEv", "1"},
-             {"functions_filter {std::vector<int> ns::make<int>()} _ZN2ns4makeIiEESt6vectorIiSaIiEEv",
+             {"functions_filter {std::vector<int> ns::make<int>()} "
+              "_ZN2ns4makeIiEESt6vectorIiSaIiEEv",
               "1"},
              {"functions_filter {mylib::operator std::string() const} _ZNK5mylibcvSsEv", "1"},
              {"functions_filter {std::vector<int>::push_back(int const&)} "

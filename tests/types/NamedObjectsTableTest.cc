@@ -33,7 +33,9 @@ class NamedObjectsTableTest : public TypesTest {
         bind.reset();
         TypesTest::TearDown();
     }
-    Type* record(MemoryIndexType<Type> handle) { return TypeUtilities::derefType(handle.getIndex()); }
+    Type* record(MemoryIndexType<Type> handle) {
+        return TypeUtilities::derefType(handle.getIndex());
+    }
     // The entries in chain order, as record handles.
     std::vector<uint32_t> entries() const {
         std::vector<uint32_t> handles;

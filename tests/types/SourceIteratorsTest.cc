@@ -50,7 +50,8 @@ class SourceIteratorsTest : public TypesTest {
     // order is the hash maps' own).
     static Strings allFiles(AllSourceFilesIterator files) {
         Strings seen;
-        for (; !files.atEnd(); ++files) seen.push_back(str(files.getDirectoryName()) + "/" + str(files.getFileName()));
+        for (; !files.atEnd(); ++files)
+            seen.push_back(str(files.getDirectoryName()) + "/" + str(files.getFileName()));
         std::sort(seen.begin(), seen.end());
         return seen;
     }
@@ -74,13 +75,16 @@ TEST_F(SourceIteratorsTest, DeclarationsOfAFileByLine) {
     // Ascending lines, equal lines in the order appended; handles on the
     // records.
     Strings types;
-    for (SourceTypesIterator t(b.data(), String("/src"), String("a.cc"), file.getTypes()); !t.atEnd(); ++t) {
-        types.push_back(std::to_string(t.getLine()) + ":" + str(t.getTypePointer().getTypePhysicalName()));
+    for (SourceTypesIterator t(b.data(), String("/src"), String("a.cc"), file.getTypes());
+         !t.atEnd(); ++t) {
+        types.push_back(std::to_string(t.getLine()) + ":" +
+                        str(t.getTypePointer().getTypePhysicalName()));
         EXPECT_EQ("/src", str(t.getDirectoryName()));
         EXPECT_EQ("a.cc", str(t.getFileName()));
     }
     EXPECT_EQ((Strings{"10:2T2", "30:2T1", "30:2T2"}), types);
-    SourceFunctionsIterator functions(b.data(), String("/src"), String("a.cc"), file.getFunctions());
+    SourceFunctionsIterator functions(b.data(), String("/src"), String("a.cc"),
+                                      file.getFunctions());
     EXPECT_EQ("_Z2f2v", str(functions.getFunctionPointer().getFunctionPhysicalName()));
     EXPECT_TRUE(functions.getFunctionPointer() == FunctionPointer(b.data(), f2));
     ++functions;
@@ -97,7 +101,8 @@ TEST_F(SourceIteratorsTest, DeclarationsOfAFileByLine) {
     EXPECT_TRUE(functions.atEnd());
     EXPECT_TRUE(functions == SourceFunctionsIterator());
     EXPECT_FALSE(copy == functions);
-    SourceVariablesIterator variables(b.data(), String("/src"), String("a.cc"), file.getVariables());
+    SourceVariablesIterator variables(b.data(), String("/src"), String("a.cc"),
+                                      file.getVariables());
     EXPECT_TRUE(variables.getVariablePointer() == VariablePointer(b.data(), v2));
     EXPECT_EQ("v2", str(variables.getVariablePointer().getVariablePhysicalName()));
     EXPECT_EQ(5ul, variables.getLine());
@@ -115,7 +120,8 @@ TEST_F(SourceIteratorsTest, WalksSkipWhatIsEmpty) {
     index.getOrCreate("/also-empty");
 
     Strings directories;
-    for (SourceDirectoriesIterator d(b.data(), index); !d.atEnd(); ++d) directories.push_back(str(d.getDirectoryName()));
+    for (SourceDirectoriesIterator d(b.data(), index); !d.atEnd(); ++d)
+        directories.push_back(str(d.getDirectoryName()));
     std::sort(directories.begin(), directories.end());
     EXPECT_EQ((Strings{"/also-empty", "/empty", "/lib", "/src"}), directories);
     EXPECT_EQ((Strings{"/lib/lib.cc", "/lib/nothing.cc", "/src/types.h", "/src/vars.cc"}),
@@ -128,7 +134,8 @@ TEST_F(SourceIteratorsTest, WalksSkipWhatIsEmpty) {
         variables.insert(str(v.getFileName()) + ":" + std::to_string(v.getLine()) + ":" +
                          str(v.getVariablePointer().getVariablePhysicalName()));
     }
-    EXPECT_EQ((std::multiset<std::string>{"vars.cc:3:v1", "vars.cc:4:v2", "lib.cc:9:v2"}), variables);
+    EXPECT_EQ((std::multiset<std::string>{"vars.cc:3:v1", "vars.cc:4:v2", "lib.cc:9:v2"}),
+              variables);
     AllSourceTypesDataIterator<Function> functions(b.data(), index);
     ASSERT_FALSE(functions.atEnd());
     EXPECT_EQ("types.h", str(functions.getFileName()));
@@ -139,7 +146,8 @@ TEST_F(SourceIteratorsTest, WalksSkipWhatIsEmpty) {
 
     // Files of a directory that declares nothing, and of an absent one.
     for (const char* name : {"/empty", "/absent"}) {
-        SourceFilesIterator files(b.data(), String(name), index.getSourceDirectoryTypesData(String(name)));
+        SourceFilesIterator files(b.data(), String(name),
+                                  index.getSourceDirectoryTypesData(String(name)));
         EXPECT_TRUE(files.atEnd()) << name;
         EXPECT_EQ(name, str(files.getDirectoryName()));
         EXPECT_TRUE(files.getFileName().isNull());
@@ -162,8 +170,8 @@ TEST_F(SourceIteratorsTest, TheIndexOfADatabaseThroughTheFilters) {
     b.typeName("Model", "2T1", "/home/me/model/model.h", 12);
     b.typeName("_Reserved", "2T2", "/home/me/model/model.h", 14);
     b.function("_Z4stepv", "step()", "v", "/home/me/model/model.cc", 40, 0x200, 0x240);
-    b.function("_ZNSt6vectorIiE4sizeEv", "std::vector<int>::size()", "j", "/usr/include/c++/12/bits/stl_vector.h",
-               900, 0x240, 0x260);
+    b.function("_ZNSt6vectorIiE4sizeEv", "std::vector<int>::size()", "j",
+               "/usr/include/c++/12/bits/stl_vector.h", 900, 0x240, 0x260);
     b.variable("gModel", "gModel", "i", "/home/me/model/model.cc", 8);
     b.variable("stdout", "stdout", "i", "/usr/include/stdio.h", 140);
     TypesDataByDirectory& index = b.data()->getTypesDataByDirectory();
@@ -171,22 +179,27 @@ TEST_F(SourceIteratorsTest, TheIndexOfADatabaseThroughTheFilters) {
     for (AllSourceFilesIterator files(b.data(), index); !files.atEnd(); ++files) {
         const auto* data = files.getFileData();
         const std::string place = str(files.getDirectoryName()) + "/" + str(files.getFileName());
-        for (SourceTypesIterator t(b.data(), files.getDirectoryName(), files.getFileName(), data->getTypes());
+        for (SourceTypesIterator t(b.data(), files.getDirectoryName(), files.getFileName(),
+                                   data->getTypes());
              !t.atEnd(); ++t)
-            seen.push_back("type " + str(t.getTypePointer().getTypePhysicalName()) + " " + place + ":" + std::to_string(t.getLine()));
-        for (SourceFunctionsIterator f(b.data(), files.getDirectoryName(), files.getFileName(), data->getFunctions());
+            seen.push_back("type " + str(t.getTypePointer().getTypePhysicalName()) + " " + place +
+                           ":" + std::to_string(t.getLine()));
+        for (SourceFunctionsIterator f(b.data(), files.getDirectoryName(), files.getFileName(),
+                                       data->getFunctions());
              !f.atEnd(); ++f)
-            seen.push_back("function " + str(f.getFunctionPointer().getFunctionDemangledName()) + " " + place + ":" +
-                           std::to_string(f.getLine()));
-        for (SourceVariablesIterator v(b.data(), files.getDirectoryName(), files.getFileName(), data->getVariables());
+            seen.push_back("function " + str(f.getFunctionPointer().getFunctionDemangledName()) +
+                           " " + place + ":" + std::to_string(f.getLine()));
+        for (SourceVariablesIterator v(b.data(), files.getDirectoryName(), files.getFileName(),
+                                       data->getVariables());
              !v.atEnd(); ++v)
-            seen.push_back("variable " + str(v.getVariablePointer().getVariableDemangledName()) + " " + place + ":" +
-                           std::to_string(v.getLine()));
+            seen.push_back("variable " + str(v.getVariablePointer().getVariableDemangledName()) +
+                           " " + place + ":" + std::to_string(v.getLine()));
     }
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ((Strings{"function step() /home/me/model/model.cc:40", "type 2T1 /home/me/model/model.h:12",
-                       "variable gModel /home/me/model/model.cc:8"}),
-              seen);
+    EXPECT_EQ(
+        (Strings{"function step() /home/me/model/model.cc:40", "type 2T1 /home/me/model/model.h:12",
+                 "variable gModel /home/me/model/model.cc:8"}),
+        seen);
 }
 
 TEST_F(SourceIteratorsTest, IteratorsThatOutliveTheirDatabase) {
@@ -198,12 +211,16 @@ TEST_F(SourceIteratorsTest, IteratorsThatOutliveTheirDatabase) {
     other->variable("gY", "gY", "i", "/src/b.cc", 2);
     TypesDataByDirectory& index = other->data()->getTypesDataByDirectory();
     SourceDirectoriesIterator directories(other->data(), index);
-    SourceFilesIterator files(other->data(), String("/src"), index.getSourceDirectoryTypesData(String("/src")));
+    SourceFilesIterator files(other->data(), String("/src"),
+                              index.getSourceDirectoryTypesData(String("/src")));
     AllSourceFilesIterator all(other->data(), index);
     AllSourceVariablesIterator variables(other->data(), index);
-    const auto& a = index.getSourceDirectoryTypesData(String("/src")).getSourceFileTypesData(String("a.cc"));
-    SourceFunctionsIterator functions(other->data(), String("/src"), String("a.cc"), a.getFunctions());
-    ASSERT_FALSE(directories.atEnd() || files.atEnd() || all.atEnd() || variables.atEnd() || functions.atEnd());
+    const auto& a =
+        index.getSourceDirectoryTypesData(String("/src")).getSourceFileTypesData(String("a.cc"));
+    SourceFunctionsIterator functions(other->data(), String("/src"), String("a.cc"),
+                                      a.getFunctions());
+    ASSERT_FALSE(directories.atEnd() || files.atEnd() || all.atEnd() || variables.atEnd() ||
+                 functions.atEnd());
     ASSERT_FALSE(functions.getFunctionPointer().getFunction() == nullptr);
 
     // The index dies with its database: the iterators are exhausted and

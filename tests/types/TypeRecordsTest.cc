@@ -89,14 +89,21 @@ TEST_F(TypeRecordsTest, BuiltinKindsFollowTheNameAndFallBackOnTheRecordKind) {
         const char* visible;
     };
     const std::vector<Case> cases = {
-        {Type::kInt, "i", 1, "int"},          {Type::kInt, "h", 7, "unsigned char"},
-        {Type::kInt, "a", 8, "signed char"},  {Type::kInt, "c", 9, "char"},
+        {Type::kInt, "i", 1, "int"},
+        {Type::kInt, "h", 7, "unsigned char"},
+        {Type::kInt, "a", 8, "signed char"},
+        {Type::kInt, "c", 9, "char"},
         {Type::kInt, "y", 12, "unsigned long long"},
-        {Type::kInt, "Cx", 1, "int"},         {Type::kInt, "ii", 1, "int"},
-        {Type::kFloat, "d", 5, "double"},     {Type::kFloat, "f", 6, "float"},
-        {Type::kFloat, "zz", 6, "float"},     {Type::kBool, "b", 2, "bool"},
-        {Type::kBool, "q", 2, "bool"},        {Type::kComplex, "Cd", 18, "complex"},
-        {Type::kComplex, "cq", 0, "complex"},  {Type::kFloat, "e", 4, "long double"},
+        {Type::kInt, "Cx", 1, "int"},
+        {Type::kInt, "ii", 1, "int"},
+        {Type::kFloat, "d", 5, "double"},
+        {Type::kFloat, "f", 6, "float"},
+        {Type::kFloat, "zz", 6, "float"},
+        {Type::kBool, "b", 2, "bool"},
+        {Type::kBool, "q", 2, "bool"},
+        {Type::kComplex, "Cd", 18, "complex"},
+        {Type::kComplex, "cq", 0, "complex"},
+        {Type::kFloat, "e", 4, "long double"},
     };
     SetCurrentTypesData bind(b.data());
     for (const Case& c : cases) {
@@ -161,10 +168,10 @@ TEST_F(TypeRecordsTest, MethodSignaturesVisibleNamesAndIcons) {
     b.functionType("F", "v", {});
     b.functionType("M:1", "v", {"P3Foo", "i", "d"}, false, "3Foo");
     b.functionType("M:2", "v", {"P3Foo"}, false, "3Foo");
-    const uint16_t staticPlain = 0x0E | (2 << 4);       // static, not virtual/const/volatile
-    const uint16_t memberConst = 0x0B | (2 << 4);       // not static, const
-    const uint16_t constructor = 0x0F;                  // kind 0
-    const uint16_t destructor = 0x0D | (1 << 4);        // virtual destructor
+    const uint16_t staticPlain = 0x0E | (2 << 4);  // static, not virtual/const/volatile
+    const uint16_t memberConst = 0x0B | (2 << 4);  // not static, const
+    const uint16_t constructor = 0x0F;             // kind 0
+    const uint16_t destructor = 0x0D | (1 << 4);   // virtual destructor
     b.compound(Type::kClass, "3Foo", "Foo", 4)
         .method("f", "F", staticPlain)
         .method("g", "M:1", memberConst)
@@ -267,11 +274,13 @@ TEST_F(TypeRecordsTest, LoadedLocationOfFixedAddressVariablesTakesTheShift) {
     EXPECT_EQ(0x22, g.getData()[g.getLength() - 1]);  // DW_OP_plus
     EXPECT_GT(b.data()->getVariableByMangledName("s")->getLoadedValueLocationExpr().getLength(),
               global.size());
-    EXPECT_EQ(global.size(),
-              b.data()->getVariableByMangledName("unshifted")->getLoadedValueLocationExpr().getLength());
+    EXPECT_EQ(
+        global.size(),
+        b.data()->getVariableByMangledName("unshifted")->getLoadedValueLocationExpr().getLength());
     // No location: the shift alone.
-    EXPECT_GT(b.data()->getVariableByMangledName("noLocation")->getLoadedValueLocationExpr().getLength(),
-              0u);
+    EXPECT_GT(
+        b.data()->getVariableByMangledName("noLocation")->getLoadedValueLocationExpr().getLength(),
+        0u);
 }
 
 TEST_F(TypeRecordsTest, BlocksParentsAndVariablesDepthFirst) {
@@ -336,12 +345,11 @@ TEST_F(TypeRecordsTest, RecordDumpLines) {
     b.builtin(Type::kInt, "i", 4);
     const auto info = b.typeName("size", "i", "/src/a.h", 0x12);
     const auto variable = b.variable("g", "g", "i", "/src/a.cc", 7, {}, 1, 2);
-    const auto function =
-        b.function("_Z1fi", "f(int)", "i", "/src/a.cc", 9, 0x100, 0x140)
-            .parameter("x", "i", "/src/a.cc", 9, {0x91, 0x08}, 5)
-            .frameBase({0x55})
-            .local({}, "l", "i")
-            .done();
+    const auto function = b.function("_Z1fi", "f(int)", "i", "/src/a.cc", 9, 0x100, 0x140)
+                              .parameter("x", "i", "/src/a.cc", 9, {0x91, 0x08}, 5)
+                              .frameBase({0x55})
+                              .local({}, "l", "i")
+                              .done();
     SetCurrentTypesData bind(b.data());
     const std::string i = hexText(handleOfText("i"));
     const std::string sa = std::to_string(handleOfText("/src/a.cc"));
@@ -351,18 +359,18 @@ TEST_F(TypeRecordsTest, RecordDumpLines) {
     });
     const std::string g = std::to_string(handleOfText("g"));
     EXPECT_EQ("Name 0x1F: size (" + std::to_string(handleOfText("size")) + ") for type i (" + i +
-                  ") file /src/a.h (" + std::to_string(handleOfText("/src/a.h")) +
-                  ") line 0x12\n" + "Variable 0x20: g (" + g + ") demangled=g (" + g +
-                  ") type i (" + i + ") file /src/a.cc (" + sa +
-                  ") line 0x7 kind=0x1 linkage=0x2 shift=(NULL) (0)\n",
+                  ") file /src/a.h (" + std::to_string(handleOfText("/src/a.h")) + ") line 0x12\n" +
+                  "Variable 0x20: g (" + g + ") demangled=g (" + g + ") type i (" + i +
+                  ") file /src/a.cc (" + sa + ") line 0x7 kind=0x1 linkage=0x2 shift=(NULL) (0)\n",
               text);
     const std::string functionText =
         capture([&](OutputStream& out) { TypeUtilities::derefObject(function)->print(out, 1); });
     EXPECT_NE(std::string::npos,
               functionText.find("Function 0x1: _Z1fi (" + std::to_string(handleOfText("_Z1fi")) +
-                                    ") demangled="));
-    EXPECT_NE(std::string::npos,
-              functionText.find(" line 0x9 linkage=0x0 address=0x100:0x140 @0x1000 frame_base=0x55"));
+                                ") demangled="));
+    EXPECT_NE(
+        std::string::npos,
+        functionText.find(" line 0x9 linkage=0x0 address=0x100:0x140 @0x1000 frame_base=0x55"));
     EXPECT_NE(std::string::npos, functionText.find("\n  parameter x ("));
     EXPECT_NE(std::string::npos, functionText.find(" kind=0x5 address=0x9108 ("));
     EXPECT_NE(std::string::npos, functionText.find("{\nVariable 0x0: l ("));

@@ -63,14 +63,12 @@ TEST_F(TypeVisitorsTest, Sizes) {
         const char* name;
         uint32_t size;
     };
-    for (const Case& c : std::vector<Case>{{"v", 0},        {"i", 4},         {"c", 1},
-                                           {"x", 8},        {"Pi", 4},        {"Ri", 4},
-                                           {"Kx", 8},       {"T:S", 12},      {"1S", 12},
-                                           {"1U", 6},       {"1E", 4},        {"r", 4},
-                                           {"A10_i", 40},   {"A5_2", 16},     {"A0_m1", 0},
-                                           {"A1_0", 0},     {"Anothing", 0},  {"A2_A10_i", 80},
-                                           {"Ahuge", 0},    {"M1Si", 4},      {"set", 0},
-                                           {"Fiv", 0},      {"Knothing", 0}}) {
+    for (const Case& c : std::vector<Case>{
+             {"v", 0},    {"i", 4},        {"c", 1},         {"x", 8},     {"Pi", 4},
+             {"Ri", 4},   {"Kx", 8},       {"T:S", 12},      {"1S", 12},   {"1U", 6},
+             {"1E", 4},   {"r", 4},        {"A10_i", 40},    {"A5_2", 16}, {"A0_m1", 0},
+             {"A1_0", 0}, {"Anothing", 0}, {"A2_A10_i", 80}, {"Ahuge", 0}, {"M1Si", 4},
+             {"set", 0},  {"Fiv", 0},      {"Knothing", 0}}) {
         EXPECT_EQ(c.size, size(c.name)) << c.name;
     }
 }
@@ -216,8 +214,8 @@ TEST_F(TypeVisitorsTest, TypeDumpLines) {
                   " has varargs\n  argument type=" + ref("d") + "\n",
               dump("FidzE"));
     EXPECT_EQ("Type 0x7 " + text("M:g") + " (1 refs): method of " + ref("3Foo") + " returns " +
-                  ref("v") + "\n  argument type=" + ref("P3Foo") + "\n  argument type=" +
-                  ref("i") + "\n",
+                  ref("v") + "\n  argument type=" + ref("P3Foo") + "\n  argument type=" + ref("i") +
+                  "\n",
               dump("M:g"));
     const std::string position0 = "0x2300 (" + std::to_string(handleOfBytes(plusUconst(0))) + ")";
     const std::string foo = dump("3Foo");
@@ -229,16 +227,15 @@ TEST_F(TypeVisitorsTest, TypeDumpLines) {
     EXPECT_NE(std::string::npos,
               foo.find("  field " + text("x") + " type " + ref("i") +
                        " visibility=0x1 bit offset=0x0 bit size=0x0 byte position=0x2304 ("));
+    EXPECT_NE(std::string::npos, foo.find("  static field " + text("s") + " type " + ref("i") +
+                                          " visibility=0x3 physname=" + text("_ZN3Foo1sE") +
+                                          " demangled=" + text("Foo::s") + "\n"));
     EXPECT_NE(std::string::npos,
-              foo.find("  static field " + text("s") + " type " + ref("i") +
-                       " visibility=0x3 physname=" + text("_ZN3Foo1sE") +
-                       " demangled=" + text("Foo::s") + "\n"));
-    EXPECT_NE(std::string::npos,
-              foo.find("  const method " + text("g") + " visibility=0x1 physname=" +
-                       text("_ZNK3Foo1gEi") + " demangled=" + text("Foo::g(int) const") +
-                       " methodType " + ref("M:g") + " returns " + ref("v") +
-                       "\n    argument type=" + ref("P3Foo") + "\n    argument type=" + ref("i") +
-                       "\n"));
+              foo.find("  const method " + text("g") +
+                       " visibility=0x1 physname=" + text("_ZNK3Foo1gEi") +
+                       " demangled=" + text("Foo::g(int) const") + " methodType " + ref("M:g") +
+                       " returns " + ref("v") + "\n    argument type=" + ref("P3Foo") +
+                       "\n    argument type=" + ref("i") + "\n"));
     // A method whose type does not resolve ends after its demangled name.
     EXPECT_NE(std::string::npos,
               foo.find("  method " + text("h") +

@@ -125,7 +125,8 @@ void TypesDataFileTest::checkGoldenLayout(const std::string& bytes) {
         std::size_t offset;
         uint32_t entries;
     };
-    for (const Table& t : std::vector<Table>{{0, 1}, {32, 2}, {64, 3}, {96, 1}, {128, 1}, {160, 1}}) {
+    for (const Table& t :
+         std::vector<Table>{{0, 1}, {32, 2}, {64, 3}, {96, 1}, {128, 1}, {160, 1}}) {
         EXPECT_EQ(t.entries, recordWord(*heap, root, t.offset + 12)) << t.offset;
         EXPECT_EQ(13u, recordWord(*heap, root, t.offset + 16)) << t.offset;  // directory cells
         EXPECT_EQ(13u, recordWord(*heap, root, t.offset + 20)) << t.offset;  // buckets
@@ -197,10 +198,10 @@ void TypesDataFileTest::checkGoldenLayout(const std::string& bytes) {
         if (textAt(*heap, recordWord(*heap, record, 0)) == "3Foo") foo = record;
     }
     ASSERT_NE(0u, foo);
-    EXPECT_EQ(7u, recordWord(*heap, foo, 4));                      // rank
-    EXPECT_EQ(1u, recordWord(*heap, foo, 8));                      // lock count
+    EXPECT_EQ(7u, recordWord(*heap, foo, 4));  // rank
+    EXPECT_EQ(1u, recordWord(*heap, foo, 8));  // lock count
     EXPECT_EQ(uint32_t(Type::kStruct), recordWord(*heap, foo, 12) & 0xFF);
-    EXPECT_EQ(8u, recordWord(*heap, foo, 16));                     // size
+    EXPECT_EQ(8u, recordWord(*heap, foo, 16));                    // size
     EXPECT_EQ("Foo", textAt(*heap, recordWord(*heap, foo, 44)));  // tag
     const uint32_t base = recordWord(*heap, foo, 20);
     EXPECT_EQ(base, recordWord(*heap, foo, 24));
@@ -232,7 +233,8 @@ TEST_F(TypesDataFileTest, GoldenFileKeepsTheLayout) {
     EXPECT_EQ("int (Foo*)", str(Type::getVisibleName(data->getTypeByMangledName("M:3Foo:get"))));
     EXPECT_EQ(0x12345678, data->getMergeCounter());
     unsigned long line = 0;
-    EXPECT_EQ("/src/foo.cc", str(data->getFileAndLineByFunctionMangledName("_ZNK3Foo3getEv", &line)));
+    EXPECT_EQ("/src/foo.cc",
+              str(data->getFileAndLineByFunctionMangledName("_ZNK3Foo3getEv", &line)));
     EXPECT_EQ(30u, line);
 }
 
@@ -261,8 +263,7 @@ TEST_F(TypesDataFileTest, RefusedFiles) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.message, refusal(c.bytes)) << c.what;
     // A missing file reads as an empty one.
-    EXPECT_EQ("Read failed\n",
-              thrownText([&] { TypesData::read(path("missing.tdb").c_str()); }));
+    EXPECT_EQ("Read failed\n", thrownText([&] { TypesData::read(path("missing.tdb").c_str()); }));
     // Cut inside the image: the image reader's refusal under its context.
     for (std::size_t cut = 27; cut < good.size() - 8; cut += 97) {
         const std::string message = refusal(good.substr(0, cut));
@@ -313,9 +314,10 @@ TEST_F(TypesDataFileTest, RootHandlesThatNameNoRootAreRefused) {
     std::string fromStream = good;
     putWord(fromStream, 15, 0);
     _jyx_telva_utl::ByteBlockInputStream in(fromStream.data(), unsigned(fromStream.size()));
-    EXPECT_EQ("Bad Types Data root handle 0x00000000 in the stream: it names no record of 196 "
-              "bytes\n",
-              thrownText([&] { TypesData::read(in); }));
+    EXPECT_EQ(
+        "Bad Types Data root handle 0x00000000 in the stream: it names no record of 196 "
+        "bytes\n",
+        thrownText([&] { TypesData::read(in); }));
 }
 
 TEST_F(TypesDataFileTest, WriteThenReadGivesTheSameRecords) {
@@ -392,14 +394,17 @@ TEST_F(TypesDataLoaderTest, OneHolderPerFileUnderAnyOfItsNames) {
     ObjRef<TypesDataHolder::DataHolder> holder = loader->getDataHolder(file.c_str());
     ASSERT_NE(nullptr, static_cast<TypesDataHolder::DataHolder*>(holder));
     EXPECT_TRUE(holds(holder->getFileData(), "3Foo"));
-    EXPECT_EQ(static_cast<TypesDataHolder::DataHolder*>(holder), loader->getDataHolder(file.c_str()));
+    EXPECT_EQ(static_cast<TypesDataHolder::DataHolder*>(holder),
+              loader->getDataHolder(file.c_str()));
     const std::string link = path("link.tdb");
     ASSERT_EQ(0, ::link(file.c_str(), link.c_str()));
-    EXPECT_EQ(static_cast<TypesDataHolder::DataHolder*>(holder), loader->getDataHolder(link.c_str()));
+    EXPECT_EQ(static_cast<TypesDataHolder::DataHolder*>(holder),
+              loader->getDataHolder(link.c_str()));
     const char* home = getenv("HOME");
     const std::string savedHome = home == nullptr ? "" : home;
     setenv("HOME", path("").c_str(), 1);
-    EXPECT_EQ(static_cast<TypesDataHolder::DataHolder*>(holder), loader->getDataHolder("$HOME/program.tdb"));
+    EXPECT_EQ(static_cast<TypesDataHolder::DataHolder*>(holder),
+              loader->getDataHolder("$HOME/program.tdb"));
     if (home != nullptr) {
         setenv("HOME", savedHome.c_str(), 1);
     } else {
@@ -490,9 +495,8 @@ TEST_F(TypesDataLoaderTest, TheReasonOfABadFileGoesToTheDebugStream) {
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(std::string::npos,
-              testsupport::readFile(log).find("Cannot load types data " + file +
-                                               ": Bad Types Data magic word\n"));
+    EXPECT_NE(std::string::npos, testsupport::readFile(log).find("Cannot load types data " + file +
+                                                                 ": Bad Types Data magic word\n"));
 }
 
 TEST_F(TypesDataLoaderTest, DocumentModelAttachSteps) {

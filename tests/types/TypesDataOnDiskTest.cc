@@ -105,7 +105,8 @@ TEST_F(TypesDataOnDiskTest, ListOfBinariesAndFormatSelection) {
     b.objectFile("/lib/libc.so", "STABS", int32_t(0xB7000000u), 0);
     std::set<std::string> entries;
     _jyx_telva_tcl::utl::TclObject list = b.data()->getListOfBinaries();
-    for (int i = 0; !list.getElement(i).isNull(); ++i) entries.insert(list.getElement(i).getString());
+    for (int i = 0; !list.getElement(i).isNull(); ++i)
+        entries.insert(list.getElement(i).getString());
     EXPECT_EQ((std::set<std::string>{"/build/a.out 0", "/lib/libc.so -1224736768"}), entries);
     AccessIndexedType<TypesDataOnDisk> r = root();
     ObjectFileDataBundle* bundle = r->objects.findBundle("/build/a.out");
@@ -164,11 +165,11 @@ TEST_F(TypesDataOnDiskTest, TypeInFileComparesOnlyTheLastPathComponents) {
     EXPECT_TRUE(r->objects.doesTypeExistInFile("s.h", s, tagS));
     EXPECT_FALSE(r->objects.doesTypeExistInFile("/src/include/t.h", s, tagS));
     // No name record of its key.
-    EXPECT_FALSE(r->objects.doesTypeExistInFile("/src/t.h", t, TypeUtilities::derefType(
-                                                                   t.getIndex())->name));
+    EXPECT_FALSE(r->objects.doesTypeExistInFile("/src/t.h", t,
+                                                TypeUtilities::derefType(t.getIndex())->name));
     const auto i = r->getTypeIndexByMangledName("i");
-    EXPECT_TRUE(r->objects.doesTypeExistInFile("int.h", i, TypeUtilities::derefType(
-                                                               i.getIndex())->name));
+    EXPECT_TRUE(
+        r->objects.doesTypeExistInFile("int.h", i, TypeUtilities::derefType(i.getIndex())->name));
     EXPECT_FALSE(r->objects.doesTypeExistInFile("int.h", MemoryIndexType<Type>(0), 0));
 }
 

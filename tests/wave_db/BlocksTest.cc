@@ -11,13 +11,13 @@
 namespace wave_db_test {
 namespace {
 
+using _jyx_telva_utl::filedb::FileDbPointer;
 using impl::DbBlockHeader;
 using impl::DbBlockView;
 using impl::DbCounterBlockHeader;
 using impl::DbCycleBlockHeader;
 using impl::DbDataBlockHeader;
 using impl::DbUtils;
-using _jyx_telva_utl::filedb::FileDbPointer;
 
 const unsigned char* bytesAt(impl::DbDatabaseMapping& m, uint64_t address) {
     return static_cast<const unsigned char*>(m.access(address).getMemory());
@@ -28,8 +28,8 @@ std::vector<DbBlockView> blocksOf(impl::DbDatabaseMapping& m, const DbTrack& tra
     std::vector<DbBlockView> blocks;
     DbBlockView view;
     for (uint64_t a = track.firstBlock;
-         a != 0 && view.load(&m, a, track.dataSize, track.readingFlags.byteSwapped) ==
-                       DbBlockView::kSound;
+         a != 0 &&
+         view.load(&m, a, track.dataSize, track.readingFlags.byteSwapped) == DbBlockView::kSound;
          a = view.getNextAddress())
         blocks.push_back(view);
     return blocks;
@@ -243,12 +243,15 @@ TEST(WaveDbBlocks, OnlyLongRegularRunsAreKeptAsBlocks) {
     // Replaying gives the events in time order.
     Recorder r(1);
     impl::DbCycleEvent(100, 10, 2, components, 2).getConsumed(r);
-    std::vector<Event> expected = {{100, true, "\1"}, {103, true, "\2"}, {110, true, "\1"}, {113, true, "\2"}};
+    std::vector<Event> expected = {
+        {100, true, "\1"}, {103, true, "\2"}, {110, true, "\1"}, {113, true, "\2"}};
     EXPECT_EQ(expected, r.events);
     Recorder c(2);
     impl::DbCounterEvent(2, 100, 7, 10, 2, 2, shifts, values, 1).getConsumed(c);
-    expected = {{100, true, memoryBytes(7, 2)}, {105, true, memoryBytes(8, 2)},
-                {110, true, memoryBytes(9, 2)}, {115, true, memoryBytes(10, 2)}};
+    expected = {{100, true, memoryBytes(7, 2)},
+                {105, true, memoryBytes(8, 2)},
+                {110, true, memoryBytes(9, 2)},
+                {115, true, memoryBytes(10, 2)}};
     EXPECT_EQ(expected, c.events);
 }
 
@@ -257,8 +260,8 @@ TEST(WaveDbBlocks, AThousandEventClockBecomesOneCounterBlock) {
     std::string path = dir.path("clock.wave");
     Clock clock;
     {
-        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
-                             false, false);
+        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta, false,
+                             false);
         DbEventConsumer* c = writer.initializeDatabaseTrack(Specification("clk"), 1);
         for (int i = 0; i < 1000; ++i) {
             clock.time = 5 * uint64_t(i);
@@ -360,14 +363,12 @@ TEST(WaveDbBlocks, RepeatedBlocksAnswerTimeLookupsByArithmetic) {
     const auto F = DbBlockHeader::kFirstAtOrLastBefore;
     const auto L = DbBlockHeader::kLastAtOrFirstAfter;
     const Case cases[] = {
-        {cycle, 95, F, 0},       {cycle, 95, L, 0},      {cycle, 100, F, 0},
-        {cycle, 103, F, 1},      {cycle, 105, F, 1},     {cycle, 105, L, 2},
-        {cycle, 110, F, 2},      {cycle, 110, L, 2},     {cycle, 119, L, 4},
-        {cycle, 123, L, 5},      {cycle, 125, F, 5},     {cycle, 500, L, 5},
-        {touching, 210, F, 1},   {touching, 210, L, 2},  {touching, 220, F, 3},
-        {touching, 220, L, 4},   {touching, 215, F, 2},  {touching, 215, L, 3},
-        {counter, 305, F, 1},    {counter, 312, F, 2},   {counter, 312, L, 3},
-        {counter, 318, F, 3},    {counter, 299, F, 0},
+        {cycle, 95, F, 0},     {cycle, 95, L, 0},     {cycle, 100, F, 0},    {cycle, 103, F, 1},
+        {cycle, 105, F, 1},    {cycle, 105, L, 2},    {cycle, 110, F, 2},    {cycle, 110, L, 2},
+        {cycle, 119, L, 4},    {cycle, 123, L, 5},    {cycle, 125, F, 5},    {cycle, 500, L, 5},
+        {touching, 210, F, 1}, {touching, 210, L, 2}, {touching, 220, F, 3}, {touching, 220, L, 4},
+        {touching, 215, F, 2}, {touching, 215, L, 3}, {counter, 305, F, 1},  {counter, 312, F, 2},
+        {counter, 312, L, 3},  {counter, 318, F, 3},  {counter, 299, F, 0},
     };
     for (const Case& c : cases) {
         DbBlockView view;
@@ -396,15 +397,18 @@ TEST(WaveDbBlocks, DebugLinesNameEveryFieldInOrder) {
         file.mapping.getData<DbBlockHeader>(address)->printForDebug(out, false);
         return std::string(out.makeString());
     };
-    EXPECT_EQ("DbDataBlockHeader blockTime=3 eventCount=1 dataSize=1 eventCapacity=5 "
-              "timeOffsetSize=2\n",
-              line(data));
-    EXPECT_EQ("DbCycleBlockHeader blockTime=10 eventCount=14 dataSize=1 cycleLength=4 "
-              "repeatCount=7 componentCount=2\n",
-              line(cycle));
-    EXPECT_EQ("DbCounterBlockHeader blockTime=50 eventCount=18 dataSize=1 initialValue=3 "
-              "cycleLength=6 valuePeriod=2 repeatCount=9 internalEventCount=1\n",
-              line(counter));
+    EXPECT_EQ(
+        "DbDataBlockHeader blockTime=3 eventCount=1 dataSize=1 eventCapacity=5 "
+        "timeOffsetSize=2\n",
+        line(data));
+    EXPECT_EQ(
+        "DbCycleBlockHeader blockTime=10 eventCount=14 dataSize=1 cycleLength=4 "
+        "repeatCount=7 componentCount=2\n",
+        line(cycle));
+    EXPECT_EQ(
+        "DbCounterBlockHeader blockTime=50 eventCount=18 dataSize=1 initialValue=3 "
+        "cycleLength=6 valuePeriod=2 repeatCount=9 internalEventCount=1\n",
+        line(counter));
     uint8_t a = 1, b = 0;
     impl::DbCycleComponent components[2] = {{0, &a}, {2, &b}};
     _jyx_telva_utl::StringBuffer out;

@@ -24,8 +24,8 @@ using impl::DbBlockHeader;
 using impl::DbBlockView;
 using impl::DbCounterBlockHeader;
 using impl::DbCycleBlockHeader;
-using impl::DbDataBlockHeader;
 using impl::DbDatabaseHeader;
+using impl::DbDataBlockHeader;
 using impl::DbHandle;
 using impl::DbHandleChunk;
 
@@ -131,7 +131,8 @@ class WaveDbDamagedFiles : public ::testing::Test {
             map->events[d] = reading.forward(track);
             DbBlockView view;
             for (uint64_t b = track.firstBlock;
-                 b != 0 && view.load(&reading.mapping, b, track.dataSize, false) == DbBlockView::kSound;
+                 b != 0 &&
+                 view.load(&reading.mapping, b, track.dataSize, false) == DbBlockView::kSound;
                  b = view.getNextAddress())
                 map->blocks[d].push_back(b);
         }
@@ -174,7 +175,8 @@ class WaveDbDamagedFiles : public ::testing::Test {
             const std::vector<Event>& before = known->second;
             std::vector<Event> reverse(before.rbegin(), before.rend());
             auto isPrefix = [](const std::vector<Event>& part, const std::vector<Event>& whole) {
-                return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+                return part.size() <= whole.size() &&
+                       std::equal(part.begin(), part.end(), whole.begin());
             };
             switch (expect) {
                 case Expect::Same:
@@ -194,7 +196,8 @@ class WaveDbDamagedFiles : public ::testing::Test {
             }
         }
         if (row.listing == Row::AsBefore) {
-            EXPECT_EQ(std::set<std::string>(map->descriptors.begin(), map->descriptors.end()), listed);
+            EXPECT_EQ(std::set<std::string>(map->descriptors.begin(), map->descriptors.end()),
+                      listed);
         }
     }
 
@@ -202,7 +205,8 @@ class WaveDbDamagedFiles : public ::testing::Test {
     void exercise(Reading& reading, const DbTrack& track, const std::vector<Event>& events) {
         DbInputIterator it(&reading.mapping, track), other(&reading.mapping, track);
         std::vector<int64_t> times = {INT64_MIN, -11, -10, 0, 1, 77, 5000, 5004, INT64_MAX};
-        for (size_t i = 0; i < events.size(); i += 1 + events.size() / 7) times.push_back(events[i].time);
+        for (size_t i = 0; i < events.size(); i += 1 + events.size() / 7)
+            times.push_back(events[i].time);
         for (int64_t t : times) {
             it.goToTime(t);
             other.goToLastAtOrBefore(t);
@@ -253,7 +257,8 @@ class WaveDbDamagedFiles : public ::testing::Test {
         Reading reading(file);
         for (const std::string& d : appended) {
             if (row.tracks.count(d)) continue;
-            std::vector<Event> events = reading.forward(reading.track(d), map->events[d].size() + 10);
+            std::vector<Event> events =
+                reading.forward(reading.track(d), map->events[d].size() + 10);
             ASSERT_EQ(map->events[d].size() + 3, events.size()) << row.damage << ": " << d;
             EXPECT_TRUE(std::equal(map->events[d].begin(), map->events[d].end(), events.begin()))
                 << row.damage << ": " << d;
@@ -275,7 +280,9 @@ TEST_F(WaveDbDamagedFiles, DamagedFilesReadAsFarAsTheyHold) {
     ASSERT_EQ(401u, m.events.at("data").size());
     const uint64_t size = sound->bytes.size();
     auto cut = [](uint64_t length) {
-        return [length](Image& i, const FileMap&) { i.bytes.resize(std::min<size_t>(length, i.bytes.size())); };
+        return [length](Image& i, const FileMap&) {
+            i.bytes.resize(std::min<size_t>(length, i.bytes.size()));
+        };
     };
     auto field = [](std::function<uint64_t(const FileMap&)> where, auto value) {
         return [where, value](Image& i, const FileMap& m) { i.put(where(m), value); };
@@ -295,7 +302,8 @@ TEST_F(WaveDbDamagedFiles, DamagedFilesReadAsFarAsTheyHold) {
     };
     auto address = [](std::function<uint64_t(const FileMap&)> target,
                       std::function<uint64_t(const FileMap&)> where) {
-        return [target, where](Image& i, const FileMap& m) { i.put<uint64_t>(where(m), target(m)); };
+        return
+            [target, where](Image& i, const FileMap& m) { i.put<uint64_t>(where(m), target(m)); };
     };
     auto blockAt = [](const char* d, size_t n) {
         return [d, n](const FileMap& m) { return m.blocks.at(d).at(n); };

@@ -119,7 +119,8 @@ TEST(WaveDbLayout, FirstTrackOpensOneChunkAndThe65thASecond) {
     EXPECT_EQ(64u, get32(b, chunk + DbHandleChunk::kUsedOffset));
     EXPECT_EQ(1u, get32(b, second + DbHandleChunk::kUsedOffset));
     EXPECT_EQ(65u, get32(b, H + DbDatabaseHeader::kTrackCountOffset));
-    EXPECT_EQ(64u, get32(b, DbHandleChunk::getRecordAddress(second, 0) + DbHandle::kTrackNumberOffset));
+    EXPECT_EQ(64u,
+              get32(b, DbHandleChunk::getRecordAddress(second, 0) + DbHandle::kTrackNumberOffset));
 
     // Enumeration follows creation order; the record reads back.
     Reading reading(path);
@@ -138,15 +139,15 @@ TEST(WaveDbLayout, LookupsFindTheLaterRecordAndAMissFillsTheTable) {
     Clock clock;
     uint8_t one = 1, two = 2;
     {
-        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
-                             false, false);
+        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta, false,
+                             false);
         writer.addEvent(writer.initializeDatabaseTrack(Specification("a"), 1), &one);
         writer.initializeDatabaseTrack(Specification("b"), 1);
     }
     {
         // A new writer creates a second record for "a" instead of reusing it.
-        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
-                             false, false);
+        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta, false,
+                             false);
         clock.time = 4;
         writer.addEvent(writer.initializeDatabaseTrack(Specification("a"), 1), &two);
     }
@@ -206,8 +207,8 @@ TEST(WaveDbLayout, FileTablesShareOneMappingPerPathAndStringsComeFromTheReadOnly
     Clock clock;
     uint64_t reference;
     {
-        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
-                             false, false);
+        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta, false,
+                             false);
         reference = writer.writeString("a string long enough to be stored");
         FileTable* writable = FileTable::getWritableFilesTable();
         EXPECT_EQ(writer.getMapping(), writable->getDbDatabaseMapping(path.c_str()));
@@ -242,8 +243,8 @@ TEST(WaveDbLayout, TrackCopiesOfASwappedFileKeepTheStoredTrackNumber) {
     std::string path = dir.path("native.wave");
     Clock clock;
     {
-        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
-                             false, false);
+        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta, false,
+                             false);
         writer.initializeDatabaseTrack(Specification("first", 24, 6, false), 2);
         writer.initializeDatabaseTrack(Specification("second", 5, 0, true), 16);
     }
@@ -274,7 +275,8 @@ TEST(WaveDbLayout, TransactionKindsAndPipelinedTransactions) {
         uint32_t csc, tlm;
         int kind;
     };
-    const Case cases[] = {{24, 6, 1}, {24, 0, 1}, {5, 6, 2}, {5, 8, 2}, {5, 0, 3}, {5, 4, 0}, {7, 1, 0}};
+    const Case cases[] = {{24, 6, 1}, {24, 0, 1}, {5, 6, 2}, {5, 8, 2},
+                          {5, 0, 3},  {5, 4, 0},  {7, 1, 0}};
     for (const Case& c : cases) {
         DbTrack track;
         track.cscValueKind = c.csc;

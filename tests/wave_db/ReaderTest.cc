@@ -87,9 +87,9 @@ TEST_F(WaveDbReaderTest, GoToTimeWalksBlocksBothWaysAndFindsEqualTimesAcrossThem
         uint64_t last;   // goToLastAtOrBefore
     };
     // From wherever the previous lookup left the iterator.
-    for (Case c : {Case{20, 3, 5}, Case{55, 9, 9}, Case{50, 8, 9}, Case{-5, 1, 1},
-                   Case{45, 7, 7}, Case{60, 10, 10}, Case{35, 6, 6}, Case{100, 10, 10},
-                   Case{25, 5, 5}, Case{20, 3, 5}}) {
+    for (Case c :
+         {Case{20, 3, 5}, Case{55, 9, 9}, Case{50, 8, 9}, Case{-5, 1, 1}, Case{45, 7, 7},
+          Case{60, 10, 10}, Case{35, 6, 6}, Case{100, 10, 10}, Case{25, 5, 5}, Case{20, 3, 5}}) {
         it->goToTime(c.time);
         EXPECT_EQ(c.first, number(*it)) << c.time;
         it->goToLastAtOrBefore(c.time);
@@ -166,7 +166,8 @@ TEST_F(WaveDbReaderTest, SteppingCrossesBlocksAndStopsAtTheEnds) {
 }
 
 TEST_F(WaveDbReaderTest, RangesCountTheEventsBetweenTwoPositions) {
-    DbTrack track = build({{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}});
+    DbTrack track =
+        build({{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {15, 16, 17, 18, 19}});
     DbInputIterator* from = iterator(track);
     DbInputIterator* to = iterator(track);
     from->goToTime(3);
@@ -243,8 +244,8 @@ TEST_F(WaveDbReaderTest, StoredStringsAndSetsReadBackAlsoFromTheOtherByteOrder) 
     _jyx_telva_utl::BitSet small(20, 0xABCDE);
     uint64_t references[4];
     {
-        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
-                             false, false);
+        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta, false,
+                             false);
         DbEventConsumer* c = writer.initializeDatabaseTrack(Specification("refs"), 8);
         references[0] = writer.writeString("a string of the recording");
         references[1] = writer.writeBitSet(bits);
@@ -301,7 +302,8 @@ TEST_F(WaveDbReaderTest, FilesOfTheOtherByteOrderReadTheSame) {
     }
     EXPECT_EQ(4u + 40u + 75u, native.forward("mixed").size());
     // Positioning reads the swapped fields too.
-    DbInputIterator x(&native.mapping, native.track("mixed")), y(&swapped.mapping, swapped.track("mixed"));
+    DbInputIterator x(&native.mapping, native.track("mixed")),
+        y(&swapped.mapping, swapped.track("mixed"));
     for (int64_t t : {-20, 0, 69999, 70001, 80004, 80095, 90010, 90011, 99999}) {
         x.goToTime(t);
         y.goToTime(t);

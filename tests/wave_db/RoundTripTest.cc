@@ -121,7 +121,8 @@ class WaveDbRoundTrip : public ::testing::TestWithParam<Mode> {
 
     // The time the next value event of the writer gets.
     int64_t nextTime(const DbOutDatabase& writer, const Mode& mode) const {
-        if (mode.counter) return int64_t(writer.getEventCounter() == 0 ? 1 : writer.getEventCounter());
+        if (mode.counter)
+            return int64_t(writer.getEventCounter() == 0 ? 1 : writer.getEventCounter());
         if (mode.delta) return int64_t(clock.deltaCount);
         return int64_t(clock.time);
     }
@@ -164,7 +165,8 @@ class WaveDbRoundTrip : public ::testing::TestWithParam<Mode> {
             case Pattern::OwnAlternating: {
                 if (t.pattern == Pattern::Sparse) {
                     if (percent(random) >= 5) return;
-                    t.ownTime += 1 + (int64_t(random()) & ((int64_t(1) << (percent(random) % 41)) - 1));
+                    t.ownTime +=
+                        1 + (int64_t(random()) & ((int64_t(1) << (percent(random) % 41)) - 1));
                     number = uint64_t(t.ownTime) * 3;
                     std::memcpy(&bytes[0], &number, 8);
                 } else if (t.pattern == Pattern::OwnCounter) {
@@ -247,7 +249,8 @@ class WaveDbRoundTrip : public ::testing::TestWithParam<Mode> {
     // before it, else the first) or to goToLastAtOrBefore (the last at it).
     static size_t expectedIndex(const std::vector<Event>& events, int64_t time, bool last) {
         auto before = [](const Event& e, int64_t t) { return e.time < t; };
-        size_t lower = std::lower_bound(events.begin(), events.end(), time, before) - events.begin();
+        size_t lower =
+            std::lower_bound(events.begin(), events.end(), time, before) - events.begin();
         if (lower < events.size() && events[lower].time == time) {
             if (!last) return lower;
             while (lower + 1 < events.size() && events[lower + 1].time == time) ++lower;
@@ -277,8 +280,9 @@ class WaveDbRoundTrip : public ::testing::TestWithParam<Mode> {
                 int64_t key = t.events[i].time;
                 ASSERT_EQ(int64_t(t.clocks[i].first), DbTimeUtils::convertTime(toTime.get(), key))
                     << t.descriptor << " event " << i;
-                ASSERT_EQ(int64_t(t.clocks[i].first),
-                          DbTimeUtils::convertTimeFast(toTime.get(), key, DbTimeUtils::counterToTime, 1));
+                ASSERT_EQ(
+                    int64_t(t.clocks[i].first),
+                    DbTimeUtils::convertTimeFast(toTime.get(), key, DbTimeUtils::counterToTime, 1));
                 if (toDeltas) {
                     ASSERT_EQ(int64_t(t.clocks[i].second),
                               DbTimeUtils::convertTime(toDeltas.get(), key));
@@ -295,7 +299,8 @@ class WaveDbRoundTrip : public ::testing::TestWithParam<Mode> {
         for (const DbTrack& track : reading.tracks()) {
             DbBlockView view;
             for (uint64_t a = track.firstBlock;
-                 a != 0 && view.load(&reading.mapping, a, track.dataSize, false) == DbBlockView::kSound;
+                 a != 0 &&
+                 view.load(&reading.mapping, a, track.dataSize, false) == DbBlockView::kSound;
                  a = view.getNextAddress())
                 kinds.insert(view.getKind());
         }

@@ -47,7 +47,8 @@ TEST_F(WaveDbTimeUtilsTest, BasicLookupsTakeTheLastEventAtOrBeforeTheKey) {
     for (Case c : {Case{0, 0, 0}, Case{2, 0, 2}, Case{5, 10, 2}, Case{7, 25, 0}, Case{3, 10, 0},
                    Case{1000, 25, 993}}) {
         EXPECT_EQ(c.time, DbTimeUtils::convertDeltasToTime(dt, c.deltas)) << c.deltas;
-        EXPECT_EQ(c.within, DbTimeUtils::convertDeltasToCurrentTimeDeltas(dt, c.deltas)) << c.deltas;
+        EXPECT_EQ(c.within, DbTimeUtils::convertDeltasToCurrentTimeDeltas(dt, c.deltas))
+            << c.deltas;
     }
     // No event at or before the key.
     DbInputIterator* late = iterator("late");
@@ -135,8 +136,7 @@ TEST_F(WaveDbTimeUtilsTest, FastConversionsAreCachedPerDatabase) {
     EXPECT_EQ(nullptr, DbTimeUtils::getTimesCache(9, 7));
     EXPECT_EQ(14, DbTimeUtils::convertTimeFast(ct, 25, 9, 7));
     // The 100001st key finds the cache full and empties it first.
-    for (int64_t k = 0; cache->size() < DbTimeUtils::kCacheLimit; ++k)
-        (*cache)[1000000 + k] = k;
+    for (int64_t k = 0; cache->size() < DbTimeUtils::kCacheLimit; ++k) (*cache)[1000000 + k] = k;
     EXPECT_EQ(21, DbTimeUtils::convertTimeFast(ct, 35, kind, 7));
     EXPECT_EQ(1u, cache->size());
     DbTimeUtils::clearTimesCache();
@@ -149,8 +149,8 @@ TEST_F(WaveDbTimeUtilsTest, TheWritersTracksConvertBetweenItsAxes) {
     // counts 0, 1, 2, 3, 5.
     Clock clock;
     {
-        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
-                             true, true);
+        DbOutDatabase writer(path.c_str(), clock.time, clock.deltaCount, clock.currentDelta, true,
+                             true);
         DbEventConsumer* c = writer.initializeDatabaseTrack(Specification("v"), 1);
         struct Step {
             uint64_t time, deltas;

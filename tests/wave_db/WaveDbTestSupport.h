@@ -177,7 +177,8 @@ class FileBuilder {
     }
     // A data block holding `events` (time, value as a number; `unknown`
     // times get the unknown mark).
-    uint64_t addDataBlock(uint64_t record, uint32_t dataSize, uint32_t capacity, uint16_t offsetSize,
+    uint64_t addDataBlock(uint64_t record, uint32_t dataSize, uint32_t capacity,
+                          uint16_t offsetSize,
                           const std::vector<std::pair<int64_t, uint64_t>>& events,
                           const std::vector<int64_t>& unknown = {}) {
         auto block = impl::DbDataBlockHeader::create(&mapping, dataSize, capacity, offsetSize);
@@ -186,16 +187,18 @@ class FileBuilder {
             std::string value = memoryBytes(e.second, dataSize);
             block->addEvent(e.first, isUnknown ? nullptr : value.data());
         }
-        return link(record, _jyx_telva_utl::filedb::FileDbPointer<impl::DbBlockHeader>(std::move(block)));
+        return link(record,
+                    _jyx_telva_utl::filedb::FileDbPointer<impl::DbBlockHeader>(std::move(block)));
     }
-    uint64_t addCounterBlock(uint64_t record, uint32_t dataSize, int64_t start, int64_t initialValue,
-                             int64_t cycleLength, int64_t valuePeriod, uint64_t repeatCount,
-                             const std::vector<int64_t>& timeShifts,
+    uint64_t addCounterBlock(uint64_t record, uint32_t dataSize, int64_t start,
+                             int64_t initialValue, int64_t cycleLength, int64_t valuePeriod,
+                             uint64_t repeatCount, const std::vector<int64_t>& timeShifts,
                              const std::vector<int64_t>& valueShifts) {
         auto block = impl::DbCounterBlockHeader::create(
             &mapping, start, dataSize, initialValue, cycleLength, valuePeriod, repeatCount,
             timeShifts.data(), valueShifts.data(), uint32_t(timeShifts.size()));
-        return link(record, _jyx_telva_utl::filedb::FileDbPointer<impl::DbBlockHeader>(std::move(block)));
+        return link(record,
+                    _jyx_telva_utl::filedb::FileDbPointer<impl::DbBlockHeader>(std::move(block)));
     }
     uint64_t addCycleBlock(uint64_t record, uint32_t dataSize, int64_t start, int64_t cycleLength,
                            uint64_t repeatCount, const std::vector<int64_t>& offsets,
@@ -205,23 +208,26 @@ class FileBuilder {
         std::vector<impl::DbCycleComponent> components;
         for (size_t k = 0; k < offsets.size(); ++k)
             components.push_back({offsets[k], bytes[k].data()});
-        auto block = impl::DbCycleBlockHeader::create(&mapping, dataSize, start, cycleLength,
-                                                      repeatCount, components.data(),
-                                                      uint32_t(components.size()));
-        return link(record, _jyx_telva_utl::filedb::FileDbPointer<impl::DbBlockHeader>(std::move(block)));
+        auto block =
+            impl::DbCycleBlockHeader::create(&mapping, dataSize, start, cycleLength, repeatCount,
+                                             components.data(), uint32_t(components.size()));
+        return link(record,
+                    _jyx_telva_utl::filedb::FileDbPointer<impl::DbBlockHeader>(std::move(block)));
     }
 
     impl::DbDatabaseMapping mapping;
 
   private:
-    uint64_t link(uint64_t record, _jyx_telva_utl::filedb::FileDbPointer<impl::DbBlockHeader> block) {
+    uint64_t link(uint64_t record,
+                  _jyx_telva_utl::filedb::FileDbPointer<impl::DbBlockHeader> block) {
         uint64_t address = block.getAddress();
         uint64_t previous = last[record];
         if (previous == 0) {
             block->makeFirstBlock();
             mapping.getData<impl::DbHandle>(record)->setFirstBlock(address);
         } else {
-            mapping.getData<impl::DbBlockHeader>(previous)->linkNextBlock(previous, *block, address);
+            mapping.getData<impl::DbBlockHeader>(previous)->linkNextBlock(previous, *block,
+                                                                          address);
         }
         last[record] = address;
         return address;

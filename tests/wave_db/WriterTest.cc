@@ -70,7 +70,8 @@ TEST_F(WaveDbWriterTest, EachModeHasItsTimeTracks) {
         {"<CT>", {"__counterToTime__", "counterToTime"}},
         {"<TC>", {"__timeToCounter__", "timeToCounter"}}};
     for (const Mode& mode : modes) {
-        std::string file = dir.path("mode" + std::to_string(mode.delta) + std::to_string(mode.counter));
+        std::string file =
+            dir.path("mode" + std::to_string(mode.delta) + std::to_string(mode.counter));
         {
             DbOutDatabase writer(file.c_str(), clock.time, clock.deltaCount, clock.currentDelta,
                                  mode.delta, mode.counter);
@@ -228,7 +229,10 @@ TEST_F(WaveDbWriterTest, ReopeningAppendsToTheTracksAndContinuesTheCounter) {
 }
 
 TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
-    { auto writer = open(true, false); writer->initializeDatabaseTrack(Specification("v"), 4); }
+    {
+        auto writer = open(true, false);
+        writer->initializeDatabaseTrack(Specification("v"), 4);
+    }
     std::string sound = testsupport::readFile(path);
     struct Row {
         const char* what;
@@ -244,6 +248,7 @@ TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
     std::string badText = sound;
     badText[456] = 'X';
     const Row rows[] = {
+        // clang-format off
         {"a text file", write("hello\n"), true, {"too short", "byte offset 8"}},
         {"zeros", write(std::string(4096, '\0')), true,
          {"no file-database magic", "byte offset 72"}},
@@ -256,6 +261,7 @@ TEST_F(WaveDbWriterTest, OnlyWaveDatabasesOfThisByteOrderAndModeAreReopened) {
         {"a directory", [](const std::string& p) { mkdir(p.c_str(), 0700); }, true,
          {"not a regular file"}},
         {"a missing directory", [](const std::string&) {}, true, {"No such file or directory"}},
+        // clang-format on
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -310,8 +316,9 @@ TEST_F(WaveDbWriterTest, DataSizesFromNoneToTheLargest) {
     impl::DbBlockView view;
     for (uint64_t a = tracks[1].firstBlock; a != 0; a = view.getNextAddress()) {
         ASSERT_EQ(impl::DbBlockView::kSound, view.load(&reading.mapping, a, largest, false));
-        EXPECT_EQ(1u, static_cast<const impl::DbDataBlockHeader*>(view.getHeader())
-                          ->getEventCapacity(false));
+        EXPECT_EQ(
+            1u,
+            static_cast<const impl::DbDataBlockHeader*>(view.getHeader())->getEventCapacity(false));
     }
 }
 

@@ -899,15 +899,16 @@ class TextDescription {
             bool arbitration = w[2].compare(0, 12, "arbitration-") == 0;
             std::string direction = arbitration ? w[2].substr(12) : w[2];
             if (direction != "forward" && direction != "backward")
-                return fail("a monitor is forward, backward, arbitration-forward or "
-                            "arbitration-backward",
-                            error);
+                return fail(
+                    "a monitor is forward, backward, arbitration-forward or "
+                    "arbitration-backward",
+                    error);
             bool forward = direction == "forward";
             std::vector<std::string> e = elementsOf(socketDescriptor);
-            std::string name = std::string(arbitration ? (forward ? "arbitrationForward:"
-                                                                  : "arbitrationBackward:")
-                                                       : "") +
-                               simpleName(e.back()) + (forward ? "->" : "<-") + w[3];
+            std::string name =
+                std::string(arbitration ? (forward ? "arbitrationForward:" : "arbitrationBackward:")
+                                        : "") +
+                simpleName(e.back()) + (forward ? "->" : "<-") + w[3];
             e.back() = "T";
             e.push_back(name);
             t.descriptor = mergeList(e);

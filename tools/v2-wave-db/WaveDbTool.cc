@@ -104,13 +104,15 @@ class Dumper {
         if (!mapping.isValid()) return failure(file, mapping.getLoadError().c_str());
         bool reverted = mapping.isReverted();
         auto header = mapping.getDatabaseHeader();
-        if (!header) return damaged(DbDamage(DbDatabaseHeader::kAddress, "no whole database header"));
+        if (!header)
+            return damaged(DbDamage(DbDatabaseHeader::kAddress, "no whole database header"));
         if (!header->hasMagicText())
             return damaged(DbDamage(DbDatabaseHeader::kAddress + DbDatabaseHeader::kMagicTextOffset,
                                     "not a wave database (no magic text)"));
         if (!header->hasVersionText())
-            return damaged(DbDamage(DbDatabaseHeader::kAddress + DbDatabaseHeader::kVersionTextOffset,
-                                    "not a wave database of version 2.3.0"));
+            return damaged(
+                DbDamage(DbDatabaseHeader::kAddress + DbDatabaseHeader::kVersionTextOffset,
+                         "not a wave database of version 2.3.0"));
         out << "file " << file.c_str() << "\n";
         out << "byte order " << (reverted ? "reversed" : "native") << "\n";
         // The file database's word at 72: the database size at the last flush.
@@ -158,8 +160,8 @@ class Dumper {
   private:
     int damaged(const DbDamage& damage) {
         out.flush();
-        return failure(file, "damaged at byte offset " + std::to_string(damage.position) + ": " +
-                                 damage.what);
+        return failure(
+            file, "damaged at byte offset " + std::to_string(damage.position) + ": " + damage.what);
     }
 
     // Prints one track: record, blocks and (when asked) events; the first
@@ -169,9 +171,10 @@ class Dumper {
         DbTrack track(record.get(), mapping.readingFlags);
         // The copy keeps the track number as stored; shown in this machine's
         // order.
-        uint32_t trackNumber = record ? impl::load32(record->bytes, impl::DbHandle::kTrackNumberOffset,
-                                                     track.readingFlags.byteSwapped)
-                                      : 0;
+        uint32_t trackNumber = record
+                                   ? impl::load32(record->bytes, impl::DbHandle::kTrackNumberOffset,
+                                                  track.readingFlags.byteSwapped)
+                                   : 0;
         record.reset();
         DbDamage damage;
         // A string that names no readable record is damage, not "(none)".

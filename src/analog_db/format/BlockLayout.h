@@ -17,12 +17,14 @@
 // subtree and the item of an internal block):
 //   0 startTime u64 | 8 blockAddress u64 | 16 valueSum | 28 integral |
 //   40 squareIntegral (extended) | 52 maximum T | minimum T | itemCount (ext.)
+// clang-format off
 //   T width      minimum  itemCount  size
 //   1            53       56         68
 //   2            54       56         68
 //   4            56       60         72
 //   8            60       68         80
 //   12           64       76         88
+// clang-format on
 //
 // SOCKET ITEMS. Leaf (SocketDataItem, 32 bytes): 0 startTime u64, 8 duration
 // u64, 16 busyTime u64, 24 byteCount u32, 28 count u32. Internal
@@ -36,11 +38,13 @@
 // (SpiceIndex of the block's stored class), 2052 itemCount n u16 (at most 256).
 //
 // STORED ATTRIBUTE LEAF BLOCK (AttributePrimaryData), after the head:
+// clang-format off
 //   T slots                              from   size
 //   8-bit values (bool, chars)           2054   2312
 //   16-bit values (shorts)               2054   2568
 //   compact codes (32- and 64-bit ints)  2054   2568
 //   32-bit floats (float, double, ld)    2056   3080
+// clang-format on
 // The writers fill the slots so that the decoded values summed from the start
 // of the block follow the running sum of the exact values; a reader takes the
 // decoded slot as the item's value.
@@ -85,12 +89,14 @@
 // maximumLoser T, maximumFromLeft bits, minimumLoser T, minimumFromLeft bits,
 // 6184 reserved bytes, valueSum, 3060 reserved bytes, integral,
 // squareIntegral, itemCount (extended each):
+// clang-format off
 //   width  maxLoser maxBits minLoser minBits valueSum integral square count size
 //   1      2046     2301    2333     2588    8804     14924    17984  21044 24104
 //   2      2046     2556    2588     3098    9316     15436    18496  21556 24616
 //   4      2048     3068    3100     4120    10336    16456    19516  22576 25636
 //   8      2048     4088    4120     6160    12376    18496    21556  24616 27676
 //   12     2048     5108    5140     8200    14416    20536    23596  26656 29716
+// clang-format on
 // Socket (SocketBlockData, 23596 bytes): 2048 left durationSum, 5108 left
 // byteSum, 8168 left itemCount (extended); 11228 maximumDuration loser u64,
 // 13268 its bits; 13300 maximumByteRate loser (ext.), 16360 its bits; 16392

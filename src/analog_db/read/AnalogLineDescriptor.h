@@ -29,8 +29,8 @@ class AnalogLineDescriptor : public _jyx_telva_tcl::utl::TclList {
     // The list {specification descriptor kind} with `second` appended when
     // it is not LineNone. A null specification is the empty text.
     AnalogLineDescriptor(const _jyx_telva_utl::String& specification,
-                         const _jyx_telva_tcl::utl::TclObject& descriptor, AnalogDatabaseLineKind kind,
-                         AnalogDatabaseLineKind second = LineNone) {
+                         const _jyx_telva_tcl::utl::TclObject& descriptor,
+                         AnalogDatabaseLineKind kind, AnalogDatabaseLineKind second = LineNone) {
         *this << _jyx_telva_tcl::utl::TclObject(specification.isNull() ? "" : specification.c_str())
               << descriptor << static_cast<int>(kind);
         if (second != LineNone) *this << static_cast<int>(second);

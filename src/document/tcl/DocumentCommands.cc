@@ -93,8 +93,7 @@ int fail(Tcl_Interp* interp, const char* text) {
 int fail(Tcl_Interp* interp, const StringBuffer& text) { return fail(interp, text.makeString()); }
 
 // Tcl's "wrong # args" error unless there are exactly `words` words.
-bool wrongCount(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int words,
-                const char* usage) {
+bool wrongCount(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int words, const char* usage) {
     if (objc == words) return false;
     // An empty usage text is passed as none, so that the message does not
     // end in a blank.
@@ -143,9 +142,9 @@ Document* findDocument(Tcl_Interp* interp, Tcl_Obj* word, int& id) {
 
 // Convention 6: where an interface path leads.
 struct Interface {
-    Document* target = nullptr;           // the document the path reaches
-    const Document* owner = nullptr;      // where the last name is registered
-    const InterfaceID* id = nullptr;      // the interface it names
+    Document* target = nullptr;       // the document the path reaches
+    const Document* owner = nullptr;  // where the last name is registered
+    const InterfaceID* id = nullptr;  // the interface it names
 };
 
 bool resolveInterface(Document* document, Tcl_Obj* path, Interface& out) {
@@ -281,7 +280,8 @@ int runCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     Interface interface;
     if (!resolveCall(interp, objv, document, id, interface)) return TCL_ERROR;
     Command* command = interface.target->getCommand(*interface.id);
-    if (command == nullptr) return notFound(interp, "command", objv[2], id, ") not found in document (ID:");
+    if (command == nullptr)
+        return notFound(interp, "command", objv[2], id, ") not found in document (ID:");
     // Held for the call: the command may drop its document's reference to
     // itself, or the last reference to the document.
     _jyx_telva_object::ObjRef<Command> heldCommand(command);
@@ -622,7 +622,8 @@ proc runCommandWithResult {doc tag args} {
 
 int createCommands() {
     Tcl_Interp* interp = TclObject::getInterpreter();
-    if (interp == nullptr) Exception::throwException("There is no interpreter for the Document commands");
+    if (interp == nullptr)
+        Exception::throwException("There is no interpreter for the Document commands");
     TclObject::createCommand("::Document::blockBusyWindows",
                              impl::CursorListener::blockBusyWindows);
     for (const Registration& registration : kCommands) {

@@ -226,9 +226,8 @@ bool IntegerVariableModel::isValueValid(const TclObject& value) {
 
 bool IntegerVariableModel::isIntegerValid(int) { return true; }
 
-BoundedIntegerVariableModel::BoundedIntegerVariableModel(const String& variableName,
-                                                         int lowerBound, int upperBound,
-                                                         int initial)
+BoundedIntegerVariableModel::BoundedIntegerVariableModel(const String& variableName, int lowerBound,
+                                                         int upperBound, int initial)
     : IntegerVariableModel(variableName, initial), lowerBound(lowerBound), upperBound(upperBound) {}
 
 bool BoundedIntegerVariableModel::isIntegerValid(int value) {

@@ -248,8 +248,8 @@ class LDoubleVariableModel : public VariableBasedModel {
 // The cached text of the string model of `id` in `document` (own or
 // inherited); null for a null document, no model, or a model of another
 // class.
-_jyx_telva_utl::String getModelString(
-    Document* document, const _jyx_telva_object::ModelID<StringVariableModel>& id);
+_jyx_telva_utl::String getModelString(Document* document,
+                                      const _jyx_telva_object::ModelID<StringVariableModel>& id);
 
 }  // namespace tcl
 }  // namespace _jyx_telva_document

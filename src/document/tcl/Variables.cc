@@ -68,8 +68,8 @@ String Variables::getSubEnableVariableName(Document* document, const char* name,
     return buffer;
 }
 
-bool Variables::processInterfaceList(Document* document, const TclObject& path,
-                                     Document*& target, String& lastName) {
+bool Variables::processInterfaceList(Document* document, const TclObject& path, Document*& target,
+                                     String& lastName) {
     if (document == nullptr) return false;
     int count = path.getElementCount();
     if (count == 0) return false;

@@ -74,8 +74,8 @@ class Variables {
     // Follows the interface path from `document`: on success sets `target`
     // to the document reached and `lastName` to the path's last element and
     // answers true; otherwise answers false and leaves both alone.
-    static bool processInterfaceList(Document* document, const TclObject& path,
-                                     Document*& target, String& lastName);
+    static bool processInterfaceList(Document* document, const TclObject& path, Document*& target,
+                                     String& lastName);
     // The name function applied to where the path leads (a path that cannot
     // be followed gives null).
     static String processInterfaceList(Document* document, const TclObject& path,

@@ -199,8 +199,8 @@ class TestCommand : public Command {
         }
         TclObject line;
         line << name.c_str() << "text"
-             << (textArgument.get().c_str() == nullptr ? "-" : textArgument.get().c_str())
-             << "name" << (nameArgument.get().c_str() == nullptr ? "-" : nameArgument.get().c_str())
+             << (textArgument.get().c_str() == nullptr ? "-" : textArgument.get().c_str()) << "name"
+             << (nameArgument.get().c_str() == nullptr ? "-" : nameArgument.get().c_str())
              << "count" << countArgument.get() << "size" << sizeArgument.get() << "wide"
              << wideArgument.get() << "real" << realArgument.get() << "precise"
              << preciseArgument.get();
@@ -293,9 +293,8 @@ TclObject newDocument(const TclObject& arguments) {
     }
     const InterfaceID& id = interfaceNamed("LastCommandResult");
     document->addName("LastCommandResult", id);
-    document->addModel(
-        id, new StringVariableModel(Variables::getModelVariableName(document, "LastCommandResult"),
-                                    ""));
+    document->addModel(id, new StringVariableModel(
+                               Variables::getModelVariableName(document, "LastCommandResult"), ""));
     return TclObject(document->getID());
 }
 
@@ -341,9 +340,9 @@ TclObject addCommand(const TclObject& arguments) {
     std::string name = word(arguments, 1);
     const InterfaceID& id = interfaceNamed(name);
     document->addName(String(name.c_str()), id);
-    document->addCommand(id, new TestCommand(name, word(arguments, 2),
-                                             arguments.getElementCount() > 3 ? word(arguments, 3)
-                                                                             : std::string()));
+    document->addCommand(
+        id, new TestCommand(name, word(arguments, 2),
+                            arguments.getElementCount() > 3 ? word(arguments, 3) : std::string()));
     return TclObject();
 }
 
@@ -369,7 +368,8 @@ TclObject deferredLink(const TclObject& arguments) {
     Document* document = documentArgument(arguments, 0);
     auto* model = dynamic_cast<VariableBasedModel*>(document->getModel(word(arguments, 1).c_str()));
     Command* command = document->getCommand(word(arguments, 2).c_str());
-    if (model == nullptr || command == nullptr) Exception::throwException("no such model or command");
+    if (model == nullptr || command == nullptr)
+        Exception::throwException("no such model or command");
     auto* link = new DeferredLink(document, command);
     document->addOwnedObject(link);
     model->addListener(link);

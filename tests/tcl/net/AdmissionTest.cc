@@ -64,8 +64,9 @@ TEST_F(AdmissionTest, CompanionEnvironmentBindsForTheStartAndPutsBack) {
         EXPECT_EQ(inherited != nullptr ? inherited : "", secret);
     }
     EXPECT_EQ(run("set ::env(MASTER_SERVER_HOST)"), "elsewhere");
-    EXPECT_EQ(run("list [info exists ::env(MASTER_SERVER_SECRET)] [info exists ::env(MASTER_APP_NAME)]"),
-              "0 0");
+    EXPECT_EQ(
+        run("list [info exists ::env(MASTER_SERVER_SECRET)] [info exists ::env(MASTER_APP_NAME)]"),
+        "0 0");
     EXPECT_EQ(getenv("MASTER_SERVER_SECRET"), nullptr);
     // The binding wrote nothing of the secret anywhere.
     EXPECT_EQ(debugStreamText().find(secret), std::string::npos);

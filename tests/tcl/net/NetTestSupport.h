@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "object/Finalizer.h"
-#include "tcl/TclObject.h"
 #include "support/TclTestSupport.h"
+#include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
@@ -99,8 +99,8 @@ class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
         _jyx_telva_tcl::net::CompanionEnvironment environment;
         std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> otherSecret;
         if (secret != nullptr) {
-            otherSecret.reset(
-                new _jyx_telva_tcl::utl::TclLocal("::env(MASTER_SERVER_SECRET)", TclObject(secret)));
+            otherSecret.reset(new _jyx_telva_tcl::utl::TclLocal("::env(MASTER_SERVER_SECRET)",
+                                                                TclObject(secret)));
         }
         TclObject command;
         command << "exec" << V2_TCLSH

@@ -80,17 +80,20 @@ TEST_F(WaveDbToolTest, DumpsHeaderTracksBlocksAndEvents) {
     EXPECT_TRUE(has(r.out, "deltaMode 1 counterMode 0 optionFlag3 0 optionFlag4 0\n")) << r.out;
     EXPECT_TRUE(has(r.out, "lastTime 490 lastDelta 147 eventCounter 0\n")) << r.out;
     EXPECT_TRUE(has(r.out, "trackCount 5 ")) << r.out;
-    EXPECT_TRUE(has(r.out, " \"<DT>\" name \"__deltaToTime__\" simpleName \"__deltaToTime__\" "
-                           "typeName \"deltaToTime\" dataSize 8 cscValueKind 7 tlmKind 4 "
-                           "mustBeTracedWithParent 0 trackNumber 0\n"))
+    EXPECT_TRUE(has(r.out,
+                    " \"<DT>\" name \"__deltaToTime__\" simpleName \"__deltaToTime__\" "
+                    "typeName \"deltaToTime\" dataSize 8 cscValueKind 7 tlmKind 4 "
+                    "mustBeTracedWithParent 0 trackNumber 0\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, " \"top.wide\" name \"visible name of top.wide\"")) << r.out;
-    EXPECT_TRUE(has(r.out, " DbDataBlockHeader blockTime=-10 eventCount=5 dataSize=2 "
-                           "eventCapacity=5 timeOffsetSize=2\n"))
+    EXPECT_TRUE(has(r.out,
+                    " DbDataBlockHeader blockTime=-10 eventCount=5 dataSize=2 "
+                    "eventCapacity=5 timeOffsetSize=2\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, " DbCounterBlockHeader blockTime=0 ")) << r.out;
-    EXPECT_TRUE(has(r.out, " DbCycleBlockHeader blockTime=0 eventCount=50 dataSize=16 "
-                           "cycleLength=10 repeatCount=25 componentCount=2\n"))
+    EXPECT_TRUE(has(r.out,
+                    " DbCycleBlockHeader blockTime=0 eventCount=50 dataSize=16 "
+                    "cycleLength=10 repeatCount=25 componentCount=2\n"))
         << r.out;
     EXPECT_FALSE(has(r.out, "events")) << r.out;
 
@@ -113,7 +116,8 @@ TEST_F(WaveDbToolTest, FilesOfTheOtherByteOrderDumpTheSame) {
     EXPECT_EQ(0, b.status) << b.err;
     EXPECT_TRUE(has(b.out, "byte order reversed\n"));
     auto normalize = [](std::string text, const std::string& file) {
-        for (size_t at; (at = text.find(file)) != std::string::npos;) text.replace(at, file.size(), "FILE");
+        for (size_t at; (at = text.find(file)) != std::string::npos;)
+            text.replace(at, file.size(), "FILE");
         size_t order = text.find("byte order ");
         text.erase(order, text.find('\n', order) - order);
         return text;

@@ -80,14 +80,16 @@ class RealHandlesTest : public TypesTest {
     const LambdaAndType* global(const std::string& name) {
         const VariablePointer variable(o0(), String(name.c_str()));
         if (variable.getVariable() == nullptr) return nullptr;
-        return keep(new LambdaAndType(new DwarfExprLambda(nullptr, variable.getVariableLocationExpr()),
-                                      variable.getVariableTypePointer()));
+        return keep(
+            new LambdaAndType(new DwarfExprLambda(nullptr, variable.getVariableLocationExpr()),
+                              variable.getVariableTypePointer()));
     }
     // Both evaluations of the path's expression.
     void expectAddress(uint32_t expected, const LambdaAndType* path, const std::string& what) {
         ASSERT_NE(nullptr, path) << what;
         ASSERT_NE(nullptr, path->getLambda()) << what;
-        EXPECT_EQ(expected, path->getLambda()->computeAndCheckCException(0xdead)) << what << " in memory";
+        EXPECT_EQ(expected, path->getLambda()->computeAndCheckCException(0xdead))
+            << what << " in memory";
         EXPECT_EQ(expected, path->getLambda()->computeInGDB()) << what << " through the debugger";
     }
 
@@ -98,7 +100,7 @@ class RealHandlesTest : public TypesTest {
 TEST_F(RealHandlesTest, TheSixInterfaceMethodsOfInitiatorAndTarget) {
     // Methods by class, name and argument count (the object included).
     const std::map<std::string, unsigned> recognised = {
-        {"Target::nb_transport_fw/4", 0x07},   {"Target::b_transport/3", 0x13},
+        {"Target::nb_transport_fw/4", 0x07},    {"Target::b_transport/3", 0x13},
         {"Target::get_direct_mem_ptr/3", 0x23}, {"Target::transport_dbg/2", 0x83},
         {"Initiator::nb_transport_bw/4", 0x0B}, {"Initiator::invalidate_direct_mem_ptr/3", 0x43},
     };
@@ -111,14 +113,15 @@ TEST_F(RealHandlesTest, TheSixInterfaceMethodsOfInitiatorAndTarget) {
         for (TypePointer::MethodIterator m = cls.getMethodIterator(); !m.atEnd(); ++m) {
             unsigned arguments = 0;
             for (auto a = m.getArgumentIterator(); !a.atEnd(); ++a) ++arguments;
-            const std::string key = str(cls.getCompoundTypeTag()) + "::" + str(m.getMethodName()) + "/" +
-                                    std::to_string(arguments);
+            const std::string key = str(cls.getCompoundTypeTag()) + "::" + str(m.getMethodName()) +
+                                    "/" + std::to_string(arguments);
             found[key] = MethodPointer(cls, m).getTLM20bits().toByte();
         }
     }
     for (const auto& method : found) {
         const auto expected = recognised.find(method.first);
-        EXPECT_EQ(expected == recognised.end() ? 0u : expected->second, method.second) << method.first;
+        EXPECT_EQ(expected == recognised.end() ? 0u : expected->second, method.second)
+            << method.first;
     }
     for (const auto& method : recognised) EXPECT_EQ(1u, found.count(method.first)) << method.first;
     for (const std::string& decoy : decoys) EXPECT_EQ(1u, found.count(decoy)) << decoy;
@@ -188,7 +191,9 @@ TEST_F(RealHandlesTest, AccessPathsFromGlobalsAreWhereGdbFindsTheObjects) {
                 path = keep(path->accessField(field));
             } else if (step[0] == '^') {
                 TypePointer::BaseClassIterator base = path->getTypePointer().getBaseClassIterator();
-                while (!base.atEnd() && str(base.getBaseClassTypePointer().getCompoundTypeTag()) != rest) ++base;
+                while (!base.atEnd() &&
+                       str(base.getBaseClassTypePointer().getCompoundTypeTag()) != rest)
+                    ++base;
                 path = keep(path->accessImmediateBase(base));
             } else if (step == "->") {
                 path = keep(path->accessAddressed());
@@ -254,10 +259,10 @@ TEST_F(RealHandlesTest, ParametersAndLocalsOfTheFunctionAtTheStop) {
         } else {
             inMemory = new StackOffsetLambda(uint32_t(function.getFunctionLoadShift()),
                                              function.getFunctionFrameBase(), location);
-            inDebugger = new LocalVariableLambda(nullptr, nullptr, uint32_t(function.getFunctionLoadShift()),
-                                                 function.getFunctionFrameBase(), location,
-                                                 function.getFunctionStartAddress(),
-                                                 function.getFunctionEndAddress());
+            inDebugger = new LocalVariableLambda(
+                nullptr, nullptr, uint32_t(function.getFunctionLoadShift()),
+                function.getFunctionFrameBase(), location, function.getFunctionStartAddress(),
+                function.getFunctionEndAddress());
         }
         const LambdaAndType* memoryPath = keep(new LambdaAndType(inMemory, type));
         const LambdaAndType* debuggerPath = keep(new LambdaAndType(inDebugger, type));
@@ -267,19 +272,22 @@ TEST_F(RealHandlesTest, ParametersAndLocalsOfTheFunctionAtTheStop) {
         }
         ASSERT_NE(nullptr, memoryPath) << name;
         ASSERT_NE(nullptr, debuggerPath) << name;
-        EXPECT_EQ(expected->number("address"), memoryPath->getLambda()->computeAndCheckCException(0xdead))
+        EXPECT_EQ(expected->number("address"),
+                  memoryPath->getLambda()->computeAndCheckCException(0xdead))
             << name << " in memory";
         EXPECT_EQ(expected->number("address"), debuggerPath->getLambda()->computeInGDB())
             << name << " through the debugger";
     };
     std::set<std::string> seen;
     for (FunctionPointer::ParameterIterator p = function.getParameterIterator(); !p.atEnd(); ++p) {
-        check(str(p.getParameterName()), p.getParameterTypePointer(), p.getParameterLocationExpr(), false);
+        check(str(p.getParameterName()), p.getParameterTypePointer(), p.getParameterLocationExpr(),
+              false);
         seen.insert(str(p.getParameterName()));
     }
     unsigned statics = 0;
     for (FunctionPointer::VariableIterator v = function.getVariableIterator(); !v.atEnd(); ++v) {
-        EXPECT_NE(v.isVariableLocalStatic(), v.isVariableLocalAutomatic()) << str(v.getVariableName());
+        EXPECT_NE(v.isVariableLocalStatic(), v.isVariableLocalAutomatic())
+            << str(v.getVariableName());
         statics += v.isVariableLocalStatic() ? 1 : 0;
         check(str(v.getVariableName()), v.getVariableTypePointer(), v.getVariableLocationExpr(),
               v.isVariableLocalStatic());
@@ -324,32 +332,40 @@ TEST_F(RealHandlesTest, TheSourceIndexListsTheFixturesDeclarationsWhereGdbDoes) 
             entries[place(directory, name, t.getLine())].insert("type " + str(tag));
             entries[place(directory, name, t.getLine())].insert("type");
         }
-        for (SourceFunctionsIterator f(o0(), directory, name, data->getFunctions()); !f.atEnd(); ++f, ++functions) {
+        for (SourceFunctionsIterator f(o0(), directory, name, data->getFunctions()); !f.atEnd();
+             ++f, ++functions) {
             const FunctionPointer function = f.getFunctionPointer();
-            entries[place(directory, name, f.getLine())].insert("function " + str(function.getFunctionPhysicalName()));
+            entries[place(directory, name, f.getLine())].insert(
+                "function " + str(function.getFunctionPhysicalName()));
             EXPECT_EQ(f.getLine(), function.getLine());
             // Nothing the filters refuse: no function of the standard
             // library, of the compiler, or with a reserved name.
             TclObject filter;
             filter << "::v2::types::functions_filter" << textOf(function.getFunctionDemangledName())
                    << textOf(function.getFunctionPhysicalName());
-            EXPECT_TRUE(filter.eval_ex().getBoolean(false)) << str(function.getFunctionDemangledName());
+            EXPECT_TRUE(filter.eval_ex().getBoolean(false))
+                << str(function.getFunctionDemangledName());
         }
-        for (SourceVariablesIterator v(o0(), directory, name, data->getVariables()); !v.atEnd(); ++v) {
+        for (SourceVariablesIterator v(o0(), directory, name, data->getVariables()); !v.atEnd();
+             ++v) {
             const VariablePointer variable = v.getVariablePointer();
-            entries[place(directory, name, v.getLine())].insert("variable " + str(variable.getVariablePhysicalName()));
+            entries[place(directory, name, v.getLine())].insert(
+                "variable " + str(variable.getVariablePhysicalName()));
             variables.insert(place(directory, name, v.getLine()));
             EXPECT_TRUE(variable.isVariableGlobal());
-            EXPECT_EQ(std::string::npos, str(directory).find("/usr/include")) << str(variable.getFileName());
+            EXPECT_EQ(std::string::npos, str(directory).find("/usr/include"))
+                << str(variable.getFileName());
             TclObject filter;
-            filter << "::v2::types::global_variables_filter" << textOf(variable.getVariableDemangledName())
-                   << textOf(variable.getFileName());
-            EXPECT_TRUE(filter.eval_ex().getBoolean(false)) << str(variable.getVariableDemangledName());
+            filter << "::v2::types::global_variables_filter"
+                   << textOf(variable.getVariableDemangledName()) << textOf(variable.getFileName());
+            EXPECT_TRUE(filter.eval_ex().getBoolean(false))
+                << str(variable.getVariableDemangledName());
         }
     }
     // The walk over every file's variables sees the same ones.
     std::multiset<std::string> all;
-    for (AllSourceVariablesIterator v(o0(), index); !v.atEnd(); ++v) all.insert(place(v.getDirectoryName(), v.getFileName(), v.getLine()));
+    for (AllSourceVariablesIterator v(o0(), index); !v.atEnd(); ++v)
+        all.insert(place(v.getDirectoryName(), v.getFileName(), v.getLine()));
     EXPECT_EQ(variables, all);
     unsigned directories = 0;
     for (SourceDirectoriesIterator d(o0(), index); !d.atEnd(); ++d) ++directories;
@@ -396,7 +412,8 @@ TEST_F(RealHandlesTest, TheSourceIndexListsTheFixturesDeclarationsWhereGdbDoes) 
         const std::string mangled = f->getMangledName() == nullptr ? "" : f->getMangledName();
         if (mangled.compare(0, 4, "_ZNS") == 0 && f->getFile() != nullptr) {
             ++standard;
-            for (const auto& entry : entries) EXPECT_EQ(0u, entry.second.count("function " + mangled));
+            for (const auto& entry : entries)
+                EXPECT_EQ(0u, entry.second.count("function " + mangled));
         }
         return true;
     });
@@ -442,7 +459,8 @@ TEST_F(RealHandlesTest, HandlesAndIteratorsOfAFinalizedDatabase) {
     const TypePointer target = variable.getVariableTypePointer();
     const FieldPointer field(target, String("memory"));
     const MethodPointer method(target, target.getMethodIterator());
-    const LambdaAndType* path = keep(new LambdaAndType(new DwarfExprLambda(nullptr, variable.getVariableLocationExpr()), target));
+    const LambdaAndType* path = keep(new LambdaAndType(
+        new DwarfExprLambda(nullptr, variable.getVariableLocationExpr()), target));
     auto& index = data->getTypesDataByDirectory();
     SourceDirectoriesIterator directories(data, index);
     AllSourceFilesIterator files(data, index);
