@@ -28,6 +28,7 @@
 #include "tcl/TclObject.h"
 #include "tcl/loader/Loader.h"
 #include "tcl/loader/TkLoader.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
 #include "ui/analysis/window/main/AnalysisViewer.h"

@@ -12,6 +12,7 @@
 #include "document/Link.h"
 #include "document/tcl/FlipFlopLink.h"
 #include "tcl/TclList.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 
 namespace _jyx_telva_v2 {

@@ -72,7 +72,6 @@
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "tcl/blt/BltVector.h"
-#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
@@ -80,6 +79,8 @@
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace analog_wave {
+
+class AnalogDatabaseSet;
 
 class AnalogWave : public _jyx_telva_document::Document,
                    public _jyx_telva_v2::ui::BaseDocumentBuilder,

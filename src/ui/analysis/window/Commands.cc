@@ -11,6 +11,7 @@
 #include "dynamic_tree/TreeCommands.h"
 #include "shell/Shell.h"
 #include "tcl/TclList.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/SaveAnalysisDialogBuilder.h"
@@ -118,9 +119,8 @@ void AnalysisWindow::AddObjectsCommand::run(AnalysisWindow* window) {
 void AnalysisWindow::AddAllObjectsCommand::run(AnalysisWindow* window) {
     TclObject all;
     all.makeEmptyList();
-    for (const auto& entry : window->getDatabaseSet().databases) {
-        analog_db::AnalogDatabase* database = entry.second->database;
-        if (database == nullptr || database->getTreeHeaderTable() == nullptr) continue;
+    for (analog_db::AnalogDatabase* database : window->getDatabaseSet().getOpenDatabases()) {
+        if (database->getTreeHeaderTable() == nullptr) continue;
         TclList concat;
         concat << "concat" << all
                << database->getTreeHeaderTable()->getAllTracedDescriptors(database);
