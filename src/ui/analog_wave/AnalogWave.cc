@@ -465,16 +465,6 @@ void AnalogWave::checkInvariants() const {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-AnalogWave::InterfaceID AnalogWave::AutoZoomY::ID;
-AnalogWave::InterfaceID AnalogWave::ZoomInY::ID;
-AnalogWave::InterfaceID AnalogWave::ZoomOutY::ID;
-AnalogWave::InterfaceID AnalogWave::HideMe::ID;
-
-AnalogWave::AutoZoomY* AnalogWave::AutoZoomY::singleton() { return commandSingleton<AutoZoomY>(); }
-AnalogWave::ZoomInY* AnalogWave::ZoomInY::singleton() { return commandSingleton<ZoomInY>(); }
-AnalogWave::ZoomOutY* AnalogWave::ZoomOutY::singleton() { return commandSingleton<ZoomOutY>(); }
-AnalogWave::HideMe* AnalogWave::HideMe::singleton() { return commandSingleton<HideMe>(); }
-
 void AnalogWave::AutoZoomY::run(AnalogWave* plot) {
     TclObject automatic;
     automatic << "0";
