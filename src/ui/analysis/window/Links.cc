@@ -14,9 +14,10 @@
 // 7), computes its lines (8), fills its tables and graphs (10 to 12) and
 // formats its view (16, 18, 19) inside this step, in this order:
 //
+// clang-format off
 //    1 AssignColorsLink                 deferred  DescriptorList,
-//    SimulationDirectoryWithLineStyleList 2 MakeRequestsLink                 deferred
-//    DescriptorDatabaseStyleAndColorList,
+//                                                 SimulationDirectoryWithLineStyleList
+//    2 MakeRequestsLink                 deferred  DescriptorDatabaseStyleAndColorList,
 //                                                 AddedObjectsAccumulated
 //    3 UpdateAddedObjectsAccumulatedTable immediate AddedObjectsAccumulated
 //    4 PlotWidthLink                    immediate "PlotWidth" of every graph unit (owned by them)
@@ -30,13 +31,16 @@
 //                                                 DescriptorDatabaseStyleAndColorList
 //   11 RefreshReportsLink               deferred  RequestReloadLocalViews
 //   12 RefreshGraphsLink                deferred  RequestReloadLocalViews, ShowMaxValues,
-//   ShowMinValues 13 AnalysisTracksAddedLink          event     tracks added 14
-//   AnalysisDataChangedLink          event     data changed 15 SyncTimeLink event     time
-//   synchronisation 16 UpdateZoomParametersLink         deferred  the three view texts,
-//   ViewNumberOfPoints 17 UpdateIsDirtyLink                immediate the 33 variables listed in
-//   createLinks 18 UpdateStatusTextLink             deferred  SessionPath 19
-//   UpdateTotalRuntimeStrLink        deferred  TotalRuntimeInViewResolution 20
-//   UpdateShownReportTableLink       deferred  the fifteen result-kind flags
+//                                                 ShowMinValues
+//   13 AnalysisTracksAddedLink          event     tracks added
+//   14 AnalysisDataChangedLink          event     data changed
+//   15 SyncTimeLink                     event     time synchronisation
+//   16 UpdateZoomParametersLink         deferred  the three view texts, ViewNumberOfPoints
+//   17 UpdateIsDirtyLink                immediate the 33 variables listed in createLinks
+//   18 UpdateStatusTextLink             deferred  SessionPath
+//   19 UpdateTotalRuntimeStrLink        deferred  TotalRuntimeInViewResolution
+//   20 UpdateShownReportTableLink       deferred  the fifteen result-kind flags
+// clang-format on
 //
 // The colour pass (1) and the line requests (2) are the window's
 // assignColors and makeRequests (Objects.cc).
