@@ -6,6 +6,7 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "document/DocumentManager.h"
+#include "document/EnclosingDocument.h"
 #include "document/tcl/EnableLinks.h"
 #include "document/tcl/StandardCommands.h"
 #include "dynamic_tree/TreeCommands.h"
@@ -167,13 +168,9 @@ LocalVariable<long long>* AnalysisWindow::SetZoomCommand::getLongLongArgumentVar
 }
 
 void AnalysisWindow::SetZoomCommand::run(Document* document) {
-    for (Document* d = document; d != nullptr; d = d->parent) {
-        if (auto* window = dynamic_cast<AnalysisWindow*>(d)) {
-            window->setZoom(static_cast<unsigned long long>(StartTimeArg.get()),
-                            static_cast<unsigned long long>(EndTimeArg.get()));
-            return;
-        }
-    }
+    if (auto* window = _jyx_telva_document::enclosingDocument<AnalysisWindow>(document))
+        window->setZoom(static_cast<unsigned long long>(StartTimeArg.get()),
+                        static_cast<unsigned long long>(EndTimeArg.get()));
 }
 
 void AnalysisWindow::ZoomInCommand::run(Document* document) {
