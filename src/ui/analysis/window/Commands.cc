@@ -173,13 +173,9 @@ void AnalysisWindow::SetZoomCommand::run(Document* document) {
                         static_cast<unsigned long long>(EndTimeArg.get()));
 }
 
-void AnalysisWindow::ZoomInCommand::run(Document* document) {
-    if (auto* window = dynamic_cast<AnalysisWindow*>(document)) window->zoomIn();
-}
+void AnalysisWindow::ZoomInCommand::run(AnalysisWindow* window) { window->zoomIn(); }
 
-void AnalysisWindow::ZoomOutCommand::run(Document* document) {
-    if (auto* window = dynamic_cast<AnalysisWindow*>(document)) window->zoomOut();
-}
+void AnalysisWindow::ZoomOutCommand::run(AnalysisWindow* window) { window->zoomOut(); }
 
 void AnalysisWindow::FullZoomCommand::run(AnalysisWindow* window) { window->fullZoom(); }
 
@@ -243,9 +239,8 @@ LocalVariable<String>* AnalysisWindow::ScrollCommand::getStringArgumentVariable(
     return argument(name, "ScrollDirection", ScrollDirection);
 }
 
-void AnalysisWindow::ScrollCommand::run(Document* document) {
-    if (auto* window = dynamic_cast<AnalysisWindow*>(document))
-        window->scroll(ScrollDirection.get());
+void AnalysisWindow::ScrollCommand::run(AnalysisWindow* window) {
+    window->scroll(ScrollDirection.get());
 }
 
 // ---- Sessions, clipboard and reports ------------------------------------------------------------

@@ -192,15 +192,17 @@ class AnalysisWindow::SetZoomCommand : public impl::PlainCommand<SetZoomCommand>
 };
 
 // zoomIn() on the document itself.
-class AnalysisWindow::ZoomInCommand : public impl::PlainCommand<ZoomInCommand> {
+class AnalysisWindow::ZoomInCommand : public impl::TypedCommand<ZoomInCommand> {
   public:
-    void run(Document* document) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
 };
 
 // zoomOut() on the document itself.
-class AnalysisWindow::ZoomOutCommand : public impl::PlainCommand<ZoomOutCommand> {
+class AnalysisWindow::ZoomOutCommand : public impl::TypedCommand<ZoomOutCommand> {
   public:
-    void run(Document* document) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
 };
 
 class AnalysisWindow::FullZoomCommand : public impl::TypedCommand<FullZoomCommand> {
@@ -243,11 +245,12 @@ class AnalysisWindow::SyncTimeCommand : public impl::TypedCommand<SyncTimeComman
 };
 
 // scroll(ScrollDirection) on the document itself.
-class AnalysisWindow::ScrollCommand : public impl::PlainCommand<ScrollCommand> {
+class AnalysisWindow::ScrollCommand : public impl::TypedCommand<ScrollCommand> {
   public:
     static _jyx_telva_utl::LocalVariable<String> ScrollDirection;
     _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
-    void run(Document* document) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
 };
 
 // ---- Sessions, clipboard and reports ------------------------------------------------------------
