@@ -162,7 +162,7 @@ BENCHMARK(QueryOnly)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(16000);
 void recompute(benchmark::State& state, bool plots) {
     Fixture& f = fixture();
     AnalogDatabaseSet set;
-    set.databases[String(f.run.c_str())] = new AnalogInDatabaseWrapper(f.run.c_str());
+    set.addRun(String(f.run.c_str()));
     for (const AnalogLineDescriptor& line : f.lines) set.addAnalogLineDescriptor(line);
     static _jyx_telva_object::InterfaceID plotType;
     _jyx_telva_object::ObjRef<AnalogWave> overview;

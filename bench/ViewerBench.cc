@@ -29,6 +29,7 @@
 #include "loader/TkLoader.h"
 #include "programs/telva_analysis/AnalysisViewer.h"
 #include "tcl/TclObject.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
 #include "utl/Exception.h"

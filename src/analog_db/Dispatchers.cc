@@ -142,6 +142,13 @@ ReadDispatcher* ReadDispatcher::createReadDispatcher(const String& fileName) {
     return dispatcher;
 }
 
+ReadDispatcher* ReadDispatcher::holdReadDispatcher(AnalogDatabase* database) {
+    if (FileTable::holdAnalogDatabase(database) == nullptr) return nullptr;
+    ReadDispatcher* dispatcher = database->getReadDispatcher();
+    if (dispatcher == nullptr) FileTable::freeAnalogDatabase(database);
+    return dispatcher;
+}
+
 void ReadDispatcher::freeReadDispatcher(ReadDispatcher* dispatcher) {
     if (dispatcher != nullptr) FileTable::freeAnalogDatabase(dispatcher->database);
 }

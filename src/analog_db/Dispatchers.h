@@ -331,6 +331,11 @@ class ReadDispatcher : public DispatcherBase {
     // table (one more hold on it, given back by freeReadDispatcher); null
     // when the file cannot be opened as an analysis database.
     static ReadDispatcher* createReadDispatcher(const _jyx_telva_utl::String& fileName);
+    // The dispatcher of `database`, a database the caller holds, with one
+    // more hold on it taken in the file table (given back by
+    // freeReadDispatcher); the file is neither resolved nor opened again.
+    // Null for null, a database not in the table or one without dispatcher.
+    static ReadDispatcher* holdReadDispatcher(AnalogDatabase* database);
     // Releases the hold of createReadDispatcher; null does nothing.
     static void freeReadDispatcher(ReadDispatcher* dispatcher);
 

@@ -101,6 +101,15 @@ AnalogOutDatabase* FileTable::createAnalogOutDatabase(const String& path, String
     return database.release();
 }
 
+AnalogDatabase* FileTable::holdAnalogDatabase(AnalogDatabase* database) {
+    if (database == nullptr) return nullptr;
+    FileTable& table = getReadonlyFilesTable();
+    auto it = table.entries.find(database->getFileName());
+    if (it == table.entries.end() || it->second.database != database) return nullptr;
+    ++it->second.count;
+    return database;
+}
+
 void FileTable::freeAnalogDatabase(AnalogDatabase* database) {
     if (database == nullptr) return;
     FileTable& table = dynamic_cast<AnalogOutDatabase*>(database) != nullptr

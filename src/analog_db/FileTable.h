@@ -47,6 +47,9 @@ class FileTable {
     // entered) when the file cannot be set up as a valid database.
     static AnalogOutDatabase* createAnalogOutDatabase(const _jyx_telva_utl::String& path,
                                                       _jyx_telva_utl::String* error = nullptr);
+    // One more hold on `database`, a read-only database taken from this
+    // table; null (no hold) for null or a database not in the table.
+    static AnalogDatabase* holdAnalogDatabase(AnalogDatabase* database);
     // Drops one hold on `database` in its table (the writable one for an
     // AnalogOutDatabase), found by the path it was opened with; deletes it
     // with the last hold. Null or a database not in its table: nothing.

@@ -85,16 +85,7 @@ void PrintTreeViewVisitor::postVisit(Node&) {}
 
 // ---- OpenNodeCommand --------------------------------------------------------------------------
 
-_jyx_telva_object::InterfaceID OpenNodeCommand::ID;
 LocalVariable<int> OpenNodeCommand::NodeArgument(0);
-
-OpenNodeCommand* OpenNodeCommand::singleton() {
-    static std::atomic<uint32_t> state{0};
-    static ObjRef<OpenNodeCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(
-        state, holder, [] { return new ObjRef<OpenNodeCommand>(new OpenNodeCommand); });
-    return *holder;
-}
 
 LocalVariable<int>* OpenNodeCommand::getIntegerArgumentVariable(const String& name) {
     return name == "NodeArgument" ? &NodeArgument : nullptr;
@@ -115,16 +106,7 @@ void OpenNodeCommand::run(Document* document) {
 
 // ---- CloseNodeCommand -------------------------------------------------------------------------
 
-_jyx_telva_object::InterfaceID CloseNodeCommand::ID;
 LocalVariable<int> CloseNodeCommand::NodeArgument(0);
-
-CloseNodeCommand* CloseNodeCommand::singleton() {
-    static std::atomic<uint32_t> state{0};
-    static ObjRef<CloseNodeCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(
-        state, holder, [] { return new ObjRef<CloseNodeCommand>(new CloseNodeCommand); });
-    return *holder;
-}
 
 LocalVariable<int>* CloseNodeCommand::getIntegerArgumentVariable(const String& name) {
     return name == "NodeArgument" ? &NodeArgument : nullptr;
@@ -142,16 +124,7 @@ void CloseNodeCommand::run(Document* document) {
 
 // ---- OpenSelectionCommand ---------------------------------------------------------------------
 
-_jyx_telva_object::InterfaceID OpenSelectionCommand::ID;
 LocalVariable<TclObject> OpenSelectionCommand::Args;
-
-OpenSelectionCommand* OpenSelectionCommand::singleton() {
-    static std::atomic<uint32_t> state{0};
-    static ObjRef<OpenSelectionCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(
-        state, holder, [] { return new ObjRef<OpenSelectionCommand>(new OpenSelectionCommand); });
-    return *holder;
-}
 
 LocalVariable<TclObject>* OpenSelectionCommand::getTclObjectArgumentVariable(const String& name) {
     return name == "Args" ? &Args : nullptr;
@@ -159,20 +132,11 @@ LocalVariable<TclObject>* OpenSelectionCommand::getTclObjectArgumentVariable(con
 
 // ---- PrintTreeViewCommand ----------------------------------------------------------------------
 
-_jyx_telva_object::InterfaceID PrintTreeViewCommand::ID;
 LocalVariable<int> PrintTreeViewCommand::NodeArgument(0);
 LocalVariable<TclObject> PrintTreeViewCommand::ColumnListArgument;
 LocalVariable<TclObject> PrintTreeViewCommand::ColumnLabelsListArgument;
 LocalVariable<String> PrintTreeViewCommand::TargetFileArgument;
 LocalVariable<String> PrintTreeViewCommand::HeaderTextArgument;
-
-PrintTreeViewCommand* PrintTreeViewCommand::singleton() {
-    static std::atomic<uint32_t> state{0};
-    static ObjRef<PrintTreeViewCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(
-        state, holder, [] { return new ObjRef<PrintTreeViewCommand>(new PrintTreeViewCommand); });
-    return *holder;
-}
 
 LocalVariable<int>* PrintTreeViewCommand::getIntegerArgumentVariable(const String& name) {
     return name == "NodeArgument" ? &NodeArgument : nullptr;

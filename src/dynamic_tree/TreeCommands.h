@@ -34,6 +34,7 @@
 #define DYNAMIC_TREE_TREECOMMANDS_H
 
 #include "document/Command.h"
+#include "document/CommandClass.h"
 #include "dynamic_tree/Tree.h"
 #include "object/InterfaceID.h"
 #include "tcl/TclObject.h"
@@ -77,10 +78,9 @@ class PrintTreeViewVisitor : public NodeVisitor {
     bool started;
 };
 
-class OpenNodeCommand : public _jyx_telva_document::Command, public Interfaces {
+class OpenNodeCommand : public _jyx_telva_document::CommandClass<OpenNodeCommand>,
+                        public Interfaces {
   public:
-    static OpenNodeCommand* singleton();
-    static _jyx_telva_object::InterfaceID ID;
     static _jyx_telva_utl::LocalVariable<int> NodeArgument;
 
     _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
@@ -90,13 +90,14 @@ class OpenNodeCommand : public _jyx_telva_document::Command, public Interfaces {
     void run(_jyx_telva_document::Document* document) override;
 
   private:
+    // Made only as the singleton.
+    friend OpenNodeCommand* _jyx_telva_document::commandSingleton<OpenNodeCommand>();
     OpenNodeCommand() {}
 };
 
-class CloseNodeCommand : public _jyx_telva_document::Command, public Interfaces {
+class CloseNodeCommand : public _jyx_telva_document::CommandClass<CloseNodeCommand>,
+                         public Interfaces {
   public:
-    static CloseNodeCommand* singleton();
-    static _jyx_telva_object::InterfaceID ID;
     static _jyx_telva_utl::LocalVariable<int> NodeArgument;
 
     _jyx_telva_utl::LocalVariable<int>* getIntegerArgumentVariable(const String& name) override;
@@ -106,26 +107,30 @@ class CloseNodeCommand : public _jyx_telva_document::Command, public Interfaces 
     void run(_jyx_telva_document::Document* document) override;
 
   private:
+    // Made only as the singleton.
+    friend CloseNodeCommand* _jyx_telva_document::commandSingleton<CloseNodeCommand>();
     CloseNodeCommand() {}
 };
 
-class OpenSelectionCommand : public _jyx_telva_document::ChainCommand, public Interfaces {
+class OpenSelectionCommand
+    : public _jyx_telva_document::CommandClass<OpenSelectionCommand,
+                                               _jyx_telva_document::ChainCommand>,
+      public Interfaces {
   public:
-    static OpenSelectionCommand* singleton();
-    static _jyx_telva_object::InterfaceID ID;
     static _jyx_telva_utl::LocalVariable<TclObject> Args;
 
     _jyx_telva_utl::LocalVariable<TclObject>* getTclObjectArgumentVariable(
         const String& name) override;
 
   private:
+    // Made only as the singleton.
+    friend OpenSelectionCommand* _jyx_telva_document::commandSingleton<OpenSelectionCommand>();
     OpenSelectionCommand() {}
 };
 
-class PrintTreeViewCommand : public _jyx_telva_document::Command, public Interfaces {
+class PrintTreeViewCommand : public _jyx_telva_document::CommandClass<PrintTreeViewCommand>,
+                             public Interfaces {
   public:
-    static PrintTreeViewCommand* singleton();
-    static _jyx_telva_object::InterfaceID ID;
     static _jyx_telva_utl::LocalVariable<int> NodeArgument;
     static _jyx_telva_utl::LocalVariable<TclObject> ColumnListArgument;
     static _jyx_telva_utl::LocalVariable<TclObject> ColumnLabelsListArgument;
@@ -143,6 +148,8 @@ class PrintTreeViewCommand : public _jyx_telva_document::Command, public Interfa
     void run(_jyx_telva_document::Document* document) override;
 
   private:
+    // Made only as the singleton.
+    friend PrintTreeViewCommand* _jyx_telva_document::commandSingleton<PrintTreeViewCommand>();
     PrintTreeViewCommand() {}
 };
 

@@ -19,7 +19,6 @@ using _jyx_telva_object::WeakObjectList;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::LocalVariable;
 
-_jyx_telva_object::InterfaceID UpdateTreeCommand::ID;
 LocalVariable<int> UpdateTreeCommand::NodeArgument(0);
 LocalVariable<int> UpdateTreeCommand::DontCleanInvisibleRootsArgument(0);
 
@@ -41,14 +40,6 @@ struct Scheduler {
 };
 
 }  // namespace
-
-UpdateTreeCommand* UpdateTreeCommand::singleton() {
-    static std::atomic<uint32_t> state{0};
-    static ObjRef<UpdateTreeCommand>* holder = nullptr;
-    _jyx_telva_utl::impl::createOnce(
-        state, holder, [] { return new ObjRef<UpdateTreeCommand>(new UpdateTreeCommand); });
-    return *holder;
-}
 
 LocalVariable<int>* UpdateTreeCommand::getIntegerArgumentVariable(const String& name) {
     if (name == "NodeArgument") return &NodeArgument;

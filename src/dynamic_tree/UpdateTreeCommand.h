@@ -18,6 +18,7 @@
 #define DYNAMIC_TREE_UPDATETREECOMMAND_H
 
 #include "document/Command.h"
+#include "document/CommandClass.h"
 #include "document/Document.h"
 #include "dynamic_tree/Tree.h"
 #include "object/InterfaceID.h"
@@ -27,10 +28,9 @@
 namespace _jyx_telva_tcl {
 namespace dynamic_tree {
 
-class UpdateTreeCommand : public _jyx_telva_document::Command, public Interfaces {
+class UpdateTreeCommand : public _jyx_telva_document::CommandClass<UpdateTreeCommand>,
+                          public Interfaces {
   public:
-    static UpdateTreeCommand* singleton();
-    static _jyx_telva_object::InterfaceID ID;
     // The row to update (0, the root, when unbound).
     static _jyx_telva_utl::LocalVariable<int> NodeArgument;
     // Non-zero: no invisible-root cleanup first.
@@ -59,6 +59,8 @@ class UpdateTreeCommand : public _jyx_telva_document::Command, public Interfaces
     static _jyx_telva_object::WeakObjectList<_jyx_telva_document::Document>* treeDocuments();
 
   private:
+    // Made only as the singleton.
+    friend UpdateTreeCommand* _jyx_telva_document::commandSingleton<UpdateTreeCommand>();
     UpdateTreeCommand() {}
 };
 

@@ -243,6 +243,37 @@ TEST_F(AnalogDatabaseTest, ReadOnlyOpensShareOneObject) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A hold taken on a database already held (how a run's readers share the
+// database of its facade): one more count on that very entry, and only on
+// a read-only database the table gave out.
+TEST_F(AnalogDatabaseTest, HoldsTakenOnAHeldDatabase) {
+    std::string file = path("held.analog");
+    AnalogOutDatabase* out = create(file);
+    ASSERT_NE(nullptr, out);
+    out->addReadWriteAttributeTrack("top power", 23);
+    EXPECT_EQ(nullptr, FileTable::holdAnalogDatabase(out));  // writable: not this table's
+    EXPECT_EQ(1u, FileTable::getWritableFilesTable().getUseCount(file.c_str()));
+    FileTable::freeAnalogDatabase(out);
+    EXPECT_EQ(nullptr, FileTable::holdAnalogDatabase(nullptr));
+
+    String name(file.c_str());
+    FileTable& table = FileTable::getReadonlyFilesTable();
+    AnalogDatabase* held = FileTable::createAnalogInDatabase(name);
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(held, FileTable::holdAnalogDatabase(held));
+    EXPECT_EQ(2u, table.getUseCount(name));
+    ReadDispatcher* dispatcher = ReadDispatcher::holdReadDispatcher(held);
+    ASSERT_NE(nullptr, dispatcher);
+    EXPECT_EQ(held, dispatcher->database);
+    EXPECT_EQ(3u, table.getUseCount(name));
+    ReadDispatcher::freeReadDispatcher(dispatcher);
+    FileTable::freeAnalogDatabase(held);
+    EXPECT_EQ(1u, table.getUseCount(name));
+    FileTable::freeAnalogDatabase(held);
+    EXPECT_EQ(0u, table.getUseCount(name));
+    EXPECT_EQ(nullptr, ReadDispatcher::holdReadDispatcher(nullptr));
+}
+
 TEST_F(AnalogDatabaseTest, CompressedByteBlocks) {
     AnalogOutDatabase* db = create(path("blocks.analog"));
     ASSERT_NE(nullptr, db);

@@ -5,16 +5,20 @@
 #include <string>
 
 #include "document/Command.h"
+#include "document/CommandClass.h"
 #include "document/DocumentManager.h"
 #include "document/DocumentTestSupport.h"
+#include "document/EnclosingDocument.h"
 #include "utl/Exception.h"
 
 namespace {
 
 using namespace document_test;
 using _jyx_telva_document::ChainCommand;
+using _jyx_telva_document::CommandClass;
 using _jyx_telva_document::CommandRunner;
 using _jyx_telva_document::EnableLinkBase;
+using _jyx_telva_document::enclosingDocument;
 
 // A runner that logs what it is asked and answers `enabled`.
 class LoggingRunner : public CommandRunner {
@@ -31,6 +35,45 @@ class LoggingRunner : public CommandRunner {
     Log& log;
     bool enabled = true;
 };
+
+// A window-like document that tables are built under.
+class Window : public Document {
+  public:
+    Window() : Document(typeA(), "Window") {}
+};
+
+class FirstCommand : public CommandClass<FirstCommand> {};
+class RefinedCommand : public CommandClass<RefinedCommand, FirstCommand> {};
+class ChainedCommand : public CommandClass<ChainedCommand, ChainCommand> {};
+
+TEST_F(DocumentTest, EachCommandClassHasItsOwnIdentifierAndOneInstance) {
+    const InterfaceID* ids[] = {&FirstCommand::ID, &RefinedCommand::ID, &ChainedCommand::ID};
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[0], ids[2]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_EQ(FirstCommand::singleton(), FirstCommand::singleton());
+    EXPECT_NE(static_cast<Command*>(FirstCommand::singleton()),
+              static_cast<Command*>(RefinedCommand::singleton()));
+    EXPECT_NE(nullptr, dynamic_cast<FirstCommand*>(RefinedCommand::singleton()));
+    EXPECT_NE(nullptr, dynamic_cast<ChainCommand*>(ChainedCommand::singleton()));
+}
+
+TEST_F(DocumentTest, ACommandReachesItsEnclosingDocumentThroughTheParents) {
+    Window* window = hold(new Window());
+    Document* table = makeDocument(typeB(), "Table");
+    Document* row = makeDocument(typeB(), "Row");
+    Document* alone = makeDocument(typeB(), "Alone");
+    table->parent = window;
+    row->parent = table;
+    const struct {
+        Document* from;
+        Window* expected;
+    } cases[] = {
+        {window, window}, {table, window}, {row, window}, {alone, nullptr}, {nullptr, nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, enclosingDocument<Window>(c.from))
+            << (c.from != nullptr ? c.from->typeName.c_str() : "null");
+}
 
 TEST_F(DocumentTest, ExecuteAppliesTheEnableRule) {
     Log log;

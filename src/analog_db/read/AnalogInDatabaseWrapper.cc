@@ -51,11 +51,12 @@ class FlagCollector : public Collector<bool> {
 }  // namespace
 
 AnalogInDatabaseWrapper::AnalogInDatabaseWrapper(const String& specification)
-    : specification(specification), database(nullptr) {
-    String file = DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
-        specification.isNull() ? "" : specification.c_str());
-    if (!file.isNull() && *file.c_str() != '\0')
-        database = FileTable::createAnalogInDatabase(file, &openError);
+    : specification(specification),
+      fileName(DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
+          specification.isNull() ? "" : specification.c_str())),
+      database(nullptr) {
+    if (!fileName.isNull() && *fileName.c_str() != '\0')
+        database = FileTable::createAnalogInDatabase(fileName, &openError);
     else
         openError = String("No analysis database was named.");
 }
@@ -118,10 +119,9 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
     ReadDispatcher* overallDispatcher = nullptr;
     bool read = database != nullptr && range.inRange;
     if (read) {
-        String file = DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(
-            specification.isNull() ? "" : specification.c_str());
-        segmentDispatcher = ReadDispatcher::createReadDispatcher(file);
-        overallDispatcher = ReadDispatcher::createReadDispatcher(file);
+        // The readers' holds are taken on the database this facade holds.
+        segmentDispatcher = ReadDispatcher::holdReadDispatcher(database);
+        overallDispatcher = ReadDispatcher::holdReadDispatcher(database);
         read = segmentDispatcher != nullptr && overallDispatcher != nullptr;
     }
     // Nothing is read past the run's end: the segments after it have no

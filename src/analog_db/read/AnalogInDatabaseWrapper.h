@@ -193,6 +193,8 @@ class AnalogInDatabaseWrapper {
     static void freeValuesArray(double** values, int count);
 
     _jyx_telva_utl::String specification;
+    // The run's database file, resolved once from `specification`.
+    _jyx_telva_utl::String fileName;
     AnalogDatabase* database;
     // Why `database` is null: one line naming the file (FileTable); null
     // while it is open.

@@ -38,12 +38,6 @@ void evalOnWidget(Document* document, const char* procedure) {
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-InterfaceID ReadDocumentCommand::ID;
-
-ReadDocumentCommand* ReadDocumentCommand::singleton() {
-    return commandSingleton<ReadDocumentCommand>();
-}
-
 void ReadDocumentCommand::run(Document* document) {
     readDocumentFile(document, getStringFromModel(document, DocumentFile));
 }
@@ -60,13 +54,8 @@ void ReadDocumentCommand::readDocumentFile(Document* document, const char* fileN
     read.eval();
 }
 
-InterfaceID ReadDocumentDialog::ID;
 LocalVariable<String> ReadDocumentDialog::BatchCommandFlag;
 LocalVariable<String> ReadDocumentDialog::OpenFileResult;
-
-ReadDocumentDialog* ReadDocumentDialog::singleton() {
-    return commandSingleton<ReadDocumentDialog>();
-}
 
 LocalVariable<String>* ReadDocumentDialog::getStringArgumentVariable(const String& name) {
     if (name == "BatchCommandFlag") return &BatchCommandFlag;
@@ -99,13 +88,8 @@ void ReadDocumentDialog::run(Document* document) {
 
 // ---- Writing ------------------------------------------------------------------------------------
 
-InterfaceID WriteDocumentCommand::ID;
 LocalVariable<String> WriteDocumentCommand::FileName;
 LocalVariable<String> WriteDocumentCommand::DataList;
-
-WriteDocumentCommand* WriteDocumentCommand::singleton() {
-    return commandSingleton<WriteDocumentCommand>();
-}
 
 LocalVariable<String>* WriteDocumentCommand::getStringArgumentVariable(const String& name) {
     if (name == "FileName") return &FileName;
@@ -130,11 +114,8 @@ void WriteDocumentCommand::writeDocumentFile(Document* document, const char* fil
 
 // ---- Help ---------------------------------------------------------------------------------------
 
-InterfaceID HelpCommand::ID;
 LocalVariable<String> HelpCommand::TopicArg;
 LocalVariable<int> HelpCommand::TopicIDArg(0);
-
-HelpCommand* HelpCommand::singleton() { return commandSingleton<HelpCommand>(); }
 
 LocalVariable<String>* HelpCommand::getStringArgumentVariable(const String& name) {
     return name == "TopicArg" ? &TopicArg : nullptr;
@@ -161,21 +142,9 @@ void HelpCommand::run(Document* document) {
 
 // ---- Raise, hide, destroy -----------------------------------------------------------------------
 
-InterfaceID RaiseCommand::ID;
-
-RaiseCommand* RaiseCommand::singleton() { return commandSingleton<RaiseCommand>(); }
-
 void RaiseCommand::run(Document* document) { evalOnWidget(document, "::UI::raiseWindow"); }
 
-InterfaceID HideWindowCommand::ID;
-
-HideWindowCommand* HideWindowCommand::singleton() { return commandSingleton<HideWindowCommand>(); }
-
 void HideWindowCommand::run(Document* document) { evalOnWidget(document, "::UI::hideWindow"); }
-
-InterfaceID DestroyCommand::ID;
-
-DestroyCommand* DestroyCommand::singleton() { return commandSingleton<DestroyCommand>(); }
 
 void DestroyCommand::run(Document* document) {
     evalOnWidget(document, "::UI::silentDestroyWidget");
@@ -189,8 +158,6 @@ namespace {
 const char* const kNotConfirmed = "not confirmed";
 
 }  // namespace
-
-InterfaceID ApplyCommand::ID;
 
 void ApplyCommand::run(Document* document) {
     if (document == nullptr) return;
@@ -207,10 +174,6 @@ void ApplyCommand::throwApplyError(const TclObject& script) {
     if (!script.isNull()) script.eval();
     Exception::throwException(kNotConfirmed);
 }
-
-InterfaceID OKCommand::ID;
-
-OKCommand* OKCommand::singleton() { return commandSingleton<OKCommand>(); }
 
 Command* OKCommand::getApplyCommand(Document* document) {
     return document != nullptr ? document->getCommand(ApplyCommand::ID) : nullptr;

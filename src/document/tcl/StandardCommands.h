@@ -35,6 +35,7 @@
 #define DOCUMENT_TCL_STANDARDCOMMANDS_H
 
 #include "document/Command.h"
+#include "document/CommandClass.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "utl/LocalVariable.h"
 #include "utl/String.h"
@@ -43,11 +44,8 @@ namespace _jyx_telva_document {
 namespace tcl {
 
 // Reads the document from the file named by its "DocumentFile".
-class ReadDocumentCommand : public Command, public StandardInterfaces {
+class ReadDocumentCommand : public CommandClass<ReadDocumentCommand>, public StandardInterfaces {
   public:
-    static InterfaceID ID;
-    static ReadDocumentCommand* singleton();
-
     // readDocumentFile with the document's "DocumentFile" (null when missing).
     void run(Document* document) override;
 
@@ -63,11 +61,8 @@ class ReadDocumentCommand : public Command, public StandardInterfaces {
 // outcome is recorded as the arguments "BatchCommandFlag" 1 and
 // "OpenFileResult" FILE, so that a replayed run reads the same file without a
 // dialog.
-class ReadDocumentDialog : public ReadDocumentCommand {
+class ReadDocumentDialog : public CommandClass<ReadDocumentDialog, ReadDocumentCommand> {
   public:
-    static InterfaceID ID;
-    static ReadDocumentDialog* singleton();
-
     static _jyx_telva_utl::LocalVariable<String> BatchCommandFlag;
     static _jyx_telva_utl::LocalVariable<String> OpenFileResult;
     _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
@@ -82,11 +77,8 @@ class ReadDocumentDialog : public ReadDocumentCommand {
 };
 
 // Writes the document into a file.
-class WriteDocumentCommand : public Command, public StandardInterfaces {
+class WriteDocumentCommand : public CommandClass<WriteDocumentCommand>, public StandardInterfaces {
   public:
-    static InterfaceID ID;
-    static WriteDocumentCommand* singleton();
-
     static _jyx_telva_utl::LocalVariable<String> FileName;
     static _jyx_telva_utl::LocalVariable<String> DataList;
     _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
@@ -105,11 +97,8 @@ class WriteDocumentCommand : public Command, public StandardInterfaces {
 // Opens a help topic: "TopicArg" when not empty, else "TopicIDArg" in
 // decimal when not 0, else the document's "HelpTopic"; shown over the
 // document's "ParentWidgetName".
-class HelpCommand : public Command, public StandardInterfaces {
+class HelpCommand : public CommandClass<HelpCommand>, public StandardInterfaces {
   public:
-    static InterfaceID ID;
-    static HelpCommand* singleton();
-
     static _jyx_telva_utl::LocalVariable<String> TopicArg;
     static _jyx_telva_utl::LocalVariable<int> TopicIDArg;
     _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
@@ -120,34 +109,26 @@ class HelpCommand : public Command, public StandardInterfaces {
 
 // Raise, hide and destroy: the script-library procedure of each with the
 // document's "WidgetName"; nothing when the document has none or it is empty.
-class RaiseCommand : public Command {
+class RaiseCommand : public CommandClass<RaiseCommand> {
   public:
-    static _jyx_telva_object::InterfaceID ID;
-    static RaiseCommand* singleton();
     void run(Document* document) override;
 };
 
-class HideWindowCommand : public Command, public StandardInterfaces {
+class HideWindowCommand : public CommandClass<HideWindowCommand>, public StandardInterfaces {
   public:
-    static InterfaceID ID;
-    static HideWindowCommand* singleton();
     void run(Document* document) override;
 };
 
-class DestroyCommand : public Command, public StandardInterfaces {
+class DestroyCommand : public CommandClass<DestroyCommand>, public StandardInterfaces {
   public:
-    static InterfaceID ID;
-    static DestroyCommand* singleton();
     void run(Document* document) override;
 };
 
 // A dialog's own work. run: "ErrorMessage" emptied, apply, and a message
 // left there other than "not confirmed" shown with
 // ::UI::Message::errorMessage. An exception of apply passes out unchanged.
-class ApplyCommand : public Command, public StandardInterfaces {
+class ApplyCommand : public CommandClass<ApplyCommand>, public StandardInterfaces {
   public:
-    static InterfaceID ID;
-
     void run(Document* document) override;
     // The dialog's work; reports problems by writing "ErrorMessage" or by
     // throwing.
@@ -164,11 +145,8 @@ class ApplyCommand : public Command, public StandardInterfaces {
 // Exception of Apply is put into an empty "ErrorMessage" (its printed lines)
 // and keeps the window open. The enable rule is Apply's; OK has no disable
 // reason of its own.
-class OKCommand : public Command, public StandardInterfaces {
+class OKCommand : public CommandClass<OKCommand>, public StandardInterfaces {
   public:
-    static InterfaceID ID;
-    static OKCommand* singleton();
-
     // Apply's isAlwaysEnabled; true without Apply.
     bool isAlwaysEnabled(Document* document) override;
     // Apply's isExecutionEnabled; false without Apply.

@@ -139,27 +139,13 @@ bool BaseDocumentBuilder::hasHelpSupport() { return false; }
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-InterfaceID RaiseMainWindowCommand::ID;
-
-RaiseMainWindowCommand* RaiseMainWindowCommand::singleton() {
-    return commandSingleton<RaiseMainWindowCommand>();
-}
-
 void RaiseMainWindowCommand::run(Document* document) { raiseMainWindow(document); }
-
-InterfaceID HelpTopicsCommand::ID;
-
-HelpTopicsCommand* HelpTopicsCommand::singleton() { return commandSingleton<HelpTopicsCommand>(); }
 
 void HelpTopicsCommand::run(Document* document) {
     if (document == nullptr) return;
     _jyx_telva_utl::Local<String> topic(doc::HelpCommand::TopicArg, String(kOpeningScreen));
     _jyx_telva_document::DocumentManager::runCommand(document, doc::HelpCommand::ID);
 }
-
-InterfaceID AboutCommand::ID;
-
-AboutCommand* AboutCommand::singleton() { return commandSingleton<AboutCommand>(); }
 
 void AboutCommand::run(Document*) {
     TclObject about;

@@ -32,6 +32,7 @@
 #define DOCUMENT_UI_BASEDOCUMENTBUILDER_H
 
 #include "document/Command.h"
+#include "document/CommandClass.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/StandardInterfaces.h"
 
@@ -115,28 +116,24 @@ class BaseDocumentBuilder : public _jyx_telva_document::tcl::DocumentBuilder,
 };
 
 // ui::Interfaces::raiseMainWindow of the document.
-class RaiseMainWindowCommand : public _jyx_telva_document::Command, public Interfaces {
+class RaiseMainWindowCommand : public _jyx_telva_document::CommandClass<RaiseMainWindowCommand>,
+                               public Interfaces {
   public:
-    static InterfaceID ID;
-    static RaiseMainWindowCommand* singleton();
     void run(Document* document) override;
 };
 
 // The document's help command (HelpCommand::ID, through
 // DocumentManager::runCommand) with "TopicArg" bound to
 // "TELVA_HELP_OPENING_SCREEN" for the call.
-class HelpTopicsCommand : public _jyx_telva_document::Command, public Interfaces {
+class HelpTopicsCommand : public _jyx_telva_document::CommandClass<HelpTopicsCommand>,
+                          public Interfaces {
   public:
-    static InterfaceID ID;
-    static HelpTopicsCommand* singleton();
     void run(Document* document) override;
 };
 
 // ::UI::create_help_about ::UI::HelpAbout.
-class AboutCommand : public _jyx_telva_document::Command, public Interfaces {
+class AboutCommand : public _jyx_telva_document::CommandClass<AboutCommand>, public Interfaces {
   public:
-    static InterfaceID ID;
-    static AboutCommand* singleton();
     void run(Document* document) override;
 };
 

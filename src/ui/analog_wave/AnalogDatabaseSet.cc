@@ -1,6 +1,7 @@
 // The database set of an analysis window (see AnalogDatabaseSet.h).
 #include "ui/analog_wave/AnalogDatabaseSet.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "analog_db/FileTable.h"
 #include "analog_db/read/Segmenter.h"
 #include "utl/Exception.h"
+#include "utl/MathUtilities.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"
 
@@ -34,6 +36,77 @@ AnalogDatabaseSet::AnalogDatabaseSet()
       lastSegmentCut(0) {}
 
 AnalogDatabaseSet::~AnalogDatabaseSet() { clear(); }
+
+// ---- Runs ---------------------------------------------------------------------------------------
+
+bool AnalogDatabaseSet::openRuns(const std::vector<String>& specifications) {
+    std::vector<String> runs;
+    for (const String& specification : specifications)
+        if (!specification.isEmpty() &&
+            std::find(runs.begin(), runs.end(), specification) == runs.end())
+            runs.push_back(specification);
+    bool same = databases.size() == runs.size();
+    for (const String& run : runs)
+        if (databases.find(run) == databases.end()) same = false;
+    if (same) return false;
+    clear();
+    for (const String& run : runs) addRun(run);
+    return true;
+}
+
+AnalogDatabaseSet::AnalogInDatabaseWrapper& AnalogDatabaseSet::addRun(const String& specification) {
+    AnalogInDatabaseWrapper*& wrapper = databases[specification];
+    if (wrapper == nullptr) wrapper = new AnalogInDatabaseWrapper(specification);
+    return *wrapper;
+}
+
+std::vector<AnalogDatabaseSet::AnalogInDatabaseWrapper*> AnalogDatabaseSet::getRuns() const {
+    std::vector<AnalogInDatabaseWrapper*> runs;
+    runs.reserve(databases.size());
+    for (const auto& entry : databases) runs.push_back(entry.second);
+    return runs;
+}
+
+std::vector<AnalogDatabase*> AnalogDatabaseSet::getOpenDatabases() const {
+    std::vector<AnalogDatabase*> open;
+    for (const auto& entry : databases)
+        if (entry.second != nullptr && entry.second->database != nullptr)
+            open.push_back(entry.second->database);
+    return open;
+}
+
+AnalogDatabase* AnalogDatabaseSet::getDatabase(const String& specification) const {
+    AnalogInDatabaseWrapper* wrapper = getAnalogDatabase(specification);
+    return wrapper != nullptr ? wrapper->database : nullptr;
+}
+
+// ---- Time ---------------------------------------------------------------------------------------
+
+long double AnalogDatabaseSet::getViewResolution() const {
+    long double resolution = 1.0L;
+    for (AnalogDatabase* database : getOpenDatabases())
+        resolution = std::max(resolution, database->getTimeResolution());
+    return resolution;
+}
+
+unsigned long long AnalogDatabaseSet::convertTicks(unsigned long long ticks, long double from,
+                                                   long double to) {
+    if (from == 0 || from == to) return ticks;
+    if (from > to) return ticks * _jyx_telva_utl::math::truncateToUnsigned64(from / to + 0.5L);
+    return ticks / _jyx_telva_utl::math::truncateToUnsigned64(to / from + 0.5L);
+}
+
+unsigned long long AnalogDatabaseSet::toViewTicks(AnalogDatabase& database,
+                                                  unsigned long long ticks) const {
+    return convertTicks(ticks, database.getTimeResolution(), getViewResolution());
+}
+
+unsigned long long AnalogDatabaseSet::getTotalRuntime() const {
+    unsigned long long total = 0;
+    for (AnalogDatabase* database : getOpenDatabases())
+        total = std::max(total, toViewTicks(*database, database->getRuntime()));
+    return total;
+}
 
 // ---- Lines --------------------------------------------------------------------------------------
 
@@ -90,14 +163,7 @@ void AnalogDatabaseSet::computeValues(long long start, long long end, int points
     lastSegmentCut = cut;
     rebuildXVectors();
 
-    // The view's resolution: the largest of the opened databases', at
-    // least 1 femtosecond per tick.
-    double resolution = 1.0;
-    for (auto& entry : databases) {
-        AnalogDatabase* database = entry.second->database;
-        double r = database != nullptr ? double(database->getTimeResolution()) : 0.0;
-        if (r > resolution) resolution = r;
-    }
+    double resolution = double(getViewResolution());
     uint64_t tail = cut > 0 ? uint64_t(cut) : 0;
     runsWithValues.clear();
     for (auto& entry : databases) {

@@ -30,8 +30,7 @@
 // number of points nor the registered lines changed since the last one
 // (`changed` marks the lines' changes). Otherwise the x vector is rebuilt
 // and every database's query facade (analog_db/AnalogInDatabaseWrapper.h)
-// fills the lines of its run, with the largest time resolution of the
-// opened databases (at least 1) as the view's resolution. Values are written
+// fills the lines of its run, with the view's resolution (below). Values are written
 // directly into the BLT vectors' storage (tcl/blt/BltVector.h); every
 // vector is flushed afterwards, so that graphs drawing from it are told.
 //
@@ -39,7 +38,7 @@
 //   1. A line is in vectorData exactly when it is in averageVectorData and
 //      in averageData.
 //   2. Each vector of the two vector tables is a TBltVector owned by the
-//      set; `databases` owns its wrappers and one use of each wrapper's
+//      set; the set owns its wrappers and one use of each wrapper's
 //      database.
 //   3. After a computation, each line of an opened database holds twice as
 //      many y values as per-segment values.
@@ -54,9 +53,15 @@
 // (no database, a range after its run, a failed read), where a value of 0
 // means nothing.
 //
-// The window fills `databases` itself: after clear(), one new
-// AnalogInDatabaseWrapper per distinct normalised run path of its
-// sides.
+// Runs. The set is the only door to a window's databases: openRuns makes
+// one AnalogInDatabaseWrapper per distinct normalised run path of the
+// window's sides (the wrapper resolves the run's file name once and holds
+// its database), and every reader goes through the set's queries.
+//
+// Time. The view's resolution is the largest time resolution
+// (femtoseconds per tick) of the opened databases, at least 1; a run's
+// ticks become view ticks by the rounded ratio of the two resolutions
+// (convertTicks), and the total run time is the longest run in view ticks.
 //
 // Main thread only. During a computation the facades' readers use the
 // databases' reader pools; every value reaches the vectors on the main
@@ -81,6 +86,7 @@ namespace analog_wave {
 
 class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInterface {
   public:
+    typedef analog_db::AnalogDatabase AnalogDatabase;
     typedef analog_db::AnalogInDatabaseWrapper AnalogInDatabaseWrapper;
     typedef analog_db::AnalogLineDescriptor AnalogLineDescriptor;
     typedef analog_db::AnalogInDatabaseWrapper::ComputeInterface ComputeInterface;
@@ -118,6 +124,39 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     ~AnalogDatabaseSet() override;
     AnalogDatabaseSet(const AnalogDatabaseSet&) = delete;
     AnalogDatabaseSet& operator=(const AnalogDatabaseSet&) = delete;
+
+    // ---- Runs -------------------------------------------------------------------
+
+    // Makes `specifications` (normalised run paths; empty ones skipped,
+    // each once) the set's runs: when the set holds exactly these nothing
+    // changes; otherwise clear(), then one new wrapper per run. True when
+    // the set was rebuilt.
+    bool openRuns(const std::vector<String>& specifications);
+    // The wrapper of `specification`, made (and its database opened) when
+    // the set has none.
+    AnalogInDatabaseWrapper& addRun(const String& specification);
+    // Every wrapper of the set, in its order.
+    std::vector<AnalogInDatabaseWrapper*> getRuns() const;
+    // The open databases of the set, in its order.
+    std::vector<AnalogDatabase*> getOpenDatabases() const;
+    // The open database of exactly `specification`; null when the set has
+    // no such run or its database did not open.
+    AnalogDatabase* getDatabase(const String& specification) const;
+
+    // ---- Time -------------------------------------------------------------------
+
+    // The view's resolution: the largest time resolution of the open
+    // databases, at least 1 femtosecond per tick.
+    long double getViewResolution() const;
+    // `ticks` of resolution `from` in ticks of resolution `to`: multiplied
+    // or divided by the rounded ratio (saturating); unchanged when `from`
+    // is 0 or equals `to`.
+    static unsigned long long convertTicks(unsigned long long ticks, long double from,
+                                           long double to);
+    // `ticks` of `database` in view ticks.
+    unsigned long long toViewTicks(AnalogDatabase& database, unsigned long long ticks) const;
+    // The longest run time of the open databases in view ticks; 0 without one.
+    unsigned long long getTotalRuntime() const;
 
     // ---- Lines ------------------------------------------------------------------
 
@@ -179,10 +218,10 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     // Asserts the invariants (debug builds).
     void checkInvariants() const;
 
-    // Run path to wrapper (invariant 2); filled by the window.
+  private:
+    // Run path to wrapper (invariant 2).
     _jyx_telva_utl::StringHashMap<AnalogInDatabaseWrapper*> databases;
 
-  private:
     // The compute interface the facades fill.
     VectorMap& getVectorData() override { return vectorData; }
     VectorMap& getAverageVectorData() override { return averageVectorData; }

@@ -12,6 +12,7 @@
 #include "document/Link.h"
 #include "document/tcl/FlipFlopLink.h"
 #include "tcl/TclList.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 
 namespace _jyx_telva_v2 {
@@ -463,16 +464,6 @@ void AnalogWave::checkInvariants() const {
 }
 
 // ---- Commands -----------------------------------------------------------------------------------
-
-AnalogWave::InterfaceID AnalogWave::AutoZoomY::ID;
-AnalogWave::InterfaceID AnalogWave::ZoomInY::ID;
-AnalogWave::InterfaceID AnalogWave::ZoomOutY::ID;
-AnalogWave::InterfaceID AnalogWave::HideMe::ID;
-
-AnalogWave::AutoZoomY* AnalogWave::AutoZoomY::singleton() { return commandSingleton<AutoZoomY>(); }
-AnalogWave::ZoomInY* AnalogWave::ZoomInY::singleton() { return commandSingleton<ZoomInY>(); }
-AnalogWave::ZoomOutY* AnalogWave::ZoomOutY::singleton() { return commandSingleton<ZoomOutY>(); }
-AnalogWave::HideMe* AnalogWave::HideMe::singleton() { return commandSingleton<HideMe>(); }
 
 void AnalogWave::AutoZoomY::run(AnalogWave* plot) {
     TclObject automatic;

@@ -65,6 +65,7 @@
 #define UI_ANALOG_WAVE_ANALOGWAVE_H
 
 #include "analog_db/read/AnalogLineDescriptor.h"
+#include "document/CommandClass.h"
 #include "document/Document.h"
 #include "document/TypedCommands.h"
 #include "document/tcl/VariableModels.h"
@@ -72,7 +73,6 @@
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
 #include "tcl/blt/BltVector.h"
-#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "utl/HashMap.h"
 #include "utl/String.h"
@@ -80,6 +80,8 @@
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace analog_wave {
+
+class AnalogDatabaseSet;
 
 class AnalogWave : public _jyx_telva_document::Document,
                    public _jyx_telva_v2::ui::BaseDocumentBuilder,
@@ -209,10 +211,10 @@ class AnalogWave : public _jyx_telva_document::Document,
 };
 
 // "YAxisBounds" := {0}: the y axis follows the data.
-class AnalogWave::AutoZoomY : public _jyx_telva_document::TypedDocumentCommand<AnalogWave> {
+class AnalogWave::AutoZoomY
+    : public _jyx_telva_document::CommandClass<
+          AutoZoomY, _jyx_telva_document::TypedDocumentCommand<AnalogWave>> {
   public:
-    static InterfaceID ID;
-    static AutoZoomY* singleton();
     void run(AnalogWave* plot) override;
 };
 
@@ -220,28 +222,25 @@ class AnalogWave::AutoZoomY : public _jyx_telva_document::TypedDocumentCommand<A
 // (swapped when reversed), "YAxisBounds" := {low + d/4, high - d/4}, d =
 // high - low. Nothing when a limit is not a number, the range is empty or
 // the result would not be increasing.
-class AnalogWave::ZoomInY : public _jyx_telva_document::TypedDocumentCommand<AnalogWave> {
+class AnalogWave::ZoomInY : public _jyx_telva_document::CommandClass<
+                                ZoomInY, _jyx_telva_document::TypedDocumentCommand<AnalogWave>> {
   public:
-    static InterfaceID ID;
-    static ZoomInY* singleton();
     void run(AnalogWave* plot) override;
 };
 
 // "YAxisBounds" := the widget's limits as they are, then, read again,
 // widened by half their span: {low - d/4, high + d/4} (same stops as
 // ZoomInY after the first write).
-class AnalogWave::ZoomOutY : public _jyx_telva_document::TypedDocumentCommand<AnalogWave> {
+class AnalogWave::ZoomOutY : public _jyx_telva_document::CommandClass<
+                                 ZoomOutY, _jyx_telva_document::TypedDocumentCommand<AnalogWave>> {
   public:
-    static InterfaceID ID;
-    static ZoomOutY* singleton();
     void run(AnalogWave* plot) override;
 };
 
 // Sets the visibility model to 0 while it lives.
-class AnalogWave::HideMe : public _jyx_telva_document::TypedDocumentCommand<AnalogWave> {
+class AnalogWave::HideMe : public _jyx_telva_document::CommandClass<
+                               HideMe, _jyx_telva_document::TypedDocumentCommand<AnalogWave>> {
   public:
-    static InterfaceID ID;
-    static HideMe* singleton();
     void run(AnalogWave* plot) override;
 };
 

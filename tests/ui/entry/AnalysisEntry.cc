@@ -200,9 +200,7 @@ TclObject setCommand(const TclObject& arguments) {
     if (operation == "open") {
         set.clear();
         for (int i = 2; i < arguments.getElementCount(); ++i) {
-            String specification(word(arguments, i).c_str());
-            if (set.getAnalogDatabase(specification) == nullptr)
-                set.databases[specification] = new AnalogInDatabaseWrapper(specification);
+            set.addRun(String(word(arguments, i).c_str()));
         }
     } else if (operation == "database") {
         AnalogInDatabaseWrapper* wrapper =

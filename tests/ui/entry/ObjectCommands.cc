@@ -9,6 +9,7 @@
 #include "document/DocumentManager.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/ReportRows.h"
 #include "ui/analysis/window/ReportTableUnit.h"

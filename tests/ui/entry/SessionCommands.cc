@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Command.h"
+#include "document/CommandClass.h"
 #include "document/DocumentManager.h"
 #include "dynamic_tree/NodeIcons.h"
 #include "dynamic_tree/NodeObject.h"
@@ -40,9 +41,8 @@ TclObject textOf(const String& value) { return TclObject(value.isNull() ? "null"
 
 // What the reports dialog registers on a window, as far as the window uses
 // it: a command with the directory argument, here recording each run.
-class ReportsStandIn : public _jyx_telva_document::Command {
+class ReportsStandIn : public _jyx_telva_document::CommandClass<ReportsStandIn> {
   public:
-    static _jyx_telva_object::InterfaceID ID;
     static LocalVariable<String> SimulationDirectoryArg;
     LocalVariable<String>* getStringArgumentVariable(const String& name) override {
         return name == "SimulationDirectoryArg" ? &SimulationDirectoryArg : nullptr;
@@ -56,7 +56,6 @@ class ReportsStandIn : public _jyx_telva_document::Command {
     }
 };
 
-_jyx_telva_object::InterfaceID ReportsStandIn::ID;
 LocalVariable<String> ReportsStandIn::SimulationDirectoryArg;
 
 // A row of the framework itself (no database row), made under another.

@@ -9,6 +9,7 @@
 #include "document/tcl/FlipFlop.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"
 #include "ui/analysis/window/Limits.h"
@@ -95,9 +96,9 @@ TclObject windowCommand(const TclObject& arguments) {
     }
     if (operation == "databases") {
         std::vector<std::string> keys;
-        for (const auto& entry : window.getDatabaseSet().databases)
-            keys.push_back(std::string(entry.first.c_str()) + " " +
-                           (entry.second->database != nullptr ? "1" : "0"));
+        for (const auto* run : window.getDatabaseSet().getRuns())
+            keys.push_back(std::string(run->specification.c_str()) + " " +
+                           (run->database != nullptr ? "1" : "0"));
         std::sort(keys.begin(), keys.end());
         TclObject list;
         list.makeEmptyList();

@@ -10,6 +10,7 @@
 #include "document/DocumentManager.h"
 #include "document/tcl/StandardCommands.h"
 #include "tcl/TclList.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/Commands.h"
 #include "ui/analysis/window/GraphUnits.h"
@@ -34,6 +35,7 @@ AnalysisWindow::AnalysisWindow(const String& specification)
       previousResolution(0),
       previousResolutionKnown(false),
       historyArmed(false),
+      databaseSet(new AnalogDatabaseSet()),
       dirtyTracking(false),
       standAlone(false),
       summaryTimeComparedOnce(false),
@@ -170,7 +172,7 @@ void AnalysisWindow::destroy() {
     _jyx_telva_object::ObjRef<AnalysisWindow> self(this);
     DocumentManager::runCommand(this, RemoveAllObjectsCommand::ID);
     DocumentManager::runCommand(this, _jyx_telva_document::tcl::DestroyCommand::ID);
-    databaseSet.clear();
+    databaseSet->clear();
     AnalysisInterface* analysis = AnalysisInterface::singleton();
     if (!registeredPathA.isEmpty()) analysis->unregisterAnalysisWindow(registeredPathA);
     if (!registeredPathB.isEmpty()) analysis->unregisterAnalysisWindow(registeredPathB);

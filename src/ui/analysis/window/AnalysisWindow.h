@@ -67,6 +67,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,6 @@
 #include "object/Object.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
-#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/AnalogWave.h"
 #include "ui/analysis/window/Interfaces.h"
 #include "utl/HashMap.h"
@@ -353,8 +353,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     void publishRunProblems();
     // Reloads the open database of `specification`, then updateGlobalData.
     void reloadActiveDatabase(const String& specification);
-    AnalogDatabaseSet& getDatabaseSet() { return databaseSet; }
-    const AnalogDatabaseSet& getDatabaseSet() const { return databaseSet; }
+    AnalogDatabaseSet& getDatabaseSet() { return *databaseSet; }
+    const AnalogDatabaseSet& getDatabaseSet() const { return *databaseSet; }
 
     // ---- Analysis objects and line requests (Objects.cc) --------------------------------------
     //
@@ -541,7 +541,7 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     std::deque<TimeSegment> zoomHistory;
     bool historyArmed;
     TimeSegment currentSegment;
-    AnalogDatabaseSet databaseSet;
+    std::unique_ptr<AnalogDatabaseSet> databaseSet;
     _jyx_telva_tcl::utl::TclListHashMap<TclObject> colorMap;
     _jyx_telva_tcl::utl::TclListHashMap<TclObject> styleMap;
     TclObjectSet shownObjects;

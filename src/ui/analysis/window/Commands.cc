@@ -6,11 +6,13 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "document/DocumentManager.h"
+#include "document/EnclosingDocument.h"
 #include "document/tcl/EnableLinks.h"
 #include "document/tcl/StandardCommands.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "shell/Shell.h"
 #include "tcl/TclList.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/SaveAnalysisDialogBuilder.h"
@@ -118,9 +120,8 @@ void AnalysisWindow::AddObjectsCommand::run(AnalysisWindow* window) {
 void AnalysisWindow::AddAllObjectsCommand::run(AnalysisWindow* window) {
     TclObject all;
     all.makeEmptyList();
-    for (const auto& entry : window->getDatabaseSet().databases) {
-        analog_db::AnalogDatabase* database = entry.second->database;
-        if (database == nullptr || database->getTreeHeaderTable() == nullptr) continue;
+    for (analog_db::AnalogDatabase* database : window->getDatabaseSet().getOpenDatabases()) {
+        if (database->getTreeHeaderTable() == nullptr) continue;
         TclList concat;
         concat << "concat" << all
                << database->getTreeHeaderTable()->getAllTracedDescriptors(database);
@@ -167,22 +168,14 @@ LocalVariable<long long>* AnalysisWindow::SetZoomCommand::getLongLongArgumentVar
 }
 
 void AnalysisWindow::SetZoomCommand::run(Document* document) {
-    for (Document* d = document; d != nullptr; d = d->parent) {
-        if (auto* window = dynamic_cast<AnalysisWindow*>(d)) {
-            window->setZoom(static_cast<unsigned long long>(StartTimeArg.get()),
-                            static_cast<unsigned long long>(EndTimeArg.get()));
-            return;
-        }
-    }
+    if (auto* window = _jyx_telva_document::enclosingDocument<AnalysisWindow>(document))
+        window->setZoom(static_cast<unsigned long long>(StartTimeArg.get()),
+                        static_cast<unsigned long long>(EndTimeArg.get()));
 }
 
-void AnalysisWindow::ZoomInCommand::run(Document* document) {
-    if (auto* window = dynamic_cast<AnalysisWindow*>(document)) window->zoomIn();
-}
+void AnalysisWindow::ZoomInCommand::run(AnalysisWindow* window) { window->zoomIn(); }
 
-void AnalysisWindow::ZoomOutCommand::run(Document* document) {
-    if (auto* window = dynamic_cast<AnalysisWindow*>(document)) window->zoomOut();
-}
+void AnalysisWindow::ZoomOutCommand::run(AnalysisWindow* window) { window->zoomOut(); }
 
 void AnalysisWindow::FullZoomCommand::run(AnalysisWindow* window) { window->fullZoom(); }
 
@@ -246,9 +239,8 @@ LocalVariable<String>* AnalysisWindow::ScrollCommand::getStringArgumentVariable(
     return argument(name, "ScrollDirection", ScrollDirection);
 }
 
-void AnalysisWindow::ScrollCommand::run(Document* document) {
-    if (auto* window = dynamic_cast<AnalysisWindow*>(document))
-        window->scroll(ScrollDirection.get());
+void AnalysisWindow::ScrollCommand::run(AnalysisWindow* window) {
+    window->scroll(ScrollDirection.get());
 }
 
 // ---- Sessions, clipboard and reports ------------------------------------------------------------

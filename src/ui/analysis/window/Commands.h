@@ -62,6 +62,7 @@
 #define UI_ANALYSIS_WINDOW_COMMANDS_H
 
 #include "document/Command.h"
+#include "document/CommandClass.h"
 #include "document/TypedCommands.h"
 #include "object/InterfaceID.h"
 #include "tcl/TclObject.h"
@@ -76,21 +77,13 @@ namespace window {
 
 namespace impl {
 
-// The singleton and the identifier of the command class C over `Base`.
-template <class C, class Base>
-class WindowCommand : public Base {
-  public:
-    static _jyx_telva_object::InterfaceID ID;
-    static C* singleton() { return _jyx_telva_document::commandSingleton<C>(); }
-};
-
-template <class C, class Base>
-_jyx_telva_object::InterfaceID WindowCommand<C, Base>::ID;
-
+// The command classes of the window: their identifier and singleton
+// (document/CommandClass.h) over a plain command or one typed to the window.
 template <class C>
-using PlainCommand = WindowCommand<C, _jyx_telva_document::Command>;
+using PlainCommand = _jyx_telva_document::CommandClass<C>;
 template <class C>
-using TypedCommand = WindowCommand<C, _jyx_telva_document::TypedDocumentCommand<AnalysisWindow>>;
+using TypedCommand =
+    _jyx_telva_document::CommandClass<C, _jyx_telva_document::TypedDocumentCommand<AnalysisWindow>>;
 
 // Whether the window keeps `candidate` as the interval of its view; null:
 // false.
@@ -199,15 +192,17 @@ class AnalysisWindow::SetZoomCommand : public impl::PlainCommand<SetZoomCommand>
 };
 
 // zoomIn() on the document itself.
-class AnalysisWindow::ZoomInCommand : public impl::PlainCommand<ZoomInCommand> {
+class AnalysisWindow::ZoomInCommand : public impl::TypedCommand<ZoomInCommand> {
   public:
-    void run(Document* document) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
 };
 
 // zoomOut() on the document itself.
-class AnalysisWindow::ZoomOutCommand : public impl::PlainCommand<ZoomOutCommand> {
+class AnalysisWindow::ZoomOutCommand : public impl::TypedCommand<ZoomOutCommand> {
   public:
-    void run(Document* document) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
 };
 
 class AnalysisWindow::FullZoomCommand : public impl::TypedCommand<FullZoomCommand> {
@@ -250,11 +245,12 @@ class AnalysisWindow::SyncTimeCommand : public impl::TypedCommand<SyncTimeComman
 };
 
 // scroll(ScrollDirection) on the document itself.
-class AnalysisWindow::ScrollCommand : public impl::PlainCommand<ScrollCommand> {
+class AnalysisWindow::ScrollCommand : public impl::TypedCommand<ScrollCommand> {
   public:
     static _jyx_telva_utl::LocalVariable<String> ScrollDirection;
     _jyx_telva_utl::LocalVariable<String>* getStringArgumentVariable(const String& name) override;
-    void run(Document* document) override;
+    using TypedDocumentCommand::run;
+    void run(AnalysisWindow* window) override;
 };
 
 // ---- Sessions, clipboard and reports ------------------------------------------------------------

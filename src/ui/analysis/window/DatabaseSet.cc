@@ -16,6 +16,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/format/DescriptorDetails.h"
 #include "analog_db/tree/Interfaces.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "utl/ShellUtilities.h"
@@ -110,19 +111,7 @@ void AnalysisWindow::updateDatabaseSet() {
     }
     bool changedB = updateSide(onB, b, registeredPathB);
 
-    auto& databases = databaseSet.databases;
-    bool secondB = !b.isEmpty() && b != a;
-    bool rebuild = (!a.isEmpty() && databases.find(a) == databases.end()) ||
-                   (secondB && databases.find(b) == databases.end());
-    if (!rebuild) {
-        size_t expected = (a.isEmpty() ? 0 : 1) + (secondB ? 1 : 0);
-        rebuild = databases.size() != expected;
-    }
-    if (rebuild) {
-        databaseSet.clear();
-        if (!a.isEmpty()) databases[a] = new AnalogInDatabaseWrapper(a);
-        if (secondB) databases[b] = new AnalogInDatabaseWrapper(b);
-    }
+    databaseSet->openRuns({a, b});
 
     setListToModel(this, SimulationDirectoryWithLineStyleList, styles);
     setStringToModel(this, Title, String(title).c_str());
@@ -135,37 +124,17 @@ void AnalysisWindow::updateDatabaseSet() {
 }
 
 void AnalysisWindow::updateGlobalData() {
-    auto& databases = databaseSet.databases;
+    std::vector<AnalogInDatabaseWrapper*> runs = databaseSet->getRuns();
     String unit("ns");
-    if (!databases.empty()) {
-        AnalogDatabase* first = databases.begin()->second->database;
+    if (!runs.empty()) {
+        AnalogDatabase* first = runs.front()->database;
         unit = first != nullptr ? first->getDefaultTimeUnit() : String("");
     }
     setStringToModel(this, DefaultTimeUnit, unit.c_str());
-
-    long double resolution = 1.0L;
-    for (const auto& entry : databases) {
-        AnalogDatabase* database = entry.second->database;
-        resolution = std::max(resolution, database != nullptr ? database->getTimeResolution() : 0);
-    }
-    setValueToModel<DoubleVariableModel>(this, ViewTimeResolution,
-                                         TclObject(static_cast<double>(resolution)));
-
-    unsigned long long total = 0;
-    for (const auto& entry : databases) {
-        AnalogDatabase* database = entry.second->database;
-        if (database == nullptr) continue;
-        unsigned long long runtime = database->getRuntime();
-        long double own = database->getTimeResolution();
-        if (own != 0 && own != resolution) {
-            if (own > resolution)
-                runtime *= static_cast<unsigned long long>(own / resolution + 0.5L);
-            else
-                runtime /= static_cast<unsigned long long>(resolution / own + 0.5L);
-        }
-        total = std::max(total, runtime);
-    }
-    setLongLongToModel(this, TotalRuntimeInViewResolution, static_cast<long long>(total));
+    setValueToModel<DoubleVariableModel>(
+        this, ViewTimeResolution, TclObject(static_cast<double>(databaseSet->getViewResolution())));
+    setLongLongToModel(this, TotalRuntimeInViewResolution,
+                       static_cast<long long>(databaseSet->getTotalRuntime()));
 
     summaryProblems.clear();
     auto* summary = getModel(analog_db::tree::Interfaces::SummaryData);
@@ -187,11 +156,10 @@ void AnalysisWindow::findDatabaseProblems(RunProblems& problems) {
     auto note = [&problems](const std::string& directory, const std::string& problem) {
         problems[directory].push_back(problem);
     };
-    for (const auto& entry : databaseSet.databases) {
-        std::string directory = entry.first.isNull() ? "" : entry.first.c_str();
-        AnalogInDatabaseWrapper* wrapper = entry.second;
-        String file =
-            DescriptorDetails::getAnalogDatabaseFileNameByDatabaseSpecification(directory.c_str());
+    for (AnalogInDatabaseWrapper* wrapper : databaseSet->getRuns()) {
+        std::string directory =
+            wrapper->specification.isNull() ? "" : wrapper->specification.c_str();
+        const String& file = wrapper->fileName;
         if (wrapper->database == nullptr) {
             struct stat status;
             if (stat(file.c_str(), &status) != 0) {
@@ -262,10 +230,9 @@ void AnalysisWindow::publishRunProblems() {
 
 void AnalysisWindow::reloadActiveDatabase(const String& specification) {
     String directory = normalizeDatabaseSpecification(specification);
-    auto found = databaseSet.databases.find(directory);
-    if (found != databaseSet.databases.end() && found->second->database != nullptr) {
-        found->second->database->unload();
-        found->second->database->load();
+    if (AnalogDatabase* database = databaseSet->getDatabase(directory)) {
+        database->unload();
+        database->load();
     }
     updateGlobalData();
 }

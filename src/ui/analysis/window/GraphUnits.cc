@@ -5,6 +5,7 @@
 #include "analog_db/AnalogDatabase.h"
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 
@@ -42,13 +43,6 @@ struct UnitRow {
 
 bool is(const AnalysisAnalogWave* unit, const AnalysisWindow::DocumentTypeID& type) {
     return &unit->getType() == &type;
-}
-
-// The database of `specification` in the set; null when there is none.
-AnalogDatabase* databaseOf(const AnalysisWindow::AnalogDatabaseSet& set,
-                           const String& specification) {
-    auto* wrapper = set.getAnalogDatabase(specification);
-    return wrapper != nullptr ? wrapper->database : nullptr;
 }
 
 // The unit's line of one track: {run path, descriptor, kind[, second kind]}.
@@ -177,7 +171,7 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
             TclObject entry = styled.getElement(i);
             TclObject descriptor = entry.getElement(0);
             String specification = textOf(entry.getElement(1));
-            AnalogDatabase* database = databaseOf(databaseSet, specification);
+            AnalogDatabase* database = databaseSet->getDatabase(specification);
             if (database == nullptr || specification.isEmpty() || specification != sidePath)
                 continue;
             bool fits = throughput
@@ -209,7 +203,7 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
         String color = textOf(entry.getElement(3));
         DescriptorDatabaseStyleAndColor styled(entry);
         String label = styled.getLegendLabel();
-        AnalogDatabase* database = databaseOf(databaseSet, specification);
+        AnalogDatabase* database = databaseSet->getDatabase(specification);
         if (database == nullptr || !takesTrack(unit, database, descriptor)) continue;
         bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
         if (unit->type == 0) arbitrationSeen = arbitrationSeen || arbitration;
@@ -248,13 +242,13 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
         bool add = is(unit, DocumentTypeAnalysisArbitration)
                        ? arbitration && (unit->lineKind == 12 || unit->lineKind == 16)
                        : !arbitration;
-        if (add) unit->addLine(databaseSet, line, style);
+        if (add) unit->addLine(*databaseSet, line, style);
         stale.erase(line);
         if (showMax) showMaxValues(unit, specification, descriptor, color, label, stale);
         if (showMin) showMinValues(unit, specification, descriptor, color, label, stale);
     }
     for (const TclList& line : stale) unit->removeLine(AnalogLineDescriptor(line));
-    unit->updateShowList(databaseSet);
+    unit->updateShowList(*databaseSet);
 }
 
 void AnalysisWindow::showMaxValues(AnalysisAnalogWave* unit, const String& specification,
@@ -284,7 +278,7 @@ void AnalysisWindow::showMaxValues(AnalysisAnalogWave* unit, const String& speci
           << "5"
           << "-label" << (label + " max").c_str();
     AnalogLineDescriptor line(specification, descriptor, AnalogDatabaseLineKind(kind));
-    unit->addLine(databaseSet, line, style);
+    unit->addLine(*databaseSet, line, style);
     stale.erase(line);
 }
 
@@ -299,7 +293,7 @@ void AnalysisWindow::showMinValues(AnalysisAnalogWave* unit, const String& speci
           << "8"
           << "-label" << (label + " min").c_str();
     AnalogLineDescriptor line(specification, descriptor, analog_db::LineAttributeMinimum);
-    unit->addLine(databaseSet, line, style);
+    unit->addLine(*databaseSet, line, style);
     stale.erase(line);
 }
 
@@ -317,14 +311,14 @@ void AnalysisWindow::activateLines(AnalysisAnalogWave* unit, const TclList& pair
         TclObject pair = pairs.getElement(i);
         String specification = textOf(pair.getElement(0));
         TclObject descriptor = pair.getElement(1);
-        AnalogDatabase* database = databaseOf(databaseSet, specification);
+        AnalogDatabase* database = databaseSet->getDatabase(specification);
         if (database == nullptr || !takesTrack(unit, database, descriptor)) continue;
         AnalogLineDescriptor line = lineOf(unit, specification, descriptor);
         unit->activateLine(line);
         stale.erase(line);
     }
     for (const TclList& line : stale) unit->deactivateLine(AnalogLineDescriptor(line));
-    unit->updateShowList(databaseSet);
+    unit->updateShowList(*databaseSet);
 }
 
 // ---- Y axes and colours -------------------------------------------------------------------------

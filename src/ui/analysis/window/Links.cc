@@ -52,6 +52,7 @@
 #include <cstdint>
 
 #include "document/DocumentManager.h"
+#include "document/EnclosingDocument.h"
 #include "document/Link.h"
 #include "document/tcl/FlipFlopLink.h"
 #include "document/tcl/StandardCommands.h"
@@ -81,7 +82,9 @@ namespace {
 typedef Link<VariableListener, VariableChangedEvent> Immediate;
 typedef FlipFlopLink<VariableListener, VariableChangedEvent> Deferred;
 
-AnalysisWindow* windowOf(Document* document) { return dynamic_cast<AnalysisWindow*>(document); }
+AnalysisWindow* windowOf(Document* document) {
+    return _jyx_telva_document::enclosingDocument<AnalysisWindow>(document);
+}
 
 // Runs the table's "UpdateTreeCommand" (nothing without the table).
 void updateTable(AnalysisWindow* window, const Interfaces::DocumentTypeID& type) {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "analog_db/AnalogDatabase.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 
@@ -83,15 +84,6 @@ TclObject without(const TclObject& list, const AnalysisWindow::TclObjectSet& rem
 
 namespace {
 
-// The open databases of the set, in its order.
-std::vector<AnalogDatabase*> openDatabases(const AnalysisWindow::AnalogDatabaseSet& set) {
-    std::vector<AnalogDatabase*> open;
-    for (const auto& entry : set.databases)
-        if (entry.second != nullptr && entry.second->database != nullptr)
-            open.push_back(entry.second->database);
-    return open;
-}
-
 // Some open database of the set says `test` of the descriptor.
 template <class Test>
 bool someDatabase(const std::vector<AnalogDatabase*>& databases, Test test) {
@@ -129,7 +121,7 @@ void AnalysisWindow::addObjects(const TclList& descriptors, bool autoDetail) {
 
     // 2. The expanded list. An object with sub-instances goes after them, and
     // so does every later object of the same call.
-    std::vector<AnalogDatabase*> databases = openDatabases(databaseSet);
+    std::vector<AnalogDatabase*> databases = databaseSet->getOpenDatabases();
     TclObject expanded = getListFromModel(this, DescriptorList);
     expanded.makeNotSharedList();
     bool monitorsAdded = false;
@@ -239,7 +231,7 @@ void AnalysisWindow::addObjects() {
 }
 
 void AnalysisWindow::removeObjects(const TclList& descriptors) {
-    std::vector<AnalogDatabase*> databases = openDatabases(databaseSet);
+    std::vector<AnalogDatabase*> databases = databaseSet->getOpenDatabases();
     TclObjectSet removed;
     const int count = descriptors.getElementCount();
     for (int i = 0; i < count; ++i) {
@@ -286,15 +278,15 @@ void sidesWithChildren(AnalysisWindow* window, bool monitors, bool& sideA, bool&
     const int count = descriptors.getElementCount();
     for (int i = 0; i < count && !(sideA && sideB); ++i) {
         String text = textOf(descriptors.getElement(i));
-        for (const auto& entry : window->getDatabaseSet().databases) {
+        for (const auto* run : window->getDatabaseSet().getRuns()) {
             if (sideA && sideB) break;
-            AnalogDatabase* database = entry.second != nullptr ? entry.second->database : nullptr;
+            AnalogDatabase* database = run->database;
             if (database == nullptr) continue;
             TclObject children = monitors ? database->getAllSocketMonitors(text)
                                           : database->getAllSubInstances(text);
             if (children.getElementCount() == 0) continue;
             // One directory sets at most one side: A when it is A's.
-            const String& directory = entry.first;
+            const String& directory = run->specification;
             if (directory.isEmpty()) continue;
             if (!sideA && directory == a)
                 sideA = true;
@@ -483,18 +475,18 @@ TclObject AnalysisWindow::getStyledEntry(const TclObject& descriptor,
 // ---- Line requests -----------------------------------------------------------------------------
 
 void AnalysisWindow::makeRequests() {
-    databaseSet.clearData();
+    databaseSet->clearData();
     TclObject sides = getListFromModel(this, SimulationDirectoryWithLineStyleList);
     TclObject descriptors = getListFromModel(this, DescriptorList);
     for (int s = 0; s < sides.getElementCount(); ++s) {
         String specification = textOf(sides.getElement(s).getElement(0));
-        auto* wrapper = databaseSet.getAnalogDatabase(specification);
+        auto* wrapper = databaseSet->getAnalogDatabase(specification);
         AnalogDatabase* database = wrapper != nullptr ? wrapper->database : nullptr;
         if (database == nullptr) continue;
         auto add = [&](const TclObject& descriptor, std::initializer_list<int> kinds) {
             for (int kind : kinds)
-                databaseSet.addAnalogLineDescriptor(specification, descriptor,
-                                                    AnalogDatabaseLineKind(kind));
+                databaseSet->addAnalogLineDescriptor(specification, descriptor,
+                                                     AnalogDatabaseLineKind(kind));
         };
         for (int i = 0; i < descriptors.getElementCount(); ++i) {
             TclObject d = descriptors.getElement(i);
@@ -514,7 +506,7 @@ void AnalysisWindow::makeRequests() {
                 }
             }
             if (database->isInstanceDescriptor(d)) {
-                databaseSet.addAnalogLineDescriptor(AnalogLineDescriptor(
+                databaseSet->addAnalogLineDescriptor(AnalogLineDescriptor(
                     specification, d, analog_db::LinePowerAverage, analog_db::LinePowerDeviation));
                 add(d, {3});
                 for (const char* prefix : {"dynamic_power:", "clock_power:", "leakage_power:"})
@@ -536,7 +528,7 @@ long double AnalysisWindow::getAverageValue(const String& specification,
                                             const TclObject& descriptor,
                                             AnalogDatabaseLineKind kind,
                                             AnalogDatabaseLineKind second) const {
-    return databaseSet.getAverageValue(
+    return databaseSet->getAverageValue(
         AnalogLineDescriptor(specification, descriptor, kind, second));
 }
 

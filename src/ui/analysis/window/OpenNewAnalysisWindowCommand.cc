@@ -15,7 +15,6 @@ using _jyx_telva_tcl::utl::TclList;
 using _jyx_telva_utl::LocalVariable;
 using _jyx_telva_utl::String;
 
-_jyx_telva_object::InterfaceID OpenNewAnalysisWindowCommand::ID;
 LocalVariable<String> OpenNewAnalysisWindowCommand::SimulationDirectory;
 LocalVariable<String> OpenNewAnalysisWindowCommand::SecondSimulationDirectory;
 LocalVariable<String> OpenNewAnalysisWindowCommand::SavedSessionPath;
@@ -29,10 +28,6 @@ _jyx_telva_object::WeakObjRef<AnalysisWindow>& lastWindow() {
 }
 
 }  // namespace
-
-OpenNewAnalysisWindowCommand* OpenNewAnalysisWindowCommand::singleton() {
-    return _jyx_telva_document::commandSingleton<OpenNewAnalysisWindowCommand>();
-}
 
 LocalVariable<String>* OpenNewAnalysisWindowCommand::getStringArgumentVariable(const String& name) {
     if (name == "SimulationDirectory") return &SimulationDirectory;

@@ -24,6 +24,7 @@
 #define UI_ANALYSIS_WINDOW_OPENNEWANALYSISWINDOWCOMMAND_H
 
 #include "document/Command.h"
+#include "document/CommandClass.h"
 #include "object/InterfaceID.h"
 #include "utl/LocalVariable.h"
 #include "utl/String.h"
@@ -35,11 +36,9 @@ namespace window {
 
 class AnalysisWindow;
 
-class OpenNewAnalysisWindowCommand : public _jyx_telva_document::Command {
+class OpenNewAnalysisWindowCommand
+    : public _jyx_telva_document::CommandClass<OpenNewAnalysisWindowCommand> {
   public:
-    static _jyx_telva_object::InterfaceID ID;
-    static OpenNewAnalysisWindowCommand* singleton();
-
     static _jyx_telva_utl::LocalVariable<String> SimulationDirectory;
     static _jyx_telva_utl::LocalVariable<String> SecondSimulationDirectory;
     static _jyx_telva_utl::LocalVariable<String> SavedSessionPath;

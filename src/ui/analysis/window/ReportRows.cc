@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/ReportTableUnit.h"
@@ -57,8 +58,7 @@ AnalysisWindow* windowOf(NodeObject* row) {
 // The window's database of the run path `specification`; null when the
 // set has none or it is not open.
 AnalogDatabase* databaseOf(AnalysisWindow* window, const String& specification) {
-    auto* wrapper = window->getDatabaseSet().getAnalogDatabase(specification);
-    return wrapper != nullptr ? wrapper->database : nullptr;
+    return window->getDatabaseSet().getDatabase(specification);
 }
 
 // The window's styled entries, as the unit (which inherits the window's

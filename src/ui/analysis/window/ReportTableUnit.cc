@@ -2,6 +2,7 @@
 #include "ui/analysis/window/ReportTableUnit.h"
 
 #include "analog_db/tree/Sorters.h"
+#include "document/EnclosingDocument.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Selection.h"
 #include "dynamic_tree/Strategies.h"
@@ -41,8 +42,7 @@ _jyx_telva_object::SelectionModel* selectionOf(const Document* unit) {
 // no report table unit, or its parent is gone or is no analysis window.
 AnalysisWindow* parentWindowOf(Document* document) {
     auto* unit = dynamic_cast<ReportTableUnit*>(document);
-    if (unit == nullptr) return nullptr;
-    return dynamic_cast<AnalysisWindow*>(unit->Document::parent.operator->());
+    return _jyx_telva_document::enclosingDocument<AnalysisWindow>(unit);
 }
 
 }  // namespace

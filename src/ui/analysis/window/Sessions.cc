@@ -55,6 +55,7 @@
 
 #include "document/Document.h"
 #include "document/DocumentManager.h"
+#include "document/EnclosingDocument.h"
 #include "document/tcl/FlipFlop.h"
 #include "shell/Shell.h"
 #include "ui/analysis/AnalysisInterface.h"
@@ -257,9 +258,7 @@ AnalysisWindow* AnalysisWindow::postLoad() {
 
 void AnalysisWindow::DuplicateWindowCommand::run(Document* document) {
     // The window of the document: itself, or the one it belongs to.
-    AnalysisWindow* source = nullptr;
-    for (Document* d = document; d != nullptr && source == nullptr; d = d->parent)
-        source = dynamic_cast<AnalysisWindow*>(d);
+    AnalysisWindow* source = _jyx_telva_document::enclosingDocument<AnalysisWindow>(document);
     if (source == nullptr) return;
     ObjRef<AnalysisWindow> copy(new AnalysisWindow(getStringFromModel(source, A_SimPath)));
     copy->doBuild(source->Document::parent);

@@ -27,9 +27,9 @@
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/format/TreeHeaderTable.h"
-#include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "document/DocumentManager.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/ReportRows.h"
@@ -52,7 +52,6 @@ using _jyx_telva_tcl::utl::TclList;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::SystemIO;
-using analog_db::AnalogInDatabaseWrapper;
 using analysis_interface::AnalysisInterface;
 
 namespace {
@@ -116,9 +115,10 @@ long long AnalysisWindow::getLastSummaryTime(const String& directory, std::strin
 }
 
 bool AnalysisWindow::getSideRuntime(const String& directory, unsigned long long& runtime) {
-    auto* wrapper = databaseSet.getAnalogDatabase(normalizeDatabaseSpecification(directory));
-    if (wrapper == nullptr || wrapper->database == nullptr) return false;
-    runtime = wrapper->database->getRuntime();
+    analog_db::AnalogDatabase* database =
+        databaseSet->getDatabase(normalizeDatabaseSpecification(directory));
+    if (database == nullptr) return false;
+    runtime = database->getRuntime();
     return true;
 }
 
@@ -193,8 +193,8 @@ TclList AnalysisWindow::computeSummaryData() {
         std::string name = textOf(directory);
         if (std::find(read.begin(), read.end(), name) != read.end()) continue;
         read.push_back(name);
-        AnalogInDatabaseWrapper* wrapper = databaseSet.getAnalogDatabase(directory);
-        if (wrapper == nullptr || wrapper->database == nullptr) continue;
+        analog_db::AnalogDatabase* database = databaseSet->getDatabase(directory);
+        if (database == nullptr) continue;
         std::string timeProblem;
         getLastSummaryTime(directory, &timeProblem);
         if (!timeProblem.empty()) addRunProblem(name, timeProblem);
@@ -207,7 +207,7 @@ TclList AnalysisWindow::computeSummaryData() {
         }
         // The summary names objects of the run: it has no more keys than
         // the database has nodes.
-        const auto* table = wrapper->database->getTreeHeaderTable();
+        const auto* table = database->getTreeHeaderTable();
         long long maxKeys = table != nullptr ? static_cast<long long>(table->size()) : 0;
         TclList collect;
         collect << "::v2::summary_data::collect_summary_data" << TclObject(textOf(file))

@@ -4,6 +4,7 @@
 #include "analog_db/tree/AnalogDatabaseNodeObject.h"
 #include "analog_db/tree/Sorters.h"
 #include "document/DocumentManager.h"
+#include "document/EnclosingDocument.h"
 #include "document/Link.h"
 #include "document/tcl/FlipFlopLink.h"
 #include "dynamic_tree/Node.h"
@@ -58,8 +59,8 @@ SummaryTableUnit* unitOf(Document* document) { return dynamic_cast<SummaryTableU
 
 // The window the unit was built under; null when it is gone or is no
 // analysis window.
-AnalysisWindow* parentWindowOf(const SummaryTableUnit* unit) {
-    return dynamic_cast<AnalysisWindow*>(unit->Document::parent.operator->());
+AnalysisWindow* parentWindowOf(SummaryTableUnit* unit) {
+    return _jyx_telva_document::enclosingDocument<AnalysisWindow>(unit);
 }
 
 // Runs the window command `id` on the window of the unit `document`.

@@ -5,9 +5,8 @@
 #ifndef UI_ANALYSIS_WINDOW_TABLECOMMAND_H
 #define UI_ANALYSIS_WINDOW_TABLECOMMAND_H
 
-#include "document/Command.h"
+#include "document/CommandClass.h"
 #include "document/Document.h"
-#include "object/InterfaceID.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -15,18 +14,14 @@ namespace analysis {
 namespace window {
 namespace impl {
 
-// The singleton and identifier of the table command class C.
+// The table command class C, with its identifier and singleton
+// (document/CommandClass.h).
 template <class C>
-class TableCommand : public _jyx_telva_document::Command {
+class TableCommand : public _jyx_telva_document::CommandClass<C> {
   public:
-    static _jyx_telva_object::InterfaceID ID;
-    static C* singleton() { return _jyx_telva_document::commandSingleton<C>(); }
     bool isEnabled(_jyx_telva_document::Document*) override { return true; }
     bool isAlwaysEnabled(_jyx_telva_document::Document*) override { return false; }
 };
-
-template <class C>
-_jyx_telva_object::InterfaceID TableCommand<C>::ID;
 
 }  // namespace impl
 }  // namespace window

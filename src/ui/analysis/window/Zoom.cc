@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "analog_db/AnalogDatabase.h"
+#include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"
 #include "ui/analysis/window/Limits.h"
@@ -32,14 +33,6 @@ unsigned long long gcd(unsigned long long a, unsigned long long b) {
     return a;
 }
 
-// `value` in ticks of resolution `from` expressed in ticks of resolution
-// `to` by the rounded integer ratio; unchanged when `from` is 0 or `to`.
-unsigned long long rescale(unsigned long long value, long double from, long double to) {
-    if (from == 0 || from == to) return value;
-    if (from > to) return value * _jyx_telva_utl::math::truncateToUnsigned64(from / to + 0.5L);
-    return value / _jyx_telva_utl::math::truncateToUnsigned64(to / from + 0.5L);
-}
-
 }  // namespace
 
 void AnalysisWindow::setZoom(const TimeSegment& segment) {
@@ -56,19 +49,11 @@ void AnalysisWindow::setZoom(const TimeSegment& segment) {
 }
 
 void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
-    // The view's resolution: the largest of the databases', at least 1.
-    long double resolution = 1.0L;
-    for (const auto& entry : databaseSet.databases) {
-        AnalogDatabase* database = entry.second->database;
-        long double d = database != nullptr ? database->getTimeResolution() : 0;
-        resolution = std::max(resolution, d);
-    }
     // The step no view may be narrower than 100 of: the greatest common
     // divisor of the databases' fastest clock periods in view ticks.
     unsigned long long step = 0;
-    for (const auto& entry : databaseSet.databases) {
-        AnalogDatabase* database = entry.second->database;
-        if (database == nullptr) continue;
+    std::vector<AnalogDatabase*> databases = databaseSet->getOpenDatabases();
+    for (AnalogDatabase* database : databases) {
         long double d = database->getTimeResolution();
         unsigned long long period = database->getFastestSystemClockInPS();
         // Picoseconds into the database's ticks, then into view ticks.
@@ -78,7 +63,7 @@ void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
             else
                 period /= _jyx_telva_utl::math::truncateToUnsigned64(d / 1000.0L + 0.5L);
         }
-        period = rescale(period, d, resolution);
+        period = databaseSet->toViewTicks(*database, period);
         if (period != 0) step = gcd(step, period);
     }
     if (step == 0) step = getTimeValue(this, "1ns");
@@ -87,15 +72,8 @@ void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
         unsigned long long width =
             static_cast<int64_t>(difference) < 0 ? 0 - difference : difference;
         if (width / 100 < step) {
-            unsigned long long longest = 0;
-            for (const auto& entry : databaseSet.databases) {
-                AnalogDatabase* database = entry.second->database;
-                if (database == nullptr) continue;
-                longest = std::max(longest, rescale(database->getRuntime(),
-                                                    database->getTimeResolution(), resolution));
-            }
             // Too narrow, unless the whole run is itself that short.
-            if (longest / 100 >= step) return;
+            if (databaseSet->getTotalRuntime() / 100 >= step) return;
         }
     }
     TimeSegment segment;
@@ -241,8 +219,8 @@ void AnalysisWindow::computeValues() {
     int points = static_cast<int>((end - start) / interval);
     unsigned long long asked = getTimeValue(this, getStringFromModel(this, ViewEndTimeStr));
     unsigned long long cut = asked < end ? end - asked : 0;
-    databaseSet.computeValues(static_cast<long long>(start), static_cast<long long>(end), points,
-                              static_cast<long long>(cut));
+    databaseSet->computeValues(static_cast<long long>(start), static_cast<long long>(end), points,
+                               static_cast<long long>(cut));
     // A walk may have found a run's database damaged: its side says so.
     publishRunProblems();
     setIntegerToModel(this, RequestReloadLocalViews,
