@@ -194,6 +194,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     protected variable fitPending 0
     protected variable legendPending
 
+    # Builds the view of the window document ID: toplevel, menus, panes, graphs,
+    # reports and keys, and follows the document's variables; a failure is printed
+    # to stderr and raised.
     constructor {id} {
         set docID $id
         foreach name {Title WidgetName StatusText TotalRuntimeStr A_SimOn A_SimPath B_SimOn
@@ -232,6 +235,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         }
     }
 
+    # Removes the view's traces and pending idle work and destroys its toplevel
+    # (without deleting the object a second time).
     destructor {
         foreach trace $traces {
             lassign $trace name script
@@ -279,6 +284,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # The menu bar: File (runs, close, quit), View (the graphs, maximum and
+    # minimum), Zoom and Help; each entry runs the window's command.
     protected method makeMenus {} {
         set bar [menu $top.menu -tearoff 0]
         $top configure -menu $bar
@@ -508,6 +515,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # The box of the graph of unit NAME (header, legend, plot) in STACK as its
+    # Nth: registers the plot with the unit document and binds mouse and wheel.
     protected method makeGraph {stack n name show title unit format} {
         set doc [::Document::getSubdocument $docID $name]
         set unitDoc($name) $doc
@@ -576,6 +585,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # The status line under the panes: the program's status text, the note, the
+    # cursor's time and the run time.
     protected method makeStatusLine {} {
         set f [ttk::frame $top.status -padding {6 2}]
         ttk::label $f.text -textvariable $var(StatusText) -anchor w
@@ -592,6 +603,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # Binds the zoom, scroll, close and quit keys on the toplevel (the zoom and
+    # scroll ones skip entries).
     protected method bindKeys {} {
         foreach {sequence script} [list \
                 <Key-plus> [list $this key run ZoomInCommand] \
@@ -629,6 +642,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # Scrolls the view in DIRECTION through "ScrollCommand" (Tcl re-enters the
+    # program); an error is shown.
     public method scroll {direction} {
         run ScrollCommand ScrollDirection $direction
     }
@@ -715,6 +730,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return -code break
     }
 
+    # Lets the user pick the directory of run variable NAME (A_SimPath or
+    # B_SimPath), commits it and switches the side on; cancelling changes nothing.
     public method chooseDirectory {name} {
         set initial [file dirname [set $var($name)]]
         if {![file isdirectory $initial]} {
@@ -743,6 +760,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # Writes the edited text of NAME to the document (Tcl re-enters the program
+    # through its links); a refused value is shown and the entry reset.
     public method commit {name} {
         # The micro sign of a copied label reads as "u".
         set edit($name) [string map [list "\u00b5s" us] $edit($name)]
@@ -756,6 +775,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # The entry of NAME shows the variable's text again (a trace callback).
     public method textChanged {name args} {
         set edit($name) [shown $name]
         return
@@ -788,11 +808,13 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # The toplevel's title follows the window's "Title" (a trace callback).
     public method titleChanged {args} {
         wm title $top [set $var(Title)]
         return
     }
 
+    # Enables BUTTON while VARIABLE is true (an unset one counts as true).
     public method followEnable {button variable args} {
         set enabled 1
         catch {set enabled [set $variable]}
@@ -823,6 +845,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # The graph stack follows the canvas's WIDTH ("" when the stack itself
+    # changed size: the width stays), the scroll region the stack's size; the
+    # heights are fitted later.
     public method stackResized {width} {
         set canvas $top.graphs.canvas
         if {$width ne ""} {
@@ -868,6 +893,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # Writes the plot's WIDTH to the unit document DOC's "PlotWidth" when it
+    # changed (Tcl re-enters the program, which may redraw the graph).
     public method graphResized {doc width} {
         set variable [::Document::getModelVariableName $doc PlotWidth]
         if {[set $variable] != $width} {
@@ -895,6 +922,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
                            TimeArg $value]]
     }
 
+    # The value axis label of VALUE in FORMAT (bytes, transactions, plain), from
+    # the program's format command (Tcl re-enters the program).
     public method valueLabel {format graph value} {
         switch -- $format {
             bytes {set command FormatBytesPerUSValue}
@@ -912,6 +941,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
 
     # ---- Cursor and drag-to-zoom --------------------------------------------------------------
 
+    # The crosshairs and the read-out follow the pointer at X, Y in GRAPH, and a
+    # drag in progress its box.
     public method cursorMoved {graph x y} {
         $graph crosshairs configure -position @$x,$y
         if {$dragGraph eq $graph} {
@@ -925,6 +956,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # The pointer left GRAPH: crosshairs off, read-out cleared.
     public method cursorLeft {graph} {
         $graph crosshairs off
         clearReadOut $graph
@@ -980,6 +1012,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # Clears the read-out of GRAPH: the header's and status line's time and the
+    # legend's values.
     protected method clearReadOut {graph} {
         set cursorText ""
         $graphBox($graph).header.at configure -text ""
@@ -1139,6 +1173,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return $unitGraph($name)
     }
 
+    # Starts a drag-to-zoom in GRAPH at X (and takes the focus to the window).
     public method dragBegin {graph x} {
         focus $top
         set dragGraph $graph
@@ -1147,6 +1182,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # Draws the dragged time range of GRAPH up to X as a box.
     public method dragMove {graph x} {
         if {$dragGraph ne $graph} {
             return
@@ -1162,6 +1198,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
+    # Ends the drag in GRAPH at X: a range wider than a few pixels becomes the
+    # view through "SetZoomCommand" (Tcl re-enters the program); an error is shown.
     public method dragEnd {graph x} {
         if {$dragGraph ne $graph} {
             return
@@ -1211,6 +1249,7 @@ proc ::v2::ui::analysis::window::Note {top text} {
     set noteAfter($top) [after 10000 [list ::v2::ui::analysis::window::ClearNote $top]]
     return
 }
+# Clears the note of TOP's status line (when the window is still there).
 proc ::v2::ui::analysis::window::ClearNote {top} {
     variable noteAfter
     unset -nocomplain noteAfter($top)
@@ -1225,12 +1264,14 @@ proc ::v2::ui::analysis::window::Notify {script args} {
     uplevel #0 $script
 }
 
+# Shows the tooltip TEXT under WIDGET after a short rest (hiding any other).
 proc ::v2::ui::analysis::window::ShowTip {widget text} {
     HideTip
     variable tipAfter [after 600 [list ::v2::ui::analysis::window::PlaceTip $widget $text]]
     return
 }
 
+# Shows the tooltip TEXT under WIDGET now, when WIDGET still exists.
 proc ::v2::ui::analysis::window::PlaceTip {widget text} {
     if {![winfo exists $widget]} {
         return
@@ -1244,6 +1285,7 @@ proc ::v2::ui::analysis::window::PlaceTip {widget text} {
     return
 }
 
+# Hides the tooltip and cancels a pending one.
 proc ::v2::ui::analysis::window::HideTip {} {
     variable tipAfter
     if {[info exists tipAfter]} {

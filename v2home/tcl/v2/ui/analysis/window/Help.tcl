@@ -70,6 +70,8 @@ Menus
 }
 }
 
+# Shows the help text in TOP.help over the analysis window TOP, raising it
+# when it exists; returns the help window's path.
 proc ::v2::ui::analysis::window::help::show {top} {
     variable text
     set help $top.help

@@ -22,6 +22,8 @@ namespace eval ::v2::ui::analysis::window::reports {
     variable pages {power "Power" sockets "Sockets" attributes "Attributes"}
 }
 
+# Builds and packs the report notebook of WINDOW in TOP, tied to the window's
+# "CurrentReportTable" and "ShowReportView"; returns the notebook.
 proc ::v2::ui::analysis::window::reports::makeReportPane {top window} {
     variable pages
     set pane [ttk::frame $top.reports -padding {6 0 6 4}]

@@ -21,6 +21,8 @@
 
 namespace eval ::v2::ui::analysis::window::saveSession {}
 
+# Builds the save-session dialog of the dialog document DOCID (see above),
+# locks the document; returns the toplevel's path.
 proc ::v2::ui::analysis::window::SaveSession {docID} {
     set n 0
     while {[winfo exists .saveSession$n]} {
@@ -90,10 +92,13 @@ proc ::v2::ui::analysis::window::saveSession::ShowTarget {docID label args} {
     return
 }
 
+# The value of DOCID's model variable NAME.
 proc ::v2::ui::analysis::window::saveSession::Value {docID name} {
     return [set [::Document::getModelVariableName $docID $name]]
 }
 
+# Lets the user pick an existing directory and writes it to DOCID's
+# "TargetSaveDirectory"; a cancelled chooser changes nothing.
 proc ::v2::ui::analysis::window::saveSession::ChooseDirectory {docID top} {
     set initial [Value $docID TargetSaveDirectory]
     if {![file isdirectory $initial]} {
@@ -108,7 +113,9 @@ proc ::v2::ui::analysis::window::saveSession::ChooseDirectory {docID top} {
 }
 
 # Checks the name and directory, saves through the window and closes the
-# dialog; a refusal is shown and the dialog stays.
+# dialog; a refusal or a failed save is shown and the dialog stays. Tcl
+# re-enters the program in "SaveAnalysisSessionCommand" and "DestroyCommand",
+# whose handlers may call back into the views.
 proc ::v2::ui::analysis::window::saveSession::Ok {docID top} {
     set name [string trim [Value $docID SessionName]]
     set directory [Value $docID TargetSaveDirectory]
@@ -137,7 +144,9 @@ proc ::v2::ui::analysis::window::saveSession::Ok {docID top} {
         ::UI::Message::errorMessage $message $top
         return
     }
-    # The program reports no failure of the writing: look.
+    # A save that fails raises 'The session "<name>.ans" was not saved.' with
+    # the file's reason, shown by the catch above. This check stays as a last
+    # guard that the session directory is there.
     if {![file isdirectory $target]} {
         ::UI::Message::errorMessage "The session could not be written to $target." $top
         return
@@ -146,6 +155,8 @@ proc ::v2::ui::analysis::window::saveSession::Ok {docID top} {
     return
 }
 
+# Closes the dialog through its "DestroyCommand" (the program's handlers run
+# there); an error of that command is ignored.
 proc ::v2::ui::analysis::window::saveSession::Cancel {docID} {
     catch {::Document::runCommand $docID DestroyCommand}
     return

@@ -42,6 +42,8 @@ namespace eval ::v2::ui::analysis::window::sessions {
     variable noReports "no reports dialog installed"
 }
 
+# Adds the session and clipboard menu entries and keys to TOP (see above) and
+# wraps TOP's widget command with the three methods; returns nothing.
 proc ::v2::ui::analysis::window::sessions::install {top docID view} {
     variable noReports
     set file $top.menu.file
@@ -87,6 +89,8 @@ proc ::v2::ui::analysis::window::sessions::install {top docID view} {
     # The widget command: the three methods here, the toplevel's otherwise.
     set original ::v2::ui::analysis::window::sessions::widget$top
     rename ::$top $original
+    # TOP's widget command: open_saved_session, copy and paste here, every
+    # other method to the toplevel's own command.
     proc ::$top {args} [string map [list @TOP@ [list $top] @DOC@ [list $docID] \
                                          @ORIGINAL@ [list $original]] {
         switch -- [lindex $args 0] {
@@ -101,6 +105,7 @@ proc ::v2::ui::analysis::window::sessions::install {top docID view} {
     return
 }
 
+# Removes TOP's wrapping widget command once Tk deletes the toplevel's own.
 proc ::v2::ui::analysis::window::sessions::Forget {top args} {
     catch {rename ::$top ""}
     return
@@ -116,12 +121,16 @@ proc ::v2::ui::analysis::window::sessions::InEntry {top} {
     return ""
 }
 
+# The name of DOCID's model variable NAME.
 proc ::v2::ui::analysis::window::sessions::Variable {docID name} {
     return [::Document::getModelVariableName $docID $name]
 }
 
 # ---- The widget methods --------------------------------------------------------------------------
 
+# TOP open_saved_session: asks for a session directory and loads it through
+# "LoadAnalysisSessionCommand" (Tcl re-enters the program, whose handlers may
+# call back); a cancelled chooser does nothing, a non-session is refused.
 proc ::v2::ui::analysis::window::sessions::open_saved_session {top docID} {
     set session [set [Variable $docID SessionPath]]
     set initial [file dirname $session]
@@ -152,6 +161,7 @@ proc ::v2::ui::analysis::window::sessions::ToEntry {top event} {
     return 1
 }
 
+# TOP copy: the focused entry's copy, else the view's range on the clipboard.
 proc ::v2::ui::analysis::window::sessions::copy {top docID} {
     if {[ToEntry $top <<Copy>>]} {
         return
@@ -164,6 +174,8 @@ proc ::v2::ui::analysis::window::sessions::copy {top docID} {
     return
 }
 
+# TOP paste: the focused entry's paste, else a copied range becomes the view
+# (each write re-enters the program through the window's links); else a bell.
 proc ::v2::ui::analysis::window::sessions::paste {top docID} {
     if {[ToEntry $top <<Paste>>]} {
         return
