@@ -13,8 +13,8 @@
 namespace _jyx_telva_v2 {
 namespace trace_probe {
 
+using _jyx_telva_object::ConstObjRef;
 using _jyx_telva_tcl::utl::TclObject;
-using _jyx_telva_utl::CExceptionHandler;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;
 using access::trace::Trace;
@@ -136,14 +136,9 @@ void perform(const Trace* trace, const wave_db::DbOutDatabasePair* pair, int ope
 // an Exception out of the read).
 bool guarded(const Trace* trace, const wave_db::DbOutDatabasePair* pair, int operation,
              uint64_t time, bool flag) {
-    if (!__atomic_load_n(&CExceptionHandler::handlerInitialized, __ATOMIC_ACQUIRE))
-        CExceptionHandler::initHandler();
-    sigjmp_buf* volatile savedBuf = CExceptionHandler::current_jmp_buf;
-    volatile bool savedMode = CExceptionHandler::handling_bad_pointer;
     volatile bool read = true;
     sigjmp_buf here;
-    CExceptionHandler::current_jmp_buf = &here;
-    CExceptionHandler::handling_bad_pointer = true;
+    _jyx_telva_utl::CExceptionGuard guard(&here);
     try {
         if (sigsetjmp(here, 0) == 0) {
             perform(trace, pair, operation, time, flag);
@@ -152,13 +147,7 @@ bool guarded(const Trace* trace, const wave_db::DbOutDatabasePair* pair, int ope
         }
     } catch (Exception*) {
         read = false;
-    } catch (...) {
-        CExceptionHandler::current_jmp_buf = savedBuf;
-        CExceptionHandler::handling_bad_pointer = savedMode;
-        throw;
     }
-    CExceptionHandler::current_jmp_buf = savedBuf;
-    CExceptionHandler::handling_bad_pointer = savedMode;
     return read;
 }
 
@@ -272,17 +261,24 @@ struct ScheduleRun {
         const std::string& verb = w[0];
         uint64_t value = 0;
         if (verb == "trace") {
-            if (w.size() != 4 && w.size() != 5) return "want trace NAME TYPE ADDRESS [TLMKIND]";
+            if (w.size() < 4 || w.size() > 6)
+                return "want trace NAME TYPE ADDRESS [TLMKIND [CODE]]";
             if (traced.count(w[1]) != 0) return "the name " + w[1] + " is traced already";
             const types::TypePointer type(types, String(w[2].c_str()));
             if (type.isNull()) return "no type " + w[2] + " in the types database";
             uint64_t tlmKind = 4;
             if (!number64(w[3], value) || value > 0xffffffffu)
                 return "the address " + w[3] + " is not a 32-bit number";
-            if (w.size() == 5 && (!number64(w[4], tlmKind) || tlmKind > 127))
+            if (w.size() >= 5 && (!number64(w[4], tlmKind) || tlmKind > 127))
                 return "the TLM kind " + w[4] + " is not a number from 0 to 127";
-            const int number = recorder.add(
-                *new TracedObject(String(w[1].c_str()), type, uint32_t(value), int32_t(tlmKind)));
+            uint64_t code = 0;
+            if (w.size() == 6 && (!number64(w[5], code) || code > 127))
+                return "the access type " + w[5] + " is not a number from 0 to 127";
+            auto* object =
+                new TracedObject(String(w[1].c_str()), type, uint32_t(value), int32_t(tlmKind));
+            const ConstObjRef<TracedObject> hold(object);
+            if (w.size() == 6) object->setAccessType(int32_t(code));
+            const int number = recorder.add(*object);
             if (number < 0) return "the type " + w[2] + " has no trace";
             traced[w[1]] = number;
             result = "track " + std::to_string(number);
