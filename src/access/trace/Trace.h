@@ -160,57 +160,40 @@ struct ValueKind {
     }
 };
 
-// The stored kinds: kept in the wave database's value area, written to the
-// script with their own commands; no timed form.
-template <class V>
+// The stored kinds: kept in the wave database's value area by Store (whose
+// 64-bit reference the track records), written to the script by Event; no
+// timed form.
+template <class V, uint64_t (wave_db::DbOutDatabase::*Store)(const V&),
+          void (wave_db::DbOutDatabaseBinaryScript::*Event)(unsigned long, const V&)>
 struct StoredValueKind {
     static bool same(const V& a, const V& b) { return a == b; }
+    template <class D>
+    static void toDatabase(wave_db::DbOutDatabase& database, wave_db::DbEventConsumer* consumer,
+                           const V& value) {
+        const uint64_t reference = (database.*Store)(value);
+        database.addEvent(consumer, &reference);
+    }
+    template <class D>
+    static void toScript(wave_db::DbOutDatabaseBinaryScript& script, uint32_t track, const V& value,
+                         uint32_t) {
+        (script.*Event)(track, value);
+    }
     template <class D>
     static void toScriptAt(wave_db::DbOutDatabaseBinaryScript&, uint32_t, const V&, uint32_t,
                            uint64_t) {}
 };
 template <>
-struct ValueKind<_jyx_telva_utl::String> : StoredValueKind<_jyx_telva_utl::String> {
-    template <class D>
-    static void toDatabase(wave_db::DbOutDatabase& database, wave_db::DbEventConsumer* consumer,
-                           const _jyx_telva_utl::String& value) {
-        const uint64_t reference = database.writeString(value);
-        database.addEvent(consumer, &reference);
-    }
-    template <class D>
-    static void toScript(wave_db::DbOutDatabaseBinaryScript& script, uint32_t track,
-                         const _jyx_telva_utl::String& value, uint32_t) {
-        script.addStringEvent(track, value);
-    }
-};
+struct ValueKind<_jyx_telva_utl::String>
+    : StoredValueKind<_jyx_telva_utl::String, &wave_db::DbOutDatabase::writeString,
+                      &wave_db::DbOutDatabaseBinaryScript::addStringEvent> {};
 template <>
-struct ValueKind<_jyx_telva_utl::BitSet> : StoredValueKind<_jyx_telva_utl::BitSet> {
-    template <class D>
-    static void toDatabase(wave_db::DbOutDatabase& database, wave_db::DbEventConsumer* consumer,
-                           const _jyx_telva_utl::BitSet& value) {
-        const uint64_t reference = database.writeBitSet(value);
-        database.addEvent(consumer, &reference);
-    }
-    template <class D>
-    static void toScript(wave_db::DbOutDatabaseBinaryScript& script, uint32_t track,
-                         const _jyx_telva_utl::BitSet& value, uint32_t) {
-        script.addBitSetEvent(track, value);
-    }
-};
+struct ValueKind<_jyx_telva_utl::BitSet>
+    : StoredValueKind<_jyx_telva_utl::BitSet, &wave_db::DbOutDatabase::writeBitSet,
+                      &wave_db::DbOutDatabaseBinaryScript::addBitSetEvent> {};
 template <>
-struct ValueKind<_jyx_telva_utl::ScLogicSet> : StoredValueKind<_jyx_telva_utl::ScLogicSet> {
-    template <class D>
-    static void toDatabase(wave_db::DbOutDatabase& database, wave_db::DbEventConsumer* consumer,
-                           const _jyx_telva_utl::ScLogicSet& value) {
-        const uint64_t reference = database.writeScLogicSet(value);
-        database.addEvent(consumer, &reference);
-    }
-    template <class D>
-    static void toScript(wave_db::DbOutDatabaseBinaryScript& script, uint32_t track,
-                         const _jyx_telva_utl::ScLogicSet& value, uint32_t) {
-        script.addScLogicSetEvent(track, value);
-    }
-};
+struct ValueKind<_jyx_telva_utl::ScLogicSet>
+    : StoredValueKind<_jyx_telva_utl::ScLogicSet, &wave_db::DbOutDatabase::writeScLogicSet,
+                      &wave_db::DbOutDatabaseBinaryScript::addScLogicSetEvent> {};
 
 // ------------------------------------------------------------ reading
 

@@ -146,6 +146,18 @@ class TraceTest : public AccessTest {
         return *types;
     }
 
+    // A class `name` (visible as `visible`) of 4 bytes with its member "v"
+    // an int array, as ac_int and ac_fixed are; declares the array first.
+    void acType(const char* name, const char* visible) {
+        TypesBuilder& b = builder();
+        if (!acDeclared) {
+            b.builtin(Type::kInt, "i", 4);
+            b.array("A1_i", "i", 0, 0);
+            acDeclared = true;
+        }
+        b.compound(Type::kStruct, name, visible, 4).field("v", "A1_i", 0).done();
+    }
+
     // Adds the object's trace to the recorder; its number.
     int traced(TracedObject* o) {
         const int number = recorder->add(*o);
@@ -204,6 +216,7 @@ class TraceTest : public AccessTest {
     std::unique_ptr<TraceRecorder> recorder;
     std::unique_ptr<TypesBuilder> types;
     uint32_t waveSize = 0;  // the data size of the track wave() read last
+    bool acDeclared = false;
 };
 
 // Lines for EXPECT_EQ of vectors.

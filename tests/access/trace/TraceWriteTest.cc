@@ -35,29 +35,6 @@ std::vector<std::string> values(const std::vector<std::string>& records, int id)
 
 class TraceWriteTest : public TraceTest {
   protected:
-    uint32_t scInt(int32_t length, uint64_t value) {
-        uint32_t a = image.alloc(24);
-        image.put64(a + 8, value);
-        image.put32(a + 16, uint32_t(length));
-        return a;
-    }
-    uint32_t vector(int32_t bits, int32_t words, uint32_t data, uint32_t control = 0) {
-        uint32_t a = image.alloc(20);
-        image.put32(a + 4, uint32_t(bits));
-        image.put32(a + 8, uint32_t(words));
-        image.put32(a + 12, data);
-        image.put32(a + 16, control);
-        return a;
-    }
-    uint32_t big(int32_t sign, int32_t nbits, std::initializer_list<uint32_t> digits) {
-        uint32_t d = image.words(digits);
-        uint32_t a = image.alloc(20);
-        image.put32(a + 4, uint32_t(sign));
-        image.put32(a + 8, uint32_t(nbits));
-        image.put32(a + 12, uint32_t(digits.size()));
-        image.put32(a + 16, d);
-        return a;
-    }
     uint32_t bytes(const void* data, uint32_t n) {
         uint32_t a = image.alloc(n);
         std::memcpy(image.at(a), data, n);
@@ -410,22 +387,13 @@ TEST_F(TraceWriteTest, EnumerationTexts) {
 // its member v; without ',' after '<', or without v, width 0: the value
 // cannot be read. ac_fixed: its decimal text.
 TEST_F(TraceWriteTest, AcTraces) {
-    TypesBuilder& b = builder();
-    b.objectFile("/build/a.out");
-    b.builtin(Type::kInt, "i", 4);
-    b.array("A1_i", "i", 0, 0);
-    b.compound(Type::kStruct, "6ac_intILi12ELb1EE", "ac_int<12, true>", 4)
-        .field("v", "A1_i", 0)
-        .done();
-    b.compound(Type::kStruct, "6ac_intILi12ELb0EE", "ac_int<12, false>", 4)
-        .field("v", "A1_i", 0)
-        .done();
-    b.compound(Type::kStruct, "6ac_intI5EE", "ac_int<5>", 4).field("v", "A1_i", 0).done();
-    b.compound(Type::kStruct, "6ac_intILi7ELb1EEx", "ac_int<7, true>", 4).done();
-    b.compound(Type::kStruct, "8ac_fixedILi8ELi4ELb1EL9ac_q_mode1EL9ac_o_mode1EE",
-               "ac_fixed<8, 4, true, AC_RND, AC_SAT>", 4)
-        .field("v", "A1_i", 0)
-        .done();
+    builder().objectFile("/build/a.out");
+    acType("6ac_intILi12ELb1EE", "ac_int<12, true>");
+    acType("6ac_intILi12ELb0EE", "ac_int<12, false>");
+    acType("6ac_intI5EE", "ac_int<5>");
+    builder().compound(Type::kStruct, "6ac_intILi7ELb1EEx", "ac_int<7, true>", 4).done();
+    acType("8ac_fixedILi8ELi4ELb1EL9ac_q_mode1EL9ac_o_mode1EE",
+           "ac_fixed<8, 4, true, AC_RND, AC_SAT>");
     const uint32_t minus1 = image.words({0xffffffffu});
     const int s = traced(typed("signed", "6ac_intILi12ELb1EE", minus1));
     const int u = traced(typed("unsigned", "6ac_intILi12ELb0EE", minus1));

@@ -147,16 +147,11 @@ TEST_F(TraceableTest, RegisterMasksAndAcInt) {
         b.compound(Type::kStruct, name.c_str(), name.c_str(), 16).field("m_mask", m.type, 0).done();
     }
     b.compound(Type::kStruct, "6NoMask", "NoMask", 4).field("m_value", "j", 0).done();
+    acDeclared = true;  // "i" is one of the masks' types
     b.array("A1_i", "i", 0, 0);
-    b.compound(Type::kStruct, "6ac_intILi12ELb1EE", "ac_int<12, true>", 4)
-        .field("v", "A1_i", 0)
-        .done();
-    b.compound(Type::kStruct, "6ac_intILi12ELb0EE", "ac_int<12, false>", 4)
-        .field("v", "A1_i", 0)
-        .done();
-    b.compound(Type::kStruct, "6truex6ac_intILi8ELb0EE", "truex::ac_int<8, false>", 4)
-        .field("v", "A1_i", 0)
-        .done();
+    acType("6ac_intILi12ELb1EE", "ac_int<12, true>");
+    acType("6ac_intILi12ELb0EE", "ac_int<12, false>");
+    acType("6truex6ac_intILi8ELb0EE", "truex::ac_int<8, false>");
     for (const auto& m : masks)
         EXPECT_EQ(m.kind, kindOf(39, (std::string("3Reg") + m.type).c_str())) << m.type;
     EXPECT_EQ(0u, kindOf(39, "6NoMask"));
