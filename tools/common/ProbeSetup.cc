@@ -1,8 +1,10 @@
 #include "common/ProbeSetup.h"
 
 #include "access/Light.h"
+#include "common/ToolMain.h"
 #include "debuggee/MemoryImage.h"
 #include "debuggee/SystemCLayout.h"
+#include "object/Finalizer.h"
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -32,6 +34,23 @@ void setSystemCLayout(types::TypesData* types) {
     access::light::SystemCFriend::reset();
     for (const auto& value : debuggee::layoutValues(debuggee::readSystemCLayout(types)))
         access::light::SystemCFriend::set(value.first.c_str(), value.second);
+}
+
+namespace {
+
+int (*probeBody)(std::vector<std::string>) = nullptr;
+
+int runProbeBody(int argc, char** argv) {
+    const int status = probeBody(std::vector<std::string>(argv + 1, argv + argc));
+    _jyx_telva_object::Finalizer::run();
+    return status;
+}
+
+}  // namespace
+
+int runProbe(const char* tool, int argc, char** argv, int (*body)(std::vector<std::string>)) {
+    probeBody = body;
+    return runTool(tool, argc, argv, runProbeBody, Needs::Tcl);
 }
 
 }  // namespace tools

@@ -30,6 +30,12 @@ ProbeFiles takeProbeFiles(std::vector<std::string>& arguments);
 // database does not give is 0.
 void setSystemCLayout(types::TypesData* types);
 
+// The main of a probe: runs `body` with the arguments (argv[0] left out)
+// under runTool with a stand-alone interpreter bound (the types database's
+// file names and the descriptors go through Tcl), then finalizes what the
+// body left to the object model; the body's status.
+int runProbe(const char* tool, int argc, char** argv, int (*body)(std::vector<std::string>));
+
 }  // namespace tools
 }  // namespace _jyx_telva_v2
 

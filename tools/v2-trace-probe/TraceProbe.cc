@@ -48,7 +48,6 @@
 #include "common/ProbeSetup.h"
 #include "common/ToolMain.h"
 #include "debuggee/MemoryImage.h"
-#include "object/Finalizer.h"
 #include "object/Object.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
@@ -71,7 +70,7 @@ const char kUsage[] =
     "sets the SystemC layout values from the types database DB, and records the\n"
     "traces of SCHEDULE into OUTDIR/trace.wave (wave database) and\n"
     "OUTDIR/trace.script (binary script). SCHEDULE has one directive a line:\n"
-    "  trace NAME TYPE ADDRESS [TLMKIND]   write NAME   write_at NAME TIME\n"
+    "  trace NAME TYPE ADDRESS [TLMKIND [CODE]]   write NAME   write_at NAME TIME\n"
     "  unknown NAME   boolean NAME 0|1   memory ADDRESS HEXBYTES\n"
     "  time TICKS   delta\n"
     "Prints each directive with its outcome, then both files as\n"
@@ -192,15 +191,4 @@ int run(std::vector<std::string> arguments) {
 
 }  // namespace
 
-// The tool's work, run by the shared skeleton with an interpreter bound (the
-// types database's file names and the descriptors go through Tcl).
-static int probe(int argc, char** argv) {
-    const int status = run(std::vector<std::string>(argv + 1, argv + argc));
-    _jyx_telva_object::Finalizer::run();
-    return status;
-}
-
-int main(int argc, char** argv) {
-    return _jyx_telva_v2::tools::runTool(kTool, argc, argv, probe,
-                                         _jyx_telva_v2::tools::Needs::Tcl);
-}
+int main(int argc, char** argv) { return _jyx_telva_v2::tools::runProbe(kTool, argc, argv, run); }

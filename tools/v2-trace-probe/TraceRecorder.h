@@ -192,8 +192,13 @@ void mapImageBelow2GiB(const debuggee::MemoryImage& image);
 // Runs a schedule, one directive a line ('#' starts a comment line; blank
 // lines are skipped):
 //
-//   trace NAME TYPE ADDRESS [TLMKIND]  traces the object of TYPE (its key in
-//                                      the types database) at ADDRESS
+//   trace NAME TYPE ADDRESS [TLMKIND [CODE]]
+//                                      traces the object of TYPE (its key in
+//                                      the types database) at ADDRESS, with
+//                                      TLM kind 4 unless given, and the
+//                                      access-type code CODE instead of the
+//                                      type's (as handles set it: a small
+//                                      enumeration's 29, a FIFO's fill 13)
 //   write NAME                         writeValue
 //   write_at NAME TIME                 writeValueAtTime
 //   unknown NAME                       registerUnknownValue

@@ -58,7 +58,6 @@
 #include "common/ToolMain.h"
 #include "debuggee/MemoryImage.h"
 #include "lambda/LambdaKinds.h"
-#include "object/Finalizer.h"
 #include "object/Object.h"
 #include "tcl/Serializer.h"
 #include "tcl/TclObject.h"
@@ -260,15 +259,6 @@ int run(std::vector<std::string> arguments) {
 
 }  // namespace
 
-// The tool's work, run by the shared skeleton with an interpreter bound (the
-// types database's file names go through Tcl).
-static int probe(int argc, char** argv) {
-    const int status = run(std::vector<std::string>(argv + 1, argv + argc));
-    _jyx_telva_object::Finalizer::run();
-    return status;
-}
-
 int main(int argc, char** argv) {
-    return _jyx_telva_v2::tools::runTool("v2_watch_probe", argc, argv, probe,
-                                         _jyx_telva_v2::tools::Needs::Tcl);
+    return _jyx_telva_v2::tools::runProbe("v2_watch_probe", argc, argv, run);
 }
