@@ -106,12 +106,23 @@ extern _jyx_telva_utl::LocalVariable<int32_t> stringLimit;
 namespace trace {
 
 struct Access {
-    // The lambda's address (compute()), checked.
-    static uint32_t address(const lambda::Lambda* lambda);
+    // (Inline: they are the recorder's hot path, one read per traced value.)
     // Fails with the bad-address report for an address of 1023 or less.
-    static void checkPointer(uint32_t address);
+    static void checkPointer(uint32_t address) {
+        if (address <= 1023) badAddress();
+    }
+    // The lambda's address (compute()), checked.
+    static uint32_t address(const lambda::Lambda* lambda) {
+        if (lambda == nullptr) badAddress();
+        const uint32_t address = lambda->compute();
+        checkPointer(address);
+        return address;
+    }
     // Copies `size` bytes at the (checked) address.
-    static void copy(uint32_t address, uint32_t size, void* destination);
+    static void copy(uint32_t address, uint32_t size, void* destination) {
+        checkPointer(address);
+        std::memcpy(destination, reinterpret_cast<const void*>(uintptr_t(address)), size);
+    }
     // The bad-address report unless the `size` bytes at the (checked)
     // address can be read (a guarded probe of every page; copy's own fault
     // would leave what the caller allocated before it behind).
