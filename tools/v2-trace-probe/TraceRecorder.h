@@ -5,7 +5,11 @@
 // the simulated program (src/debuggee/MemoryImage.h) mapped at their own
 // addresses, so the traces read in place exactly as they would in the
 // program: 32-bit addresses, the trace read policy, the SystemC layout values
-// and light::stringLimit of the program's build.
+// and light::stringLimit of the program's build. Whoever owns the recorder
+// sets those two (tools/common/ProbeSetup.h: setSystemCLayout; a
+// Local<int32_t> binding of light::stringLimit) and maps the image
+// (mapImageBelow2GiB below); v2_trace_probe does all three, tests map their
+// own memory below 2 GiB.
 //
 //   TraceRecorder recorder(dir + "/trace.wave", dir + "/trace.script");
 //   int a = recorder.add(object);          // createTrace + initializeDatabaseTrack
