@@ -444,19 +444,24 @@ TEST_F(TraceWriteTest, HostileMemoryEndsInUnknownValues) {
     ASSERT_EQ(0, munmap(image.at(unmapped), 4096));
     const int far = traced(object("far", 26, unmapped));
     const int vector = traced(object("bv", 4, this->vector(4, 1, unmapped)));
+    // Its data readable, its control words not: nothing read is left behind.
+    const int logic =
+        traced(object("lv", 5, this->vector(4, 1, image.words({1}), unmapped + 4092)));
     const int bad = traced(object("huge", 4, this->vector(5000, 1, image.words({1}))));
 
     EXPECT_EQ(TraceRecorder::kDone, recorder->write(text));
     image.put32(pointer, 5);  // now a pointer at 5
     recorder->advanceTime(1);
     EXPECT_EQ(TraceRecorder::kBadAddress, recorder->write(text));
-    for (int n : {low, far, vector, bad}) EXPECT_EQ(TraceRecorder::kBadAddress, recorder->write(n));
+    for (int n : {low, far, vector, logic, bad})
+        EXPECT_EQ(TraceRecorder::kBadAddress, recorder->write(n));
     EXPECT_EQ(TraceRecorder::kBadAddress, recorder->writeAt(far, 9));
     recorder->advanceTime(1);
     image.put32(pointer, image.text("again"));
     EXPECT_EQ(TraceRecorder::kDone, recorder->write(text));
     EXPECT_EQ(lines({"0 \"fine\"", "1 unknown", "2 \"again\""}), wave("text", Stored::kText));
-    for (const char* name : {"low", "far", "bv", "huge"}) EXPECT_EQ(lines({}), wave(name)) << name;
+    for (const char* name : {"low", "far", "bv", "lv", "huge"})
+        EXPECT_EQ(lines({}), wave(name)) << name;
     // Re-mapped for the fixture's own unmapping.
     ASSERT_EQ(image.at(unmapped), mmap(image.at(unmapped), 4096, PROT_READ | PROT_WRITE,
                                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0));
