@@ -222,6 +222,21 @@ TEST_F(TraceWriteTest, UnknownValues) {
               values(records, 2));
 }
 
+// A disabled trace reads and records no value; an unknown value it still
+// records.
+TEST_F(TraceWriteTest, ADisabledTraceRecordsNoValue) {
+    const uint32_t v = image.words({6});
+    const int n = traced(object("v", 26, v, 1));
+    recorder->trace(n)->disabled = true;
+    EXPECT_EQ(TraceRecorder::kDone, recorder->write(n));
+    EXPECT_EQ(TraceRecorder::kDone, recorder->writeAt(n, 2));
+    EXPECT_EQ(TraceRecorder::kDone, recorder->unknown(n));
+    recorder->trace(n)->disabled = false;
+    recorder->advanceTime(1);
+    recorder->write(n);
+    EXPECT_EQ(lines({"0 unknown", "1 00000006"}), wave("v"));
+}
+
 // A NaN equals nothing, so every write records it, whatever the TLM kind.
 TEST_F(TraceWriteTest, NaNIsRecordedOnEveryWrite) {
     const uint32_t d = value<double>(std::nan(""));
