@@ -141,20 +141,10 @@ _jyx_telva_utl::LocalVariable<int32_t> stringLimit(256);
 
 // ------------------------------------------------------------ trace policy
 
-uint32_t trace::Access::address(const lambda::Lambda* lambda) {
-    if (lambda == nullptr) badAddress();
-    uint32_t address = lambda->compute();
+void trace::Access::checkRange(uint32_t address, uint32_t size) {
     checkPointer(address);
-    return address;
-}
-
-void trace::Access::checkPointer(uint32_t address) {
-    if (address <= 1023) badAddress();
-}
-
-void trace::Access::copy(uint32_t address, uint32_t size, void* destination) {
-    checkPointer(address);
-    std::memcpy(destination, reinterpret_cast<const void*>(uintptr_t(address)), size);
+    if (!_jyx_telva_utl::isRangeReadable(reinterpret_cast<const void*>(uintptr_t(address)), size))
+        badAddress();
 }
 
 String trace::Access::readString(uint32_t address, int32_t limit) {

@@ -106,12 +106,27 @@ extern _jyx_telva_utl::LocalVariable<int32_t> stringLimit;
 namespace trace {
 
 struct Access {
-    // The lambda's address (compute()), checked.
-    static uint32_t address(const lambda::Lambda* lambda);
+    // (Inline: they are the recorder's hot path, one read per traced value.)
     // Fails with the bad-address report for an address of 1023 or less.
-    static void checkPointer(uint32_t address);
+    static void checkPointer(uint32_t address) {
+        if (address <= 1023) badAddress();
+    }
+    // The lambda's address (compute()), checked.
+    static uint32_t address(const lambda::Lambda* lambda) {
+        if (lambda == nullptr) badAddress();
+        const uint32_t address = lambda->compute();
+        checkPointer(address);
+        return address;
+    }
     // Copies `size` bytes at the (checked) address.
-    static void copy(uint32_t address, uint32_t size, void* destination);
+    static void copy(uint32_t address, uint32_t size, void* destination) {
+        checkPointer(address);
+        std::memcpy(destination, reinterpret_cast<const void*>(uintptr_t(address)), size);
+    }
+    // The bad-address report unless the `size` bytes at the (checked)
+    // address can be read (a guarded probe of every page; copy's own fault
+    // would leave what the caller allocated before it behind).
+    static void checkRange(uint32_t address, uint32_t size);
     // The NUL-terminated text at the (checked) address, cut at `limit`
     // characters when the limit is 1 or more.
     static _jyx_telva_utl::String readString(uint32_t address, int32_t limit);
@@ -137,6 +152,7 @@ struct Access {
     // a lambda.
     static uint32_t address(const lambda::Lambda* lambda);
     static void checkPointer(uint32_t) {}
+    static void checkRange(uint32_t, uint32_t) {}
     // Through readMemory; an Exception "No memory reader is installed" when
     // the hook is not set.
     static void copy(uint32_t address, uint32_t size, void* destination);
@@ -189,9 +205,12 @@ class TargetWords {
   public:
     template <class Policy>
     static TargetWords read(uint32_t address, uint32_t count) {
+        // Checked before anything is allocated: a trace-side read that
+        // fails jumps back to the recorder's guard, past this frame.
+        Policy::checkPointer(address);
+        if (count > 0) Policy::checkRange(address, 4 * count);
         TargetWords words;
         words.values.resize(count);
-        Policy::checkPointer(address);
         if (count > 0) Policy::copy(address, 4 * count, words.values.data());
         return words;
     }

@@ -16,6 +16,7 @@ namespace lambda {
 
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ByteBlock;
+using _jyx_telva_utl::CExceptionGuard;
 using _jyx_telva_utl::CExceptionHandler;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::StringBuffer;
@@ -50,26 +51,12 @@ const Lambda* Lambda::castToMostDerived() const {
 }
 
 uint32_t Lambda::computeAndCheckCException(uint32_t fallback) const {
-    if (!__atomic_load_n(&CExceptionHandler::handlerInitialized, __ATOMIC_ACQUIRE)) {
-        CExceptionHandler::initHandler();
-    }
-    sigjmp_buf* volatile savedBuf = CExceptionHandler::current_jmp_buf;
-    volatile bool savedMode = CExceptionHandler::handling_bad_pointer;
     volatile uint32_t result = fallback;
     sigjmp_buf here;
-    CExceptionHandler::current_jmp_buf = &here;
-    CExceptionHandler::handling_bad_pointer = true;
-    try {
-        // The evaluation below creates no object with a destructor, so a
-        // jump back here leaves nothing behind.
-        if (sigsetjmp(here, 0) == 0) result = compute();
-    } catch (...) {
-        CExceptionHandler::current_jmp_buf = savedBuf;
-        CExceptionHandler::handling_bad_pointer = savedMode;
-        throw;
-    }
-    CExceptionHandler::current_jmp_buf = savedBuf;
-    CExceptionHandler::handling_bad_pointer = savedMode;
+    CExceptionGuard guard(&here);
+    // The evaluation below creates no object with a destructor, so a jump
+    // back here leaves nothing behind.
+    if (sigsetjmp(here, 0) == 0) result = compute();
     return result;
 }
 

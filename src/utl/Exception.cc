@@ -247,6 +247,20 @@ void CExceptionHandler::throwCException() {
 
 // ---------------------------------------------------------------- probes
 
+CExceptionGuard::CExceptionGuard(sigjmp_buf* here)
+    : savedBuf(CExceptionHandler::current_jmp_buf),
+      savedMode(CExceptionHandler::handling_bad_pointer) {
+    if (!__atomic_load_n(&CExceptionHandler::handlerInitialized, __ATOMIC_ACQUIRE))
+        CExceptionHandler::initHandler();
+    CExceptionHandler::current_jmp_buf = here;
+    CExceptionHandler::handling_bad_pointer = true;
+}
+
+CExceptionGuard::~CExceptionGuard() {
+    CExceptionHandler::current_jmp_buf = savedBuf;
+    CExceptionHandler::handling_bad_pointer = savedMode;
+}
+
 namespace impl {
 namespace {
 
@@ -288,21 +302,13 @@ __attribute__((no_sanitize_address, noinline)) void readEveryPage(const volatile
 }
 
 bool guardedRead(ProbeReads reads, const void* p, size_t len) {
-    if (!__atomic_load_n(&CExceptionHandler::handlerInitialized, __ATOMIC_ACQUIRE)) {
-        CExceptionHandler::initHandler();
-    }
-    sigjmp_buf* volatile savedBuf = CExceptionHandler::current_jmp_buf;
-    volatile bool savedMode = CExceptionHandler::handling_bad_pointer;
     volatile bool readable = false;
     sigjmp_buf here;
-    CExceptionHandler::current_jmp_buf = &here;
-    CExceptionHandler::handling_bad_pointer = true;
+    CExceptionGuard guard(&here);
     if (sigsetjmp(here, 0) == 0) {
         reads(static_cast<const volatile char*>(p), len);
         readable = true;
     }
-    CExceptionHandler::current_jmp_buf = savedBuf;
-    CExceptionHandler::handling_bad_pointer = savedMode;
     return readable;
 }
 

@@ -145,6 +145,24 @@ class CExceptionHandler {
     static volatile int32_t dummyData;
 };
 
+// Arms the bad-pointer guard for a scope: the thread's jump buffer becomes
+// `here` and probe mode is on (the handler installed first when it is not
+// yet); both are restored when the scope ends, also by an exception. The
+// caller then calls sigsetjmp(*here, 0): a bad pointer met below jumps back
+// there. What runs between the sigsetjmp and a jump makes no object with a
+// destructor (the jump passes over it).
+class CExceptionGuard {
+  public:
+    explicit CExceptionGuard(sigjmp_buf* here);
+    ~CExceptionGuard();
+    CExceptionGuard(const CExceptionGuard&) = delete;
+    CExceptionGuard& operator=(const CExceptionGuard&) = delete;
+
+  private:
+    sigjmp_buf* savedBuf;
+    bool savedMode;
+};
+
 // Whether one byte at `p` can be read; false for null.
 bool isPointerReadable(const void* p);
 // Whether the C string `s` can be read: walks it to its NUL and reads its

@@ -207,6 +207,32 @@ class AccessTest : public tcl_test::TclTest {
         watch::Access::readStringWithLimit = imageReadString;
     }
 
+    // Objects of the test layout in the image: an sc_int/sc_uint, a vector
+    // (sc_bv, or sc_lv with `control`), a big number of 30-bit digits.
+    uint32_t scInt(int32_t length, uint64_t value) {
+        uint32_t a = image.alloc(24);
+        image.put64(a + 8, value);
+        image.put32(a + 16, uint32_t(length));
+        return a;
+    }
+    uint32_t vector(int32_t bits, int32_t words, uint32_t data, uint32_t control = 0) {
+        uint32_t a = image.alloc(20);
+        image.put32(a + 4, uint32_t(bits));
+        image.put32(a + 8, uint32_t(words));
+        image.put32(a + 12, data);
+        image.put32(a + 16, control);
+        return a;
+    }
+    uint32_t big(int32_t sign, int32_t nbits, std::initializer_list<uint32_t> digits) {
+        uint32_t d = image.words(digits);
+        uint32_t a = image.alloc(20);
+        image.put32(a + 4, uint32_t(sign));
+        image.put32(a + 8, uint32_t(nbits));
+        image.put32(a + 12, uint32_t(digits.size()));
+        image.put32(a + 16, d);
+        return a;
+    }
+
     const Lambda* at(uint32_t address) {
         const Lambda* l = new FixedPointerLambda(address);
         held.push_back(_jyx_telva_object::ConstObjRef<_jyx_telva_object::Object>(l));

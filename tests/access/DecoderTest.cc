@@ -33,30 +33,6 @@ std::string show(LogicCode v) { return std::to_string(v.code); }
 
 class DecoderTest : public AccessTest {
   protected:
-    uint32_t scInt(int32_t length, uint64_t value) {
-        uint32_t a = image.alloc(24);
-        image.put64(a + 8, value);
-        image.put32(a + 16, uint32_t(length));
-        return a;
-    }
-    uint32_t vector(int32_t bits, int32_t words, uint32_t data, uint32_t control = 0) {
-        uint32_t a = image.alloc(20);
-        image.put32(a + 4, uint32_t(bits));
-        image.put32(a + 8, uint32_t(words));
-        image.put32(a + 12, data);
-        image.put32(a + 16, control);
-        return a;
-    }
-    uint32_t big(int32_t sign, int32_t nbits, std::initializer_list<uint32_t> digits) {
-        uint32_t d = image.words(digits);
-        uint32_t a = image.alloc(20);
-        image.put32(a + 4, uint32_t(sign));
-        image.put32(a + 8, uint32_t(nbits));
-        image.put32(a + 12, uint32_t(digits.size()));
-        image.put32(a + 16, d);
-        return a;
-    }
-
     // The value of accessor A<Policy> at `address` on the trace side, on the
     // watch side with direct hooks and with the evaluator's hooks; all three
     // must agree. Failures read as "<message>".

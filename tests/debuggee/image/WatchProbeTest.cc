@@ -7,43 +7,22 @@
 #include <vector>
 
 #include "DebuggeeFacts.h"
+#include "ProbeTestSupport.h"
 #include "support/Programs.h"
-#include "support/TempDir.h"
 
 namespace {
 
 using testsupport::runProgram;
 
-class WatchProbeTest : public ::testing::Test {
+class WatchProbeTest : public SystemCProbeTest {
   protected:
-    static void SetUpTestSuite() {
-        directory = new testsupport::TempDir;
-        const testsupport::ProgramRun import = runProgram(
-            std::string(V2_TYPES_DB_TOOL) + " import " + V2_SC_FIXTURE + " " + database());
-        ASSERT_EQ(0, import.status) << import.err;
-    }
-    static void TearDownTestSuite() {
-        delete directory;
-        directory = nullptr;
-    }
-    static std::string database() { return directory->path("sc.tdb"); }
-    static std::string address(const char* object) {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%x",
-                      debuggee::Facts::systemc().one("object", object).number("address"));
-        return text;
-    }
     static testsupport::ProgramRun probe(const std::string& lines, const std::string& options) {
         return runProgram("printf '" + lines + "' | " + V2_WATCH_PROBE + " " + options);
     }
     static std::string options() {
         return "--types " + database() + " --image " + debuggee::Facts::systemcFactsFile();
     }
-
-    static testsupport::TempDir* directory;
 };
-
-testsupport::TempDir* WatchProbeTest::directory = nullptr;
 
 TEST_F(WatchProbeTest, AnswersEachLineAndNamesTheBadOnes) {
     const std::string bv = address("gBv4");

@@ -1,0 +1,190 @@
+// The trace probe (tools/v2-trace-probe) run as a program over the SystemC
+// program's memory image and its types database: the recorded values of real
+// objects equal gdb's answers in the harness's facts, changes of memory and
+// time are recorded, bad addresses end in unknown values with the recorder
+// going on, and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DebuggeeFacts.h"
+#include "ProbeTestSupport.h"
+#include "support/Files.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::runProgram;
+
+class TraceProbeTest : public SystemCProbeTest {
+  protected:
+    // gdb's print of an object in a format ("d", "-").
+    static std::string gdb(const char* format, const char* object) {
+        return debuggee::Facts::systemc().printed(format, object);
+    }
+    testsupport::ProgramRun probe(const std::string& schedule, const std::string& options = "") {
+        const std::string file = dir.path("schedule");
+        testsupport::writeFile(file, schedule);
+        return runProgram(std::string(V2_TRACE_PROBE) + " --types " + database() + " --image " +
+                          debuggee::Facts::systemcFactsFile() + " " + options + " " + file + " " +
+                          dir.path("out"));
+    }
+
+    testsupport::TempDir dir;
+};
+
+// The events of a track in the wave database's dump ("TIME VALUE" lines
+// after its "events" line, the initial event left out).
+std::vector<std::string> events(const std::string& out, const std::string& name) {
+    std::vector<std::string> found;
+    const size_t track = out.find("\" name \"" + name + "\" ");
+    if (track == std::string::npos) return {"no track " + name};
+    std::istringstream lines(out.substr(out.find("  events\n", track) + 9));
+    for (std::string line; std::getline(lines, line) && line.rfind("    ", 0) == 0;) {
+        if (line.rfind("    -10 ", 0) != 0) found.push_back(line.substr(4));
+    }
+    return found;
+}
+
+// The binary script's records after its definitions.
+std::vector<std::string> records(const std::string& out) {
+    std::vector<std::string> found;
+    std::istringstream lines(out.substr(out.find("== binary script")));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (line.rfind("proc ", 0) != 0 && line.rfind("arg ", 0) != 0) found.push_back(line);
+    }
+    return found;
+}
+
+std::string hex32(long long value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", unsigned(value));
+    return text;
+}
+
+// The values recorded from the program's memory are gdb's: integers of 8 and
+// 16 bits widened with sign (an unsigned char holding 255 is 0xffffffff),
+// enumerations by name or "?(...)", texts, SystemC and AC values.
+TEST_F(TraceProbeTest, RecordedValuesAreGdbs) {
+    const char* integers[][2] = {
+        {"gBool", "b"},          {"gUnsignedChar", "h"}, {"gTen", "h"},  {"gShort", "s"},
+        {"gUnsignedShort", "t"}, {"gInt", "i"},          {"gLong", "l"}, {"gUnsigned", "j"},
+    };
+    std::string schedule;
+    for (const auto& i : integers)
+        schedule += std::string("trace ") + i[0] + " " + i[1] + " " + address(i[0]) + "\n";
+    schedule += "trace gText PKc " + address("gText") + "\n" + "trace gSmall 5Small " +
+                address("gSmall") + " 4 29\n" + "trace gSmallUnnamed 5Small " +
+                address("gSmallUnnamed") + " 4 29\n" + "trace gSmallUnprintable 5Small " +
+                address("gSmallUnprintable") + " 4 29\n" + "trace gMediumUnnamed 6Medium " +
+                address("gMediumUnnamed") + " 4 30\n" + "trace gInt5 N5sc_dt6sc_intILi5EEE " +
+                address("gInt5") + "\n" + "trace gLogicZ N5sc_dt8sc_logicE " + address("gLogicZ") +
+                "\n" + "trace fifo N7sc_core7sc_fifoIiEE " + address("this->fifo") + " 4 13\n" +
+                "trace gAcInt12 6ac_intILi12ELb1EE " + address("gAcInt12") + "\n" +
+                "trace gAcFixedMin 8ac_fixedILi8ELi8ELb1EL9ac_q_mode1EL9ac_o_mode1EE " +
+                address("gAcFixedMin") + "\n";
+    for (const char* name :
+         {"gBool", "gUnsignedChar", "gTen", "gShort", "gUnsignedShort", "gInt", "gLong",
+          "gUnsigned", "gText", "gSmall", "gSmallUnnamed", "gSmallUnprintable", "gMediumUnnamed",
+          "gInt5", "gLogicZ", "fifo", "gAcInt12", "gAcFixedMin"})
+        schedule += std::string("write ") + name + "\n";
+    const testsupport::ProgramRun run = probe(schedule);
+    ASSERT_EQ(0, run.status) << run.err << run.out;
+    for (const auto& i : integers) {
+        EXPECT_EQ(std::vector<std::string>{"0 " + hex32(std::stoll(gdb("d", i[0])))},
+                  events(run.out, i[0]))
+            << i[0];
+    }
+    EXPECT_EQ("ffffffff", hex32(std::stoll(gdb("d", "gUnsignedChar")))) << "gdb: 255 as -1";
+    const std::string text = gdb("-", "gText");
+    const std::string small = gdb("-", "gSmall");
+    const std::vector<std::string> script = records(run.out);
+    auto has = [&](const std::string& record) {
+        for (const std::string& r : script)
+            if (r == record) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("::v2::wave_db::string 9 " + text.substr(text.find('"')))) << text;
+    EXPECT_TRUE(has("::v2::wave_db::string 10 \"" + small.substr(small.rfind(':') + 1) + "\""));
+    EXPECT_TRUE(has("::v2::wave_db::string 11 \"?(A)\""));
+    EXPECT_TRUE(has("::v2::wave_db::string 12 \"?(7)\""));
+    EXPECT_TRUE(has("::v2::wave_db::string 13 \"?(-3)\""));
+    // sc_int<5> holding -3 (gdb: m_val = -3), sc_logic Z, the FIFO's 5
+    // readable less 2 read, ac_int<12, true> holding -1, ac_fixed -128.
+    EXPECT_NE(std::string::npos, gdb("-", "gInt5").find("m_val = -3, m_len = 5"));
+    EXPECT_TRUE(has("::v2::wave_db::bit_set 14 5 (1 bytes) [29]"));
+    EXPECT_TRUE(has("::v2::wave_db::data4 15 2"));
+    EXPECT_TRUE(has("::v2::wave_db::data4 16 3"));
+    EXPECT_TRUE(has("::v2::wave_db::bit_set12 17 4095"));
+    EXPECT_EQ("{v = {-128}}", gdb("-", "gAcFixedMin"));
+    EXPECT_TRUE(has("::v2::wave_db::string 18 \"-128\""));
+}
+
+// Memory and time change; a bad address is recorded as unknown (once the
+// track has a value) and the recorder goes on.
+TEST_F(TraceProbeTest, ChangesAndBadAddresses) {
+    const std::string x = address("gZero");
+    const testsupport::ProgramRun run =
+        probe("# a comment\ntrace x i " + x + "\ntrace low i 0x8\ntrace far i 0x7ff00000\n" +
+              "write x\nwrite low\nwrite far\ntime 5\nmemory " + x + " 2a000000\nwrite x\n" +
+              "write_at x 3\ndelta\nunknown x\nunknown x\ntime 5\nwrite x\nboolean x 1\n");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos,
+              run.out.find("6 write low: bad address\n7 write far: bad address\n"))
+        << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("8 time 5: now 5\n")) << run.out;
+    EXPECT_EQ((std::vector<std::string>{"0 00000000", "5 0000002a", "5 unknown", "10 0000002a"}),
+              events(run.out, "x"));
+    EXPECT_EQ(std::vector<std::string>{}, events(run.out, "low"));
+    const std::vector<std::string> script = records(run.out);
+    ASSERT_EQ(11u, script.size()) << run.out;
+    EXPECT_EQ(
+        (std::vector<std::string>{"::v2::wave_db::data4 1 0", "::v2::wave_db::time_inc 5 1 0",
+                                  "::v2::wave_db::data4 1 42", "::v2::wave_db::data4_at 1 42 3",
+                                  "::v2::wave_db::delta_inc 1", "::v2::wave_db::unknown_value 1",
+                                  "::v2::wave_db::time_inc 5 1 0", "::v2::wave_db::data4 1 42"}),
+        std::vector<std::string>(script.begin() + 3, script.end()));
+}
+
+TEST_F(TraceProbeTest, BadLinesAndExitStatuses) {
+    const testsupport::ProgramRun run = probe(
+        "trace x i 0x10\ntrace x i 0x10\ntrace y nosuch 0x10\nfoo\nwrite z\n"
+        "memory 0x8 00\ntime x\nboolean x 2\ntrace v i 0x10 200\n");
+    EXPECT_EQ(1, run.status);
+    const std::string schedule = "v2_trace_probe: " + dir.path("schedule") + ": ";
+    EXPECT_EQ(schedule + "line 2: the name x is traced already\n" + schedule +
+                  "line 3: no type nosuch in the types database\n" + schedule +
+                  "line 4: unknown directive foo\n" + schedule + "line 5: no trace named z\n" +
+                  schedule + "line 6: the mapped image holds no 1 bytes at 0x8\n" + schedule +
+                  "line 7: want time TICKS\n" + schedule + "line 8: want boolean NAME 0|1\n" +
+                  schedule + "line 9: the TLM kind 200 is not a number from 0 to 127\n",
+              run.err);
+    EXPECT_NE(std::string::npos, run.out.find("== binary script")) << "the files are printed";
+
+    EXPECT_EQ(0, probe("", "--string-limit 3").status);
+    EXPECT_EQ(2, probe("", "--string-limit").status);
+    EXPECT_EQ(2, runProgram(std::string(V2_TRACE_PROBE) + " --types x").status);
+    EXPECT_EQ(2, runProgram(std::string(V2_TRACE_PROBE) + " --types x --image y onlyone").status);
+    EXPECT_EQ(0, runProgram(std::string(V2_TRACE_PROBE) + " --help").status);
+    const testsupport::ProgramRun missing =
+        runProgram(std::string(V2_TRACE_PROBE) + " --types /nonexistent.tdb --image " +
+                   debuggee::Facts::systemcFactsFile() + " s o");
+    EXPECT_EQ(1, missing.status);
+    EXPECT_EQ(0u, missing.err.rfind("v2_trace_probe: /nonexistent.tdb: ", 0)) << missing.err;
+}
+
+// Texts of character pointers are cut at the limit.
+TEST_F(TraceProbeTest, TheTextLimit) {
+    const testsupport::ProgramRun run =
+        probe("trace t PKc " + address("gText") + "\nwrite t\n", "--string-limit 3");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("::v2::wave_db::string 1 \"top\"", records(run.out).back());
+}
+
+}  // namespace
