@@ -933,7 +933,8 @@ def run_systemc():
             described.add(type_name)
             record_fields(facts, type_name, value.type.strip_typedefs())
         facts.keep(address, size)
-        facts.add("print", "-", name, output(name, "-"))
+        if kind != "payload":  # (gdb's text of its data bytes is no Tcl list)
+            facts.add("print", "-", name, output(name, "-"))
         for fmt, expression in SC_PRINTS[kind]:
             expression = expression.replace("$", name)
             facts.add("print", fmt, expression, output(expression, fmt))
@@ -1027,6 +1028,13 @@ WATCHES = [
     ("gAcFixedHalf", "8ac_fixedILi8ELi4ELb1EL9ac_q_mode0EL9ac_o_mode0EE", "d"),
     ("gAcFixedMin", "8ac_fixedILi8ELi8ELb1EL9ac_q_mode1EL9ac_o_mode1EE", "b"),
     ("gAcFixedWide", "8ac_fixedILi70ELi35ELb1EL9ac_q_mode6EL9ac_o_mode3EE", "d"),
+    # Special watches: the probe's line "KIND TYPE ADDRESS RADIX [NUMBER]"
+    # (the kind before the key, the bus width after the radix).
+    ("gPayload1", "payload N3tlm19tlm_generic_payloadE", "h"),
+    ("gPayload1024", "payload N3tlm19tlm_generic_payloadE", "h 32"),
+    ("gPayload5000", "payload N3tlm19tlm_generic_payloadE", "x"),
+    ("gPayload1024", "memory N3tlm19tlm_generic_payloadE", "h"),
+    ("gPayload5000", "memory N3tlm19tlm_generic_payloadE", "d 64"),
 ]
 # The locals of the stopped thread function watched through their location
 # descriptions (::v2::compute_local_variable_lambda): (name, radix letter).
