@@ -1,7 +1,7 @@
 // The watches of values that do not lie at an object's own typed address:
 // container sizes and vector<bool> elements (ContainerAccess.h), the data
 // bytes of a TLM generic payload and its data field (PayloadAccess.h). The
-// access creators build them (SpecialAccessCreators.h); like every watch
+// access creators build them (SpecialAccessCreator.h); like every watch
 // (Watch.h) they are serialised, rebuilt by their type keys and read by the
 // debugger side's evaluator.
 //

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "access/SpecialWatches.h"
+#include "access/SpecialAccessCreator.h"
 #include "object/Object.h"
 
 namespace _jyx_telva_v2 {
@@ -119,39 +119,37 @@ bool findSpecialFields(Special kind, const LambdaAndType* object, SpecialFields*
     return false;
 }
 
-w::Watch* createSpecialWatch(Special kind, const SpecialFields& s, char radix, uint32_t number) {
+systemc::AccessCreator* createSpecialCreator(Special kind, const SpecialFields& s,
+                                             const access::trace::TraceableWatchable* handle,
+                                             uint32_t number) {
     const std::vector<lambda::LambdaRef>& f = s.fields;
     switch (kind) {
         case Special::listSize:
-            return new w::StlListSizeWatch(f[0], radix);
+            return new systemc::StlListSizeAccessCreator(handle, f[0]);
         case Special::dequeSize:
-            return new w::StlDequeSizeWatch(f[0], f[1], f[2], f[3], f[4], f[5], s.elementSize,
-                                            radix);
+            return new systemc::StlDequeSizeAccessCreator(handle, f[0], f[1], f[2], f[3], f[4],
+                                                          f[5], s.elementSize);
         case Special::vectorSize:
-            return new w::StlVectorSizeWatch(f[0], f[1], s.elementSize, radix);
+            return new systemc::StlVectorSizeAccessCreator(handle, f[0], f[1], s.elementSize);
         case Special::bitsSize:
-            return new w::StlBitVectorSizeWatch(f[0], f[1], f[2], f[3], radix);
+            return new systemc::StlBitVectorSizeAccessCreator(handle, f[0], f[1], f[2], f[3]);
         case Special::bit:
         case Special::bitBack:
-            return new w::StlBitVectorElementWatch(f[0], f[1], f[2], f[3], number,
-                                                   kind == Special::bitBack);
+            return new systemc::StlBitVectorElementAccessCreator(handle, f[0], f[1], f[2], f[3],
+                                                                 number, kind == Special::bitBack);
         case Special::payload:
-            return new w::PayloadDataWatch(f[0], f[1], radix, number);
+            return new systemc::PayloadDataAccessCreator(handle, f[0], f[1], number);
         case Special::memory:
-            // The instance by the size of the length field (4 for sizes
-            // other than 1, 2 and 8).
-            switch (s.lengthSize) {
-                case 1:
-                    return new w::MemoryWatch<unsigned char>(f[0], f[1], radix, number);
-                case 2:
-                    return new w::MemoryWatch<unsigned short>(f[0], f[1], radix, number);
-                case 8:
-                    return new w::MemoryWatch<unsigned long long>(f[0], f[1], radix, number);
-                default:
-                    return new w::MemoryWatch<unsigned int>(f[0], f[1], radix, number);
-            }
+            return new systemc::MemoryAccessCreator(handle, f[0], f[1], s.lengthSize, number);
     }
     return nullptr;
+}
+
+w::Watch* createSpecialWatch(Special kind, const SpecialFields& fields, char radix,
+                             uint32_t number) {
+    const _jyx_telva_object::ObjRef<systemc::AccessCreator> creator(
+        createSpecialCreator(kind, fields, nullptr, number));
+    return creator->createWatch(radix);
 }
 
 }  // namespace watch_probe

@@ -28,7 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "access/AccessCreator.h"
 #include "access/Watch.h"
+#include "access/trace/Traceable.h"
 #include "lambda/Lambda.h"
 #include "types/LambdaAndType.h"
 
@@ -51,9 +53,15 @@ struct SpecialFields {
 bool findSpecialFields(Special kind, const types::LambdaAndType* object, SpecialFields* out,
                        std::string* why);
 
-// The watch of `kind` over the fields, with the radix letter and `number`
-// (the element number of bit and bit-back, the bus width of payload and
-// memory); held by nobody.
+// The access creator of `kind` over the fields, bound to `handle` (may be
+// null: then it makes watches only), with `number`: the element number of
+// bit and bit-back, the bus width of payload and memory. Held by nobody.
+systemc::AccessCreator* createSpecialCreator(Special kind, const SpecialFields& fields,
+                                             const access::trace::TraceableWatchable* handle,
+                                             uint32_t number);
+
+// The watch of `kind` over the fields, made by that creator with the radix
+// letter; held by nobody.
 access::watch::Watch* createSpecialWatch(Special kind, const SpecialFields& fields, char radix,
                                          uint32_t number);
 
