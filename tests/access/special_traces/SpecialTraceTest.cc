@@ -8,20 +8,16 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "access/AccessTestSupport.h"
 #include "access/SpecialAccessCreator.h"
+#include "access/TraceFiles.h"
 #include "access/trace/SpecialTraces.h"
-#include "binary_script/ScriptReader.h"
 #include "lambda/ContainerLambdas.h"
-#include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "support/TempDir.h"
-#include "utl/StringBuffer.h"
 #include "v2-trace-probe/TraceRecorder.h"
-#include "wave_db/WaveDbTestSupport.h"
 
 namespace access_test {
 namespace {
@@ -59,63 +55,14 @@ class SpecialTraceTest : public AccessTest {
         return recorder->add(*object, trace);
     }
 
-    // After close(): the wave database's events of a track, values as
-    // text: a number in decimal, a bit set as "0x" and its bytes, a text as
-    // itself; "?" for unknown.
-    std::vector<std::string> wave(const std::string& descriptor, char kind = 'n') {
-        wave_db_test::Reading reading(dir.path("trace.wave"));
-        std::vector<std::string> out;
-        for (const wave_db_test::Event& e : reading.forward(descriptor)) {
-            if (e.time < 0) continue;  // the writer's value before the start
-            std::ostringstream text;
-            text << e.time << ":";
-            if (!e.known) {
-                text << "?";
-            } else {
-                uint64_t value = 0;
-                for (unsigned char c : e.value) value = value << 8 | c;  // database order
-                if (kind == 'n') {
-                    text << value;
-                } else if (kind == 'b') {
-                    const _jyx_telva_utl::BitSet bits = reading.mapping.getBitSet(int64_t(value));
-                    text << bits.getBitCount() << "/"
-                         << bytesOf(bits.getBits(), bits.getBitCount() / 8);
-                } else {
-                    const String s = reading.mapping.getString(int64_t(value));
-                    text << (s.isNull() ? "(null)" : s.c_str());
-                }
-            }
-            out.push_back(text.str());
-        }
-        return out;
-    }
-    static std::string bytesOf(const unsigned char* bytes, unsigned n) {
-        std::string hex;
-        for (unsigned i = 0; i < n; ++i) {
-            char two[3];
-            std::snprintf(two, sizeof two, "%02x", bytes[i]);
-            hex += two;
-        }
-        return hex;
-    }
-    // After close(): the binary script's records, one a line as the dump
-    // tool prints them, without the definitions.
-    std::vector<std::string> script() {
-        _jyx_telva_pure_zlib::racf::ContentStream content(dir.path("trace.script"));
-        std::vector<std::string> out;
-        _jyx_telva_v2::binary_script::ScriptReader reader(content, content.getLength());
-        while (reader.readNext()) {
-            _jyx_telva_utl::StringBuffer line;
-            reader.printRecord(line);
-            std::string text = line.makeString();
-            if (text.rfind("proc", 0) == 0 || text.rfind("arg", 0) == 0) continue;
-            out.push_back(text);
-        }
-        return out;
-    }
-
     testsupport::TempDir dir;
     std::unique_ptr<TraceRecorder> recorder;
+    std::vector<std::string> wave(const std::string& descriptor, char kind = 'n') {
+        return trace_files::waveEvents(dir.path("trace.wave"), descriptor, kind);
+    }
+    std::vector<std::string> script() {
+        return trace_files::scriptRecords(dir.path("trace.script"));
+    }
     std::vector<ObjRef<TracedObject>> handles;
 };
 

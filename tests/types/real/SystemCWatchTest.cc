@@ -19,17 +19,20 @@
 #include "access/Accessible.h"
 #include "access/Light.h"
 #include "access/SpecialWatches.h"
+#include "access/TraceFiles.h"
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
 #include "debuggee/MemoryImage.h"
 #include "debuggee/SystemCLayout.h"
 #include "lambda/LambdaKinds.h"
+#include "support/TempDir.h"
 #include "tcl/Serializer.h"
 #include "types/LambdaAndType.h"
 #include "types/TypesTestSupport.h"
 #include "types/VariablePointer.h"
 #include "types/real/RealTypesSupport.h"
 #include "utl/Exception.h"
+#include "v2-trace-probe/TraceRecorder.h"
 #include "v2-watch-probe/SpecialFields.h"
 
 namespace types_test {
@@ -609,6 +612,126 @@ TEST_F(SystemCWatchTest, PayloadDataAndDataFieldsAreGdbsBytes) {
         EXPECT_EQ("0x" + first254, memoryInPlace.read().c_str()) << name;
         EXPECT_EQ(length < 4 ? padded : special::groups(first254, 4),
                   special::text(Special::memory, memory, 'd', 32))
+            << name;
+    }
+}
+
+// ---- The special traces over the same containers and payloads ----------------
+
+namespace special {
+
+// Records the special trace of `kind` of each object through the recorder
+// (one write each, in place over the mapped dumps) and answers the outcome
+// of each write; the files are then closed, in `dir`.
+struct Recorded {
+    std::vector<_jyx_telva_v2::trace_probe::TraceRecorder::Outcome> outcomes;
+    std::string wave, script;
+};
+struct TracedSpecial {
+    std::string name;  // the traced object's name (its descriptor)
+    Special kind;
+    SpecialFields fields;
+    uint32_t number;
+};
+Recorded record(const testsupport::TempDir& dir, const std::vector<TracedSpecial>& objects) {
+    using _jyx_telva_v2::trace_probe::TracedObject;
+    Recorded out{{}, dir.path("trace.wave"), dir.path("trace.script")};
+    _jyx_telva_v2::trace_probe::TraceRecorder recorder(out.wave, out.script);
+    for (const TracedSpecial& o : objects) {
+        const ObjRef<TracedObject> handle(new TracedObject(
+            _jyx_telva_utl::String(o.name.c_str()), static_cast<const LambdaAndType*>(nullptr)));
+        const ObjRef<_jyx_telva_v2::systemc::AccessCreator> creator(
+            _jyx_telva_v2::watch_probe::createSpecialCreator(o.kind, o.fields, handle, o.number));
+        const int number = recorder.add(*handle, creator->createTrace());
+        EXPECT_LE(0, number) << o.name;
+        out.outcomes.push_back(recorder.write(number));
+    }
+    recorder.close();
+    return out;
+}
+
+}  // namespace special
+
+// The sizes and bits of the fixture's containers recorded as traces: each
+// track's one event is the size (or bit) the standard library gives.
+TEST_F(FixtureWatchTest, ContainerSizesAndBitsTracedAreTheStandardLibrarys) {
+    using special::Special;
+    std::vector<special::TracedSpecial> objects;
+    std::vector<std::string> expected;
+    for (const debuggee::Record& c : o0().all("container")) {
+        const std::string name = c.words.at(2);
+        VariablePointer variable(types_real::importedO0().data,
+                                 _jyx_telva_utl::String(name.c_str()));
+        if (variable.getVariable() == nullptr) {
+            const std::string mangled = "_Z" + std::to_string(name.size()) + name + "B5cxx11";
+            variable = VariablePointer(types_real::importedO0().data,
+                                       _jyx_telva_utl::String(mangled.c_str()));
+        }
+        if (variable.getVariable() == nullptr) continue;  // a local
+        const Special kind = c.words.at(1) == "list"    ? Special::listSize
+                             : c.words.at(1) == "deque" ? Special::dequeSize
+                                                        : Special::vectorSize;
+        objects.push_back({name, kind,
+                           special::fieldsOf(kind, variable.getVariableTypePointer(),
+                                             o0().one("global", name.c_str()).number("address")),
+                           0});
+        expected.push_back("0:" + std::to_string(c.number("count")));
+    }
+    ASSERT_EQ(8u, objects.size());
+    const VariablePointer bits(types_real::importedO0().data, _jyx_telva_utl::String("gBits"));
+    const special::SpecialFields bitFields =
+        special::fieldsOf(Special::bitsSize, bits.getVariableTypePointer(),
+                          o0().one("global", "gBits").number("address"));
+    objects.push_back({"gBits", Special::bitsSize, bitFields, 0});
+    expected.push_back("0:" + std::to_string(o0().one("bitvector", "gBits").number("count")));
+    for (const debuggee::Record& r : o0().all("bit")) {
+        if (r.words.at(1) != "gBits") continue;
+        objects.push_back({"gBits." + r.words.at(2), Special::bit, bitFields,
+                           uint32_t(std::stoul(r.words.at(2)))});
+        expected.push_back("0:" + r.words.at(3));
+    }
+    testsupport::TempDir dir;
+    const special::Recorded recorded = special::record(dir, objects);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(_jyx_telva_v2::trace_probe::TraceRecorder::kDone, recorded.outcomes[i]);
+        EXPECT_EQ(std::vector<std::string>{expected[i]},
+                  trace_files::waveEvents(recorded.wave, objects[i].name))
+            << objects[i].name;
+    }
+}
+
+// The payloads recorded as traces: their data bit sets hold gdb's bytes (at
+// most 1024), their data fields' texts gdb's first 254; the payload without
+// data is a value that cannot be read.
+TEST_F(SystemCWatchTest, PayloadsTracedAreGdbsBytes) {
+    using special::Special;
+    std::vector<special::TracedSpecial> objects;
+    for (const char* name : {"gPayload0", "gPayload1", "gPayload1024", "gPayload5000"}) {
+        objects.push_back({std::string(name) + ".data", Special::payload,
+                           special::fieldsOf(Special::payload, variableType(name), addressOf(name)),
+                           0});
+        objects.push_back({std::string(name) + ".m_data", Special::memory,
+                           special::fieldsOf(Special::memory, variableType(name), addressOf(name)),
+                           0});
+    }
+    testsupport::TempDir dir;
+    const special::Recorded recorded = special::record(dir, objects);
+    for (size_t i = 0; i < objects.size(); i += 2) {
+        const std::string name = objects[i].name.substr(0, objects[i].name.find('.'));
+        std::string bytes = facts().one("payloaddata", name.c_str()).words.at(2);
+        if (bytes == "-") {
+            EXPECT_EQ(_jyx_telva_v2::trace_probe::TraceRecorder::kBadAddress, recorded.outcomes[i]);
+            EXPECT_EQ(std::vector<std::string>{},
+                      trace_files::waveEvents(recorded.wave, objects[i].name, 'b'));
+            EXPECT_EQ(std::vector<std::string>{"0:(null)"},
+                      trace_files::waveEvents(recorded.wave, objects[i + 1].name, 's'));
+            continue;
+        }
+        EXPECT_EQ(std::vector<std::string>{"0:" + std::to_string(4 * bytes.size()) + "/" + bytes},
+                  trace_files::waveEvents(recorded.wave, objects[i].name, 'b'))
+            << name;
+        EXPECT_EQ(std::vector<std::string>{"0:0x" + bytes.substr(0, 2 * 254)},
+                  trace_files::waveEvents(recorded.wave, objects[i + 1].name, 's'))
             << name;
     }
 }
