@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AccessTestSupport.h"
+#include "ListImages.h"
 #include "access/SpecialWatches.h"
 #include "lambda/ContainerLambdas.h"
 #include "tcl/Serializer.h"
@@ -53,30 +54,8 @@ class SpecialWatchTest : public AccessTest {
         return direct;
     }
 
-    // A list of `n` elements (8-byte nodes: next, previous); its anchor.
-    uint32_t list(uint32_t n) {
-        const uint32_t anchor = image.alloc(8);
-        uint32_t previous = anchor;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t node = image.alloc(8);
-            image.put32(previous, node);
-            image.put32(node + 4, previous);
-            previous = node;
-        }
-        image.put32(previous, anchor);
-        image.put32(anchor + 4, previous);
-        return anchor;
-    }
-
-    // One more element at the list's end.
-    void grow(uint32_t anchor) {
-        const uint32_t last = *reinterpret_cast<uint32_t*>(image.at(anchor + 4));
-        const uint32_t node = image.alloc(8);
-        image.put32(last, node);
-        image.put32(node, anchor);
-        image.put32(node + 4, last);
-        image.put32(anchor + 4, node);
-    }
+    uint32_t list(uint32_t n) { return makeList(image, n); }
+    void grow(uint32_t anchor) { growList(image, anchor); }
 
     // A deque's six iterator words (start: node last cur; finish: node cur
     // first) at addresses of their own; their expressions.
@@ -111,10 +90,7 @@ TEST_F(SpecialWatchTest, ListSizesInEveryRadixAndTheCutMark) {
     const uint32_t over = list(100000);
     EXPECT_EQ("100000", text(new w::StlListSizeWatch(at(over), 'd')));
     grow(over);
-    const uint32_t loop = image.words({0, 0});
-    const uint32_t a = image.words({0, 0}), b = image.words({a, a});
-    image.put32(loop, a);
-    image.put32(a, b);
+    const uint32_t loop = makeLoop(image);
     const struct {
         char radix;
         const char* text;
@@ -370,12 +346,12 @@ TEST_F(SpecialWatchTest, HostileMemoryEndsInAReport) {
     // A link to 0 in the middle of a list.
     const uint32_t broken = list(4);
     uint32_t node = broken;
-    for (int i = 0; i < 2; ++i) node = *reinterpret_cast<uint32_t*>(image.at(node));
+    for (int i = 0; i < 2; ++i) node = wordAt(image, node);
     image.put32(node, 0);
     EXPECT_EQ("<Unhandled C Exception>", text(new w::StlListSizeWatch(at(broken), 'd')));
     // A link out of the image.
     const uint32_t away = list(2);
-    image.put32(*reinterpret_cast<uint32_t*>(image.at(away)), 0x10);
+    image.put32(wordAt(image, away), 0x10);
     EXPECT_EQ("<Cannot access memory at address 0x10>",
               text(new w::StlListSizeWatch(at(away), 'd')));
     // A payload length of 0xFFFFFFFF over a short buffer at the image's end.
@@ -398,16 +374,13 @@ TEST_F(SpecialWatchTest, TracePolicyReadsInPlaceAndReportsBadPointers) {
     EXPECT_EQ(3u, StlListSizeAccess<trace::Access>(at(three), 0).read());
     // The trace side's walk is bounded too: a chain that never closes
     // reads one more than 100000 links, and is not reported.
-    const uint32_t loop = image.words({0, 0});
-    const uint32_t a = image.words({0, 0}), b = image.words({a, a});
-    image.put32(loop, a);
-    image.put32(a, b);
+    const uint32_t loop = makeLoop(image);
     StlListElementLambda::reset();
     EXPECT_EQ(100001u, StlListSizeAccess<trace::Access>(at(loop), 0).read());
     EXPECT_EQ(0u, StlListElementLambda::currentNextNodeAddress);
     // Links at or below 1023, and the anchor at 0.
     const uint32_t low = list(2);
-    image.put32(*reinterpret_cast<uint32_t*>(image.at(low)), 1023);
+    image.put32(wordAt(image, low), 1023);
     EXPECT_EQ("Unhandled C Exception",
               exceptionText([&] { StlListSizeAccess<trace::Access>(at(low), 0).read(); }));
     EXPECT_EQ("Unhandled C Exception",
@@ -434,7 +407,7 @@ TEST_F(SpecialWatchTest, UnmappedAddressesComeBackToTheGuard) {
     CExceptionHandler::initHandler();
     const uint32_t unmapped = image.base + Image::capacity + 4096 * 16;
     const uint32_t away = list(2);
-    image.put32(*reinterpret_cast<uint32_t*>(image.at(away)), unmapped);
+    image.put32(wordAt(image, away), unmapped);
     const Lambda* anchor = at(away);
     volatile bool caught = false;
     sigjmp_buf here;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "access/AccessTestSupport.h"
+#include "access/ListImages.h"
 #include "access/SpecialAccessCreator.h"
 #include "access/TraceFiles.h"
 #include "access/trace/SpecialTraces.h"
@@ -66,31 +67,6 @@ class SpecialTraceTest : public AccessTest {
     std::vector<ObjRef<TracedObject>> handles;
 };
 
-// A list of `n` elements (8-byte nodes: next, previous) in the image; its
-// anchor.
-uint32_t makeList(Image& image, uint32_t n) {
-    const uint32_t anchor = image.alloc(8);
-    uint32_t previous = anchor;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t node = image.alloc(8);
-        image.put32(previous, node);
-        image.put32(node + 4, previous);
-        previous = node;
-    }
-    image.put32(previous, anchor);
-    image.put32(anchor + 4, previous);
-    return anchor;
-}
-// One more element at the list's end.
-void grow(Image& image, uint32_t anchor) {
-    const uint32_t last = *reinterpret_cast<uint32_t*>(image.at(anchor + 4));
-    const uint32_t node = image.alloc(8);
-    image.put32(last, node);
-    image.put32(node, anchor);
-    image.put32(node + 4, last);
-    image.put32(anchor + 4, node);
-}
-
 // Sizes and elements of every container kind: recorded when they change
 // (TLM kind 4), as 4-byte values.
 TEST_F(SpecialTraceTest, ContainerSizesAreRecordedWhenTheyChange) {
@@ -120,7 +96,7 @@ TEST_F(SpecialTraceTest, ContainerSizesAreRecordedWhenTheyChange) {
     recorder->advanceTime(10);
     for (int n : traces) EXPECT_EQ(TraceRecorder::kDone, recorder->write(n));  // unchanged
     recorder->advanceTime(10);
-    grow(image, list);
+    growList(image, list);
     image.put32(finish, 0x1000 + 164);
     image.put32(deque + 12, map + 8);  // two more buffers: 256 more
     image.put32(bits + 12, 5);         // 69 bits: the last is bit 4 of word 2, clear
@@ -147,10 +123,7 @@ TEST_F(SpecialTraceTest, ContainerSizesAreRecordedWhenTheyChange) {
 // arrived tells the element expressions the size.
 TEST_F(SpecialTraceTest, ListWalksAreBounded) {
     const uint32_t list = makeList(image, 100000);
-    const uint32_t loop = image.words({0, 0});
-    const uint32_t a = image.words({0, 0}), b = image.words({a, a});
-    image.put32(loop, a);
-    image.put32(a, b);
+    const uint32_t loop = makeLoop(image);
     const TracedObject* l = handle("l");
     const TracedObject* c = handle("c");
     const int sized = add(l, new sc::StlListSizeAccessCreator(l, at(list)));
@@ -159,7 +132,7 @@ TEST_F(SpecialTraceTest, ListWalksAreBounded) {
     EXPECT_EQ(list, _jyx_telva_v2::lambda::StlListElementLambda::currentNextNodeAddress);
     EXPECT_EQ(100000u, _jyx_telva_v2::lambda::StlListElementLambda::currentSize);
     recorder->advanceTime(1);
-    grow(image, list);
+    growList(image, list);
     EXPECT_EQ(TraceRecorder::kDone, recorder->write(sized));
     EXPECT_EQ(100000u, _jyx_telva_v2::lambda::StlListElementLambda::currentSize);
     EXPECT_EQ(TraceRecorder::kDone, recorder->write(cycle));
@@ -191,7 +164,7 @@ TEST_F(SpecialTraceTest, PayloadDataIsRecordedAsBitSets) {
         for (int n : {t1, t5000, tEvery}) EXPECT_EQ(TraceRecorder::kDone, recorder->write(n));
         recorder->advanceTime(5);
     }
-    image.put8(*reinterpret_cast<uint32_t*>(image.at(one.first)), 0xab);
+    image.put8(wordAt(image, one.first), 0xab);
     for (int n : {t1, t5000, tEvery}) EXPECT_EQ(TraceRecorder::kDone, recorder->write(n));
     // A timed write of a bit set writes nothing.
     EXPECT_EQ(TraceRecorder::kDone, recorder->writeAt(t1, 100));
@@ -251,8 +224,8 @@ TEST_F(SpecialTraceTest, HostileMemoryEndsInUnknownValues) {
     const uint32_t unmapped = uint32_t(uintptr_t(page));
 
     const uint32_t list = makeList(image, 4);
-    const uint32_t second = *reinterpret_cast<uint32_t*>(image.at(list));
-    const uint32_t third = *reinterpret_cast<uint32_t*>(image.at(second));
+    const uint32_t second = wordAt(image, list);
+    const uint32_t third = wordAt(image, second);
     const uint32_t map = 0x3000, buffer = 0x10000;
     const uint32_t deque = image.words({map + 8, buffer + 512, buffer, map, buffer, buffer});
     const uint32_t data = image.alloc(16);

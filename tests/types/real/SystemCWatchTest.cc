@@ -492,6 +492,27 @@ std::string groups(const std::string& hex, size_t group) {
     return out;
 }
 
+// The size watch's kind and fields of a global container of the -O0
+// program (a "container" record); false for a local.
+bool containerFields(const debuggee::Record& c, Special* kind, SpecialFields* fields) {
+    const std::string name = c.words.at(2);
+    // Lists of the new ABI are named by their mangled names.
+    VariablePointer variable(types_real::importedO0().data, _jyx_telva_utl::String(name.c_str()));
+    if (variable.getVariable() == nullptr) {
+        const std::string mangled = "_Z" + std::to_string(name.size()) + name + "B5cxx11";
+        variable =
+            VariablePointer(types_real::importedO0().data, _jyx_telva_utl::String(mangled.c_str()));
+    }
+    if (variable.getVariable() == nullptr) return false;
+    *kind = c.words.at(1) == "list"    ? Special::listSize
+            : c.words.at(1) == "deque" ? Special::dequeSize
+                                       : Special::vectorSize;
+    *fields =
+        fieldsOf(*kind, variable.getVariableTypePointer(),
+                 debuggee::Facts::unoptimized().one("global", name.c_str()).number("address"));
+    return true;
+}
+
 }  // namespace special
 
 // Every global list, deque, vector and the vector<bool> of the fixture:
@@ -502,22 +523,10 @@ TEST_F(FixtureWatchTest, ContainerSizesAndBitsAreTheStandardLibrarys) {
     using special::Special;
     int seen = 0;
     for (const debuggee::Record& c : o0().all("container")) {
-        const std::string kindName = c.words.at(1), name = c.words.at(2);
-        // Lists of the new ABI are named by their mangled names.
-        VariablePointer variable(types_real::importedO0().data,
-                                 _jyx_telva_utl::String(name.c_str()));
-        if (variable.getVariable() == nullptr) {
-            const std::string mangled = "_Z" + std::to_string(name.size()) + name + "B5cxx11";
-            variable = VariablePointer(types_real::importedO0().data,
-                                       _jyx_telva_utl::String(mangled.c_str()));
-        }
-        if (variable.getVariable() == nullptr) continue;  // a local
-        const Special kind = kindName == "list"    ? Special::listSize
-                             : kindName == "deque" ? Special::dequeSize
-                                                   : Special::vectorSize;
-        const special::SpecialFields fields =
-            special::fieldsOf(kind, variable.getVariableTypePointer(),
-                              o0().one("global", name.c_str()).number("address"));
+        const std::string name = c.words.at(2);
+        Special kind;
+        special::SpecialFields fields;
+        if (!special::containerFields(c, &kind, &fields)) continue;  // a local
         const uint32_t count = c.number("count");
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%x", count);
@@ -660,21 +669,9 @@ TEST_F(FixtureWatchTest, ContainerSizesAndBitsTracedAreTheStandardLibrarys) {
     std::vector<std::string> expected;
     for (const debuggee::Record& c : o0().all("container")) {
         const std::string name = c.words.at(2);
-        VariablePointer variable(types_real::importedO0().data,
-                                 _jyx_telva_utl::String(name.c_str()));
-        if (variable.getVariable() == nullptr) {
-            const std::string mangled = "_Z" + std::to_string(name.size()) + name + "B5cxx11";
-            variable = VariablePointer(types_real::importedO0().data,
-                                       _jyx_telva_utl::String(mangled.c_str()));
-        }
-        if (variable.getVariable() == nullptr) continue;  // a local
-        const Special kind = c.words.at(1) == "list"    ? Special::listSize
-                             : c.words.at(1) == "deque" ? Special::dequeSize
-                                                        : Special::vectorSize;
-        objects.push_back({name, kind,
-                           special::fieldsOf(kind, variable.getVariableTypePointer(),
-                                             o0().one("global", name.c_str()).number("address")),
-                           0});
+        special::TracedSpecial object{name, Special::listSize, {}, 0};
+        if (!special::containerFields(c, &object.kind, &object.fields)) continue;  // a local
+        objects.push_back(object);
         expected.push_back("0:" + std::to_string(c.number("count")));
     }
     ASSERT_EQ(8u, objects.size());
