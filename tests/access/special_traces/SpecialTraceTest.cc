@@ -168,8 +168,13 @@ TEST_F(SpecialTraceTest, PayloadDataIsRecordedAsBitSets) {
     for (int n : {t1, t5000, tEvery}) EXPECT_EQ(TraceRecorder::kDone, recorder->write(n));
     // A timed write of a bit set writes nothing.
     EXPECT_EQ(TraceRecorder::kDone, recorder->writeAt(t1, 100));
+    // After an unknown value the same bytes are recorded again.
+    recorder->advanceTime(5);
+    EXPECT_EQ(TraceRecorder::kDone, recorder->unknown(t1));
+    recorder->advanceTime(5);
+    EXPECT_EQ(TraceRecorder::kDone, recorder->write(t1));
     recorder->close();
-    EXPECT_EQ((std::vector<std::string>{"0:8/03", "10:8/ab"}), wave("p1", 'b'));
+    EXPECT_EQ((std::vector<std::string>{"0:8/03", "10:8/ab", "15:?", "20:8/ab"}), wave("p1", 'b'));
     EXPECT_EQ((std::vector<std::string>{"0:8/03", "5:8/03", "10:8/ab"}), wave("every", 'b'));
     const std::vector<std::string> big5000 = wave("p5000", 'b');
     ASSERT_EQ(1u, big5000.size());
