@@ -194,6 +194,14 @@ void mapImageBelow2GiB(const debuggee::MemoryImage& image);
 //
 //   trace NAME TYPE ADDRESS [TLMKIND]  traces the object of TYPE (its key in
 //                                      the types database) at ADDRESS
+//   special NAME KIND TYPE ADDRESS [NUMBER]
+//                                      traces the special value KIND
+//                                      (common/SpecialFields.h: list-size,
+//                                      deque-size, vector-size, bits-size,
+//                                      bit, bit-back, payload, memory) of the
+//                                      container or payload of TYPE at
+//                                      ADDRESS; NUMBER the element number or
+//                                      bus width
 //   write NAME                         writeValue
 //   write_at NAME TIME                 writeValueAtTime
 //   unknown NAME                       registerUnknownValue

@@ -76,7 +76,7 @@
 #include "types/TypePointer.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
-#include "v2-watch-probe/SpecialFields.h"
+#include "common/SpecialFields.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ void batchLines(const ObjRef<access::watch::Watch>& watch, std::ostream& answer)
 // that kind's number.
 struct Request {
     bool special = false;
-    _jyx_telva_v2::watch_probe::Special kind = _jyx_telva_v2::watch_probe::Special::listSize;
+    _jyx_telva_v2::tools::Special kind = _jyx_telva_v2::tools::Special::listSize;
     uint32_t number = 0;
 };
 
@@ -149,13 +149,13 @@ std::string watchLines(const TypePointer& handle, uint32_t address, char radix,
     const ConstObjRef<LambdaAndType> path(
         new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(address), handle));
     if (request.special) {
-        _jyx_telva_v2::watch_probe::SpecialFields fields;
+        _jyx_telva_v2::tools::SpecialFields fields;
         std::string why;
-        if (!_jyx_telva_v2::watch_probe::findSpecialFields(request.kind, path, &fields, &why)) {
+        if (!_jyx_telva_v2::tools::findSpecialFields(request.kind, path, &fields, &why)) {
             return kindName + ": " + why;
         }
         answer << "  special " << kindName << "\n";
-        batchLines(ObjRef<access::watch::Watch>(_jyx_telva_v2::watch_probe::createSpecialWatch(
+        batchLines(ObjRef<access::watch::Watch>(_jyx_telva_v2::tools::createSpecialWatch(
                        request.kind, fields, radix, request.number)),
                    answer);
         return "";
@@ -247,7 +247,7 @@ bool probeLines(const Probe& probe, std::istream& in) {
         uint32_t address = 0;
         Request request;
         std::string kindName;
-        if (_jyx_telva_v2::watch_probe::specialKind(words[0], &request.kind)) {
+        if (_jyx_telva_v2::tools::specialKind(words[0], &request.kind)) {
             request.special = true;
             kindName = words[0];
             words.erase(words.begin());

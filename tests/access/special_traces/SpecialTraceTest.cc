@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@
 #include "access/SpecialAccessCreator.h"
 #include "access/TraceFiles.h"
 #include "access/trace/SpecialTraces.h"
+#include "debuggee/MemoryImage.h"
 #include "lambda/ContainerLambdas.h"
 #include "support/TempDir.h"
+#include "types/SetCurrentTypesData.h"
+#include "types/build/TypesBuilder.h"
 #include "v2-trace-probe/TraceRecorder.h"
 
 namespace access_test {
@@ -309,6 +313,41 @@ TEST_F(SpecialTraceTest, CreatorsRefuseWhatTheyCannotRead) {
     // A watch reads only its fields: it is still made.
     ObjRef<_jyx_telva_v2::access::watch::Watch> after(vector->createWatch('d'));
     EXPECT_NE(nullptr, after);
+}
+
+// The trace probe's schedule traces special values too ("special NAME KIND
+// TYPE ADDRESS [NUMBER]"), finding their fields through the types database.
+TEST_F(SpecialTraceTest, SchedulesTraceSpecialValues) {
+    _jyx_telva_v2::types::build::TypesBuilder b;
+    b.objectFile("/build/a.out");
+    b.builtin(_jyx_telva_v2::types::build::Type::kInt, "h", 1, true);
+    b.builtin(_jyx_telva_v2::types::build::Type::kInt, "j", 4, true);
+    b.pointer("Ph", "h");
+    b.compound(_jyx_telva_v2::types::build::Type::kStruct, "7Payload", "Payload", 8)
+        .field("m_data", "Ph", 0)
+        .field("m_length", "j", 4)
+        .done();
+    const uint32_t bytes = image.alloc(2);
+    image.put8(bytes, 0x12);
+    image.put8(bytes + 1, 0x34);
+    const uint32_t payload = image.words({bytes, 2});
+    char schedule[256];
+    std::snprintf(schedule, sizeof schedule,
+                  "special p payload 7Payload 0x%x\n"
+                  "special m memory 7Payload 0x%x 8\n"
+                  "special l list-size 7Payload 0x%x\n"
+                  "write p\nwrite m\n",
+                  payload, payload, payload);
+    std::istringstream in(schedule);
+    std::ostringstream log, errors;
+    _jyx_telva_v2::debuggee::MemoryImage none;
+    _jyx_telva_v2::types::SetCurrentTypesData bind(b.data());
+    EXPECT_FALSE(
+        _jyx_telva_v2::trace_probe::runSchedule(*recorder, b.data(), none, in, log, errors));
+    EXPECT_EQ("line 3: no member _M_impl\n", errors.str());
+    recorder->close();
+    EXPECT_EQ((std::vector<std::string>{"0:16/1234"}), wave("p", 'b'));
+    EXPECT_EQ((std::vector<std::string>{"0:0x12_0x34"}), wave("m", 's'));
 }
 
 }  // namespace

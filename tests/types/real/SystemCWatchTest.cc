@@ -33,7 +33,7 @@
 #include "types/real/RealTypesSupport.h"
 #include "utl/Exception.h"
 #include "v2-trace-probe/TraceRecorder.h"
-#include "v2-watch-probe/SpecialFields.h"
+#include "common/SpecialFields.h"
 
 namespace types_test {
 namespace {
@@ -439,8 +439,8 @@ TEST_F(FixtureWatchTest, IntegersEnumsAndTextsReadAsGdbPrintsThem) {
 
 namespace special {
 
-using _jyx_telva_v2::watch_probe::Special;
-using _jyx_telva_v2::watch_probe::SpecialFields;
+using _jyx_telva_v2::tools::Special;
+using _jyx_telva_v2::tools::SpecialFields;
 
 // The fields of `kind` for the object of `type` at `address`.
 SpecialFields fieldsOf(Special kind, const TypePointer& type, uint32_t address) {
@@ -448,14 +448,14 @@ SpecialFields fieldsOf(Special kind, const TypePointer& type, uint32_t address) 
         new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(address), type));
     SpecialFields fields;
     std::string why;
-    EXPECT_TRUE(_jyx_telva_v2::watch_probe::findSpecialFields(kind, path, &fields, &why)) << why;
+    EXPECT_TRUE(_jyx_telva_v2::tools::findSpecialFields(kind, path, &fields, &why)) << why;
     return fields;
 }
 
 std::string text(Special kind, const SpecialFields& fields, char radix, uint32_t number = 0) {
     if (fields.fields.empty()) return "<no fields>";
     return bothTexts(ObjRef<access::watch::Watch>(
-        _jyx_telva_v2::watch_probe::createSpecialWatch(kind, fields, radix, number)));
+        _jyx_telva_v2::tools::createSpecialWatch(kind, fields, radix, number)));
 }
 
 // The size read in place on the trace policy, as the recorder reads it.
@@ -650,7 +650,7 @@ Recorded record(const testsupport::TempDir& dir, const std::vector<TracedSpecial
         const ObjRef<TracedObject> handle(new TracedObject(
             _jyx_telva_utl::String(o.name.c_str()), static_cast<const LambdaAndType*>(nullptr)));
         const ObjRef<_jyx_telva_v2::systemc::AccessCreator> creator(
-            _jyx_telva_v2::watch_probe::createSpecialCreator(o.kind, o.fields, handle, o.number));
+            _jyx_telva_v2::tools::createSpecialCreator(o.kind, o.fields, handle, o.number));
         const int number = recorder.add(*handle, creator->createTrace());
         EXPECT_LE(0, number) << o.name;
         out.outcomes.push_back(recorder.write(number));

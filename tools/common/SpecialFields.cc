@@ -1,4 +1,4 @@
-#include "v2-watch-probe/SpecialFields.h"
+#include "common/SpecialFields.h"
 
 #include <initializer_list>
 
@@ -6,7 +6,7 @@
 #include "object/Object.h"
 
 namespace _jyx_telva_v2 {
-namespace watch_probe {
+namespace tools {
 
 using _jyx_telva_object::ConstObjRef;
 using types::LambdaAndType;
@@ -152,5 +152,5 @@ w::Watch* createSpecialWatch(Special kind, const SpecialFields& fields, char rad
     return creator->createWatch(radix);
 }
 
-}  // namespace watch_probe
+}  // namespace tools
 }  // namespace _jyx_telva_v2

@@ -21,8 +21,8 @@
 //                                        &m_length
 //   memory        tlm_generic_payload    *m_data (the first byte),
 //                                        &m_length; lengthSize from its type
-#ifndef V2_WATCH_PROBE_SPECIALFIELDS_H
-#define V2_WATCH_PROBE_SPECIALFIELDS_H
+#ifndef COMMON_SPECIALFIELDS_H
+#define COMMON_SPECIALFIELDS_H
 
 #include <cstdint>
 #include <string>
@@ -35,7 +35,7 @@
 #include "types/LambdaAndType.h"
 
 namespace _jyx_telva_v2 {
-namespace watch_probe {
+namespace tools {
 
 enum class Special { listSize, dequeSize, vectorSize, bitsSize, bit, bitBack, payload, memory };
 
@@ -65,7 +65,7 @@ systemc::AccessCreator* createSpecialCreator(Special kind, const SpecialFields& 
 access::watch::Watch* createSpecialWatch(Special kind, const SpecialFields& fields, char radix,
                                          uint32_t number);
 
-}  // namespace watch_probe
+}  // namespace tools
 }  // namespace _jyx_telva_v2
 
-#endif  // V2_WATCH_PROBE_SPECIALFIELDS_H
+#endif  // COMMON_SPECIALFIELDS_H
