@@ -65,6 +65,7 @@
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
 #include "common/ProbeSetup.h"
+#include "common/SpecialFields.h"
 #include "common/ToolMain.h"
 #include "debuggee/MemoryImage.h"
 #include "lambda/LambdaKinds.h"
@@ -76,7 +77,6 @@
 #include "types/TypePointer.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
-#include "common/SpecialFields.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "access/TraceFiles.h"
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "common/SpecialFields.h"
 #include "debuggee/MemoryImage.h"
 #include "debuggee/SystemCLayout.h"
 #include "lambda/LambdaKinds.h"
@@ -33,7 +34,6 @@
 #include "types/real/RealTypesSupport.h"
 #include "utl/Exception.h"
 #include "v2-trace-probe/TraceRecorder.h"
-#include "common/SpecialFields.h"
 
 namespace types_test {
 namespace {
