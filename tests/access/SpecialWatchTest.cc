@@ -261,8 +261,9 @@ TEST_F(PayloadTest, PayloadDataOfTheFixtureLengths) {
 }
 
 TEST_F(PayloadTest, PayloadDataPointersOnTheTracePolicy) {
-    // A data pointer of 512 is no pointer; 1024 is read (here: the image
-    // holds nothing there, so only the trace policy's own check is shown).
+    // A data pointer of 512, a length field at 1023 and a data pointer's
+    // location at 1000 are no addresses: the bad-address report, before
+    // anything is read there.
     const Lambda* length = at(image.words({4}));
     PayloadDataAccess<trace::Access> low(at(image.words({512})), length);
     EXPECT_EQ("Unhandled C Exception", exceptionText([&] { low.read(); }));
