@@ -1035,6 +1035,8 @@ WATCHES = [
     ("gPayload5000", "payload N3tlm19tlm_generic_payloadE", "x"),
     ("gPayload1024", "memory N3tlm19tlm_generic_payloadE", "h"),
     ("gPayload5000", "memory N3tlm19tlm_generic_payloadE", "d 64"),
+    # A vector's size through the fields of its base classes (member paths).
+    ("gPayload1.m_extensions", "vector-size N3tlm9tlm_arrayIPNS_18tlm_extension_baseEEE", "d"),
 ]
 # The locals of the stopped thread function watched through their location
 # descriptions (::v2::compute_local_variable_lambda): (name, radix letter).
