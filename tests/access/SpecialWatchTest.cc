@@ -428,27 +428,63 @@ TEST_F(SpecialWatchTest, UnmappedAddressesComeBackToTheGuard) {
     EXPECT_TRUE(caught);
 }
 
-// Malformed serialised special watches read "<Malformed watch>".
+// Serialised special watches with a field missing, extra, empty or out of
+// range read "<Malformed watch>"; the entries they were made from read.
 TEST_F(SpecialWatchTest, MalformedEntriesAreRefused) {
-    ObjRef<w::Watch> vector(
-        new w::StlVectorSizeWatch(at(image.words({0})), at(image.words({0})), 4, 'd'));
-    w::TypeKeyCache cache;
-    _jyx_telva_tcl::utl::Serializer out(cache);
-    out.serialize(vector);
-    TclObject entry = out.getResult().getElement(0);
-    const std::string good = entry.getString();
-    // The element size (the entry's third field from the end) made 0.
-    TclObject words;
-    words.makeEmptyList();
-    const int n = entry.getElementCount();
-    for (int i = 0; i < n; ++i) words << (i == n - 2 ? TclObject("0") : entry.getElement(i));
-    TclObject batch;
-    batch.makeEmptyList();
-    batch << words;
+    const Lambda* z = at(image.words({0}));
+    const struct {
+        const char* name;
+        w::Watch* watch;
+        // Replacements of the last field and of the one before it that
+        // break the entry ("" when there is none).
+        const char* badLast;
+        const char* badBeforeLast;
+    } kinds[] = {
+        {"list", new w::StlListSizeWatch(z, 'd'), "xy", ""},
+        {"deque", new w::StlDequeSizeWatch(z, z, z, z, z, z, 4, 'd'), "", "0"},
+        {"vector", new w::StlVectorSizeWatch(z, z, 4, 'd'), "", "0"},
+        {"bits", new w::StlBitVectorSizeWatch(z, z, z, z, 'd'), "", ""},
+        {"element", new w::StlBitVectorElementWatch(z, z, z, z, 3, false), "maybe", "-1"},
+        {"payload", new w::PayloadDataWatch(z, z, 'h', 32), "4294967296", "xy"},
+        {"memory", new w::MemoryWatch<unsigned short>(z, z, 'h', 0), "-1", ""},
+    };
     w::installDebuggerHooks();
-    EXPECT_EQ("<Malformed watch>",
-              std::string(w::evaluateWatches(batch, cache).getElement(0).getString()))
-        << good;
+    for (const auto& kind : kinds) {
+        ObjRef<w::Watch> watch(kind.watch);
+        w::TypeKeyCache cache;
+        _jyx_telva_tcl::utl::Serializer out(cache);
+        out.serialize(watch);
+        const TclObject entry = out.getResult().getElement(0);
+        const int n = entry.getElementCount();
+        // The entry with field `k` replaced by `text` (none: left out), or
+        // with `extra` appended.
+        auto changed = [&](int k, const char* text, const char* extra = nullptr) {
+            TclObject words;
+            words.makeEmptyList();
+            for (int i = 0; i < n; ++i) {
+                if (i != k) {
+                    words << entry.getElement(i);
+                } else if (text != nullptr) {
+                    words << TclObject(text);
+                }
+            }
+            if (extra != nullptr) words << TclObject(extra);
+            TclObject batch;
+            batch.makeEmptyList();
+            batch << words;
+            return std::string(w::evaluateWatches(batch, cache).getElement(0).getString());
+        };
+        EXPECT_NE("<Malformed watch>", changed(-1, nullptr)) << kind.name;
+        EXPECT_EQ("<Malformed watch>", changed(n - 1, nullptr)) << kind.name << " cut";
+        EXPECT_EQ("<Malformed watch>", changed(-1, nullptr, "0")) << kind.name << " extra";
+        EXPECT_EQ("<Malformed watch>", changed(2, "")) << kind.name << " no expression";
+        if (*kind.badLast) {
+            EXPECT_EQ("<Malformed watch>", changed(n - 1, kind.badLast)) << kind.name;
+        }
+        if (*kind.badBeforeLast) {
+            EXPECT_EQ("<Malformed watch>", changed(n - 2, kind.badBeforeLast)) << kind.name;
+        }
+    }
 }
 
 }  // namespace
