@@ -6,6 +6,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "access/SpecialWatches.h"
+#include "access/WatchFields.h"
 #include "lambda/LambdaTemplates.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
@@ -53,7 +55,7 @@ int Watch::getBaseByRadix(int fallback) const {
 
 // ------------------------------------------------------------ texts
 
-namespace {
+namespace impl {
 
 // An integer of `width` bits through the integer format of the radix: the
 // bit pattern in the fewest binary digits, or the printf conversion of the
@@ -89,6 +91,12 @@ String integerText(char radix, uint64_t value, int width, bool isSigned) {
     }
     return String(digits);
 }
+
+}  // namespace impl
+
+namespace {
+
+using impl::integerText;
 
 template <class T>
 String integerValue(const Watch& w, T value) {
@@ -343,51 +351,7 @@ void AcFixedWatch::serialize(Serializer& out) const {
 
 namespace {
 
-// The fields of one entry, read by position; every reader answers false for
-// a field that is missing or malformed.
-class Fields {
-  public:
-    Fields(Deserializer& in, const TclObject& words) : in(in), words(words) {}
-    int count() const { return words.getElementCount(); }
-    bool lambda(int k, const lambda::Lambda** out) const {
-        if (k >= count()) return false;
-        TclObject entry = words.getElement(k);
-        if (entry.getElementCount() == 0) {
-            *out = nullptr;  // written as null
-            return true;
-        }
-        Serializable* object = in.restore(entry);
-        *out = dynamic_cast<const lambda::Lambda*>(object);
-        return *out != nullptr;
-    }
-    bool radix(int k, char* out) const {
-        if (k >= count()) return false;
-        String text = words.getElement(k).getString();
-        if (text.length() != 1) return false;
-        *out = text.c_str()[0];
-        return true;
-    }
-    bool integer(int k, long long low, long long high, long long* out) const {
-        if (k >= count()) return false;
-        TclObject word = words.getElement(k);
-        long long value = word.getLongLong(low - 1);
-        if (value < low || value > high) return false;
-        *out = value;
-        return true;
-    }
-    bool boolean(int k, bool* out) const {
-        if (k >= count()) return false;
-        int value = words.getElement(k).getBooleanIfPossible();
-        if (value < 0) return false;
-        *out = value == 1;
-        return true;
-    }
-    TclObject element(int k) const { return words.getElement(k); }
-
-  private:
-    Deserializer& in;
-    const TclObject& words;
-};
+using impl::Fields;
 
 template <class A>
 class WatchAccessTemplate : public Deserializer::Template {
@@ -515,6 +479,7 @@ void registerWatchTemplates() {
     Deserializer::addTemplate(String(typeid(AcIntWatch).name()), &acInt);
     static const AcFixedWatchTemplate acFixed;
     Deserializer::addTemplate(String(typeid(AcFixedWatch).name()), &acFixed);
+    registerSpecialWatchTemplates();
 }
 
 // ------------------------------------------------------------ factory

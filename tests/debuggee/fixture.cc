@@ -112,6 +112,9 @@ std::deque<Big> gBigDeque;
 std::list<int> gList;
 std::list<Point> gPointList;
 std::list<int> gEmptyList;
+// 70 bits over three words; the standard library's own answers of its
+// size and bits are kept in fixture_bits_size and fixture_bits.
+std::vector<bool> gBits;
 
 // ---- Types for the types-database tests ------------------------------------
 
@@ -334,6 +337,8 @@ const void* fixture_big_deque_elements[5];
 const void* fixture_list_elements[10];
 const void* fixture_point_list_elements[4];
 const void* fixture_local_list_elements[3];
+unsigned fixture_bits_size;
+unsigned char fixture_bits[70];
 volatile int fixture_sink;
 
 template <class Container, int N>
@@ -399,6 +404,9 @@ int main() {
     for (int i = 0; i < 5; ++i) fixture_big_deque_elements[i] = &gBigDeque[i];
     fixture_record(gList, fixture_list_elements);
     fixture_record(gPointList, fixture_point_list_elements);
+    for (int i = 0; i < 70; ++i) gBits.push_back(i % 3 == 0 || i == 69);
+    fixture_bits_size = unsigned(gBits.size());
+    for (int i = 0; i < 70; ++i) fixture_bits[i] = gBits[i] ? 1 : 0;
 
     Point p{1, 2, 3};
     int result = fixture_frame(5, -2, gMulti, gSecondBase, p);

@@ -53,6 +53,12 @@
 #                                      "_M_start" and "_M_finish"
 #   container list NAME anchor ADDR elementsize N count N
 #   element NAME INDEX ADDR            as the standard library gives it
+#   bitvector NAME start ADDR finish ADDR count N
+#                                      a std::vector<bool>: the addresses of
+#                                      "_M_start" and "_M_finish", the size
+#                                      the standard library gives
+#   bit NAME INDEX 0|1                 its element INDEX, as the standard
+#                                      library gives it
 #   access EXPRESSION address ADDR     gdb's address of the object a C++
 #                                      expression (no blanks) names, reached
 #                                      from a global through fields, bases,
@@ -83,6 +89,9 @@
 #   sizeof CLASS N                     (CLASS without blanks)
 #   text NAME BASE TEXT                the program's own text of a value
 #                                      (SystemC's to_string)
+#   payloaddata NAME BYTES             a payload's first data bytes (at most
+#                                      1024, "-" for none) as gdb's x
+#                                      command shows them
 import os
 import re
 import struct
@@ -549,6 +558,24 @@ def record_containers(facts):
                 facts.keep(address - 8, 8)
 
 
+# The std::vector<bool>s, with the tables where the program kept its
+# standard library's answers: their size and their bits.
+BIT_VECTORS = [("gBits", "fixture_bits_size", "fixture_bits")]
+
+
+def record_bit_vectors(facts):
+    for name, size, table in BIT_VECTORS:
+        value = gdb.parse_and_eval(name)
+        facts.keep(evaluate("&" + name), value.type.sizeof)
+        count = evaluate(size)
+        words = evaluate("%s._M_impl._M_start._M_p" % name)
+        facts.keep(words, 4 * ((count + 31) // 32))
+        facts.add("bitvector", name, "start", hex(evaluate("&%s._M_impl._M_start" % name)),
+                  "finish", hex(evaluate("&%s._M_impl._M_finish" % name)), "count", count)
+        for i in range(count):
+            facts.add("bit", name, i, evaluate("%s[%d]" % (table, i)))
+
+
 def record_type_names(facts):
     """The rows the program printed before the stop (program.log beside
     the facts, where run-harness.sh sends its output)."""
@@ -608,6 +635,7 @@ def run_unoptimized():
     record_casts(facts)
     record_access_paths(facts)
     record_containers(facts)
+    record_bit_vectors(facts)
     record_type_names(facts)
     # The stack of the frame and its caller, and the whole loaded program.
     dump_frame_and_program(facts, 256)
@@ -727,6 +755,8 @@ SC_VALUES = [
     ("this->fifo", "fifo"), ("this->counter", "signal"), ("payload", "plain"),
     ("this->resolved", "plain"), ("this->resolved.m_cur_val", "logic"),
     ("this->bus", "plain"), ("this->bus.m_cur_val", "lv"),
+    ("gPayload0", "payload"), ("gPayload1", "payload"), ("gPayload1024", "payload"),
+    ("gPayload5000", "payload"),
 ]
 
 # What is printed of each kind: (format, expression with "$" for the value).
@@ -752,6 +782,7 @@ SC_PRINTS = {
     "fifo": [("d", "$.m_num_readable"), ("d", "$.m_num_read"), ("d", "$.m_size")],
     "signal": [("d", "$.m_cur_val"), ("d", "$.m_new_val")],
     "plain": [],
+    "payload": [("d", "$.m_length"), ("x", "$.m_data")],
 }
 
 # The members the access library's layout values come from, by class, and
@@ -819,6 +850,13 @@ def keep_reached(facts, name, kind):
         if rep != 0:
             facts.keep(rep, 12)
             keep_string(facts, evaluate(name + ".rep->str"))
+    elif kind == "payload":
+        # The data as gdb's x command shows its first bytes (at most 1024).
+        data = evaluate(name + ".m_data")
+        length = evaluate(name + ".m_length")
+        facts.keep(data, max(length, 4))
+        shown = min(length, 1024)
+        facts.add("payloaddata", name, gdb_bytes(data, shown) if shown else "-")
     elif kind == "process" or kind == "event":
         value = gdb.parse_and_eval(name)
         for field in value.type.strip_typedefs().fields():
@@ -895,7 +933,8 @@ def run_systemc():
             described.add(type_name)
             record_fields(facts, type_name, value.type.strip_typedefs())
         facts.keep(address, size)
-        facts.add("print", "-", name, output(name, "-"))
+        if kind != "payload":  # (gdb's text of its data bytes is no Tcl list)
+            facts.add("print", "-", name, output(name, "-"))
         for fmt, expression in SC_PRINTS[kind]:
             expression = expression.replace("$", name)
             facts.add("print", fmt, expression, output(expression, fmt))
@@ -989,6 +1028,15 @@ WATCHES = [
     ("gAcFixedHalf", "8ac_fixedILi8ELi4ELb1EL9ac_q_mode0EL9ac_o_mode0EE", "d"),
     ("gAcFixedMin", "8ac_fixedILi8ELi8ELb1EL9ac_q_mode1EL9ac_o_mode1EE", "b"),
     ("gAcFixedWide", "8ac_fixedILi70ELi35ELb1EL9ac_q_mode6EL9ac_o_mode3EE", "d"),
+    # Special watches: the probe's line "KIND TYPE ADDRESS RADIX [NUMBER]"
+    # (the kind before the key, the bus width after the radix).
+    ("gPayload1", "payload N3tlm19tlm_generic_payloadE", "h"),
+    ("gPayload1024", "payload N3tlm19tlm_generic_payloadE", "h 32"),
+    ("gPayload5000", "payload N3tlm19tlm_generic_payloadE", "x"),
+    ("gPayload1024", "memory N3tlm19tlm_generic_payloadE", "h"),
+    ("gPayload5000", "memory N3tlm19tlm_generic_payloadE", "d 64"),
+    # A vector's size through the fields of its base classes (member paths).
+    ("gPayload1.m_extensions", "vector-size N3tlm9tlm_arrayIPNS_18tlm_extension_baseEEE", "d"),
 ]
 # The locals of the stopped thread function watched through their location
 # descriptions (::v2::compute_local_variable_lambda): (name, radix letter).

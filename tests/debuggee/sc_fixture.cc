@@ -13,6 +13,9 @@
 // the line marked as the harness's stop "thread" (harness.py, mode SC), where every
 // value below holds what it was set to.
 //
+// Four TLM generic payloads carry data buffers of 0, 1, 1024 and 5000
+// bytes.
+//
 // The values: every SystemC value kind (sc_bit, sc_logic, sc_int and
 // sc_uint of 5, 8 and 64 bits, sc_bv and sc_lv of 4, 32 and 70 bits with Z
 // and X bits in an sc_lv, sc_bigint, sc_biguint, sc_signed, sc_unsigned),
@@ -323,6 +326,34 @@ void setValues() {
     gAcFixedSmall.setBits(0x1);
     gAcFixedWide.setBits(-3);
 }
+
+// ---- TLM generic payloads with data ---------------------------------------
+
+// Payloads whose data buffers hold 0, 1, 1024 and 5000 bytes, byte i of
+// each being (7i + 3) mod 256; set up before sc_main by the object that
+// follows them (its constructor runs after theirs).
+unsigned char gPayloadData1[1];
+unsigned char gPayloadData1024[1024];
+unsigned char gPayloadData5000[5000];
+tlm::tlm_generic_payload gPayload0;
+tlm::tlm_generic_payload gPayload1;
+tlm::tlm_generic_payload gPayload1024;
+tlm::tlm_generic_payload gPayload5000;
+
+struct PayloadSetUp {
+    static void fill(tlm::tlm_generic_payload& payload, unsigned char* data, unsigned length) {
+        for (unsigned i = 0; i < length; ++i) data[i] = (unsigned char)(7 * i + 3);
+        payload.set_command(tlm::TLM_WRITE_COMMAND);
+        payload.set_data_ptr(data);
+        payload.set_data_length(length);
+    }
+    PayloadSetUp() {
+        fill(gPayload0, gPayloadData1, 0);
+        fill(gPayload1, gPayloadData1, 1);
+        fill(gPayload1024, gPayloadData1024, 1024);
+        fill(gPayload5000, gPayloadData5000, 5000);
+    }
+} gPayloadSetUp;
 
 // ---- The design -------------------------------------------------------------
 

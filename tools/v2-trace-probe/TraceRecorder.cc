@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/SpecialFields.h"
 #include "debuggee/MemoryImage.h"
 #include "lambda/LambdaKinds.h"
 #include "utl/Exception.h"
@@ -284,6 +285,7 @@ struct ScheduleRun {
             result = "track " + std::to_string(number);
             return "";
         }
+        if (verb == "special") return special(w, result);
         if (verb == "time") {
             if (w.size() != 2 || !number64(w[1], value)) return "want time TICKS";
             recorder.advanceTime(value);
@@ -330,6 +332,35 @@ struct ScheduleRun {
             outcome = recorder.boolean(found->second, w[2] == "1");
         }
         result = outcomeText(outcome);
+        return "";
+    }
+
+    // "special NAME KIND TYPE ADDRESS [NUMBER]": the special trace KIND
+    // (common/SpecialFields.h) of the container or payload of TYPE at ADDRESS,
+    // made by its access creator, NUMBER the element number or bus width.
+    std::string special(const std::vector<std::string>& w, std::string& result) {
+        uint64_t value = 0, number = 0;
+        tools::Special kind;
+        if (w.size() != 5 && w.size() != 6) return "want special NAME KIND TYPE ADDRESS [NUMBER]";
+        if (traced.count(w[1]) != 0) return "the name " + w[1] + " is traced already";
+        if (!tools::specialKind(w[2], &kind)) return "no special kind " + w[2];
+        const types::TypePointer type(types, String(w[3].c_str()));
+        if (type.isNull()) return "no type " + w[3] + " in the types database";
+        if (!number64(w[4], value) || value > 0xffffffffu)
+            return "the address " + w[4] + " is not a 32-bit number";
+        if (w.size() == 6 && (!number64(w[5], number) || number > 0xffffffffu))
+            return "the number " + w[5] + " is not a 32-bit number";
+        const _jyx_telva_object::ObjRef<TracedObject> object(
+            new TracedObject(String(w[1].c_str()), type, uint32_t(value)));
+        tools::SpecialFields fields;
+        std::string why;
+        if (!tools::findSpecialFields(kind, object->getAccessPath(), &fields, &why)) return why;
+        const _jyx_telva_object::ObjRef<systemc::AccessCreator> creator(
+            tools::createSpecialCreator(kind, fields, object, uint32_t(number)));
+        const int trace = recorder.add(*object, creator->createTrace());
+        if (trace < 0) return "the " + w[2] + " of " + w[3] + " has no trace";
+        traced[w[1]] = trace;
+        result = "track " + std::to_string(trace);
         return "";
     }
 

@@ -203,6 +203,14 @@ void mapImageBelow2GiB(const debuggee::MemoryImage& image);
 //                                      access-type code CODE instead of the
 //                                      type's (as handles set it: a small
 //                                      enumeration's 29, a FIFO's fill 13)
+//   special NAME KIND TYPE ADDRESS [NUMBER]
+//                                      traces the special value KIND
+//                                      (common/SpecialFields.h: list-size,
+//                                      deque-size, vector-size, bits-size,
+//                                      bit, bit-back, payload, memory) of the
+//                                      container or payload of TYPE at
+//                                      ADDRESS; NUMBER the element number or
+//                                      bus width
 //   write NAME                         writeValue
 //   write_at NAME TIME                 writeValueAtTime
 //   unknown NAME                       registerUnknownValue

@@ -33,7 +33,17 @@
 //     text 1010
 //
 // A code without a watch (a class of no value kind, an array) prints
-// "watch none" instead of the batch and text. A text the evaluator cannot
+// "watch none" instead of the batch and text.
+//
+// The special watches (container sizes, vector<bool> elements, a TLM
+// payload's data and its data field; SpecialFields.h) take lines
+//
+//   KIND TYPE ADDRESS RADIX [NUMBER]
+//
+// KIND one of list-size, deque-size, vector-size, bits-size, bit, bit-back
+// (NUMBER the element number), payload and memory (NUMBER the bus width,
+// 0 when omitted), TYPE and ADDRESS the container's or the payload's; their
+// answer prints "special KIND" in place of the code. A text the evaluator cannot
 // read is its "<" message ">" (such as "<Unhandled C Exception>"); the line
 // is still probed.
 //
@@ -55,6 +65,7 @@
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
 #include "common/ProbeSetup.h"
+#include "common/SpecialFields.h"
 #include "common/ToolMain.h"
 #include "debuggee/MemoryImage.h"
 #include "lambda/LambdaKinds.h"
@@ -87,7 +98,10 @@ const char kUsage[] =
     "prints, for each, the object's type, its bytes in the memory image FACTS\n"
     "(a facts file of \"dump START END FILE\" records), its access-type code,\n"
     "its watch serialised as a batch and the text the watch evaluator gives\n"
-    "for it over the image.\n"
+    "for it over the image. Lines \"KIND TYPE ADDRESS RADIX [NUMBER]\" probe\n"
+    "the special watch KIND (list-size, deque-size, vector-size, bits-size,\n"
+    "bit, bit-back: NUMBER the element; payload, memory: NUMBER the bus\n"
+    "width) of the container or payload at ADDRESS.\n"
     "\n"
     "Exit status 0 when every line was probed; 1 when a file cannot be read\n"
     "or a line could not be probed (one line on standard error each); 2 for\n"
@@ -103,13 +117,9 @@ struct Probe {
     const MemoryImage* image;
 };
 
-// The code, batch and text of the object's watch, as lines of the answer.
-void watchLines(const TypePointer& handle, uint32_t address, char radix, std::ostream& answer) {
-    const ConstObjRef<LambdaAndType> path(
-        new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(address), handle));
-    const access::Accessible::AccessType code = access::Accessible::classify(handle);
-    answer << "  code " << code << "\n";
-    const ObjRef<access::watch::Watch> watch(access::watch::createWatch(path, code, radix));
+// The batch and text of a watch (none: "watch none"), as lines of the
+// answer.
+void batchLines(const ObjRef<access::watch::Watch>& watch, std::ostream& answer) {
     if (watch == nullptr) {
         answer << "  watch none\n";
         return;
@@ -123,10 +133,42 @@ void watchLines(const TypePointer& handle, uint32_t address, char radix, std::os
            << "\n  text " << texts.getElement(0).getString() << "\n";
 }
 
+// What a line asks for beyond the object: its special kind, if any, and
+// that kind's number.
+struct Request {
+    bool special = false;
+    _jyx_telva_v2::tools::Special kind = _jyx_telva_v2::tools::Special::listSize;
+    uint32_t number = 0;
+};
+
+// The code (or special kind), batch and text of the object's watch, as
+// lines of the answer; the reason when the special fields are missing.
+std::string watchLines(const TypePointer& handle, uint32_t address, char radix,
+                       const Request& request, const std::string& kindName, std::ostream& answer) {
+    const ConstObjRef<LambdaAndType> path(
+        new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(address), handle));
+    if (request.special) {
+        _jyx_telva_v2::tools::SpecialFields fields;
+        std::string why;
+        if (!_jyx_telva_v2::tools::findSpecialFields(request.kind, path, &fields, &why)) {
+            return kindName + ": " + why;
+        }
+        answer << "  special " << kindName << "\n";
+        batchLines(ObjRef<access::watch::Watch>(_jyx_telva_v2::tools::createSpecialWatch(
+                       request.kind, fields, radix, request.number)),
+                   answer);
+        return "";
+    }
+    const access::Accessible::AccessType code = access::Accessible::classify(handle);
+    answer << "  code " << code << "\n";
+    batchLines(ObjRef<access::watch::Watch>(access::watch::createWatch(path, code, radix)), answer);
+    return "";
+}
+
 // One object: its line's answer on standard output, or the reason it
 // cannot be probed (returned; nothing printed then).
 std::string probeObject(const Probe& probe, const std::string& type, uint32_t address, char radix,
-                        std::string& out) {
+                        const Request& request, const std::string& kindName, std::string& out) {
     const TypePointer handle(probe.types, _jyx_telva_utl::String(type.c_str()));
     if (handle.isNull()) return "no type " + type + " in the types database";
     const uint32_t size = handle.getTypeSize();
@@ -148,7 +190,8 @@ std::string probeObject(const Probe& probe, const std::string& type, uint32_t ad
         answer << hex;
     }
     answer << "\n";
-    watchLines(handle, address, radix, answer);
+    const std::string error = watchLines(handle, address, radix, request, kindName, answer);
+    if (!error.empty()) return error;
     out = answer.str();
     return "";
 }
@@ -201,15 +244,29 @@ bool probeLines(const Probe& probe, std::istream& in) {
         if (words.empty()) continue;
         std::string error;
         uint32_t address = 0;
-        if (words.size() != 3) {
-            error = "want TYPE ADDRESS RADIX";
-        } else if (!_jyx_telva_v2::debuggee::readNumber32(words[1], address)) {
+        Request request;
+        std::string kindName;
+        if (_jyx_telva_v2::tools::specialKind(words[0], &request.kind)) {
+            request.special = true;
+            kindName = words[0];
+            words.erase(words.begin());
+            if (words.size() == 4 &&
+                !_jyx_telva_v2::debuggee::readNumber32(words[3], request.number)) {
+                error = "the number " + words[3] + " is not a 32-bit number";
+            } else if (words.size() == 4) {
+                words.pop_back();
+            }
+        }
+        if (error.empty() && words.size() != 3) {
+            error = request.special ? "want KIND TYPE ADDRESS RADIX [NUMBER]"
+                                    : "want TYPE ADDRESS RADIX";
+        } else if (error.empty() && !_jyx_telva_v2::debuggee::readNumber32(words[1], address)) {
             error = "the address " + words[1] + " is not a 32-bit number";
-        } else if (words[2].size() != 1) {
+        } else if (error.empty() && words[2].size() != 1) {
             error = "the radix " + words[2] + " is not one letter";
-        } else {
+        } else if (error.empty()) {
             std::string out;
-            error = probeObject(probe, words[0], address, words[2][0], out);
+            error = probeObject(probe, words[0], address, words[2][0], request, kindName, out);
             std::cout << out;
         }
         if (!error.empty()) {
@@ -245,6 +302,17 @@ int run(std::vector<std::string> arguments) {
         // values of the program's SystemC build.
         image.defineReadCommand(TclObject::getInterpreter());
         Tcl_Eval(TclObject::getInterpreter(), "namespace eval ::v2 {}");
+        // The pointer reads of dereferencing expressions (a payload's data
+        // field): the word at the address, through the image.
+        Tcl_Eval(
+            TclObject::getInterpreter(),
+            "proc gdb_eval_silent {text format} {\n"
+            "    if {![regexp {^\\*\\((long|int)\\*\\)\\(([0-9]+)\\)$} $text - type address]} {\n"
+            "        error \"No symbol table is loaded for \\\"$text\\\"\"\n"
+            "    }\n"
+            "    binary scan [gdb_read_mem $address 4] i value\n"
+            "    return $value\n"
+            "}");
         Tcl_CreateObjCommand(TclObject::getInterpreter(), "::v2::compute_dwarf_expr_lambda",
                              computeMemberOffset, nullptr, nullptr);
         access::watch::installDebuggerHooks();

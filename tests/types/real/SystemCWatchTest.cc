@@ -13,21 +13,27 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DebuggeeFacts.h"
 #include "access/Accessible.h"
 #include "access/Light.h"
+#include "access/SpecialWatches.h"
+#include "access/TraceFiles.h"
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "common/SpecialFields.h"
 #include "debuggee/MemoryImage.h"
 #include "debuggee/SystemCLayout.h"
 #include "lambda/LambdaKinds.h"
+#include "support/TempDir.h"
 #include "tcl/Serializer.h"
 #include "types/LambdaAndType.h"
 #include "types/TypesTestSupport.h"
 #include "types/VariablePointer.h"
 #include "types/real/RealTypesSupport.h"
 #include "utl/Exception.h"
+#include "v2-trace-probe/TraceRecorder.h"
 
 namespace types_test {
 namespace {
@@ -100,6 +106,32 @@ _jyx_telva_utl::String readStringInPlace(uint32_t address, uint32_t limit) {
     return _jyx_telva_utl::String(text.c_str());
 }
 
+// The texts of a watch on both policies: read in place over the mapped
+// dumps and through its batch in the evaluator over the memory image; they
+// must agree. A failure reads "<" message ">".
+std::string bothTexts(const ObjRef<access::watch::Watch>& watch) {
+    if (watch == nullptr) return "<no watch>";
+    access::watch::Access::readMemory = readInPlace;
+    access::watch::Access::readStringWithLimit = readStringInPlace;
+    std::string inPlace;
+    try {
+        const _jyx_telva_utl::String text = watch->getStringValue();
+        inPlace = text.isNull() ? "" : text.c_str();
+    } catch (_jyx_telva_utl::Exception* e) {
+        inPlace = std::string("<") + e->front().c_str() + ">";
+    }
+    // Through the batch, as the debugger side gets it.
+    access::watch::installDebuggerHooks();
+    access::watch::TypeKeyCache cache;
+    _jyx_telva_tcl::utl::Serializer out(cache);
+    out.serialize(watch);
+    const TclObject batch = out.getResult();
+    const std::string evaluated =
+        access::watch::evaluateWatches(batch, cache).getElement(0).getString();
+    EXPECT_EQ(inPlace, evaluated) << batch.getString();
+    return evaluated;
+}
+
 class SystemCWatchTest : public TypesTest {
   protected:
     void SetUp() override {
@@ -143,29 +175,7 @@ class SystemCWatchTest : public TypesTest {
         return access::watch::createWatch(path, code, radix);
     }
 
-    // The texts of the watch on both policies; they must agree. A failure
-    // reads "<" message ">".
-    std::string texts(const ObjRef<access::watch::Watch>& watch) {
-        if (watch == nullptr) return "<no watch>";
-        access::watch::Access::readMemory = readInPlace;
-        access::watch::Access::readStringWithLimit = readStringInPlace;
-        std::string inPlace;
-        try {
-            inPlace = watch->getStringValue().c_str();
-        } catch (_jyx_telva_utl::Exception* e) {
-            inPlace = std::string("<") + e->front().c_str() + ">";
-        }
-        // Through the batch, as the debugger side gets it.
-        access::watch::installDebuggerHooks();
-        access::watch::TypeKeyCache cache;
-        _jyx_telva_tcl::utl::Serializer out(cache);
-        out.serialize(watch);
-        const TclObject batch = out.getResult();
-        const std::string evaluated =
-            access::watch::evaluateWatches(batch, cache).getElement(0).getString();
-        EXPECT_EQ(inPlace, evaluated) << batch.getString();
-        return evaluated;
-    }
+    std::string texts(const ObjRef<access::watch::Watch>& watch) { return bothTexts(watch); }
     std::string textOf(const char* variable, char radix) {
         return texts(watchOf(variable, variableType(variable), radix));
     }
@@ -423,6 +433,304 @@ TEST_F(FixtureWatchTest, IntegersEnumsAndTextsReadAsGdbPrintsThem) {
     // The text: gdb's pointer, then the characters it points to.
     EXPECT_EQ(gdbPrint("x", "gString._M_dataplus._M_p", o0()) + " fixture string",
               textOf("gString", {"_M_dataplus", "_M_p"}, 'x', "_Z7gStringB5cxx11"));
+}
+
+// ---- The special watches over the programs' containers and payloads -----------
+
+namespace special {
+
+using _jyx_telva_v2::tools::Special;
+using _jyx_telva_v2::tools::SpecialFields;
+
+// The fields of `kind` for the object of `type` at `address`.
+SpecialFields fieldsOf(Special kind, const TypePointer& type, uint32_t address) {
+    const ConstObjRef<LambdaAndType> path(
+        new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(address), type));
+    SpecialFields fields;
+    std::string why;
+    EXPECT_TRUE(_jyx_telva_v2::tools::findSpecialFields(kind, path, &fields, &why)) << why;
+    return fields;
+}
+
+std::string text(Special kind, const SpecialFields& fields, char radix, uint32_t number = 0) {
+    if (fields.fields.empty()) return "<no fields>";
+    return bothTexts(ObjRef<access::watch::Watch>(
+        _jyx_telva_v2::tools::createSpecialWatch(kind, fields, radix, number)));
+}
+
+// The size read in place on the trace policy, as the recorder reads it.
+uint32_t sizeInPlace(Special kind, const SpecialFields& s) {
+    const auto& f = s.fields;
+    typedef access::trace::Access P;
+    switch (kind) {
+        case Special::listSize:
+            return access::StlListSizeAccess<P>(f[0], 0).read();
+        case Special::dequeSize:
+            return access::StlDequeSizeAccess<P>(f[0], f[1], f[2], f[3], f[4], f[5], s.elementSize)
+                .read();
+        case Special::vectorSize:
+            return access::StlVectorSizeAccess<P>(f[0], f[1], s.elementSize).read();
+        default:
+            return access::StlBitVectorSizeAccess<P>(f[0], f[1], f[2], f[3]).read();
+    }
+}
+
+// Bytes as "0x" and their hexadecimal digits, the last byte first (the
+// bytes as one little-endian number), and as such numbers of `group`
+// bytes joined by "_".
+std::string number(const std::string& hex) {
+    std::string out = "0x";
+    for (size_t i = hex.size(); i >= 2; i -= 2) out += hex.substr(i - 2, 2);
+    return out;
+}
+std::string groups(const std::string& hex, size_t group) {
+    std::string out;
+    for (size_t at = 0; at < hex.size(); at += 2 * group) {
+        if (!out.empty()) out += "_";
+        out += number(hex.substr(at, 2 * group));
+    }
+    return out;
+}
+
+// The size watch's kind and fields of a global container of the -O0
+// program (a "container" record); false for a local.
+bool containerFields(const debuggee::Record& c, Special* kind, SpecialFields* fields) {
+    const std::string name = c.words.at(2);
+    // Lists of the new ABI are named by their mangled names.
+    VariablePointer variable(types_real::importedO0().data, _jyx_telva_utl::String(name.c_str()));
+    if (variable.getVariable() == nullptr) {
+        const std::string mangled = "_Z" + std::to_string(name.size()) + name + "B5cxx11";
+        variable =
+            VariablePointer(types_real::importedO0().data, _jyx_telva_utl::String(mangled.c_str()));
+    }
+    if (variable.getVariable() == nullptr) return false;
+    *kind = c.words.at(1) == "list"    ? Special::listSize
+            : c.words.at(1) == "deque" ? Special::dequeSize
+                                       : Special::vectorSize;
+    *fields =
+        fieldsOf(*kind, variable.getVariableTypePointer(),
+                 debuggee::Facts::unoptimized().one("global", name.c_str()).number("address"));
+    return true;
+}
+
+}  // namespace special
+
+// Every global list, deque, vector and the vector<bool> of the fixture:
+// sizes as gdb (and the standard library) give them, on both policies and
+// in place on the trace policy; the bits as the standard library gives
+// them, forwards and backwards.
+TEST_F(FixtureWatchTest, ContainerSizesAndBitsAreTheStandardLibrarys) {
+    using special::Special;
+    int seen = 0;
+    for (const debuggee::Record& c : o0().all("container")) {
+        const std::string name = c.words.at(2);
+        Special kind;
+        special::SpecialFields fields;
+        if (!special::containerFields(c, &kind, &fields)) continue;  // a local
+        const uint32_t count = c.number("count");
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", count);
+        _jyx_telva_v2::lambda::StlListElementLambda::reset();
+        EXPECT_EQ(std::to_string(count), special::text(kind, fields, 'd')) << name;
+        if (kind == Special::listSize) {
+            // The walk arrived: the list-element expressions know the size.
+            EXPECT_EQ(c.number("anchor"),
+                      _jyx_telva_v2::lambda::StlListElementLambda::currentNextNodeAddress);
+            EXPECT_EQ(count, _jyx_telva_v2::lambda::StlListElementLambda::currentSize);
+        }
+        EXPECT_EQ(hex, special::text(kind, fields, 'x')) << name;
+        EXPECT_EQ(count, special::sizeInPlace(kind, fields)) << name;
+        ++seen;
+    }
+    EXPECT_EQ(8, seen);
+    _jyx_telva_v2::lambda::StlListElementLambda::reset();
+
+    const debuggee::Record& bits = o0().one("bitvector", "gBits");
+    const VariablePointer variable(types_real::importedO0().data, _jyx_telva_utl::String("gBits"));
+    ASSERT_NE(nullptr, variable.getVariable());
+    const uint32_t address = o0().one("global", "gBits").number("address");
+    EXPECT_EQ(address, bits.number("start"));
+    const special::SpecialFields fields =
+        special::fieldsOf(Special::bitsSize, variable.getVariableTypePointer(), address);
+    const uint32_t count = bits.number("count");
+    EXPECT_EQ(70u, count);
+    EXPECT_EQ("70", special::text(Special::bitsSize, fields, 'd'));
+    EXPECT_EQ(count, special::sizeInPlace(Special::bitsSize, fields));
+    std::vector<std::string> expected(count);
+    for (const debuggee::Record& r : o0().all("bit")) {
+        if (r.words.at(1) == "gBits") expected.at(std::stoul(r.words.at(2))) = r.words.at(3);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(expected[i], special::text(Special::bit, fields, 'h', i)) << i;
+        EXPECT_EQ(expected[i], special::text(Special::bitBack, fields, 'd', count - 1 - i)) << i;
+        EXPECT_EQ(expected[i],
+                  std::to_string(access::StlBitVectorElementAccess<access::trace::Access>(
+                                     fields.fields[0], fields.fields[1], fields.fields[2],
+                                     fields.fields[3], i, false)
+                                     .read()))
+            << i;
+    }
+    EXPECT_EQ("<Unhandled C Exception>", special::text(Special::bit, fields, 'd', count));
+    EXPECT_EQ("<Unhandled C Exception>", special::text(Special::bitBack, fields, 'd', count));
+}
+
+// The payloads of 0, 1, 1024 and 5000 data bytes: their data as gdb shows
+// it (the first 1024 bytes), as one number and as 32-bit bus words; their
+// data field's first 254 bytes; on both policies and in place on the trace
+// policy.
+TEST_F(SystemCWatchTest, PayloadDataAndDataFieldsAreGdbsBytes) {
+    using special::Special;
+    for (const char* name : {"gPayload0", "gPayload1", "gPayload1024", "gPayload5000"}) {
+        const uint32_t length =
+            uint32_t(std::stoul(gdbPrint("d", std::string(name) + ".m_length")));
+        std::string bytes = facts().one("payloaddata", name).words.at(2);
+        if (bytes == "-") bytes.clear();
+        EXPECT_EQ(std::min(length, 1024u), bytes.size() / 2) << name;
+        const special::SpecialFields payload =
+            special::fieldsOf(Special::payload, variableType(name), addressOf(name));
+        const special::SpecialFields memory =
+            special::fieldsOf(Special::memory, variableType(name), addressOf(name));
+        EXPECT_EQ(4u, memory.lengthSize);
+        access::PayloadDataAccess<access::trace::Access> payloadInPlace(payload.fields.at(0),
+                                                                        payload.fields.at(1));
+        access::MemoryAccess<access::trace::Access, unsigned int> memoryInPlace(
+            memory.fields.at(0), memory.fields.at(1), 0);
+        if (length == 0) {
+            EXPECT_EQ("<Unhandled C Exception>", special::text(Special::payload, payload, 'h'));
+            EXPECT_EQ("", special::text(Special::memory, memory, 'h'));
+            EXPECT_TRUE(memoryInPlace.read().isNull());
+            continue;
+        }
+        EXPECT_EQ(special::number(bytes), special::text(Special::payload, payload, 'h')) << name;
+        // A payload narrower than the bus word is one word, its missing
+        // bytes printed as zeros (BitSetBase::toString).
+        const std::string padded = length < 4
+                                       ? special::number(bytes) + std::string(2 * (4 - length), '0')
+                                       : special::groups(bytes, 4);
+        EXPECT_EQ(padded, special::text(Special::payload, payload, 'h', 32)) << name;
+        const _jyx_telva_utl::BitSet read = payloadInPlace.read();
+        std::string readHex;
+        for (unsigned i = 0; i < read.getBitCount() / 8; ++i) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", read.getBits()[i]);
+            readHex += two;
+        }
+        EXPECT_EQ(bytes, readHex) << name;
+        const std::string first254 = bytes.substr(0, 2 * 254);
+        EXPECT_EQ("0x" + first254, special::text(Special::memory, memory, 'h')) << name;
+        EXPECT_EQ("0x" + first254, memoryInPlace.read().c_str()) << name;
+        EXPECT_EQ(length < 4 ? padded : special::groups(first254, 4),
+                  special::text(Special::memory, memory, 'd', 32))
+            << name;
+    }
+}
+
+// ---- The special traces over the same containers and payloads ----------------
+
+namespace special {
+
+// Records the special trace of `kind` of each object through the recorder
+// (one write each, in place over the mapped dumps) and answers the outcome
+// of each write; the files are then closed, in `dir`.
+struct Recorded {
+    std::vector<_jyx_telva_v2::trace_probe::TraceRecorder::Outcome> outcomes;
+    std::string wave, script;
+};
+struct TracedSpecial {
+    std::string name;  // the traced object's name (its descriptor)
+    Special kind;
+    SpecialFields fields;
+    uint32_t number;
+};
+Recorded record(const testsupport::TempDir& dir, const std::vector<TracedSpecial>& objects) {
+    using _jyx_telva_v2::trace_probe::TracedObject;
+    Recorded out{{}, dir.path("trace.wave"), dir.path("trace.script")};
+    _jyx_telva_v2::trace_probe::TraceRecorder recorder(out.wave, out.script);
+    for (const TracedSpecial& o : objects) {
+        const ObjRef<TracedObject> handle(new TracedObject(
+            _jyx_telva_utl::String(o.name.c_str()), static_cast<const LambdaAndType*>(nullptr)));
+        const ObjRef<_jyx_telva_v2::systemc::AccessCreator> creator(
+            _jyx_telva_v2::tools::createSpecialCreator(o.kind, o.fields, handle, o.number));
+        const int number = recorder.add(*handle, creator->createTrace());
+        EXPECT_LE(0, number) << o.name;
+        out.outcomes.push_back(recorder.write(number));
+    }
+    recorder.close();
+    return out;
+}
+
+}  // namespace special
+
+// The sizes and bits of the fixture's containers recorded as traces: each
+// track's one event is the size (or bit) the standard library gives.
+TEST_F(FixtureWatchTest, ContainerSizesAndBitsTracedAreTheStandardLibrarys) {
+    using special::Special;
+    std::vector<special::TracedSpecial> objects;
+    std::vector<std::string> expected;
+    for (const debuggee::Record& c : o0().all("container")) {
+        const std::string name = c.words.at(2);
+        special::TracedSpecial object{name, Special::listSize, {}, 0};
+        if (!special::containerFields(c, &object.kind, &object.fields)) continue;  // a local
+        objects.push_back(object);
+        expected.push_back("0:" + std::to_string(c.number("count")));
+    }
+    ASSERT_EQ(8u, objects.size());
+    const VariablePointer bits(types_real::importedO0().data, _jyx_telva_utl::String("gBits"));
+    const special::SpecialFields bitFields =
+        special::fieldsOf(Special::bitsSize, bits.getVariableTypePointer(),
+                          o0().one("global", "gBits").number("address"));
+    objects.push_back({"gBits", Special::bitsSize, bitFields, 0});
+    expected.push_back("0:" + std::to_string(o0().one("bitvector", "gBits").number("count")));
+    for (const debuggee::Record& r : o0().all("bit")) {
+        if (r.words.at(1) != "gBits") continue;
+        objects.push_back({"gBits." + r.words.at(2), Special::bit, bitFields,
+                           uint32_t(std::stoul(r.words.at(2)))});
+        expected.push_back("0:" + r.words.at(3));
+    }
+    testsupport::TempDir dir;
+    const special::Recorded recorded = special::record(dir, objects);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(_jyx_telva_v2::trace_probe::TraceRecorder::kDone, recorded.outcomes[i]);
+        EXPECT_EQ(std::vector<std::string>{expected[i]},
+                  trace_files::waveEvents(recorded.wave, objects[i].name))
+            << objects[i].name;
+    }
+}
+
+// The payloads recorded as traces: their data bit sets hold gdb's bytes (at
+// most 1024), their data fields' texts gdb's first 254; the payload without
+// data is a value that cannot be read.
+TEST_F(SystemCWatchTest, PayloadsTracedAreGdbsBytes) {
+    using special::Special;
+    std::vector<special::TracedSpecial> objects;
+    for (const char* name : {"gPayload0", "gPayload1", "gPayload1024", "gPayload5000"}) {
+        objects.push_back({std::string(name) + ".data", Special::payload,
+                           special::fieldsOf(Special::payload, variableType(name), addressOf(name)),
+                           0});
+        objects.push_back({std::string(name) + ".m_data", Special::memory,
+                           special::fieldsOf(Special::memory, variableType(name), addressOf(name)),
+                           0});
+    }
+    testsupport::TempDir dir;
+    const special::Recorded recorded = special::record(dir, objects);
+    for (size_t i = 0; i < objects.size(); i += 2) {
+        const std::string name = objects[i].name.substr(0, objects[i].name.find('.'));
+        std::string bytes = facts().one("payloaddata", name.c_str()).words.at(2);
+        if (bytes == "-") {
+            EXPECT_EQ(_jyx_telva_v2::trace_probe::TraceRecorder::kBadAddress, recorded.outcomes[i]);
+            EXPECT_EQ(std::vector<std::string>{},
+                      trace_files::waveEvents(recorded.wave, objects[i].name, 'b'));
+            EXPECT_EQ(std::vector<std::string>{"0:(null)"},
+                      trace_files::waveEvents(recorded.wave, objects[i + 1].name, 's'));
+            continue;
+        }
+        EXPECT_EQ(std::vector<std::string>{"0:" + std::to_string(4 * bytes.size()) + "/" + bytes},
+                  trace_files::waveEvents(recorded.wave, objects[i].name, 'b'))
+            << name;
+        EXPECT_EQ(std::vector<std::string>{"0:0x" + bytes.substr(0, 2 * 254)},
+                  trace_files::waveEvents(recorded.wave, objects[i + 1].name, 's'))
+            << name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The watches of values that do not lie at an object's own typed address:
+// container sizes and vector<bool> elements (ContainerAccess.h), the data
+// bytes of a TLM generic payload and its data field (PayloadAccess.h). The
+// access creators build them (SpecialAccessCreator.h); like every watch
+// (Watch.h) they are serialised, rebuilt by their type keys and read by the
+// debugger side's evaluator.
+//
+//   watch                        text
+//   StlListSizeWatch             the size in the radix's integer format;
+//                                ">" and 100000 in it for a walk cut at
+//                                100000 links (">100000" in decimal)
+//   StlDequeSizeWatch, StlVectorSizeWatch, StlBitVectorSizeWatch
+//                                the size in the radix's integer format
+//   StlBitVectorElementWatch     "1" or "0", whatever the radix
+//   PayloadDataWatch             the bytes as one unsigned number in the
+//                                radix's base (16 for letters without one),
+//                                bus-width words joined by "_" (BitSet.h)
+//   MemoryWatch<T>               MemoryAccess's text, whatever the radix
+//
+// Serialised form, after the frame of tcl/Serializer.h (expressions as
+// nested entries, the radix as one character, numbers as integers,
+// booleans as 1/0):
+//   StlListSizeWatch          node; radix (the limit is not sent: a rebuilt
+//                             watch walks at most 100000 links)
+//   StlDequeSizeWatch         startNode startLast startCur finishNode
+//                             finishCur finishFirst; elementSize; radix
+//   StlVectorSizeWatch        start finish; elementSize; radix
+//   StlBitVectorSizeWatch     startWord finishWord startOffset finishOffset;
+//                             radix
+//   StlBitVectorElementWatch  the four expressions; index; fromEnd
+//   PayloadDataWatch          data; length; radix; busWidth
+//   MemoryWatch<T>            data; length; radix; busWidth
+// A rebuilt watch refuses (reads "<Malformed watch>") a missing
+// expression, an element size of 0 and numbers out of 32 bits.
+//
+// Lifetimes: as every watch; each holds its expressions.
+#ifndef ACCESS_SPECIALWATCHES_H
+#define ACCESS_SPECIALWATCHES_H
+
+#include <cstdint>
+
+#include "access/ContainerAccess.h"
+#include "access/PayloadAccess.h"
+#include "access/Watch.h"
+
+namespace _jyx_telva_v2 {
+namespace access {
+namespace watch {
+
+// The links a list-size watch follows at most.
+const uint32_t kListSizeWatchLimit = 100000;
+
+class StlListSizeWatch : public Watch, public StlListSizeAccess<Access> {
+  public:
+    StlListSizeWatch(const lambda::Lambda* node, char radix)
+        : Watch(radix), StlListSizeAccess<Access>(node, kListSizeWatchLimit) {}
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+};
+
+class StlDequeSizeWatch : public Watch, public StlDequeSizeAccess<Access> {
+  public:
+    StlDequeSizeWatch(const lambda::Lambda* startNode, const lambda::Lambda* startLast,
+                      const lambda::Lambda* startCur, const lambda::Lambda* finishNode,
+                      const lambda::Lambda* finishCur, const lambda::Lambda* finishFirst,
+                      uint32_t elementSize, char radix)
+        : Watch(radix),
+          StlDequeSizeAccess<Access>(startNode, startLast, startCur, finishNode, finishCur,
+                                     finishFirst, elementSize) {}
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+};
+
+class StlVectorSizeWatch : public Watch, public StlVectorSizeAccess<Access> {
+  public:
+    StlVectorSizeWatch(const lambda::Lambda* start, const lambda::Lambda* finish,
+                       uint32_t elementSize, char radix)
+        : Watch(radix), StlVectorSizeAccess<Access>(start, finish, elementSize) {}
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+};
+
+class StlBitVectorSizeWatch : public Watch, public StlBitVectorSizeAccess<Access> {
+  public:
+    StlBitVectorSizeWatch(const lambda::Lambda* startWord, const lambda::Lambda* finishWord,
+                          const lambda::Lambda* startOffset, const lambda::Lambda* finishOffset,
+                          char radix)
+        : Watch(radix),
+          StlBitVectorSizeAccess<Access>(startWord, finishWord, startOffset, finishOffset) {}
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+};
+
+// Its radix is always "u".
+class StlBitVectorElementWatch : public Watch, public StlBitVectorElementAccess<Access> {
+  public:
+    StlBitVectorElementWatch(const lambda::Lambda* startWord, const lambda::Lambda* finishWord,
+                             const lambda::Lambda* startOffset, const lambda::Lambda* finishOffset,
+                             uint32_t index, bool fromEnd)
+        : Watch('u'),
+          StlBitVectorElementAccess<Access>(startWord, finishWord, startOffset, finishOffset, index,
+                                            fromEnd) {}
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+};
+
+class PayloadDataWatch : public Watch, public PayloadDataAccess<Access> {
+  public:
+    PayloadDataWatch(const lambda::Lambda* data, const lambda::Lambda* length, char radix,
+                     uint32_t busWidth)
+        : Watch(radix), PayloadDataAccess<Access>(data, length), busWidth(busWidth) {}
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+    uint32_t getBusWidth() const { return busWidth; }
+
+  private:
+    uint32_t busWidth;
+};
+
+// T: the type of the payload's length field (unsigned char, unsigned
+// short, unsigned int, unsigned long long).
+template <class T>
+class MemoryWatch : public Watch, public MemoryAccess<Access, T> {
+  public:
+    MemoryWatch(const lambda::Lambda* data, const lambda::Lambda* length, char radix,
+                uint32_t busWidth)
+        : Watch(radix), MemoryAccess<Access, T>(data, length, busWidth) {}
+    _jyx_telva_utl::String getStringValue() const override;
+    void serialize(_jyx_telva_tcl::utl::Serializer& out) const override;
+};
+
+// Registers the rebuilders of the watches above (registerWatchTemplates
+// calls it).
+void registerSpecialWatchTemplates();
+
+}  // namespace watch
+}  // namespace access
+}  // namespace _jyx_telva_v2
+
+#endif  // ACCESS_SPECIALWATCHES_H
