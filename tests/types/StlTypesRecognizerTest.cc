@@ -2,7 +2,7 @@
 // they show as.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -178,17 +178,19 @@ TEST_F(StlTypesRecognizerTest, ContainersOfThemselvesEnd) {
     // A map keyed by itself holding itself: two branches at every level.
     b.referring(Type::kReference, "Rmap", "map<self>");
     container("map<self>", "operator[]", kMutator, "Rmap", "Rmap");
-    const auto start = std::chrono::steady_clock::now();
+    // The bound is on this process's processor time, not on the wall clock:
+    // a machine busy with other tests must not fail a walk that ends.
+    const std::clock_t start = std::clock();
     EXPECT_EQ("", visible("vector<self>"));
     EXPECT_EQ("", visible("map<self>"));
 #ifdef __SANITIZE_THREAD__
     // ThreadSanitizer makes this walk some twenty times slower; a walk that
     // branched at every level would still not end in time.
-    const auto bound = std::chrono::seconds(120);
+    const double bound = 120;
 #else
-    const auto bound = std::chrono::seconds(5);
+    const double bound = 5;
 #endif
-    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, bound);
 }
 
 }  // namespace
