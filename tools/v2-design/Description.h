@@ -19,7 +19,7 @@
 //   - A line holds at most 65536 bytes and no NUL byte.
 //
 // Lines
-//   design [separator C] [MODULE-OPTIONS]     the design top (at most one line;
+//   design KEY [separator C] [MODULE-OPTIONS] the design top (at most one line;
 //                                             only as the first element line)
 //   KIND KEY NAME [OPTIONS]                   one element
 //   pair KEY [PAIR-OPTIONS]                   one TLM socket pair (no names)
@@ -33,7 +33,8 @@
 //
 //   The separator C is a one-byte word ("." when absent; the quoted empty
 //   word "" stores 0, which every reader reads as "."). A description without
-//   a design line but with elements gets a design top with separator "."; an
+//   a design line but with elements gets a design top (without a key: lines
+//   reach it only as the default parent) with separator "."; an
 //   empty description (no element lines) writes the empty design memory,
 //   which has no design top and root 0.
 //
@@ -54,15 +55,16 @@
 //                       kind; a process parent takes a process as a dynamic
 //                       process (below); any other parent only fills the
 //                       element's parent field.
-//   field NAME [STRUCT] the member through which the parent object holds
-//                       this one and the class declaring it; a default
+//   field NAME STRUCT   the member through which the parent object holds
+//                       this one and the class declaring it ("-" for
+//                       none: both values must be given); a default
 //                       SystemC instance name (port_3, signal_0, object_2,
 //                       ...) is replaced by NAME. With `--types DB`, an
 //                       element without `field` gets the member of its
 //                       parent's class whose bytes hold its address.
 //
 // Options by kind (the sub-kind tables are in src/design/DesignElementKinds.h):
-//   design    separator C; module options below
+//   design    separator C; module options below (sub defaults to 1)
 //   module    sub N (0 plain, 2 TLM tracer); function TEXT; library TEXT;
 //             vendor TEXT; version TEXT; hchannel KEY (the hierarchical
 //             channel this module implements)
@@ -121,17 +123,15 @@
 // fault; `v2_design write` then leaves no output file.
 //
 // Example:
-//   design separator .
+//   design D separator .
 //   module top top type 3Top addr 0x804c000
 //   port top.in in parent top type N7sc_core5sc_inIbEE addr 0x804c040 sub 1 bind sig
-//   prim sig sig parent top type N7sc_core9sc_signalIbLNS_16sc_writer_policyE0EEE sub 1 chan 0x804c100 iface 0x804c0f0 event 0x804c120
-//   prim top.f fifo_0 parent top sub 5 size 16 field "m_fifo" 3Top
-//   process top.run run parent top ptype 3 addr 0x804d000
-//   isocket top.init init parent top sub 0 pairs p0
-//   tsocket top.mem.t t parent top.mem pairs p0
-//   module top.mem mem parent top type 3Mem
-//   pair p0 initiator top.init target top.mem.t
-//   attribute "top.a b" "a b" parent top dtype i data 0x804c200 sub 0
+//   prim sig sig parent top type N7sc_core9sc_signalIbLNS_16sc_writer_policyE0EEE sub 1 chan
+//   0x804c100 iface 0x804c0f0 event 0x804c120 prim top.f fifo_0 parent top sub 5 size 16 field
+//   "m_fifo" 3Top process top.run run parent top ptype 3 addr 0x804d000 isocket top.init init
+//   parent top sub 0 pairs p0 tsocket top.mem.t t parent top.mem pairs p0 module top.mem mem parent
+//   top type 3Mem pair p0 initiator top.init target top.mem.t attribute "top.a b" "a b" parent top
+//   dtype i data 0x804c200 sub 0
 #ifndef TOOLS_V2_DESIGN_DESCRIPTION_H
 #define TOOLS_V2_DESIGN_DESCRIPTION_H
 
