@@ -154,6 +154,40 @@ TEST_F(DesignTest, DamagedContentIsRefused) {
     EXPECT_EQ(whole->getElement("top.p").getDesignElementKind(), 0);
 }
 
+// Bytes changed at random (a fixed generator): each content is read and,
+// when accepted, walked, extended and written; never worse than an
+// exception.
+TEST_F(DesignTest, RandomlyChangedContentIsReadSafely) {
+    const std::string good = damaged([](DesignMemory&) {});
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    unsigned accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = good;
+        for (int changes = 1 + int(next() % 4); changes > 0; --changes)
+            bytes[next() % bytes.size()] = char(next());
+        try {
+            ObjRef<DesignMemory> memory(readContent(bytes));
+            ++accepted;
+            dumpOf(*memory, 1);
+            memory->getThreadPaths();
+            memory->getElement("top.p");
+            DesignElementPointer added = memory->createUnknownObject("x", nullptr, nullptr);
+            memory->getRoot().addChild(added);
+            ObjRef<DesignMemory> back(readContent(contentOf(*memory, 2)));
+            EXPECT_EQ(dumpOf(*back, 2), dumpOf(*memory, 2));
+        } catch (_jyx_telva_utl::Exception*) {
+        }
+        if (round % 500 == 0) _jyx_telva_object::Finalizer::run();
+    }
+    // Changes in ignored bytes (padding, addresses, free slots) keep the
+    // file readable.
+    EXPECT_GT(accepted, 0u);
+}
+
 TEST_F(DesignTest, DamagedFilesAreRefused) {
     ObjRef<DesignMemory> memory(fromDescription(kDescription));
     testsupport::TempDir dir;
