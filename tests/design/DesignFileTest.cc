@@ -159,6 +159,29 @@ TEST_F(DesignTest, GoldenFileReadsAndDumpsExactly) {
     EXPECT_EQ(dumpOf(*back, r), expected);
 }
 
+TEST_F(DesignTest, QuotedWordsHoldAnyName) {
+    ObjRef<DesignMemory> memory(fromDescription(
+        "module \"key with blanks\" \"a\\tb \\\"c\\\" \\x01#\\\\\" type - addr 0x10\n"
+        "module \"-\" \"-\" parent \"key with blanks\"\n"));
+    DesignElementPointer m = memory->getRoot();
+    struct First : _jyx_telva_v2::design::ElementCollector {
+        bool collect(const DesignElementPointer& e) override {
+            found = e;
+            return false;
+        }
+        DesignElementPointer found;
+    } first;
+    m.getModuleInstantiatedModules(first);
+    EXPECT_STREQ(first.found.getDesignElementBasename().c_str(), "a\tb \"c\" \x01#\\");
+    EXPECT_TRUE(first.found.getDesignElementTypename().isNull());
+    First inner;
+    first.found.getModuleInstantiatedModules(inner);
+    EXPECT_STREQ(inner.found.getDesignElementBasename().c_str(), "-");
+    // The dump quotes the same way.
+    EXPECT_NE(dumpOf(*memory, 0).find("  basename \"a\\tb \\\"c\\\" \\x01#\\\\\"\n"),
+              std::string::npos);
+}
+
 TEST_F(DesignTest, DescriptionsRoundTripThroughFiles) {
     ObjRef<DesignMemory> memory(fromDescription(kRichDescription));
     const std::string before = dumpOf(*memory, 42);
