@@ -2,8 +2,10 @@
 // records directly (layouts in DesignRecords.h).
 #include "design/DesignRecords.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "design/DesignElementPointer.h"
 #include "design/DesignMemory.h"
@@ -202,20 +204,30 @@ int DesignElement::getLevelInHierarchy() const {
 }
 
 String DesignElement::getPath(DesignMemory* memory) const {
-    if (kind == DesignElementKinds::HierarchicalChannel) {
-        const Module* implementing = static_cast<const HierarchicalChannel*>(this)->getModule();
-        return implementing == nullptr ? String() : implementing->getPath(memory);
+    // Up the parents to the first element without a path (the design top,
+    // or one whose parent does not resolve); a hierarchical channel stands
+    // for its module. Iterative: hierarchies can be deeper than the stack.
+    std::vector<const DesignElement*> chain;
+    const DesignElement* at = this;
+    for (int steps = 0; steps < (1 << 26); ++steps) {
+        if (at->kind == DesignElementKinds::HierarchicalChannel) {
+            at = static_cast<const HierarchicalChannel*>(at)->getModule();
+            if (at == nullptr) break;
+            continue;
+        }
+        const DesignElement* up =
+            at->parent == 0 || memory == nullptr ? nullptr : resolve(at->parent);
+        if (up == nullptr) break;
+        chain.push_back(at);
+        at = up;
     }
-    if (parent == 0 || memory == nullptr) return String();
-    const DesignElement* up = resolve(parent);
-    if (up == nullptr) return String();
-    String above = up->getPath(memory);
+    if (chain.empty()) return String();
+    const char separator = memory->getScPathSeparator();
     _jyx_telva_utl::StringBuffer path(80);
-    if (!above.isNull() && above.length() > 0) {
-        path << above;
-        path << memory->getScPathSeparator();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (path.getLength() != 0) path << separator;
+        path << (*it)->getBasename();
     }
-    path << getBasename();
     return path.makeString();
 }
 
@@ -419,32 +431,42 @@ bool passProcess(const Process* process, const String& text, PathCollector& out,
 
 }  // namespace
 
-bool Process::getProcessPathsInSubtree(DesignMemory* memory, PathCollector& out,
-                                       bool threads) const {
-    for (ElementList::Iterator it(dynamicProcesses); !it.isEnd(); ++it) {
-        const Process* child =
-            static_cast<const Process*>(resolve(it.getIndex().getIndex(), sizeof(Process)));
-        if (child == nullptr) continue;
-        if (!passProcess(child, child->getPath(memory), out, threads)) return false;
-        if (!child->getProcessPathsInSubtree(memory, out, threads)) return false;
+namespace {
+
+// The records of a list of processes, in order.
+std::vector<const Process*> processesOf(const ElementList& list) {
+    std::vector<const Process*> result;
+    for (ElementList::Iterator it(list); !it.isEnd(); ++it) {
+        if (auto* p =
+                static_cast<const Process*>(resolve(it.getIndex().getIndex(), sizeof(Process))))
+            result.push_back(p);
+    }
+    return result;
+}
+
+// The dynamic processes below `process`, depth first in list order (each
+// path, then its own dynamic processes), without recursion: hierarchies can
+// be deeper than the stack.
+bool dynamicPaths(const Process* process, DesignMemory* memory, PathCollector& out, bool threads) {
+    std::vector<const Process*> pending = processesOf(process->dynamicProcesses);
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        const Process* next = pending.back();
+        pending.pop_back();
+        if (!passProcess(next, next->getPath(memory), out, threads)) return false;
+        std::vector<const Process*> children = processesOf(next->dynamicProcesses);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return true;
 }
 
-namespace {
-
-bool modulePaths(const Module* module, DesignMemory* memory, PathCollector& out, bool threads) {
-    for (ElementList::Iterator it(module->processes); !it.isEnd(); ++it) {
-        const Process* process =
-            static_cast<const Process*>(resolve(it.getIndex().getIndex(), sizeof(Process)));
-        if (process == nullptr) continue;
+// The paths of one module's own processes and MB dynamic processes.
+bool ownPaths(const Module* module, DesignMemory* memory, PathCollector& out, bool threads) {
+    for (const Process* process : processesOf(module->processes)) {
         if (!passProcess(process, process->getPath(memory), out, threads)) return false;
-        if (!process->getProcessPathsInSubtree(memory, out, threads)) return false;
+        if (!dynamicPaths(process, memory, out, threads)) return false;
     }
-    for (ElementList::Iterator it(module->mbDynamicProcesses); !it.isEnd(); ++it) {
-        const Process* process =
-            static_cast<const Process*>(resolve(it.getIndex().getIndex(), sizeof(Process)));
-        if (process == nullptr) continue;
+    for (const Process* process : processesOf(module->mbDynamicProcesses)) {
         String path = process->getPath(memory);
         // Only the design top has the name maps.
         String name = memory == nullptr || module->kind != DesignElementKinds::DesignTop
@@ -452,17 +474,35 @@ bool modulePaths(const Module* module, DesignMemory* memory, PathCollector& out,
                           : memory->findMBDynamicProcessNameByPath(path.c_str());
         if (!name.isNull() && name.length() > 0 && !passProcess(process, name, out, threads))
             return false;
-        if (!process->getProcessPathsInSubtree(memory, out, threads)) return false;
+        if (!dynamicPaths(process, memory, out, threads)) return false;
     }
-    for (ElementList::Iterator it(module->instantiatedModules); !it.isEnd(); ++it) {
-        const Module* child =
-            static_cast<const Module*>(resolve(it.getIndex().getIndex(), sizeof(Module)));
-        if (child != nullptr && !modulePaths(child, memory, out, threads)) return false;
+    return true;
+}
+
+// The modules of the subtree, depth first in list order, without recursion.
+bool modulePaths(const Module* module, DesignMemory* memory, PathCollector& out, bool threads) {
+    std::vector<const Module*> pending{module};
+    while (!pending.empty()) {
+        const Module* next = pending.back();
+        pending.pop_back();
+        if (!ownPaths(next, memory, out, threads)) return false;
+        std::vector<const Module*> children;
+        for (ElementList::Iterator it(next->instantiatedModules); !it.isEnd(); ++it) {
+            if (auto* m =
+                    static_cast<const Module*>(resolve(it.getIndex().getIndex(), sizeof(Module))))
+                children.push_back(m);
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return true;
 }
 
 }  // namespace
+
+bool Process::getProcessPathsInSubtree(DesignMemory* memory, PathCollector& out,
+                                       bool threads) const {
+    return dynamicPaths(this, memory, out, threads);
+}
 
 bool Module::getProcessPathsInSubtree(DesignMemory* memory, PathCollector& out) const {
     return modulePaths(this, memory, out, false);

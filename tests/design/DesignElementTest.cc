@@ -410,6 +410,40 @@ TEST_F(DesignTest, ProcessAndThreadLists) {
     EXPECT_EQ(firstTwo.seen, "top.thread;top.thread.method;");
 }
 
+// A hierarchy far deeper than any stack: paths, lists, depths, the dump
+// and the reader's checks walk it without recursion.
+TEST_F(DesignTest, DeepHierarchiesAreWalkedWithoutRecursion) {
+    constexpr int kDepth = 100000;
+    ObjRef<DesignMemory> memory(DesignMemory::create());
+    DesignElementPointer top = memory->createDesignPointer('.');
+    memory->setRoot(top);
+    std::vector<DesignElementPointer> chain;
+    CurrentStackInfo stack = {};
+    ProcessRunningData data = {};
+    for (int i = 0; i < kDepth; ++i)
+        chain.push_back(
+            memory->createModule("m", nullptr, nullptr, DesignElementKinds::PlainModule));
+    // A thread at the bottom, with a chain of dynamic processes below it.
+    DesignElementPointer below = chain.back();
+    for (int i = 0; i < 3; ++i) {
+        DesignElementPointer p = memory->createProcess(
+            "t", nullptr, nullptr, DesignElementKinds::ThreadProcess, stack, data, 0, i);
+        below.addDynamicProcess(p, false);
+        below = p;
+    }
+    // Linked from the bottom up, so that each link finds a short chain.
+    for (int i = kDepth - 1; i > 0; --i) chain[size_t(i - 1)].addChild(chain[size_t(i)]);
+    top.addChild(chain[0]);
+    EXPECT_EQ(chain.back().getLevelInHierarchy(), kDepth + 1);
+    EXPECT_EQ(chain.back().getDesignElementPath().length(), unsigned(2 * kDepth - 1));
+    EXPECT_EQ(memory->getThreadPaths().getElementCount(), 3);
+    EXPECT_EQ(std::string(memory->getThreadPaths().getElement(2).getString()).size(),
+              size_t(2 * kDepth - 1 + 6));
+    ObjRef<DesignMemory> back(readContent(contentOf(*memory, 3)));
+    EXPECT_EQ(back->getProcessPaths().getElementCount(), 3);
+    EXPECT_EQ(dumpOf(*back, 3).size(), dumpOf(*memory, 3).size());
+}
+
 TEST_F(DesignTest, ChannelsPortsAndModuleChildren) {
     ObjRef<DesignMemory> memory(
         fromDescription("module top top\n"
