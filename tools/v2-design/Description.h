@@ -26,10 +26,10 @@
 //
 //   KEY is any word (e.g. the element's full SystemC name, or its line
 //   number) unique in the description; other lines refer to the element by
-//   it, before or after its own line. "-" is not a key. NAME is the element's
-//   base name (the last component of its SystemC name). Options are a keyword
-//   followed by its values; each may come once unless marked (repeatable),
-//   and in any order.
+//   it, before or after its own line (the unquoted "-" is no key). NAME is
+//   the element's base name (the last component of its SystemC name).
+//   Options are a keyword followed by its values; each may come once unless
+//   marked (repeatable), and in any order.
 //
 //   The separator C is a one-byte word ("." when absent; the quoted empty
 //   word "" stores 0, which every reader reads as "."). A description without
