@@ -824,6 +824,7 @@ SC_DESIGN = [
     ("forward", SC_TOP + ".target.socket.m_fw_process"),
     ("backward", "this->socket.m_process"),
     ("depth", "this->depth"),
+    ("depth.value", "this->depth.value"),
 ]
 
 
