@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <systemc>
 #include <tlm>
@@ -154,15 +153,39 @@ std::string hex(const void* address) {
     return text;
 }
 
+// The words of a line: blank-separated; a quoted word takes a backslash as
+// the escape of the next byte (enough for the names of this design).
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (text[i] == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size()) ++i;
+                word += text[i];
+            }
+            ++i;
+        } else {
+            for (; i < text.size() && text[i] != ' '; ++i) word += text[i];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
 class Description {
   public:
     explicit Description(const char* file) {
         std::ifstream in(file);
         std::string text;
         while (std::getline(in, text)) {
-            std::istringstream words(text);
             Line line;
-            for (std::string word; words >> word;) line.words.push_back(word);
+            line.words = split(text);
             if (line.words.size() >= 2) {
                 lines[line.words[1]] = line;
                 order.push_back(line.words[1]);

@@ -59,6 +59,10 @@ std::string number(std::uintptr_t value) {
     return text;
 }
 
+// Keys of what has no SystemC name hold a blank, which SystemC's names
+// never do (it substitutes "_"): they cannot meet an object's name.
+const char kDesignKey[] = "design top";
+
 class Writer {
   public:
     Writer(const DesignTable& table, std::ostream& out) : table(table), out(out) {
@@ -78,14 +82,14 @@ class Writer {
     }
 
     void write() {
-        out << "design separator .\n";
+        out << "design " << descriptionWord(kDesignKey) << " separator .\n";
         for (std::size_t i = 0; i < table.entries().size(); ++i) element(int(i));
     }
 
   private:
     std::string key(int index) const {
         if (hasOwnName(table.entries()[index].kind)) return table.pathOf(index);
-        return "@" + std::to_string(index);
+        return "element " + std::to_string(index);
     }
 
     void option(const char* name, const std::string& value) {

@@ -59,13 +59,14 @@ struct Design {
     _jyx_telva_object::ObjRef<DesignMemory> memory;
 
     Design() {
+        // Paths are split by Tcl's split.
+        debuggee::newInterpreter();
         const debuggee::Facts& facts = debuggee::Facts::systemc();
         description = facts.directory + "/" + facts.one("designfile", "design.txt").name();
         database = directory.path("sc_fixture.dgn");
         types = directory.path("sc_fixture.tdb");
-        const testsupport::ProgramRun imported =
-            testsupport::runProgram(std::string(V2_TYPES_DB_TOOL) + " import " + V2_SC_FIXTURE +
-                                    " " + types);
+        const testsupport::ProgramRun imported = testsupport::runProgram(
+            std::string(V2_TYPES_DB_TOOL) + " import " + V2_SC_FIXTURE + " " + types);
         if (imported.status != 0) throw std::runtime_error("import failed: " + imported.err);
         written = testsupport::runProgram(std::string(V2_DESIGN_TOOL) + " write " + description +
                                           " " + database + " --types " + types);
@@ -102,13 +103,75 @@ void below(const DesignElementPointer& element, std::vector<DesignElementPointer
     for (const DesignElementPointer& child : children.list) below(child, all);
 }
 
-TEST(ElaboratedDesignTest, TheToolWritesAndDumpsTheDescription) {
-    EXPECT_EQ(0, design().written.status) << design().written.err;
-    EXPECT_EQ(0, design().dumped.status) << design().dumped.err;
-    // The dump names the elements by their base names and addresses.
-    for (const char* word : {"initiator", "counter_export", "0x" }) {
-        EXPECT_NE(std::string::npos, design().dumped.out.find(word)) << word;
+// One element of the dump: its kind word and its fields by name (the rest
+// of each "  NAME VALUE" line).
+struct DumpedElement {
+    std::string kind;
+    std::map<std::string, std::string> fields;
+};
+
+// The dump's elements by handle.
+std::map<std::string, DumpedElement> dumpedElements(const std::string& dump) {
+    std::map<std::string, DumpedElement> elements;
+    DumpedElement* current = nullptr;
+    std::size_t at = 0;
+    while (at < dump.size()) {
+        std::size_t end = dump.find('\n', at);
+        if (end == std::string::npos) end = dump.size();
+        const std::string line = dump.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("element ", 0) == 0) {
+            const std::size_t handleEnd = line.find(' ', 8);
+            current = &elements[line.substr(8, handleEnd - 8)];
+            current->kind =
+                line.substr(handleEnd + 1, line.find(' ', handleEnd + 1) - handleEnd - 1);
+        } else if (current != nullptr && line.rfind("  ", 0) == 0) {
+            const std::size_t space = line.find(' ', 2);
+            current->fields[line.substr(2, space - 2)] =
+                space == std::string::npos ? "" : line.substr(space + 1);
+        }
     }
+    return elements;
+}
+
+// The dump shows the design as written: each element's SystemC path (its
+// base names up the parent handles) and gdb's address, the FIFO's size and
+// the pair.
+TEST(ElaboratedDesignTest, TheDumpShowsTheDesignAsGdbSeesIt) {
+    ASSERT_EQ(0, design().written.status) << design().written.err;
+    ASSERT_EQ(0, design().dumped.status) << design().dumped.err;
+    const std::map<std::string, DumpedElement> elements = dumpedElements(design().dumped.out);
+    std::map<std::string, const DumpedElement*> byPath;
+    for (const auto& element : elements) {
+        std::string path;
+        for (const DumpedElement* e = &element.second; e->kind != "design-top";) {
+            const std::string& base = e->fields.at("basename");
+            path = base.substr(1, base.size() - 2) + (path.empty() ? "" : "." + path);
+            auto parent = elements.find(e->fields.at("parent"));
+            if (parent == elements.end()) break;
+            e = &parent->second;
+        }
+        if (element.second.kind != "socket-pair") byPath[path] = &element.second;
+    }
+    for (const debuggee::Record& record : facts().all("design")) {
+        if (record.name().rfind("top", 0) != 0) continue;
+        auto found = byPath.find(record.name());
+        ASSERT_NE(byPath.end(), found) << record.name();
+        EXPECT_EQ(record.number("address"),
+                  debuggee::Record::toNumber(found->second->fields.at("address")))
+            << record.name();
+    }
+    EXPECT_EQ("8", byPath.at("top.initiator.fifo")->fields.at("fifo-size"));
+    int pairs = 0;
+    for (const auto& element : elements) {
+        if (element.second.kind != "socket-pair") continue;
+        ++pairs;
+        EXPECT_EQ(byPath.at("top.initiator.socket"),
+                  &elements.at(element.second.fields.at("initiator-socket")));
+        EXPECT_EQ(byPath.at("top.target.socket"),
+                  &elements.at(element.second.fields.at("target-socket")));
+    }
+    EXPECT_EQ(1, pairs);
     EXPECT_EQ('.', design().memory->getScPathSeparator());
 }
 
@@ -132,8 +195,7 @@ TEST(ElaboratedDesignTest, EveryObjectAndEventIsAnElementAtGdbsAddress) {
     ASSERT_GE(gdb.size(), 25u);
 
     std::vector<DesignElementPointer> all;
-    below(DesignElementPointer(design().memory, design().memory->getRoot().getElementIndex()),
-          all);
+    below(DesignElementPointer(design().memory, design().memory->getRoot().getElementIndex()), all);
     std::set<std::string> described;
     for (const DesignElementPointer& element : all) {
         const int kind = element.getDesignElementKind();
@@ -142,9 +204,13 @@ TEST(ElaboratedDesignTest, EveryObjectAndEventIsAnElementAtGdbsAddress) {
         if (kind == 6 || kind == 11 || kind == 9 || kind == 16) continue;
         described.insert(text(element.getDesignElementPath()));
     }
+    // A module's children leave out its unknown objects (found by path
+    // below).
     std::set<std::string> found;
     for (const auto& object : gdb) found.insert(object.first);
+    EXPECT_EQ(1u, found.erase("top.target.m_peq_0"));
     EXPECT_EQ(found, described);
+    EXPECT_TRUE(design().at("top.target.m_peq_0").isUnknownObject());
 
     for (const auto& object : gdb) {
         const DesignElementPointer element = design().at(object.first);
@@ -157,9 +223,9 @@ TEST(ElaboratedDesignTest, EveryObjectAndEventIsAnElementAtGdbsAddress) {
 }
 
 // Each type name the run-time wrote is the key of the object's type in the
-// program's own types database, of gdb's size; the process classes, which
-// SystemC declares only in headers it does not install, are known only by
-// name (declarations, size 0).
+// program's own types database, of gdb's size; only the process classes,
+// which SystemC declares in headers it does not install (the program's debug
+// information only declares them), find no type.
 TEST(ElaboratedDesignTest, TypeNamesFindTheirTypesInTheProgramsDatabase) {
     TypesData* types = design().typesData;
     for (const debuggee::Record& record : facts().all("design")) {
@@ -186,18 +252,22 @@ TEST(ElaboratedDesignTest, TypeNamesFindTheirTypesInTheProgramsDatabase) {
     }
     std::set<std::string> declaredOnly;
     std::vector<DesignElementPointer> all;
-    below(DesignElementPointer(design().memory, design().memory->getRoot().getElementIndex()),
-          all);
+    below(DesignElementPointer(design().memory, design().memory->getRoot().getElementIndex()), all);
     for (const DesignElementPointer& element : all) {
         const _jyx_telva_utl::String key = element.getDesignElementTypename();
         if (key.c_str() == nullptr) continue;
         const TypePointer type(types, key);
+        if (type.isNull()) {
+            declaredOnly.insert(text(key));
+            continue;
+        }
         EXPECT_TRUE(type.isCompoundTypePointer()) << text(key);
-        if (type.getTypeSize() == 0) declaredOnly.insert(text(key));
+        EXPECT_NE(0u, type.getTypeSize()) << text(key);
+        EXPECT_EQ(text(key), text(type.getTypePhysicalName()));
     }
-    EXPECT_EQ((std::set<std::string>{"N7sc_core17sc_method_processE",
-                                     "N7sc_core17sc_thread_processE"}),
-              declaredOnly);
+    EXPECT_EQ(
+        (std::set<std::string>{"N7sc_core17sc_method_processE", "N7sc_core17sc_thread_processE"}),
+        declaredOnly);
 }
 
 TEST(ElaboratedDesignTest, BindingsFifoSizeAndSocketPairAreTheSources) {
@@ -210,15 +280,15 @@ TEST(ElaboratedDesignTest, BindingsFifoSizeAndSocketPairAreTheSources) {
     EXPECT_EQ("top.clock", text(bound.list[0].getDesignElementPath()));
     EXPECT_EQ(9u, bound.list[0].getPrimitiveChannelSubKind());
     // counterExport(counter).
-    EXPECT_EQ("top.initiator.counter",
-              text(design().at("top.initiator.counter_export").getExportInterface()
-                       .getDesignElementPath()));
+    EXPECT_EQ("top.initiator.counter", text(design()
+                                                .at("top.initiator.counter_export")
+                                                .getExportInterface()
+                                                .getDesignElementPath()));
     // fifo("fifo", 8): SystemC's own size, as gdb reads it.
     const DesignElementPointer fifo = design().at("top.initiator.fifo");
     EXPECT_TRUE(fifo.isFifoChannel());
     EXPECT_EQ(8, fifo.getFifoChannelSize());
-    EXPECT_EQ(facts().printed("d", "this->fifo.m_size"),
-              std::to_string(fifo.getFifoChannelSize()));
+    EXPECT_EQ(facts().printed("d", "this->fifo.m_size"), std::to_string(fifo.getFifoChannelSize()));
     // A signal's edge events exist; a resolved signal's too.
     for (const char* signal : {"top.initiator.signal_0", "top.clock", "top.initiator.resolved"}) {
         const DesignElementPointer channel = design().at(signal);
