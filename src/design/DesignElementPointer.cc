@@ -434,20 +434,14 @@ bool DesignElementPointer::hasTLMInitiatorSockets() const {
 
 void DesignElementPointer::getTLMSocketPairs(ElementCollector& out) const {
     WithCorrectDesignMemory scope(*this);
-    if (!validate()) return;
-    if (_isTLMInitiatorSocket_())
-        static_cast<TLMInitiatorSocket*>(record)->getSocketPairs(live(), out);
-    else if (_isTLMTargetSocket_())
-        static_cast<TLMTargetSocket*>(record)->getSocketPairs(live(), out);
+    if (ElementList* list = validate() ? socketList(record, true) : nullptr)
+        DesignElement::pushListElements(live(), *list, out);
 }
 
 void DesignElementPointer::getSocketAttributes(ElementCollector& out) const {
     WithCorrectDesignMemory scope(*this);
-    if (!validate()) return;
-    if (_isTLMInitiatorSocket_())
-        static_cast<TLMInitiatorSocket*>(record)->getScObjectAttributes(live(), out);
-    else if (_isTLMTargetSocket_())
-        static_cast<TLMTargetSocket*>(record)->getScObjectAttributes(live(), out);
+    if (ElementList* list = validate() ? socketList(record, false) : nullptr)
+        DesignElement::pushListElements(live(), *list, out);
 }
 
 void DesignElementPointer::getInterfaceExports(ElementCollector& out) const {

@@ -235,19 +235,13 @@ void DesignElementPointer::addSensitiveProcess(const DesignElementPointer& proce
 void DesignElementPointer::addSocketAttribute(const DesignElementPointer& attribute) const {
     WithCorrectDesignMemory scope(*this);
     if (!validate() || argument(live(), attribute) == nullptr) return;
-    if (_isTLMInitiatorSocket_())
-        append(static_cast<TLMInitiatorSocket*>(record)->attributes, attribute.getElementIndex());
-    else if (_isTLMTargetSocket_())
-        append(static_cast<TLMTargetSocket*>(record)->attributes, attribute.getElementIndex());
+    if (ElementList* list = socketList(record, false)) append(*list, attribute.getElementIndex());
 }
 
 void DesignElementPointer::addTLMSocketPair(const DesignElementPointer& pair) const {
     WithCorrectDesignMemory scope(*this);
     if (!validate() || argument(live(), pair) == nullptr) return;
-    if (_isTLMInitiatorSocket_())
-        append(static_cast<TLMInitiatorSocket*>(record)->socketPairs, pair.getElementIndex());
-    else if (_isTLMTargetSocket_())
-        append(static_cast<TLMTargetSocket*>(record)->socketPairs, pair.getElementIndex());
+    if (ElementList* list = socketList(record, true)) append(*list, pair.getElementIndex());
 }
 
 void DesignElementPointer::setParentSocket(const DesignElementPointer& socket,

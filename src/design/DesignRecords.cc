@@ -131,6 +131,19 @@ uint32_t requiredRecordSize(uint8_t kind, uint32_t primitiveSubKind) {
     return sizes[kind];
 }
 
+ElementList* socketList(DesignElement* record, bool pairs) {
+    if (record == nullptr) return nullptr;
+    if (record->kind == DesignElementKinds::TLMInitiatorSocket) {
+        auto* socket = static_cast<TLMInitiatorSocket*>(record);
+        return pairs ? &socket->socketPairs : &socket->attributes;
+    }
+    if (record->kind == DesignElementKinds::TLMTargetSocket) {
+        auto* socket = static_cast<TLMTargetSocket*>(record);
+        return pairs ? &socket->socketPairs : &socket->attributes;
+    }
+    return nullptr;
+}
+
 DesignElement* resolve(uint32_t handle, uint32_t bytes) {
     IndexedMemory* heap = IndexedMemory::current;
     if (heap == nullptr || !heap->isLiveHandle(handle, bytes)) return nullptr;

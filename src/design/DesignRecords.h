@@ -231,13 +231,6 @@ struct TLMInitiatorSocket : Port {
     uint32_t initiatorSubKind;
     ElementList attributes;
     uint32_t parentSocket;
-
-    void getSocketPairs(DesignMemory* memory, ElementCollector& out) const {
-        pushListElements(memory, socketPairs, out);
-    }
-    void getScObjectAttributes(DesignMemory* memory, ElementCollector& out) const {
-        pushListElements(memory, attributes, out);
-    }
 };
 
 struct Export : DesignElement {
@@ -260,13 +253,6 @@ struct TLMTargetSocket : Export {
     uint32_t targetSubKind;
     ElementList attributes;
     uint32_t parentSocket;
-
-    void getSocketPairs(DesignMemory* memory, ElementCollector& out) const {
-        pushListElements(memory, socketPairs, out);
-    }
-    void getScObjectAttributes(DesignMemory* memory, ElementCollector& out) const {
-        pushListElements(memory, attributes, out);
-    }
 };
 
 struct Module : DesignElement {
@@ -382,6 +368,10 @@ struct TLMSocketPair : DesignElement {
 };
 
 struct MbRegister : DesignElement {};
+
+// The socket-pair list (`pairs`) or the attribute list of a TLM initiator
+// or target socket; null for records of other kinds.
+ElementList* socketList(DesignElement* record, bool pairs);
 
 // The record of `handle` in the current indexed memory when its slot holds
 // `bytes` bytes and it is in use; null otherwise (never throws).

@@ -111,6 +111,7 @@ const OptionSpec kOptions[] = {
     {"size", 1, false, bit(DesignElementKinds::PrimitiveChannel)},
     {"next", 1, false, bit(DesignElementKinds::ScInterface)},
     {"rundata", 3, false, bit(DesignElementKinds::ScEvent)},
+    {"rundata", 9, false, bit(DesignElementKinds::Process)},
     {"dtype", 1, false, bit(DesignElementKinds::ScObjectAttribute)},
     {"data", 1, false, bit(DesignElementKinds::ScObjectAttribute)},
     {"length", 1, false, bit(DesignElementKinds::ScObjectAttribute)},
@@ -262,8 +263,10 @@ class Reader {
             const Word& option = words[at++];
             const OptionSpec* spec = nullptr;
             for (const OptionSpec& s : kOptions)
-                if (option.text == s.name && !option.none) spec = &s;
-            if (spec == nullptr || ((spec->kinds >> line.kind) & 1) == 0)
+                if (spec == nullptr && option.text == s.name && !option.none &&
+                    ((s.kinds >> line.kind) & 1) != 0)
+                    spec = &s;
+            if (spec == nullptr)
                 line.fail(quoted(words[0].text) + " has no option " + quoted(option.text));
             if (!spec->repeatable && line.has(spec->name))
                 line.fail("the option " + quoted(option.text) + " is given twice");
@@ -308,7 +311,10 @@ class Reader {
             try {
                 line.element = make(memory, line);
             } catch (Exception* e) {
-                line.fail(e->toOneLine().c_str());
+                // The operations' own refusals get the line in front.
+                std::string message = e->toOneLine().c_str();
+                if (message.compare(0, 5, "line ") == 0) throw;
+                line.fail(message);
             }
         }
         topElement = lines.front().element;
