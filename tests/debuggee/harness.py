@@ -92,6 +92,20 @@
 #   payloaddata NAME BYTES             a payload's first data bytes (at most
 #                                      1024, "-" for none) as gdb's x
 #                                      command shows them
+#   designobject NAME pointer ADDR     an sc_object of the design, found by
+#                                      walking SystemC's own child lists
+#                                      (m_child_objects) from "top": its
+#                                      SystemC name and its sc_object pointer
+#   designevent NAME address ADDR      the same for the child events
+#                                      (m_child_events)
+#   design NAME address ADDR size N type TYPE
+#                                      an object of the design named by its
+#                                      C++ expression (SC_DESIGN): its
+#                                      SystemC name (or, for what has none,
+#                                      a name of the table), gdb's address,
+#                                      size and type name (blanks removed)
+#   designfile FILE                    the design description the program's
+#                                      run-time wrote (relative)
 import os
 import re
 import struct
@@ -812,6 +826,67 @@ SC_SIZES = ["sc_dt::sc_int<5>", "sc_dt::sc_int<64>", "sc_dt::sc_uint<8>", "sc_dt
             "sc_core::sc_event", "tlm::tlm_generic_payload"]
 
 
+# The design's objects as C++ expressions in the stopped frame (this is
+# the initiator), by SystemC name; the made interfaces and the attribute,
+# which have none, by the table's own names.
+SC_TOP = "(*(Top*)((char*)this - (int)&((Top*)0)->initiator))"
+SC_DESIGN = [
+    ("top", SC_TOP),
+    ("top.clock", SC_TOP + ".clock"),
+    ("top.initiator", "*this"),
+    ("top.initiator.socket", "this->socket"),
+    ("top.initiator.socket_export_0", "this->socket.m_export"),
+    ("top.initiator.clock", "this->clock"),
+    ("top.initiator.counter", "this->counter"),
+    ("top.initiator.fifo", "this->fifo"),
+    ("top.initiator.resolved", "this->resolved"),
+    ("top.initiator.bus", "this->bus"),
+    ("top.initiator.counter_export", "this->counterExport"),
+    ("top.initiator.signal_0", "this->ready"),
+    ("top.initiator.event_0", "this->started"),
+    ("top.initiator.event_1", "this->finished"),
+    ("top.target", SC_TOP + ".target"),
+    ("top.target.socket", SC_TOP + ".target.socket"),
+    ("top.target.socket_port_0", SC_TOP + ".target.socket.m_port"),
+    ("top.target.m_peq_0", SC_TOP + ".target.socket.m_fw_process.m_peq"),
+    ("top.target.event_0", SC_TOP + ".target.socket.m_fw_process.m_peq.m_event"),
+    ("top.target.event_1", SC_TOP + ".target.socket.m_fw_process.m_end_response"),
+    ("top.target.event_2", SC_TOP + ".target.socket.m_end_request"),
+    ("forward", SC_TOP + ".target.socket.m_fw_process"),
+    ("backward", "this->socket.m_process"),
+    ("depth", "this->depth"),
+    ("depth.value", "this->depth.value"),
+]
+
+
+def gdb_string(value):
+    return value["_M_dataplus"]["_M_p"].string()
+
+
+def record_design(facts):
+    """The design: SystemC's child lists walked from the top, the table's
+    objects, and the description the run-time wrote."""
+    pending = [gdb.parse_and_eval("(sc_core::sc_object*)&" + SC_TOP)]
+    while pending:
+        obj = pending.pop(0).dereference()
+        facts.add("designobject", gdb_string(obj["m_name"]), "pointer", hex(int(obj.address)))
+        events = obj["m_child_events"]["_M_impl"]
+        for i in range(int(events["_M_finish"] - events["_M_start"])):
+            event = events["_M_start"][i].dereference()
+            facts.add("designevent", gdb_string(event["m_name"]), "address",
+                      hex(int(event.address)))
+        children = obj["m_child_objects"]["_M_impl"]
+        for i in range(int(children["_M_finish"] - children["_M_start"])):
+            pending.append(children["_M_start"][i])
+    for name, expression in SC_DESIGN:
+        value = gdb.parse_and_eval(expression)
+        facts.add("design", name, "address", hex(evaluate("&(%s)" % expression)), "size",
+                  value.type.sizeof, "type", str(value.type.strip_typedefs()).replace(" ", ""))
+    if not os.path.isfile(os.path.join(OUT, "design.txt")):
+        raise HarnessError("the program wrote no design description")
+    facts.add("designfile", "design.txt")
+
+
 def output(expression, fmt):
     """gdb's text of the expression, or "<error: MESSAGE>" when it refuses."""
     command = "output " + expression if fmt == "-" else "output/%s %s" % (fmt, expression)
@@ -941,6 +1016,7 @@ def run_systemc():
         keep_reached(facts, name, kind)
     record_layouts(facts)
     record_program_lines(facts)
+    record_design(facts)
     # The thread's frame and the loaded program (globals, virtual tables).
     dump_frame_and_program(facts, 64)
 

@@ -28,8 +28,16 @@ for run in "$@"; do
   # base of its own (CMakeLists.txt).
   options=(-R 0x80000000)
   [ "$mode" = O2 ] && options+=(-s 0x1000000)
-  case $mode in SC | TCL | WATCH) options+=(-s 0x2000000) ;; esac
-  timeout 60 qemu-i386 "${options[@]}" -g "$socket" "$program" >"$dir/program.log" 2>&1 &
+  # They also have the run-time library describe their design (its
+  # elaboration writer, runtime/design) in design.txt: all three, so that
+  # their memory stays the same.
+  description=
+  case $mode in SC | TCL | WATCH)
+    options+=(-s 0x2000000)
+    description=$dir/design.txt ;;
+  esac
+  V2SimulationDesignDescription=$description \
+    timeout 60 qemu-i386 "${options[@]}" -g "$socket" "$program" >"$dir/program.log" 2>&1 &
   qemu=$!
   for _ in $(seq 500); do
     [ -S "$socket" ] && break

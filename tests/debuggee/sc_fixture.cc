@@ -9,7 +9,8 @@
 // A small design: an initiator whose SC_THREAD sends transactions through a
 // simple_initiator_socket to a simple_target_socket, an SC_METHOD on a
 // clock, events, an sc_signal<int>, an sc_fifo<int>, an sc_signal_resolved
-// and an sc_signal_rv<8>. The thread stops at
+// and an sc_signal_rv<8>, an sc_export of the signal, an sc_attribute<int>
+// and a default-named sc_signal<bool>. The thread stops at
 // the line marked as the harness's stop "thread" (harness.py, mode SC), where every
 // value below holds what it was set to.
 //
@@ -395,6 +396,11 @@ struct Initiator : sc_core::sc_module {
     sc_core::sc_signal_rv<8> bus;
     sc_core::sc_event started;
     sc_core::sc_event finished;
+    // For the run-time's design description: an export of the counter, an
+    // attribute, and a signal with SystemC's default name (signal_0).
+    sc_core::sc_export<sc_core::sc_signal_inout_if<int>> counterExport;
+    sc_core::sc_attribute<int> depth;
+    sc_core::sc_signal<bool> ready;
     int ticks = 0;
 
     SC_HAS_PROCESS(Initiator);
@@ -405,7 +411,11 @@ struct Initiator : sc_core::sc_module {
           counter("counter"),
           fifo("fifo", 8),
           resolved("resolved"),
-          bus("bus") {
+          bus("bus"),
+          counterExport("counter_export"),
+          depth("depth", 8) {
+        counterExport(counter);
+        add_attribute(depth);
         SC_THREAD(run);
         SC_METHOD(tick);
         sensitive << clock.pos();

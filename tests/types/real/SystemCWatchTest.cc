@@ -276,8 +276,8 @@ TEST_F(SystemCWatchTest, IntegersEnumsAndTextsReadAsGdbPrintsThem) {
         {"gSignedChar", 'd', "d"}, {"gSignedChar", 'x', nullptr, "0xffffffff"},
         {"gSignedChar", 'o', nullptr, "37777777777"}, {"gSignedChar", 'b', "t"},
         {"gTen", 'd', "d"}, {"gTen", 'x', nullptr, "0x0a"}, {"gTen", 'o', nullptr, "012"},
-        // Character pointers: the pointer, then the text.
-        {"gText", 'x', nullptr, "0x1001d1ec top.p1"},
+        // Character pointers: the pointer, then the text (below: the
+        // pointer is gdb's, wherever the program's layout puts the text).
         // A null pointer is read like any other address.
         {"gNullText", 'x', nullptr, "<Cannot access memory at address 0x0>"},
         // Enumerations of 4 bytes: the enumerator's name; a value without

@@ -1,0 +1,285 @@
+// The walk of the elaborated design into its table (DesignTable.h says what
+// becomes what).
+#include "design/DesignTable.h"
+
+#include <cstring>
+#include <tlm>
+#include <typeinfo>
+
+#include "design/ElementTypes.h"
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+namespace {
+
+std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+struct NamedValue {
+    const char* name;
+    int value;
+};
+
+int lookUp(const NamedValue* table, const char* name) {
+    for (; table->name != nullptr; ++table) {
+        if (std::strcmp(table->name, name) == 0) return table->value;
+    }
+    return 0;
+}
+
+// Port sub-kinds by SystemC's kind(): 1 input, 2 output, 3 input/output,
+// 4 to 6 the same resolved.
+const NamedValue kPortSubKinds[] = {
+    {"sc_in", 1},          {"sc_out", 2},          {"sc_inout", 3},
+    {"sc_in_resolved", 4}, {"sc_out_resolved", 5}, {"sc_inout_resolved", 6},
+    {"sc_in_rv", 4},       {"sc_out_rv", 5},       {"sc_inout_rv", 6},
+    {"sc_fifo_in", 1},     {"sc_fifo_out", 2},     {nullptr, 0},
+};
+const int kHiddenPort = 8;  // a socket's own port: left out of port folders
+
+// Primitive-channel sub-kinds by kind(); 5 and 11 are FIFOs.
+const NamedValue kChannelSubKinds[] = {
+    {"sc_signal", 1},    {"sc_signal_resolved", 2},
+    {"sc_signal_rv", 3}, {"sc_buffer", 4},
+    {"sc_fifo", 5},      {"sc_mutex", 6},
+    {"sc_semaphore", 7}, {"sc_clock", 9},
+    {"tlm_fifo", 11},    {nullptr, 0},
+};
+const int kSocketAttribute = 2;
+
+// Process types: 1 method, 2 clocked thread, 3 thread.
+int processType(sc_core::sc_curr_proc_kind kind) {
+    switch (kind) {
+        case sc_core::SC_CTHREAD_PROC_:
+            return 2;
+        case sc_core::SC_THREAD_PROC_:
+            return 3;
+        default:
+            return 1;
+    }
+}
+
+// The kernel events of a signal (made by asking for them).
+void readSignalEvents(const sc_core::sc_object& object, DesignEntry& entry) {
+    if (auto* signal = dynamic_cast<const sc_core::sc_signal_channel*>(&object)) {
+        entry.defaultEvent = addressOf(&signal->default_event());
+    }
+    if (auto* edges = dynamic_cast<const sc_core::sc_signal_in_if<bool>*>(&object)) {
+        entry.posedgeEvent = addressOf(&edges->posedge_event());
+        entry.negedgeEvent = addressOf(&edges->negedge_event());
+    } else if (auto* logic =
+                   dynamic_cast<const sc_core::sc_signal_in_if<sc_dt::sc_logic>*>(&object)) {
+        entry.posedgeEvent = addressOf(&logic->posedge_event());
+        entry.negedgeEvent = addressOf(&logic->negedge_event());
+    }
+}
+
+}  // namespace
+
+int DesignTable::add(DesignEntry entry, const sc_core::sc_object* object) {
+    elements.push_back(std::move(entry));
+    objects.push_back(object);
+    return int(elements.size()) - 1;
+}
+
+DesignTable DesignTable::walk(const sc_core::sc_object* exclude) {
+    DesignTable table;
+    for (const sc_core::sc_object* object : sc_core::sc_get_top_level_objects()) {
+        if (object != exclude) table.addObject(*object, -1, exclude);
+    }
+    table.bind();
+    table.pairSockets();
+    return table;
+}
+
+void DesignTable::addObject(const sc_core::sc_object& object, int parent,
+                            const sc_core::sc_object* exclude) {
+    DesignEntry entry;
+    entry.baseName = object.basename();
+    entry.typeName = typeid(object).name();
+    entry.address = addressOf(dynamic_cast<const void*>(&object));
+    entry.parent = parent;
+
+    auto* interface = dynamic_cast<const sc_core::sc_interface*>(&object);
+    const sc_core::sc_process_handle process(const_cast<sc_core::sc_object*>(&object));
+    auto* socket = dynamic_cast<const tlm::tlm_base_socket_if*>(&object);
+    int self = -1;
+    if (process.valid()) {
+        entry.kind = ElementKind::Process;
+        entry.subKind = processType(process.proc_kind());
+    } else if (socket != nullptr && (socket->get_socket_category() & tlm::TLM_INITIATOR_SOCKET)) {
+        entry.kind = ElementKind::InitiatorSocket;
+        entry.subKind = socket->get_socket_category();
+        entry.interfaceTypeName = socket->get_base_port().get_interface_type().name();
+    } else if (socket != nullptr && (socket->get_socket_category() & tlm::TLM_TARGET_SOCKET)) {
+        entry.kind = ElementKind::TargetSocket;
+        entry.subKind = socket->get_socket_category();
+    } else if (dynamic_cast<const sc_core::sc_module*>(&object) != nullptr) {
+        entry.kind = ElementKind::Module;
+        if (interface != nullptr) {
+            // The module, then the channel it implements: a sibling of the
+            // module's (its parent is the module's parent).
+            self = add(entry, &object);
+            DesignEntry channel = entry;
+            channel.kind = ElementKind::HierarchicalChannel;
+            channel.interfaceAddress = addressOf(interface);
+            channel.module = self;
+            interfaces[interface] = add(channel, nullptr);
+        }
+    } else if (auto* primitive = dynamic_cast<const sc_core::sc_prim_channel*>(&object)) {
+        entry.kind = ElementKind::PrimitiveChannel;
+        entry.subKind = lookUp(kChannelSubKinds, object.kind());
+        entry.interfaceAddress = addressOf(interface);
+        entry.channelAddress = addressOf(primitive);
+        readSignalEvents(object, entry);
+        entry.fifo = entry.subKind == 5 || entry.subKind == 11;
+        if (entry.fifo && !fifoSizeOf(object, entry.fifoSize)) {
+            notes.push_back(std::string("the size of the FIFO ") + object.name() +
+                            " is unknown: no reader for its element type (" + entry.typeName +
+                            "), see addElementType");
+        }
+    } else if (auto* port = dynamic_cast<const sc_core::sc_port_base*>(&object)) {
+        entry.kind = ElementKind::Port;
+        entry.subKind = lookUp(kPortSubKinds, object.kind());
+        entry.interfaceTypeName = port->get_interface_type().name();
+    } else if (dynamic_cast<const sc_core::sc_export_base*>(&object) != nullptr) {
+        entry.kind = ElementKind::Export;
+    } else if (interface != nullptr) {
+        entry.kind = ElementKind::Channel;
+        entry.interfaceAddress = addressOf(interface);
+    } else {
+        entry.kind = ElementKind::UnknownObject;
+    }
+    if (self < 0) self = add(entry, &object);
+    byObject[&object] = self;
+    if (interface != nullptr && interfaces.count(interface) == 0) interfaces[interface] = self;
+
+    addAttributes(object, self);
+    addEvents(object.get_child_events(), self);
+    for (const sc_core::sc_object* child : object.get_child_objects()) {
+        if (child != exclude) addObject(*child, self, exclude);
+    }
+}
+
+void DesignTable::addEvents(const std::vector<sc_core::sc_event*>& events, int parent) {
+    for (const sc_core::sc_event* event : events) {
+        DesignEntry entry;
+        entry.kind = ElementKind::Event;
+        entry.baseName = event->basename();
+        entry.typeName = typeid(*event).name();
+        entry.address = addressOf(event);
+        entry.parent = parent;
+        add(entry, nullptr);
+    }
+}
+
+void DesignTable::addAttributes(const sc_core::sc_object& object, int parent) {
+    if (object.num_attributes() == 0) return;
+    const bool socket = dynamic_cast<const tlm::tlm_base_socket_if*>(&object) != nullptr;
+    for (const sc_core::sc_attr_base* attribute : object.attr_cltn()) {
+        DesignEntry entry;
+        entry.kind = ElementKind::Attribute;
+        entry.subKind = socket ? kSocketAttribute : 0;
+        entry.baseName = attribute->name();
+        entry.typeName = typeid(*attribute).name();
+        entry.address = addressOf(dynamic_cast<const void*>(attribute));
+        entry.parent = parent;
+        const char* typeName = nullptr;
+        const void* address = nullptr;
+        if (attributeValueOf(*attribute, typeName, address)) {
+            entry.dataTypeName = typeName;
+            entry.dataAddress = addressOf(address);
+        }
+        add(entry, nullptr);
+    }
+}
+
+// The entry of a bound interface, made (an sc_interface element) when no
+// object of the table implements it; `user` is the port or export bound.
+int DesignTable::interfaceEntry(const sc_core::sc_interface* interface, int user) {
+    auto found = interfaces.find(interface);
+    if (found != interfaces.end()) return found->second;
+    DesignEntry entry;
+    entry.kind = ElementKind::ScInterface;
+    entry.typeName = typeid(*interface).name();
+    entry.address = addressOf(dynamic_cast<const void*>(interface));
+    entry.interfaceAddress = addressOf(interface);
+    entry.parent = user;
+    const int index = add(entry, nullptr);
+    interfaces[interface] = index;
+    return index;
+}
+
+void DesignTable::bind() {
+    // In entry order, as the description's lines are linked: a made
+    // sc_interface element belongs to the last port or export bound to it.
+    const int count = int(elements.size());
+    for (int i = 0; i < count; ++i) {
+        const sc_core::sc_interface* bound = nullptr;
+        switch (elements[i].kind) {
+            case ElementKind::Port:
+            case ElementKind::InitiatorSocket:
+                bound = dynamic_cast<const sc_core::sc_port_base&>(*objects[i]).get_interface();
+                break;
+            case ElementKind::TargetSocket: {
+                auto& socket = dynamic_cast<const tlm::tlm_base_socket_if&>(*objects[i]);
+                auto found = byObject.find(&socket.get_base_port());
+                if (found != byObject.end()) elements[found->second].subKind = kHiddenPort;
+                [[fallthrough]];  // a target socket is an export
+            }
+            case ElementKind::Export:
+                bound = dynamic_cast<const sc_core::sc_export_base&>(*objects[i]).get_interface();
+                break;
+            default:
+                break;
+        }
+        if (bound == nullptr) continue;
+        const int target = interfaceEntry(bound, i);
+        elements[i].bound.push_back(target);
+        if (elements[target].kind == ElementKind::ScInterface) elements[target].parent = i;
+    }
+    // The made interfaces' names, counted per parent.
+    for (DesignEntry& entry : elements) {
+        if (entry.kind == ElementKind::ScInterface) {
+            entry.baseName = "object_" + std::to_string(unnamed[entry.parent]++);
+        }
+    }
+}
+
+void DesignTable::pairSockets() {
+    // By forward interface entry: the sockets on it, the backward interface.
+    std::map<int, DesignEntry> pairs;
+    const int count = int(elements.size());
+    for (int i = 0; i < count; ++i) {
+        if (elements[i].kind != ElementKind::TargetSocket || elements[i].bound.empty()) continue;
+        DesignEntry& pair = pairs[elements[i].bound.front()];
+        if (pair.targets.empty()) {
+            auto* socket = dynamic_cast<const tlm::tlm_base_socket_if*>(objects[i]);
+            auto found = interfaces.find(socket->get_base_port().get_interface());
+            if (found != interfaces.end()) pair.backward = found->second;
+        }
+        pair.targets.push_back(i);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (elements[i].kind != ElementKind::InitiatorSocket || elements[i].bound.empty()) continue;
+        auto found = pairs.find(elements[i].bound.front());
+        if (found != pairs.end()) found->second.initiators.push_back(i);
+    }
+    // A target that no initiator reaches is no connection.
+    for (auto& pair : pairs) {
+        if (pair.second.initiators.empty()) continue;
+        pair.second.kind = ElementKind::SocketPair;
+        pair.second.forward = pair.first;
+        add(pair.second, nullptr);
+    }
+}
+
+std::string DesignTable::pathOf(int index) const {
+    const DesignEntry& entry = elements.at(index);
+    if (entry.kind == ElementKind::SocketPair) return std::string();
+    if (entry.kind == ElementKind::HierarchicalChannel) return pathOf(entry.module);
+    if (entry.parent < 0) return entry.baseName;
+    return pathOf(entry.parent) + "." + entry.baseName;
+}
+
+}  // namespace runtime
+}  // namespace _jyx_telva_v2

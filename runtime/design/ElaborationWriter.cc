@@ -1,0 +1,94 @@
+// The run-time's writer of the design description at the end of
+// elaboration.
+//
+// When the environment variable "V2SimulationDesignDescription" names a file
+// as the program starts, a module of the run-time's own,
+// "telva_v2_design_writer", is made at the top level (before sc_main, by a
+// static object of this unit: link the library whole, -Wl,--whole-archive).
+// Its start_of_simulation callback, which SystemC calls once elaboration is
+// over (binding complete, every end_of_elaboration callback run) and before
+// any process runs, walks the design without that module (DesignTable),
+// writes the description to FILE.tmp.PID and renames it to FILE, so a
+// reader never sees half a file. Without the variable (or with an empty
+// one) nothing is made and nothing written.
+//
+// A failure to write is told on standard error ("telva: cannot write the
+// design description FILE: REASON") and leaves no file; the simulation goes
+// on. What the walk could not read (a FIFO whose element type no reader
+// knows) is told there too, one line each ("telva: ...").
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <systemc>
+
+#include "design/DescriptionWriter.h"
+#include "design/DesignTable.h"
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+namespace {
+
+const char kVariable[] = "V2SimulationDesignDescription";
+
+bool writeFile(const DesignTable& table, const std::string& file, std::string& reason) {
+    const std::string temporary = file + ".tmp." + std::to_string(long(getpid()));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        writeDescription(table, out);
+        out.flush();
+        if (!out) {
+            reason = "write failed";
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+        reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+class ElaborationWriter : public sc_core::sc_module {
+  public:
+    ElaborationWriter(sc_core::sc_module_name name, const char* file)
+        : sc_core::sc_module(name), file(file) {}
+
+  private:
+    void start_of_simulation() override {
+        const DesignTable table = DesignTable::walk(this);
+        for (const std::string& problem : table.problems()) {
+            std::fprintf(stderr, "telva: %s\n", problem.c_str());
+        }
+        std::string reason;
+        if (!writeFile(table, file, reason)) {
+            std::fprintf(stderr, "telva: cannot write the design description %s: %s\n",
+                         file.c_str(), reason.c_str());
+        }
+    }
+
+    const std::string file;
+};
+
+struct Starter {
+    Starter() {
+        const char* file = std::getenv(kVariable);
+        if (file != nullptr && file[0] != '\0') {
+            new ElaborationWriter("telva_v2_design_writer", file);
+        }
+    }
+} starter;
+
+}  // namespace
+}  // namespace runtime
+}  // namespace _jyx_telva_v2
