@@ -47,11 +47,20 @@ bool fitsOneRun(const std::string& escaped) {
     return depth == 0;
 }
 
-// The object's `get` as a StringGetter, for the substitution.
+// The object's `get` as a StringGetter, for the substitution. The name it
+// is asked for is already substituted: a "$" in it is data ("$$" of the
+// text, or part of a value), so it is doubled before make reads the name
+// again (the substitution inside "$(call f,a$$b)" gives
+// "call f,a$b", and make must print "a$b", not expand "$b").
 class Getter : public _jyx_telva_utl::StringGetter {
   public:
     explicit Getter(const MakeBasedObject& object) : object(object) {}
-    String get(const String& name) const override { return object.get(name); }
+    String get(const String& name) const override {
+        if (name.isNull() || std::strchr(name, '$') == nullptr) return object.get(name);
+        std::string doubled;
+        for (const char* c = name; *c != '\0'; ++c) doubled += *c == '$' ? "$$" : std::string(1, *c);
+        return object.get(String(doubled.c_str()));
+    }
 
   private:
     const MakeBasedObject& object;
@@ -147,6 +156,10 @@ std::string MakeBasedObject::escape(const String& text) {
 std::string MakeBasedObject::singleValue(const std::string& output) {
     std::string line = output;
     if (!line.empty() && line.back() == '\n') line.pop_back();
+    // The value is printed last: lines before it are what the text's own
+    // expansion printed ($(info ...)).
+    size_t end = line.rfind('\n');
+    if (end != std::string::npos) line.erase(0, end + 1);
     return MakeRun::decodeLine(line);
 }
 

@@ -140,7 +140,7 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     // ::Utilities::escapeForMake of the text; throws when the script
     // library cannot escape it.
     static std::string escape(const String& text);
-    // The single value of a print_test_variable_value run.
+    // The single value of a print_test_variable_value run: its last line.
     static std::string singleValue(const std::string& output);
 
     _jyx_telva_object::WeakObjRef<Document> document;

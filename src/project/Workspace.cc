@@ -233,7 +233,8 @@ String Workspace::getUniqueProjectName(const String& base) { return getUniquePro
 
 String Workspace::getUniqueProjectName(const String& base, const String& projectFile) {
     if (base.isEmpty()) return getUniqueProjectName();
-    TclObject pairs = getProjectsNamesMap();
+    ListVariableModel* map = findModel<ListVariableModel>(getDocument(), ProjectsNamesMap);
+    TclObject pairs = map != nullptr ? map->getValue() : TclObject();
     TclObject names = pairs.getValueList();
     String candidate = base;
     for (unsigned counter = 1;; ++counter) {
@@ -253,7 +254,7 @@ String Workspace::getUniqueProjectName(const String& base, const String& project
 }
 
 String Workspace::guessFullPath(const String& name) {
-    Document* main = Document::getMainDocument();
+    Document* main = getDocument();
     if (main == nullptr) return String();
     TclObject get;
     get << "::UI::get_realfullpathname" << main->getID() << "::env" << name;

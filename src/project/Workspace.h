@@ -92,8 +92,8 @@ class Workspace : public MakeBasedObject {
 
     // The script library's full path of a name (::UI::get_realfullpathname,
     // recorded with ::UI::update_request_fullpathname, else
-    // ::UI::search_realfullpathname), normalized; null without the main
-    // document.
+    // ::UI::search_realfullpathname, each given the identifier of the
+    // workspace's document, the main one), normalized; null without it.
     String guessFullPath(const String& name);
 
     // The lock file's fields as read (see the file comment).
