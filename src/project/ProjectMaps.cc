@@ -84,7 +84,8 @@ void ProjectMapModel::getAllProjectPaths(_jyx_telva_utl::OutIterator<String>& ou
 String ProjectMapModel::findSameFile(const String& path) const {
     std::string tail = lastElement(path);
     for (const auto& entry : projects)
-        if (lastElement(entry.first) == tail && ShellUtilities::areFilesSame(path, entry.first))
+        if (!(entry.first == path) && lastElement(entry.first) == tail &&
+            ShellUtilities::areFilesSame(path, entry.first))
             return entry.first;
     return String();
 }

@@ -93,7 +93,9 @@ class ProjectMapModel : public _jyx_telva_object::Model<ProjectMapListener> {
     Document* checkProjectExist(const String& path) const;
 
   private:
-    // The first key naming the same file as `path` (file comment); null.
+    // The first other key naming the same file as `path` (file comment);
+    // null. The path's own key is skipped: checkProjectExist comes here when
+    // that key holds no document, and must find another one.
     String findSameFile(const String& path) const;
     void notify(const char* action, const String& path, const String& oldPath);
 
