@@ -5,9 +5,8 @@
 // iteration forgets the caches, so both pay for every make run and one make
 // file write).
 #include <benchmark/benchmark.h>
-#include <tcl.h>
-
 #include <sys/stat.h>
+#include <tcl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -58,8 +57,8 @@ BenchMakeObject& object() {
         ::setenv("V2_HOME", V2_SOURCE_DIR "/v2home", 1);
         TclObject::evalString("source {" V2_SOURCE_DIR "/v2home/tcl/Utilities/Make.tcl}");
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                              "/v2-make-bench-XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/v2-make-bench-XXXXXX";
         char* directory = ::mkdtemp(&pattern[0]);
         return new BenchMakeObject(directory != nullptr ? directory : "/tmp");
     }();
@@ -85,19 +84,22 @@ void BM_MakeRun(benchmark::State& state) {
     BenchMakeObject& make = object();
     String text("$(PRJDIR)/src");
     for (auto _ : state)
-        benchmark::DoNotOptimize(make.expandStringWithAdditionalMakeOptions(text, String("")).c_str());
+        benchmark::DoNotOptimize(
+            make.expandStringWithAdditionalMakeOptions(text, String("")).c_str());
 }
 BENCHMARK(BM_MakeRun)->Unit(benchmark::kMillisecond);
 
 void BM_FiveTextFill(benchmark::State& state) {
     BenchMakeObject& make = object();
     TclObject list = texts();
+    unsigned before = make.getMakeRunCount();
     for (auto _ : state) {
         make.invalidateMakefile();
         make.fillBasicExpandedStringsCache(list);
-        for (const char* text : kTexts) benchmark::DoNotOptimize(make.expandString(String(text)).c_str());
+        for (const char* text : kTexts)
+            benchmark::DoNotOptimize(make.expandString(String(text)).c_str());
     }
-    state.counters["make runs"] = benchmark::Counter(double(make.getMakeRunCount()),
+    state.counters["make runs"] = benchmark::Counter(double(make.getMakeRunCount() - before),
                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FiveTextFill)->Unit(benchmark::kMillisecond);
@@ -107,7 +109,8 @@ void BM_FiveSingleExpansions(benchmark::State& state) {
     unsigned before = make.getMakeRunCount();
     for (auto _ : state) {
         make.invalidateMakefile();
-        for (const char* text : kTexts) benchmark::DoNotOptimize(make.expandString(String(text)).c_str());
+        for (const char* text : kTexts)
+            benchmark::DoNotOptimize(make.expandString(String(text)).c_str());
     }
     state.counters["make runs"] = benchmark::Counter(double(make.getMakeRunCount() - before),
                                                      benchmark::Counter::kAvgIterations);

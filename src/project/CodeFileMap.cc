@@ -34,7 +34,8 @@ std::string CodeFileMapModel::canonical(const String& path) {
     if (path.isNull()) return "";
     String substituted = path;
     if (std::strchr(path, '$') != nullptr)
-        substituted = _jyx_telva_utl::ShellUtilities::substituteEnvVariables(path, ProcessEnvironment());
+        substituted =
+            _jyx_telva_utl::ShellUtilities::substituteEnvVariables(path, ProcessEnvironment());
     char resolved[PATH_MAX];
     if (::realpath(substituted, resolved) != nullptr) return resolved;
     return substituted.c_str();
@@ -59,7 +60,8 @@ String CodeFileMapModel::getProjectFileName(const String& codeFile) const {
 void CodeFileMapModel::rebuild(Document* project) {
     entries.clear();
     if (project == nullptr) return;
-    auto* holder = dynamic_cast<types::TypesDataHolder*>(project->getModel(types::TypesDataHolder::ID));
+    auto* holder =
+        dynamic_cast<types::TypesDataHolder*>(project->getModel(types::TypesDataHolder::ID));
     types::TypesData* data = holder != nullptr ? holder->getTypesData() : nullptr;
     FilesMapModel* files = project->getModel(FilesMapModel::ID);
     if (data == nullptr || files == nullptr) return;
@@ -83,7 +85,8 @@ CodeFileMapLink::CodeFileMapLink(Document* project)
            _jyx_telva_utl::filedata::FileDataChangeEvent>(project) {
     if (project == nullptr) return;
     project->addLinkByID(this, FilesMapModel::ID);
-    auto* holder = dynamic_cast<types::TypesDataHolder*>(project->getModel(types::TypesDataHolder::ID));
+    auto* holder =
+        dynamic_cast<types::TypesDataHolder*>(project->getModel(types::TypesDataHolder::ID));
     if (holder != nullptr)
         holder->addListener(static_cast<_jyx_telva_utl::filedata::FileDataChangeListener*>(this));
 }

@@ -58,7 +58,8 @@ class Getter : public _jyx_telva_utl::StringGetter {
     String get(const String& name) const override {
         if (name.isNull() || std::strchr(name, '$') == nullptr) return object.get(name);
         std::string doubled;
-        for (const char* c = name; *c != '\0'; ++c) doubled += *c == '$' ? "$$" : std::string(1, *c);
+        for (const char* c = name; *c != '\0'; ++c)
+            doubled += *c == '$' ? "$$" : std::string(1, *c);
         return object.get(String(doubled.c_str()));
     }
 
@@ -198,7 +199,8 @@ bool MakeBasedObject::expandTogether(const std::vector<std::string>& texts) {
     std::vector<std::string> lines =
         MakeRun::splitLines(runMakeFile({"print_test_variable_values", list}));
     if (lines.size() != texts.size()) return false;
-    for (size_t i = 0; i < texts.size(); ++i) expandedStrings[texts[i]] = MakeRun::decodeLine(lines[i]);
+    for (size_t i = 0; i < texts.size(); ++i)
+        expandedStrings[texts[i]] = MakeRun::decodeLine(lines[i]);
     return true;
 }
 
@@ -228,7 +230,8 @@ MakeBasedObject::TclObject MakeBasedObject::expandStrings(const TclObject& texts
     if (together.size() > 1) expandTogether(together);
     TclObject results;
     results.makeEmptyList();
-    for (int i = 0; i < count; ++i) results << expandString(String(texts.getElement(i).getString()));
+    for (int i = 0; i < count; ++i)
+        results << expandString(String(texts.getElement(i).getString()));
     return results;
 }
 
@@ -253,8 +256,9 @@ MakeBasedObject::TclObject MakeBasedObject::getExpandedPathVariables() {
     for (const std::string& line : MakeRun::splitLines(runMakeFile({"print_path_variables"}))) {
         size_t equal = line.find('=');
         if (equal == std::string::npos) continue;
-        expanded = expanded.setKeyedValue(TclObject(line.substr(0, equal).c_str()),
-                                          TclObject(MakeRun::decodeLine(line.substr(equal + 1)).c_str()));
+        expanded =
+            expanded.setKeyedValue(TclObject(line.substr(0, equal).c_str()),
+                                   TclObject(MakeRun::decodeLine(line.substr(equal + 1)).c_str()));
     }
     expandedPathVariables = expanded;
     return expanded;

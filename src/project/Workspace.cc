@@ -188,9 +188,9 @@ bool Workspace::checkWorkspaceWorkingDirectoryAndLockFile() {
                      << "This may indicate that another user is running " << n
                      << " with your work files in the\n"
                      << directory << " directory.\n"
-                     << "The other " << n << " process is being run by user "
-                     << lock.user.c_str() << " on host " << lock.host.c_str()
-                     << " as a process-ID " << lock.pid << ".\n\n"
+                     << "The other " << n << " process is being run by user " << lock.user.c_str()
+                     << " on host " << lock.host.c_str() << " as a process-ID " << lock.pid
+                     << ".\n\n"
                      << "You may continue to use " << n << " but simultaneous work of 2 " << n
                      << " processes in the same working directory is not recommended.";
             TclObject ask;
@@ -227,9 +227,13 @@ void Workspace::deleteLockFile() {
     if (lock.pid != -1 && lock.pid == long(::getpid())) FileWrites::current().remove(lockFile);
 }
 
-String Workspace::getUniqueProjectName() { return getUniqueProjectName(String("Project"), String()); }
+String Workspace::getUniqueProjectName() {
+    return getUniqueProjectName(String("Project"), String());
+}
 
-String Workspace::getUniqueProjectName(const String& base) { return getUniqueProjectName(base, String()); }
+String Workspace::getUniqueProjectName(const String& base) {
+    return getUniqueProjectName(base, String());
+}
 
 String Workspace::getUniqueProjectName(const String& base, const String& projectFile) {
     if (base.isEmpty()) return getUniqueProjectName();

@@ -111,12 +111,11 @@ class Workspace : public MakeBasedObject {
 void hideSplashScreen();
 
 // Creates, on the main document being built, what the workspace needs: the
-// variables DocumentFile (string, "", unless present), WorkspaceWorkingDirectory (string, `workingDirectory`),
-// ProjectsNamesMap, LastLoadedData, SearchDirList (lists, empty),
-// FileToShow (string), LineOrPositionToShow (list), FileToShowCounter,
-// RaiseMainwidowCounter, SaveSomeBuffersCounter (integers, 0), and the
-// models Workspace, ProjectMapModel, FilesMapModel and ProjectDataManager.
-// Called by the main document's builder from its variables step.
+// variables DocumentFile (string, "", unless present), WorkspaceWorkingDirectory (string,
+// `workingDirectory`), ProjectsNamesMap, LastLoadedData, SearchDirList (lists, empty), FileToShow
+// (string), LineOrPositionToShow (list), FileToShowCounter, RaiseMainwidowCounter,
+// SaveSomeBuffersCounter (integers, 0), and the models Workspace, ProjectMapModel, FilesMapModel
+// and ProjectDataManager. Called by the main document's builder from its variables step.
 void installWorkspace(_jyx_telva_document::tcl::DocumentBuilder& builder,
                       const char* workingDirectory);
 

@@ -25,7 +25,9 @@ std::unique_ptr<WholeFileOutputStream> FileWrites::openWhole(const char* path) {
     return std::unique_ptr<WholeFileOutputStream>(new WholeFileOutputStream(path));
 }
 
-bool FileWrites::isWritable(const char* path) { return path != nullptr && ::access(path, W_OK) == 0; }
+bool FileWrites::isWritable(const char* path) {
+    return path != nullptr && ::access(path, W_OK) == 0;
+}
 
 bool FileWrites::remove(const char* path) {
     if (path == nullptr) return false;

@@ -4,9 +4,9 @@
 // archive, the executable, its types database) which runs under qemu-i386,
 // whose types database v2_types_db dumps and the code-file map reads.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,8 @@
 #include "project/MakeRun.h"
 #include "project/ProjectTestSupport.h"
 #include "types/TypesDataLoader.h"
-#include "utl/StringBuffer.h"
 #include "utl/ShellCommand.h"
+#include "utl/StringBuffer.h"
 
 namespace project_test {
 namespace {
@@ -57,8 +57,8 @@ TEST_F(BuildRulesTest, TheLauncherFindsEntryPoints) {
         {"sc_main (extern \"C\")", "extern \"C\" int sc_main(int, char**) { return 0; }\n",
          odd + "/sc main.o", "1\n"},
         {"main", "int main() { return 0; }\n", dir.path("main.o"), "1\n"},
-        {"_Z7sc_mainiPPKc", "int sc_main(int, const char**) { return 0; }\n",
-         dir.path("mangled.o"), "1\n"},
+        {"_Z7sc_mainiPPKc", "int sc_main(int, const char**) { return 0; }\n", dir.path("mangled.o"),
+         "1\n"},
         {"none", "int helper(int x) { return x + 1; }\nint sc_main_not;\n", dir.path("none.o"),
          "0\n"},
     };
@@ -66,11 +66,17 @@ TEST_F(BuildRulesTest, TheLauncherFindsEntryPoints) {
         std::string source = c.object + ".cpp";
         writeText(source, c.source);
         ShellCommand compile;
-        compile << "g++" << "-m32" << "-g" << "-gdwarf-4" << "-fno-pie" << "-c" << "-o" << c.object.c_str()
-                << source.c_str();
+        compile << "g++"
+                << "-m32"
+                << "-g"
+                << "-gdwarf-4"
+                << "-fno-pie"
+                << "-c"
+                << "-o" << c.object.c_str() << source.c_str();
         ASSERT_EQ(compile.system(), 0) << c.what;
         ShellCommand check;
-        check << invoke().c_str() << "-v2-generic-perl-script" << "make/is_executable.pl" << c.object.c_str();
+        check << invoke().c_str() << "-v2-generic-perl-script"
+              << "make/is_executable.pl" << c.object.c_str();
         EXPECT_EQ(output(check), c.expected) << c.what;
     }
     ShellCommand wrong;
@@ -90,8 +96,12 @@ std::string projectMakefile(const std::string& project, const std::string& greet
            "v2_project_name = demo\n"
            "V2_PROJECT_BUILD_DIRECTORY = $(PRJDIR)/build\n"
            "V2_PROJECT_BRASKOLT_LIBRARY_PATH = $(PRJDIR)/$(PRJFILE_BASENAME)/interfaces\n\n"
-           "PRJFILE = " + project + "/demo.v2p\n"
-           "PRJDIR = " + project + "\n"
+           "PRJFILE = " +
+           project +
+           "/demo.v2p\n"
+           "PRJDIR = " +
+           project +
+           "\n"
            "PRJFILE_BASENAME = demo\n"
            "PRJNAME = demo\n\n"
            "V2_PROJECT_SUPPORTS_TSV = 1\n"
@@ -99,7 +109,8 @@ std::string projectMakefile(const std::string& project, const std::string& greet
            "V2_PROJECT_COMPILATION_OPTIONS = -O0 -Wall\n"
            "V2_PROJECT_MAKE_OPTIONS = \n"
            "V2_PROJECT_INCLUDE_DIRECTORIES = \\\n\t\"$(PRJDIR)/inc dir\"\n\n"
-           "V2_PROJECT_PREPROCESSOR_DEFINITIONS = \\\n\tGREETING=" + greeting +
+           "V2_PROJECT_PREPROCESSOR_DEFINITIONS = \\\n\tGREETING=" +
+           greeting +
            " \\\n\tPLAIN_VALUE=4\n\n"
            "V2_PROJECT_SOURCES = \\\n\t\"$(PRJDIR)/src/top.cpp\" \\\n"
            "\t\"$(PRJDIR)/src/counter.cpp\" \\\n\t\"$(PRJDIR)/src/top.cpp\"\n\n"
@@ -113,16 +124,22 @@ std::string projectMakefile(const std::string& project, const std::string& greet
            "V2_PROJECT_LINK_TYPE = static\n"
            "V2_PROJECT_LINKED_PACKAGES =\n\n"
            "V2_PROJECT_LINK_DEPENDENCIES =\n\n"
-           "TELVA_INVOCATION_DIRECTORY = \"" + project + "\"\n"
-           "include " + home + "/make/postMakefile\n";
+           "TELVA_INVOCATION_DIRECTORY = \"" +
+           project +
+           "\"\n"
+           "include " +
+           home + "/make/postMakefile\n";
 }
 
 TEST_F(BuildRulesTest, AProjectBuildsARunningDesignAndItsTypesDatabase) {
     // The project's sources, copied; its make file in the working directory.
     const std::string project = dir.path("demo");
     ShellCommand copy;
-    copy << "cp" << "-R" << (sourceDir() + "/tests/project/demo").c_str() << project.c_str();
+    copy << "cp"
+         << "-R" << (sourceDir() + "/tests/project/demo").c_str() << project.c_str();
     ASSERT_EQ(copy.system(), 0);
+    // Its include directory under a name with a blank.
+    ASSERT_EQ(::rename((project + "/include").c_str(), (project + "/inc dir").c_str()), 0);
     ::mkdir(dir.path("work").c_str(), 0755);
     const std::string makefile = dir.path("work/demo.gmake");
     std::string greeting = run("::Utilities::extendedEscapeForMake {\"hello world\"}");
@@ -143,11 +160,14 @@ TEST_F(BuildRulesTest, AProjectBuildsARunningDesignAndItsTypesDatabase) {
     ASSERT_TRUE(exists(build + "/demo.tdb")) << log;
 
     ShellCommand archive;
-    archive << "ar" << "t" << (build + "/libdemo.a").c_str();
+    archive << "ar"
+            << "t" << (build + "/libdemo.a").c_str();
     EXPECT_EQ(output(archive), "counter.o\n") << "the design's object stays out of the archive";
 
     ShellCommand simulate;
-    simulate << "qemu-i386" << "-L" << "/" << (build + "/top").c_str();
+    simulate << "qemu-i386"
+             << "-L"
+             << "/" << (build + "/top").c_str();
     std::string printed = output(simulate);
     EXPECT_NE(printed.find("hello world 10 10\n"), std::string::npos) << printed;
 
@@ -159,8 +179,8 @@ TEST_F(BuildRulesTest, AProjectBuildsARunningDesignAndItsTypesDatabase) {
     EXPECT_NE(dumped.find("Counter"), std::string::npos);
 
     // A second build has nothing to do.
-    std::string again = MakeRun::run(makefile, {"NEED_CHDIR=1", "TARGET_AFTER_CHDIR=all",
-                                                "run_with_chdir"});
+    std::string again =
+        MakeRun::run(makefile, {"NEED_CHDIR=1", "TARGET_AFTER_CHDIR=all", "run_with_chdir"});
     EXPECT_EQ(again.find("g++"), std::string::npos) << again;
 
     // The values the program asks for.
@@ -175,8 +195,7 @@ TEST_F(BuildRulesTest, AProjectBuildsARunningDesignAndItsTypesDatabase) {
     EXPECT_EQ(value({}, "$(v2_project_archive)"), "libdemo.a");
     EXPECT_EQ(value({"V2_PROJECT_LINK_TYPE=dynamic"}, "$(v2_project_archive)"), "libdemo.so");
     EXPECT_EQ(value({}, "$(v2_all_libraries)"), build + "/libdemo.a");
-    EXPECT_EQ(value({"RUNLINK=1"}, "$(v2_all_libraries)"),
-              "/usr/lib/i386-linux-gnu/libsystemc.so");
+    EXPECT_EQ(value({"RUNLINK=1"}, "$(v2_all_libraries)"), "/usr/lib/i386-linux-gnu/libsystemc.so");
 
     // The code-file map from the built types database: the project's listed
     // files under their own names, the database's spelling as the values.

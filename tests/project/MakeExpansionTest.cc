@@ -3,7 +3,6 @@
 // make's environment, texts no shell may see, failures that cache nothing,
 // path variables, the make file's own life.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -67,8 +66,8 @@ class MakeExpansionTest : public ProjectTest {
   protected:
     void SetUp() override {
         ProjectTest::SetUp();
-        writeText(dir.path("shell"), "#!/bin/sh\necho started >> \"" + dir.path("shell.log") +
-                                         "\"\nexit 1\n");
+        writeText(dir.path("shell"),
+                  "#!/bin/sh\necho started >> \"" + dir.path("shell.log") + "\"\nexit 1\n");
         ::chmod(dir.path("shell").c_str(), 0755);
         object = hold(new TestMakeObject(nullptr, dir.path("work"), dir.path("shell")));
     }
@@ -132,10 +131,15 @@ TEST_F(MakeExpansionTest, MakeRunsWithoutTheCallersMakeLevelAndFlags) {
 TEST_F(MakeExpansionTest, HostileTextsComeBackExactlyAndRunNoShell) {
     // Each text reaches make inside a function call (expandString) and as a
     // whole (the extra-options form); "$$" is make's dollar.
-    const char* const hostile[] = {
-        "two  blanks and a\ttab", "'single' and \"double\" quotes", "`uname` backquotes",
-        "a; rm -rf nothing", "hash # mark", "back\\slash and end\\", "dollar $$HOME $$(X)",
-        "line\nend", "star * and ? and [x]"};
+    const char* const hostile[] = {"two  blanks and a\ttab",
+                                   "'single' and \"double\" quotes",
+                                   "`uname` backquotes",
+                                   "a; rm -rf nothing",
+                                   "hash # mark",
+                                   "back\\slash and end\\",
+                                   "dollar $$HOME $$(X)",
+                                   "line\nend",
+                                   "star * and ? and [x]"};
     for (const char* text : hostile) {
         std::string expected = text;
         for (size_t at; (at = expected.find("$$")) != std::string::npos;) expected.erase(at, 1);
@@ -211,7 +215,8 @@ TEST_F(MakeExpansionTest, FailuresRaiseMakesMessageAndCacheNothing) {
         object->body = c.body;
         object->invalidateMakefile();
         size_t before = makeRuns().size();
-        std::string message = testsupport::thrownText([&] { object->expandString(String("$(X)")); });
+        std::string message =
+            testsupport::thrownText([&] { object->expandString(String("$(X)")); });
         EXPECT_EQ(message.rfind("The make run \"gmake -f " + dir.path("work/test.gmake") +
                                     " print_test_variable_value v2_test_variable=$(X)\" failed "
                                     "with status 2:\n",

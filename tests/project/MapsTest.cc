@@ -2,7 +2,6 @@
 // same-file tests through a symbolic link and an environment reference,
 // lookups by simple name, and the links that keep the files map current.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,10 +75,9 @@ TEST_F(MapsTest, ProjectMapEvents) {
     map->removeProjectDocument(String("/p/b.v2p"));
     EXPECT_EQ(map->getFirstProjectDocument(), a);
     const std::vector<std::string> expected = {
-        "add /p/a.v2p <null>",           "add /p/a.v2p <null>",
-        "add /p/b.v2p <null>",           "rename /p/b.v2p /p/a.v2p",
-        "rename /p/y.v2p /p/x.v2p",      "rename /p/c.v2p /p/a.v2p",
-        "remove /p/none.v2p <null>",     "remove /p/b.v2p <null>"};
+        "add /p/a.v2p <null>",       "add /p/a.v2p <null>",      "add /p/b.v2p <null>",
+        "rename /p/b.v2p /p/a.v2p",  "rename /p/y.v2p /p/x.v2p", "rename /p/c.v2p /p/a.v2p",
+        "remove /p/none.v2p <null>", "remove /p/b.v2p <null>"};
     EXPECT_EQ(recorder->log, expected) << "a listener that throws stops no other";
     EXPECT_EQ(thrower->log, expected);
 }
@@ -100,10 +98,8 @@ TEST_F(MapsTest, TheSameProjectSpeltDifferently) {
         bool exists;
     };
     const Case cases[] = {
-        {dir.path("real/a.v2p"), true},
-        {dir.path("link/a.v2p"), true},
-        {"$PROJECTS_PLACE/a.v2p", true},
-        {"${PROJECTS_PLACE}/a.v2p", true},
+        {dir.path("real/a.v2p"), true},     {dir.path("link/a.v2p"), true},
+        {"$PROJECTS_PLACE/a.v2p", true},    {"${PROJECTS_PLACE}/a.v2p", true},
         {dir.path("real/hard.v2p"), false},  // another last element
         {dir.path("real/b.v2p"), false},
     };
@@ -137,7 +133,8 @@ TEST_F(MapsTest, DesignMap) {
 
 // A project document under a workspace document, with the variables the
 // files map reads and its link.
-class ProjectBuilder : public _jyx_telva_document::tcl::DocumentBuilder, public project::Interfaces {
+class ProjectBuilder : public _jyx_telva_document::tcl::DocumentBuilder,
+                       public project::Interfaces {
   public:
     ProjectBuilder(Document* document, const char* name, const char* files)
         : DocumentBuilder(document), name(name), files(files) {
@@ -186,10 +183,12 @@ TEST_F(MapsTest, FilesMapLookupsAndItsLink) {
     // The link: a new Files list, a rename, an emptied list.
     one->getModel(project::Interfaces::Files)->setValue(TclObject("Sources {src/c.cpp}"));
     EXPECT_TRUE(files->findFile(String("a.cpp"), String()).isNull());
-    EXPECT_EQ(std::string(files->findFile(String("c.cpp"), String("One")).getString()), "src/c.cpp");
+    EXPECT_EQ(std::string(files->findFile(String("c.cpp"), String("One")).getString()),
+              "src/c.cpp");
     one->getModel(project::Interfaces::EnvProjectName)->setValue(TclObject("Uno"));
     EXPECT_TRUE(files->findFile(String("c.cpp"), String("One")).isNull());
-    EXPECT_EQ(std::string(files->findFile(String("c.cpp"), String("Uno")).getString()), "src/c.cpp");
+    EXPECT_EQ(std::string(files->findFile(String("c.cpp"), String("Uno")).getString()),
+              "src/c.cpp");
     one->getModel(project::Interfaces::Files)->setValue(TclObject(""));
     EXPECT_TRUE(files->findFile(String("c.cpp"), String()).isNull());
     EXPECT_EQ(files->size(), 1u);

@@ -42,8 +42,8 @@ TEST_F(ProjectDataManagerTest, TheLimitFromTheEnvironment) {
         const char* value;  // null: unset
         unsigned expected;
     };
-    const Case cases[] = {{nullptr, 10}, {"2", 2}, {"0", 0}, {"-1", 4294967295u},
-                          {"x", 10},     {"", 10}};
+    const Case cases[] = {{nullptr, 10},       {"2", 2},  {"0", 0},
+                          {"-1", 4294967295u}, {"x", 10}, {"", 10}};
     for (const Case& c : cases) {
         testsupport::ScopedEnv limit("TELVA_LOADED_TYPESDATA_LIMIT", c.value);
         EXPECT_EQ(ProjectDataManager().getLimit(), c.expected) << (c.value ? c.value : "unset");

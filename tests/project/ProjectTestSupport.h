@@ -57,7 +57,8 @@ class WorkspaceBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
   protected:
     void createVariables() override {
         DocumentBuilder::createVariables();
-        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName, "CurrentTopWindowWidgetName", "");
+        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
+                             "CurrentTopWindowWidgetName", "");
         _jyx_telva_v2::installWorkspace(*this, directory.c_str());
     }
 

@@ -1,7 +1,6 @@
 // The workspace: its make file through real make, the lock file against
 // every kind of lock already there, unique project names, full paths.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,8 +1,7 @@
 // The design of the build-rules test: a SystemC module that counts on a
 // clock, its sc_main, and a helper from the project's archive.
-#include <systemc>
-
 #include <cstdio>
+#include <systemc>
 
 #include "counter.h"
 
