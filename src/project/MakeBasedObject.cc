@@ -193,6 +193,16 @@ String MakeBasedObject::expandStringWithAdditionalMakeOptions(const String& text
     return String(singleValue(runMakeFile(arguments)).c_str());
 }
 
+std::vector<std::string> MakeBasedObject::textsForOneRun(const TclObject& texts) const {
+    std::vector<std::string> together;
+    for (int i = 0; i < texts.getElementCount(); ++i) {
+        String text(texts.getElement(i).getString());
+        if (hasDollar(text) && expandedStrings.count(text.c_str()) == 0 && fitsOneRun(escape(text)))
+            together.push_back(text.c_str());
+    }
+    return together;
+}
+
 bool MakeBasedObject::expandTogether(const std::vector<std::string>& texts) {
     std::string list = "v2_test_variables=";
     for (const std::string& text : texts) list += escape(String(text.c_str())) + " ";
@@ -206,13 +216,7 @@ bool MakeBasedObject::expandTogether(const std::vector<std::string>& texts) {
 
 void MakeBasedObject::fillBasicExpandedStringsCache(const TclObject& texts) {
     if (basicCacheFilled) return;
-    std::vector<std::string> together;
-    int count = texts.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        String text(texts.getElement(i).getString());
-        if (hasDollar(text) && expandedStrings.count(text.c_str()) == 0 && fitsOneRun(escape(text)))
-            together.push_back(text.c_str());
-    }
+    std::vector<std::string> together = textsForOneRun(texts);
     if (!together.empty() && !expandTogether(together))
         for (const std::string& text : together) expandString(String(text.c_str()));
     basicCacheFilled = true;
@@ -221,12 +225,7 @@ void MakeBasedObject::fillBasicExpandedStringsCache(const TclObject& texts) {
 MakeBasedObject::TclObject MakeBasedObject::expandStrings(const TclObject& texts) {
     if (texts.isNull()) return texts;
     int count = texts.getElementCount();
-    std::vector<std::string> together;
-    for (int i = 0; i < count; ++i) {
-        String text(texts.getElement(i).getString());
-        if (hasDollar(text) && expandedStrings.count(text.c_str()) == 0 && fitsOneRun(escape(text)))
-            together.push_back(text.c_str());
-    }
+    std::vector<std::string> together = textsForOneRun(texts);
     if (together.size() > 1) expandTogether(together);
     TclObject results;
     results.makeEmptyList();

@@ -134,6 +134,9 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     bool isMakefileWritten() const { return makefileWritten; }
 
   private:
+    // The texts of the list that need make, are not cached and can be asked
+    // for in one run (fillBasicExpandedStringsCache).
+    std::vector<std::string> textsForOneRun(const TclObject& texts) const;
     // Expands `texts` in one run; false (nothing cached) when make printed
     // another number of values.
     bool expandTogether(const std::vector<std::string>& texts);
