@@ -108,6 +108,12 @@ called ::UI::update_request_fullpathname                       UI:FullPath
 called ::UI::search_realfullpathname                           UI:FullPath
 called ::UI::Message::okCancelErrorMessage                     UI:Message
 
+# ---- Projects: readable files, link packages, schematic headers ----------------------
+
+called ::Utilities::canBeReadable                              Utilities:Files
+called ::v2::project::find_packages                            v2:project
+called ::v2::project::recognize_schematics_h_file              v2:project
+
 # ---- The debugger's interpreter: memory, address expressions, watches -------------
 
 called gdb_read_mem                                            gdb     debugger
