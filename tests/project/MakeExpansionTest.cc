@@ -174,6 +174,16 @@ TEST_F(MakeExpansionTest, FiveTextsInOneRun) {
     EXPECT_EQ(makeRuns().size(), 2u);
     EXPECT_EQ(str(object->expandString(String("$(X) $(X)"))), "ex ex");
     EXPECT_EQ(str(object->expandString(String("$(v2_dbfile)"))), "demo.tdb");
+
+    // Texts of one run that hold what make or a shell could misread.
+    object->invalidateMakefile();
+    const char* odd = "$(call v2_fix_for_win,a'b\"c`d;e#f\\g$$h)";
+    size_t before = makeRuns().size();
+    object->fillBasicExpandedStringsCache(list({odd, "$(X)\\"}));
+    EXPECT_EQ(makeRuns().size(), before + 1);
+    EXPECT_EQ(str(object->expandString(String(odd))), "a'b\"c`d;e#f\\g$h");
+    EXPECT_EQ(str(object->expandString(String("$(X)\\"))), "ex\\");
+    EXPECT_EQ(makeRuns().size(), before + 1);
     EXPECT_FALSE(shellStarted());
 }
 
