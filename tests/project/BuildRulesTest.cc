@@ -183,6 +183,20 @@ TEST_F(BuildRulesTest, AProjectBuildsARunningDesignAndItsTypesDatabase) {
         MakeRun::run(makefile, {"NEED_CHDIR=1", "TARGET_AFTER_CHDIR=all", "run_with_chdir"});
     EXPECT_EQ(again.find("g++"), std::string::npos) << again;
 
+    // A dynamic link type: the project's own library is shared, found at
+    // run time through the executable's run path.
+    const std::string shared = project + "/build-dynamic";
+    MakeRun::run(makefile, {"NEED_CHDIR=1", "TARGET_AFTER_CHDIR=all", "run_with_chdir",
+                            "V2_PROJECT_LINK_TYPE=dynamic",
+                            "V2_PROJECT_BUILD_DIRECTORY=$(PRJDIR)/build-dynamic"});
+    EXPECT_TRUE(exists(shared + "/libdemo.so"));
+    ShellCommand simulateShared;
+    simulateShared << "qemu-i386"
+                   << "-L"
+                   << "/" << (shared + "/top").c_str();
+    printed = output(simulateShared);
+    EXPECT_NE(printed.find("hello world 10 10\n"), std::string::npos) << printed;
+
     // The values the program asks for.
     auto value = [&](std::vector<std::string> extra, const char* text) {
         extra.push_back("print_test_variable_value");
