@@ -210,6 +210,21 @@ TEST_F(BuildRulesTest, AProjectBuildsARunningDesignAndItsTypesDatabase) {
     EXPECT_EQ(value({"V2_PROJECT_LINK_TYPE=dynamic"}, "$(v2_project_archive)"), "libdemo.so");
     EXPECT_EQ(value({}, "$(v2_all_libraries)"), build + "/libdemo.a");
     EXPECT_EQ(value({"RUNLINK=1"}, "$(v2_all_libraries)"), "/usr/lib/i386-linux-gnu/libsystemc.so");
+    // Another project's archive, named by that project's make file beside
+    // this one.
+    const std::string home = sourceDir() + "/v2home";
+    writeText(dir.path("work/helper.gmake"),
+              "include " + home +
+                  "/make/preMakefile\nv2_project_name = helper\n"
+                  "V2_PROJECT_BUILD_DIRECTORY = /elsewhere/helper/build\n"
+                  "V2_PROJECT_LINK_TYPE = dynamic\ninclude " +
+                  home + "/make/postMakefile\n");
+    EXPECT_EQ(
+        value({"V2_PROJECT_LINK_DEPENDENCIES=helper/LINKTYPE=dynamic"}, "$(v2_all_libraries)"),
+        build + "/libdemo.a /elsewhere/helper/build/libhelper.so");
+    EXPECT_EQ(value({"V2_PROJECT_LINK_DEPENDENCIES=helper/LINKTYPE=dynamic", "RUNLINK=1"},
+                    "$(v2_all_libraries)"),
+              "/elsewhere/helper/build/libhelper.so /usr/lib/i386-linux-gnu/libsystemc.so");
 
     // The code-file map from the built types database: the project's listed
     // files under their own names, the database's spelling as the values.
