@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -261,6 +262,14 @@ MakeBasedObject::TclObject MakeBasedObject::getExpandedPathVariables() {
     }
     expandedPathVariables = expanded;
     return expanded;
+}
+
+void MakeBasedObject::checkInvariants() const {
+    assert(textUnderExpansion.isNull() && "no expansion is under way between calls");
+    for (const auto& entry : expandedStrings) {
+        (void)entry;
+        assert(entry.first.find('$') != std::string::npos && "only texts with $ are cached");
+    }
 }
 
 String MakeBasedObject::makeRelativePathAbsolute(const String& path) {

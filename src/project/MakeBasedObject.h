@@ -16,6 +16,9 @@
 // The file is written whole through FileWrites (a temporary file renamed
 // into place), so a failed write leaves the old file and state 1.
 //
+// Invariants (checkInvariants): no text is under expansion between calls;
+// only texts holding "$" are cached.
+//
 // Caches, all emptied by invalidateMakefile:
 //   expanded strings   text -> its expansion; filled by expandString (one
 //                      make run per variable the first time) and by the fill
@@ -127,6 +130,10 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     // is returned unchanged; any other is joined behind $PWD, or behind the
     // working directory of the process when PWD is unset.
     static String makeRelativePathAbsolute(const String& path);
+
+    // Asserts the invariants (debug builds): between calls no text is under
+    // expansion; every cached text holds "$" (others are never cached).
+    void checkInvariants() const;
 
     // Test and benchmark access: the number of make runs started by this
     // object, and whether the make file is in state 2.

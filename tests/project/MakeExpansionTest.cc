@@ -71,6 +71,10 @@ class MakeExpansionTest : public ProjectTest {
         ::chmod(dir.path("shell").c_str(), 0755);
         object = hold(new TestMakeObject(nullptr, dir.path("work"), dir.path("shell")));
     }
+    void TearDown() override {
+        object->checkInvariants();
+        ProjectTest::TearDown();
+    }
     // Whether make started a shell since the test began.
     bool shellStarted() const { return !readText(dir.path("shell.log")).empty(); }
 
