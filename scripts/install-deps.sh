@@ -10,6 +10,7 @@ packages=(
   imagemagick x11-apps x11-utils
   g++-multilib qemu-user gdb libdw-dev
   libsystemc-dev:i386
+  make pkg-config
 )
 
 # One query for all: each installed package by its name with its

@@ -1,8 +1,11 @@
 // The replaceable writer of the files the program saves (see FileWrites.h).
 #include "utl/FileWrites.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 
 namespace _jyx_telva_utl {
 
@@ -20,6 +23,15 @@ FileWrites::~FileWrites() = default;
 
 std::unique_ptr<WholeFileOutputStream> FileWrites::openWhole(const char* path) {
     return std::unique_ptr<WholeFileOutputStream>(new WholeFileOutputStream(path));
+}
+
+bool FileWrites::isWritable(const char* path) {
+    return path != nullptr && ::access(path, W_OK) == 0;
+}
+
+bool FileWrites::remove(const char* path) {
+    if (path == nullptr) return false;
+    return ::unlink(path) == 0 || errno == ENOENT;
 }
 
 FileWrites& FileWrites::current() {

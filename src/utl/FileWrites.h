@@ -1,6 +1,7 @@
 // The writes of the files the program saves for its users -- analysis
 // sessions, projects, the workspace's lock file, generated make files -- go
-// through one replaceable object, so that a test can make a write fail half
+// through one replaceable object (with the two questions that guard them:
+// may this path be written, and the removal of a file), so that a test can make a write fail half
 // way (a full disk, the file-size limit) and check what is left behind
 // (in the manner of LevelDB's Env and SQLite's test VFS).
 //
@@ -48,6 +49,11 @@ class FileWrites {
     // real object opens a WholeFileOutputStream; a replacement may hand out
     // a subclass that refuses some of its writes.
     virtual std::unique_ptr<WholeFileOutputStream> openWhole(const char* path);
+    // Whether the process may write the path (access(2) with W_OK); a test's
+    // object answers for a user that root is not.
+    virtual bool isWritable(const char* path);
+    // Removes the file (unlink(2)); whether it is gone afterwards.
+    virtual bool remove(const char* path);
 
     // The object in force: that of the innermost live Replacement, else the
     // real file system (never destroyed).

@@ -8,16 +8,6 @@
 
 namespace _jyx_telva_v2 {
 
-// The application's identifiers.
-_jyx_telva_object::ModelID<_jyx_telva_document::tcl::IntegerVariableModel>
-    Interfaces::XCoordAnalysis;
-_jyx_telva_object::ModelID<_jyx_telva_document::tcl::IntegerVariableModel>
-    Interfaces::YCoordAnalysis;
-_jyx_telva_object::ModelID<_jyx_telva_document::tcl::IntegerVariableModel>
-    Interfaces::WindowWidthAnalysis;
-_jyx_telva_object::ModelID<_jyx_telva_document::tcl::IntegerVariableModel>
-    Interfaces::WindowHeightAnalysis;
-
 namespace ui {
 
 using _jyx_telva_document::commandSingleton;

@@ -35,19 +35,9 @@
 #include "document/CommandClass.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/StandardInterfaces.h"
+#include "document/ui/ApplicationInterfaces.h"
 
 namespace _jyx_telva_v2 {
-
-// The application's identifiers (on top of the standard ones): where the
-// script library places analysis windows, kept on the main document
-// (integers).
-class Interfaces : public _jyx_telva_document::tcl::StandardInterfaces {
-  public:
-    static ModelID<_jyx_telva_document::tcl::IntegerVariableModel> XCoordAnalysis;
-    static ModelID<_jyx_telva_document::tcl::IntegerVariableModel> YCoordAnalysis;
-    static ModelID<_jyx_telva_document::tcl::IntegerVariableModel> WindowWidthAnalysis;
-    static ModelID<_jyx_telva_document::tcl::IntegerVariableModel> WindowHeightAnalysis;
-};
 
 namespace ui {
 

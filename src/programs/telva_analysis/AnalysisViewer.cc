@@ -9,6 +9,7 @@
 #include "loader/Initializer.h"
 #include "loader/Loader.h"
 #include "loader/TkLoader.h"
+#include "project/Workspace.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
 #include "utl/Exception.h"
@@ -99,6 +100,9 @@ void MainDocumentBuilder::createVariables() {
     addTclIntegerVariable(YCoordAnalysis, "YCoordAnalysis", 0);
     addTclIntegerVariable(WindowWidthAnalysis, "WindowWidthAnalysis", 0);
     addTclIntegerVariable(WindowHeightAnalysis, "WindowHeightAnalysis", 0);
+    // The workspace's models and variables; its working directory is chosen
+    // by whoever first checks it (nothing in the viewer does).
+    installWorkspace(*this, "");
 }
 
 void MainDocumentBuilder::createCommands() {

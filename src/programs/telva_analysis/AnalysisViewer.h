@@ -61,7 +61,9 @@ class Loader : public _jyx_telva_document::tk::Loader {
 // "LastCommandResult", "CurrentTopWindowWidgetName" (strings, ""),
 // "XCoordAnalysis", "YCoordAnalysis", "WindowWidthAnalysis",
 // "WindowHeightAnalysis" (integers, 0), where the script library places
-// analysis windows; and the command "OpenNewAnalysisWindowCommand".
+// analysis windows; the workspace's variables and models
+// (project/Workspace.h, installWorkspace); and the command
+// "OpenNewAnalysisWindowCommand".
 class MainDocumentBuilder : public _jyx_telva_document::tcl::DocumentBuilder,
                             public _jyx_telva_v2::ui::analysis::window::Interfaces,
                             public _jyx_telva_v2::Interfaces {

@@ -92,10 +92,27 @@ called ::v2::types::global_variables_filter                    v2:types
 
 # ---- Make files of projects (Shell::escapeForMake and its kin) ---------------------
 
-called ::Utilities::escapeForMake                              Utilities:Make viewer planned
-called ::Utilities::extendedEscapeForMake                      Utilities:Make viewer planned
-called ::Utilities::doubleDollarsEscapeForMake                 Utilities:Make viewer planned
-called ::Utilities::flattenFilename                            Utilities:Make viewer planned
+called ::Utilities::escapeForMake                              Utilities:Make
+called ::Utilities::extendedEscapeForMake                      Utilities:Make
+called ::Utilities::doubleDollarsEscapeForMake                 Utilities:Make
+called ::Utilities::flattenFilename                            Utilities:Make
+called ::Utilities::objectFileFromCFile                        Utilities:Make
+called ::Utilities::exeFileFromCFile                           Utilities:Make
+called ::Utilities::wpExeFileFromCFile                         Utilities:Make
+called ::Utilities::vpExeFileFromCFile                         Utilities:Make
+
+# ---- The workspace: full paths of files, the lock's question -------------------------
+
+called ::UI::get_realfullpathname                              UI:FullPath
+called ::UI::update_request_fullpathname                       UI:FullPath
+called ::UI::search_realfullpathname                           UI:FullPath
+called ::UI::Message::okCancelErrorMessage                     UI:Message
+
+# ---- Projects: readable files, link packages, schematic headers ----------------------
+
+called ::Utilities::canBeReadable                              Utilities:Files
+called ::v2::project::find_packages                            v2:project
+called ::v2::project::recognize_schematics_h_file              v2:project
 
 # ---- The debugger's interpreter: memory, address expressions, watches -------------
 

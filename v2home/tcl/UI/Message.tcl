@@ -1,11 +1,19 @@
 # Package UI:Message: messages for the user.
 #
-#   ::UI::Message::errorMessage MESSAGE ?PARENT?
-#   ::UI::Message::warningMessage MESSAGE ?PARENT?
-#       Show MESSAGE in a message box with an error or a warning icon and an
-#       OK button, over PARENT when it is a window; wait until it is closed.
-#       Without Tk the message goes to standard error, one line
-#       "Error: MESSAGE" or "Warning: MESSAGE". Return nothing.
+#   ::UI::Message::errorMessage PIECE ?PIECE...? ?PARENT?
+#   ::UI::Message::warningMessage PIECE ?PIECE...? ?PARENT?
+#       Show the message, the pieces joined without separator, in a message
+#       box with an error or a warning icon and an OK button, over PARENT
+#       when it is a window; wait until it is closed. The last of two or
+#       more arguments is PARENT when it is a window path (".", ".a.b") that
+#       exists, or, without Tk, any text of that form. Without Tk the message
+#       goes to standard error: "Error: MESSAGE" or "Warning: MESSAGE".
+#       Return nothing.
+#
+#   ::UI::Message::okCancelErrorMessage MESSAGE
+#       Shows MESSAGE in a message box with an error icon and OK and Cancel
+#       buttons; returns 1 for OK, 0 for Cancel or a closed box. Without Tk:
+#       the message on standard error, and 0.
 #
 #   ::UI::Message::okcancel QUESTION ?PARENT?
 #       Asks QUESTION in a message box with OK and Cancel buttons (OK the
@@ -15,12 +23,34 @@
 
 namespace eval ::UI::Message {}
 
-proc ::UI::Message::errorMessage {message {parent ""}} {
-    Show error Error $message $parent
+proc ::UI::Message::errorMessage {args} {
+    Show error Error {*}[Pieces $args]
 }
 
-proc ::UI::Message::warningMessage {message {parent ""}} {
-    Show warning Warning $message $parent
+proc ::UI::Message::warningMessage {args} {
+    Show warning Warning {*}[Pieces $args]
+}
+
+proc ::UI::Message::okCancelErrorMessage {message} {
+    if {[llength [info commands tk_messageBox]] == 0} {
+        puts stderr "Error: $message (no answer without a display: Cancel)"
+        return 0
+    }
+    return [expr {[tk_messageBox -icon error -type okcancel -default ok -title Error \
+        -message $message] eq "ok"}]
+}
+
+# The message and the parent of the arguments ARGUMENTS of errorMessage or
+# warningMessage: a two-element list.
+proc ::UI::Message::Pieces {arguments} {
+    set parent ""
+    set last [lindex $arguments end]
+    if {[llength $arguments] > 1 && [regexp {^\.[A-Za-z0-9_.]*$} $last]
+            && ([llength [info commands winfo]] == 0 || [winfo exists $last])} {
+        set parent $last
+        set arguments [lrange $arguments 0 end-1]
+    }
+    return [list [join $arguments ""] $parent]
 }
 
 # The message box of errorMessage and warningMessage (ICON, TITLE), or the
