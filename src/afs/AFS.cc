@@ -170,7 +170,10 @@ AFS::AFS()
     : separatorExpression("\\.+"),
       elementExpression("^\\s*(\\(([^\\)]*)\\))?(.*)?$"),
       matchVariableNames() {
-    matchVariableNames << "all" << "kind_with_parens" << "kind" << "name";
+    matchVariableNames << "all"
+                       << "kind_with_parens"
+                       << "kind"
+                       << "name";
 }
 
 AFS::~AFS() {

@@ -32,8 +32,15 @@ void declareMatchVariables(const TclObject& names) {
     int count = names.getElementCount();
     for (int i = 0; i < count; ++i) declaration << names.getElement(i) << "";
     TclObject command;
-    command << "namespace" << "eval" << kCollectorNamespace << declaration;
+    command << "namespace"
+            << "eval" << kCollectorNamespace << declaration;
     if (command.eval().isNull()) throwTclMessage("Cannot parse path");
+}
+
+// The characters of `text` from `first` up to, not including, `end`.
+// (Tcl_GetRange gives the whole text for an empty range at the start.)
+TclObject range(Tcl_Obj* text, int first, int end) {
+    return end > first ? TclObject(Tcl_GetRange(text, first, end - 1)) : TclObject("");
 }
 
 }  // namespace
@@ -51,8 +58,8 @@ TclObject splitAtRegularExpression(const TclObject& text, const TclObject& expre
     pieces.makeEmptyList();
     int offset = 0;
     while (offset <= length) {
-        int found = Tcl_RegExpExecObj(interp, re, subjectObj, offset, 1,
-                                      offset > 0 ? TCL_REG_NOTBOL : 0);
+        int found =
+            Tcl_RegExpExecObj(interp, re, subjectObj, offset, 1, offset > 0 ? TCL_REG_NOTBOL : 0);
         if (found < 0) throwTclMessage("Cannot split path");
         if (found == 0) break;
         Tcl_RegExpInfo info;
@@ -61,10 +68,10 @@ TclObject splitAtRegularExpression(const TclObject& text, const TclObject& expre
         int end = offset + int(info.matches[0].end);
         // An expression that matches the empty text splits nothing further.
         if (end <= start) break;
-        pieces << TclObject(Tcl_GetRange(subjectObj, offset, start - 1));
+        pieces << range(subjectObj, offset, start);
         offset = end;
     }
-    pieces << TclObject(Tcl_GetRange(subjectObj, offset, length - 1));
+    pieces << range(subjectObj, offset, length);
     return pieces;
 }
 
@@ -99,7 +106,8 @@ AFSPath AFSSession::parseAFSPath(const String& path) const {
         TclObject script;
         script << "eval" << match << matchVariableNames;
         TclObject command;
-        command << "namespace" << "eval" << kCollectorNamespace << script;
+        command << "namespace"
+                << "eval" << kCollectorNamespace << script;
         TclObject matched = command.eval();
         if (matched.isNull()) throwTclMessage("Cannot parse path element");
         // The expression matches every text; a refusal would leave the

@@ -167,7 +167,8 @@ void AFSTclCommand::reportTclProblemAndThrowException() const {
 void AFSTclCommand::reportSystemProblemAndThrowException() const {
     int error = errno;
     const char* text = error == 0 ? nullptr : std::strerror(error);
-    reportProblemAndThrowException(String(text == nullptr || *text == '\0' ? "Internal Error" : text));
+    reportProblemAndThrowException(
+        String(text == nullptr || *text == '\0' ? "Internal Error" : text));
 }
 
 bool AFSTclCommand::processArguments(const TclObject& words) {
@@ -212,9 +213,13 @@ bool AFSTclCommand::processArguments(const TclObject& words) {
             continue;
         }
         if (limitMark) {
-            int value = wordValue.getInteger(-1);
-            if (value < 1) reportProblemAndThrowException(String("Expecting positive argument to -limit"));
-            limit = value;
+            // Read wide, so that a number object beyond 32 bits is refused
+            // rather than cut to its low bits; a word that is no integer
+            // reads -1.
+            long value = wordValue.getLong(-1);
+            if (value < 1 || value > INT_MAX)
+                reportProblemAndThrowException(String("Expecting positive argument to -limit"));
+            limit = int(value);
             limitMark = false;
         } else if (kindMark) {
             kinds << wordValue;

@@ -42,7 +42,9 @@ bool ChildFinder::matchNameAsULong(unsigned long value) const {
     return matchName(unsignedDecimal(value, String("")));
 }
 
-bool ChildFinder::matchNameAsLong(long value) const { return matchName(decimal(value, String(""))); }
+bool ChildFinder::matchNameAsLong(long value) const {
+    return matchName(decimal(value, String("")));
+}
 
 bool ChildFinder::matchNameAsULongWithPrefix(unsigned long value, const String& prefix) const {
     return matchName(unsignedDecimal(value, prefix));

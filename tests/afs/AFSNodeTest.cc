@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "afs/AFS.h"
-#include "support/TclTestSupport.h"
 #include "afs/AfsTestFixture.h"
+#include "support/TclTestSupport.h"
 
 namespace afs_test {
 namespace {
@@ -91,8 +91,8 @@ TEST_F(AfsTest, SortedInsertionKeepsEqualKeysInInsertionOrder) {
     ObjRef<TestNamespace> ns(new TestNamespace(Spec{"root", "top", {parent}}));
     PathCollector paths;
     childrenOf(ns->getRoot())[0]->getAFSChildren(paths);
-    EXPECT_EQ(paths.paths, (std::vector<std::string>{"m.a1", "m.a2", "m.a3", "m.b1", "m.b2", "m.c",
-                                                     "m.d"}));
+    EXPECT_EQ(paths.paths,
+              (std::vector<std::string>{"m.a1", "m.a2", "m.a3", "m.b1", "m.b2", "m.c", "m.d"}));
 }
 
 TEST_F(AfsTest, BaseComparatorAppends) {
@@ -172,7 +172,8 @@ TEST_F(AfsTest, WildcardDescentIsDepthFirst) {
     };
     for (const Case& c : cases) {
         PathCollector collector(c.stopAt);
-        bool verdict = ns->getAFSNodesWithWildcards(parser->parseAFSPath(String(c.path)), collector);
+        bool verdict =
+            ns->getAFSNodesWithWildcards(parser->parseAFSPath(String(c.path)), collector);
         EXPECT_EQ(collector.paths, c.found) << c.path;
         EXPECT_EQ(verdict, c.verdict) << c.path;
     }

@@ -151,7 +151,8 @@ inline void TestHandle::createAFSChildren() const {
 // there are no -name values.
 class TestNamespace : public afs::AFS {
   public:
-    explicit TestNamespace(Spec rootSpec) : tree(std::make_shared<const Spec>(std::move(rootSpec))) {
+    explicit TestNamespace(Spec rootSpec)
+        : tree(std::make_shared<const Spec>(std::move(rootSpec))) {
         root = new TestHandle(nullptr, tree, tree.get());
         root->becomeRoot(this);
     }
@@ -228,7 +229,8 @@ class RecordingCommand : public afs::AFSTclCommand {
 // A module named `name` with `n` ports p0 .. p(n-1).
 inline Spec moduleWithPorts(const std::string& name, int n) {
     Spec module{"module", name, {}};
-    for (int i = 0; i < n; ++i) module.children.push_back(Spec{"port", "p" + std::to_string(i), {}});
+    for (int i = 0; i < n; ++i)
+        module.children.push_back(Spec{"port", "p" + std::to_string(i), {}});
     return module;
 }
 
