@@ -29,6 +29,8 @@ const AFSNode* AFSNode::getAFSTransparentReplacement() const { return nullptr; }
 
 bool AFSNode::isAFSTraversable() const { return true; }
 
+const systemc::Handle* AFSNode::getAFSHandle() const { return nullptr; }
+
 // A finalized list reads null, and the reference releases itself for good.
 AFSNode::ChildrenList* AFSNode::liveChildren() const { return children; }
 
@@ -126,22 +128,29 @@ const AFSNode* AFSNode::getAFSDescendant(const AFSConcretePath& path) const {
 
 class AFSNode::AFSDescendantFinderWithWildcards : public AFSNodeCollector {
   public:
-    AFSDescendantFinderWithWildcards(const AFSPath& path, unsigned index, AFSNodeCollector& target)
-        : path(path), index(index), target(target) {}
+    AFSDescendantFinderWithWildcards(const AFSPath& path, unsigned index, unsigned count,
+                                     AFSNodeCollector& target)
+        : path(path), index(index), count(count), target(target) {}
+    // At the last element a child goes straight to the target: the same as
+    // its getAFSDescendantsWithWildcards, without asking the path's length
+    // once per child.
     bool collect(const AFSNode* child) override {
+        if (index >= count) return target.collect(child);
         return child->getAFSDescendantsWithWildcards(path, index, target);
     }
 
   private:
     const AFSPath& path;
     unsigned index;
+    unsigned count;
     AFSNodeCollector& target;
 };
 
 bool AFSNode::getAFSDescendantsWithWildcards(const AFSPath& path, unsigned index,
                                              AFSNodeCollector& collector) const {
-    if (index >= unsigned(path.getElementCount())) return collector.collect(this);
-    AFSDescendantFinderWithWildcards next(path, index + 1, collector);
+    unsigned count = unsigned(path.getElementCount());
+    if (index >= count) return collector.collect(this);
+    AFSDescendantFinderWithWildcards next(path, index + 1, count, collector);
     return getAFSChildrenWithWildcards(AFSPathElement(path.getElement(int(index))), next);
 }
 

@@ -46,6 +46,9 @@
 #include "utl/String.h"
 
 namespace _jyx_telva_v2 {
+namespace systemc {
+class Handle;
+}
 namespace afs {
 
 class AFS;
@@ -127,6 +130,10 @@ class AFSNode : public _jyx_telva_object::CacheableObject {
     // them in list order with addAFSChild, addSortedAFSChild or
     // replaceAFSChild.
     virtual void createAFSChildren() const = 0;
+    // The node as a handle of the design namespace, or null (the base): the
+    // finders and filters ask every child, and a dynamic_cast down a tree
+    // with a virtual base would cost them more than the name match.
+    virtual const systemc::Handle* getAFSHandle() const;
 
     // ---- Children ----------------------------------------------------------
 

@@ -100,7 +100,7 @@ ChildrenFinderWithWildcards::ChildrenFinderWithWildcards(uint64_t key, const Str
     : ChildFinder(key, name), CollectorFilter<const afs::AFSNode*>(next), matched(false) {}
 
 bool ChildrenFinderWithWildcards::check(const afs::AFSNode* node) {
-    const Handle* handle = dynamic_cast<const Handle*>(node);
+    const Handle* handle = node == nullptr ? nullptr : node->getAFSHandle();
     if (handle == nullptr) return false;
     if (key != kAllKinds && (handle->getHandleAFSKey() & key) == 0) return false;
     if (!handle->matchHandle(*this)) return false;
@@ -129,7 +129,7 @@ ConcreteChildFinder::ConcreteChildFinder(const afs::AFSConcretePathElement& elem
 }
 
 bool ConcreteChildFinder::collect(const afs::AFSNode* node) {
-    const Handle* handle = dynamic_cast<const Handle*>(node);
+    const Handle* handle = node == nullptr ? nullptr : node->getAFSHandle();
     if (handle == nullptr) return true;
     if ((handle->getHandleAFSKey() & key) != 0 && handle->matchHandle(*this)) {
         result = handle;
@@ -171,7 +171,7 @@ const Handle* ConcreteChildFinder::getResult() const {
 // ---- The filters ---------------------------------------------------------------------
 
 bool AFSKindFilter::check(const afs::AFSNode* node) {
-    const Handle* handle = dynamic_cast<const Handle*>(node);
+    const Handle* handle = node == nullptr ? nullptr : node->getAFSHandle();
     return handle != nullptr && (handle->getHandleAFSKey() & key) != 0;
 }
 

@@ -44,6 +44,9 @@ class Handle : public afs::AFSNode {
     virtual bool matchHandle(ChildFinder& finder) const = 0;
     // Calls the visitor's operation for the handle's class.
     virtual void dispatch(HandleVisitor& visitor) const = 0;
+
+    // The handle itself.
+    const Handle* getAFSHandle() const final { return this; }
 };
 
 }  // namespace systemc
