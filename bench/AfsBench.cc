@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "afs/AFSTclCommand.h"
-#include "afs/ChildFinder.h"
-#include "afs/Handle.h"
-#include "afs/HandleVisitor.h"
+#include "afs/TestTree.h"
 #include "object/Finalizer.h"
 #include "tcl/StandaloneInterpreter.h"
 #include "utl/StringBuffer.h"
@@ -34,32 +31,20 @@ Tcl_Interp* interpreter() {
 
 // A port named p<i> whose node has `fanout` children at each of the next
 // `depth` levels.
-class BenchHandle : public systemc::Handle {
+class BenchHandle : public afs_test::FindingHandle {
   public:
     BenchHandle(const BenchHandle* parent, String name, int fanout, int depth)
-        : Handle(parent), name(std::move(name)), fanout(fanout), depth(depth) {}
+        : FindingHandle(parent), name(std::move(name)), fanout(fanout), depth(depth) {}
     String getSimpleVisibleName() const override { return name; }
     String getHandleAFSKind() const override { return systemc::HandleAFSKinds::PORT_AFS_KIND; }
     uint64_t getHandleAFSKey() const override { return uint64_t(1) << 19; }
     bool matchHandle(systemc::ChildFinder& finder) const override { return finder.matchName(name); }
-    void dispatch(systemc::HandleVisitor& visitor) const override { visitor.visitHandle(this); }
-    const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override {
-        systemc::ConcreteChildFinder finder(element);
-        getAFSChildren(finder);
-        return finder.getResult();
-    }
-    bool getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
-                                     afs::AFSNodeCollector& collector) const override {
-        systemc::ChildrenFinderWithWildcards finder(element, &collector);
-        return getAFSChildren(finder);
-    }
     void createAFSChildren() const override {
         if (depth == 0) return;
         for (int i = 0; i < fanout; ++i)
             addAFSChild(new BenchHandle(this, String(("p" + std::to_string(i)).c_str()), fanout,
                                         depth - 1));
     }
-    void becomeRoot(const afs::AFS* root) const { setAFS(root); }
 
   private:
     String name;
@@ -67,21 +52,13 @@ class BenchHandle : public systemc::Handle {
     int depth;
 };
 
-class BenchNamespace : public afs::AFS {
+class BenchNamespace : public afs_test::UnfilteredNamespace {
   public:
     BenchNamespace(int fanout, int depth)
         : root(new BenchHandle(nullptr, String("top"), fanout, depth)) {
         root->becomeRoot(this);
     }
     const afs::AFSNode* getAFSRootNode() const override { return root; }
-    afs::AFSNodeCollector* createAFSKindsFilter(const TclObject&,
-                                                afs::AFSNodeCollector*) const override {
-        return nullptr;
-    }
-    afs::AFSNodeCollector* createAFSNamesFilter(const TclObject&,
-                                                afs::AFSNodeCollector*) const override {
-        return nullptr;
-    }
 
   private:
     ConstObjRef<BenchHandle> root;

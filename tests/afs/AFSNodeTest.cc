@@ -242,17 +242,9 @@ TEST_F(AfsTest, UserFriendlyChildrenAddTheReplacementsChildren) {
 }
 
 // A namespace without a root node.
-class EmptyNamespace : public afs::AFS {
+class EmptyNamespace : public UnfilteredNamespace {
   public:
     const afs::AFSNode* getAFSRootNode() const override { return nullptr; }
-    afs::AFSNodeCollector* createAFSKindsFilter(const TclObject&,
-                                                afs::AFSNodeCollector*) const override {
-        return nullptr;
-    }
-    afs::AFSNodeCollector* createAFSNamesFilter(const TclObject&,
-                                                afs::AFSNodeCollector*) const override {
-        return nullptr;
-    }
 };
 
 TEST_F(AfsTest, NamespaceWithoutRoot) {

@@ -54,11 +54,46 @@ inline Counts& counts() {
 // Orders handles by their spec's `order`.
 class OrderComparator;
 
+// A handle whose children are found with the child finders (a concrete
+// lookup takes the finder's result, a wildcard lookup feeds the matches on)
+// and that visitors receive as a plain handle.
+class FindingHandle : public systemc::Handle {
+  public:
+    using Handle::Handle;
+    const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override {
+        ++counts().childLookups;
+        systemc::ConcreteChildFinder finder(element);
+        getAFSChildren(finder);
+        return finder.getResult();
+    }
+    bool getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
+                                     afs::AFSNodeCollector& collector) const override {
+        systemc::ChildrenFinderWithWildcards finder(element, &collector);
+        return getAFSChildren(finder);
+    }
+    void dispatch(systemc::HandleVisitor& visitor) const override { visitor.visitHandle(this); }
+    // Makes this node the namespace's root.
+    void becomeRoot(const afs::AFS* root) const { setAFS(root); }
+};
+
+// A namespace without kind and name filters.
+class UnfilteredNamespace : public afs::AFS {
+  public:
+    afs::AFSNodeCollector* createAFSKindsFilter(const TclObject&,
+                                                afs::AFSNodeCollector*) const override {
+        return nullptr;
+    }
+    afs::AFSNodeCollector* createAFSNamesFilter(const TclObject&,
+                                                afs::AFSNodeCollector*) const override {
+        return nullptr;
+    }
+};
+
 // A handle made from a spec; its children are made from the spec's children.
-class TestHandle : public systemc::Handle {
+class TestHandle : public FindingHandle {
   public:
     TestHandle(const TestHandle* parent, std::shared_ptr<const Spec> tree, const Spec* spec)
-        : Handle(parent), tree(std::move(tree)), spec(spec) {
+        : FindingHandle(parent), tree(std::move(tree)), spec(spec) {
         ++counts().made;
     }
     ~TestHandle() override { ++counts().destroyed; }
@@ -75,26 +110,11 @@ class TestHandle : public systemc::Handle {
         return spec->secondarySort == 'm' ? finder.reportMethodCandidate(this)
                                           : finder.reportDesignNodeCandidate(this);
     }
-    void dispatch(systemc::HandleVisitor& visitor) const override { visitor.visitHandle(this); }
     bool isAFSTraversable() const override { return spec->traversable; }
-
-    const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override {
-        ++counts().childLookups;
-        systemc::ConcreteChildFinder finder(element);
-        getAFSChildren(finder);
-        return finder.getResult();
-    }
-    bool getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
-                                     afs::AFSNodeCollector& collector) const override {
-        systemc::ChildrenFinderWithWildcards finder(element, &collector);
-        return getAFSChildren(finder);
-    }
     void createAFSChildren() const override;
     const afs::AFSNode* getAFSTransparentReplacement() const override { return replacement; }
 
     const Spec& getSpec() const { return *spec; }
-    // Makes this node the namespace's root.
-    void becomeRoot(const afs::AFS* root) const { setAFS(root); }
 
     const afs::AFSNode* replacement = nullptr;
 
