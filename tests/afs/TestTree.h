@@ -37,7 +37,9 @@ struct Spec {
     bool traversable = true;
     bool sortChildren = false;  // children added in the order of `order`
     int order = 0;
-    bool plain = false;  // a node that is no handle
+    bool plain = false;    // a node that is no handle
+    char code = 'a';       // the serialization code
+    bool unnamed = false;  // no serialization name (the null text)
 };
 
 // Counts of node objects made and destroyed, and of getAFSChild calls.
@@ -72,6 +74,12 @@ class FindingHandle : public systemc::Handle {
         return getAFSChildren(finder);
     }
     void dispatch(systemc::HandleVisitor& visitor) const override { visitor.visitHandle(this); }
+    // The visible name: "visible " and the simple visible name.
+    void printVisibleName(_jyx_telva_utl::OutputStream& out) const override {
+        out << "visible " << getSimpleVisibleName();
+    }
+    char getHandleSerializationCode() const override { return 'a'; }
+    String getHandleSerializationName() const override { return getSimpleVisibleName(); }
     // Makes this node the namespace's root.
     void becomeRoot(const afs::AFS* root) const { setAFS(root); }
 };
@@ -111,6 +119,10 @@ class TestHandle : public FindingHandle {
                                           : finder.reportDesignNodeCandidate(this);
     }
     bool isAFSTraversable() const override { return spec->traversable; }
+    char getHandleSerializationCode() const override { return spec->code; }
+    String getHandleSerializationName() const override {
+        return spec->unnamed ? String() : getSimpleVisibleName();
+    }
     void createAFSChildren() const override;
     const afs::AFSNode* getAFSTransparentReplacement() const override { return replacement; }
 
