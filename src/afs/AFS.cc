@@ -57,7 +57,14 @@ bool AFSNode::getAFSChildren(AFSNodeCollector& collector) const {
         // unless one of its children is locked before.
         list = new ChildrenList();
         children = list;
-        createAFSChildren();
+        try {
+            createAFSChildren();
+        } catch (...) {
+            // A list made half way is not the children: the next request
+            // makes them again (the half list dies at the next pass).
+            children = nullptr;
+            throw;
+        }
         list = liveChildren();
         if (list == nullptr) return true;
     }

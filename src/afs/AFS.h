@@ -138,7 +138,9 @@ class AFSNode : public _jyx_telva_object::CacheableObject {
     // ---- Children ----------------------------------------------------------
 
     // Feeds the children in list order, making the list (and the children,
-    // through createAFSChildren) when there is no live one.
+    // through createAFSChildren) when there is no live one. What
+    // createAFSChildren throws passes through, and the list it was filling
+    // is dropped: the next call makes the children again.
     bool getAFSChildren(AFSNodeCollector& collector) const;
     // Feeds the children only when a live list exists; otherwise nothing
     // (true).

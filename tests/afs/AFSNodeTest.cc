@@ -6,6 +6,7 @@
 #include "afs/AFS.h"
 #include "afs/AfsTestFixture.h"
 #include "support/TclTestSupport.h"
+#include "support/ThrownText.h"
 
 namespace afs_test {
 namespace {
@@ -75,6 +76,23 @@ TEST_F(AfsTest, AHeldGrandchildKeepsItsAncestorsAndTheirSiblings) {
     ASSERT_EQ(fields.size(), 1u);
     ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
     EXPECT_EQ(counts().destroyed, destroyed + 1);
+}
+
+TEST_F(AfsTest, ChildrenMadeHalfWayAreNotTheChildren) {
+    Spec broken{"module", "broken", {Spec{"port", "a", {}}, Spec{"port", "b", {}}}};
+    broken.failing = true;
+    ObjRef<TestNamespace> ns(new TestNamespace(Spec{"root", "top", {broken}}));
+    const afs::AFSNode* node = childrenOf(ns->getRoot())[0];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        PathCollector collector;
+        EXPECT_EQ(testsupport::thrownText([&] { node->getAFSChildren(collector); }),
+                  "Cannot read children\n")
+            << "attempt " << attempt << ": the failure again, not the half list";
+        EXPECT_TRUE(collector.paths.empty());
+        PathCollector none;
+        EXPECT_TRUE(node->getAFSChildrenWithoutCreation(none));
+        EXPECT_TRUE(none.paths.empty());
+    }
 }
 
 TEST_F(AfsTest, SortedInsertionKeepsEqualKeysInInsertionOrder) {

@@ -15,6 +15,7 @@
 #include "afs/Handle.h"
 #include "afs/HandleVisitor.h"
 #include "object/Finalizer.h"
+#include "utl/Exception.h"
 #include "utl/StringBuffer.h"
 
 namespace afs_test {
@@ -40,6 +41,7 @@ struct Spec {
     bool plain = false;    // a node that is no handle
     char code = 'a';       // the serialization code
     bool unnamed = false;  // no serialization name (the null text)
+    bool failing = false;  // making the children throws after the first one
 };
 
 // Counts of node objects made and destroyed, and of getAFSChild calls.
@@ -175,6 +177,8 @@ inline void TestHandle::createAFSChildren() const {
         } else {
             addAFSChild(new TestHandle(this, tree, &child));
         }
+        if (spec->failing)
+            _jyx_telva_utl::Exception::throwException(String("Cannot read children"));
     }
 }
 
