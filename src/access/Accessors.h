@@ -306,6 +306,10 @@ class ScLogicVectorAccess : public LambdaHolder {
         typedef light::SystemCFriend::sc_lv_helper H;
         LightObject object = LightObject::read<Policy>(Policy::address(getLambda()), H::size);
         VectorHeader h = VectorHeader::of(object, H::m_size_shift, H::m_len_shift);
+        // Both arrays checked before the first is read (a failing second read
+        // would jump past the first's storage on the trace side).
+        Policy::checkPointer(object.word(H::m_ctrl_shift));
+        Policy::checkRange(object.word(H::m_ctrl_shift), 4 * uint32_t(h.words));
         TargetWords data =
             TargetWords::read<Policy>(object.word(H::m_data_shift), uint32_t(h.words));
         TargetWords control =

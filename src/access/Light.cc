@@ -157,6 +157,12 @@ void trace::Access::copy(uint32_t address, uint32_t size, void* destination) {
     std::memcpy(destination, reinterpret_cast<const void*>(uintptr_t(address)), size);
 }
 
+void trace::Access::checkRange(uint32_t address, uint32_t size) {
+    checkPointer(address);
+    if (!_jyx_telva_utl::isRangeReadable(reinterpret_cast<const void*>(uintptr_t(address)), size))
+        badAddress();
+}
+
 String trace::Access::readString(uint32_t address, int32_t limit) {
     checkPointer(address);
     const char* text = reinterpret_cast<const char*>(uintptr_t(address));

@@ -112,6 +112,10 @@ struct Access {
     static void checkPointer(uint32_t address);
     // Copies `size` bytes at the (checked) address.
     static void copy(uint32_t address, uint32_t size, void* destination);
+    // The bad-address report unless the `size` bytes at the (checked)
+    // address can be read (a guarded probe of every page; copy's own fault
+    // would leave what the caller allocated before it behind).
+    static void checkRange(uint32_t address, uint32_t size);
     // The NUL-terminated text at the (checked) address, cut at `limit`
     // characters when the limit is 1 or more.
     static _jyx_telva_utl::String readString(uint32_t address, int32_t limit);
@@ -137,6 +141,7 @@ struct Access {
     // a lambda.
     static uint32_t address(const lambda::Lambda* lambda);
     static void checkPointer(uint32_t) {}
+    static void checkRange(uint32_t, uint32_t) {}
     // Through readMemory; an Exception "No memory reader is installed" when
     // the hook is not set.
     static void copy(uint32_t address, uint32_t size, void* destination);
@@ -189,9 +194,12 @@ class TargetWords {
   public:
     template <class Policy>
     static TargetWords read(uint32_t address, uint32_t count) {
+        // Checked before anything is allocated: a trace-side read that
+        // fails jumps back to the recorder's guard, past this frame.
+        Policy::checkPointer(address);
+        if (count > 0) Policy::checkRange(address, 4 * count);
         TargetWords words;
         words.values.resize(count);
-        Policy::checkPointer(address);
         if (count > 0) Policy::copy(address, 4 * count, words.values.data());
         return words;
     }

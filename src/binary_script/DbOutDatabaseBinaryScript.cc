@@ -20,7 +20,7 @@ using binary_script::ArgumentType;
 using binary_script::CommandArguments;
 using binary_script::CommandArgumentsDescription;
 
-DbTrackSpecification::~DbTrackSpecification() {}
+DbTrackSpecification::~DbTrackSpecification() noexcept(false) {}
 
 namespace {
 

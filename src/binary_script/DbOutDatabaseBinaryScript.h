@@ -172,7 +172,9 @@ class DbTrackSpecification {
     virtual uint32_t getTlmKind() const = 0;
     virtual bool mustBeTracedWithParent() const = 0;
     virtual _jyx_telva_utl::String getVisibleNameDescriptorString() const = 0;
-    virtual ~DbTrackSpecification();
+    // noexcept(false) like the object model's destructors, so that objects of the
+    // model (access/trace/Traceable.h) can be specifications.
+    virtual ~DbTrackSpecification() noexcept(false);
 };
 
 class DbOutDatabaseBinaryScript : public virtual _jyx_telva_object::Object,

@@ -54,9 +54,9 @@
 #include "access/Light.h"
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
+#include "common/ProbeSetup.h"
 #include "common/ToolMain.h"
 #include "debuggee/MemoryImage.h"
-#include "debuggee/SystemCLayout.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
@@ -228,17 +228,15 @@ int run(std::vector<std::string> arguments) {
         std::cout << kUsage;
         return 0;
     }
-    std::string facts;
+    _jyx_telva_v2::tools::ProbeFiles files;
     try {
-        facts = _jyx_telva_v2::debuggee::takeImageOption(arguments);
+        files = _jyx_telva_v2::tools::takeProbeFiles(arguments);
     } catch (Exception* e) {
         return usageError(std::string(e->toOneLine().c_str()));
     }
-    if (facts.empty()) return usageError("no --image FACTS given");
-    if (arguments.size() != 2 || arguments[0] != "--types") {
-        return usageError("want --types DB and --image FACTS");
-    }
-    const std::string& database = arguments[1];
+    if (!arguments.empty()) return usageError("want --types DB and --image FACTS");
+    const std::string& database = files.types;
+    const std::string& facts = files.facts;
     std::string current = database;
     try {
         _jyx_telva_object::ObjRef<TypesData> types(TypesData::read(database.c_str()));
@@ -251,11 +249,7 @@ int run(std::vector<std::string> arguments) {
         Tcl_CreateObjCommand(TclObject::getInterpreter(), "::v2::compute_dwarf_expr_lambda",
                              computeMemberOffset, nullptr, nullptr);
         access::watch::installDebuggerHooks();
-        access::light::SystemCFriend::reset();
-        for (const auto& value : _jyx_telva_v2::debuggee::layoutValues(
-                 _jyx_telva_v2::debuggee::readSystemCLayout(types))) {
-            access::light::SystemCFriend::set(value.first.c_str(), value.second);
-        }
+        _jyx_telva_v2::tools::setSystemCLayout(types);
         return probeLines(Probe{types, &image}, std::cin) ? 0 : 1;
     } catch (Exception* e) {
         std::cerr << "v2_watch_probe: " << current << ": " << std::string(e->toOneLine().c_str())
