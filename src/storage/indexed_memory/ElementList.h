@@ -120,6 +120,11 @@ class ExternalElementList {
         return element;
     }
 
+    // The first and the last node, 0 for an empty list (for readers that
+    // check a list read from an image before they follow it).
+    uint32_t getFirstNode() const { return first; }
+    uint32_t getLastNode() const { return last; }
+
     // One word: the current node, 0 at the end.
     class Iterator {
       public:

@@ -1,0 +1,52 @@
+// What `v2_design` does besides reading descriptions (Description.h), kept
+// in its library so that tests and benchmarks run the same code:
+//
+//   dumpDesign        prints a design memory field by field
+//   readDesignHeader  the r value of a file (the design memory does not keep
+//                     it)
+//   makeSyntheticDesign  a design of N elements for benchmarks
+#ifndef TOOLS_V2_DESIGN_DESIGNTOOL_H
+#define TOOLS_V2_DESIGN_DESIGNTOOL_H
+
+#include <cstdint>
+
+#include "design/DesignMemory.h"
+
+namespace _jyx_telva_utl {
+class OutputStream;
+}
+
+namespace _jyx_telva_v2 {
+namespace design_tool {
+
+// Prints the header values (r, root, next identifier, check word r + 3590
+// modulo 2^32, separator) and then every element reachable from the root,
+// in identifier order, one line per field:
+//
+//   element 0x2C000000 design-top
+//     identifier 0
+//     basename "Design"
+//     ...
+//
+// Texts are quoted as in descriptions ("-" for the null string), numbers
+// and handles in hexadecimal, lists as "[0x... 0x...]".
+void dumpDesign(design::DesignMemory& memory, int32_t r, _jyx_telva_utl::OutputStream& out);
+
+// The r value stored in the design database file `file` (a gzip stream);
+// throws "Read failed" when it is too short.
+int32_t readDesignHeader(const char* file);
+
+// A design of about `elements` elements (at least the design top): a tree
+// of modules, each with ports, primitive channels (some FIFOs), processes,
+// events and attributes, ports bound to channels of their module, from a
+// generator seeded with `seed`.
+design::DesignMemory* makeSyntheticDesign(unsigned long elements, unsigned seed);
+
+// `text` quoted as in descriptions: "-" for null, else in double quotes with
+// \", \\, \n, \t and \xHH escapes.
+std::string quoteText(const char* text);
+
+}  // namespace design_tool
+}  // namespace _jyx_telva_v2
+
+#endif  // TOOLS_V2_DESIGN_DESIGNTOOL_H
