@@ -34,7 +34,8 @@ Tcl_Interp* interpreter() {
 class BenchHandle : public afs_test::FindingHandle {
   public:
     BenchHandle(const BenchHandle* parent, String name, int fanout, int depth)
-        : FindingHandle(parent), name(std::move(name)), fanout(fanout), depth(depth) {}
+        : Accessible(nullptr), FindingHandle(parent, nullptr), name(std::move(name)), fanout(fanout),
+          depth(depth) {}
     String getSimpleVisibleName() const override { return name; }
     String getHandleAFSKind() const override { return systemc::HandleAFSKinds::PORT_AFS_KIND; }
     uint64_t getHandleAFSKey() const override { return uint64_t(1) << 19; }

@@ -1,6 +1,8 @@
 // Names, descriptors and paths of handles (afs/Handle.h).
 #include "afs/Handle.h"
 
+#include "afs/SpecialTypes.h"
+#include "lambda/LambdaKinds.h"
 #include "utl/StringBuffer.h"
 #include "utl/SystemIO.h"
 
@@ -9,6 +11,97 @@ namespace systemc {
 
 using _jyx_telva_utl::OutputStream;
 using _jyx_telva_utl::StringBuffer;
+
+namespace {
+
+// The TLM kind a new handle takes: its parent's, 4 without a parent.
+int32_t tlmKindUnder(const Handle* parent) {
+    return parent == nullptr ? 4 : int32_t(parent->getTlmKind());
+}
+
+}  // namespace
+
+// ---- Construction -----------------------------------------------------------------
+
+Handle::Handle(const Handle* parent)
+    : Accessible(Accessible::DUMMY()),
+      TraceableWatchable(nullptr, tlmKindUnder(parent)),
+      AFSNode(parent),
+      declaredLambdaAndType(getAccessPath()),
+      accessCreator(),
+      flags(),
+      creatingChild(false),
+      range() {
+    flags.traceOrigin = 1;
+    computeLambdaAndType();
+}
+
+Handle::Handle(const Handle* parent, const types::LambdaAndType* path)
+    : Accessible(path),
+      TraceableWatchable(path, tlmKindUnder(parent)),
+      AFSNode(parent),
+      declaredLambdaAndType(path),
+      accessCreator(),
+      flags(),
+      creatingChild(false),
+      range() {
+    flags.traceOrigin = 1;
+    computeLambdaAndType();
+}
+
+Handle::~Handle() {
+    range = nullptr;
+    accessCreator = nullptr;
+    declaredLambdaAndType = nullptr;
+}
+
+void Handle::computeLambdaAndType() {
+    const types::LambdaAndType* declared = declaredLambdaAndType;
+    if (declared == nullptr) return;
+    bool fixed = dynamic_cast<const lambda::FixedPointerLambda*>(declared->getLambda()) != nullptr;
+    const types::TypePointer& type = declared->getTypePointer();
+    type.update();
+    String templateName = type.isNull() ? String() : type.getTypeTemplateName();
+    SpecialTracing::TemplateStatus status = SpecialTracing::getTemplateStatus(templateName);
+    if (status == SpecialTracing::kSignalLike)
+        redirectAccessPath(declared->accessField("m_cur_val"));
+    if (status != SpecialTracing::kNotSpecial && fixed) {
+        flags.traceOrigin = 0;
+        flags.specialTraced = 1;
+    }
+}
+
+void Handle::lockObject() const { CacheableObject::lockObject(); }
+
+void Handle::unlockObject() const { CacheableObject::unlockObject(); }
+
+// ---- Base behaviour of the table ------------------------------------------------------
+
+bool Handle::mustBeTracedWithParent() const { return true; }
+
+const StlElementHandle* Handle::getStlElement(const String&) const { return nullptr; }
+
+void Handle::createDesignNodeChildren() const {}
+
+void Handle::createGlobalVariableChildren() const {}
+
+const afs::AFSNode* Handle::createAFSChild(const String&) const { return nullptr; }
+
+const Handle* Handle::getTraceableHandle() const { return this; }
+
+const Handle* Handle::getWatchableHandle() const { return getTraceableHandle(); }
+
+bool Handle::mustBeTracedWithoutCodeHandleChildren() const { return false; }
+
+const StlRootHandle* Handle::getStlRoot() const { return nullptr; }
+
+bool Handle::isStlRoot() const { return false; }
+
+int32_t Handle::getLastIndexInRange() const { return -1; }
+
+int Handle::getIODirection() const { return 3; }
+
+// ---- Names, descriptors and paths ---------------------------------------------------
 
 const Handle* Handle::getParentHandle() const {
     const afs::AFSNode* parent = getAFSParent();
@@ -24,12 +117,6 @@ bool belowTop(const Handle* handle) {
 }
 
 }  // namespace
-
-String Handle::getVisibleName() const {
-    StringBuffer text(80);
-    printVisibleName(text);
-    return text;
-}
 
 String Handle::getHandleAFSCanonicalName() const { return getSimpleVisibleName(); }
 

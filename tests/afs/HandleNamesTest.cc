@@ -85,6 +85,10 @@ TEST_F(HandleNamesTest, NamesAlongTheChain) {
         if (h == nullptr) continue;
         EXPECT_EQ(descriptor(h), c.descriptor) << c.path;
         EXPECT_EQ(visibleNames(h), c.visibleNames) << c.path;
+        // The texts the track specification carries.
+        EXPECT_EQ(std::string(h->getDescriptorString().c_str()), c.descriptor) << c.path;
+        EXPECT_EQ(std::string(h->getVisibleNameDescriptorString().c_str()), c.visibleNames)
+            << c.path;
         EXPECT_EQ(std::string(h->getHandleAFSPath().getString()), c.afsPath) << c.path;
         EXPECT_EQ(std::string(h->getHandleAFSPathString().c_str()), c.afsPathString) << c.path;
         EXPECT_EQ(std::string(h->getSystemCPath().c_str()), c.systemCPath) << c.path;

@@ -63,7 +63,13 @@ class OrderComparator;
 // and that visitors receive as a plain handle.
 class FindingHandle : public systemc::Handle {
   public:
-    using Handle::Handle;
+    // The most derived class builds the accessible base with the same path.
+    FindingHandle(const systemc::Handle* parent, const types::LambdaAndType* path)
+        : Accessible(path), Handle(parent, path) {}
+    // The declared path is the one the most derived class gave the
+    // accessible base.
+    explicit FindingHandle(const systemc::Handle* parent)
+        : Accessible(Accessible::DUMMY()), Handle(parent) {}
     const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override {
         ++counts().childLookups;
         systemc::ConcreteChildFinder finder(element);
@@ -82,6 +88,28 @@ class FindingHandle : public systemc::Handle {
     }
     char getHandleSerializationCode() const override { return 'a'; }
     String getHandleSerializationName() const override { return getSimpleVisibleName(); }
+    // No elements, ranges, class parts or replacement; the plain creator.
+    bool hasHandleChildren() const override {
+        _jyx_telva_utl::Collector<const afs::AFSNode*>::HasElements any;
+        getAFSChildren(any);
+        return any.found;
+    }
+    bool hasHandleUserFriendlyChildren() const override { return hasHandleChildren(); }
+    const Handle* getOrCreateHandleForIndexKey(const String&) const override { return nullptr; }
+    const Handle* getOrCreateElementByIndex(unsigned long) const override { return nullptr; }
+    const Handle* getElementByIndex(unsigned long) const override { return nullptr; }
+    const Handle* getOrCreateBackwardElementByIndex(unsigned long) const override {
+        return nullptr;
+    }
+    const Handle* getBackwardElementByIndex(unsigned long) const override { return nullptr; }
+    bool canHaveRange() const override { return false; }
+    void createBaseClassChildren() const override {}
+    void createFieldChildren() const override {}
+    void createMethodChildren() const override {}
+    const afs::AFSNode* getAFSTransparentReplacement() const override { return nullptr; }
+    systemc::AccessCreator* createAccessCreator() const override {
+        return new systemc::AccessCreator(this);
+    }
     // Makes this node the namespace's root.
     void becomeRoot(const afs::AFS* root) const { setAFS(root); }
 };
@@ -102,8 +130,17 @@ class UnfilteredNamespace : public afs::AFS {
 // A handle made from a spec; its children are made from the spec's children.
 class TestHandle : public FindingHandle {
   public:
-    TestHandle(const TestHandle* parent, std::shared_ptr<const Spec> tree, const Spec* spec)
-        : FindingHandle(parent), tree(std::move(tree)), spec(spec) {
+    TestHandle(const TestHandle* parent, std::shared_ptr<const Spec> tree, const Spec* spec,
+               const types::LambdaAndType* path = nullptr)
+        : Accessible(path), FindingHandle(parent, path), tree(std::move(tree)), spec(spec) {
+        ++counts().made;
+    }
+    // The same, with the accessible base's path as the declared path (the
+    // handle constructor without a path).
+    struct FromAccessible {};
+    TestHandle(const TestHandle* parent, const Spec* spec, const types::LambdaAndType* path,
+               FromAccessible)
+        : Accessible(path), FindingHandle(parent), tree(), spec(spec) {
         ++counts().made;
     }
     ~TestHandle() override { ++counts().destroyed; }
