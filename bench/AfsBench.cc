@@ -34,7 +34,10 @@ Tcl_Interp* interpreter() {
 class BenchHandle : public afs_test::FindingHandle {
   public:
     BenchHandle(const BenchHandle* parent, String name, int fanout, int depth)
-        : Accessible(nullptr), FindingHandle(parent, nullptr), name(std::move(name)), fanout(fanout),
+        : Accessible(nullptr),
+          FindingHandle(parent, nullptr),
+          name(std::move(name)),
+          fanout(fanout),
           depth(depth) {}
     String getSimpleVisibleName() const override { return name; }
     String getHandleAFSKind() const override { return systemc::HandleAFSKinds::PORT_AFS_KIND; }
