@@ -129,6 +129,13 @@ TclObject Handle::getHandleDescriptor() const {
     return element;
 }
 
+TclObject Handle::getStandAloneHandleDescriptor(uint32_t address,
+                                                const String& typePhysicalName) const {
+    TclObject element = Handle::getHandleDescriptor();
+    element << int(int32_t(address)) << typePhysicalName;
+    return element;
+}
+
 TclObject& Handle::pushDescriptorElements(TclObject& list) const {
     const Handle* parent = getParentHandle();
     if (parent != nullptr) parent->pushDescriptorElements(list);

@@ -223,6 +223,11 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
 
   protected:
     void setTraceOrigin(unsigned origin) const { flags.traceOrigin = origin & 3; }
+    // The descriptor element of the stand-alone kinds (handles made at a
+    // fixed address without a parent): {code name address type}, the
+    // address as the signed 32-bit number (an address with its top bit set
+    // writes negative) and the physical name of the object's type.
+    TclObject getStandAloneHandleDescriptor(uint32_t address, const String& typePhysicalName) const;
 
   private:
     struct Flags {

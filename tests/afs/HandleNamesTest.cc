@@ -100,6 +100,32 @@ TEST_F(HandleNamesTest, NamesAlongTheChain) {
     EXPECT_EQ(regs->getScPathSeparator(), '.');
 }
 
+TEST_F(HandleNamesTest, StandAloneDescriptors) {
+    // A handle at a fixed address without a parent, as the stand-alone
+    // kinds are.
+    struct StandAlone : TestHandle {
+        StandAlone(const Spec* spec, uint32_t address)
+            : Accessible(nullptr), TestHandle(nullptr, nullptr, spec), address(address) {}
+        TclObject getHandleDescriptor() const override {
+            return getStandAloneHandleDescriptor(address, String("4User"));
+        }
+        uint32_t address;
+    };
+    Spec spec{"standalone", "buf", {}};
+    spec.code = 'o';
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0x1000, "{o buf 4096 4User}"},
+        {0x80001000u, "{o buf -2147479552 4User}"},
+        {0xffffffffu, "{o buf -1 4User}"},
+    };
+    for (const auto& c : cases) {
+        ConstObjRef<TestHandle> h(new StandAlone(&spec, c.first));
+        EXPECT_EQ(std::string(h->getDescriptorString().c_str()), c.second);
+        EXPECT_EQ(std::string(h->getVisibleNameDescriptorString().c_str()), "buf");
+        EXPECT_EQ(std::string(h->getSystemCPath().c_str()), "buf");
+    }
+}
+
 TEST_F(HandleNamesTest, DebugPrints) {
     const systemc::Handle* regs = handle("cpu.regs");
     const systemc::Handle* cpu = handle("cpu");
