@@ -23,24 +23,16 @@ int32_t tlmKindUnder(const Handle* parent) {
 
 // ---- Construction -----------------------------------------------------------------
 
-Handle::Handle(const Handle* parent)
-    : Accessible(Accessible::DUMMY()),
-      TraceableWatchable(nullptr, tlmKindUnder(parent)),
-      AFSNode(parent),
-      declaredLambdaAndType(getAccessPath()),
-      accessCreator(),
-      flags(),
-      creatingChild(false),
-      range() {
-    flags.traceOrigin = 1;
-    computeLambdaAndType();
-}
+Handle::Handle(const Handle* parent) : Handle(parent, nullptr, true) {}
 
 Handle::Handle(const Handle* parent, const types::LambdaAndType* path)
+    : Handle(parent, path, false) {}
+
+Handle::Handle(const Handle* parent, const types::LambdaAndType* path, bool declaredByAccessible)
     : Accessible(path),
       TraceableWatchable(path, tlmKindUnder(parent)),
       AFSNode(parent),
-      declaredLambdaAndType(path),
+      declaredLambdaAndType(declaredByAccessible ? getAccessPath() : path),
       accessCreator(),
       flags(),
       creatingChild(false),

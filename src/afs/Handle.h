@@ -230,6 +230,10 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     TclObject getStandAloneHandleDescriptor(uint32_t address, const String& typePhysicalName) const;
 
   private:
+    // Both public constructors: the declared path is `path`, or the
+    // accessible base's when `declaredByAccessible`.
+    Handle(const Handle* parent, const types::LambdaAndType* path, bool declaredByAccessible);
+
     struct Flags {
         uint8_t traceOrigin : 2;
         uint8_t acquirable : 1;
