@@ -98,6 +98,15 @@ TEST_F(HandleNamesTest, NamesAlongTheChain) {
     EXPECT_EQ(std::string(regs->getHandleAFSDescriptor().getString()), "field regs");
     EXPECT_EQ(std::string(regs->getVisibleName().c_str()), "visible regs");
     EXPECT_EQ(regs->getScPathSeparator(), '.');
+    // The track specification sent to the simulation carries these names.
+    TclObject track = regs->getDbTrackSpecificationAsTclObject();
+    ASSERT_EQ(track.getElementCount(), 8);
+    EXPECT_EQ(std::string(track.getElement(0).getString()), "{a Design} {a cpu} {c regs}");
+    EXPECT_EQ(std::string(track.getElement(1).getString()), "visible regs");
+    EXPECT_EQ(std::string(track.getElement(2).getString()), "regs");
+    EXPECT_EQ(std::string(track.getElement(5).getString()), "4");
+    EXPECT_EQ(std::string(track.getElement(6).getString()), "1");
+    EXPECT_EQ(std::string(track.getElement(7).getString()), "cpu regs");
 }
 
 TEST_F(HandleNamesTest, StandAloneDescriptors) {
