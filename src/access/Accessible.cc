@@ -8,8 +8,14 @@ namespace access {
 using _jyx_telva_utl::String;
 using types::TypePointer;
 
-Accessible::Accessible(const types::LambdaAndType* path) : accessPath(path), accessType(0) {
+Accessible::Accessible(const types::LambdaAndType* path) : accessPath(), accessType(0) {
+    redirectAccessPath(path);
+}
+
+void Accessible::redirectAccessPath(const types::LambdaAndType* path) {
+    accessPath = path;
     accessType = computeAccessType();
+    typeName = _jyx_telva_utl::String();
     if (path != nullptr) {
         path->getTypePointer().update();
         if (!path->getTypePointer().isNull())

@@ -84,6 +84,13 @@ class Accessible : public virtual _jyx_telva_object::DefaultObject {
     // The same for a type handle.
     static void fillEnumValuesList(const types::TypePointer& type, EnumNames& names);
 
+  protected:
+    // Reads the value at `path` (may be null) from now on: the path is
+    // locked instead of the old one, the code computed again and the type
+    // name taken from its type (null without path or type). The handles of
+    // signal-like channels read their channel's current value so.
+    void redirectAccessPath(const types::LambdaAndType* path);
+
   private:
     _jyx_telva_object::ConstObjRef<types::LambdaAndType> accessPath;
     AccessType accessType;

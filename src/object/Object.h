@@ -375,8 +375,10 @@ using ConstWeakObjRef = ConstObjRef<T, impl::WeakObjectReference<T>>;
 // An object that also pins an owner: while any strong reference to it exists,
 // its owner holds one extra lock for it, so a cached child keeps the whole
 // cache (and its siblings) alive. Once the owner has been finalized, the
-// object forgets it.
-class CacheableObject : public DefaultObject {
+// object forgets it. DefaultObject is a virtual base, so that a class that
+// is also reached through another interface of the model (a namespace
+// handle is accessible as well) has one of it.
+class CacheableObject : public virtual DefaultObject {
   public:
     // `owner` (may be null) is referred to weakly.
     explicit CacheableObject(Object* owner = nullptr);

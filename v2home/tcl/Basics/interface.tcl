@@ -43,6 +43,10 @@ called ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
 called ::Net::Ipc::CommonSlave::create_slave_ipc               Net:Ipc:CommonSlave
 called ::Utilities::CallbackListener::addNewListener           Utilities:CallbackListener
 
+# ---- Utilities for scripts -----------------------------------------------------------
+
+called ::Utilities::splitre                                    Utilities:String
+
 # ---- Documents: record, replay, document files, post hooks -----------------------
 
 called ::Document::splitVariableName                           Document

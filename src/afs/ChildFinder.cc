@@ -1,0 +1,192 @@
+// Child finders and the kind and name filters (afs/ChildFinder.h).
+#include "afs/ChildFinder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+
+namespace {
+
+const char kKindSeparators[] = "| ,\t";
+
+String decimal(long value, const String& prefix) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%ld", value);
+    _jyx_telva_utl::StringBuffer text;
+    text << prefix << digits;
+    return text;
+}
+
+String unsignedDecimal(unsigned long value, const String& prefix) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%lu", value);
+    _jyx_telva_utl::StringBuffer text;
+    text << prefix << digits;
+    return text;
+}
+
+}  // namespace
+
+// ---- ChildFinder --------------------------------------------------------------
+
+ChildFinder::ChildFinder(uint64_t key, const String& name)
+    : key(key), name(name.isNull() ? String("") : name) {}
+
+ChildFinder::~ChildFinder() {}
+
+bool ChildFinder::matchNameAsULong(unsigned long value) const {
+    return matchName(unsignedDecimal(value, String("")));
+}
+
+bool ChildFinder::matchNameAsLong(long value) const {
+    return matchName(decimal(value, String("")));
+}
+
+bool ChildFinder::matchNameAsULongWithPrefix(unsigned long value, const String& prefix) const {
+    return matchName(unsignedDecimal(value, prefix));
+}
+
+bool ChildFinder::matchNameAsLongWithPrefix(long value, const String& prefix) const {
+    return matchName(decimal(value, prefix));
+}
+
+uint64_t ChildFinder::computeKey(const TclObject& value) {
+    int count = 0;
+    Tcl_Obj** words = nullptr;
+    if (!value.isNull() &&
+        Tcl_ListObjGetElements(nullptr, value.getTclObj(), &count, &words) != TCL_OK) {
+        // Not a list: it names no kind.
+        return 0;
+    }
+    const char* text = count > 0 ? Tcl_GetString(words[0]) : nullptr;
+    if (text == nullptr || *text == '\0') return kAllKinds;
+    uint64_t key = 0;
+    const char* p = text;
+    while (*p != '\0') {
+        p += std::strspn(p, kKindSeparators);
+        size_t length = std::strcspn(p, kKindSeparators);
+        if (length == 0) break;
+        key |= getAFSKindKey(String(p, unsigned(length)));
+        p += length;
+    }
+    return key;
+}
+
+uint64_t ChildFinder::computeORKey(const TclObject& values) {
+    int count = values.getElementCount();
+    if (count == 0) return kAllKinds;
+    uint64_t key = 0;
+    for (int i = 0; i < count; ++i) key |= computeKey(values.getElement(i));
+    return key;
+}
+
+String ChildFinder::computeName(const TclObject& element) {
+    TclObject name = element.getElement(1);
+    return name.isNull() ? String("") : String(name.getString());
+}
+
+// ---- ChildrenFinderWithWildcards ------------------------------------------------
+
+ChildrenFinderWithWildcards::ChildrenFinderWithWildcards(const afs::AFSPathElement& element,
+                                                         afs::AFSNodeCollector* next)
+    : ChildrenFinderWithWildcards(computeKey(element), computeName(element), next) {}
+
+ChildrenFinderWithWildcards::ChildrenFinderWithWildcards(uint64_t key, const String& name,
+                                                         afs::AFSNodeCollector* next)
+    : ChildFinder(key, name), CollectorFilter<const afs::AFSNode*>(next), matched(false) {}
+
+bool ChildrenFinderWithWildcards::check(const afs::AFSNode* node) {
+    const Handle* handle = node == nullptr ? nullptr : node->getAFSHandle();
+    if (handle == nullptr) return false;
+    if (key != kAllKinds && (handle->getHandleAFSKey() & key) == 0) return false;
+    if (!handle->matchHandle(*this)) return false;
+    matched = true;
+    return true;
+}
+
+bool ChildrenFinderWithWildcards::matchStrings(const String& pattern, const String& text) const {
+    const char* p = pattern.isNull() ? "" : pattern.c_str();
+    const char* t = text.isNull() ? "" : text.c_str();
+    return Tcl_StringCaseMatch(t, p, 0) != 0;
+}
+
+// ---- ConcreteChildFinder ----------------------------------------------------------
+
+ConcreteChildFinder::ConcreteChildFinder(const String& name)
+    : ChildFinder(kAllKinds, name),
+      result(nullptr),
+      methodCandidate(nullptr),
+      designNodeCandidate(nullptr),
+      ambiguous(false) {}
+
+ConcreteChildFinder::ConcreteChildFinder(const afs::AFSConcretePathElement& element)
+    : ConcreteChildFinder(computeName(element)) {
+    key = computeKey(element);
+}
+
+bool ConcreteChildFinder::collect(const afs::AFSNode* node) {
+    const Handle* handle = node == nullptr ? nullptr : node->getAFSHandle();
+    if (handle == nullptr) return true;
+    if ((handle->getHandleAFSKey() & key) != 0 && handle->matchHandle(*this)) {
+        result = handle;
+        return false;
+    }
+    return true;
+}
+
+bool ConcreteChildFinder::matchStrings(const String& pattern, const String& text) const {
+    if (pattern.c_str() == text.c_str()) return true;
+    if (pattern.isNull() || text.isNull()) return false;
+    return std::strcmp(pattern.c_str(), text.c_str()) == 0;
+}
+
+bool ConcreteChildFinder::reportDesignNodeCandidate(const Handle* handle) {
+    if (ambiguous) return false;
+    if (designNodeCandidate != nullptr)
+        ambiguous = true;
+    else
+        designNodeCandidate = handle;
+    return false;
+}
+
+bool ConcreteChildFinder::reportMethodCandidate(const Handle* handle) {
+    if (ambiguous) return false;
+    if (methodCandidate != nullptr)
+        ambiguous = true;
+    else
+        methodCandidate = handle;
+    return false;
+}
+
+const Handle* ConcreteChildFinder::getResult() const {
+    if (result != nullptr) return result;
+    if (ambiguous) return nullptr;
+    return designNodeCandidate != nullptr ? designNodeCandidate : methodCandidate;
+}
+
+// ---- The filters ---------------------------------------------------------------------
+
+bool AFSKindFilter::check(const afs::AFSNode* node) {
+    const Handle* handle = node == nullptr ? nullptr : node->getAFSHandle();
+    return handle != nullptr && (handle->getHandleAFSKey() & key) != 0;
+}
+
+AFSNameFilter::AFSNameFilter(afs::AFSNodeCollector* next, const TclObject& patterns)
+    : ChildrenFinderWithWildcards(kAllKinds, String(""), next), patterns(patterns) {}
+
+bool AFSNameFilter::check(const afs::AFSNode* node) {
+    int count = patterns.getElementCount();
+    if (count == 0) return true;
+    for (int i = 0; i < count; ++i) {
+        name = String(patterns.getElement(i).getString());
+        if (ChildrenFinderWithWildcards::check(node)) return true;
+    }
+    return false;
+}
+
+}  // namespace systemc
+}  // namespace _jyx_telva_v2

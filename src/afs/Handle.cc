@@ -1,0 +1,213 @@
+// Names, descriptors and paths of handles (afs/Handle.h).
+#include "afs/Handle.h"
+
+#include "afs/SpecialTypes.h"
+#include "lambda/LambdaKinds.h"
+#include "utl/StringBuffer.h"
+#include "utl/SystemIO.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+
+using _jyx_telva_utl::OutputStream;
+using _jyx_telva_utl::StringBuffer;
+
+namespace {
+
+// The TLM kind a new handle takes: its parent's, 4 without a parent.
+int32_t tlmKindUnder(const Handle* parent) {
+    return parent == nullptr ? 4 : int32_t(parent->getTlmKind());
+}
+
+}  // namespace
+
+// ---- Construction -----------------------------------------------------------------
+
+Handle::Handle(const Handle* parent) : Handle(parent, nullptr, true) {}
+
+Handle::Handle(const Handle* parent, const types::LambdaAndType* path)
+    : Handle(parent, path, false) {}
+
+Handle::Handle(const Handle* parent, const types::LambdaAndType* path, bool declaredByAccessible)
+    : Accessible(path),
+      TraceableWatchable(path, tlmKindUnder(parent)),
+      AFSNode(parent),
+      declaredLambdaAndType(declaredByAccessible ? getAccessPath() : path),
+      accessCreator(),
+      flags(),
+      creatingChild(false),
+      range() {
+    flags.traceOrigin = 1;
+    computeLambdaAndType();
+}
+
+Handle::~Handle() {
+    range = nullptr;
+    accessCreator = nullptr;
+    declaredLambdaAndType = nullptr;
+}
+
+void Handle::computeLambdaAndType() {
+    const types::LambdaAndType* declared = declaredLambdaAndType;
+    if (declared == nullptr) return;
+    bool fixed = dynamic_cast<const lambda::FixedPointerLambda*>(declared->getLambda()) != nullptr;
+    const types::TypePointer& type = declared->getTypePointer();
+    type.update();
+    String templateName = type.isNull() ? String() : type.getTypeTemplateName();
+    SpecialTracing::TemplateStatus status = SpecialTracing::getTemplateStatus(templateName);
+    if (status == SpecialTracing::kSignalLike)
+        redirectAccessPath(declared->accessField("m_cur_val"));
+    if (status != SpecialTracing::kNotSpecial && fixed) {
+        flags.traceOrigin = 0;
+        flags.specialTraced = 1;
+    }
+}
+
+void Handle::lockObject() const { CacheableObject::lockObject(); }
+
+void Handle::unlockObject() const { CacheableObject::unlockObject(); }
+
+// ---- Base behaviour of the table ------------------------------------------------------
+
+bool Handle::mustBeTracedWithParent() const { return true; }
+
+const StlElementHandle* Handle::getStlElement(const String&) const { return nullptr; }
+
+void Handle::createDesignNodeChildren() const {}
+
+void Handle::createGlobalVariableChildren() const {}
+
+const afs::AFSNode* Handle::createAFSChild(const String&) const { return nullptr; }
+
+const Handle* Handle::getTraceableHandle() const { return this; }
+
+const Handle* Handle::getWatchableHandle() const { return getTraceableHandle(); }
+
+bool Handle::mustBeTracedWithoutCodeHandleChildren() const { return false; }
+
+const StlRootHandle* Handle::getStlRoot() const { return nullptr; }
+
+bool Handle::isStlRoot() const { return false; }
+
+int32_t Handle::getLastIndexInRange() const { return -1; }
+
+int Handle::getIODirection() const { return 3; }
+
+// ---- Names, descriptors and paths ---------------------------------------------------
+
+const Handle* Handle::getParentHandle() const {
+    const afs::AFSNode* parent = getAFSParent();
+    return parent == nullptr ? nullptr : parent->getAFSHandle();
+}
+
+namespace {
+
+// Whether `handle` lies below the top-most handle of its chain: its parent
+// is a handle.
+bool belowTop(const Handle* handle) {
+    return handle != nullptr && handle->getParentHandle() != nullptr;
+}
+
+}  // namespace
+
+String Handle::getHandleAFSCanonicalName() const { return getSimpleVisibleName(); }
+
+String Handle::getSimpleSystemCName() const { return getSimpleVisibleName(); }
+
+TclObject Handle::getHandleDescriptor() const {
+    String name = getHandleSerializationName();
+    TclObject element;
+    element << getHandleSerializationCode() << (name.isNull() ? "" : name.c_str());
+    return element;
+}
+
+TclObject Handle::getStandAloneHandleDescriptor(uint32_t address,
+                                                const String& typePhysicalName) const {
+    TclObject element = Handle::getHandleDescriptor();
+    element << int(int32_t(address)) << typePhysicalName;
+    return element;
+}
+
+TclObject& Handle::pushDescriptorElements(TclObject& list) const {
+    const Handle* parent = getParentHandle();
+    if (parent != nullptr) parent->pushDescriptorElements(list);
+    list << getHandleDescriptor();
+    return list;
+}
+
+TclObject& Handle::pushVisibleNameDescriptorElements(TclObject& list) const {
+    const Handle* parent = getParentHandle();
+    if (belowTop(parent)) parent->pushVisibleNameDescriptorElements(list);
+    list << getSimpleVisibleName();
+    return list;
+}
+
+TclObject Handle::getHandleAFSDescriptor() const {
+    TclObject descriptor;
+    descriptor << getHandleAFSKind() << getHandleAFSCanonicalName();
+    return descriptor;
+}
+
+TclObject Handle::getHandleAFSPath() const {
+    const Handle* parent = getParentHandle();
+    TclObject path;
+    if (belowTop(parent))
+        path = parent->getHandleAFSPath();
+    else
+        path.makeEmptyList();
+    path << getHandleAFSDescriptor();
+    return path;
+}
+
+String Handle::getHandleAFSPathString() const {
+    char separator = getScPathSeparator();
+    TclObject path = getHandleAFSPath();
+    StringBuffer text(80);
+    int count = path.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        TclObject descriptor = path.getElement(i);
+        if (i > 0) text << separator;
+        const char* kind = descriptor.getElement(0).getString();
+        const char* name = descriptor.getElement(1).getString();
+        if (*kind != '\0') text << "(" << kind << ")";
+        text << name;
+    }
+    return text;
+}
+
+void Handle::printSystemCPath(OutputStream& out) const {
+    const Handle* parent = getParentHandle();
+    if (belowTop(parent)) {
+        parent->printSystemCPath(out);
+        out << getScPathSeparator();
+    }
+    out << getSimpleSystemCName();
+}
+
+String Handle::getSystemCPath() const {
+    StringBuffer text(80);
+    printSystemCPath(text);
+    return text;
+}
+
+}  // namespace systemc
+}  // namespace _jyx_telva_v2
+
+using _jyx_telva_utl::SystemIO;
+using _jyx_telva_v2::systemc::Handle;
+
+extern "C" void jyx_telva_print_handle_short(const Handle* handle) {
+    if (handle == nullptr) return;
+    SystemIO::err() << " SystemCPath: " << handle->getSystemCPath() << "\n";
+}
+
+extern "C" void jyx_telva_print_handle_full(const Handle* handle) {
+    if (handle == nullptr) return;
+    _jyx_telva_utl::OutputStream& err = SystemIO::err();
+    err << "Handle: " << long(handle) << "\n";
+    err << " Parent: " << long(handle->getParentHandle()) << "\n";
+    err << " SystemCPath: " << handle->getSystemCPath() << "\n";
+    err << " SimpleVisibleName: " << handle->getSimpleVisibleName() << "\n";
+    err << " SimpleSystemCName: " << handle->getSimpleSystemCName() << "\n";
+    err << " VisibleName: " << handle->getVisibleName() << "\n";
+}
