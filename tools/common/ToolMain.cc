@@ -1,11 +1,13 @@
 // The tools' shared main (see the header).
 #include "common/ToolMain.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
 
+#include "object/Finalizer.h"
 #include "tcl/StandaloneInterpreter.h"
 #include "utl/SystemIO.h"
 
@@ -31,12 +33,18 @@ int reportFailure(const char* tool, const std::string& message) {
 }
 
 int runTool(const char* tool, int argc, char** argv, int (*body)(int, char**), Needs needs) {
+    // A write past the file-size limit fails with EFBIG and is reported like
+    // any other write failure, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     int status;
     try {
         std::unique_ptr<_jyx_telva_tcl::utl::StandaloneInterpreter> tcl;
         if (needs == Needs::Tcl)
             tcl = std::make_unique<_jyx_telva_tcl::utl::StandaloneInterpreter>(argv[0]);
         status = body(argc, argv);
+        // The objects the body left (registries, commands, documents) are
+        // destroyed while the interpreter they may name still exists.
+        _jyx_telva_object::Finalizer::run();
     } catch (Exception* e) {
         status = reportFailure(tool, e->toOneLine().c_str());
     } catch (const std::bad_alloc&) {

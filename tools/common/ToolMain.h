@@ -36,7 +36,9 @@ enum class Needs {
 int reportFailure(const char* tool, const std::string& message);
 
 // Runs `body(argc, argv)` as the main of the tool `tool`: sets up what
-// `needs` says (a Tcl library that cannot be set up is a failure), reports
+// `needs` says (a Tcl library that cannot be set up is a failure), ignores
+// SIGXFSZ (a write past the file-size limit is a failing write), runs the
+// finalization pass after the body so its objects are destroyed, reports
 // whatever escapes the body as the file comment says, flushes standard
 // output and SystemIO::out, and returns the body's status.
 int runTool(const char* tool, int argc, char** argv, int (*body)(int, char**),

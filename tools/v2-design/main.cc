@@ -12,14 +12,12 @@
 // refused, or the output cannot be written (one line on standard error; no
 // output file is left); 2 for a wrong command line.
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "common/ToolMain.h"
 #include "design/DesignMemory.h"
-#include "object/Finalizer.h"
 #include "object/Object.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
@@ -181,19 +179,10 @@ int run(int argc, char** argv) {
     return usageError(("unknown command \"" + command + "\"").c_str());
 }
 
-int runAndFinalize(int argc, char** argv) {
-    const int status = run(argc, argv);
-    _jyx_telva_object::Finalizer::run();
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write past the file-size limit is reported like any write failure.
-    std::signal(SIGXFSZ, SIG_IGN);
     // Paths are split with Tcl's split; the types database names go through
     // Tcl too.
-    return _jyx_telva_v2::tools::runTool(kTool, argc, argv, runAndFinalize,
-                                         _jyx_telva_v2::tools::Needs::Tcl);
+    return _jyx_telva_v2::tools::runTool(kTool, argc, argv, run, _jyx_telva_v2::tools::Needs::Tcl);
 }

@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +22,6 @@
 #include <string>
 
 #include "common/ToolMain.h"
-#include "object/Finalizer.h"
 #include "object/Object.h"
 #include "types/TypeRecords.h"
 #include "types/TypesData.h"
@@ -204,20 +202,10 @@ int run(int argc, char** argv) {
     return usageError(("unknown command \"" + command + "\"").c_str());
 }
 
-// The command, then the finalization of the objects it left.
-int runAndFinalize(int argc, char** argv) {
-    const int status = run(argc, argv);
-    _jyx_telva_object::Finalizer::run();
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write past the file-size limit fails with EFBIG and is reported like
-    // any other write failure, instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
     // The types database's file names and source index go through Tcl.
-    return _jyx_telva_v2::tools::runTool("v2_types_db", argc, argv, runAndFinalize,
+    return _jyx_telva_v2::tools::runTool("v2_types_db", argc, argv, run,
                                          _jyx_telva_v2::tools::Needs::Tcl);
 }
