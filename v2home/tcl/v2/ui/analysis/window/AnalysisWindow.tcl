@@ -898,28 +898,39 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # Maps the graph of each shown box that is at least partly in the
     # visible part of the graph area, and unmaps the others (the box's blank
     # takes their place, as large as the graph). A box not laid out yet
-    # counts as visible.
+    # counts as visible. The axes of a graph out of sight (or not shown)
+    # are hidden, so that BLT, which lays out an unmapped graph all the
+    # same, makes no tick labels for it; they are shown again before it is
+    # drawn.
     public method drawSeen {} {
         set seenPending 0
         set canvas $top.graphs.canvas
         set from [$canvas canvasy 0]
         set to [expr {$from + [winfo height $canvas]}]
-        foreach box [pack slaves $canvas.stack] {
+        foreach box [winfo children $canvas.stack] {
             if {![winfo exists $box.graph]} {
                 continue
             }
-            set y [winfo y $box]
-            set height [winfo height $box]
-            set seen [expr {$height <= 1 || ($y < $to && $y + $height > $from)}]
-            set packed [expr {[winfo manager $box.graph] eq "pack"}]
-            if {$seen && !$packed} {
-                pack forget $box.blank
-                pack $box.graph -side top -fill both -expand 1 -padx 4 -pady {0 6}
-            } elseif {!$seen && $packed} {
-                $box.blank configure -width [winfo reqwidth $box.graph] \
-                    -height [$box.graph cget -height]
-                pack forget $box.graph
-                pack $box.blank -side top -fill both -expand 1 -padx 4 -pady {0 6}
+            set seen 0
+            if {[winfo manager $box] eq "pack"} {
+                set y [winfo y $box]
+                set height [winfo height $box]
+                set seen [expr {$height <= 1 || ($y < $to && $y + $height > $from)}]
+                set packed [expr {[winfo manager $box.graph] eq "pack"}]
+                if {$seen && !$packed} {
+                    pack forget $box.blank
+                    pack $box.graph -side top -fill both -expand 1 -padx 4 -pady {0 6}
+                } elseif {!$seen && $packed} {
+                    $box.blank configure -width [winfo reqwidth $box.graph] \
+                        -height [$box.graph cget -height]
+                    pack forget $box.graph
+                    pack $box.blank -side top -fill both -expand 1 -padx 4 -pady {0 6}
+                }
+            }
+            foreach axis {x y} {
+                if {[string is true [$box.graph axis cget $axis -hide]] == $seen} {
+                    $box.graph axis configure $axis -hide [expr {!$seen}]
+                }
             }
         }
         return
