@@ -138,6 +138,8 @@ namespace eval ::v2::ui::analysis::window {
     }
     # The lowest a graph's plot is made when the graphs share the area.
     variable minGraphHeight 80
+    # How a graph's plot (or the blank standing for it) is packed in its box.
+    variable plotPacking {-side top -fill both -expand 1 -padx 4 -pady {0 6}}
     # The legend: at most this many rows are shown (the wheel scrolls the
     # rest); the room kept for an entry's value.
     variable legendRows 4
@@ -562,7 +564,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         $g axis configure y -command [list ::v2::ui::analysis::window::axisLabel $docID $format] \
             -title ""
         $g crosshairs configure -color #a0a0a0 -dashes {3 3}
-        pack $g -side top -fill both -expand 1 -padx 4 -pady {0 6}
+        pack $g {*}$::v2::ui::analysis::window::plotPacking
         set unitGraph($name) $g
         set graphBox($g) $box
         set graphFormat($g) $format
@@ -889,10 +891,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
 
     # The graphs mapped or unmapped when idle (once for many changes).
     public method seeLater {} {
-        if {$seenPending eq "0"} {
-            set seenPending [after idle [list $this drawSeen]]
-        }
-        return
+        whenIdle seenPending drawSeen
     }
 
     # Maps the graph of each shown box that is at least partly in the
@@ -917,14 +916,12 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
                 set height [winfo height $box]
                 set seen [expr {$height <= 1 || ($y < $to && $y + $height > $from)}]
                 set packed [expr {[winfo manager $box.graph] eq "pack"}]
-                if {$seen && !$packed} {
-                    pack forget $box.blank
-                    pack $box.graph -side top -fill both -expand 1 -padx 4 -pady {0 6}
-                } elseif {!$seen && $packed} {
+                if {$seen != $packed} {
+                    lassign [expr {$seen ? "blank graph" : "graph blank"}] away here
                     $box.blank configure -width [winfo reqwidth $box.graph] \
                         -height [$box.graph cget -height]
-                    pack forget $box.graph
-                    pack $box.blank -side top -fill both -expand 1 -padx 4 -pady {0 6}
+                    pack forget $box.$away
+                    pack $box.$here {*}$::v2::ui::analysis::window::plotPacking
                 }
             }
             foreach axis {x y} {
@@ -938,8 +935,14 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
 
     # The graphs' heights fitted when idle (once for many changes).
     protected method fitLater {} {
-        if {$fitPending eq "0"} {
-            set fitPending [after idle [list $this fitGraphs]]
+        whenIdle fitPending fitGraphs
+    }
+
+    # Runs METHOD when idle, once for many calls: the variable PENDING holds
+    # the pending call (0 when there is none; METHOD sets it back to 0).
+    protected method whenIdle {pending method} {
+        if {[set $pending] eq "0"} {
+            set $pending [after idle [list $this $method]]
         }
         return
     }
