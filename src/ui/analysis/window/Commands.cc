@@ -84,11 +84,11 @@ void setResult(Document* document, const String& text) {
 void AnalysisWindow::createCommands() {
     BaseDocumentBuilder::createCommands();
     // One label command for every window of the interpreter.
-    static const char kAxisLabel[] = "::v2::ui::analysis::window::axisLabel";
     Tcl_CmdInfo info;
     Tcl_Interp* interp = TclObject::getInterpreter();
-    if (interp != nullptr && !Tcl_GetCommandInfo(interp, kAxisLabel, &info))
-        TclObject::createCommand(kAxisLabel, axisLabel);
+    if (interp != nullptr &&
+        !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::axisLabel", &info))
+        TclObject::createCommand("::v2::ui::analysis::window::axisLabel", axisLabel);
 #define V2_WINDOW_COMMAND(C) addTclCommand(C::singleton(), C::ID, #C)
     V2_WINDOW_COMMAND(DestroyAnalysisWindow);
     V2_WINDOW_COMMAND(RefreshCommand);
