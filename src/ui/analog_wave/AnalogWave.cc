@@ -278,7 +278,17 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
     else
         own->setLength(0);
     lineList << line;
-    callCommandOnLine(operation, line, makeElementOptions(set, line, own, options));
+    TclList elementOptions = makeElementOptions(set, line, own, options);
+    String widget = existingWidget();
+    if (widget.isNull()) return;
+    if (sentWidget.isNull() || widget != sentWidget) {
+        sentOptions.clear();
+        sentWidget = widget;
+    }
+    auto sent = sentOptions.find(line);
+    if (sent != sentOptions.end() && sent->second == elementOptions) return;
+    callCommandOnLine(operation, line, elementOptions);
+    sentOptions[line] = elementOptions;
 }
 
 TclObject AnalogWave::getConfigureList(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
@@ -311,12 +321,14 @@ void AnalogWave::removeLine(const AnalogLineDescriptor& line) {
     if (created == createdLines.end()) return;
     createdLines.erase(created);
     activeLines.erase(line);
+    sentOptions.erase(line);
     callCommandOnLine("delete", line);
 }
 
 void AnalogWave::activateLine(const AnalogLineDescriptor& line) {
     if (activeLines.find(line) != activeLines.end()) return;
     lineList << line;
+    sentOptions.erase(line);
     if (callCommandOnLine("exists", line).getInteger(0) == 0) return;
     activeLines.insert(line);
     TclList width;
@@ -328,6 +340,7 @@ void AnalogWave::deactivateLine(const AnalogLineDescriptor& line) {
     auto active = activeLines.find(line);
     if (active == activeLines.end()) return;
     activeLines.erase(active);
+    sentOptions.erase(line);
     if (callCommandOnLine("exists", line).getInteger(0) == 0) return;
     TclList width;
     width << "-linewidth" << 1;

@@ -40,6 +40,12 @@
 //                its y values from; made by the first addLine and kept until
 //                the plot goes
 //   activeLines  the highlighted lines (line width 2)
+//   sentOptions  per created line, the element options last sent to the
+//                widget named by sentWidget: addLine sends nothing when they
+//                are the same (a zoom changes values, not options); they are
+//                forgotten when the element may differ from them (the line
+//                removed, highlighted or its highlight ended) and when
+//                "BltplotWidget" names another widget
 //
 // The element draws from the plot's own vector, not the set's y vector,
 // because a graph with source information stacks its lines: walking the show
@@ -142,8 +148,9 @@ class AnalogWave : public _jyx_telva_document::Document,
     // -xdata and -ydata naming the set's x vector and the line's own vector
     // (only when the set's y vector exists), "-mapy y", the
     // "DefaultLineConfiguration" and then `options` (colour, symbol,
-    // dashes, area). Appends the line to lineList; its own vector is made,
-    // or emptied until the next updateShowList.
+    // dashes, area); nothing is sent for an element already configured with
+    // exactly these options (sentOptions). Appends the line to lineList;
+    // its own vector is made, or emptied until the next updateShowList.
     void addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line, const TclList& options);
     // The options addLine gives, with -ydata naming the set's y vector,
     // reduced to one value per option (the last given, in the order of
@@ -204,6 +211,8 @@ class AnalogWave : public _jyx_telva_document::Document,
 
     TclList lineList;
     LineSet createdLines;
+    _jyx_telva_tcl::utl::TclListHashMap<TclList> sentOptions;
+    String sentWidget;
     _jyx_telva_tcl::utl::TclListHashMap<_jyx_telva_tcl::blt::BltVector*> lineVectors;
     LineSet activeLines;
     _jyx_telva_object::WeakObjRef<_jyx_telva_document::tcl::BooleanVariableModel> visibility;

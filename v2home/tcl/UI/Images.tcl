@@ -34,14 +34,16 @@ proc ::UI::getcombinedimage {names} {
     if {[llength $names] == 1} {
         return [lindex $names 0]
     }
-    if {[info exists combined($names)] && $combined($names) in [image names]} {
+    # (A tree refilled at every view change asks again and again: the
+    # lookups ask Tk for one image, never for the list of all images.)
+    if {[info exists combined($names)] && ![catch {image type $combined($names)}]} {
         return $combined($names)
     }
     set width 1
     set height 1
     set sources {}
     foreach name $names {
-        if {$name ni [image names] || [image type $name] ne "photo"} {
+        if {[catch {image type $name} type] || $type ne "photo"} {
             continue
         }
         lappend sources $name
@@ -69,8 +71,9 @@ proc ::UI::Images::blank {} {
 # Makes the line mark NAME (see above) when it is one and does not exist
 # yet; other names, and unknown colours, make nothing.
 proc ::UI::Images::lineMark {name} {
-    if {![regexp {^(vertical_)?v_(square|triangle)__(.+)$} $name -> right symbol colour] ||
-            ![catch {image type $name}] || [catch {winfo rgb . $colour}]} {
+    if {![catch {image type $name}] ||
+            ![regexp {^(vertical_)?v_(square|triangle)__(.+)$} $name -> right symbol colour] ||
+            [catch {winfo rgb . $colour}]} {
         return
     }
     set image [image create photo $name -width 24 -height 12]

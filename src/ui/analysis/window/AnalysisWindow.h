@@ -313,6 +313,18 @@ class AnalysisWindow : public _jyx_telva_document::Document,
 
     // ---- Graph value formatting (GraphValues.cc) ---------------------------------------------
 
+    // The text of "FormatTimeValueCommand" for the time `text` (in view
+    // ticks) in `document`'s view (TimeValues.cc).
+    static String formatTimeValue(Document* document, const String& text);
+    // The axis label of `value` as the window's format commands give it:
+    // `kind` "time" (FormatTimeValueCommand), "bytes" (FormatBytesPerUSValue),
+    // "transactions" (FormatTransactionsPerUSValue), any other
+    // (DefaultFormatGraphValue); nothing is recorded and "LastCommandResult"
+    // stays. The graphs' axes call it for every tick label through the Tcl
+    // command "::v2::ui::analysis::window::axisLabel DOCID KIND ?GRAPH? VALUE"
+    // (made by createCommands; an error for a DOCID that is no window).
+    String formatAxisLabel(const String& kind, const String& value);
+
     static String defaultFormatGraphValue(const String& text);
     long double getPerUSValueByDiscreetValue(int count);
     long double getDiscreetPerUSValue(long double rate);

@@ -1,6 +1,8 @@
 // The analysis window's commands and their registration (see Commands.h).
 #include "ui/analysis/window/Commands.h"
 
+#include <tcl.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "ui/analog_wave/Interfaces.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/SaveAnalysisDialogBuilder.h"
+#include "utl/Exception.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
 
@@ -51,6 +54,23 @@ void callWidgetMethod(Document* document, const char* method) {
     call.eval();
 }
 
+// ::v2::ui::analysis::window::axisLabel DOCID KIND ?GRAPH? VALUE: the window's
+// formatAxisLabel (a BLT axis command appends the graph and the value).
+TclObject axisLabel(const TclObject& arguments) {
+    int count = arguments.getElementCount();
+    if (count != 3 && count != 4)
+        _jyx_telva_utl::Exception::throwException(
+            "wrong # args: should be \"axisLabel docID kind ?graph? value\"");
+    auto* window = dynamic_cast<AnalysisWindow*>(
+        DocumentManager::singleton()->getDocument(arguments.getElement(0).getInteger(-1)));
+    if (window == nullptr)
+        _jyx_telva_utl::Exception::throwException(String("not an analysis window: ") +
+                                                  arguments.getElement(0).getString(""));
+    String label = window->formatAxisLabel(String(arguments.getElement(1).getString("")),
+                                           String(arguments.getElement(count - 1).getString("")));
+    return TclObject(label.isNull() ? "" : label.c_str());
+}
+
 // Writes `text` into the document's "LastCommandResult".
 void setResult(Document* document, const String& text) {
     AnalysisWindow::setStringToModel(document, AnalysisWindow::LastCommandResult,
@@ -63,6 +83,12 @@ void setResult(Document* document, const String& text) {
 
 void AnalysisWindow::createCommands() {
     BaseDocumentBuilder::createCommands();
+    // One label command for every window of the interpreter.
+    Tcl_CmdInfo info;
+    Tcl_Interp* interp = TclObject::getInterpreter();
+    if (interp != nullptr &&
+        !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::axisLabel", &info))
+        TclObject::createCommand("::v2::ui::analysis::window::axisLabel", axisLabel);
 #define V2_WINDOW_COMMAND(C) addTclCommand(C::singleton(), C::ID, #C)
     V2_WINDOW_COMMAND(DestroyAnalysisWindow);
     V2_WINDOW_COMMAND(RefreshCommand);

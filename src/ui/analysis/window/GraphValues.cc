@@ -131,6 +131,13 @@ String AnalysisWindow::formatBytesPerUSValue(const String& text) {
     return rateText(this, text, " b/");
 }
 
+String AnalysisWindow::formatAxisLabel(const String& kind, const String& value) {
+    if (kind == "time") return formatTimeValue(this, value);
+    if (kind == "bytes") return formatBytesPerUSValue(value);
+    if (kind == "transactions") return formatTransactionsPerUSValue(value);
+    return defaultFormatGraphValue(value);
+}
+
 TclObject AnalysisWindow::call_to_telva_ex(const TclList& call) {
     TclList peek;
     peek << "::Net::Ipc::connectionManager"

@@ -198,9 +198,8 @@ bool AnalysisWindow::getLDoubleFromString(const String& text, long double& value
 
 // ---- FormatTimeValueCommand ---------------------------------------------------------------------
 
-void AnalysisWindow::FormatTimeValueCommand::run(Document* document) {
+String AnalysisWindow::formatTimeValue(Document* document, const String& text) {
     unsigned long long value = SimTime::INVALID;
-    const String& text = TimeArg.get();
     TclObject whole = TclObject(text.isNull() ? "" : text.c_str()).floor(false);
     // A negative number has no unsigned reading: the invalid time, like a
     // text that is no number.
@@ -213,7 +212,11 @@ void AnalysisWindow::FormatTimeValueCommand::run(Document* document) {
     }
     StringBuffer buffer(80);
     SimTime(value).print_brief(buffer, windowTimeParams(document));
-    setStringToModel(document, LastCommandResult, buffer.makeString());
+    return buffer.makeString();
+}
+
+void AnalysisWindow::FormatTimeValueCommand::run(Document* document) {
+    setStringToModel(document, LastCommandResult, formatTimeValue(document, TimeArg.get()).c_str());
 }
 
 }  // namespace window

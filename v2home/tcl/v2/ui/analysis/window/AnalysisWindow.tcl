@@ -33,7 +33,12 @@
 #   graphs        one blt::graph per graph unit of the window, stacked in a
 #                 scrolled area in the units' order; a unit's graph is shown
 #                 while its Show variable is 1; the shown graphs share the
-#                 area's height (none lower than minGraphHeight)
+#                 area's height (none lower than minGraphHeight). Only the
+#                 graphs in the visible part of the area are drawn: a graph
+#                 scrolled out of it is unmapped (a blank of its size takes
+#                 its place in its box), so BLT does not draw it at each
+#                 view change; its lines and vectors are kept up to date all
+#                 the same, and it is drawn as it is once scrolled in
 #   legend        above each graph, one entry per line: the side's mark
 #                 (square A, triangle B) and a piece of the line in its
 #                 colour and dashes (side B's lines are dashed), its label
@@ -133,6 +138,8 @@ namespace eval ::v2::ui::analysis::window {
     }
     # The lowest a graph's plot is made when the graphs share the area.
     variable minGraphHeight 80
+    # How a graph's plot (or the blank standing for it) is packed in its box.
+    variable plotPacking {-side top -fill both -expand 1 -padx 4 -pady {0 6}}
     # The legend: at most this many rows are shown (the wheel scrolls the
     # rest); the room kept for an entry's value.
     variable legendRows 4
@@ -190,9 +197,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # Per graph: what its legend was made from (its lines, the styles, its
     # width).
     protected variable legendSignature
-    # Pending idle work: the graphs' heights, the legends to rebuild.
+    # Pending idle work: the graphs' heights, the legends to rebuild, the
+    # graphs to map or unmap as they come into or go out of sight.
     protected variable fitPending 0
     protected variable legendPending
+    protected variable seenPending 0
 
     # Builds the view of the window document ID: toplevel, menus, panes, graphs,
     # reports and keys, and follows the document's variables; a failure is printed
@@ -247,6 +256,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         }
         if {$fitPending ne "0"} {
             after cancel $fitPending
+        }
+        if {$seenPending ne "0"} {
+            after cancel $seenPending
         }
         if {$top ne "" && [winfo exists $top]} {
             bind $top <Destroy> {}
@@ -493,7 +505,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     protected method makeGraphs {} {
         set area [ttk::frame $top.graphs]
         set canvas [canvas $area.canvas -highlightthickness 0 -borderwidth 0 \
-                        -yscrollcommand [list $area.scroll set] -background #f4f4f4 \
+                        -yscrollcommand [list $this graphsScrolled $area.scroll] \
+                        -background #f4f4f4 \
                         -width 400 -height 200]
         ttk::scrollbar $area.scroll -orient vertical -command [list $canvas yview]
         set stack [frame $canvas.stack -background #f4f4f4]
@@ -547,10 +560,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
                    -topmargin 6 -title ""]
         $g legend configure -hide yes
         $g grid configure -hide no -color #e0e0e0 -dashes {2 2}
-        $g axis configure x -command [list $this timeLabel] -title ""
-        $g axis configure y -command [list $this valueLabel $format] -title ""
+        $g axis configure x -command [list ::v2::ui::analysis::window::TimeLabel $docID] -title ""
+        $g axis configure y -command [list ::v2::ui::analysis::window::axisLabel $docID $format] \
+            -title ""
         $g crosshairs configure -color #a0a0a0 -dashes {3 3}
-        pack $g -side top -fill both -expand 1 -padx 4 -pady {0 6}
+        pack $g {*}$::v2::ui::analysis::window::plotPacking
         set unitGraph($name) $g
         set graphBox($g) $box
         set graphFormat($g) $format
@@ -559,6 +573,12 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set legendEntries($g) {}
         set [::Document::getModelVariableName $doc BltplotWidget] $g
         bind $g <Configure> [list $this graphResized $doc %w]
+        # The blank standing for the graph while it is out of sight (packed
+        # as the graph is, so the box keeps its size); its width is the
+        # graph's.
+        frame $box.blank -background #f4f4f4 -borderwidth 0 -highlightthickness 0
+        bind $box.blank <Configure> [list $this graphResized $doc %w]
+        bind $box <Configure> [list $this seeLater]
         bind $g <ButtonPress-1> [list $this dragBegin $g %x]
         bind $g <B1-Motion> [list $this dragMove $g %x]
         bind $g <ButtonRelease-1> [list $this dragEnd $g %x]
@@ -842,6 +862,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             pack $stack.hint -side top -fill x
         }
         fitLater
+        seeLater
         return
     }
 
@@ -855,13 +876,73 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             fitLater
         }
         $canvas configure -scrollregion [$canvas bbox all]
+        seeLater
+        return
+    }
+
+    # The graph area's view moved (or its scroll region changed): the
+    # scrollbar SCROLLBAR follows (FIRST and LAST are the visible fractions),
+    # the graphs in sight are mapped when idle.
+    public method graphsScrolled {scrollbar first last} {
+        $scrollbar set $first $last
+        seeLater
+        return
+    }
+
+    # The graphs mapped or unmapped when idle (once for many changes).
+    public method seeLater {} {
+        whenIdle seenPending drawSeen
+    }
+
+    # Maps the graph of each shown box that is at least partly in the
+    # visible part of the graph area, and unmaps the others (the box's blank
+    # takes their place, as large as the graph). A box not laid out yet
+    # counts as visible. The axes of a graph out of sight (or not shown)
+    # are hidden, so that BLT, which lays out an unmapped graph all the
+    # same, makes no tick labels for it; they are shown again before it is
+    # drawn.
+    public method drawSeen {} {
+        set seenPending 0
+        set canvas $top.graphs.canvas
+        set from [$canvas canvasy 0]
+        set to [expr {$from + [winfo height $canvas]}]
+        foreach box [winfo children $canvas.stack] {
+            if {![winfo exists $box.graph]} {
+                continue
+            }
+            set seen 0
+            if {[winfo manager $box] eq "pack"} {
+                set y [winfo y $box]
+                set height [winfo height $box]
+                set seen [expr {$height <= 1 || ($y < $to && $y + $height > $from)}]
+                set packed [expr {[winfo manager $box.graph] eq "pack"}]
+                if {$seen != $packed} {
+                    lassign [expr {$seen ? "blank graph" : "graph blank"}] away here
+                    $box.blank configure -width [winfo reqwidth $box.graph] \
+                        -height [$box.graph cget -height]
+                    pack forget $box.$away
+                    pack $box.$here {*}$::v2::ui::analysis::window::plotPacking
+                }
+            }
+            foreach axis {x y} {
+                if {[string is true [$box.graph axis cget $axis -hide]] == $seen} {
+                    $box.graph axis configure $axis -hide [expr {!$seen}]
+                }
+            }
+        }
         return
     }
 
     # The graphs' heights fitted when idle (once for many changes).
     protected method fitLater {} {
-        if {$fitPending eq "0"} {
-            set fitPending [after idle [list $this fitGraphs]]
+        whenIdle fitPending fitGraphs
+    }
+
+    # Runs METHOD when idle, once for many calls: the variable PENDING holds
+    # the pending call (0 when there is none; METHOD sets it back to 0).
+    protected method whenIdle {pending method} {
+        if {[set $pending] eq "0"} {
+            set $pending [after idle [list $this $method]]
         }
         return
     }
@@ -888,6 +969,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             set plot [expr {max($::v2::ui::analysis::window::minGraphHeight, $each - $other)}]
             if {[$box.graph cget -height] != $plot} {
                 $box.graph configure -height $plot
+                $box.blank configure -height $plot
             }
         }
         return
@@ -918,25 +1000,19 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # ---- Labels -------------------------------------------------------------------------------
 
     public method timeLabel {graph value} {
-        return [micro [::Document::runCommandWithResult $docID FormatTimeValueCommand \
-                           TimeArg $value]]
+        return [::v2::ui::analysis::window::TimeLabel $docID $graph $value]
     }
 
-    # The value axis label of VALUE in FORMAT (bytes, transactions, plain), from
-    # the program's format command (Tcl re-enters the program).
+    # The value axis label of VALUE in FORMAT (bytes, transactions, plain), as
+    # the program's format command gives it (Tcl re-enters the program).
     public method valueLabel {format graph value} {
-        switch -- $format {
-            bytes {set command FormatBytesPerUSValue}
-            transactions {set command FormatTransactionsPerUSValue}
-            default {set command DefaultFormatGraphValue}
-        }
-        return [::Document::runCommandWithResult $docID $command ValueArg $value]
+        return [::v2::ui::analysis::window::axisLabel $docID $format $graph $value]
     }
 
     # TEXT with "us" as a unit written with the micro sign ("10 \u00b5s",
     # "bytes/\u00b5s").
     protected method micro {text} {
-        return [regsub -all {(^|[ /])us\M} $text "\\1${::LETTER_MU}s"]
+        return [::v2::ui::analysis::window::Micro $text]
     }
 
     # ---- Cursor and drag-to-zoom --------------------------------------------------------------
@@ -1257,6 +1333,20 @@ proc ::v2::ui::analysis::window::ClearNote {top} {
         $top.status.note configure -text ""
     }
     return
+}
+
+# The time axis label of VALUE in the view of window DOCID (GRAPH's axis
+# asks), as "FormatTimeValueCommand" gives it, with the micro sign. The axes
+# call the program's label command directly: a graph asks for every tick
+# label at each layout, and a document command would record and trace each.
+proc ::v2::ui::analysis::window::TimeLabel {docID graph value} {
+    return [Micro [axisLabel $docID time $graph $value]]
+}
+
+# TEXT with "us" as a unit written with the micro sign ("10 \u00b5s",
+# "bytes/\u00b5s").
+proc ::v2::ui::analysis::window::Micro {text} {
+    return [regsub -all {(^|[ /])us\M} $text "\\1${::LETTER_MU}s"]
 }
 
 # Runs SCRIPT for a variable trace, dropping the trace's own arguments.
