@@ -61,8 +61,7 @@ TEST_F(NamespaceTest, ANamespaceWithoutMemoryHasAnEmptyRoot) {
 TEST_F(NamespaceTest, ModulesShowTheirChildrenByElementKind) {
     load(smallDesign('.'));
     // Hidden: "unvisible_" at the start only; processes come with their class.
-    EXPECT_EQ(children(introspection->getDesignRoot()),
-              std::vector<std::string>({"(module)top"}));
+    EXPECT_EQ(children(introspection->getDesignRoot()), std::vector<std::string>({"(module)top"}));
     EXPECT_EQ(children(node("top")),
               std::vector<std::string>({"(module)cpu", "(hierchannel)bus", "(module)tracer",
                                         "(hierchannel)trc", "(module)xunvisible_"}));
@@ -72,8 +71,8 @@ TEST_F(NamespaceTest, ModulesShowTheirChildrenByElementKind) {
         void push(String value) override { list.push_back(text(value)); }
     } fields;
     node("top")->getDesignNodeChildrenFields(fields);
-    EXPECT_EQ(fields.list, std::vector<std::string>({"m_cpu", "bus", "tracer", "trc",
-                                                     "m_hidden", "xunvisible_"}));
+    EXPECT_EQ(fields.list, std::vector<std::string>(
+                               {"m_cpu", "bus", "tracer", "trc", "m_hidden", "xunvisible_"}));
     Fields none;
     introspection->getDesignRoot()->getDesignNodeChildrenFields(none);
     EXPECT_TRUE(none.list.empty());
@@ -111,9 +110,9 @@ TEST_F(NamespaceTest, SystemCPathsSkipEmptyPieces) {
         EXPECT_EQ(introspection->getDesignNodeBySystemCPath(String(("top" + s + "nope").c_str())),
                   nullptr);
         // Hidden children cannot be reached either.
-        EXPECT_EQ(introspection->getDesignNodeBySystemCPath(
-                      String(("top" + s + "unvisible_x").c_str())),
-                  nullptr);
+        EXPECT_EQ(
+            introspection->getDesignNodeBySystemCPath(String(("top" + s + "unvisible_x").c_str())),
+            nullptr);
         introspection = nullptr;
         _jyx_telva_object::Finalizer::run();
     }
@@ -197,7 +196,7 @@ TEST_F(NamespaceTest, BaseNamesMatchBeforeFieldNames) {
         top->getAFSChildren(finder);
         return finder.getResult();
     };
-    EXPECT_EQ(child("n"), node("top.n"));  // the base name, though "a" comes first
+    EXPECT_EQ(child("n"), node("top.n"));    // the base name, though "a" comes first
     EXPECT_EQ(child("m_c"), node("top.c"));  // a unique field name
     EXPECT_EQ(child("zz"), nullptr);
     // A base-name match is never reported as a candidate.
@@ -222,13 +221,14 @@ TEST_F(NamespaceTest, WalksOverTheHierarchy) {
         void push(const DesignNodeHandle* h) override { list.push_back(text(h->getSystemCPath())); }
     } all, withModels, without;
     introspection->getDesignRoot()->traverseHierarchy(all);
-    EXPECT_EQ(all.list, std::vector<std::string>({"Design", "top", "top.cpu", "top.cpu.core", "top.bus",
-                                                  "top.tracer", "top.trc", "top.xunvisible_"}));
+    EXPECT_EQ(all.list,
+              std::vector<std::string>({"Design", "top", "top.cpu", "top.cpu.core", "top.bus",
+                                        "top.tracer", "top.trc", "top.xunvisible_"}));
     node("top")->backwardTraverseModuleHierarchy(withModels, without);
     EXPECT_TRUE(withModels.list.empty());
-    EXPECT_EQ(without.list, std::vector<std::string>({"top.cpu.core", "top.cpu", "top.bus",
-                                                      "top.tracer", "top.trc", "top.xunvisible_",
-                                                      "top"}));
+    EXPECT_EQ(without.list,
+              std::vector<std::string>({"top.cpu.core", "top.cpu", "top.bus", "top.tracer",
+                                        "top.trc", "top.xunvisible_", "top"}));
 }
 
 TEST_F(NamespaceTest, VisibleNamesAndProcessDescriptors) {
@@ -258,20 +258,24 @@ TEST_F(NamespaceTest, MBProcessNamesMapBothWays) {
         SCOPED_TRACE(separator);
         load(smallDesign(separator));
         std::string s(1, separator);
-        memory->addMBDynamicProcessMapping("pool" "/" "worker_3", "actual_3");
+        memory->addMBDynamicProcessMapping(
+            "pool"
+            "/"
+            "worker_3",
+            "actual_3");
         const std::string mapped = "_mb_pool_processes_" + s + "pool/worker_3";
         EXPECT_EQ(text(introspection->getProcessHierarchicalPathByActual(String("actual_3"))),
                   mapped);
-        EXPECT_EQ(text(introspection->getProcessActualNameByHierarchicalPath(
-                      String(mapped.c_str()))),
-                  "actual_3");
+        EXPECT_EQ(
+            text(introspection->getProcessActualNameByHierarchicalPath(String(mapped.c_str()))),
+            "actual_3");
         // Unknown names come back unchanged, the prefix included.
         EXPECT_EQ(text(introspection->getProcessHierarchicalPathByActual(String("other"))),
                   "other");
         const std::string unknown = "_mb_pool_processes_" + s + "nowhere";
-        EXPECT_EQ(text(introspection->getProcessActualNameByHierarchicalPath(
-                      String(unknown.c_str()))),
-                  unknown);
+        EXPECT_EQ(
+            text(introspection->getProcessActualNameByHierarchicalPath(String(unknown.c_str()))),
+            unknown);
         EXPECT_EQ(text(introspection->getProcessActualNameByHierarchicalPath(
                       String("_mb_pool_processes_"))),
                   "_mb_pool_processes_");
@@ -312,8 +316,7 @@ TEST_F(NamespaceTest, RegistriesAreSetsThatKeepHandlesAlive) {
     introspection->addPreservedProcess(cpu);
     introspection->addPreservedProcess(bus);
     introspection->removePreservedProcess(node("top.tracer"));  // absent: harmless
-    EXPECT_EQ(members(introspection->getPreservedProcesses()),
-              std::set<const Handle*>({cpu, bus}));
+    EXPECT_EQ(members(introspection->getPreservedProcesses()), std::set<const Handle*>({cpu, bus}));
     // The tree nobody holds is dropped; the registered handles stay and
     // are found again by path.
     ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
