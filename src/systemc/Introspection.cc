@@ -89,6 +89,7 @@ Introspection::~Introspection() {
     preservedHandlesWithBreakpoint.clear();
     handlesWithSize.clear();
     handlesWithRange.clear();
+    handleRangeAdviser = nullptr;
     tlmTracers.clear();
     mbDynamicProcesses.clear();
     socketPairs.clear();

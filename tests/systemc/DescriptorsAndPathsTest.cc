@@ -272,3 +272,35 @@ TEST_F(NamespaceTest, ADesignTenThousandLevelsDeep) {
 
 }  // namespace
 }  // namespace systemc_test
+
+namespace systemc_test {
+namespace {
+
+// An adviser answering "0-3" for the visible name "top.cpu".
+class Adviser : public HandleRangeAdviser {
+  public:
+    String getHandleRangeString(const char* visibleName, const char* typeName) const override {
+        asked = std::string(visibleName == nullptr ? "(null)" : visibleName) + "|" +
+                (typeName == nullptr ? "(null)" : typeName);
+        return std::string(visibleName) == "top.cpu" ? String("0-3") : String();
+    }
+    mutable std::string asked;
+};
+
+TEST_F(NamespaceTest, RangeStringsFromTheAdviser) {
+    load(smallDesign('.'));
+    const Handle* cpu = node("top.cpu");
+    EXPECT_TRUE(introspection->getHandleRangeString(cpu).isNull());
+    ObjRef<Adviser> adviser(new Adviser);
+    introspection->setHandleRangeAdviser(adviser);
+    EXPECT_EQ(text(introspection->getHandleRangeString(cpu)), "0-3");
+    EXPECT_EQ(adviser->asked, "top.cpu|(null)");
+    EXPECT_TRUE(introspection->getHandleRangeString(node("top.bus")).isNull());
+    // A gone adviser answers nothing.
+    adviser = nullptr;
+    _jyx_telva_object::Finalizer::run();
+    EXPECT_TRUE(introspection->getHandleRangeString(cpu).isNull());
+}
+
+}  // namespace
+}  // namespace systemc_test
