@@ -24,6 +24,17 @@ const DesignNodeHandle* asDesignNode(const afs::AFSNode* node) {
     return dynamic_cast<const DesignNodeHandle*>(handle);
 }
 
+// Calls `operation` of a design-node visitor, else the plain visitor's
+// visitHandle.
+template <class H>
+void dispatchTo(HandleVisitor& visitor, const H* handle,
+                void (DesignNodeVisitor::*operation)(const H*)) {
+    if (auto* designVisitor = dynamic_cast<DesignNodeVisitor*>(&visitor))
+        (designVisitor->*operation)(handle);
+    else
+        visitor.visitHandle(handle);
+}
+
 }  // namespace
 
 // ---- Visitor fallbacks ----------------------------------------------------------------
@@ -91,10 +102,7 @@ void DesignNodeHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const
 bool DesignNodeHandle::mustBeTracedWithParent() const { return false; }
 
 void DesignNodeHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitDesignNodeHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitDesignNodeHandle);
 }
 
 String DesignNodeHandle::getHandleSerializationName() const {
@@ -231,10 +239,7 @@ const ModuleHandle* ModuleHandle::representAsTelvaTlmTracer() const {
 }
 
 void ModuleHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitModuleHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitModuleHandle);
 }
 
 String ModuleHandle::getHandleAFSKind() const { return HandleAFSKinds::MODULE_AFS_KIND; }
@@ -329,10 +334,7 @@ DesignRootHandle::DesignRootHandle(const Introspection* introspection,
 DesignRootHandle::~DesignRootHandle() {}
 
 void DesignRootHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitDesignRootHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitDesignRootHandle);
 }
 
 String DesignRootHandle::getHandleAFSKind() const { return HandleAFSKinds::DESIGN_ROOT_AFS_KIND; }
@@ -359,10 +361,7 @@ HierChannelHandle::HierChannelHandle(const DesignNodeHandle* parent,
       ChannelHandle(parent, element) {}
 
 void HierChannelHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitHierChannelHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitHierChannelHandle);
 }
 
 String HierChannelHandle::getHandleAFSKind() const {
@@ -384,10 +383,7 @@ OtherDesignNodeHandle::OtherDesignNodeHandle(const DesignNodeHandle* parent,
     : Accessible(elementPath(element)), DesignNodeHandle(parent, element) {}
 
 void OtherDesignNodeHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitOtherDesignNodeHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitOtherDesignNodeHandle);
 }
 
 String OtherDesignNodeHandle::getHandleAFSKind() const {
