@@ -87,8 +87,7 @@ void DesignNodeHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const
         }
         chain.push_back(node);
     }
-    const Introspection* introspection = getIntrospection();
-    const char separator = introspection == nullptr ? '.' : introspection->getScPathSeparator();
+    const char separator = getScPathSeparator();
     if (prefix != nullptr) {
         prefix->printVisibleName(out);
         out << separator;
@@ -194,36 +193,6 @@ void DesignNodeHandle::getDesignNodeChildrenFields(_jyx_telva_utl::OutIterator<S
     element.getModuleChildren(fields);
 }
 
-// ---- Children and finding ----------------------------------------------------------------
-
-const afs::AFSNode* DesignNodeHandle::getAFSChild(const afs::AFSConcretePathElement& e) const {
-    ConcreteChildFinder finder(e);
-    getAFSChildren(finder);
-    return finder.getResult();
-}
-
-bool DesignNodeHandle::getAFSChildrenWithWildcards(const afs::AFSPathElement& e,
-                                                   afs::AFSNodeCollector& collector) const {
-    ChildrenFinderWithWildcards finder(e, &collector);
-    return getAFSChildren(finder);
-}
-
-bool DesignNodeHandle::hasHandleChildren() const {
-    afs::AFSNodeCollector::HasElements any;
-    getAFSChildren(any);
-    return any.found;
-}
-
-bool DesignNodeHandle::hasHandleUserFriendlyChildren() const {
-    afs::AFSNodeCollector::HasElements any;
-    getAFSUserFriendlyChildren(any);
-    return any.found;
-}
-
-void DesignNodeHandle::createAFSChildren() const { createDesignNodeChildren(); }
-
-AccessCreator* DesignNodeHandle::createAccessCreator() const { return new AccessCreator(this); }
-
 // ---- ModuleHandle --------------------------------------------------------------------------
 
 ModuleHandle::ModuleHandle(const DesignNodeHandle* parent, const DesignElementPointer& element)
@@ -313,7 +282,7 @@ void ModuleHandle::createAFSChildren() const {
         createDesignNodeChildren();
         return;
     }
-    DesignNodeHandle::createAFSChildren();
+    Handle::createAFSChildren();
 }
 
 const Handle* ModuleHandle::getTraceableHandle() const {
