@@ -1,0 +1,45 @@
+// Handles below the design namespace ask it through the handle base: the
+// namespace itself, its separator, its types database and its marks, also
+// for handles that are no design nodes; a handle of another namespace gets
+// the defaults.
+#include <gtest/gtest.h>
+
+#include "afs/DataTree.h"
+#include "systemc/NamespaceTestSupport.h"
+
+namespace systemc_test {
+namespace {
+
+TEST_F(NamespaceTest, HandlesBelowTheDesignAskTheDesignNamespace) {
+    load(smallDesign('/'));
+    const DesignNodeHandle* cpu = node("top/cpu");
+    ASSERT_NE(cpu, nullptr);
+    // A handle of data below a module (no design node).
+    ConstObjRef<afs_test::DataHandle> data(new afs_test::DataHandle(cpu, "field", "regs"));
+    const Handle* h = data.operator->();
+    EXPECT_EQ(h->getIntrospection(), introspection.operator->());
+    EXPECT_EQ(cpu->Handle::getIntrospection(), introspection.operator->());
+    EXPECT_EQ(h->getHandleContext(), static_cast<const HandleContext*>(introspection.operator->()));
+    EXPECT_EQ(h->getScPathSeparator(), '/');
+    EXPECT_EQ(text(h->getSystemCPath()), "top/cpu/regs");
+    EXPECT_EQ(h->getTypesData(), memory->getTypesData());
+    EXPECT_FALSE(h->isTraced());
+    introspection->markHandleTraced(h);
+    EXPECT_TRUE(h->isTraced());
+    introspection->unmarkHandleTraced(h);
+    EXPECT_FALSE(h->isTraced());
+    EXPECT_FALSE(h->areBindingsMethodsTraced());
+    introspection->markBindingsMethodsTraced(h);
+    EXPECT_TRUE(h->areBindingsMethodsTraced());
+    introspection->unmarkBindingsMethodsTraced(h);
+
+    // Another namespace's handle has no design namespace.
+    ObjRef<afs_test::TestNamespace> other(
+        new afs_test::TestNamespace(afs_test::Spec{"root", "r", {}}));
+    ConstObjRef<afs_test::DataHandle> x(new afs_test::DataHandle(other->getRoot(), "field", "x"));
+    EXPECT_EQ(x->getIntrospection(), nullptr);
+    EXPECT_EQ(x->getScPathSeparator(), '.');
+}
+
+}  // namespace
+}  // namespace systemc_test
