@@ -41,5 +41,38 @@ TEST_F(NamespaceTest, HandlesBelowTheDesignAskTheDesignNamespace) {
     EXPECT_EQ(x->getScPathSeparator(), '.');
 }
 
+// Counts the steps of a walk by SystemC path.
+class CountingVisitor : public TraceVisitor {
+  public:
+    void preVisit(const Handle* h) override {
+        pre.push_back(text(h->getSystemCPath()));
+        TraceVisitor::preVisit(h);
+    }
+    void visitScalar(const Handle*) override { ++scalars; }
+    std::vector<std::string> pre;
+    int scalars = 0;
+};
+
+TEST_F(NamespaceTest, TheTraceWalkOverModules) {
+    load(smallDesign('.'));
+    // Design nodes are not traced with their parent: the walk of a module
+    // wraps the module alone, and data below it is walked.
+    const DesignNodeHandle* cpu = node("top.cpu");
+    ASSERT_NE(cpu, nullptr);
+    CountingVisitor modules;
+    node("top")->trace(modules);
+    EXPECT_EQ(modules.pre, std::vector<std::string>{"top"});
+    EXPECT_EQ(modules.scalars, 0);
+    ConstObjRef<afs_test::DataHandle> inner(new afs_test::DataHandle(cpu, "field", "inner"));
+    cpu->addChild(inner);
+    CountingVisitor withData;
+    cpu->trace(withData);
+    EXPECT_EQ(withData.pre, (std::vector<std::string>{"top.cpu", "top.cpu.inner"}));
+    // No traceable value below: not acquirable, and remembered so.
+    EXPECT_FALSE(cpu->isAcquirable());
+    EXPECT_FALSE(cpu->isAcquirable());
+    EXPECT_FALSE(introspection->getDesignRoot()->isAcquirable());
+}
+
 }  // namespace
 }  // namespace systemc_test
