@@ -68,7 +68,7 @@
 // building the list first when it was dropped. A path element names one
 // child through a finder (afs/ChildFinder.h); a missing index child is made
 // on demand, once (creatingChild stops a nested attempt). A name holding a
-// wildcard ('*', '?', '[' or '\\') never makes a child.
+// wildcard ('*', '?', '[' or a backslash) never makes a child.
 //
 // Elements and ranges (HandleElements.cc): an array or pointer shows the
 // elements its range selects (afs/RangeInfo.h), at most 1024 per walk; a

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "afs/DataTree.h"
+#include "lambda/LambdaKinds.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "types/LambdaAndType.h"
+#include "types/SetCurrentTypesData.h"
+#include "types/build/TypesBuilder.h"
 
 namespace systemc_test {
 namespace {
@@ -72,6 +76,43 @@ TEST_F(NamespaceTest, TheTraceWalkOverModules) {
     EXPECT_FALSE(cpu->isAcquirable());
     EXPECT_FALSE(cpu->isAcquirable());
     EXPECT_FALSE(introspection->getDesignRoot()->isAcquirable());
+}
+
+TEST_F(NamespaceTest, RangesFromTheDesignNamespacesAdviser) {
+    load(smallDesign('.'));
+    using _jyx_telva_v2::types::build::Type;
+    _jyx_telva_v2::types::build::TypesBuilder b;
+    b.objectFile("/build/a.out");
+    b.builtin(Type::kInt, "i", 4);
+    b.array("[0..9]i", "i", 0, 9);
+    _jyx_telva_v2::types::SetCurrentTypesData bind(b.data());
+    struct Adviser : HandleRangeAdviser {
+        String getHandleRangeString(const char* visible, const char* type) const override {
+            asked.push_back(std::string(visible) + "|" + (type == nullptr ? "" : type));
+            return String("end-2");
+        }
+        mutable std::vector<std::string> asked;
+    };
+    ObjRef<Adviser> adviser(new Adviser);
+    introspection->setHandleRangeAdviser(adviser);
+    const DesignNodeHandle* cpu = node("top.cpu");
+    ConstObjRef<afs_test::DataHandle> regs(new afs_test::DataHandle(
+        cpu, "field", "regs",
+        new _jyx_telva_v2::types::LambdaAndType(
+            new _jyx_telva_v2::lambda::FixedPointerLambda(0x4000),
+            _jyx_telva_v2::types::TypePointer(b.data(), String("[0..9]i")))));
+    EXPECT_EQ(afs_test::childNames(regs), (std::vector<std::string>{"9", "8"}));
+    ASSERT_EQ(adviser->asked.size(), 1u);
+    EXPECT_EQ(adviser->asked[0],
+              text(regs->getVisibleName()) + "|" + text(regs->getTypeVisibleName()));
+    EXPECT_EQ(text(regs->getRangeString()), "end-2");
+    // A traced element stays when the range shrinks.
+    introspection->markHandleTraced(regs->getElementByIndex(8));
+    EXPECT_TRUE(regs->setRange(String("end-1")));
+    EXPECT_EQ(afs_test::childNames(regs), (std::vector<std::string>{"9", "8"}));
+    EXPECT_TRUE(regs->setRange(String("")));
+    EXPECT_EQ(afs_test::childNames(regs), (std::vector<std::string>{"8", "0"}));
+    introspection->unmarkHandleTraced(regs->getElementByIndex(8));
 }
 
 }  // namespace
