@@ -95,6 +95,20 @@ TEST_F(HandleTracingTest, ChildrenNotTracedWithTheirParentAndCodeHandleExclusion
     EXPECT_FALSE(systemc::TraceVisitor::isCodeHandle(m.operator->()));
 }
 
+TEST_F(HandleTracingTest, APointerTakesItsStoredRangeBeforeItIsWalked) {
+    // Without a range a pointer is one scalar; with one it shows elements.
+    ConstObjRef<DataHandle> plain = handle("field", "q", path("Pi"));
+    RecordingVisitor one;
+    plain->trace(one);
+    EXPECT_EQ(one.steps, Names{"scalar q"});
+    ns->ranges["p"] = "0:1";
+    ConstObjRef<DataHandle> p = handle("field", "p", path("Pi"));
+    RecordingVisitor v;
+    p->trace(v);
+    EXPECT_EQ(v.steps, (Names{"pre p", "scalar p/0", "scalar p/1", "post p"}));
+    EXPECT_EQ(p->getAccessType(), 32);
+}
+
 TEST_F(HandleTracingTest, TheHandleTracedInPlaceOfAnother) {
     ConstObjRef<DataHandle> a = handle("port", "a");
     ConstObjRef<DataHandle> b2 = handle("port", "b");
