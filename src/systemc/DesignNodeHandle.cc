@@ -62,10 +62,6 @@ const types::LambdaAndType* DesignNodeHandle::elementPath(const DesignElementPoi
     return element.getDesignElementLambdaAndType();
 }
 
-const Introspection* DesignNodeHandle::getIntrospection() const {
-    return dynamic_cast<const Introspection*>(getAFS());
-}
-
 String DesignNodeHandle::getSimpleVisibleName() const {
     return element.getDesignElementInstanceName();
 }

@@ -87,9 +87,6 @@ class DesignNodeHandle : public Handle {
     static const types::LambdaAndType* elementPath(const design::DesignElementPointer& element);
 
     const design::DesignElementPointer& getDesignElement() const { return element; }
-    // The design namespace of the handle, or null.
-    const Introspection* getIntrospection() const;
-
     // ---- Overrides of the handle ---------------------------------------------
     String getSimpleVisibleName() const override;
     void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;
