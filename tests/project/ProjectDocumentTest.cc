@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "document/DocumentManager.h"
 #include "project/ProjectModelSupport.h"
 #include "utl/Exception.h"
 
@@ -24,6 +25,17 @@ std::string thrownText(F body) {
         return e->toString().c_str();
     }
     return "";
+}
+
+// The number of documents alive (unreferenced ones are not finalized here,
+// so a document made and dropped by a call still counts).
+size_t liveDocuments() {
+    struct Count : _jyx_telva_utl::OutIterator<int> {
+        size_t count = 0;
+        void push(int) override { ++count; }
+    } count;
+    _jyx_telva_document::DocumentManager::singleton()->getAllDocuments(count);
+    return count.count;
 }
 
 TEST_F(ProjectModelTest, NewDocumentHasTheDefaults) {
@@ -178,9 +190,11 @@ TEST_F(ProjectModelTest, LoadingFindsTheFileByPathNameAndWithoutExtension) {
 
     // Loaded again, by file or by name, without reload: nothing happens,
     // and no document is left behind.
+    size_t documents = liveDocuments();
     ASSERT_EQ(thrownText([&] { load(dir.path("projects/alpha.v2p")); }), "");
     ASSERT_EQ(thrownText([&] { load("Alpha"); }), "");
     EXPECT_EQ(projects()->getNumberOfLoadedProjects(), 1u);
+    EXPECT_EQ(liveDocuments(), documents);
 
     // Reloading re-reads the file into the same document and rewrites the
     // make file.
