@@ -70,6 +70,40 @@ TEST_F(ProjectModelTest, NewDocumentHasTheDefaults) {
     EXPECT_NE(Project::getProject(project), nullptr);
 }
 
+// A builder given a project file reads and registers it itself.
+class FileBuilder : public _jyx_telva_v2::project::ProjectBuilderBase {
+  public:
+    using ProjectBuilderBase::ProjectBuilderBase;
+};
+
+TEST_F(ProjectModelTest, BuilderGivenAFileReadsAndRegistersIt) {
+    writeText(dir.path("projects/given.v2p"),
+              "# telva project file\nProjectName Given\nLinkPackages {tlm performance_analysis}\n");
+    auto build = [&](const char* file, const char* name) {
+        Document* project = hold(new Document(Interfaces::DocumentTypeProject, "P"));
+        FileBuilder builder(project, String(file), String(name));
+        builder.buildDocumentWorkspace();
+        builder.doBuild(main);
+        discharge();
+        return project;
+    };
+    Document* given = build("given.v2p", "GivenName");
+    EXPECT_EQ(projects()->getProjectDocument(String("given.v2p")), given);
+    EXPECT_EQ(var(given, Interfaces::EnvProjectName), "GivenName");
+    EXPECT_EQ(var(given, Interfaces::PlatformName), "GivenName");
+    EXPECT_EQ(var(given, Interfaces::DocumentFile), "given.v2p");
+    EXPECT_EQ(var(given, Interfaces::LinkPackages), "tlm");
+    EXPECT_EQ(messages(), "");
+    build("given.v2p", "Again");
+    EXPECT_EQ(messages(), "{Project given.v2p is already loaded.}");
+    run("set ::messages {}");
+    set(main, Interfaces::ProjectsNamesMap, "gone.v2p Gone given.v2p GivenName");
+    build("gone.v2p", "Gone");
+    EXPECT_EQ(messages(), "{Cannot load file gone.v2p - the file cannot be read.}");
+    EXPECT_EQ(var(main, Interfaces::ProjectsNamesMap), "given.v2p GivenName");
+    EXPECT_EQ(projects()->getProjectDocument(String("gone.v2p")), nullptr);
+}
+
 TEST_F(ProjectModelTest, FixLoadedDataDropsRetiredPackages) {
     struct Case {
         const char* before;
