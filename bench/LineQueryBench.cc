@@ -22,6 +22,12 @@
 //                    (cold_peak_mb)
 //   TwentyTracks     20 tracks of 10^7 events in one request, with 1 and 16
 //                    reader threads
+//   SqliteRatio      the same 2000 segment averages by SQLite's range
+//                    aggregates over the events in an in-memory table (one
+//                    query a segment, the table's primary key the event's
+//                    time), against the warm query, measured side by side
+//                    in each iteration: sqlite_ms, warm_ms, sqlite/warm
+//                    (built where the SQLite library is found)
 // The other single-track queries use one reader thread. The databases are
 // written through the program's writers under $V2_BENCH_DIR (default
 // /tmp/v2-line-bench) on first use and removed at the end unless
@@ -39,6 +45,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +64,10 @@
 #include "tcl/TclObject.h"
 #include "utl/ShellUtilities.h"
 #include "v2-sample-data/Random.h"
+
+#ifdef V2_BENCH_SQLITE
+#include <sqlite3.h>
+#endif
 
 namespace {
 
@@ -423,6 +434,105 @@ void TwentyTracks(benchmark::State& state) {
             state.SkipWithError("wrong number of values");
     FileTable::freeAnalogDatabase(db);
 }
+
+#ifdef V2_BENCH_SQLITE
+// The events of `e` in a new in-memory SQLite database: a table of each
+// event's time (the primary key), value and end (the next event's time).
+sqlite3* loadSqlite(const Events& e) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) return nullptr;
+    sqlite3_exec(db, "CREATE TABLE events(t INTEGER PRIMARY KEY, v INTEGER, e INTEGER)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO events VALUES(?1, ?2, ?3)", -1, &insert, nullptr);
+    uint64_t time = 0;
+    size_t n = e.values.size();
+    for (size_t i = 0; i < n; ++i) {
+        time += e.gaps[i];
+        uint64_t next = i + 1 < n ? time + e.gaps[i + 1] : e.end;
+        sqlite3_bind_int64(insert, 1, int64_t(time));
+        sqlite3_bind_int64(insert, 2, e.values[i]);
+        sqlite3_bind_int64(insert, 3, int64_t(next));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+// The time integral of every segment (ends `bounds`) by one range query a
+// segment: the events from the one holding at the segment's start to the
+// last starting before its end, each over the part of the segment it
+// holds.
+bool sqliteIntegrals(sqlite3* db, const std::vector<uint64_t>& bounds, std::vector<double>& sums) {
+    static const char* const kQuery =
+        "SELECT total(v * (min(e, ?2) - max(t, ?1))) FROM events "
+        "WHERE t >= ifnull((SELECT max(t) FROM events WHERE t <= ?1), 0) AND t < ?2";
+    sqlite3_stmt* range = nullptr;
+    if (sqlite3_prepare_v2(db, kQuery, -1, &range, nullptr) != SQLITE_OK) return false;
+    uint64_t from = 0;
+    bool ok = true;
+    for (size_t i = 0; i < bounds.size() && ok; ++i) {
+        sqlite3_bind_int64(range, 1, int64_t(from));
+        sqlite3_bind_int64(range, 2, int64_t(bounds[i]));
+        ok = sqlite3_step(range) == SQLITE_ROW;
+        if (ok) sums[i] = sqlite3_column_double(range, 0);
+        sqlite3_reset(range);
+        from = bounds[i];
+    }
+    sqlite3_finalize(range);
+    return ok;
+}
+
+void SqliteRatio(benchmark::State& state) {
+    Track& t = track(uint64_t(state.range(0)));
+    std::vector<uint64_t> bounds = segmentEnds(t);
+    sqlite3* sql = loadSqlite(t.events);
+    std::vector<double> sums(bounds.size()), scanned(bounds.size());
+    if (sql == nullptr || !sqliteIntegrals(sql, bounds, sums)) {
+        state.SkipWithError("SQLite failed");
+        sqlite3_close(sql);
+        return;
+    }
+    // Both compute the same integrals.
+    scanEvents(t.events, bounds, scanned);
+    for (size_t i = 0; i < sums.size(); ++i)
+        if (std::abs(sums[i] - scanned[i]) > 1e-9 * (1 + std::abs(scanned[i]))) {
+            state.SkipWithError("SQLite's integrals differ from the scan's");
+            sqlite3_close(sql);
+            return;
+        }
+    AnalogDatabase* db = FileTable::createAnalogInDatabase(t.file.c_str());
+    query(t.file, {"top track0"}, 0, t.events.end, 1);
+    double lite = 0, warm = 0;
+    for (auto _ : state) {
+        double ms = milliseconds([&] { sqliteIntegrals(sql, bounds, sums); });
+        benchmark::DoNotOptimize(sums.data());
+        state.SetIterationTime(ms / 1000);
+        lite += ms;
+        double w = 1e300;
+        for (int i = 0; i < 6; ++i)
+            w = std::min(w,
+                         milliseconds([&] { query(t.file, {"top track0"}, 0, t.events.end, 1); }));
+        warm += w;
+    }
+    FileTable::freeAnalogDatabase(db);
+    sqlite3_close(sql);
+    double n = double(state.iterations());
+    if (n == 0) return;
+    state.counters["sqlite_ms"] = lite / n;
+    state.counters["warm_ms"] = warm / n;
+    state.counters["sqlite/warm"] = lite / warm;
+}
+BENCHMARK(SqliteRatio)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK(WholeRangeCold)
     ->Arg(1000000)

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build ccache g++ clang libclang-rt-14-dev clang-format-14
   tcl8.6-dev tk8.6-dev blt blt-dev itcl3 itcl3-dev itk3 itk3-dev tix tix-dev tk-table
   tclx8.4 tclx8.4-dev zlib1g-dev libdeflate-dev xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev
   imagemagick x11-apps x11-utils
   g++-multilib qemu-user gdb libdw-dev
   libsystemc-dev:i386

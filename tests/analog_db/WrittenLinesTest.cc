@@ -5,9 +5,18 @@
 // reader threads, one track shared out over the threads, and repeated
 // computations.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -719,6 +728,217 @@ TEST_F(WrittenLinesTest, OneTrackSpreadOverThreadsReadsAsOnOneThread) {
                       values(damaged, "top spare", {6}, 0, end, 2000, threads));
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Cold queries in a new process
+
+// The line values of a computation as text: each value's 10 x87 bytes in
+// hex, one line per line kind; equal texts are equal bits.
+std::string valueBits(const std::vector<std::vector<long double>>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        for (long double v : line) {
+            unsigned char bytes[sizeof v];
+            std::memcpy(bytes, &v, sizeof v);
+            char hex[24];
+            for (int i = 0; i < 10; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+            text += hex;
+            text += ' ';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// One query of the plan that a new process reads cold: a database, a
+// track, its line kinds and the range.
+struct ColdQuery {
+    std::string file, track;
+    std::vector<int> kinds;
+    uint64_t from, to;
+    uint32_t count;
+    uint32_t threads;
+};
+
+// The plan as the child reads it: one query a line, "file|track|from|to|
+// count|threads|kind kind ...".
+std::string planText(const std::vector<ColdQuery>& plan) {
+    std::ostringstream out;
+    for (const ColdQuery& q : plan) {
+        out << q.file << '|' << q.track << '|' << q.from << '|' << q.to << '|' << q.count << '|'
+            << q.threads << '|';
+        for (int k : q.kinds) out << k << ' ';
+        out << '\n';
+    }
+    return out.str();
+}
+
+// Run by the test below in a new process (this test program started again
+// with V2_COLD_PLAN and V2_COLD_OUT set): for each query of the plan,
+// opens its database, computes the query once, cold, with the plan's
+// reader threads, closes the database, and writes the values' bits to
+// V2_COLD_OUT.
+TEST_F(WrittenLinesTest, DISABLED_ColdQueryChild) {
+    const char* planFile = std::getenv("V2_COLD_PLAN");
+    const char* outFile = std::getenv("V2_COLD_OUT");
+    ASSERT_TRUE(planFile != nullptr && outFile != nullptr);
+    std::ifstream plan(planFile);
+    std::ofstream out(outFile);
+    std::string line;
+    while (std::getline(plan, line)) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
+        ASSERT_EQ(7u, fields.size()) << line;
+        std::vector<int> kinds;
+        std::istringstream kindText(fields[6]);
+        for (int k; kindText >> k;) kinds.push_back(k);
+        AnalogDatabase* db = FileTable::createAnalogInDatabase(fields[0].c_str());
+        ASSERT_NE(nullptr, db) << fields[0];
+        db->getReadDispatcher()->setThreadLimit(uint32_t(std::stoul(fields[5])));
+        out << valueBits(read(fields[0], fields[1], kinds, std::stoull(fields[2]),
+                              std::stoull(fields[3]), uint32_t(std::stoul(fields[4]))));
+        FileTable::freeAnalogDatabase(db);
+    }
+}
+
+// The first query of a new process (nothing of the file decoded; the
+// blocks of one track shared out over 16 reader threads, and on one
+// thread) gives the same bits as the same query warm, with as many
+// threads, in the process that wrote the database: attribute
+// tracks of the seven readable value types (values whose slots hold them
+// and values they cannot hold, integers large enough for sums beyond 64
+// bits) and a socket track, every line kind, over the whole run, a zoom
+// and a range that cuts items.
+TEST_F(WrittenLinesTest, ColdQueryInANewProcessReadsAsWarm) {
+    std::mt19937_64 random(56);
+    const size_t n = 70000;  // 274 leaf blocks, three levels
+    std::vector<uint64_t> times;
+    uint64_t t = 3;
+    for (size_t i = 0; i < n; ++i) {
+        times.push_back(t);
+        // Mostly short items, now and then one of up to 2^24 ticks.
+        t += random() % 64 == 0 ? 1 + random() % (1u << 24) : 1 + random() % 11;
+    }
+    uint64_t end = t + 5;
+    struct Track {
+        const char* name;
+        int valueKind;
+        // The value of event i, as a long double to convert.
+        std::function<long double(size_t)> value;
+    };
+    long double walk = 0;
+    std::vector<long double> steps;
+    for (size_t i = 0; i < n; ++i) {
+        walk += int(random() % 9) - 4;
+        steps.push_back(walk);
+    }
+    auto large = [&](size_t i) { return steps[i] * 1234567.0L + ((i % 7) << 20); };
+    const std::vector<Track> tracks = {
+        {"top flag", 2, [&](size_t i) { return (long double)((i / 3) % 2); }},
+        {"top small", 5, [&](size_t i) { return steps[i]; }},
+        {"top large", 5, [&](size_t i) { return large(i); }},
+        {"top count", 10, [&](size_t i) { return (long double)(uint64_t(large(i) + 4e9L)); }},
+        {"top wide", 11, [&](size_t i) { return large(i) * 1e6L; }},
+        {"top bytes", 12, [&](size_t i) { return large(i) * 1e6L + 9e18L; }},
+        {"top voltage", 6, [&](size_t i) { return steps[i] / 3.0L; }},
+        {"top precise", 23, [&](size_t i) { return steps[i] / 7.0L; }},
+    };
+    auto write = [&](AnalogOutDatabase* out) {
+        for (const Track& track : tracks) {
+            TreeWriterBase* w = out->createAttributeWriter(track.name, track.valueKind);
+            ASSERT_NE(nullptr, w) << track.name;
+            for (size_t i = 0; i < n; ++i) {
+                long double v = track.value(i);
+                bool b = v != 0;
+                int iv = int(v);
+                unsigned uv = unsigned(v);
+                long long llv = (long long)v;
+                unsigned long long ullv = (unsigned long long)v;
+                double dv = double(v);
+                const void* p = track.valueKind == 2    ? (const void*)&b
+                                : track.valueKind == 5  ? (const void*)&iv
+                                : track.valueKind == 10 ? (const void*)&uv
+                                : track.valueKind == 11 ? (const void*)&llv
+                                : track.valueKind == 12 ? (const void*)&ullv
+                                : track.valueKind == 6  ? (const void*)&dv
+                                                        : (const void*)&v;
+                w->addAttributeEvent(times[i], p);
+            }
+        }
+        SocketTrack::SocketWriter* bus = out->createSocketWriter("top bus");
+        ASSERT_NE(nullptr, bus);
+        for (size_t i = 0; i < n; ++i)
+            bus->addSocketEvent(times[i], 1 + i % 9, uint32_t(i % 64), 1, i % 3 == 0);
+    };
+    std::string file = writeDatabase("cold", write, end);
+    // Closed before the new process opens it, as a viewer finds it.
+    FileTable::freeAnalogDatabase(opened.back());
+    opened.pop_back();
+
+    std::vector<ColdQuery> plan;
+    for (const Track& track : tracks)
+        for (auto range : {std::vector<uint64_t>{0, end, 2000},
+                           std::vector<uint64_t>{end / 3, end / 3 + end / 50, 700},
+                           std::vector<uint64_t>{17, end - 9, 1999}})
+            for (uint32_t threads : {16u, 1u})
+                plan.push_back({file, track.name, kAttributeKinds, range[0], range[1],
+                                uint32_t(range[2]), threads});
+    for (uint32_t threads : {16u, 1u}) {
+        plan.push_back({file, "top bus BOTH @", kSocketKinds, 0, end, 2000, threads});
+        plan.push_back(
+            {file, "top bus BOTH @", kSocketKinds, end / 3, end / 3 + end / 50, 700, threads});
+    }
+    std::string planFile = dir.path("plan"), outFile = dir.path("cold-values");
+    std::ofstream(planFile) << planText(plan);
+
+    // The new process: this program, running the child test alone.
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=WrittenLinesTest.DISABLED_ColdQueryChild";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::vector<char*> argv = {&self[0], &filter[0], &disabled[0], nullptr};
+    std::vector<std::string> environment = {"V2_COLD_PLAN=" + planFile, "V2_COLD_OUT=" + outFile};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "V2_COLD_", 8) != 0) environment.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    pid_t child;
+    ASSERT_EQ(0, posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the cold query's process failed";
+    std::ifstream coldText(outFile);
+    std::stringstream cold;
+    cold << coldText.rdbuf();
+
+    AnalogDatabase* db = FileTable::createAnalogInDatabase(file.c_str());
+    ASSERT_NE(nullptr, db);
+    opened.push_back(db);
+    // The warm values, each line named by its track, kind and range.
+    std::string warm;
+    std::vector<std::string> names;
+    for (const ColdQuery& q : plan) {
+        db->getReadDispatcher()->setThreadLimit(q.threads);
+        read(q.file, q.track, q.kinds, q.from, q.to, q.count);
+        warm += valueBits(read(q.file, q.track, q.kinds, q.from, q.to, q.count));
+        for (int k : q.kinds)
+            names.push_back(q.track + " kind " + std::to_string(k) + " " + std::to_string(q.from) +
+                            ".." + std::to_string(q.to) + "/" + std::to_string(q.count) + ", " +
+                            std::to_string(q.threads) + " threads");
+    }
+    std::istringstream coldLines(cold.str()), warmLines(warm);
+    std::string c, w;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(std::getline(warmLines, w) && std::getline(coldLines, c))
+            << "the cold process wrote too little";
+        size_t at = std::mismatch(w.begin(), w.end(), c.begin(), c.end()).first - w.begin();
+        EXPECT_TRUE(w == c) << name << ": cold and warm bits differ at value " << at / 21
+                            << ": warm " << w.substr(at / 21 * 21, 20) << ", cold "
+                            << c.substr(std::min(c.size(), at / 21 * 21), 20);
+    }
+    EXPECT_FALSE(std::getline(coldLines, c)) << "the cold process wrote too much";
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ _jyx_telva_utl::String makeStoredName(const char* first, char code, const char* 
 // that writers never make decode without fault: exponents 1 to 7 shift the
 // magnitude right, exponents past the top bit drop the bits that do not fit.
 template <class V>
-V decodeCompactCode(uint16_t code) {
+inline V decodeCompactCode(uint16_t code) {
     static_assert(std::is_integral<V>::value, "compact codes hold integers");
     typedef typename std::make_unsigned<V>::type U;
     unsigned e = code & 0x7F;

@@ -459,6 +459,10 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // alone (their extremes taken into `current`).
     Item takeSlots(const unsigned char* block, unsigned from, unsigned to,
                    const uint64_t* lengths) {
+        if constexpr (std::is_integral<Value>::value) {
+            Item sums;
+            if (takeIntegerSlots(block, from, to, lengths, sums)) return sums;
+        }
         long double valueSum = 0, integral = 0, square = 0;
         Value largest = current.maximum, smallest = current.minimum;
         for (unsigned j = from; j < to; ++j) {
@@ -478,6 +482,55 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         sums.integral = integral;
         sums.squareIntegral = square;
         return sums;
+    }
+    // takeSlots for integer values in 64-bit integers, when every product
+    // and every partial sum is an integer below 2^63: then each of
+    // takeSlots' extended-precision operations (64-bit significands) is
+    // exact, and so are these, so that both give the same bits whatever
+    // the order; the extremes are also the same. False, nothing taken,
+    // when a sum could pass that bound (the caller then sums in extended
+    // precision).
+    bool takeIntegerSlots(const unsigned char* block, unsigned from, unsigned to,
+                          const uint64_t* lengths, Item& sums) {
+        // Two's complement sums in unsigned words (wrapping is defined);
+        // read as signed once the bound below holds.
+        uint64_t valueSum = 0, integral = 0, square = 0, ticksBits = 0;
+        Value largest = std::numeric_limits<Value>::lowest();
+        Value smallest = std::numeric_limits<Value>::max();
+        for (unsigned j = from; j < to; ++j) {
+            Value v = Slots::getValue(block, j);
+            uint64_t value = uint64_t(int64_t(v));
+            if constexpr (std::is_unsigned<Value>::value) value = uint64_t(v);
+            uint64_t ticks = lengths[j];
+            ticksBits |= ticks;
+            valueSum += value;
+            integral += value * ticks;
+            square += value * value * ticks;
+            if (v > largest) largest = v;
+            if (v < smallest) smallest = v;
+        }
+        if (from < to) {
+            auto magnitude = [](Value v) {
+                if constexpr (std::is_unsigned<Value>::value)
+                    return uint64_t(v);
+                else
+                    return v < 0 ? uint64_t(0) - uint64_t(int64_t(v)) : uint64_t(v);
+            };
+            uint64_t most = std::max(magnitude(largest), magnitude(smallest));
+            // Items below 2^9 (at most 256), values below 2^a, lengths
+            // below 2^b: every square term below 2^(2a + b), every sum
+            // below 2^(2a + b + 9) (the value and integral sums below that
+            // too).
+            unsigned a = most == 0 ? 0 : 64 - unsigned(__builtin_clzll(most));
+            unsigned b = ticksBits == 0 ? 0 : 64 - unsigned(__builtin_clzll(ticksBits));
+            if (2 * a + b + 9 > 63) return false;
+            if (largest > current.maximum) current.maximum = largest;
+            if (smallest < current.minimum) current.minimum = smallest;
+        }
+        sums.valueSum = static_cast<long double>(int64_t(valueSum));
+        sums.integral = static_cast<long double>(int64_t(integral));
+        sums.squareIntegral = static_cast<long double>(int64_t(square));
+        return true;
     }
     static void addSums(Item& to, const Item& item) {
         to.valueSum += item.valueSum;
