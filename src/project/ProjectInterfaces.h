@@ -23,7 +23,30 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     static ModelID<StringVariableModel> OldEnvProjectName;
     static ModelID<ListVariableModel> Files;
     static ModelID<ListVariableModel> Designs;
+
+    // ---- File and folder lookups (FolderOperations.cc) ------------------
+    // Whether some element of `list` names the same file as `file`
+    // (ShellUtilities::areFilesSame: device and inode, links followed).
+    static bool existInFolder(const _jyx_telva_tcl::utl::TclObject& list,
+                              const _jyx_telva_utl::String& file);
+    // How a folder's patterns take a file: 2 when a pattern is exactly "*"
+    // (a catch-all folder), 1 when a pattern matches the file (Tcl's string
+    // match), else 0. The patterns are tried in order; the first 1 or 2
+    // answers. `folder` is not used.
+    static int doesFileMatchFolder(const _jyx_telva_tcl::utl::TclObject& file,
+                                   const _jyx_telva_tcl::utl::TclObject& folder,
+                                   const _jyx_telva_tcl::utl::TclObject& patterns);
+    // The boolean the script library's
+    // ::v2::project::recognize_schematics_h_file gives for `file`; false
+    // when it fails or answers no boolean.
+    static bool isRecognizedSchematicsHfile(const _jyx_telva_utl::String& file);
 };
+
+// The files the model builder generates for the model file `modelFile`:
+// its simple name without extension followed by "_model.h",
+// "_model.cpp", "_power_model.h", "_power_model.cpp", "_t.h", "_t.cpp",
+// "_pv.h", "_pv.cpp", "_user_pvt.cpp" and "_pvt.h", in this order.
+_jyx_telva_tcl::utl::TclObject get_model_files(const _jyx_telva_utl::String& modelFile);
 
 }  // namespace project
 }  // namespace _jyx_telva_v2
