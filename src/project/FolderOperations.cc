@@ -1,9 +1,20 @@
-// The project's file and folder lookups (see ProjectInterfaces.h).
+// The project's file and folder lookups (ProjectInterfaces.h) and its
+// folder operations (FolderOperations.h).
+#include "project/FolderOperations.h"
+
+#include <sys/stat.h>
 #include <tcl.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 
-#include "project/ProjectInterfaces.h"
+#include "document/Document.h"
+#include "project/FilesMap.h"
+#include "shell/Shell.h"
+#include "utl/Env.h"
 #include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_v2 {
@@ -12,13 +23,53 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ShellUtilities;
 using _jyx_telva_utl::String;
 
-bool project::Interfaces::existInFolder(const TclObject& list, const String& file) {
-    if (file.isNull()) return false;
-    const int count = list.isNull() ? 0 : list.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        if (ShellUtilities::areFilesSame(list.getElement(i).getString(), file.c_str())) return true;
+namespace {
+
+// The same-file test of existInFolder against one folder, for many files:
+// each folder element is examined once (its text, its text with the
+// environment substituted, its device and inode), so a file costs one stat
+// whatever the folder's size. Answers as ShellUtilities::areFilesSame does
+// for each pair.
+class SameFileSet {
+  public:
+    explicit SameFileSet(const TclObject& list) {
+        const int count = list.isNull() ? 0 : list.getElementCount();
+        for (int i = 0; i < count; ++i) {
+            const char* text = list.getElement(i).getString();
+            texts.insert(text);
+            String resolved = substitute(text);
+            if (resolved.isNull()) continue;
+            substituted.insert(resolved.c_str());
+            struct stat status;
+            if (::stat(resolved.c_str(), &status) == 0)
+                files.insert({status.st_dev, status.st_ino});
+        }
     }
-    return false;
+    bool contains(const String& file) const {
+        if (file.isNull()) return false;
+        if (texts.count(file.c_str()) != 0) return true;
+        String resolved = substitute(file.c_str());
+        if (resolved.isNull()) return false;
+        if (substituted.count(resolved.c_str()) != 0) return true;
+        struct stat status;
+        return ::stat(resolved.c_str(), &status) == 0 &&
+               files.count({status.st_dev, status.st_ino}) != 0;
+    }
+
+  private:
+    static String substitute(const char* text) {
+        if (std::strchr(text, '$') == nullptr) return String(text);
+        return _jyx_telva_utl::Environ::updateProcessEnviron(false)->substituteEnvVariables(text);
+    }
+    std::set<std::string> texts;
+    std::set<std::string> substituted;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+
+}  // namespace
+
+bool project::Interfaces::existInFolder(const TclObject& list, const String& file) {
+    return SameFileSet(list).contains(file);
 }
 
 int project::Interfaces::doesFileMatchFolder(const TclObject& file, const TclObject&,
@@ -57,4 +108,389 @@ TclObject project::get_model_files(const String& modelFile) {
     return files;
 }
 
+}  // namespace _jyx_telva_v2
+
+// ---- Folder operations (FolderOperations.h) ---------------------------------------------------
+
+namespace _jyx_telva_v2 {
+
+project::Interfaces::ModelID<project::Interfaces::ListVariableModel> project::Interfaces::Folders;
+
+namespace project {
+namespace folders {
+
+using _jyx_telva_shell::Shell;
+using _jyx_telva_utl::ShellUtilities;
+
+const char* const fileDoesNotExistMessage = "File does not exist: ";
+const char* const duplicateHeaderMessage =
+    "Project cannot contain multiple header files with the same file name: ";
+
+namespace {
+
+typedef project::Interfaces I;
+
+// What a call refused, for ErrorMessage.
+struct Refusals {
+    std::string missing;
+    std::string duplicates;
+    std::string message() const {
+        std::string text;
+        if (!missing.empty()) text = fileDoesNotExistMessage + missing + ".";
+        if (!duplicates.empty())
+            text += "\n" + std::string(duplicateHeaderMessage) + duplicates + ".";
+        return text;
+    }
+};
+
+// The list itself; a new empty list for null or no elements.
+TclObject listValue(const TclObject& list) {
+    if (!list.isNull() && list.getElementCount() > 0) return list;
+    TclObject empty;
+    empty.makeEmptyList();
+    return empty;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether `path` is `directory` or lies below it: the prefix ends at a
+// component boundary.
+bool isWithin(const std::string& path, const std::string& directory) {
+    if (directory.empty() || !startsWith(path, directory)) return false;
+    return path.size() == directory.size() || directory.back() == '/' ||
+           path[directory.size()] == '/';
+}
+
+String tclText(TclObject& command) {
+    TclObject result = command.eval();
+    return result.isNull() ? String() : String(result.getString());
+}
+
+String fileCommand(const char* subcommand, const String& path) {
+    TclObject command;
+    command << "file" << subcommand << path;
+    return tclText(command);
+}
+
+bool isHeaderName(const String& file) {
+    String extension = fileCommand("extension", file);
+    return !extension.isNull() &&
+           (startsWith(extension.c_str(), ".h") || startsWith(extension.c_str(), ".H"));
+}
+
+int indexOf(const TclObject& list, const String& element) {
+    if (element.isEmpty()) return -1;
+    TclObject wanted(element);
+    for (int i = 0; i < list.getElementCount(); ++i) {
+        if (list.getElement(i) == wanted) return i;
+    }
+    return -1;
+}
+
+// Steps 3 to 5 of adding files, on the list `list` (a folder's files or
+// Designs); `refusals` null for Designs (no header test, nothing reported).
+void addToList(Document* document, ProjectAccess* project, TclObject& list, const TclObject& files,
+               bool checkExistence, const String& insertAfter, const String& pathVariable,
+               const String& fallbackPathVariable, Refusals* refusals) {
+    int position = indexOf(list, insertAfter);
+    TclObject expanded = project->expandStrings(list);
+    TclObject given = project->expandStrings(files);
+    const SameFileSet folder(expanded);
+    String lastDirectory;
+    String lastExpression;
+    for (int j = 0; j < given.getElementCount(); ++j) {
+        const String file(given.getElement(j).getString());
+        const TclObject asGiven = files.getElement(j);
+        if (checkExistence && !Shell::doesFileExist(file)) {
+            if (refusals != nullptr) refusals->missing += std::string("\n") + asGiven.getString();
+            continue;
+        }
+        if (folder.contains(file)) continue;
+        if (refusals != nullptr && !isHFileUniqueInProject(document, file)) {
+            refusals->duplicates += "\n" + std::string(fileCommand("tail", file).c_str());
+            continue;
+        }
+        TclObject element = asGiven;
+        if (!pathVariable.isEmpty()) {
+            String directory = Shell::dirname(file);
+            if (lastDirectory.isNull() || !(directory == lastDirectory)) {
+                lastDirectory = directory;
+                lastExpression =
+                    expressDirectoryThroughPathVariable(document, project, directory, pathVariable);
+                if (std::strstr(lastExpression.c_str(), pathVariable.c_str()) == nullptr &&
+                    !fallbackPathVariable.isEmpty())
+                    lastExpression = expressDirectoryThroughPathVariable(
+                        document, project, directory, fallbackPathVariable);
+            }
+            TclObject join;
+            join << "file"
+                 << "join" << lastExpression << ShellUtilities::basename(file);
+            element = TclObject(tclText(join));
+        }
+        if (position < 0) {
+            list << element;
+        } else {
+            list.insert(++position, element);
+        }
+    }
+}
+
+void writeMessage(Document* document, const Refusals& refusals) {
+    I::setStringToModel(document, I::ErrorMessage, refusals.message().c_str());
+}
+
+void addToFolder(Document* document, ProjectAccess* project, const String& folder,
+                 const TclObject& files, bool checkExistence, const String& insertAfter,
+                 const String& pathVariable, const String& fallbackPathVariable,
+                 Refusals& refusals) {
+    if (folder == String("Designs")) {
+        addDesigns(document, project, files, checkExistence, String(), pathVariable);
+        return;
+    }
+    auto* model = I::findModel<I::ListVariableModel>(document, I::Files);
+    if (model == nullptr) return;
+    TclObject all = model->getValue();
+    TclObject list = all.getKeyedValue(TclObject(folder));
+    list = listValue(list);
+    addToList(document, project, list, files, checkExistence, insertAfter, pathVariable,
+              fallbackPathVariable, &refusals);
+    model->setValue(all.setKeyedValue(TclObject(folder), list));
+}
+
+// addFolder with the existence check as asked.
+void createFolder(Document* document, ProjectAccess* project, const String& name,
+                  const String& patterns, const TclObject& files, const String& afterFolder,
+                  bool checkExistence) {
+    if (document == nullptr || project == nullptr) return;
+    TclObject folders = I::getListFromModel(document, I::Folders);
+    TclObject fileLists = I::getListFromModel(document, I::Files);
+    TclObject names = folders.getKeyList();
+    int position = afterFolder.isNull() ? -1 : indexOf(names, afterFolder);
+    String unique = name;
+    for (int n = 1; indexOf(names, unique) >= 0; ++n)
+        unique = String((std::string(name.c_str()) + std::to_string(n)).c_str());
+    TclObject empty;
+    empty.makeEmptyList();
+    if (position < 0) {
+        folders = folders.setKeyedValue(TclObject(unique), TclObject(patterns));
+        fileLists = fileLists.setKeyedValue(TclObject(unique), empty);
+    } else {
+        folders.insert(2 * position + 2, TclObject(unique));
+        folders.insert(2 * position + 3, TclObject(patterns));
+        fileLists.insert(2 * position + 2, TclObject(unique));
+        fileLists.insert(2 * position + 3, empty);
+    }
+    I::setListToModel(document, I::Files, fileLists);
+    I::setListToModel(document, I::Folders, folders);
+    Refusals refusals;
+    addToFolder(document, project, unique, files, checkExistence, String(), String(), String(),
+                refusals);
+    writeMessage(document, refusals);
+}
+
+}  // namespace
+
+void addFilesToFolder(Document* document, ProjectAccess* project, const String& folder,
+                      const TclObject& files, bool checkExistence, const String& insertAfter,
+                      const String& pathVariable, const String& fallbackPathVariable) {
+    if (folder.isEmpty() || document == nullptr || project == nullptr) return;
+    Refusals refusals;
+    addToFolder(document, project, folder, files, checkExistence, insertAfter, pathVariable,
+                fallbackPathVariable, refusals);
+    if (!(folder == String("Designs"))) writeMessage(document, refusals);
+}
+
+void addDesigns(Document* document, ProjectAccess* project, const TclObject& designs,
+                bool checkExistence, const String& insertAfter, const String& pathVariable) {
+    if (document == nullptr || project == nullptr) return;
+    auto* model = I::findModel<I::ListVariableModel>(document, I::Designs);
+    if (model == nullptr) return;
+    TclObject list = listValue(model->getValue());
+    addToList(document, project, list, designs, checkExistence, insertAfter, pathVariable, String(),
+              nullptr);
+    model->setValue(list);
+}
+
+void addFilesByExtention(Document* document, ProjectAccess* project, const TclObject& files,
+                         bool checkExistence, const String& pathVariable,
+                         const String& fallbackPathVariable) {
+    if (document == nullptr || project == nullptr) return;
+    TclObject folders = I::getListFromModel(document, I::Folders);
+    TclObject names = folders.getKeyList();
+    String catchAll;
+    TclObject grouping;
+    grouping.makeEmptyList();
+    auto add = [&grouping](const TclObject& folder, const TclObject& file) {
+        TclObject list = grouping.getKeyedValue(folder);
+        list = listValue(list);
+        list << file;
+        grouping = grouping.setKeyedValue(folder, list);
+    };
+    for (int i = 0; i < files.getElementCount(); ++i) {
+        const TclObject file = files.getElement(i);
+        bool placed = false;
+        for (int k = 0; k < names.getElementCount() && !placed; ++k) {
+            const TclObject name = names.getElement(k);
+            switch (I::doesFileMatchFolder(file, name, folders.getKeyedValue(name))) {
+                case 1:
+                    if (isHeaderName(String(file.getString())) &&
+                        I::isRecognizedSchematicsHfile(String(file.getString())))
+                        add(TclObject("Schematics"), file);
+                    else
+                        add(name, file);
+                    placed = true;
+                    break;
+                case 2:
+                    catchAll = String(name.getString());
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (placed) continue;
+        if (catchAll.isNull()) {
+            catchAll = String("Others");
+            folders = folders.setKeyedValue(TclObject("Others"), TclObject("*"));
+            names = folders.getKeyList();
+            I::setListToModel(document, I::Folders, folders);
+        }
+        add(TclObject(catchAll), file);
+    }
+    Refusals refusals;
+    for (int g = 0; g + 1 < grouping.getElementCount(); g += 2) {
+        addToFolder(document, project, String(grouping.getElement(g).getString()),
+                    grouping.getElement(g + 1), checkExistence, String(), pathVariable,
+                    fallbackPathVariable, refusals);
+    }
+    writeMessage(document, refusals);
+}
+
+void addFolder(Document* document, ProjectAccess* project, const String& name,
+               const String& patterns, const TclObject& files, const String& afterFolder) {
+    createFolder(document, project, name, patterns, files, afterFolder, true);
+}
+
+void fixEmptyNameFolder(Document* document, ProjectAccess* project) {
+    if (document == nullptr || project == nullptr) return;
+    TclObject all = I::getListFromModel(document, I::Files);
+    TclObject unnamed;
+    for (int i = 0; i + 1 < all.getElementCount(); i += 2) {
+        if (all.getElement(i).getString()[0] == '\0') unnamed = all.getElement(i + 1);
+    }
+    if (!unnamed.isNull() && unnamed.getElementCount() > 0) {
+        TclObject folders = I::getListFromModel(document, I::Folders);
+        if (folders.getKeyedValue(TclObject("Sources")).isNull()) {
+            createFolder(document, project, String("Sources"), String("*.c *.cpp *.C *.cxx *.cc"),
+                         unnamed, String(), false);
+        } else {
+            Refusals refusals;
+            addToFolder(document, project, String("Sources"), unnamed, false, String(), String(),
+                        String(), refusals);
+            writeMessage(document, refusals);
+        }
+    }
+    all = I::getListFromModel(document, I::Files);
+    I::setListToModel(document, I::Files, all.deleteKeyedValue(TclObject("")));
+}
+
+void fixProjectFolders(Document* document, ProjectAccess* project) {
+    if (document == nullptr || project == nullptr) return;
+    auto* model = I::findModel<I::ListVariableModel>(document, I::Folders);
+    if (model == nullptr) return;
+    TclObject folders = listValue(model->getValue());
+    if (indexOf(folders, String("Linked Binaries")) >= 0) return;
+    folders << "Linked Binaries"
+            << "*.o *.a *.so"
+            << "Other Binaries"
+            << "*.exe *.x";
+    model->setValue(folders);
+}
+
+bool isHFileUniqueInProject(Document* document, const String& file) {
+    if (!isHeaderName(file)) return true;
+    FilesMapModel* map = document != nullptr ? document->getModel(FilesMapModel::ID) : nullptr;
+    if (map == nullptr) return true;
+    return map->getProjectPathName(file, I::getStringFromModel(document, I::EnvProjectName))
+        .isEmpty();
+}
+
+String expressDirectoryThroughPathVariable(Document* document, ProjectAccess* project,
+                                           const String& directory, const String& variable) {
+    if (directory.isEmpty() || document == nullptr || project == nullptr) return directory;
+    const std::string name = variable.isNull() ? "" : variable.c_str();
+    const bool telvaRoot = name == "TELVA_ROOT";
+    TclObject value =
+        I::getListFromModel(document, I::PathVariables).getKeyedValue(TclObject(variable));
+    std::string v = value.isNull() ? "" : value.getString();
+    if (v.empty() && telvaRoot) {
+        const char* root = std::getenv("TELVA_ROOT");
+        v = root != nullptr ? root : "";
+    } else if (v.empty() && name == "PRJDIR") {
+        String projectDirectory = project->getProjectFileDirectory();
+        v = projectDirectory.isNull() ? "" : projectDirectory.c_str();
+    }
+    if (v.empty()) return directory;
+
+    const std::string d = directory.c_str();
+    std::string rest = d;   // R
+    size_t matched = 0;     // L
+    size_t common = 0;      // C
+    size_t commonText = 0;  // M
+    std::string fullValue;  // V'
+    if (isWithin(d, v)) {
+        matched = v.size();
+    } else {
+        TclObject texts;
+        texts << directory << v.c_str();
+        TclObject expanded = project->expandStrings(texts);
+        rest = project->guessExpandedFullPath(String(expanded.getElement(0).getString())).c_str();
+        fullValue =
+            project->guessExpandedFullPath(String(expanded.getElement(1).getString())).c_str();
+        if (isWithin(rest, fullValue)) {
+            matched = fullValue.size();
+        } else {
+            TclObject split;
+            split << "file"
+                  << "split" << rest.c_str();
+            TclObject components = split.eval();
+            const int count = components.isNull() ? 0 : components.getElementCount();
+            for (int k = 1; k <= count; ++k) {
+                TclObject join;
+                join << "file"
+                     << "join";
+                for (int c = 0; c < k; ++c) join << components.getElement(c);
+                const std::string prefix = tclText(join).c_str();
+                if (ShellUtilities::areFilesSame(prefix.c_str(), fullValue.c_str())) {
+                    matched = prefix.size();
+                    break;
+                }
+                if (telvaRoot || !isWithin(fullValue, prefix)) break;
+                common = size_t(k);
+                commonText = prefix.size();
+            }
+        }
+    }
+    auto tail = [](const std::string& text, size_t from) {
+        std::string part = from < text.size() ? text.substr(from) : "";
+        if (!part.empty() && part[0] != '/') part = "/" + part;
+        return part;
+    };
+    if (matched != 0) return String(("$" + name + tail(rest, matched)).c_str());
+    if (common > 1) {
+        TclObject split;
+        split << "file"
+              << "split" << fullValue.c_str();
+        TclObject components = split.eval();
+        std::string result = "$" + name;
+        for (int c = int(common); !components.isNull() && c < components.getElementCount(); ++c)
+            result += "/..";
+        return String((result + tail(rest, commonText)).c_str());
+    }
+    return directory;
+}
+
+}  // namespace folders
+}  // namespace project
 }  // namespace _jyx_telva_v2

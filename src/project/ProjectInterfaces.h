@@ -6,6 +6,7 @@
 //   OldEnvProjectName  string  its previous name (kept by the name link)
 //   Files              list    pairlist: folder name -> list of files
 //   Designs            list    the design (sc_main) files
+//   Folders            list    pairlist: folder name -> its file-name patterns
 //
 // The project document's builder creates them (with the rest of the
 // project's variables). Main thread only.
@@ -23,6 +24,7 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     static ModelID<StringVariableModel> OldEnvProjectName;
     static ModelID<ListVariableModel> Files;
     static ModelID<ListVariableModel> Designs;
+    static ModelID<ListVariableModel> Folders;
 
     // ---- File and folder lookups (FolderOperations.cc) ------------------
     // Whether some element of `list` names the same file as `file`
