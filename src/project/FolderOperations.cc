@@ -13,6 +13,7 @@
 
 #include "document/Document.h"
 #include "project/FilesMap.h"
+#include "project/Workspace.h"
 #include "shell/Shell.h"
 #include "utl/Env.h"
 #include "utl/ShellUtilities.h"
@@ -106,6 +107,22 @@ TclObject project::get_model_files(const String& modelFile) {
     files.makeEmptyList();
     for (const char* suffix : suffixes) files << (stem + suffix).c_str();
     return files;
+}
+
+String project::Interfaces::getProjectNameByPath(const char* path) {
+    Workspace* workspace =
+        Workspace::getWorkspace(_jyx_telva_document::Document::getMainDocument());
+    if (workspace == nullptr || path == nullptr) return String();
+    _jyx_telva_document::Document* project =
+        workspace->getProjectDocumentByProjectPath(String(path));
+    return project != nullptr ? getStringFromModel(project, EnvProjectName) : String();
+}
+
+String project::Interfaces::getAllProjectsNames() {
+    _jyx_telva_document::Document* main = _jyx_telva_document::Document::getMainDocument();
+    if (Workspace::getWorkspace(main) == nullptr) return String();
+    TclObject names = getListFromModel(main, ProjectsNamesMap).getValueList();
+    return String(names.isNull() ? "" : names.getString());
 }
 
 }  // namespace _jyx_telva_v2

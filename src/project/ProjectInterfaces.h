@@ -42,6 +42,15 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     // ::v2::project::recognize_schematics_h_file gives for `file`; false
     // when it fails or answers no boolean.
     static bool isRecognizedSchematicsHfile(const _jyx_telva_utl::String& file);
+
+    // ---- Projects by path and name (FolderOperations.cc) -----------------
+    // The EnvProjectName of the workspace's project document for the
+    // project file `path` (the same file under another spelling counts);
+    // null when there is no workspace or no such project.
+    static _jyx_telva_utl::String getProjectNameByPath(const char* path);
+    // The names of the main document's ProjectsNamesMap (its values), as the
+    // text of a Tcl list; null when there is no workspace.
+    static _jyx_telva_utl::String getAllProjectsNames();
 };
 
 // The files the model builder generates for the model file `modelFile`:

@@ -13,7 +13,9 @@
 #include "project/FilesMap.h"
 #include "project/FolderOperations.h"
 #include "project/ProjectInterfaces.h"
+#include "project/ProjectMaps.h"
 #include "project/ProjectTestSupport.h"
+#include "support/ProcessTestSupport.h"
 
 namespace project_test {
 namespace {
@@ -90,6 +92,39 @@ TEST_F(FolderOperationsTest, ModelFilesAreNamedAfterTheModel) {
                               .getElement(0)
                               .getString()),
               "bus.v2_model.h");
+}
+
+TEST_F(FolderOperationsTest, ProjectsAreNamedByPathThroughTheWorkspace) {
+    writeText(dir.path("a.v2p"), "");
+    ASSERT_EQ(::symlink(dir.path("a.v2p").c_str(), dir.path("link.v2p").c_str()), 0);
+    // The main document is the process's: built in a child of its own.
+    testsupport::ChildResult child = testsupport::runInChild([&] {
+        EXPECT_TRUE(Interfaces::getAllProjectsNames().isNull()) << "no workspace";
+        EXPECT_TRUE(Interfaces::getProjectNameByPath("/p/a.v2p").isNull());
+        Document* main = Document::getMainDocument();
+        WorkspaceBuilder(main, dir.path("work")).doBuild(nullptr);
+        EXPECT_EQ(str(Interfaces::getAllProjectsNames()), "");
+        main->getModel(Interfaces::ProjectsNamesMap)
+            ->setValue(TclObject("/p/a.v2p A {/p/with blank.v2p} {B C}"));
+        EXPECT_EQ(str(Interfaces::getAllProjectsNames()), "A {B C}");
+
+        Document* project = makeDocument(document_test::typeB(), "Project");
+        struct Builder : _jyx_telva_document::tcl::DocumentBuilder, Interfaces {
+            explicit Builder(Document* d) : DocumentBuilder(d) { buildDocumentWorkspace(); }
+            void createVariables() override {
+                DocumentBuilder::createVariables();
+                addTclStringVariable(EnvProjectName, "EnvProjectName", "demo");
+            }
+        };
+        Builder(project).doBuild(main);
+        main->getModel(_jyx_telva_v2::ProjectMapModel::ID)
+            ->addProjectDocument(String(dir.path("a.v2p").c_str()), project);
+        EXPECT_EQ(str(Interfaces::getProjectNameByPath(dir.path("a.v2p").c_str())), "demo");
+        EXPECT_EQ(str(Interfaces::getProjectNameByPath(dir.path("link.v2p").c_str())), "demo");
+        EXPECT_TRUE(Interfaces::getProjectNameByPath(dir.path("b.v2p").c_str()).isNull());
+        EXPECT_TRUE(Interfaces::getProjectNameByPath(nullptr).isNull());
+    });
+    EXPECT_CHILD_OK(child);
 }
 
 namespace folders = _jyx_telva_v2::project::folders;
