@@ -3,8 +3,9 @@
 // project's values (the path variable MODELS, the include directory, the
 // definition MEMORY_SIZE, TLM support, the link options that link the
 // run-time library whole), the objects the launcher tells apart, each
-// design's executable run under qemu-i386, and the description the
-// run-time library wrote turned into a design database.
+// design's executable run under qemu-i386, the description the run-time
+// library wrote turned into a design database with the build's types
+// database, and its modules listed through the design namespace.
 //
 // The build takes some twenty seconds: it is one test, done once.
 #include <gtest/gtest.h>
@@ -138,14 +139,35 @@ TEST(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
         EXPECT_EQ(modules, run.modules) << text;
 
         const std::string database = build + "/" + run.design + ".dgn";
+        const std::string types = build + "/router.tdb";
         ShellCommand write;
-        write << V2_DESIGN_TOOL << "write" << description.c_str() << database.c_str();
+        write << V2_DESIGN_TOOL << "write" << description.c_str() << database.c_str() << "--types"
+              << types.c_str();
         EXPECT_EQ(write.system(), 0) << run.design;
         ShellCommand check;
         check << V2_DESIGN_TOOL << "check" << database.c_str();
         std::string checked = output(check, &status);
         EXPECT_EQ(status, 0) << checked;
         EXPECT_EQ(checked.rfind("ok:", 0), 0u) << checked;
+
+        // Its modules through the design namespace, with the build's types
+        // database.
+        const std::string requests = build + "/requests.txt";
+        writeText(requests, "list -tree -unlimited\n");
+        ShellCommand shell;
+        shell << "sh"
+              << "-c"
+              << "exec \"$0\" shell \"$1\" --types \"$2\" < \"$3\"" << V2_DESIGN_TOOL
+              << database.c_str() << types.c_str() << requests.c_str();
+        std::string listed = output(shell, &status);
+        EXPECT_EQ(status, 0) << listed;
+        std::string namespaceModules;
+        for (size_t line = 0; (line = listed.find("(module)", line)) != std::string::npos;) {
+            line += 8;
+            namespaceModules += (namespaceModules.empty() ? "" : " ") +
+                                listed.substr(line, listed.find('\n', line) - line);
+        }
+        EXPECT_EQ(namespaceModules, run.modules) << listed;
     }
 }
 
