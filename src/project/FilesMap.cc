@@ -13,13 +13,6 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringUtilities;
 
-project::Interfaces::ModelID<project::Interfaces::StringVariableModel>
-    project::Interfaces::EnvProjectName;
-project::Interfaces::ModelID<project::Interfaces::StringVariableModel>
-    project::Interfaces::OldEnvProjectName;
-project::Interfaces::ModelID<project::Interfaces::ListVariableModel> project::Interfaces::Files;
-project::Interfaces::ModelID<project::Interfaces::ListVariableModel> project::Interfaces::Designs;
-
 namespace {
 
 // The text of a one-command Tcl evaluation; null when it fails.

@@ -131,8 +131,6 @@ String project::Interfaces::getAllProjectsNames() {
 
 namespace _jyx_telva_v2 {
 
-project::Interfaces::ModelID<project::Interfaces::ListVariableModel> project::Interfaces::Folders;
-
 namespace project {
 namespace folders {
 
@@ -410,19 +408,6 @@ void fixEmptyNameFolder(Document* document, ProjectAccess* project) {
     }
     all = I::getListFromModel(document, I::Files);
     I::setListToModel(document, I::Files, all.deleteKeyedValue(TclObject("")));
-}
-
-void fixProjectFolders(Document* document, ProjectAccess* project) {
-    if (document == nullptr || project == nullptr) return;
-    auto* model = I::findModel<I::ListVariableModel>(document, I::Folders);
-    if (model == nullptr) return;
-    TclObject folders = listValue(model->getValue());
-    if (indexOf(folders, String("Linked Binaries")) >= 0) return;
-    folders << "Linked Binaries"
-            << "*.o *.a *.so"
-            << "Other Binaries"
-            << "*.exe *.x";
-    model->setValue(folders);
 }
 
 bool isHFileUniqueInProject(Document* document, const String& file) {

@@ -1,7 +1,8 @@
 // The folder operations of a project document: putting files into folders
-// by the folders' file-name patterns, creating folders, repairing folder
-// lists read from old files, adding designs, and writing a directory
-// through a path variable. The lookups they use (existInFolder,
+// by the folders' file-name patterns, creating folders, moving the files of
+// an unnamed folder, adding designs, and writing a directory through a path
+// variable (the repair of old folder lists is
+// project::Interfaces::fixProjectFolders). The lookups they use (existInFolder,
 // doesFileMatchFolder, isRecognizedSchematicsHfile) and get_model_files are
 // in ProjectInterfaces.h.
 //
@@ -97,10 +98,6 @@ void addFolder(Document* document, ProjectAccess* project, const String& name,
 // with the source patterns when missing) and drops the empty name. Files
 // are moved whether they exist now or not, so none is lost.
 void fixEmptyNameFolder(Document* document, ProjectAccess* project);
-
-// Appends the folders "Linked Binaries" and "Other Binaries" to Folders when
-// no element of it is "Linked Binaries"; Folders is not written otherwise.
-void fixProjectFolders(Document* document, ProjectAccess* project);
 
 // False only for a header file (extension beginning ".h" or ".H") whose
 // simple name the project already lists (its files map); true without one.

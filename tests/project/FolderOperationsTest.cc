@@ -356,16 +356,15 @@ TEST_F(FolderDocumentTest, UnnamedFolderFilesMoveToSourcesEvenWhenAbsent) {
 
 TEST_F(FolderDocumentTest, BinaryFoldersAreAddedToOldFolderLists) {
     set(Interfaces::Folders, "Sources *.cpp {Other Binaries} *.exe");
-    folders::fixProjectFolders(document, project.get());
+    Interfaces::fixProjectFolders(document);
     EXPECT_EQ(std::string(list(Interfaces::Folders).getString()),
               "Sources *.cpp {Other Binaries} *.exe {Linked Binaries} {*.o *.a *.so} "
               "{Other Binaries} {*.exe *.x}");
     set(Interfaces::Folders, "Sources *.cpp {Linked Binaries} *.o");
-    folders::fixProjectFolders(document, project.get());
+    Interfaces::fixProjectFolders(document);
     EXPECT_EQ(std::string(list(Interfaces::Folders).getString()),
               "Sources *.cpp {Linked Binaries} *.o");
-    folders::fixProjectFolders(nullptr, project.get());
-    folders::fixProjectFolders(document, nullptr);
+    Interfaces::fixProjectFolders(nullptr);
 }
 
 TEST_F(FolderDocumentTest, DirectoriesAreWrittenThroughPathVariables) {

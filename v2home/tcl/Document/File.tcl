@@ -27,30 +27,43 @@
 #       elements: nothing is set), or when a value was refused or names no
 #       variable (the others are set). The reason is left in
 #       ::Document::fileError.
+#
+# A project file (a FILE ending in ".v2p") has a format of its own: the line
+# "# telva project file", then one record per saved value, a Tcl list of two
+# elements, the variable's name and its value; a record whose value holds a
+# line end goes on over the following lines until it is a complete list.
+#
+#   # telva project file
+#   ProjectName {Router demo}
+#   Files {Sources {src/memory.cpp src/router.cpp} {Public Headers} include/bus.h}
+#   AlwaysCompileInCPPMode 1
+#
+# Written, DATALIST is the project's ProjectDataList: each entry a variable
+# name, alone or followed by "list" or "pairlist" (the kind of its value);
+# an entry that names no variable of the document (IsUseDefaultLibraryPath)
+# is left out. Read, nothing of the file is evaluated: each record is taken
+# as a list. A file that is not a project file, or that holds a record that
+# is not a name and a value, sets nothing (0). Before any value is set, the
+# document's IsLoading is set to 1 when it has one, so that the project's
+# save link takes the values read for the loading they are and does not
+# write them back. A record naming no variable of the document is skipped;
+# a value a variable refuses makes the answer 0, the others are set.
 
 namespace eval ::Document {
     variable fileHeader "# telva document file"
+    variable projectFileHeader "# telva project file"
     variable fileError ""
 }
 
-proc ::Document::writeDocumentFile {fileName docID dataList} {
-    variable fileHeader
-    variable fileError ""
-    if {[llength $dataList] == 0} {
-        foreach name [::Document::getInterfaceNames $docID] {
-            if {[::Document::isOwnModelName $docID $name]} {
-                lappend dataList [list $name]
-            }
-        }
-    }
-    set text $fileHeader\n
-    foreach path $dataList {
-        set variable [::Document::getModelVariableName $docID $path]
-        if {![info exists $variable] || [array exists $variable]} {
-            return -code error "\"$path\" names no model variable of document $docID"
-        }
-        append text [list $path [set $variable]] \n
-    }
+# Whether FILE is a project file (its name ends in ".v2p").
+proc ::Document::IsProjectFile {fileName} {
+    return [string match *.v2p $fileName]
+}
+
+# Writes TEXT into FILE through a temporary file renamed over it; 1 when
+# written, 0 with the reason in fileError.
+proc ::Document::WriteWhole {fileName text} {
+    variable fileError
     set temporary $fileName.tmp[pid]
     if {[catch {
         set channel [open $temporary w]
@@ -67,9 +80,118 @@ proc ::Document::writeDocumentFile {fileName docID dataList} {
     return 1
 }
 
+# The project file of document DOCID: the values of the entries of DATALIST
+# (see the top of the file); 1 when written.
+proc ::Document::WriteProjectFile {fileName docID dataList} {
+    variable projectFileHeader
+    set text $projectFileHeader\n
+    foreach entry $dataList {
+        set name [lindex $entry 0]
+        if {[catch {::Document::getModelVariableName $docID $name} variable]
+                || ![info exists $variable] || [array exists $variable]} {
+            continue
+        }
+        append text [list $name [set $variable]] \n
+    }
+    return [::Document::WriteWhole $fileName $text]
+}
+
+# Reads project file FILE into document DOCID (see the top of the file).
+proc ::Document::ReadProjectFile {fileName docID} {
+    variable projectFileHeader
+    variable fileError
+    if {[catch {
+        set channel [open $fileName r]
+        fconfigure $channel -encoding utf-8
+        set text [read $channel]
+        close $channel
+    } message]} {
+        catch {close $channel}
+        set fileError "Cannot read $fileName: $message"
+        return 0
+    }
+    set lines [split $text \n]
+    if {[lindex $lines 0] ne $projectFileHeader} {
+        set fileError "$fileName is not a project file"
+        return 0
+    }
+    set values {}
+    set record ""
+    set number 1
+    set first 2
+    foreach line [lrange $lines 1 end] {
+        incr number
+        if {$record eq ""} {
+            if {[string trim $line] eq ""} {
+                continue
+            }
+            set record $line
+            set first $number
+        } else {
+            append record \n $line
+        }
+        if {![info complete $record]} {
+            continue
+        }
+        if {[catch {llength $record} count] || $count != 2} {
+            set fileError "$fileName is damaged: line $first is not a name and a value"
+            return 0
+        }
+        lappend values {*}$record
+        set record ""
+    }
+    if {$record ne ""} {
+        set fileError "$fileName is damaged: the record of line $first does not end"
+        return 0
+    }
+    if {![catch {::Document::getModelVariableName $docID IsLoading} loading]
+            && [info exists $loading]} {
+        set $loading 1
+    }
+    set complete 1
+    foreach {name value} $values {
+        if {[catch {::Document::getModelVariableName $docID $name} variable]
+                || ![info exists $variable]} {
+            continue
+        }
+        if {[catch {set $variable $value} message]} {
+            set fileError "$fileName: $name: $message"
+            set complete 0
+        }
+    }
+    return $complete
+}
+
+proc ::Document::writeDocumentFile {fileName docID dataList} {
+    variable fileHeader
+    variable fileError ""
+    if {[::Document::IsProjectFile $fileName]} {
+        return [::Document::WriteProjectFile $fileName $docID $dataList]
+    }
+    if {[llength $dataList] == 0} {
+        foreach name [::Document::getInterfaceNames $docID] {
+            if {[::Document::isOwnModelName $docID $name]} {
+                lappend dataList [list $name]
+            }
+        }
+    }
+    set text $fileHeader\n
+    foreach path $dataList {
+        set variable [::Document::getModelVariableName $docID $path]
+        if {![info exists $variable] || [array exists $variable]} {
+            return -code error "\"$path\" names no model variable of document $docID"
+        }
+        append text [list $path [set $variable]] \n
+    }
+    return [::Document::WriteWhole $fileName $text]
+}
+
 proc ::Document::readDocumentFile {fileName docID {subDocID 0} {tag ""} {onlySub 0}} {
     variable fileHeader
     variable fileError ""
+    if {[::Document::IsProjectFile $fileName]} {
+        return [::Document::ReadProjectFile $fileName $docID]
+    }
     if {[catch {
         set channel [open $fileName r]
         fconfigure $channel -encoding utf-8

@@ -1,0 +1,212 @@
+// The project model: the program's view of one project document. It keeps
+// almost nothing of its own -- every name, path, list and flag is a variable
+// of its document (ProjectBuilder.h lists them) -- and answers from those
+// variables; it classifies the project's files, expands its make variables
+// through the project make file (MakeBasedObject), forms the command line of
+// a build and loads or unloads the project's types database.
+//
+// One Project per project document, registered under Project::ID by the
+// project builder; it holds its document weakly. Every operation that needs
+// the document, a variable, the workspace or a map gives its empty result
+// (null, false, an empty list) when that is missing.
+//
+// Predefined path variables, supplied by the program and never stored in
+// PathVariables (added only for display, addPredefinedPathVariables):
+//   TELVA_ROOT        the environment's TELVA_ROOT
+//   PRJDIR            the directory of the project file
+//   PRJFILE_BASENAME  the project file's name without directory and extension
+//
+// The project make file, NAME.gmake (NAME the project's make name) in the
+// workspace's working directory, carries the project's settings as make
+// variables between the installation's make/preMakefile and
+// make/postMakefile (Project.cc, createMakefile, writes it line by line).
+// A value written into it never holds a line end (each becomes a blank); a
+// path-variable name that is no make name is left out (debug stream).
+//
+// Types database (getTypesDBPath, made by the build): loadTypesData attaches
+// the document's TypesDataHolder to it. A load counts only when the database
+// was read: the path and its timestamp are recorded after a successful
+// load, so a load of the same unchanged file is answered at once, and a
+// failed or damaged one is tried again next time. Loads and unloads are
+// reported to the workspace's ProjectDataManager.
+//
+// Main thread only.
+#ifndef PROJECT_PROJECT_H
+#define PROJECT_PROJECT_H
+
+#include <string>
+#include <unordered_map>
+
+#include "object/InterfaceID.h"
+#include "project/Compilation.h"
+#include "project/MakeBasedObject.h"
+#include "project/ProjectInterfaces.h"
+
+namespace _jyx_telva_v2 {
+
+class Workspace;
+
+namespace types {
+class TypesData;
+class TypesDataHolder;
+}  // namespace types
+
+namespace project {
+
+class Project : public MakeBasedObject, public Interfaces {
+  public:
+    typedef MakeBasedObject::String String;
+    typedef MakeBasedObject::TclObject TclObject;
+    typedef MakeBasedObject::Document Document;
+
+    static _jyx_telva_object::ModelID<Project> ID;
+
+    explicit Project(Document* document);
+    ~Project() override;
+
+    // ---- Lookup ---------------------------------------------------------------
+
+    static Project* getProject(Document* document);
+    // The main document's workspace.
+    static Workspace* getWorkspace();
+    // The loaded project whose EnvProjectName is `name` (the last visited
+    // when several are).
+    static Project* getProjectByName(const String& name);
+    // The project of Workspace::getProjectDocumentByProjectPath; null for an
+    // empty path.
+    static Project* getProjectByPath(const String& path);
+    static Project* getProject(const String& path);
+    static Project* getProjectByNameOrPath(const String& nameOrPath);
+    static String getProjectNameInEnvironment(Project* project);
+    static String getProjectNameInEnvironment(Document* document);
+    // invalidateMakefile and ensureMakefileCreation on every loaded project.
+    static void recreateAllMakefiles();
+
+    // ---- Names ----------------------------------------------------------------
+
+    String getProjectNameInEnvironment() const;
+    String getProjectNameForMake() const;
+    // FormalDocumentFile: the project towards the types-data policy.
+    String getProjectKey() const;
+    String getPlatformProvider() const;
+    String getPlatformName() const;
+    String getPlatformVersion() const;
+    String getLastDirectivesFile() const;
+    void setLastDirectivesFile(const char* file);
+    // "dynamic" when ProjectLibraryType is exactly "shared", else "static";
+    // "" without a document.
+    String getLinkDependencyType() const;
+    // {{ProjectName EnvProjectName}}.
+    TclObject getCompilationEnvironment() const;
+    bool isVisible() const { return true; }
+
+    // ---- Paths ----------------------------------------------------------------
+
+    String getProjectFilePath() const;
+    String getProjectFileDirectory() const;
+    String getFormalWorkingDirectory() const;
+    String getWorkingDirectory() const;
+    static String getDefaultFormalComponetsLibraryPath();
+    String getComponentsFormalLibraryPath() const;
+    String getComponentsLibraryPath() const;
+    String getTypesDBPath() const;
+    String getArchivePath() const;
+    String getAllLibraries() const;
+    String guessExpandedFullPath(const String& path) const;
+    String getMakefileName() const override;
+    String getMakefileDirectory() const override;
+
+    // ---- Flags ----------------------------------------------------------------
+
+    bool isLoading() const;
+    void setIsLoadingFlag(bool loading);
+    bool hasTlmSupport() const;
+    bool isCompiledWithTlmSupport() const;
+    bool isCompiling() const;
+
+    // ---- Lists ----------------------------------------------------------------
+
+    TclObject getPublicModules() const;
+    TclObject getVirtualPrototypeFiles() const;
+    TclObject getSimulationDirectories() const;
+    void addSimulation(const String& directory);
+    void addVirtualPrototype(const String& file);
+    void removeSimulations(const TclObject& directories);
+    void removeVirtualPrototypes(const TclObject& files);
+    void removeDesign(const String& design);
+    void removeFileFromFolder(const String& folder, const String& file);
+    void removeFolder(const String& folder);
+    void removeMatchingFiles(const TclObject& files);
+    void updateSourcesAndDesignsList();
+    Document* getDesignDocumentByDesignName(const String& name) const;
+    Document* guessDesignDocumentByDesignName(const String& name) const;
+    bool isOtherBinariesFile(const String& file) const;
+    bool isLinkedBinariesFile(const String& file) const;
+
+    // ---- Path variables -------------------------------------------------------
+
+    static int getNumberOfPredefinedPathVariables() { return 3; }
+    static String getTelvaRootVariableName();
+    TclObject addPredefinedPathVariables(const TclObject& pairs) const;
+    static TclObject removePredefinedPathVariables(const TclObject& pairs);
+    int getMaxLengthOfPredefinedPathVariableValue() const;
+
+    // ---- Make -----------------------------------------------------------------
+
+    void invalidateMakefile() override;
+    void createMakefile(_jyx_telva_utl::OutputStream& out) const override;
+    String expandStringWithLinkData(const String& text);
+    void fillProjectExpandedStringsCache();
+    // "gmake -f \"MAKEFILE\" NEED_CHDIR=1 TARGET_AFTER_CHDIR=\"TARGET\"
+    // run_with_chdir[ OPTIONS]". A make file path or target holding a
+    // character a shell reads specially (quote, "$", backquote, backslash,
+    // line end) is written single-quoted instead, so it stays one word and
+    // runs nothing.
+    String getBuildCommandLine(const char* target, const char* options) const;
+    // Whether the object file holds a program entry point: from the types
+    // database when it knows the object, else by the installation's
+    // make/is_executable.pl on WORKING_DIRECTORY/objectFile.
+    bool hasObjectScMainFunction(types::TypesData* types, const char* objectFile) const;
+
+    // ---- Types data -----------------------------------------------------------
+
+    types::TypesDataHolder* getTypesDataHolder() const;
+    bool loadTypesData(bool force = false);
+    types::TypesData* getTypesData(bool force = false);
+    void unloadTypesData();
+    void registerTypesDataLoadOrUnload();
+    void suggestUnloadTypesData();
+    bool isTypesDataLoaded() const { return typesDataLoaded; }
+    bool getPreloadFlag() const { return preloaded; }
+    void setPreloadFlag(bool value) { preloaded = value; }
+
+    // ---- Compilation ----------------------------------------------------------
+
+    compilation::Compilation* getCompilation() const;
+    void setCompilation(compilation::Compilation* c);
+    compilation::CompilationStatus getCompilationStatus() const;
+    void updateIsCompilingFlag();
+    void updateCompiledWithTlmSupportFlag();
+    void updateDataAfterCompilation();
+
+  private:
+    String getString(const _jyx_telva_object::InterfaceID& id) const;
+    TclObject getList(const _jyx_telva_object::InterfaceID& id) const;
+    // The Files list of the folder (an empty list when none).
+    TclObject getFolderFiles(const char* folder) const;
+    // The absolute form of the expansion of `text`.
+    String expandAbsolute(const char* text) const;
+    // The object file of a source (::Utilities::objectFileFromCFile).
+    static String objectFileOf(const String& source);
+
+    std::unordered_map<std::string, std::string> linkDataCache;
+    String lastTypesDBPath;
+    long long lastTypesDBTimestamp;
+    bool typesDataLoaded;
+    bool preloaded;
+};
+
+}  // namespace project
+}  // namespace _jyx_telva_v2
+
+#endif  // PROJECT_PROJECT_H

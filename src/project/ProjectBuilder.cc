@@ -1,0 +1,487 @@
+// The project document, its loading and creation (see ProjectBuilder.h).
+#include "project/ProjectBuilder.h"
+
+#include <cstring>
+
+#include "document/DocumentManager.h"
+#include "document/tcl/StandardCommands.h"
+#include "project/CodeFileMap.h"
+#include "project/Compilation.h"
+#include "project/FilesMap.h"
+#include "project/Project.h"
+#include "project/ProjectLinks.h"
+#include "project/ProjectMaps.h"
+#include "project/Workspace.h"
+#include "shell/Shell.h"
+#include "tcl/Utilities.h"
+#include "types/TypesDataLoader.h"
+#include "utl/Exception.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace project {
+
+using _jyx_telva_document::tcl::ReadDocumentCommand;
+using _jyx_telva_document::tcl::ReadDocumentDialog;
+using _jyx_telva_document::tcl::WriteDocumentCommand;
+using _jyx_telva_shell::Shell;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+typedef _jyx_telva_document::Document Document;
+
+namespace {
+
+// ::UI::Message::errorMessage with the one text.
+void errorMessage(const String& text) {
+    TclObject command;
+    command.makeEmptyList();
+    command << "::UI::Message::errorMessage" << text;
+    command.eval();
+}
+
+// Sets the key of the ProjectsNamesMap found through the document.
+void setProjectsName(Document* document, const String& file, const String& name) {
+    Interfaces::ListVariableModel* names = Interfaces::findModel<Interfaces::ListVariableModel>(
+        document, Interfaces::ProjectsNamesMap);
+    if (names == nullptr) return;
+    TclObject map = Interfaces::getListFromModel(document, Interfaces::ProjectsNamesMap);
+    names->setValue(map.setKeyedValue(TclObject(file.isNull() ? "" : file.c_str()),
+                                      TclObject(name.isNull() ? "" : name.c_str())));
+}
+
+// The file relative to $PWD (as the load command records it).
+String relativeToPwd(const String& file) {
+    StringBuffer base(512, true);
+    base.chainPathElement(Shell::pwd());
+    base.chainPathElement("dummy");
+    return _jyx_telva_tcl::utl::Utilities::get_relative_path(String(base), file);
+}
+
+// The project file's entries, in the order the file holds them.
+const char* const kProjectDataList[] = {"ProjectName",
+                                        "ParentProjectName",
+                                        "Files pairlist",
+                                        "Designs list",
+                                        "Simulations list",
+                                        "SimulationNamesFiles list",
+                                        "VirtualPrototypes list",
+                                        "SubProjects pairlist",
+                                        "Folders pairlist",
+                                        "IncludePaths list",
+                                        "PathVariables pairlist",
+                                        "PreProcessorDefinitions pairlist",
+                                        "GeneralCompilationOptions",
+                                        "MakeOptions",
+                                        "FileCompilationOptions pairlist",
+                                        "AlwaysCompileInCPPMode",
+                                        "LinkDependencies list",
+                                        "LinkPackages list",
+                                        "LinkObjects list",
+                                        "LinkOptions",
+                                        "ProjectLibraryType",
+                                        "ProjectComponentsLibraryPath",
+                                        "IsUseDefaultLibraryPath",
+                                        "ProjectWorkingDirectory",
+                                        "HasTLMSupport",
+                                        "CompiledWithTLMSupport",
+                                        "IsUsePathVariables",
+                                        "PlatformProvider",
+                                        "PlatformName",
+                                        "PlatformVersion"};
+
+builder::DesignTopFactory& designTopFactory() {
+    static builder::DesignTopFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+// ---- The builder --------------------------------------------------------------
+
+ProjectBuilderBase::ProjectBuilderBase(Document* document, const String& formalProjectFile,
+                                       const String& projectName)
+    : DocumentBuilder(document), formalProjectFile(formalProjectFile), projectName(projectName) {}
+
+void ProjectBuilderBase::createVariables() {
+    addTclStringVariable(ErrorMessage, "ErrorMessage", "");
+}
+
+void ProjectBuilderBase::createOwnVariables() {
+    Document* document = getDocument();
+    if (document == nullptr) return;
+    const char* name = projectName.isNull() ? "" : projectName.c_str();
+    const char* formal = formalProjectFile.isNull() ? "" : formalProjectFile.c_str();
+    document->addModel(Project::ID, new Project(document));
+    addTclStringVariable(EnvProjectName, "EnvProjectName", name);
+    addTclStringVariable(OldEnvProjectName, "OldEnvProjectName", name);
+    addTclStringVariable(ProjectName, "ProjectName", "");
+    addTclStringVariable(ParentProjectName, "ParentProjectName", "");
+    addTclBooleanVariable(IsSubProject, "IsSubProject", false);
+    addTclStringVariable(FormalDocumentFile, "FormalDocumentFile", formal);
+    String file(formal);
+    Workspace* workspace = Workspace::getWorkspace(getParent());
+    if (workspace != nullptr && *formal != '\0') file = workspace->expandString(file);
+    addTclStringVariable(DocumentFile, "DocumentFile", file.isNull() ? "" : file.c_str());
+    addTclStringVariable(ProjectComponentsLibraryPath, "ProjectComponentsLibraryPath", "");
+    addTclStringVariable(LastDirectivesFile, "LastDirectivesFile", "");
+    addTclBooleanVariable(HasTLMSupport, "HasTLMSupport", false);
+    addTclBooleanVariable(CompiledWithTLMSupport, "CompiledWithTLMSupport", false);
+    addTclStringVariable(ProjectWorkingDirectory, "ProjectWorkingDirectory", "");
+    addTclStringVariable(PlatformProvider, "PlatformProvider", "");
+    String platformName = getStringFromModel(document, EnvProjectName);
+    addTclStringVariable(PlatformName, "PlatformName",
+                         platformName.isNull() ? "" : platformName.c_str());
+    addTclStringVariable(PlatformVersion, "PlatformVersion", "");
+    addTclListVariable(Folders, "Folders", defaultFolders());
+    for (const auto& list :
+         {std::make_pair(&Files, "Files"), std::make_pair(&Designs, "Designs"),
+          std::make_pair(&VPDesigns, "VPDesigns"), std::make_pair(&Simulations, "Simulations"),
+          std::make_pair(&SimulationNamesFiles, "SimulationNamesFiles"),
+          std::make_pair(&VirtualPrototypes, "VirtualPrototypes"),
+          std::make_pair(&PublicModules, "PublicModules"),
+          std::make_pair(&SubProjects, "SubProjects"),
+          std::make_pair(&IncludePaths, "IncludePaths")})
+        addTclListVariable(*list.first, list.second);
+    addTclListVariable(PathVariables, "PathVariables");
+    addTclListVariable(PreProcessorDefinitions, "PreProcessorDefinitions");
+    addTclStringVariable(MakeOptions, "MakeOptions", "");
+    addTclStringVariable(GeneralCompilationOptions, "GeneralCompilationOptions", "");
+    addTclListVariable(FileCompilationOptions, "FileCompilationOptions");
+    addTclBooleanVariable(AlwaysCompileInCPPMode, "AlwaysCompileInCPPMode", true);
+    addTclListVariable(LinkDependencies, "LinkDependencies");
+    addTclListVariable(LinkPackages, "LinkPackages");
+    addTclListVariable(LinkObjects, "LinkObjects");
+    addTclStringVariable(LinkOptions, "LinkOptions", "");
+    addTclStringVariable(ProjectLibraryType, "ProjectLibraryType", "archive");
+    addTclBooleanVariable(IsCompiling, "IsCompiling", false);
+    document->addModel(compilation::CompilationModel::ID, new compilation::CompilationModel());
+    addTclBooleanVariable(IsLoading, "IsLoading", true);
+    addTclStringVariable(ObjectFileDB, "ObjectFileDB", "");
+    addTclStringVariable(ObjectFileForExtraction, "ObjectFileForExtraction", "");
+    document->addModel(types::TypesDataHolder::ID, new types::TypesDataHolder());
+    document->addModel(CodeFileMapModel::ID, new CodeFileMapModel());
+    document->addModel(DesignMapModel::ID, new DesignMapModel());
+    addTclBooleanVariable(IsUsePathVariables, "IsUsePathVariables", true);
+    addTclStringVariable(DirectoryName, "DirectoryName", "");
+}
+
+void ProjectBuilderBase::createConstants() {
+    addTclStringVariable(ReadDocumentDialogTitle, "ReadDocumentDialogTitle", "Load Project");
+    TclObject types, project, all;
+    project.makeEmptyList();
+    project << "Project"
+            << "*.v2p";
+    all.makeEmptyList();
+    all << "All Files"
+        << "*";
+    types.makeEmptyList();
+    types << project << all;
+    addTclListVariable(ReadDocumentDialogTypes, "ReadDocumentDialogTypes", types);
+    TclObject dataList;
+    dataList.makeEmptyList();
+    for (const char* entry : kProjectDataList) dataList << entry;
+    addTclListVariable(ProjectDataList, "ProjectDataList", dataList);
+}
+
+void ProjectBuilderBase::createCommands() {
+    addTclCommand(WriteDocumentCommand::singleton(), WriteDocumentCommand::ID,
+                  "WriteDocumentCommand");
+    addTclCommand(ReadDocumentCommand::singleton(), ReadDocumentCommand::ID, "ReadDocumentCommand");
+    addTclCommand(ReadDocumentDialog::singleton(), ReadDocumentDialog::ID, "ReadDocumentDialog");
+}
+
+void ProjectBuilderBase::createLinks() {
+    Document* document = getDocument();
+    if (document == nullptr) return;
+    new ProjectDefaultsLink(document);
+    new ProjectNameLink(document);
+    new ProjectCompilationLink(document);
+    new ProjectFilesMapLink(document);
+    new ParentProjectNameLink(document);
+    new CodeFileMapLink(document);
+    new ProjectLoadLink(document);
+    new SaveProjectLink(document);
+}
+
+void ProjectBuilderBase::fixProjectLoadedData() {
+    Document* document = getDocument();
+    if (document == nullptr) return;
+    TclObject packages = getListFromModel(document, LinkPackages);
+    TclObject kept;
+    kept.makeEmptyList();
+    for (int i = 0; i < packages.getElementCount(); ++i) {
+        const char* package = packages.getElement(i).getString();
+        if (std::strcmp(package, "dorvelin_analysis") != 0 &&
+            std::strcmp(package, "performance_analysis") != 0)
+            kept << packages.getElement(i);
+    }
+    setListToModel(document, LinkPackages, kept);
+    fixProjectFolders(document);
+}
+
+void ProjectBuilderBase::postBuild() {
+    Document* document = getDocument();
+    Document* parent = getParent();
+    if (document == nullptr || parent == nullptr || formalProjectFile.isEmpty()) return;
+    if (parent->typeName == String("DocumentTypeProjectDialog")) {
+        Document* main = Document::getMainDocument();
+        if (auto* files = main != nullptr ? main->getModel(FilesMapModel::ID) : nullptr)
+            document->addModel(FilesMapModel::ID, files);
+    }
+    ProjectMapModel* projects = parent->getModel(ProjectMapModel::ID);
+    if (projects == nullptr) return;
+    if (projects->doesProjectExist(formalProjectFile)) {
+        StringBuffer message(256, true);
+        message << "Project " << formalProjectFile << " is already loaded.";
+        errorMessage(String(message));
+        return;
+    }
+    if (!getBooleanFromModel(document, IsNewProject)) {
+        if (!loadFromFile(document)) {
+            String file = getStringFromModel(document, DocumentFile);
+            TclObject command;
+            command.makeEmptyList();
+            command << "::Utilities::canBeReadable" << file;
+            TclObject readable = command.eval();
+            // A result that is no integer counts as readable.
+            if (!readable.isNull() && readable.getInteger(1) == 0) {
+                StringBuffer message(256, true);
+                message << "Cannot load file " << file << " - the file cannot be read.";
+                errorMessage(String(message));
+                if (auto* names = findModel<ListVariableModel>(document, ProjectsNamesMap))
+                    names->setValue(getListFromModel(document, ProjectsNamesMap)
+                                        .deleteKeyedValue(TclObject(formalProjectFile.c_str())));
+                return;
+            }
+        }
+        fixProjectLoadedData();
+    }
+    projects->addProjectDocument(getStringFromModel(document, FormalDocumentFile), document);
+    Project::recreateAllMakefiles();
+    if (Project* project = Project::getProject(document))
+        project->fillProjectExpandedStringsCache();
+}
+
+// ---- New project documents ----------------------------------------------------
+
+namespace builder {
+
+void ProjectBuilder::createLinks() {
+    ProjectBuilderBase::createLinks();
+    if (Document* document = getDocument()) new DesignsListLink(document);
+}
+
+Document* ProjectBuilder::buildProjectDocument(Document* parent) {
+    Document* document =
+        Document::recordDocumentCreation(new Document(DocumentTypeProject, "DocumentTypeProject"));
+    _jyx_telva_object::ObjRef<Document> keep(document);
+    ProjectBuilder builder(document, String(""), String(""));
+    builder.buildDocumentWorkspace();
+    builder.doBuild(parent);
+    return document->isDestroying() ? nullptr : document;
+}
+
+String ProjectBuilder::createProject(const char* name, const char* directory) {
+    Document* main = Document::getMainDocument();
+    Workspace* workspace = Workspace::getWorkspace(main);
+    if (main == nullptr || workspace == nullptr) return String();
+    ProjectMapModel* projects = main->getModel(ProjectMapModel::ID);
+    StringBuffer path(512, true);
+    path.chainPathElement(directory);
+    StringBuffer fileName(256, true);
+    fileName << (name != nullptr ? name : "") << ".v2p";
+    path.chainPathElement(String(fileName));
+    String file(path);
+    if (Shell::doesFileExist(file)) {
+        StringBuffer message(512, true);
+        message << "The file already exists " << file;
+        Exception::throwException(String(message));
+    }
+    if (projects == nullptr) return String();
+    if (projects->doesProjectExist(file)) {
+        StringBuffer message(512, true);
+        message << "The project already exists " << file;
+        Exception::throwException(String(message));
+    }
+    Document* document = buildProjectDocument(main);
+    if (document == nullptr) return String();
+    _jyx_telva_object::ObjRef<Document> keep(document);
+    setStringToModel(document, DocumentFile, file);
+    // Registered under its formal file, as a loaded project is: two new
+    // projects never share the empty key.
+    setStringToModel(document, FormalDocumentFile, relativeToPwd(file));
+    String unique = workspace->getUniqueProjectName(String(name != nullptr ? name : ""));
+    setStringToModel(document, ProjectName, unique);
+    setStringToModel(document, EnvProjectName, unique);
+    setStringToModel(document, PlatformName, unique);
+    setStringToModel(document, ProjectWorkingDirectory, "$PRJDIR/$PRJFILE_BASENAME/build");
+    setStringToModel(document, ProjectComponentsLibraryPath,
+                     Project::getDefaultFormalComponetsLibraryPath());
+    String formal = getStringFromModel(document, FormalDocumentFile);
+    projects->addProjectDocument(formal, document);
+    Project::recreateAllMakefiles();
+    setProjectsName(document, formal, getStringFromModel(document, EnvProjectName));
+    return file;
+}
+
+// ---- Loading ------------------------------------------------------------------
+
+_jyx_telva_utl::LocalVariable<String> LoadProjectCommand::ProjectFile;
+_jyx_telva_utl::LocalVariable<int> LoadProjectCommand::ReloadIfExists(0);
+_jyx_telva_utl::LocalVariable<int> LoadProjectCommand::DontCreateProject(0);
+
+_jyx_telva_utl::LocalVariable<String>* LoadProjectCommand::getStringArgumentVariable(
+    const String& name) {
+    if (!name.isNull() && std::strcmp(name, "ProjectFile") == 0) return &ProjectFile;
+    return nullptr;
+}
+
+_jyx_telva_utl::LocalVariable<int>* LoadProjectCommand::getIntegerArgumentVariable(
+    const String& name) {
+    if (name.isNull()) return nullptr;
+    if (std::strcmp(name, "ReloadIfExists") == 0) return &ReloadIfExists;
+    if (std::strcmp(name, "DontCreateProject") == 0) return &DontCreateProject;
+    return nullptr;
+}
+
+void LoadProjectCommand::run(Document* document) {
+    ProjectMapModel* projects =
+        document != nullptr ? document->getModel(ProjectMapModel::ID) : nullptr;
+    if (projects == nullptr) return;
+    String file = ProjectFile;
+    _jyx_telva_object::ObjRef<Document> target;
+    bool existing = false;
+    if (file.isEmpty()) {
+        // The user chooses the file and the new document reads it.
+        Document* created = ProjectBuilder::buildProjectDocument(document);
+        if (created == nullptr) return;
+        target = created;
+        _jyx_telva_document::DocumentManager::runCommand(created, ReadDocumentDialog::ID);
+        String chosen = getStringFromModel(created, DocumentFile);
+        if (chosen.isEmpty()) return;
+        StringBuffer message(512, true);
+        if (!Shell::doesFileExist(chosen)) {
+            message << "Cannot open file " << chosen << " -- the file does not exist.";
+        } else if (!Shell::isFileReadable(chosen)) {
+            message << "Cannot open file " << chosen << " -- the file is not readable.";
+        } else if (projects->doesProjectExist(chosen)) {
+            message << "Project " << getStringFromModel(created, ProjectName)
+                    << " is already loaded.";
+        }
+        if (!String(message).isEmpty()) {
+            errorMessage(String(message));
+            return;
+        }
+        setStringToModel(created, FormalDocumentFile, relativeToPwd(chosen));
+        finish(created, false);
+        return;
+    }
+    Document* loaded = projects->checkProjectExist(file);
+    if (loaded == nullptr) {
+        Project* named = Project::getProjectByName(file);
+        if (named != nullptr) loaded = named->getDocument();
+    }
+    if (loaded != nullptr) {
+        if (ReloadIfExists == 0) return;
+        target = loaded;
+        existing = true;
+    }
+    String resolved;
+    // A loaded project asked for by its name is read again from its own file.
+    Project* found = existing ? Project::getProject(static_cast<Document*>(target)) : nullptr;
+    bool isFile = Shell::doesFileExist(file) && !Shell::isDirectory(file);
+    if (!isFile && found != nullptr && found->getProjectNameInEnvironment() == file)
+        file = found->getProjectFilePath();
+    if (Shell::doesFileExist(file) && !Shell::isDirectory(file)) {
+        resolved = file;
+    } else {
+        StringBuffer withExtension(512, true);
+        withExtension << file << ".v2p";
+        String candidate(withExtension);
+        if (Shell::doesFileExist(candidate) && !Shell::isDirectory(candidate)) {
+            resolved = candidate;
+        } else {
+            StringBuffer message(512, true);
+            message << "Invalid project name or project file: " << file;
+            Exception::throwException(String(message));
+        }
+    }
+    if (!existing) {
+        target = ProjectBuilder::buildProjectDocument(document);
+        if (static_cast<Document*>(target) == nullptr) return;
+    }
+    setStringToModel(target, FormalDocumentFile, relativeToPwd(resolved));
+    Workspace* workspace = Workspace::getWorkspace(document);
+    setStringToModel(target, DocumentFile,
+                     workspace != nullptr ? workspace->expandString(resolved) : resolved);
+    _jyx_telva_document::DocumentManager::runCommand(target, ReadDocumentCommand::ID);
+    finish(target, existing);
+}
+
+void LoadProjectCommand::finish(Document* target, bool existing) {
+    fixProjectFolders(target);
+    setBooleanToModel(Document::getMainDocument(), IsLoading, false);
+    if (!existing) {
+        if (ProjectMapModel* projects = target->getModel(ProjectMapModel::ID))
+            projects->addProjectDocument(getStringFromModel(target, FormalDocumentFile), target);
+        Project::recreateAllMakefiles();
+    }
+    if (Project* project = Project::getProject(target)) {
+        if (existing) {
+            project->invalidateMakefile();
+            project->ensureMakefileCreation();
+        }
+        project->fillProjectExpandedStringsCache();
+    }
+    setProjectsName(target, getStringFromModel(target, FormalDocumentFile),
+                    getStringFromModel(target, EnvProjectName));
+}
+
+// ---- Design tops --------------------------------------------------------------
+
+void DesignsListLink::setDesignTopFactory(DesignTopFactory factory) {
+    designTopFactory() = std::move(factory);
+}
+
+DesignsListLink::DesignsListLink(Document* project)
+    : Link<_jyx_telva_document::tcl::VariableListener,
+           _jyx_telva_document::tcl::VariableChangedEvent>(project) {
+    if (project != nullptr) project->addLinkByID(this, Designs);
+}
+
+void DesignsListLink::run(Document* project) {
+    DesignMapModel* designs = findModel<DesignMapModel>(project, DesignMapModel::ID);
+    if (designs == nullptr) return;
+    TclObject list = getListFromModel(project, Designs);
+    String projectFile = getStringFromModel(project, DocumentFile);
+    for (int i = 0; i < list.getElementCount(); ++i) {
+        String design(list.getElement(i).getString());
+        if (designs->doesDesignExist(design)) continue;
+        Document* top = nullptr;
+        if (designTopFactory()) top = designTopFactory()(design, projectFile, project);
+        designs->addDesignDocument(design, top);
+    }
+    RemoveDesignsIterator remove(designs, list);
+    designs->getAllDesignPaths(remove);
+    remove.removeNotExistingDesigns();
+}
+
+DesignsListLink::RemoveDesignsIterator::RemoveDesignsIterator(DesignMapModel* designs,
+                                                              const TclObject& list)
+    : designs(designs), list(list) {}
+
+void DesignsListLink::RemoveDesignsIterator::push(String path) {
+    for (int i = 0; i < list.getElementCount(); ++i)
+        if (!path.isNull() && std::strcmp(list.getElement(i).getString(), path) == 0) return;
+    removed.push_back(path);
+}
+
+void DesignsListLink::RemoveDesignsIterator::removeNotExistingDesigns() {
+    for (const String& path : removed) designs->removeDesignDocument(path);
+}
+
+}  // namespace builder
+}  // namespace project
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,247 @@
+// The project make file: Project::createMakefile (see Project.h).
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "document/Document.h"
+#include "project/Project.h"
+#include "project/Workspace.h"
+#include "shell/Shell.h"
+#include "utl/Exception.h"
+#include "utl/OutputStream.h"
+#include "utl/StringBuffer.h"
+#include "utl/SystemIO.h"
+
+namespace _jyx_telva_v2 {
+namespace project {
+
+using _jyx_telva_shell::Shell;
+using _jyx_telva_utl::OutputStream;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+
+namespace {
+
+typedef _jyx_telva_tcl::utl::TclObject TclObject;
+
+// The separator of a continued list: a blank, a backslash, a line end, a tab.
+const char* const kContinue = " \\\n\t";
+
+// The text as one line of the make file: every line end becomes a blank.
+std::string oneLine(const char* text) {
+    std::string line = text != nullptr ? text : "";
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line;
+}
+
+// ::Utilities::escapeForMake of the text; a text the script library cannot
+// escape is an error (an empty text stays empty).
+std::string escaped(const char* text) {
+    std::string line = oneLine(text);
+    if (line.empty()) return line;
+    String result = Shell::escapeForMake(line.c_str());
+    if (result.isEmpty()) {
+        StringBuffer message(200, true);
+        message << "Cannot escape \"" << line.c_str() << "\" for the project make file";
+        _jyx_telva_utl::Exception::throwException(String(message));
+    }
+    return oneLine(result);
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A make variable name: a letter or "_", then letters, digits and "_".
+bool isMakeName(const char* name) {
+    if (name == nullptr || *name == '\0') return false;
+    if (!(std::isalpha(static_cast<unsigned char>(*name)) || *name == '_')) return false;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (!(std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')) return false;
+    return true;
+}
+
+bool isOneOf(const String& text, std::initializer_list<const char*> choices) {
+    if (text.isNull()) return false;
+    for (const char* choice : choices)
+        if (std::strcmp(text, choice) == 0) return true;
+    return false;
+}
+
+// The seven file lists of the make file, filled in one walk.
+struct FileLists {
+    std::string sources, models, publicIncludes, schematicsIncludes, includes, linkedBinaries,
+        otherBinaries;
+    int linkedBinaryCount = 0;
+
+    void add(const String& folder, const char* file) {
+        std::string element = oneLine(Shell::escapeSpaces(escaped(file).c_str()));
+        String extension = Shell::file_extension(element.c_str());
+        if (isOneOf(folder, {"Linked Binaries"})) {
+            linkedBinaries += kContinue + quoted(element);
+            ++linkedBinaryCount;
+        } else if (isOneOf(folder, {"Other Binaries"})) {
+            otherBinaries += kContinue + quoted(element);
+        } else if (isOneOf(extension, {".c", ".cpp", ".C", ".cxx", ".cc"})) {
+            sources += kContinue + quoted(oneLine(Shell::convertToUnix(element.c_str())));
+        } else if (isOneOf(extension, {".h", ".hpp", ".H", ".hxx", ".hh"})) {
+            if (isOneOf(folder, {"Public Headers"}))
+                publicIncludes += kContinue + quoted(element);
+            else if (isOneOf(folder, {"Schematics"}))
+                schematicsIncludes += kContinue + quoted(element);
+            else
+                includes += kContinue + quoted(element);
+        } else if (isOneOf(extension, {".mb"})) {
+            models += kContinue + element;
+        }
+    }
+};
+
+void writeList(OutputStream& out, const char* header, const std::string& elements) {
+    out << header << elements.c_str() << "\n\n";
+}
+
+void writeExport(OutputStream& out, const char* name, const String& value) {
+    if (!value.isEmpty()) out << "export " << name << " = " << oneLine(value).c_str() << "\n";
+}
+
+}  // namespace
+
+void Project::createMakefile(OutputStream& out) const {
+    Document* document = getDocument();
+    if (document == nullptr || getWorkspace() == nullptr) return;
+    std::string home = oneLine(Shell::escapeSpaces(std::getenv("V2_HOME")));
+    out << "include " << home.c_str() << "/make/preMakefile\n\n";
+    writeExport(out, "TELVA_PLATFORM_PROVIDER", getString(PlatformProvider));
+    writeExport(out, "TELVA_PLATFORM_NAME", getString(PlatformName));
+    writeExport(out, "TELVA_PLATFORM_VERSION", getString(PlatformVersion));
+    writeExport(out, "TELVA_PROJECT_NAME", getString(EnvProjectName));
+    out << "v2_project_name = " << oneLine(getProjectNameForMake()).c_str() << "\n";
+    out << "V2_PROJECT_BUILD_DIRECTORY = " << escaped(getFormalWorkingDirectory()).c_str() << "\n";
+    out << "V2_PROJECT_BRASKOLT_LIBRARY_PATH = "
+        << escaped(getComponentsFormalLibraryPath()).c_str() << "\n\n";
+
+    String projectFile = getProjectFilePath();
+    out << "PRJFILE = " << oneLine(projectFile).c_str() << "\n";
+    out << "PRJDIR = " << oneLine(Shell::escapeSpaces(getProjectFileDirectory())).c_str() << "\n";
+    String base = projectFile;
+    if (!base.isNull()) {
+        const char* slash = std::strrchr(base, '/');
+        if (slash != nullptr) base = String(slash + 1);
+    }
+    out << "PRJFILE_BASENAME = " << oneLine(Shell::escapeSpaces(Shell::file_rootname(base))).c_str()
+        << "\n";
+    out << "PRJNAME = " << oneLine(getString(EnvProjectName)).c_str() << "\n\n";
+
+    out << "V2_PROJECT_SUPPORTS_TSV = "
+        << (getBooleanFromModel(document, HasTLMSupport) ? "1" : "0") << "\n";
+    out << "V2_PROJECT_ALL_FILES_C_PLUS_PLUS = "
+        << (getBooleanFromModel(document, AlwaysCompileInCPPMode) ? "1" : "0") << "\n";
+    out << "V2_PROJECT_COMPILATION_OPTIONS = "
+        << escaped(getString(GeneralCompilationOptions)).c_str() << "\n";
+    out << "V2_PROJECT_MAKE_OPTIONS = " << oneLine(getString(MakeOptions)).c_str() << "\n";
+
+    std::string list;
+    TclObject includePaths = getList(IncludePaths);
+    for (int i = 0; i < includePaths.getElementCount(); ++i)
+        list += kContinue + quoted(oneLine(Shell::escapeSpaces(
+                                escaped(includePaths.getElement(i).getString()).c_str())));
+    writeList(out, "V2_PROJECT_INCLUDE_DIRECTORIES =", list);
+
+    list.clear();
+    TclObject definitions = getList(PreProcessorDefinitions);
+    for (int i = 0; i + 1 < definitions.getElementCount(); i += 2) {
+        list += kContinue + escaped(definitions.getElement(i).getString());
+        // An empty value is the bare name (the escape would quote it as '').
+        std::string raw = oneLine(definitions.getElement(i + 1).getString());
+        std::string value = raw.empty() ? raw : oneLine(Shell::extendedEscapeForMake(raw.c_str()));
+        if (!value.empty()) list += "=" + value;
+    }
+    // A definition of an odd last element (a key without value) is the bare key.
+    if (definitions.getElementCount() % 2 == 1)
+        list += kContinue +
+                escaped(definitions.getElement(definitions.getElementCount() - 1).getString());
+    writeList(out, "V2_PROJECT_PREPROCESSOR_DEFINITIONS =", list);
+
+    TclObject pathVariables = getList(PathVariables);
+    std::string names;
+    for (int i = 0; i + 1 < pathVariables.getElementCount(); i += 2) {
+        const char* name = pathVariables.getElement(i).getString();
+        if (!isMakeName(name)) {
+            _jyx_telva_utl::SystemIO::debug(_jyx_telva_utl::DebugChannels::files)
+                << "Project make file: path variable \"" << oneLine(name).c_str()
+                << "\" is no make name; left out\n";
+            continue;
+        }
+        String value =
+            makeRelativePathAbsolute(String(pathVariables.getElement(i + 1).getString()));
+        out << name << " = " << escaped(value).c_str() << "\n";
+        out << "export " << name << "\n";
+        names += kContinue + std::string(name);
+    }
+    if (!names.empty()) {
+        out << "\n";
+        writeList(out, "V2_PROJECT_PATH_VARIABLES =", names);
+    }
+
+    FileLists files;
+    TclObject folders = getList(Files);
+    for (int i = 0; i + 1 < folders.getElementCount(); i += 2) {
+        String folder(folders.getElement(i).getString());
+        TclObject list = folders.getElement(i + 1);
+        for (int j = 0; j < list.getElementCount(); ++j)
+            files.add(folder, list.getElement(j).getString());
+    }
+    TclObject designs = getList(Designs);
+    for (int i = 0; i < designs.getElementCount(); ++i)
+        files.add(String(), designs.getElement(i).getString());
+    writeList(out, "V2_PROJECT_SOURCES =", files.sources);
+    writeList(out, "V2_PROJECT_MODELS =", files.models);
+    writeList(out, "V2_PROJECT_PUBLIC_INCLUDES =", files.publicIncludes);
+    writeList(out, "V2_PROJECT_SCHEMATICS_INCLUDES =", files.schematicsIncludes);
+    writeList(out, "V2_PROJECT_INCLUDES =", files.includes);
+    writeList(out, "V2_PROJECT_LINKED_BINARIES =", files.linkedBinaries);
+    writeList(out, "V2_PROJECT_OTHER_BINARIES =", files.otherBinaries);
+
+    list.clear();
+    TclObject linkObjects = getList(LinkObjects);
+    int count = linkObjects.getElementCount() + files.linkedBinaryCount;
+    if (count != 0) list += " -Wl,--start-group ";
+    for (int i = 0; i < linkObjects.getElementCount(); ++i)
+        list += kContinue + oneLine(Shell::convertToUnix(Shell::escapeSpaces(
+                                escaped(linkObjects.getElement(i).getString()).c_str())));
+    if (files.linkedBinaryCount > 0)
+        list += std::string(kContinue) + " $(V2_PROJECT_LINKED_BINARIES) ";
+    if (count != 0) list += " -Wl,--end-group ";
+    String linkOptions = getString(LinkOptions);
+    if (!linkOptions.isEmpty()) list += kContinue + escaped(linkOptions);
+    writeList(out, "V2_PROJECT_LINK_OPTIONS =", list);
+
+    String libraryType = getString(ProjectLibraryType);
+    if (!libraryType.isNull() && std::strcmp(libraryType, "shared") == 0)
+        out << "V2_PROJECT_LINK_TYPE = dynamic\nV2_PROJECT_LINK_OPTIONS += -sc-dynamic\n";
+    else
+        out << "V2_PROJECT_LINK_TYPE = static\n";
+
+    list.clear();
+    TclObject packages = getList(LinkPackages);
+    for (int i = 0; i < packages.getElementCount(); ++i)
+        list += kContinue + oneLine(packages.getElement(i).getString());
+    writeList(out, "V2_PROJECT_LINKED_PACKAGES =", list);
+
+    list.clear();
+    TclObject dependencies = getList(LinkDependencies);
+    for (int i = 0; i < dependencies.getElementCount(); ++i) {
+        Project* other = getProjectByName(String(dependencies.getElement(i).getString()));
+        if (other == nullptr) continue;
+        list += kContinue + oneLine(other->getProjectNameForMake()) +
+                "/LINKTYPE=" + oneLine(other->getLinkDependencyType());
+    }
+    writeList(out, "V2_PROJECT_LINK_DEPENDENCIES =", list);
+
+    out << "TELVA_INVOCATION_DIRECTORY = " << quoted(oneLine(Shell::pwd())).c_str() << "\n";
+    out << "include " << home.c_str() << "/make/postMakefile\n";
+}
+
+}  // namespace project
+}  // namespace _jyx_telva_v2

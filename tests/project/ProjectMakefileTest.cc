@@ -1,0 +1,176 @@
+// The project make file: golden texts for a new project and for one with
+// every list, the routing of files into the make file's lists, values that
+// would break the file, and real make reading both files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "project/ProjectModelSupport.h"
+
+namespace project_test {
+namespace {
+
+class ProjectMakefileTest : public ProjectModelTest {
+  protected:
+    // The make file's text with the test's directories written H (V2_HOME)
+    // and P (the projects' directory, also PWD).
+    std::string makefileText(Document* project) {
+        std::string text = readText(Project::getProject(project)->getMakefilePath().c_str());
+        for (auto replacement : {std::make_pair(sourceDir() + "/v2home", std::string("H")),
+                                 std::make_pair(dir.path("projects"), std::string("P"))})
+            for (size_t at; (at = text.find(replacement.first)) != std::string::npos;)
+                text.replace(at, replacement.first.size(), replacement.second);
+        return text;
+    }
+};
+
+const char* const kEmptyLists =
+    "V2_PROJECT_INCLUDE_DIRECTORIES =\n\n"
+    "V2_PROJECT_PREPROCESSOR_DEFINITIONS =\n\n";
+
+TEST_F(ProjectMakefileTest, NewProjectWritesEveryHeaderAndTheDefaults) {
+    Document* project = createProject("demo");
+    ASSERT_NE(project, nullptr);
+    std::string expected = std::string(
+                               "include H/make/preMakefile\n"
+                               "\n"
+                               "export TELVA_PLATFORM_NAME = demo\n"
+                               "export TELVA_PROJECT_NAME = demo\n"
+                               "v2_project_name = demo\n"
+                               "V2_PROJECT_BUILD_DIRECTORY = $(PRJDIR)/$(PRJFILE_BASENAME)/build\n"
+                               "V2_PROJECT_BRASKOLT_LIBRARY_PATH = "
+                               "$(PRJDIR)/$(PRJFILE_BASENAME)/interfaces\n"
+                               "\n"
+                               "PRJFILE = P/demo.v2p\n"
+                               "PRJDIR = P\n"
+                               "PRJFILE_BASENAME = demo\n"
+                               "PRJNAME = demo\n"
+                               "\n"
+                               "V2_PROJECT_SUPPORTS_TSV = 0\n"
+                               "V2_PROJECT_ALL_FILES_C_PLUS_PLUS = 1\n"
+                               "V2_PROJECT_COMPILATION_OPTIONS = \n"
+                               "V2_PROJECT_MAKE_OPTIONS = \n") +
+                           kEmptyLists +
+                           "V2_PROJECT_SOURCES =\n\n"
+                           "V2_PROJECT_MODELS =\n\n"
+                           "V2_PROJECT_PUBLIC_INCLUDES =\n\n"
+                           "V2_PROJECT_SCHEMATICS_INCLUDES =\n\n"
+                           "V2_PROJECT_INCLUDES =\n\n"
+                           "V2_PROJECT_LINKED_BINARIES =\n\n"
+                           "V2_PROJECT_OTHER_BINARIES =\n\n"
+                           "V2_PROJECT_LINK_OPTIONS =\n\n"
+                           "V2_PROJECT_LINK_TYPE = static\n"
+                           "V2_PROJECT_LINKED_PACKAGES =\n\n"
+                           "V2_PROJECT_LINK_DEPENDENCIES =\n\n"
+                           "TELVA_INVOCATION_DIRECTORY = \"P\"\n"
+                           "include H/make/postMakefile\n";
+    EXPECT_EQ(makefileText(project), expected);
+    // Real make reads it: the five texts in one run, the build paths.
+    Project* model = Project::getProject(project);
+    unsigned runs = model->getMakeRunCount();
+    model->fillProjectExpandedStringsCache();
+    EXPECT_EQ(model->getMakeRunCount(), runs + 1);
+    EXPECT_EQ(str(model->expandString(String("$(PRJFILE_BASENAME)"))), "demo");
+    EXPECT_EQ(str(model->getTypesDBPath()), dir.path("projects") + "/demo/build/demo.tdb");
+    EXPECT_EQ(model->getMakeRunCount(), runs + 1);
+    EXPECT_EQ(str(model->getArchivePath()), dir.path("projects") + "/demo/build/libdemo.a");
+}
+
+TEST_F(ProjectMakefileTest, ProjectWithEveryListAndSharedLinking) {
+    Document* other = createProject("base");
+    set(other, Interfaces::ProjectLibraryType, "shared");
+    Document* project = createProject("full");
+    set(project, Interfaces::PlatformProvider, "acme");
+    set(project, Interfaces::PlatformVersion, "2.1");
+    set(project, Interfaces::HasTLMSupport, "1");
+    set(project, Interfaces::AlwaysCompileInCPPMode, "0");
+    set(project, Interfaces::GeneralCompilationOptions, "-O2 -DX=$HOME");
+    set(project, Interfaces::MakeOptions, "-j2");
+    set(project, Interfaces::IncludePaths, "include {$PRJDIR/other dir}");
+    set(project, Interfaces::PreProcessorDefinitions, "DEBUG {} LEVEL 3 NAME {a b}");
+    set(project, Interfaces::PathVariables, "LIBDIR lib/x TOOLS /opt/tools {bad name} /x");
+    set(project, Interfaces::Files,
+        "Sources {src/a.cpp src/b.h} {Public Headers} {inc/p.h inc/q.cpp} Schematics s.hh "
+        "Models m.mb {Linked Binaries} {lib/l.a lib/h.hpp} {Other Binaries} tool.exe "
+        "Documentation readme.txt");
+    set(project, Interfaces::Designs, "top/main.cc");
+    set(project, Interfaces::LinkObjects, "obj/x.o");
+    set(project, Interfaces::LinkOptions, "-lm");
+    set(project, Interfaces::LinkPackages, "tlm model_builder");
+    set(project, Interfaces::LinkDependencies, "base missing");
+    set(project, Interfaces::ProjectLibraryType, "shared");
+    discharge();
+    std::string text = makefileText(project);
+    std::string expected =
+        "include H/make/preMakefile\n"
+        "\n"
+        "export TELVA_PLATFORM_PROVIDER = acme\n"
+        "export TELVA_PLATFORM_NAME = full\n"
+        "export TELVA_PLATFORM_VERSION = 2.1\n"
+        "export TELVA_PROJECT_NAME = full\n"
+        "v2_project_name = full\n"
+        "V2_PROJECT_BUILD_DIRECTORY = $(PRJDIR)/$(PRJFILE_BASENAME)/build\n"
+        "V2_PROJECT_BRASKOLT_LIBRARY_PATH = $(PRJDIR)/$(PRJFILE_BASENAME)/interfaces\n"
+        "\n"
+        "PRJFILE = P/full.v2p\n"
+        "PRJDIR = P\n"
+        "PRJFILE_BASENAME = full\n"
+        "PRJNAME = full\n"
+        "\n"
+        "V2_PROJECT_SUPPORTS_TSV = 1\n"
+        "V2_PROJECT_ALL_FILES_C_PLUS_PLUS = 0\n"
+        "V2_PROJECT_COMPILATION_OPTIONS = -O2 -DX=$(HOME)\n"
+        "V2_PROJECT_MAKE_OPTIONS = -j2\n"
+        "V2_PROJECT_INCLUDE_DIRECTORIES = \\\n\t\"include\" \\\n\t\"$(PRJDIR)/other dir\"\n\n"
+        "V2_PROJECT_PREPROCESSOR_DEFINITIONS = \\\n\tDEBUG \\\n\tLEVEL=3 \\\n"
+        "\tNAME='a$(v2_space)b'\n\n"
+        "LIBDIR = P/lib/x\n"
+        "export LIBDIR\n"
+        "TOOLS = /opt/tools\n"
+        "export TOOLS\n"
+        "\n"
+        "V2_PROJECT_PATH_VARIABLES = \\\n\tLIBDIR \\\n\tTOOLS\n\n"
+        "V2_PROJECT_SOURCES = \\\n\t\"src/a.cpp\" \\\n\t\"inc/q.cpp\" \\\n\t\"top/main.cc\"\n\n"
+        "V2_PROJECT_MODELS = \\\n\tm.mb\n\n"
+        "V2_PROJECT_PUBLIC_INCLUDES = \\\n\t\"inc/p.h\"\n\n"
+        "V2_PROJECT_SCHEMATICS_INCLUDES = \\\n\t\"s.hh\"\n\n"
+        "V2_PROJECT_INCLUDES = \\\n\t\"src/b.h\"\n\n"
+        "V2_PROJECT_LINKED_BINARIES = \\\n\t\"lib/l.a\" \\\n\t\"lib/h.hpp\"\n\n"
+        "V2_PROJECT_OTHER_BINARIES = \\\n\t\"tool.exe\"\n\n"
+        "V2_PROJECT_LINK_OPTIONS = -Wl,--start-group  \\\n\tobj/x.o \\\n\t "
+        "$(V2_PROJECT_LINKED_BINARIES)  -Wl,--end-group  \\\n\t-lm\n\n"
+        "V2_PROJECT_LINK_TYPE = dynamic\n"
+        "V2_PROJECT_LINK_OPTIONS += -sc-dynamic\n"
+        "V2_PROJECT_LINKED_PACKAGES = \\\n\ttlm \\\n\tmodel_builder\n\n"
+        "V2_PROJECT_LINK_DEPENDENCIES = \\\n\tbase/LINKTYPE=dynamic\n\n"
+        "TELVA_INVOCATION_DIRECTORY = \"P\"\n"
+        "include H/make/postMakefile\n";
+    EXPECT_EQ(text, expected);
+    // Real make reads the lists and the path variables.
+    Project* model = Project::getProject(project);
+    EXPECT_EQ(str(model->expandString(String("$(LIBDIR)"))), dir.path("projects") + "/lib/x");
+    EXPECT_EQ(str(model->expandString(String("$(words $(V2_PROJECT_SOURCES))"))), "3");
+    EXPECT_EQ(str(model->expandString(String("$(V2_PROJECT_LINK_TYPE)"))), "dynamic");
+}
+
+// Values that would break a make file: a line end in a value becomes a
+// blank, so the file stays one assignment per line and make reads it.
+TEST_F(ProjectMakefileTest, LineEndsInValuesBecomeBlanks) {
+    Document* project = createProject("lines");
+    set(project, Interfaces::LinkOptions, "-lm\nall: ; touch hacked");
+    set(project, Interfaces::MakeOptions, "-k\n-j2");
+    set(project, Interfaces::Files, "Sources {{a\nb.cpp}}");
+    set(project, Interfaces::PathVariables, "GOOD {x\ny}");
+    discharge();
+    std::string text = readText(Project::getProject(project)->getMakefilePath().c_str());
+    EXPECT_NE(text.find("V2_PROJECT_MAKE_OPTIONS = -k -j2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t-lm all: ; touch hacked\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\"a b.cpp\"\n"), std::string::npos) << text;
+    Project* model = Project::getProject(project);
+    EXPECT_EQ(str(model->expandString(String("$(V2_PROJECT_MAKE_OPTIONS)"))), "-k -j2");
+    EXPECT_NE(::access(dir.path("projects/hacked").c_str(), F_OK), 0);
+}
+
+}  // namespace
+}  // namespace project_test
