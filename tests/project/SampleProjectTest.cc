@@ -1,21 +1,25 @@
-// The sample project (samples/router) built for real with the
-// installation's rules: its make file as the program writes it for the
-// project's values (the path variable MODELS, the include directory, the
+// The sample project (samples/router) opened, built and run as the program
+// does: loaded by the load command into a workspace (its design tops built
+// by the designs list), its make file written, built through its build
+// command line with the installation's rules (the path variable MODELS, the
 // definition MEMORY_SIZE, TLM support, the link options that link the
-// run-time library whole), the objects the launcher tells apart, each
-// design's executable run under qemu-i386, the description the run-time
-// library wrote turned into a design database with the build's types
-// database, and its modules listed through the design namespace.
+// run-time library whole), its designs found on the real objects through
+// the launcher, its types data loaded from the build's own database, each
+// design's executable (named by its design top) run under qemu-i386, the
+// description the run-time library wrote turned into a design database with
+// that types database, and its modules listed through the design namespace.
 //
 // The build takes some twenty seconds: it is one test, done once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "project/MakeRun.h"
-#include "project/ProjectTestSupport.h"
+#include "project/DesignTop.h"
+#include "project/ProjectModelSupport.h"
+#include "types/TypesData.h"
 #include "utl/ShellCommand.h"
 #include "utl/StringBuffer.h"
 
@@ -23,7 +27,6 @@ namespace project_test {
 namespace {
 
 using _jyx_telva_utl::ShellCommand;
-using _jyx_telva_v2::MakeRun;
 
 std::string output(ShellCommand& command, int* status = nullptr) {
     _jyx_telva_utl::StringBuffer out(1024, true);
@@ -37,94 +40,90 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0;
 }
 
-// The sample's make file for a copy in `project`, by hand: the values of
-// router.v2p as the project make file carries them.
-std::string sampleMakefile(const std::string& project) {
-    const std::string home = sourceDir() + "/v2home";
-    return "include " + home +
-           "/make/preMakefile\n\n"
-           "export TELVA_PROJECT_NAME = router\n"
-           "v2_project_name = router\n"
-           "V2_PROJECT_BUILD_DIRECTORY = $(PRJDIR)/build\n"
-           "V2_PROJECT_BRASKOLT_LIBRARY_PATH = $(PRJDIR)/$(PRJFILE_BASENAME)/interfaces\n\n"
-           "PRJFILE = " +
-           project + "/router.v2p\nPRJDIR = " + project +
-           "\nPRJFILE_BASENAME = router\nPRJNAME = router\n"
-           "MODELS = $(PRJDIR)/models\n\n"
-           "V2_PROJECT_SUPPORTS_TSV = 1\n"
-           "V2_PROJECT_ALL_FILES_C_PLUS_PLUS = 1\n"
-           "V2_PROJECT_COMPILATION_OPTIONS = -O0\n"
-           "V2_PROJECT_MAKE_OPTIONS = \n"
-           "V2_PROJECT_INCLUDE_DIRECTORIES = \\\n\t\"$(MODELS)/include\"\n\n"
-           "V2_PROJECT_PREPROCESSOR_DEFINITIONS = \\\n\tMEMORY_SIZE=256\n\n"
-           "V2_PROJECT_SOURCES = \\\n\t\"$(MODELS)/src/memory.cpp\" \\\n"
-           "\t\"$(MODELS)/src/router.cpp\" \\\n\t\"$(MODELS)/src/initiator.cpp\" \\\n"
-           "\t\"$(PRJDIR)/designs/one_initiator.cpp\" \\\n"
-           "\t\"$(PRJDIR)/designs/two_initiators.cpp\"\n\n"
-           "V2_PROJECT_PUBLIC_INCLUDES = \\\n\t\"$(MODELS)/include/memory.h\" \\\n"
-           "\t\"$(MODELS)/include/router.h\" \\\n\t\"$(MODELS)/include/initiator.h\"\n\n"
-           "V2_PROJECT_LINK_OPTIONS = -Wl,--whole-archive $(V2_RUNTIME_LIBRARY) "
-           "-Wl,--no-whole-archive\n"
-           "V2_PROJECT_LINK_TYPE = static\n\n"
-           "TELVA_INVOCATION_DIRECTORY = \"" +
-           project + "\"\ninclude " + home + "/make/postMakefile\n";
-}
+class SampleProjectTest : public ProjectModelTest {};
 
-TEST(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
-    testsupport::TempDir dir;
-    const std::string project = dir.path("router");
+TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
+    const std::string project = dir.path("projects/router");
     ShellCommand copy;
     copy << "cp"
          << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
     ASSERT_EQ(copy.system(), 0);
-    testsupport::ScopedEnv home("V2_HOME", (sourceDir() + "/v2home").c_str());
     testsupport::ScopedEnv typesDb("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     testsupport::ScopedEnv runtime("V2_RUNTIME_LIBRARY", V2_RUNTIME_LIBRARY_FILE);
-    const std::string makefile = dir.path("router.gmake");
-    writeText(makefile, sampleMakefile(project));
-    std::string log;
-    try {
-        log = MakeRun::run(makefile, {"NEED_CHDIR=1", "TARGET_AFTER_CHDIR=all", "run_with_chdir"});
-    } catch (_jyx_telva_utl::Exception* e) {
-        FAIL() << e->toString().c_str();
-    }
-    const std::string build = project + "/build";
-    ASSERT_TRUE(exists(build + "/one_initiator")) << log;
-    ASSERT_TRUE(exists(build + "/two_initiators")) << log;
-    EXPECT_TRUE(exists(build + "/router.tdb")) << log;
+    // The launcher, as the installation puts it on PATH.
+    testsupport::ScopedEnv launcherPath(
+        "PATH", (sourceDir() + "/v2home/bin:" + std::string(std::getenv("PATH"))).c_str());
 
-    // The launcher tells the designs from the models on the real objects.
+    _jyx_telva_v2::project::installDesignTops();
+    load(project + "/router.v2p");
+    Document* document = findByFile(String((project + "/router.v2p").c_str()));
+    Project* model = Project::getProject(document);
+    ASSERT_NE(model, nullptr) << messages();
+    const std::string build = project + "/build";
+    EXPECT_EQ(str(model->getWorkingDirectory()), build);
+
+    // Its make file carries the project's values.
+    model->ensureMakefileCreation();
+    const std::string makefile = readText(str(model->getMakefilePath()));
+    for (const char* line :
+         {"MODELS = $(PRJDIR)/models\n", "\tMEMORY_SIZE=256\n", "V2_PROJECT_SUPPORTS_TSV = 1\n",
+          "\t-Wl,--whole-archive $(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive\n",
+          "\t\"$(PRJDIR)/designs/two_initiators.cpp\"\n"})
+        EXPECT_NE(makefile.find(line), std::string::npos) << line << " in\n" << makefile;
+
+    // Built through the project's build command line.
+    const String line = model->getBuildCommandLine("all", nullptr);
+    ASSERT_EQ(std::system((std::string(line.c_str()) + " > build.log 2>&1").c_str()), 0)
+        << line.c_str() << "\n"
+        << readText(dir.path("projects/build.log"));
+    EXPECT_TRUE(exists(build + "/librouter.a"));
+
+    // The designs, found on the real objects through the launcher.
     struct Object {
         const char* name;
-        const char* entry;
+        bool design;
     };
     for (const Object& object :
-         {Object{"one_initiator.o", "1\n"}, Object{"two_initiators.o", "1\n"},
-          Object{"memory.o", "0\n"}, Object{"router.o", "0\n"}, Object{"initiator.o", "0\n"}}) {
-        ShellCommand check;
-        check << (sourceDir() + "/v2home/bin/telva_invoke").c_str() << "-v2-generic-perl-script"
-              << "make/is_executable.pl" << (build + "/" + object.name).c_str();
-        EXPECT_EQ(output(check), object.entry) << object.name;
-    }
+         {Object{"one_initiator.o", true}, Object{"two_initiators.o", true},
+          Object{"memory.o", false}, Object{"router.o", false}, Object{"initiator.o", false}})
+        EXPECT_EQ(model->hasObjectScMainFunction(nullptr, object.name), object.design)
+            << object.name;
 
+    // The types data from the build's own database.
+    const std::string types = str(model->getTypesDBPath());
+    EXPECT_EQ(types, build + "/router.tdb");
+    ASSERT_NE(model->getTypesData(), nullptr);
+    EXPECT_TRUE(model->isTypesDataLoaded());
+
+    auto* designs = document->getModel(_jyx_telva_v2::project::DesignMapModel::ID);
+    ASSERT_NE(designs, nullptr);
     // Each design runs and writes its description.
     struct Run {
-        const char* design;
+        const char* design;  // as written in Designs
         const char* printed;
         const char* modules;  // lines of the description, in order
     };
     const Run runs[] = {
-        {"one_initiator", "errors 0 accesses 10 6\nend time 160 ns\n", "cpu bus ram0 ram1"},
-        {"two_initiators", "errors 0 0 accesses 16 16\nend time 160 ns\n",
+        {"$PRJDIR/designs/one_initiator.cpp", "errors 0 accesses 10 6\nend time 160 ns\n",
+         "cpu bus ram0 ram1"},
+        {"$PRJDIR/designs/two_initiators.cpp", "errors 0 0 accesses 16 16\nend time 160 ns\n",
          "cpu0 cpu1 bus ram0 ram1"},
     };
     for (const Run& run : runs) {
-        const std::string description = build + "/" + run.design + ".txt";
+        // The executable its design top names.
+        auto* top = _jyx_telva_v2::project::Top::getProjectTop(
+            designs->getDesignDocument(String(run.design)));
+        ASSERT_NE(top, nullptr) << run.design;
+        EXPECT_EQ(str(top->getScMainFormalName()), run.design);
+        EXPECT_EQ(top->getProject(), model);
+        const std::string executable = str(top->getExecutable());
+        ASSERT_TRUE(exists(executable)) << executable;
+        const std::string description = executable + ".txt";
         testsupport::ScopedEnv describe("V2SimulationDesignDescription", description.c_str());
         ShellCommand simulate;
         simulate << "qemu-i386"
                  << "-L"
-                 << "/" << (build + "/" + run.design).c_str();
+                 << "/" << executable.c_str();
         int status = -1;
         std::string printed = output(simulate, &status);
         EXPECT_EQ(status, 0) << run.design;
@@ -138,8 +137,7 @@ TEST(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
         }
         EXPECT_EQ(modules, run.modules) << text;
 
-        const std::string database = build + "/" + run.design + ".dgn";
-        const std::string types = build + "/router.tdb";
+        const std::string database = executable + ".dgn";
         ShellCommand write;
         write << V2_DESIGN_TOOL << "write" << description.c_str() << database.c_str() << "--types"
               << types.c_str();
