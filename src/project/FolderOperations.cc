@@ -13,6 +13,7 @@
 
 #include "document/Document.h"
 #include "project/FilesMap.h"
+#include "project/Project.h"
 #include "project/Workspace.h"
 #include "shell/Shell.h"
 #include "utl/Env.h"
@@ -494,5 +495,229 @@ String expressDirectoryThroughPathVariable(Document* document, ProjectAccess* pr
 }
 
 }  // namespace folders
+}  // namespace project
+}  // namespace _jyx_telva_v2
+
+// ---- The folder operations on a project document, and by project path ------------------------
+
+namespace _jyx_telva_v2 {
+namespace project {
+
+namespace {
+
+typedef project::Interfaces I;
+using _jyx_telva_document::Document;
+using _jyx_telva_shell::Shell;
+using folders::fileCommand;
+using folders::indexOf;
+using folders::listValue;
+
+// The folder operations' view of a project model.
+class ModelAccess : public folders::ProjectAccess {
+  public:
+    explicit ModelAccess(Project* project) : project(project) {}
+    TclObject expandStrings(const TclObject& texts) override {
+        return project->expandStrings(texts);
+    }
+    String getProjectFileDirectory() override { return project->getProjectFileDirectory(); }
+    String guessExpandedFullPath(const String& path) override {
+        return project->guessExpandedFullPath(path);
+    }
+
+  private:
+    Project* project;
+};
+
+// Runs `operation` with the document's project model, when it has one.
+template <class F>
+void withProject(Document* document, F operation) {
+    Project* project = Project::getProject(document);
+    if (project == nullptr) return;
+    ModelAccess access(project);
+    operation(access);
+}
+
+Document* projectDocumentByPath(const char* path) {
+    Workspace* workspace = Workspace::getWorkspace(Document::getMainDocument());
+    if (workspace == nullptr || path == nullptr) return nullptr;
+    return workspace->getProjectDocumentByProjectPath(String(path));
+}
+
+// PathVariables with the predefined variables added while it lives.
+class PredefinedPathVariables {
+  public:
+    explicit PredefinedPathVariables(Document* document)
+        : document(document), saved(I::getListFromModel(document, I::PathVariables)) {
+        if (Project* project = Project::getProject(document))
+            I::setListToModel(document, I::PathVariables,
+                              project->addPredefinedPathVariables(saved));
+    }
+    ~PredefinedPathVariables() { I::setListToModel(document, I::PathVariables, saved); }
+
+  private:
+    Document* document;
+    TclObject saved;
+};
+
+// A model file as the project lists it: normalized unless it begins with
+// "$" or is absolute.
+String modelFileName(const char* file) {
+    if (file[0] == '$' || ShellUtilities::isAbsolutePath(String(file))) return String(file);
+    return Shell::normalizePath(file);
+}
+
+}  // namespace
+
+void Interfaces::addFilesToFolder(Document* document, const String& folder, const TclObject& files,
+                                  bool checkExistence, const String& insertAfter,
+                                  const String& pathVariable, const String& fallbackPathVariable) {
+    withProject(document, [&](ModelAccess& project) {
+        folders::addFilesToFolder(document, &project, folder, files, checkExistence, insertAfter,
+                                  pathVariable, fallbackPathVariable);
+    });
+}
+
+void Interfaces::addDesigns(Document* document, const TclObject& designs, bool checkExistence,
+                            const String& insertAfter, const String& pathVariable) {
+    withProject(document, [&](ModelAccess& project) {
+        folders::addDesigns(document, &project, designs, checkExistence, insertAfter, pathVariable);
+    });
+}
+
+void Interfaces::addFilesByExtention(Document* document, const TclObject& files,
+                                     bool checkExistence, const String& pathVariable,
+                                     const String& fallbackPathVariable) {
+    withProject(document, [&](ModelAccess& project) {
+        folders::addFilesByExtention(document, &project, files, checkExistence, pathVariable,
+                                     fallbackPathVariable);
+    });
+}
+
+void Interfaces::addFolder(Document* document, const String& name, const String& patterns,
+                           const TclObject& files, const String& afterFolder) {
+    withProject(document, [&](ModelAccess& project) {
+        folders::addFolder(document, &project, name, patterns, files, afterFolder);
+    });
+}
+
+void Interfaces::fixEmptyNameFolder(Document* document) {
+    withProject(document,
+                [&](ModelAccess& project) { folders::fixEmptyNameFolder(document, &project); });
+}
+
+bool Interfaces::isHFileUniqueInProject(Document* document, const String& file) {
+    return folders::isHFileUniqueInProject(document, file);
+}
+
+String Interfaces::expressDirectoryThroughPathVariable(Document* document, const String& directory,
+                                                       const String& pathVariable) {
+    String result = directory;
+    withProject(document, [&](ModelAccess& project) {
+        result = folders::expressDirectoryThroughPathVariable(document, &project, directory,
+                                                              pathVariable);
+    });
+    return result;
+}
+
+bool Interfaces::addFilesToProject(const char* projectPath, const TclObject& files) {
+    Document* document = projectDocumentByPath(projectPath);
+    if (document == nullptr) return false;
+    PredefinedPathVariables predefined(document);
+    addFilesByExtention(document, files, true, String("PRJDIR"), String());
+    return true;
+}
+
+bool Interfaces::addModelBuilderFilesToProject(const String& projectName,
+                                               const TclObject& modelFiles, const String& unused) {
+    Document* main = Document::getMainDocument();
+    Workspace* workspace = Workspace::getWorkspace(main);
+    if (workspace == nullptr || projectName.isNull()) return false;
+    TclObject names = getListFromModel(main, ProjectsNamesMap).getValueList();
+    if (indexOf(names, projectName) < 0) return false;
+    Project* named = Project::getProjectByName(projectName);
+    String path = named != nullptr ? named->getProjectFilePath() : String();
+    Document* document = path.isNull() ? nullptr : workspace->getProjectDocumentByProjectPath(path);
+    Project* project = Project::getProject(document);
+    if (project == nullptr) return false;
+    TclObject collected;
+    collected.makeEmptyList();
+    for (int i = 0; i < modelFiles.getElementCount(); ++i) {
+        String file = modelFileName(modelFiles.getElement(i).getString());
+        collected << file;
+        project->removeMatchingFiles(get_model_files(file));
+    }
+    addFilesToFolder(document, String("Models"), collected, false, String(), String("PRJDIR"),
+                     String("TELVA_ROOT"));
+    linkProjectToModelBuilderPackage(path.c_str(), unused.isNull() ? nullptr : unused.c_str());
+    return true;
+}
+
+bool Interfaces::addFilesAndModelsToProject(const char* projectPath, const TclObject& files,
+                                            const String& unused) {
+    String name = getProjectNameByPath(projectPath);
+    if (name.isEmpty()) return false;
+    TclObject models, plain;
+    models.makeEmptyList();
+    plain.makeEmptyList();
+    for (int i = 0; i < files.getElementCount(); ++i) {
+        String file = modelFileName(files.getElement(i).getString());
+        (fileCommand("extension", file) == String(".mb") ? models : plain) << file;
+    }
+    bool modelsAdded = addModelBuilderFilesToProject(name, models, unused);
+    bool filesAdded = addFilesToProject(projectPath, plain);
+    return filesAdded || modelsAdded;
+}
+
+void Interfaces::linkProjectToModelBuilderPackage(const char* projectPath, const char*) {
+    Document* document = projectDocumentByPath(projectPath);
+    if (Project::getProject(document) == nullptr) return;
+    TclObject packages = listValue(getListFromModel(document, LinkPackages));
+    TclObject find;
+    find << "::v2::project::find_packages";
+    TclObject available = find.eval();
+    if (indexOf(packages, String("model_builder")) < 0 && !available.isNull() &&
+        indexOf(available, String("model_builder")) >= 0)
+        packages << "model_builder";
+    setListToModel(document, LinkPackages, packages);
+}
+
+String Interfaces::guessDesignForProject(const char* projectPath) {
+    Document* document = projectDocumentByPath(projectPath);
+    Project* project = Project::getProject(document);
+    if (project == nullptr) return String();
+    TclObject sources =
+        listValue(getListFromModel(document, Files).getKeyedValue(TclObject("Sources")));
+    PredefinedPathVariables predefined(document);
+    std::string moved;
+    bool any = false;
+    auto move = [&](const TclObject& file) {
+        project->removeFileFromFolder(String("Sources"), String(file.getString()));
+        TclObject one;
+        one << file;
+        addFilesToFolder(document, String("Designs"), one, true, String(), String("PRJDIR"),
+                         String());
+        moved += file.getString();
+        any = true;
+    };
+    if (sources.getElementCount() == 1) {
+        move(sources.getElement(0));
+    } else {
+        for (int i = 0; i < sources.getElementCount(); ++i) {
+            if (std::strstr(sources.getElement(i).getString(), "main") != nullptr)
+                move(sources.getElement(i));
+        }
+    }
+    return any ? String(moved.c_str()) : String();
+}
+
+String Interfaces::getProjectPathByName(const char* name) {
+    Project* project = name != nullptr ? Project::getProjectByName(String(name)) : nullptr;
+    return project != nullptr ? project->getProjectFilePath() : String();
+}
+
+void Interfaces::supportTransactionSequenceRecording(const char* projectPath) {
+    setBooleanToModel(projectDocumentByPath(projectPath), HasTLMSupport, true);
+}
+
 }  // namespace project
 }  // namespace _jyx_telva_v2

@@ -83,6 +83,65 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     // when it fails or answers no boolean.
     static bool isRecognizedSchematicsHfile(const _jyx_telva_utl::String& file);
 
+    // ---- Folder operations of a project document (FolderOperations.h says
+    // what each does; these run them with the document's project model and
+    // do nothing without one) ---------------------------------------------
+    static void addFilesToFolder(_jyx_telva_document::Document* document,
+                                 const _jyx_telva_utl::String& folder,
+                                 const _jyx_telva_tcl::utl::TclObject& files, bool checkExistence,
+                                 const _jyx_telva_utl::String& insertAfter,
+                                 const _jyx_telva_utl::String& pathVariable,
+                                 const _jyx_telva_utl::String& fallbackPathVariable);
+    static void addDesigns(_jyx_telva_document::Document* document,
+                           const _jyx_telva_tcl::utl::TclObject& designs, bool checkExistence,
+                           const _jyx_telva_utl::String& insertAfter,
+                           const _jyx_telva_utl::String& pathVariable);
+    static void addFilesByExtention(_jyx_telva_document::Document* document,
+                                    const _jyx_telva_tcl::utl::TclObject& files,
+                                    bool checkExistence, const _jyx_telva_utl::String& pathVariable,
+                                    const _jyx_telva_utl::String& fallbackPathVariable);
+    static void addFolder(_jyx_telva_document::Document* document,
+                          const _jyx_telva_utl::String& name,
+                          const _jyx_telva_utl::String& patterns,
+                          const _jyx_telva_tcl::utl::TclObject& files,
+                          const _jyx_telva_utl::String& afterFolder);
+    static void fixEmptyNameFolder(_jyx_telva_document::Document* document);
+    static bool isHFileUniqueInProject(_jyx_telva_document::Document* document,
+                                       const _jyx_telva_utl::String& file);
+    static _jyx_telva_utl::String expressDirectoryThroughPathVariable(
+        _jyx_telva_document::Document* document, const _jyx_telva_utl::String& directory,
+        const _jyx_telva_utl::String& pathVariable);
+
+    // ---- Entry points by project path or name (FolderOperations.cc) --------
+    // addFilesByExtention (existence checked, through "PRJDIR") on the
+    // workspace's project of `projectPath`, with the predefined path
+    // variables in force meanwhile; false when there is no such project.
+    static bool addFilesToProject(const char* projectPath,
+                                  const _jyx_telva_tcl::utl::TclObject& files);
+    // Adds model files (normalized unless they begin with "$" or are
+    // absolute) to "Models" of the loaded project `projectName`, after
+    // removing the files generated earlier for each (get_model_files), and
+    // links the model builder's package; false when there is no such project.
+    static bool addModelBuilderFilesToProject(const _jyx_telva_utl::String& projectName,
+                                              const _jyx_telva_tcl::utl::TclObject& modelFiles,
+                                              const _jyx_telva_utl::String& unused);
+    // Model files (".mb") and other files of the project of `projectPath`,
+    // added by the two operations above; true when either added.
+    static bool addFilesAndModelsToProject(const char* projectPath,
+                                           const _jyx_telva_tcl::utl::TclObject& files,
+                                           const _jyx_telva_utl::String& unused);
+    // Adds "model_builder" to LinkPackages when the machine has that package
+    // (::v2::project::find_packages) and the project does not link it yet.
+    static void linkProjectToModelBuilderPackage(const char* projectPath, const char* unused);
+    // Moves the main source(s) of "Sources" to Designs: the only source, or
+    // each whose name holds "main"; their names run together, or null when
+    // none moved.
+    static _jyx_telva_utl::String guessDesignForProject(const char* projectPath);
+    // The project file of the loaded project named `name`; null when none.
+    static _jyx_telva_utl::String getProjectPathByName(const char* name);
+    // Sets HasTLMSupport of the project of `projectPath`.
+    static void supportTransactionSequenceRecording(const char* projectPath);
+
     // ---- Projects by path and name (FolderOperations.cc) -----------------
     // The EnvProjectName of the workspace's project document for the
     // project file `path` (the same file under another spelling counts);
