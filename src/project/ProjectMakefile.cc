@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/Document.h"
 #include "project/Project.h"
@@ -68,15 +70,49 @@ bool isOneOf(const String& text, std::initializer_list<const char*> choices) {
     return false;
 }
 
+// The files of the walk, each escaped for make with its extension, asked
+// of the script library in one evaluation (a project has thousands).
+struct EscapedFile {
+    std::string text;       // escaped, through Shell::escapeSpaces
+    std::string extension;  // `file extension` of that text
+};
+
+std::vector<EscapedFile> escapeFiles(const std::vector<std::string>& files) {
+    std::vector<EscapedFile> escapedFiles;
+    if (files.empty()) return escapedFiles;
+    TclObject list;
+    list.makeEmptyList();
+    for (const std::string& file : files) list << file.c_str();
+    TclObject command;
+    command.makeEmptyList();
+    command << "::apply"
+            << "{files} {lmap file $files {"
+               "if {$file eq {}} {list {} {}} else {"
+               "set e [::Utilities::escapeForMake $file]; "
+               "if {$e eq {}} {error \"cannot escape $file\"}; "
+               "list $e [file extension $e]}}}"
+            << list;
+    TclObject result = command.eval_ex();
+    if (result.getElementCount() != int(files.size()))
+        _jyx_telva_utl::Exception::throwException(
+            String("Cannot escape the project's files for its make file"));
+    for (int i = 0; i < result.getElementCount(); ++i) {
+        TclObject pair = result.getElement(i);
+        escapedFiles.push_back({oneLine(Shell::escapeSpaces(pair.getElement(0).getString())),
+                                pair.getElement(1).getString()});
+    }
+    return escapedFiles;
+}
+
 // The seven file lists of the make file, filled in one walk.
 struct FileLists {
     std::string sources, models, publicIncludes, schematicsIncludes, includes, linkedBinaries,
         otherBinaries;
     int linkedBinaryCount = 0;
 
-    void add(const String& folder, const char* file) {
-        std::string element = oneLine(Shell::escapeSpaces(escaped(file).c_str()));
-        String extension = Shell::file_extension(element.c_str());
+    void add(const String& folder, const EscapedFile& file) {
+        const std::string& element = file.text;
+        String extension(file.extension.c_str());
         if (isOneOf(folder, {"Linked Binaries"})) {
             linkedBinaries += kContinue + quoted(element);
             ++linkedBinaryCount;
@@ -184,17 +220,24 @@ void Project::createMakefile(OutputStream& out) const {
         writeList(out, "V2_PROJECT_PATH_VARIABLES =", names);
     }
 
-    FileLists files;
+    // The walk: every folder's files in order, then the designs as a folder
+    // of no special kind.
+    std::vector<std::pair<String, std::string>> walk;
     TclObject folders = getList(Files);
     for (int i = 0; i + 1 < folders.getElementCount(); i += 2) {
         String folder(folders.getElement(i).getString());
         TclObject list = folders.getElement(i + 1);
         for (int j = 0; j < list.getElementCount(); ++j)
-            files.add(folder, list.getElement(j).getString());
+            walk.emplace_back(folder, oneLine(list.getElement(j).getString()));
     }
     TclObject designs = getList(Designs);
     for (int i = 0; i < designs.getElementCount(); ++i)
-        files.add(String(), designs.getElement(i).getString());
+        walk.emplace_back(String(), oneLine(designs.getElement(i).getString()));
+    std::vector<std::string> texts;
+    for (const auto& entry : walk) texts.push_back(entry.second);
+    std::vector<EscapedFile> escapedFiles = escapeFiles(texts);
+    FileLists files;
+    for (size_t i = 0; i < walk.size(); ++i) files.add(walk[i].first, escapedFiles[i]);
     writeList(out, "V2_PROJECT_SOURCES =", files.sources);
     writeList(out, "V2_PROJECT_MODELS =", files.models);
     writeList(out, "V2_PROJECT_PUBLIC_INCLUDES =", files.publicIncludes);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "document/DocumentManager.h"
 #include "project/ProjectModelSupport.h"
 #include "utl/Exception.h"
 
@@ -24,6 +25,17 @@ std::string thrownText(F body) {
         return e->toString().c_str();
     }
     return "";
+}
+
+// The number of documents alive (unreferenced ones are not finalized here,
+// so a document made and dropped by a call still counts).
+size_t liveDocuments() {
+    struct Count : _jyx_telva_utl::OutIterator<int> {
+        size_t count = 0;
+        void push(int) override { ++count; }
+    } count;
+    _jyx_telva_document::DocumentManager::singleton()->getAllDocuments(count);
+    return count.count;
 }
 
 TEST_F(ProjectModelTest, NewDocumentHasTheDefaults) {
@@ -56,6 +68,40 @@ TEST_F(ProjectModelTest, NewDocumentHasTheDefaults) {
     EXPECT_EQ(std::string(dataList.getElement(2).getString()), "Files pairlist");
     EXPECT_EQ(std::string(dataList.getElement(22).getString()), "IsUseDefaultLibraryPath");
     EXPECT_NE(Project::getProject(project), nullptr);
+}
+
+// A builder given a project file reads and registers it itself.
+class FileBuilder : public _jyx_telva_v2::project::ProjectBuilderBase {
+  public:
+    using ProjectBuilderBase::ProjectBuilderBase;
+};
+
+TEST_F(ProjectModelTest, BuilderGivenAFileReadsAndRegistersIt) {
+    writeText(dir.path("projects/given.v2p"),
+              "# telva project file\nProjectName Given\nLinkPackages {tlm performance_analysis}\n");
+    auto build = [&](const char* file, const char* name) {
+        Document* project = hold(new Document(Interfaces::DocumentTypeProject, "P"));
+        FileBuilder builder(project, String(file), String(name));
+        builder.buildDocumentWorkspace();
+        builder.doBuild(main);
+        discharge();
+        return project;
+    };
+    Document* given = build("given.v2p", "GivenName");
+    EXPECT_EQ(projects()->getProjectDocument(String("given.v2p")), given);
+    EXPECT_EQ(var(given, Interfaces::EnvProjectName), "GivenName");
+    EXPECT_EQ(var(given, Interfaces::PlatformName), "GivenName");
+    EXPECT_EQ(var(given, Interfaces::DocumentFile), "given.v2p");
+    EXPECT_EQ(var(given, Interfaces::LinkPackages), "tlm");
+    EXPECT_EQ(messages(), "");
+    build("given.v2p", "Again");
+    EXPECT_EQ(messages(), "{Project given.v2p is already loaded.}");
+    run("set ::messages {}");
+    set(main, Interfaces::ProjectsNamesMap, "gone.v2p Gone given.v2p GivenName");
+    build("gone.v2p", "Gone");
+    EXPECT_EQ(messages(), "{Cannot load file gone.v2p - the file cannot be read.}");
+    EXPECT_EQ(var(main, Interfaces::ProjectsNamesMap), "given.v2p GivenName");
+    EXPECT_EQ(projects()->getProjectDocument(String("gone.v2p")), nullptr);
 }
 
 TEST_F(ProjectModelTest, FixLoadedDataDropsRetiredPackages) {
@@ -178,9 +224,11 @@ TEST_F(ProjectModelTest, LoadingFindsTheFileByPathNameAndWithoutExtension) {
 
     // Loaded again, by file or by name, without reload: nothing happens,
     // and no document is left behind.
+    size_t documents = liveDocuments();
     ASSERT_EQ(thrownText([&] { load(dir.path("projects/alpha.v2p")); }), "");
     ASSERT_EQ(thrownText([&] { load("Alpha"); }), "");
     EXPECT_EQ(projects()->getNumberOfLoadedProjects(), 1u);
+    EXPECT_EQ(liveDocuments(), documents);
 
     // Reloading re-reads the file into the same document and rewrites the
     // make file.

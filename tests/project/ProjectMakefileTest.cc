@@ -100,6 +100,7 @@ TEST_F(ProjectMakefileTest, ProjectWithEveryListAndSharedLinking) {
     set(project, Interfaces::LinkPackages, "tlm model_builder");
     set(project, Interfaces::LinkDependencies, "base missing");
     set(project, Interfaces::ProjectLibraryType, "shared");
+    set(project, Interfaces::FileCompilationOptions, "src/a.cpp -O0");  // not in the file
     discharge();
     std::string text = makefileText(project);
     std::string expected =

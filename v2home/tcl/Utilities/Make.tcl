@@ -83,6 +83,17 @@ proc ::Utilities::EscapeDollars {text keepReferences protectBlanks} {
     set depth 0
     set length [string length $text]
     for {set i 0} {$i < $length} {incr i} {
+        # The run of ordinary characters up to the next one that matters is
+        # copied whole (a project's make file escapes thousands of paths).
+        if {![regexp -indices -start $i {[$#\n\\)\} \t]} $text special]} {
+            append out [string range $text $i end]
+            break
+        }
+        set next [lindex $special 0]
+        if {$next > $i} {
+            append out [string range $text $i [expr {$next - 1}]]
+            set i $next
+        }
         set c [string index $text $i]
         switch -- $c {
             "\$" {
