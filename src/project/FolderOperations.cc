@@ -668,6 +668,9 @@ bool Interfaces::addFilesAndModelsToProject(const char* projectPath, const TclOb
     return filesAdded || modelsAdded;
 }
 
+// The pkg-config package of the model builder's library.
+const char* const kModelBuilderPackage = "model_builder";
+
 void Interfaces::linkProjectToModelBuilderPackage(const char* projectPath, const char*) {
     Document* document = projectDocumentByPath(projectPath);
     if (Project::getProject(document) == nullptr) return;
@@ -675,9 +678,9 @@ void Interfaces::linkProjectToModelBuilderPackage(const char* projectPath, const
     TclObject find;
     find << "::v2::project::find_packages";
     TclObject available = find.eval();
-    if (indexOf(packages, String("model_builder")) < 0 && !available.isNull() &&
-        indexOf(available, String("model_builder")) >= 0)
-        packages << "model_builder";
+    if (indexOf(packages, String(kModelBuilderPackage)) < 0 && !available.isNull() &&
+        indexOf(available, String(kModelBuilderPackage)) >= 0)
+        packages << kModelBuilderPackage;
     setListToModel(document, LinkPackages, packages);
 }
 
