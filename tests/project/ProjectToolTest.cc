@@ -24,10 +24,8 @@ ToolRun tool(std::initializer_list<std::string> arguments) {
     ShellCommand command;
     command << V2_PROJECT_TOOL;
     for (const std::string& argument : arguments) command << argument.c_str();
-    _jyx_telva_utl::StringBuffer out(4096, true);
-    command.runAndReadOutput(out);
-    // The wait status of a second run (the output's reader answers no status).
-    return ToolRun{command.system(), std::string(String(out).c_str())};
+    std::string printed = output(command);
+    return ToolRun{command.system(), printed};
 }
 
 TEST(ProjectToolTest, ShowAndMakefileDescribeTheSample) {

@@ -28,18 +28,6 @@ namespace {
 
 using _jyx_telva_utl::ShellCommand;
 
-std::string output(ShellCommand& command, int* status = nullptr) {
-    _jyx_telva_utl::StringBuffer out(1024, true);
-    int result = command.runAndReadOutput(out);
-    if (status != nullptr) *status = result;
-    return std::string(String(out).c_str());
-}
-
-bool exists(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
-}
-
 class SampleProjectTest : public ProjectModelTest {};
 
 TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
