@@ -41,16 +41,6 @@ void errorMessage(const String& text) {
     command.eval();
 }
 
-// Sets the key of the ProjectsNamesMap found through the document.
-void setProjectsName(Document* document, const String& file, const String& name) {
-    Interfaces::ListVariableModel* names = Interfaces::findModel<Interfaces::ListVariableModel>(
-        document, Interfaces::ProjectsNamesMap);
-    if (names == nullptr) return;
-    TclObject map = Interfaces::getListFromModel(document, Interfaces::ProjectsNamesMap);
-    names->setValue(map.setKeyedValue(TclObject(file.isNull() ? "" : file.c_str()),
-                                      TclObject(name.isNull() ? "" : name.c_str())));
-}
-
 // The file relative to $PWD (as the load command records it).
 String relativeToPwd(const String& file) {
     StringBuffer base(512, true);
@@ -323,7 +313,7 @@ String ProjectBuilder::createProject(const char* name, const char* directory) {
     String formal = getStringFromModel(document, FormalDocumentFile);
     projects->addProjectDocument(formal, document);
     Project::recreateAllMakefiles();
-    setProjectsName(document, formal, getStringFromModel(document, EnvProjectName));
+    setProjectsNamesEntry(document, formal, getStringFromModel(document, EnvProjectName));
     return file;
 }
 
@@ -437,8 +427,8 @@ void LoadProjectCommand::finish(Document* target, bool existing) {
         }
         project->fillProjectExpandedStringsCache();
     }
-    setProjectsName(target, getStringFromModel(target, FormalDocumentFile),
-                    getStringFromModel(target, EnvProjectName));
+    setProjectsNamesEntry(target, getStringFromModel(target, FormalDocumentFile),
+                          getStringFromModel(target, EnvProjectName));
 }
 
 // ---- Design tops --------------------------------------------------------------

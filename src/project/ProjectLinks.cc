@@ -38,6 +38,15 @@ TclObject defaultFolders() {
     return folders;
 }
 
+void setProjectsNamesEntry(Document* document, const String& file, const String& name) {
+    Interfaces::ListVariableModel* names = Interfaces::findModel<Interfaces::ListVariableModel>(
+        document, Interfaces::ProjectsNamesMap);
+    if (names == nullptr) return;
+    TclObject map = Interfaces::getListFromModel(document, Interfaces::ProjectsNamesMap);
+    names->setValue(map.setKeyedValue(TclObject(file.isNull() ? "" : file.c_str()),
+                                      TclObject(name.isNull() ? "" : name.c_str())));
+}
+
 // ---- Saving -------------------------------------------------------------------
 
 SaveProjectLink::SaveProjectLink(Document* document)
@@ -128,12 +137,8 @@ void ProjectNameLink::run(Document* document) {
     if (name.isEmpty()) return;
     String environmentName = getStringFromModel(document, EnvProjectName);
     if (!environmentName.isEmpty()) {
-        ListVariableModel* names = findModel<ListVariableModel>(document, ProjectsNamesMap);
-        if (names == nullptr) return;
-        TclObject map = getListFromModel(document, ProjectsNamesMap);
-        names->setValue(
-            map.setKeyedValue(TclObject(getStringFromModel(document, FormalDocumentFile).c_str()),
-                              TclObject(environmentName.c_str())));
+        setProjectsNamesEntry(document, getStringFromModel(document, FormalDocumentFile),
+                              environmentName);
         return;
     }
     Workspace* workspace = Workspace::getWorkspace(document);

@@ -47,6 +47,11 @@ typedef _jyx_telva_document::Document Document;
 // The seven default folders as a pairlist (folder name, its patterns).
 _jyx_telva_tcl::utl::TclObject defaultFolders();
 
+// Sets the key `file` of the ProjectsNamesMap found through the document to
+// `name` (nothing when there is none).
+void setProjectsNamesEntry(Document* document, const _jyx_telva_utl::String& file,
+                           const _jyx_telva_utl::String& name);
+
 class SaveProjectLink : public _jyx_telva_document::tcl::FlipFlopVariableObjectLink<Project>,
                         public Interfaces {
   public:

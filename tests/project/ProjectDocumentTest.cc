@@ -295,3 +295,27 @@ TEST_F(ProjectModelTest, CreatingProjects) {
 
 }  // namespace
 }  // namespace project_test
+
+namespace project_test {
+namespace {
+
+// The folder repair of a project read from a file: the binary folders are
+// appended when "Linked Binaries" is missing, and Folders is not written
+// otherwise.
+TEST_F(ProjectModelTest, FixProjectFoldersAddsTheBinaryFolders) {
+    Document* project = hold(ProjectBuilder::buildProjectDocument(main));
+    set(project, Interfaces::Folders, "Sources *.cpp {Other Binaries} *.exe");
+    Interfaces::fixProjectFolders(project);
+    EXPECT_EQ(var(project, Interfaces::Folders),
+              "Sources *.cpp {Other Binaries} *.exe {Linked Binaries} {*.o *.a *.so} "
+              "{Other Binaries} {*.exe *.x}");
+    run(("trace add variable [::Document::getModelVariableName " +
+         std::to_string(project->getID()) + " Folders] write {lappend ::folderWrites 1;#}")
+            .c_str());
+    run("set ::folderWrites {}");
+    Interfaces::fixProjectFolders(project);
+    EXPECT_EQ(run("llength $::folderWrites"), "0");
+}
+
+}  // namespace
+}  // namespace project_test

@@ -83,6 +83,26 @@ TEST_F(ProjectModelOpsTest, NamesTypesAndDefaultPaths) {
     EXPECT_EQ(str(Project::getProjectNameInEnvironment(project)), "ops");
 }
 
+// The libraries a run loads: asked of make with RUNLINK=1 once, then from
+// the link-data cache until the make file is invalidated.
+TEST_F(ProjectModelOpsTest, LinkDataExpansionIsCachedApart) {
+    set(project, Interfaces::ProjectLibraryType, "shared");
+    discharge();
+    std::string archive = dir.path("projects") + "/ops/build/libops.so";
+    unsigned runs = model->getMakeRunCount();
+    std::string libraries = str(model->getAllLibraries());
+    EXPECT_EQ(libraries.rfind(archive, 0), 0u) << libraries;
+    EXPECT_EQ(model->getMakeRunCount(), runs + 1);
+    EXPECT_EQ(str(model->getAllLibraries()), libraries);
+    EXPECT_EQ(model->getMakeRunCount(), runs + 1);
+    // Without RUNLINK the same text is what a design links (the archive).
+    EXPECT_EQ(str(model->expandString(String("$(v2_all_libraries)"))).rfind(archive, 0), 0u);
+    model->invalidateMakefile();
+    model->getAllLibraries();
+    EXPECT_EQ(model->getMakeRunCount(), runs + 3);
+    EXPECT_EQ(str(model->expandStringWithLinkData(String("no make"))), "no make");
+}
+
 TEST_F(ProjectModelOpsTest, PredefinedPathVariables) {
     testsupport::ScopedEnv root("TELVA_ROOT", "/opt/telva");
     std::string projects = dir.path("projects");
