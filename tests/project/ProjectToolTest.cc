@@ -77,5 +77,25 @@ TEST(ProjectToolTest, WrongCommandLinesAndMissingProjects) {
     }
 }
 
+TEST(ProjectToolTest, AFailedBuildIsStatusOne) {
+    testsupport::TempDir dir;
+    const std::string project = dir.path("router");
+    ShellCommand copy;
+    copy << "cp"
+         << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
+    ASSERT_EQ(copy.system(), 0);
+    writeText(project + "/models/src/memory.cpp", "not C++\n");
+    const std::string log = dir.path("build.log");
+    ShellCommand build;
+    build << "sh"
+          << "-c"
+          << "exec \"$0\" build \"$1\" > \"$2\" 2>&1" << V2_PROJECT_TOOL
+          << (project + "/router.v2p").c_str() << log.c_str();
+    EXPECT_EQ(build.system(), 1 << 8) << readText(log);
+    EXPECT_NE(readText(log).find("v2_project: the build failed: "), std::string::npos)
+        << readText(log);
+    EXPECT_FALSE(exists(project + "/build/one_initiator"));
+}
+
 }  // namespace
 }  // namespace project_test
