@@ -84,7 +84,7 @@ TEST(ProjectToolTest, AFailedBuildIsStatusOne) {
     copy << "cp"
          << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
     ASSERT_EQ(copy.system(), 0);
-    writeText(project + "/models/src/memory.cpp", "not C++\n");
+    writeText(project + "/designs/one_initiator.cpp", "not C++\n");  // compiled first
     const std::string log = dir.path("build.log");
     ShellCommand build;
     build << "sh"
