@@ -248,6 +248,7 @@ void ProjectBuilderBase::postBuild() {
         }
         fixProjectLoadedData();
     }
+    fixEmptyNameFolder(document);
     projects->addProjectDocument(getStringFromModel(document, FormalDocumentFile), document);
     Project::recreateAllMakefiles();
     if (Project* project = Project::getProject(document))
@@ -411,6 +412,7 @@ void LoadProjectCommand::run(Document* document) {
 }
 
 void LoadProjectCommand::finish(Document* target, bool existing) {
+    fixEmptyNameFolder(target);
     fixProjectFolders(target);
     setBooleanToModel(Document::getMainDocument(), IsLoading, false);
     if (!existing) {

@@ -25,20 +25,6 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::ShellCommand;
 using _jyx_telva_v2::MakeRun;
 
-// The standard output of a command (run through ShellCommand, which quotes
-// every word), and its status in `status`.
-std::string output(ShellCommand& command, int* status = nullptr) {
-    _jyx_telva_utl::StringBuffer out(1024, true);
-    int result = command.runAndReadOutput(out);
-    if (status != nullptr) *status = result;
-    return std::string(String(out).c_str());
-}
-
-bool exists(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
-}
-
 class BuildRulesTest : public ProjectTest {
   protected:
     std::string invoke() const { return sourceDir() + "/v2home/bin/telva_invoke"; }

@@ -21,6 +21,8 @@
 #include "project/Workspace.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "utl/ShellCommand.h"
+#include "utl/StringBuffer.h"
 
 namespace project_test {
 
@@ -36,6 +38,20 @@ inline std::string sourceDir() {
 
 inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The standard output of a command (run through ShellCommand, which quotes
+// every word), and its status in `status`.
+inline std::string output(_jyx_telva_utl::ShellCommand& command, int* status = nullptr) {
+    _jyx_telva_utl::StringBuffer out(1024, true);
+    int result = command.runAndReadOutput(out);
+    if (status != nullptr) *status = result;
+    return std::string(String(out).c_str());
+}
+
+inline bool exists(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
 }
 
 inline std::string readText(const std::string& path) {

@@ -1,0 +1,272 @@
+// v2_project: a project file as the program sees it, its make file, and its
+// build.
+//
+//   v2_project show PROJECT.v2p
+//   v2_project makefile PROJECT.v2p
+//   v2_project build PROJECT.v2p [TARGET]
+//   v2_project --help
+//
+// Each opens the project the way the program does: a main document with a
+// workspace (working in a throw-away directory, removed at the end), the
+// installation's script library (V2_HOME, the source tree's v2home unless
+// set), and the project loaded by the load command, with its design tops.
+// The build rules' V2_TYPES_DB and V2_RUNTIME_LIBRARY (the make variable a
+// project's link options name to link the run-time library) are this
+// build's unless set.
+// show prints the project's names, files and directories, its path
+// variables with their values, its folders with each file and its expanded
+// path, and its designs with their executables; makefile prints the make
+// file the project writes; build runs the project's build command line
+// (target "all" unless given), whose make output goes to standard output.
+//
+// Exit status: 0 on success; 1 when the project cannot be opened or the
+// build fails (one line on standard error); 2 for a wrong command line.
+#include <tcl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "common/ToolMain.h"
+#include "document/Document.h"
+#include "document/tcl/DocumentBuilder.h"
+#include "document/tcl/DocumentCommands.h"
+#include "document/tcl/FlipFlop.h"
+#include "project/DesignTop.h"
+#include "project/Project.h"
+#include "project/ProjectBuilder.h"
+#include "project/ProjectMaps.h"
+#include "project/Workspace.h"
+#include "tcl/TclObject.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+#include "utl/ShellUtilities.h"
+#include "utl/SystemIO.h"
+
+namespace {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::SystemIO;
+using _jyx_telva_v2::project::Interfaces;
+using _jyx_telva_v2::project::Project;
+namespace tools = _jyx_telva_v2::tools;
+
+const char kTool[] = "v2_project";
+
+const char kUsage[] =
+    "Usage: v2_project show PROJECT.v2p\n"
+    "       v2_project makefile PROJECT.v2p\n"
+    "       v2_project build PROJECT.v2p [TARGET]\n"
+    "       v2_project --help\n"
+    "\n"
+    "show      the project's names, files and directories, its path variables\n"
+    "          with their values, its folders with each file and its expanded\n"
+    "          path, and its designs with their executables.\n"
+    "makefile  the make file the project writes.\n"
+    "build     runs the project's build command line (target \"all\" unless\n"
+    "          given); make's output goes to standard output.\n"
+    "\n"
+    "V2_HOME names the installation (the source tree's v2home unless set);\n"
+    "V2_TYPES_DB the types-database tool and V2_RUNTIME_LIBRARY the run-time\n"
+    "library the build rules use (this build's unless set).\n"
+    "Exit status 0 on success; 1 when the project cannot be opened or the\n"
+    "build fails (one line on standard error); 2 for a wrong command line.\n";
+
+int usageError(const char* what) {
+    SystemIO::err() << kTool << ": " << what << "\n" << kUsage;
+    return tools::kExitUsage;
+}
+
+// The main document's workspace, as the program builds it.
+class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+  public:
+    MainBuilder(Document* document, std::string directory)
+        : DocumentBuilder(document), directory(std::move(directory)) {
+        buildDocumentWorkspace();
+    }
+
+  protected:
+    void createVariables() override {
+        DocumentBuilder::createVariables();
+        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
+                             "CurrentTopWindowWidgetName", "");
+        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
+    }
+
+  private:
+    std::string directory;
+};
+
+// A throw-away directory, removed with everything in it.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2_project-XXXXXX";
+        if (::mkdtemp(&pattern[0]) != nullptr) path = pattern;
+    }
+    ~ScratchDirectory() {
+        if (!path.empty()) TclObject::evalString(("file delete -force {" + path + "}").c_str());
+    }
+    std::string path;
+};
+
+void discharge() {
+    auto* queue = _jyx_telva_document::tcl::FlipFlop::singleton();
+    for (int i = 0; i < 100 && queue->getPendingCount() > 0; ++i) queue->discharge();
+}
+
+bool evalOrReport(const std::string& script) {
+    Tcl_Interp* interp = TclObject::getInterpreter();
+    if (interp == nullptr) return false;
+    int code = Tcl_Eval(interp, script.c_str());
+    if (code != TCL_OK) tools::reportFailure(kTool, Tcl_GetStringResult(interp));
+    return code == TCL_OK;
+}
+
+// The script library as the program loads it.
+bool loadLibrary() {
+    const char* home = std::getenv("V2_HOME");
+    if (home == nullptr || *home == '\0') ::setenv("V2_HOME", V2_DEFAULT_HOME, 1);
+    home = std::getenv("V2_HOME");
+    _jyx_telva_document::tcl::createCommands();
+    std::string script = "source {" + std::string(home) +
+                         "/tcl/Basics/init.tcl}\n"
+                         "pelmar_package_require Document\n";
+    for (const char* package : {"Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"})
+        script += std::string("pelmar_package_require ") + package + "\n";
+    return evalOrReport(script);
+}
+
+// The loaded project document of `file`, or null.
+Document* findProject(Document* main, const String& file) {
+    struct Find : _jyx_telva_utl::OutIterator<Document*> {
+        String file;
+        Document* found = nullptr;
+        void push(Document* d) override {
+            Project* project = Project::getProject(d);
+            if (found == nullptr && project != nullptr &&
+                _jyx_telva_utl::ShellUtilities::areFilesSame(project->getProjectFilePath(), file))
+                found = d;
+        }
+    } find;
+    find.file = file;
+    if (auto* projects = main->getModel(_jyx_telva_v2::ProjectMapModel::ID))
+        projects->getAllProjectDocuments(find);
+    return find.found;
+}
+
+std::string text(const String& s) { return s.isNull() ? "" : s.c_str(); }
+
+void show(Document* document, Project* project) {
+    std::ostream& out = std::cout;
+    out << "project " << text(Interfaces::getStringFromModel(document, Interfaces::ProjectName))
+        << "\n";
+    out << "name in make files " << text(project->getProjectNameInEnvironment()) << "\n";
+    out << "file " << text(project->getProjectFilePath()) << "\n";
+    out << "directory " << text(project->getProjectFileDirectory()) << "\n";
+    out << "working directory " << text(project->getWorkingDirectory()) << "\n";
+    out << "make file " << text(project->getMakefilePath()) << "\n";
+    out << "types database " << text(project->getTypesDBPath()) << "\n";
+    TclObject variables = project->getExpandedPathVariables();
+    for (int i = 0; i + 1 < variables.getElementCount(); i += 2)
+        out << "path variable " << variables.getElement(i).getString() << " = "
+            << variables.getElement(i + 1).getString() << "\n";
+    TclObject folders = Interfaces::getListFromModel(document, Interfaces::Folders);
+    TclObject files = Interfaces::getListFromModel(document, Interfaces::Files);
+    for (int i = 0; i + 1 < folders.getElementCount(); i += 2) {
+        TclObject name = folders.getElement(i);
+        out << "folder {" << name.getString() << "} " << folders.getElement(i + 1).getString()
+            << "\n";
+        TclObject listed = files.getKeyedValue(name);
+        for (int j = 0; !listed.isNull() && j < listed.getElementCount(); ++j) {
+            String file(listed.getElement(j).getString());
+            out << "  " << file.c_str() << " -> " << text(project->expandString(file)) << "\n";
+        }
+    }
+    TclObject designs = Interfaces::getListFromModel(document, Interfaces::Designs);
+    auto* map = document->getModel(_jyx_telva_v2::project::DesignMapModel::ID);
+    for (int i = 0; i < designs.getElementCount(); ++i) {
+        String design(designs.getElement(i).getString());
+        out << "design " << design.c_str() << " -> " << text(project->expandString(design)) << "\n";
+        Document* topDocument = map != nullptr ? map->getDesignDocument(design) : nullptr;
+        auto* top = _jyx_telva_v2::project::Top::getProjectTop(topDocument);
+        out << "  executable " << (top != nullptr ? text(top->getExecutable()) : "") << "\n";
+    }
+}
+
+int run(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::cout << kUsage;
+        return tools::kExitSuccess;
+    }
+    if (argc < 3) return usageError("a command and a project file are needed");
+    const std::string command = argv[1];
+    if (command != "show" && command != "makefile" && command != "build")
+        return usageError(("unknown command " + command).c_str());
+    if (argc > (command == "build" ? 4 : 3)) return usageError("too many arguments");
+    std::string file = argv[2];
+    if (::access(file.c_str(), R_OK) != 0)
+        return tools::reportFailure(kTool, "cannot read the project file " + file);
+    if (file[0] != '/') {
+        char* here = ::getcwd(nullptr, 0);
+        file = std::string(here != nullptr ? here : ".") + "/" + file;
+        std::free(here);
+    }
+
+    // What the build rules take from the environment, this build's unless set.
+    for (const auto& variable :
+         {std::make_pair("V2_TYPES_DB", V2_DEFAULT_TYPES_DB),
+          std::make_pair("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY)}) {
+        const char* value = std::getenv(variable.first);
+        if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second, 1);
+    }
+    if (!loadLibrary()) return tools::kExitFailure;
+    ScratchDirectory workspace;
+    if (workspace.path.empty())
+        return tools::reportFailure(kTool, "cannot make a workspace directory");
+    Document* main = Document::getMainDocument();
+    MainBuilder(main, workspace.path).doBuild(nullptr);
+    _jyx_telva_v2::project::installDesignTops();
+    {
+        using _jyx_telva_v2::project::builder::LoadProjectCommand;
+        _jyx_telva_utl::Local<String> projectFile(LoadProjectCommand::ProjectFile,
+                                                  String(file.c_str()));
+        LoadProjectCommand::singleton()->run(main);
+        discharge();
+    }
+    Document* document = findProject(main, String(file.c_str()));
+    Project* project = Project::getProject(document);
+    if (project == nullptr) return tools::reportFailure(kTool, "cannot open the project " + file);
+
+    if (command == "show") {
+        show(document, project);
+        return tools::kExitSuccess;
+    }
+    project->ensureMakefileCreation();
+    if (command == "makefile") {
+        std::ifstream in(text(project->getMakefilePath()), std::ios::binary);
+        std::cout << in.rdbuf();
+        return in ? tools::kExitSuccess : tools::reportFailure(kTool, "cannot read the make file");
+    }
+    String line = project->getBuildCommandLine(argc > 3 ? argv[3] : "all", nullptr);
+    std::cout.flush();
+    int status = std::system(line.c_str());
+    if (status != 0)
+        return tools::reportFailure(kTool, "the build failed: " + std::string(line.c_str()));
+    return tools::kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return tools::runTool(kTool, argc, argv, run, tools::Needs::Tcl);
+}
