@@ -1,0 +1,155 @@
+#include "systemc/code/CodeHandle.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "access/SpecialAccessCreator.h"
+#include "afs/ChildFinder.h"
+#include "afs/HandleAFSKinds.h"
+#include "afs/SpecialTypes.h"
+#include "systemc/code/CodeHandleVisitor.h"
+#include "systemc/code/CodeHandles.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+
+using _jyx_telva_object::ConstObjRef;
+using _jyx_telva_object::ObjRef;
+
+// ---- CodeHandle -------------------------------------------------------------
+
+CodeHandle::CodeHandle(const Handle* parent, const types::LambdaAndType* path)
+    : Accessible(path), Handle(parent) {
+    if (parent != nullptr && parent->getTraceOrigin() != 1)
+        setTraceOrigin(parent->getTraceOrigin());
+}
+
+CodeHandle::~CodeHandle() {}
+
+types::TypePointer CodeHandle::getAccessTypePointer() const {
+    const types::LambdaAndType* path = getAccessPath();
+    return path == nullptr ? types::TypePointer() : path->getTypePointer();
+}
+
+bool CodeHandle::hasSpecialAccess() const {
+    ObjRef<AccessCreator> creator(createAccessCreator());
+    return creator && creator->isSpecialAccess();
+}
+
+AccessCreator* CodeHandle::createDefaultAccessCreator() const { return new AccessCreator(this); }
+
+bool CodeHandle::mustBeTracedWithParent() const {
+    if (hasSpecialAccess()) return true;
+    types::TypePointer type = getAccessTypePointer();
+    type.update();
+    if (type.isNull()) return false;
+    if (!type.isAddressTypePointer()) return true;
+    if (type.isStringTypePointer()) return true;
+    switch (getAccessType()) {
+        case 32:
+            return true;
+        case 19:
+            return dynamic_cast<const IndexHandle*>(this) != nullptr;
+        default:
+            return false;
+    }
+}
+
+void CodeHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
+    if (const Handle* parent = getParentHandle()) {
+        parent->printVisibleName(out);
+        out << ".";
+    }
+    out << getSimpleVisibleName();
+}
+
+bool CodeHandle::isInternalSystemCTypeName(const String& name) {
+    if (name.isNull()) return false;
+    static const char* const internal[] = {"7sc_port",         "9sc_export", "8sc_event",
+                                           "9sc_object",       "9sc_module", "12sc_interface",
+                                           "15sc_prim_channel"};
+    for (const char* n : internal)
+        if (name == n) return true;
+    return false;
+}
+
+bool CodeHandle::isAFSTraversable() const {
+    return !isInternalSystemCTypeName(getAccessTypePointer().getBareTypeTemplateName());
+}
+
+// ---- FieldHandle ------------------------------------------------------------
+
+FieldHandle::FieldHandle(const Handle* parent, const String& name, const types::LambdaAndType* path)
+    : Accessible(path), CodeHandle(parent, path), name(name) {}
+
+FieldHandle::~FieldHandle() {}
+
+String FieldHandle::getHandleAFSKind() const { return HandleAFSKinds::FIELD_AFS_KIND; }
+
+void FieldHandle::dispatch(HandleVisitor& visitor) const {
+    CodeHandleVisitor::visit(visitor, this, &CodeHandleVisitor::visitFieldHandle);
+}
+
+bool FieldHandle::matchHandle(ChildFinder& finder) const { return finder.matchName(name); }
+
+bool FieldHandle::AttributesCollector::collect(const design::DesignElementPointer& element) {
+    busWidth = element.getScObjectAttributeBusWidth();
+    return busWidth == 0;
+}
+
+uint32_t FieldHandle::busWidthFromSocketTypeName(const String& visibleName) {
+    if (visibleName.isNull()) return 0;
+    static const char* const prefixes[] = {"tlm_initiator_socket<", "tlm_target_socket<"};
+    for (const char* prefix : prefixes) {
+        size_t n = std::strlen(prefix);
+        if (std::strncmp(visibleName.c_str(), prefix, n) != 0) continue;
+        const char* digits = visibleName.c_str() + n;
+        // Only plain decimal digits: a sign, blanks or an empty number are
+        // conversion errors.
+        if (*digits < '0' || *digits > '9') return 0;
+        errno = 0;
+        char* end = nullptr;
+        unsigned long long value = std::strtoull(digits, &end, 10);
+        if (errno != 0 || value > 0x7fffffffull) return 0;
+        return uint32_t(value);
+    }
+    return 0;
+}
+
+uint32_t FieldHandle::busWidthOfSocket(const design::DesignElementPointer& socket,
+                                       const design::DesignElementPointer* module,
+                                       const String& socketTypeVisibleName) {
+    AttributesCollector fromSocket;
+    socket.getSocketAttributes(fromSocket);
+    if (fromSocket.busWidth != 0) return fromSocket.busWidth;
+    if (module != nullptr) {
+        AttributesCollector fromModule;
+        module->getModuleScObjectAttributes(fromModule);
+        if (fromModule.busWidth != 0) return fromModule.busWidth;
+    }
+    return busWidthFromSocketTypeName(socketTypeVisibleName);
+}
+
+AccessCreator* FieldHandle::createAccessCreator() const {
+    const Handle* payload = getParentHandle();
+    if (payload == nullptr || !(name == "m_data")) return createDefaultAccessCreator();
+    const types::LambdaAndType* payloadPath = payload->getAccessPath();
+    String templateName =
+        payloadPath == nullptr ? String() : payloadPath->getTypePointer().getTypeTemplateName();
+    if (SpecialStructure::getTemplateStatus(templateName) != SpecialStructure::kGenericPayload)
+        return createDefaultAccessCreator();
+    // The sibling "m_length" is read where the payload's own path finds it.
+    ConstObjRef<types::LambdaAndType> length(payloadPath->accessField("m_length"));
+    const types::LambdaAndType* path = getAccessPath();
+    if (!length || length->getLambda() == nullptr || path == nullptr ||
+        path->getLambda() == nullptr)
+        return createDefaultAccessCreator();
+    ConstObjRef<lambda::Lambda> data(path->getLambda()->deref());
+    if (!data) return createDefaultAccessCreator();
+    return new MemoryAccessCreator(this, data, length->getLambda(),
+                                   length->getTypePointer().getTypeSize(), 0);
+}
+
+}  // namespace systemc
+}  // namespace _jyx_telva_v2
