@@ -20,7 +20,7 @@ access::watch::Watch* MbRegisterAccessCreator::createWatch(char) const { return 
 
 access::trace::Trace* MbRegisterAccessCreator::createTrace() const { return nullptr; }
 
-MbRegisterHandleBase::~MbRegisterHandleBase() {}
+MbRegisterHandleBase::~MbRegisterHandleBase() noexcept(false) {}
 
 bool MbRegisterHandleBase::isRegisterType(const types::TypePointer& type) {
     return type.getBareTypeTemplateName() == "11mb_register";

@@ -74,7 +74,7 @@ class MbRegisterHandleBase {
     // The source position of the register's declaration: the file, the
     // line stored through `line`; "" and 0 for the code-handle forms.
     virtual String getFileAndLine(unsigned long* line) const = 0;
-    virtual ~MbRegisterHandleBase();
+    virtual ~MbRegisterHandleBase() noexcept(false);
 
     // Whether a type is a register type (bare template "11mb_register").
     static bool isRegisterType(const types::TypePointer& type);
@@ -94,7 +94,6 @@ class MbRegisterHandle : public B, public MbRegisterHandleBase {
         : _jyx_telva_v2::access::Accessible(path), B(std::forward<A>(arguments)...) {
         this->setAccessType(39);
     }
-    ~MbRegisterHandle() override {}
 
     // Nothing: the field value is the handle's own.
     void createAFSChildren() const override {}

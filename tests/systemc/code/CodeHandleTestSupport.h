@@ -1,0 +1,178 @@
+// Small parents and leaves for the code-handle tests: a types database made
+// with the record maker, a parent handle over any typed path, and Leaf<T>,
+// which completes a code-handle class with the operations the namespace's
+// child creation brings (no elements, no ranges, children found with the
+// child finders).
+#ifndef TESTS_SYSTEMC_CODE_CODEHANDLETESTSUPPORT_H
+#define TESTS_SYSTEMC_CODE_CODEHANDLETESTSUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "afs/AfsTestFixture.h"
+#include "afs/ChildFinder.h"
+#include "afs/Handle.h"
+#include "lambda/LambdaKinds.h"
+#include "types/SetCurrentTypesData.h"
+#include "types/build/TypesBuilder.h"
+
+namespace code_test {
+
+using namespace _jyx_telva_v2;
+using _jyx_telva_object::ConstObjRef;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+using types::LambdaAndType;
+using types::TypePointer;
+using types::build::Type;
+using types::build::TypesBuilder;
+
+inline std::string str(const String& s) { return s.isNull() ? "<null>" : s.c_str(); }
+
+// The operations of the handle base that child creation brings, for the
+// code-handle class T (which keeps its own createAFSChildren).
+template <class T>
+class Leaf : public T {
+  public:
+    template <class... A>
+    explicit Leaf(const LambdaAndType* path, A&&... arguments)
+        : access::Accessible(path), T(std::forward<A>(arguments)...) {}
+
+    const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override {
+        systemc::ConcreteChildFinder finder(element);
+        this->getAFSChildren(finder);
+        return finder.getResult();
+    }
+    bool getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
+                                     afs::AFSNodeCollector& collector) const override {
+        systemc::ChildrenFinderWithWildcards finder(element, &collector);
+        return this->getAFSChildren(finder);
+    }
+    bool hasHandleChildren() const override {
+        _jyx_telva_utl::Collector<const afs::AFSNode*>::HasElements any;
+        this->getAFSChildren(any);
+        return any.found;
+    }
+    bool hasHandleUserFriendlyChildren() const override { return hasHandleChildren(); }
+    const systemc::Handle* getOrCreateHandleForIndexKey(const String&) const override {
+        return nullptr;
+    }
+    const systemc::Handle* getOrCreateElementByIndex(unsigned long) const override {
+        return nullptr;
+    }
+    const systemc::Handle* getElementByIndex(unsigned long) const override { return nullptr; }
+    const systemc::Handle* getOrCreateBackwardElementByIndex(unsigned long) const override {
+        return nullptr;
+    }
+    const systemc::Handle* getBackwardElementByIndex(unsigned long) const override {
+        return nullptr;
+    }
+    bool canHaveRange() const override { return false; }
+    void createBaseClassChildren() const override {}
+    void createFieldChildren() const override {}
+    void createMethodChildren() const override {}
+    const afs::AFSNode* getAFSTransparentReplacement() const override { return nullptr; }
+};
+
+// Leaf<T> for a class without children of its own making.
+template <class T>
+class Plain : public Leaf<T> {
+  public:
+    template <class... A>
+    explicit Plain(const LambdaAndType* path, A&&... arguments)
+        : access::Accessible(path), Leaf<T>(path, std::forward<A>(arguments)...) {}
+    void createAFSChildren() const override {}
+};
+
+// A parent: a handle named `name` over any path, of kind "module", whose
+// trace origin can be set.
+class Parent : public Plain<afs_test::FindingHandle> {
+  public:
+    Parent(const systemc::Handle* parent, const char* name, const LambdaAndType* path,
+           unsigned origin = 1)
+        : access::Accessible(path), Plain<afs_test::FindingHandle>(path, parent, path), name(name) {
+        setTraceOrigin(origin);
+    }
+    String getSimpleVisibleName() const override { return name; }
+    void printVisibleName(_jyx_telva_utl::OutputStream& out) const override {
+        if (const systemc::Handle* p = getParentHandle()) {
+            p->printVisibleName(out);
+            out << ".";
+        }
+        out << name;
+    }
+    String getHandleAFSKind() const override { return String("module"); }
+    uint64_t getHandleAFSKey() const override { return uint64_t(1) << 25; }
+    bool matchHandle(systemc::ChildFinder& finder) const override { return finder.matchName(name); }
+    // Makes `child` one of this node's children.
+    void adopt(const afs::AFSNode* child) const { addAFSChild(child); }
+
+  private:
+    String name;
+};
+
+// The fixture: a fresh interpreter and finalization queue, and a types
+// database with the builtins, pointers and classes the tests share.
+class CodeHandleTest : public afs_test::AfsTest {
+  protected:
+    void SetUp() override {
+        AfsTest::SetUp();
+        b.reset(new TypesBuilder);
+        b->objectFile("/build/a.out");
+        b->builtin(Type::kInt, "i", 4);
+        b->builtin(Type::kInt, "j", 4, true);
+        b->builtin(Type::kInt, "c", 1);
+        b->builtin(Type::kInt, "h", 1, true);
+        b->builtin(Type::kInt, "t", 2, true);
+        b->builtin(Type::kInt, "y", 8, true);
+        b->builtin(Type::kInt, "o", 16, true);
+        b->builtin(Type::kFloat, "d", 8);
+        b->builtin(Type::kFloat, "f", 4);
+        b->builtin(Type::kBool, "b", 1);
+        b->plain(Type::kVoid, "v");
+        b->pointer("Pi", "i");
+        b->pointer("Pc", "c");
+        b->referring(Type::kConst, "Kc", "c");
+        b->pointer("PKc", "Kc");
+        b->array("A4_i", "i", 0, 3);
+    }
+    void TearDown() override {
+        keep.clear();
+        b.reset();
+        AfsTest::TearDown();
+    }
+
+    TypePointer type(const char* name) {
+        types::SetCurrentTypesData bind(b->data());
+        return TypePointer(b->data(), String(name));
+    }
+    // A path of type `typeName` at `address`.
+    const LambdaAndType* path(const char* typeName, uint32_t address = 0x1000) {
+        return new LambdaAndType(new lambda::FixedPointerLambda(address), type(typeName));
+    }
+    // A top-most parent over a path of `typeName`, kept by the test.
+    const Parent* top(const char* typeName, const char* name = "top", unsigned origin = 1) {
+        ConstObjRef<LambdaAndType> p(path(typeName));
+        const Parent* parent = new Parent(nullptr, name, p, origin);
+        keep.push_back(parent);
+        return parent;
+    }
+    // `handle` kept by the test (and given to `parent` as a child, so that
+    // finders and walks see it).
+    template <class H>
+    const H* own(const H* handle) {
+        keep.push_back(handle);
+        return handle;
+    }
+
+    std::unique_ptr<TypesBuilder> b;
+    std::vector<ConstObjRef<systemc::Handle>> keep;
+};
+
+}  // namespace code_test
+
+#endif  // TESTS_SYSTEMC_CODE_CODEHANDLETESTSUPPORT_H
