@@ -5,10 +5,12 @@
 //   readDesignHeader  the r value of a file (the design memory does not keep
 //                     it)
 //   makeSyntheticDesign  a design of N elements for benchmarks
+//   runShellRequest   one request of `v2_design shell`
 #ifndef TOOLS_V2_DESIGN_DESIGNTOOL_H
 #define TOOLS_V2_DESIGN_DESIGNTOOL_H
 
 #include <cstdint>
+#include <string>
 
 #include "design/DesignMemory.h"
 
@@ -17,6 +19,9 @@ class OutputStream;
 }
 
 namespace _jyx_telva_v2 {
+namespace systemc {
+class Introspection;
+}
 namespace design_tool {
 
 // Prints the header values (r, root, next identifier, check word r + 3590
@@ -45,6 +50,25 @@ design::DesignMemory* makeSyntheticDesign(unsigned long elements, unsigned seed)
 // `text` quoted as in descriptions: "-" for null, else in double quotes with
 // \", \\, \n, \t and \xHH escapes.
 std::string quoteText(const char* text);
+
+// Runs one request line of `v2_design shell` over `introspection`, writing
+// its answer to `out`; false when the request failed (its answer then is
+// one line "error: ..."). Requests:
+//
+//   list WORDS          the namespace command's options and paths (-tree,
+//                       -kind K, -name N, -limit N, -unlimited, -help,
+//                       paths with the design's shorthand); one namespace
+//                       path string per selected node
+//   describe PATH       five lines: "descriptor D", "visible V", "systemc
+//                       S", "kind K", "key 0xHEX"; "none" when PATH (a
+//                       namespace path) names nothing
+//   resolve DESCRIPTOR  the namespace path string of the handle the
+//                       descriptor names, or "none"
+//
+// Nothing a request carries is evaluated by Tcl: words and descriptors are
+// read as list data. Empty lines are no request (true, no answer).
+bool runShellRequest(const systemc::Introspection& introspection, const std::string& line,
+                     _jyx_telva_utl::OutputStream& out);
 
 }  // namespace design_tool
 }  // namespace _jyx_telva_v2

@@ -6,6 +6,7 @@
 //   v2_design write --synthetic N --seed S OUT.dgn [--r N]
 //   v2_design dump FILE
 //   v2_design check FILE
+//   v2_design shell FILE.dgn [--types DB] [--image FACTS]
 //   v2_design --help
 //
 // Exit status: 0 on success; 1 when a file cannot be read, is damaged or is
@@ -18,9 +19,11 @@
 #include <string>
 
 #include "common/ToolMain.h"
+#include "debuggee/MemoryImage.h"
 #include "design/DesignMemory.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "systemc/Introspection.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
@@ -46,6 +49,7 @@ const char kUsage[] =
     "       v2_design write --synthetic N --seed S OUT.dgn [--r N]\n"
     "       v2_design dump FILE\n"
     "       v2_design check FILE\n"
+    "       v2_design shell FILE.dgn [--types DB] [--image FACTS]\n"
     "       v2_design --help\n"
     "\n"
     "write   makes the design database OUT.dgn from a plain-text description\n"
@@ -55,6 +59,12 @@ const char kUsage[] =
     "        --r N stores N as the file's random value (reproducible files).\n"
     "dump    prints the header values and every element field by field.\n"
     "check   reads and validates FILE; prints \"ok\" and the next identifier.\n"
+    "shell   reads requests from standard input, one a line, over the design\n"
+    "        namespace of FILE.dgn (with the types database DB and the memory\n"
+    "        image FACTS when given): list [OPTIONS] PATHS (the namespace\n"
+    "        command's -tree -kind -name -limit -unlimited; one namespace path\n"
+    "        per node), describe PATH, resolve DESCRIPTOR. A failed request\n"
+    "        answers \"error: ...\" and makes the exit status 1.\n"
     "\n"
     "Exit status 0 on success; 1 when a file cannot be read, is damaged or\n"
     "is refused (one line on standard error, no output file left); 2 for a\n"
@@ -166,6 +176,67 @@ int dump(const std::string& file, bool print) {
     });
 }
 
+int shell(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 2, argv + argc);
+    std::string image;
+    try {
+        image = _jyx_telva_v2::debuggee::takeImageOption(arguments);
+    } catch (Exception* e) {
+        std::string message(e->toOneLine().c_str());
+        delete e;
+        return usageError(message.c_str());
+    }
+    std::string file, typesFile;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--types") {
+            if (i + 1 >= arguments.size()) return usageError("--types needs a value");
+            typesFile = arguments[++i];
+        } else if (file.empty()) {
+            file = arguments[i];
+        } else {
+            return usageError("shell takes one design file");
+        }
+    }
+    if (file.empty()) return usageError("shell takes one design file");
+    ObjRef<DesignMemory> memory;
+    if (guarded(file, [&] { return memory = DesignMemory::read(file.c_str()), 0; }) != 0) return 1;
+    if (!typesFile.empty()) {
+        ObjRef<_jyx_telva_v2::types::TypesData> types;
+        if (guarded(typesFile, [&] {
+                return types = _jyx_telva_v2::types::TypesData::read(typesFile.c_str()), 0;
+            }) != 0)
+            return 1;
+        memory->setTypesData(types);
+    }
+    // The requests that read values through the image come with them; the
+    // image is read now so that a bad one is refused before any request.
+    if (!image.empty() &&
+        guarded(image, [&] { return _jyx_telva_v2::debuggee::MemoryImage::read(image), 0; }) != 0)
+        return 1;
+    ObjRef<_jyx_telva_v2::systemc::Introspection> introspection(
+        _jyx_telva_v2::systemc::Introspection::createIntrospection(memory));
+    LineReader lines(stdin);
+    bool ok = true;
+    std::string line;
+    for (;;) {
+        LineReader::Result result = lines.next(line);
+        if (result == LineReader::kEnd) break;
+        if (result != LineReader::kLine) {
+            SystemIO::out() << "error: "
+                            << (result == LineReader::kTooLong ? "request line too long"
+                                : result == LineReader::kNulByte
+                                    ? "request line holds a NUL byte"
+                                    : std::strerror(lines.getFailure()))
+                            << "\n";
+            ok = false;
+            break;
+        }
+        if (!runShellRequest(*introspection, line, SystemIO::out())) ok = false;
+        SystemIO::out().flush();
+    }
+    return ok ? 0 : 1;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) return usageError("no command given");
     const std::string command = argv[1];
@@ -174,6 +245,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (command == "write") return write(argc, argv);
+    if (command == "shell") return shell(argc, argv);
     if (command == "dump" || command == "check") {
         if (argc != 3) return usageError((command + " takes one file").c_str());
         return dump(argv[2], command == "dump");

@@ -1,0 +1,403 @@
+// The design-node handles (systemc/DesignNodeHandle.h).
+#include "systemc/DesignNodeHandle.h"
+
+#include <cstring>
+#include <vector>
+
+#include "afs/ChildFinder.h"
+#include "afs/HandleAFSKinds.h"
+#include "systemc/Introspection.h"
+#include "types/TypePointer.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+
+using design::DesignElementPointer;
+
+namespace {
+
+uint64_t keyOf(const String& kind) { return HandleAFSKinds::getAFSKindKey(kind); }
+
+// The handle of one design node found among children.
+const DesignNodeHandle* asDesignNode(const afs::AFSNode* node) {
+    const Handle* handle = node == nullptr ? nullptr : node->getAFSHandle();
+    return dynamic_cast<const DesignNodeHandle*>(handle);
+}
+
+}  // namespace
+
+// ---- Visitor fallbacks ----------------------------------------------------------------
+
+void DesignNodeVisitor::visitDesignNodeHandle(const DesignNodeHandle* h) { visitHandle(h); }
+void DesignNodeVisitor::visitModuleHandle(const ModuleHandle* h) { visitDesignNodeHandle(h); }
+void DesignNodeVisitor::visitDesignRootHandle(const DesignRootHandle* h) { visitModuleHandle(h); }
+void DesignNodeVisitor::visitHierChannelHandle(const HierChannelHandle* h) { visitModuleHandle(h); }
+void DesignNodeVisitor::visitOtherDesignNodeHandle(const OtherDesignNodeHandle* h) {
+    visitDesignNodeHandle(h);
+}
+
+// ---- DesignNodeHandle -------------------------------------------------------------------
+
+DesignNodeHandle::DesignNodeHandle(const DesignElementPointer& element)
+    : Handle(nullptr), element(element) {}
+
+DesignNodeHandle::DesignNodeHandle(const DesignNodeHandle* parent,
+                                   const DesignElementPointer& element)
+    : Handle(parent), element(element) {}
+
+DesignNodeHandle::~DesignNodeHandle() {}
+
+const types::LambdaAndType* DesignNodeHandle::elementPath(const DesignElementPointer& element) {
+    return element.getDesignElementLambdaAndType();
+}
+
+const Introspection* DesignNodeHandle::getIntrospection() const {
+    return dynamic_cast<const Introspection*>(getAFS());
+}
+
+String DesignNodeHandle::getSimpleVisibleName() const {
+    return element.getDesignElementInstanceName();
+}
+
+void DesignNodeHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
+    // The instance names of the design-node ancestors below the top-most
+    // handle, outermost first, without recursion: a design may be deeper
+    // than the stack. An ancestor of another class prints its own visible
+    // name in front.
+    std::vector<const DesignNodeHandle*> chain{this};
+    const Handle* prefix = nullptr;
+    for (const Handle* parent = getParentHandle();
+         parent != nullptr && parent->getParentHandle() != nullptr;
+         parent = parent->getParentHandle()) {
+        const DesignNodeHandle* node = dynamic_cast<const DesignNodeHandle*>(parent);
+        if (node == nullptr) {
+            prefix = parent;
+            break;
+        }
+        chain.push_back(node);
+    }
+    const Introspection* introspection = getIntrospection();
+    const char separator = introspection == nullptr ? '.' : introspection->getScPathSeparator();
+    if (prefix != nullptr) {
+        prefix->printVisibleName(out);
+        out << separator;
+    }
+    for (size_t i = chain.size(); i-- > 0;) {
+        out << chain[i]->getSimpleVisibleName();
+        if (i > 0) out << separator;
+    }
+}
+
+bool DesignNodeHandle::mustBeTracedWithParent() const { return false; }
+
+void DesignNodeHandle::dispatch(HandleVisitor& visitor) const {
+    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
+        v->visitDesignNodeHandle(this);
+    else
+        visitor.visitHandle(this);
+}
+
+String DesignNodeHandle::getHandleSerializationName() const {
+    return element.getDesignElementBasename();
+}
+
+String DesignNodeHandle::getSimpleSystemCName() const { return element.getDesignElementBasename(); }
+
+bool DesignNodeHandle::matchHandle(ChildFinder& finder) const {
+    if (finder.matchName(element.getDesignElementBasename())) return true;
+    String field = element.getDesignElementFieldName();
+    if (!field.isNull() && finder.matchName(field)) return finder.reportDesignNodeCandidate(this);
+    return false;
+}
+
+namespace {
+
+// Feeds the design-node children of a node to a visit of each.
+template <class Visit>
+class DesignChildren : public afs::AFSNodeCollector {
+  public:
+    explicit DesignChildren(const Visit& visit) : visit(visit) {}
+    bool collect(const afs::AFSNode* node) override {
+        if (const DesignNodeHandle* child = asDesignNode(node)) visit(child);
+        return true;
+    }
+
+  private:
+    const Visit& visit;
+};
+
+template <class Visit>
+void forDesignChildren(const DesignNodeHandle* node, const Visit& visit) {
+    DesignChildren<Visit> children(visit);
+    node->getAFSChildren(children);
+}
+
+}  // namespace
+
+void DesignNodeHandle::traverseHierarchy(DesignNodeOutIterator& out) const {
+    // Depth first with an explicit stack (a design may be deeper than the C
+    // stack); each node's children are held while they wait, so their list
+    // lives until the walk has passed them. Ports and exports, which walk
+    // differently, override this operation and are entered through it.
+    struct Pending {
+        _jyx_telva_object::ConstObjRef<DesignNodeHandle> node;
+    };
+    std::vector<Pending> stack;
+    stack.push_back({this});
+    while (!stack.empty()) {
+        _jyx_telva_object::ConstObjRef<DesignNodeHandle> node = stack.back().node;
+        stack.pop_back();
+        out.push(node);
+        std::vector<Pending> children;
+        forDesignChildren(node,
+                          [&](const DesignNodeHandle* child) { children.push_back({child}); });
+        for (size_t i = children.size(); i-- > 0;) stack.push_back(children[i]);
+    }
+}
+
+void DesignNodeHandle::backwardTraverseModuleHierarchy(DesignNodeOutIterator& first,
+                                                       DesignNodeOutIterator& second) const {
+    int models = 0;
+    forDesignChildren(this, [&](const DesignNodeHandle* child) {
+        if (dynamic_cast<const ModuleHandle*>(child) == nullptr) return;
+        child->backwardTraverseModuleHierarchy(first, second);
+        types::TypePointer type = child->getDesignElement().getDesignElementTypePointer();
+        if (!type.isNull() && type.isTemplateSubclassOf("PVTBaseModel")) ++models;
+    });
+    (models != 0 ? first : second).push(this);
+}
+
+int DesignNodeHandle::getBusWidth() const { return 0; }
+
+void DesignNodeHandle::getDesignNodeChildrenFields(_jyx_telva_utl::OutIterator<String>& out) const {
+    if (element.getDesignElementKind() != design::DesignElementKinds::Module) return;
+    struct Fields : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        explicit Fields(_jyx_telva_utl::OutIterator<String>& out) : out(out) {}
+        bool collect(const DesignElementPointer& child) override {
+            String field = child.getDesignElementFieldName();
+            if (!field.isNull())
+                out.push(field);
+            else if (child.getDesignElementKind() == design::DesignElementKinds::Module)
+                out.push(child.getDesignElementBasename());
+            return true;
+        }
+        _jyx_telva_utl::OutIterator<String>& out;
+    } fields(out);
+    element.getModuleChildren(fields);
+}
+
+// ---- Children and finding ----------------------------------------------------------------
+
+const afs::AFSNode* DesignNodeHandle::getAFSChild(const afs::AFSConcretePathElement& e) const {
+    ConcreteChildFinder finder(e);
+    getAFSChildren(finder);
+    return finder.getResult();
+}
+
+bool DesignNodeHandle::getAFSChildrenWithWildcards(const afs::AFSPathElement& e,
+                                                   afs::AFSNodeCollector& collector) const {
+    ChildrenFinderWithWildcards finder(e, &collector);
+    return getAFSChildren(finder);
+}
+
+bool DesignNodeHandle::hasHandleChildren() const {
+    afs::AFSNodeCollector::HasElements any;
+    getAFSChildren(any);
+    return any.found;
+}
+
+bool DesignNodeHandle::hasHandleUserFriendlyChildren() const {
+    afs::AFSNodeCollector::HasElements any;
+    getAFSUserFriendlyChildren(any);
+    return any.found;
+}
+
+void DesignNodeHandle::createAFSChildren() const { createDesignNodeChildren(); }
+
+AccessCreator* DesignNodeHandle::createAccessCreator() const { return new AccessCreator(this); }
+
+// ---- ModuleHandle --------------------------------------------------------------------------
+
+ModuleHandle::ModuleHandle(const DesignNodeHandle* parent, const DesignElementPointer& element)
+    : Accessible(elementPath(element)), DesignNodeHandle(parent, element) {}
+
+ModuleHandle::ModuleHandle(const DesignElementPointer& element)
+    : Accessible(elementPath(element)), DesignNodeHandle(element) {}
+
+const ModuleHandle* ModuleHandle::representAsTelvaTlmTracer() const {
+    return getDesignElement().getModuleSubKind() == design::DesignElementKinds::TlmTracerModule
+               ? this
+               : nullptr;
+}
+
+void ModuleHandle::dispatch(HandleVisitor& visitor) const {
+    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
+        v->visitModuleHandle(this);
+    else
+        visitor.visitHandle(this);
+}
+
+String ModuleHandle::getHandleAFSKind() const { return HandleAFSKinds::MODULE_AFS_KIND; }
+
+uint64_t ModuleHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        keyOf(HandleAFSKinds::MODULE_AFS_KIND) | keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    return key;
+}
+
+// The switchboard of the design namespace: the handle class of each child
+// element of a module.
+//
+//   element kind               handle
+//   1 module                   HierChannelHandle when its record refers to a
+//                              hierarchical channel, else ModuleHandle
+//   2 hierarchical channel     HierChannelHandle on the module it refers to
+//   4 unknown object           OtherDesignNodeHandle
+//   6 design top               ModuleHandle
+//   12, 13 sockets             nothing under a TLM tracer
+//   others                     the classes of ports, exports, channels,
+//                              interfaces, events, processes, attributes,
+//                              sockets and registers (none yet: nothing)
+//
+// A child whose base name begins with "unvisible_" gets nothing.
+class ModuleHandle::DesignNodeChildrenCreator
+    : public _jyx_telva_utl::Collector<const DesignElementPointer&> {
+  public:
+    explicit DesignNodeChildrenCreator(const ModuleHandle* module) : module(module) {}
+    bool collect(const DesignElementPointer& child) override {
+        String base = child.getDesignElementBasename();
+        if (!base.isNull() && std::strncmp(base.c_str(), "unvisible_", 10) == 0) return true;
+        const Handle* made = nullptr;
+        switch (child.getDesignElementKind()) {
+            case design::DesignElementKinds::Module:
+                if (child.isHierarchicalChannelModule())
+                    made = new HierChannelHandle(module, child);
+                else
+                    made = new ModuleHandle(module, child);
+                break;
+            case design::DesignElementKinds::HierarchicalChannel: {
+                DesignElementPointer moduleElement = child.getModulePointer();
+                if (moduleElement.isValidDesignElementPointer())
+                    made = new HierChannelHandle(module, moduleElement);
+                break;
+            }
+            case design::DesignElementKinds::UnknownObject:
+                made = new OtherDesignNodeHandle(module, child);
+                break;
+            case design::DesignElementKinds::DesignTop:
+                made = new ModuleHandle(module, child);
+                break;
+            default:
+                break;
+        }
+        if (made != nullptr) module->addAFSChild(made);
+        return true;
+    }
+
+  private:
+    const ModuleHandle* module;
+};
+
+void ModuleHandle::createDesignNodeChildren() const {
+    DesignNodeChildrenCreator creator(this);
+    getDesignElement().getModuleChildren(creator);
+}
+
+void ModuleHandle::createAFSChildren() const {
+    if (representAsTelvaTlmTracer() != nullptr) {
+        createDesignNodeChildren();
+        return;
+    }
+    DesignNodeHandle::createAFSChildren();
+}
+
+const Handle* ModuleHandle::getTraceableHandle() const {
+    if (representAsTelvaTlmTracer() == nullptr) return this;
+    const Introspection* introspection = getIntrospection();
+    return introspection == nullptr ? nullptr
+                                    : introspection->findSocketPairHandle(getDesignElement());
+}
+
+// ---- DesignRootHandle ------------------------------------------------------------------------
+
+DesignRootHandle::DesignRootHandle(const Introspection* introspection,
+                                   const DesignElementPointer& element)
+    : Accessible(elementPath(element)), DesignNodeHandle(element), ModuleHandle(element) {
+    if (getAFS() != introspection) setAFS(introspection);
+}
+
+DesignRootHandle::~DesignRootHandle() {}
+
+void DesignRootHandle::dispatch(HandleVisitor& visitor) const {
+    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
+        v->visitDesignRootHandle(this);
+    else
+        visitor.visitHandle(this);
+}
+
+String DesignRootHandle::getHandleAFSKind() const { return HandleAFSKinds::DESIGN_ROOT_AFS_KIND; }
+
+uint64_t DesignRootHandle::getHandleAFSKey() const {
+    static const uint64_t key = keyOf(HandleAFSKinds::DESIGN_ROOT_AFS_KIND);
+    return key;
+}
+
+void DesignRootHandle::printVisibleName(_jyx_telva_utl::OutputStream&) const {}
+
+String DesignRootHandle::getSimpleVisibleName() const { return String(); }
+
+// ---- Channels and other design nodes -----------------------------------------------------------
+
+ChannelHandle::ChannelHandle(const DesignNodeHandle* parent, const DesignElementPointer& element)
+    : Accessible(elementPath(element)), DesignNodeHandle(parent, element) {}
+
+HierChannelHandle::HierChannelHandle(const DesignNodeHandle* parent,
+                                     const DesignElementPointer& element)
+    : Accessible(elementPath(element)),
+      DesignNodeHandle(parent, element),
+      ModuleHandle(parent, element),
+      ChannelHandle(parent, element) {}
+
+void HierChannelHandle::dispatch(HandleVisitor& visitor) const {
+    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
+        v->visitHierChannelHandle(this);
+    else
+        visitor.visitHandle(this);
+}
+
+String HierChannelHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::HIERARCHICAL_CHANNEL_AFS_KIND;
+}
+
+uint64_t HierChannelHandle::getHandleAFSKey() const {
+    static const uint64_t key = keyOf(HandleAFSKinds::HIERARCHICAL_CHANNEL_AFS_KIND) |
+                                keyOf(HandleAFSKinds::MODULE_AFS_KIND) |
+                                keyOf(HandleAFSKinds::CHANNEL_AFS_KIND) |
+                                keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    static const uint64_t sockets = keyOf(HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND) |
+                                    keyOf(HandleAFSKinds::TLM_TARGET_SOCKET_AFS_KIND);
+    return representAsTelvaTlmTracer() != nullptr ? key | sockets : key;
+}
+
+OtherDesignNodeHandle::OtherDesignNodeHandle(const DesignNodeHandle* parent,
+                                             const DesignElementPointer& element)
+    : Accessible(elementPath(element)), DesignNodeHandle(parent, element) {}
+
+void OtherDesignNodeHandle::dispatch(HandleVisitor& visitor) const {
+    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
+        v->visitOtherDesignNodeHandle(this);
+    else
+        visitor.visitHandle(this);
+}
+
+String OtherDesignNodeHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::DESIGN_NODE_AFS_KIND;
+}
+
+uint64_t OtherDesignNodeHandle::getHandleAFSKey() const {
+    static const uint64_t key = keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    return key;
+}
+
+}  // namespace systemc
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,105 @@
+// Resolving descriptors (Introspection::getHandle and the pipeline form).
+//
+// A descriptor is a Tcl list of elements {code name ...} from the design
+// root (or a stand-alone object) down to a handle (afs/Handle.h). Each
+// element is resolved under the handle the one before gave:
+//
+//   element                      resolves to
+//   {a ...} opening              the design root, whatever its name
+//   l o r s t u z (stand-alone)  the stand-alone handle of (name, address,
+//                                type): the classes of code and container
+//                                handles; none until they exist
+//   n (function call)            the call of a process; none until
+//                                processes exist
+//   anything else                the child that the element, used whole as a
+//                                path element {kind name}, names (an opening
+//                                element is looked up under the root)
+//
+// The first element that resolves to nothing makes the result null. The
+// descriptor and each element are read as list data: a text that is not a
+// list resolves to nothing.
+#include <cctype>
+#include <cstring>
+
+#include "afs/ChildFinder.h"
+#include "systemc/Introspection.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+
+namespace {
+
+// The element count of a list, or -1 when the value is not a list.
+int listLength(const TclObject& value) {
+    if (value.isNull()) return 0;
+    int length = 0;
+    if (Tcl_ListObjLength(nullptr, value.getTclObj(), &length) != TCL_OK) return -1;
+    return length;
+}
+
+bool isStandAloneCode(const char* code) {
+    return code[0] != '\0' && code[1] == '\0' && std::strchr("lorstuz", code[0]) != nullptr;
+}
+
+// The pipeline index after "@": white space, one sign, decimal digits up to
+// the first other character (none: 0); a minus negates modulo 2^32. False
+// for a value beyond 32 bits.
+bool pipelineIndex(const char* text, uint32_t& value) {
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    uint64_t number = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        number = number * 10 + uint64_t(*text - '0');
+        if (number > 0xFFFFFFFFull) return false;
+    }
+    value = negative ? uint32_t(0u - uint32_t(number)) : uint32_t(number);
+    return true;
+}
+
+}  // namespace
+
+const Handle* Introspection::resolveElement(const Handle* current, const TclObject& element,
+                                            bool opening) const {
+    if (listLength(element) < 0) return nullptr;
+    TclObject codeItem = element.getElement(0);
+    const char* code = codeItem.isNull() ? "" : codeItem.getString();
+    if (opening && std::strcmp(code, "a") == 0) return getDesignRoot();
+    // Stand-alone handles and function calls come with their classes.
+    if (isStandAloneCode(code) || std::strcmp(code, "n") == 0) return nullptr;
+    if (opening) current = getDesignRoot();
+    if (current == nullptr) return nullptr;
+    const afs::AFSNode* child = current->getAFSChild(afs::AFSConcretePathElement(element));
+    return child == nullptr ? nullptr : child->getAFSHandle();
+}
+
+const Handle* Introspection::getHandle(const Handle* parent, const TclObject& descriptor) const {
+    const int count = listLength(descriptor);
+    if (count < 0) return nullptr;
+    if (count == 0) return parent;
+    const Handle* current = parent;
+    for (int i = 0; i < count; ++i) {
+        current = resolveElement(current, descriptor.getElement(i), i == 0 && parent == nullptr);
+        if (current == nullptr) return nullptr;
+    }
+    return current;
+}
+
+const Handle* Introspection::getHandleByPipelineDescriptor(const TclObject& descriptor,
+                                                           uint32_t& index) {
+    const int count = listLength(descriptor);
+    if (count < 2) return nullptr;
+    TclObject last = descriptor.getElement(count - 1);
+    const char* text = last.getString();
+    if (text == nullptr || text[0] != '@') return nullptr;
+    uint32_t value = 0;
+    if (!pipelineIndex(text + 1, value) || (value & 0x80000000u) != 0) return nullptr;
+    index = value;
+    TclObject rest;
+    rest.makeEmptyList();
+    for (int i = 0; i < count - 1; ++i) rest << descriptor.getElement(i);
+    return getHandle(nullptr, rest);
+}
+
+}  // namespace systemc
+}  // namespace _jyx_telva_v2
