@@ -76,6 +76,12 @@ class Leaf : public T {
     void createFieldChildren() const override {}
     void createMethodChildren() const override {}
     const afs::AFSNode* getAFSTransparentReplacement() const override { return nullptr; }
+    // Makes `child` one of this node's children (after those made so far).
+    void adopt(const afs::AFSNode* child) const {
+        _jyx_telva_utl::Collector<const afs::AFSNode*>::HasElements any;
+        this->getAFSChildren(any);
+        this->addAFSChild(child);
+    }
 };
 
 // Leaf<T> for a class without children of its own making.
@@ -108,9 +114,6 @@ class Parent : public Plain<afs_test::FindingHandle> {
     String getHandleAFSKind() const override { return String("module"); }
     uint64_t getHandleAFSKey() const override { return uint64_t(1) << 25; }
     bool matchHandle(systemc::ChildFinder& finder) const override { return finder.matchName(name); }
-    // Makes `child` one of this node's children.
-    void adopt(const afs::AFSNode* child) const { addAFSChild(child); }
-
   private:
     String name;
 };
