@@ -8,8 +8,10 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "afs/SpecialTypes.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
+#include "systemc/code/FunctionHandles.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -131,6 +133,21 @@ uint32_t FieldHandle::busWidthOfSocket(const design::DesignElementPointer& socke
     return busWidthFromSocketTypeName(socketTypeVisibleName);
 }
 
+uint32_t FieldHandle::findBusWidth(const Handle* payload) {
+    // payload <- G <- M (the method that received it) <- X <- S (the socket).
+    const Handle* g = payload->getParentHandle();
+    const Handle* m = g == nullptr ? nullptr : g->getParentHandle();
+    if (dynamic_cast<const MethodHandle*>(m) == nullptr) return 0;
+    const Handle* x = m->getParentHandle();
+    const auto* socket =
+        dynamic_cast<const DesignNodeHandle*>(x == nullptr ? nullptr : x->getParentHandle());
+    if (socket == nullptr) return 0;
+    const auto* module = dynamic_cast<const DesignNodeHandle*>(socket->getParentHandle());
+    return busWidthOfSocket(socket->getDesignElement(),
+                            module == nullptr ? nullptr : &module->getDesignElement(),
+                            socket->getTypePointer().getTypeVisibleName());
+}
+
 AccessCreator* FieldHandle::createAccessCreator() const {
     const Handle* payload = getParentHandle();
     if (payload == nullptr || !(name == "m_data")) return createDefaultAccessCreator();
@@ -148,7 +165,7 @@ AccessCreator* FieldHandle::createAccessCreator() const {
     ConstObjRef<lambda::Lambda> data(path->getLambda()->deref());
     if (!data) return createDefaultAccessCreator();
     return new MemoryAccessCreator(this, data, length->getLambda(),
-                                   length->getTypePointer().getTypeSize(), 0);
+                                   length->getTypePointer().getTypeSize(), findBusWidth(payload));
 }
 
 }  // namespace systemc

@@ -95,6 +95,12 @@ class FieldHandle : public CodeHandle {
     // the default creator.
     AccessCreator* createAccessCreator() const override;
 
+    // The bus width of the socket a payload came through: the payload's
+    // parent chain must be the payload, a handle G, a method handle, a
+    // handle X, then the socket's design node S (0 when a link is missing
+    // or of another class); then busWidthOfSocket of S, S's parent when
+    // that is a design node, and the visible name of S's type.
+    static uint32_t findBusWidth(const Handle* payload);
     // The bus width of a socket: the first non-zero bus width of the
     // socket's attributes, else of its module's object attributes (when
     // `module` is given), else the one its type's visible name carries.

@@ -322,7 +322,8 @@ TEST_F(CodeHandleBehaviourTest, RegistersHandTheirFourMembersInOrder) {
     EXPECT_EQ(h->getAccessType(), 39);
     EXPECT_FALSE(h->hasHandleChildren());
     ObjRef<AccessCreator> creator(h->createAccessCreator());
-    auto* registerCreator = dynamic_cast<MbRegisterAccessCreator*>(static_cast<AccessCreator*>(creator));
+    auto* registerCreator =
+        dynamic_cast<MbRegisterAccessCreator*>(static_cast<AccessCreator*>(creator));
     ASSERT_NE(registerCreator, nullptr);
     EXPECT_TRUE(registerCreator->isSpecialAccess());
     const char* const members[] = {"m_from", "m_word", "m_mask", "m_wordOffset"};
