@@ -114,6 +114,7 @@ class Parent : public Plain<afs_test::FindingHandle> {
     String getHandleAFSKind() const override { return String("module"); }
     uint64_t getHandleAFSKey() const override { return uint64_t(1) << 25; }
     bool matchHandle(systemc::ChildFinder& finder) const override { return finder.matchName(name); }
+
   private:
     String name;
 };

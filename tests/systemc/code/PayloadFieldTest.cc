@@ -147,6 +147,14 @@ TEST_F(PayloadFieldTest, ThreeHundredBytesShowTheFirst254) {
     access_test::Image::current = &image;
     w::Access::readMemory = access_test::imageReadMemory;
     w::Access::readStringWithLimit = access_test::imageReadString;
+    TclObject::createCommand("gdb_read_mem", [&image](const TclObject& words) {
+        uint32_t address = uint32_t(words.getElement(0).getLong_ex());
+        uint32_t count = uint32_t(words.getElement(1).getLong_ex());
+        if (!image.contains(address, count))
+            _jyx_telva_utl::Exception::throwExceptionFormat("Cannot access memory at address 0x%x",
+                                                            address);
+        return TclObject(_jyx_telva_utl::ByteBlock(image.at(address), count));
+    });
     const uint32_t bytes = image.alloc(300);
     for (uint32_t i = 0; i < 300; ++i) image.put8(bytes + i, uint8_t(i * 7));
     const uint32_t payload = image.alloc(40);
