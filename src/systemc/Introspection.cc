@@ -89,6 +89,7 @@ Introspection::~Introspection() {
     preservedHandlesWithBreakpoint.clear();
     handlesWithSize.clear();
     handlesWithRange.clear();
+    handleRangeAdviser = nullptr;
     tlmTracers.clear();
     mbDynamicProcesses.clear();
     socketPairs.clear();
@@ -154,9 +155,8 @@ const Handle* Introspection::getHandleByVisibleName(const String& name) const {
     const afs::AFSNode* node = nullptr;
     try {
         node = session->getAFSNode(name);
-    } catch (_jyx_telva_utl::Exception* e) {
+    } catch (_jyx_telva_utl::Exception*) {
         // A name that does not parse names nothing.
-        delete e;
         return nullptr;
     }
     return node == nullptr ? nullptr : node->getAFSHandle();
@@ -170,8 +170,7 @@ TclObject Introspection::getProcessDescriptorByVisibleName(const String& name) c
     auto resolve = [&](const String& path) -> const afs::AFSNode* {
         try {
             return session->getAFSNode(path);
-        } catch (_jyx_telva_utl::Exception* e) {
-            delete e;
+        } catch (_jyx_telva_utl::Exception*) {
             return nullptr;
         }
     };

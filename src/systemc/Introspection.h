@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "afs/AFS.h"
+#include "afs/RangeInfo.h"
 #include "design/DesignMemory.h"
 #include "systemc/DesignNodeHandle.h"
 
@@ -191,6 +192,14 @@ class Introspection : public afs::AFS {
     void getTracedRoots(_jyx_telva_utl::OutIterator<const Handle*>& out) const;
     TclObject getTracedRoots() const;
 
+    // The index range the adviser proposes for `handle` (its visible name
+    // and type visible name); the null text without a live adviser.
+    String getHandleRangeString(const Handle* handle) const;
+    // The adviser (referred to weakly; the view options set themselves).
+    void setHandleRangeAdviser(const HandleRangeAdviser* adviser) const {
+        handleRangeAdviser = adviser;
+    }
+
     // The sets themselves (tests and the trace managers).
     const HandlesSet& getTracedHandles() const { return tracedHandles; }
     const HandlesSet& getUntracedHandles() const { return untracedHandles; }
@@ -245,6 +254,7 @@ class Introspection : public afs::AFS {
     mutable HandlesSet preservedHandlesWithBreakpoint;
     mutable HandlesSet handlesWithSize;
     mutable HandlesSet handlesWithRange;
+    mutable _jyx_telva_object::ConstWeakObjRef<HandleRangeAdviser> handleRangeAdviser;
 };
 
 }  // namespace systemc

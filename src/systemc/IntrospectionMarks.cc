@@ -77,5 +77,15 @@ TclObject Introspection::getTracedRoots() const {
     return descriptors.list;
 }
 
+String Introspection::getHandleRangeString(const Handle* handle) const {
+    // A weak reference to an adviser being destroyed reads null.
+    const HandleRangeAdviser* adviser = handleRangeAdviser;
+    if (adviser == nullptr || handle == nullptr) return String();
+    String visible = handle->getVisibleName();
+    String type = handle->getTypeVisibleName();
+    return adviser->getHandleRangeString(visible.isNull() ? nullptr : visible.c_str(),
+                                         type.isNull() ? nullptr : type.c_str());
+}
+
 }  // namespace systemc
 }  // namespace _jyx_telva_v2

@@ -46,6 +46,12 @@ String regsubAll(const String& text, const char* pattern, const char* replacemen
                                                   String(replacement));
 }
 
+// Whether `word` is a kind name: one of the table's, or "range", the kind
+// of index ranges that the shorthand makes.
+bool isKindWord(const std::string& word) {
+    return word == "range" || HandleAFSKinds::getAFSKindKey(String(word.c_str())) != 0;
+}
+
 }  // namespace
 
 String Introspection::preprocessAFSPath(const String& path) const {
@@ -64,10 +70,8 @@ String Introspection::preprocessAFSPath(const String& path) const {
         for (size_t i = 0; i < from.size(); ++i) {
             if (from[i] == '(') {
                 size_t close = from.find(')', i + 1);
-                if (close != std::string::npos &&
-                    HandleAFSKinds::getAFSKindKey(
-                        String(from.substr(i + 1, close - i - 1).c_str())) != 0 &&
-                    close > i + 1) {
+                if (close != std::string::npos && close > i + 1 &&
+                    isKindWord(from.substr(i + 1, close - i - 1))) {
                     to.append(from, i, close - i + 1);
                     i = close;
                     continue;

@@ -93,7 +93,6 @@ bool runShellRequest(const systemc::Introspection& introspection, const std::str
             command.doit(words);
         } catch (_jyx_telva_utl::Exception* e) {
             out << "error: " << e->toOneLine() << "\n";
-            delete e;
             ok = false;
         }
     } else if (word == "describe") {

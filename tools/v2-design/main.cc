@@ -183,7 +183,6 @@ int shell(int argc, char** argv) {
         image = _jyx_telva_v2::debuggee::takeImageOption(arguments);
     } catch (Exception* e) {
         std::string message(e->toOneLine().c_str());
-        delete e;
         return usageError(message.c_str());
     }
     std::string file, typesFile;
