@@ -50,6 +50,7 @@ class CodeHandleBehaviourTest : public CodeHandleTest {
             .method("run", "FiP4UnitE", kOrdinary, "_ZN4Unit3runEv")
             .method("set", "FvP4UnitiE", kOrdinary, "_ZN4Unit3setEi")
             .method("set", "FvP4UnitdE", kOrdinary, "_ZN4Unit3setEd")
+            .method("get", "FiP4UnitE", kOrdinary, "_ZN4Unit3getEv")
             .done();
         // Registers: a complete one and one without "m_wordOffset".
         b->compound(Type::kClass, "11mb_registerIjE", "mb_register<unsigned int>", 16)
@@ -353,6 +354,154 @@ TEST_F(CodeHandleBehaviourTest, RegistersHandTheirFourMembersInOrder) {
     EXPECT_EQ(ObjRef<AccessCreator>(pathless->createAccessCreator()), nullptr);
     EXPECT_TRUE(MbRegisterHandleBase::isRegisterType(type("11mb_registerItE")));
     EXPECT_FALSE(MbRegisterHandleBase::isRegisterType(type("4Unit")));
+}
+
+}  // namespace
+}  // namespace code_test
+
+namespace code_test {
+namespace {
+
+TEST_F(CodeHandleBehaviourTest, AttributesMoveWithTheirUpdates) {
+    const Parent* module = own(new Parent(root, "cpu", unit));
+    const AttributeHandle* power =
+        own(new Leaf<AttributeHandle>(AttributeHandle::computeLambdaAndTypeParameter(module, 0x40),
+                                      module, String("power"), 0x40ul));
+    EXPECT_EQ(str(power->getVisibleName()), "top.cpu:power");
+    EXPECT_EQ(power->getTraceOrigin(), 0u);
+    ASSERT_NE(power->getAccessPath(), nullptr);
+    EXPECT_EQ(power->getAccessPath()->getLambda()->compute(), 0x40u);
+    EXPECT_EQ(str(power->getAccessPath()->getTypePointer().getTypePhysicalName()), "PKc");
+    EXPECT_EQ(power->getAccessType(), 17);  // a string pointer
+    const_cast<AttributeHandle*>(power)->update(0x80);
+    EXPECT_EQ(power->getAddress(), 0x80ul);
+    EXPECT_EQ(power->getAccessPath()->getLambda()->compute(), 0x80u);
+    EXPECT_EQ(str(power->getSimpleVisibleName()), "power");
+    EXPECT_EQ(power->getTraceOrigin(), 0u);
+
+    // By name only: address 0 until the first update.
+    const AttributeHandle* fresh = own(new Leaf<AttributeHandle>(
+        AttributeHandle::computeLambdaAndTypeParameter(module, 0), module, String("ratio")));
+    EXPECT_EQ(fresh->getAccessPath()->getLambda()->compute(), 0u);
+    // Under the top-most handle the name stands alone; without a types
+    // database there is no path, and no value.
+    const AttributeHandle* onTop = own(new Leaf<AttributeHandle>(
+        AttributeHandle::computeLambdaAndTypeParameter(root, 8), root, String("x"), 8ul));
+    EXPECT_EQ(str(onTop->getVisibleName()), "x");
+    const Parent* untyped = own(new Parent(root, "bare", nullptr));
+    EXPECT_EQ(AttributeHandle::computeLambdaAndTypeParameter(untyped, 8), nullptr);
+    EXPECT_EQ(AttributeHandle::computeLambdaAndTypeParameter(nullptr, 8), nullptr);
+    const AttributeHandle* orphan =
+        own(new Leaf<AttributeHandle>(nullptr, untyped, String("y"), 8ul));
+    EXPECT_EQ(orphan->getAccessPath(), nullptr);
+    EXPECT_EQ(orphan->getAccessType(), 0);
+}
+
+TEST_F(CodeHandleBehaviourTest, StandAloneObjectsStandForThemselves) {
+    const long addresses[] = {0x1000, 0x7fffffffl, long(0x80000000ul), long(0xfffffffful)};
+    const char* const texts[] = {"4096", "2147483647", "-2147483648", "-1"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(texts[i]);
+        const StandAloneHandle* h = own(new Plain<StandAloneHandle>(
+            StandAloneHandle::makePath(uint32_t(addresses[i]), type("4Unit")), nullptr,
+            String("obj"), addresses[i], type("4Unit")));
+        EXPECT_EQ(h->getHandleDescriptor().getString(),
+                  std::string("o obj ") + texts[i] + " 4Unit");
+        EXPECT_EQ(h->getDescriptor().getString(), std::string("{o obj ") + texts[i] + " 4Unit}");
+        EXPECT_EQ(h->getAccessPath()->getLambda()->compute(), uint32_t(addresses[i]));
+        EXPECT_EQ(h->getTraceableHandle(), h);
+        EXPECT_EQ(h->getWatchableHandle(), h);
+        EXPECT_EQ(str(h->getVisibleName()), "obj");
+        EXPECT_EQ(str(h->getSimpleVisibleName()), "obj");
+    }
+    // A type the database does not know: a handle whose type does not
+    // resolve, whose descriptor keeps the name it was asked for.
+    const StandAloneHandle* unknown =
+        own(new Plain<StandAloneHandle>(StandAloneHandle::makePath(0x10, type("7Missing")), nullptr,
+                                        String("m"), 0x10l, type("7Missing")));
+    EXPECT_EQ(unknown->getAccessType(), 0);
+    EXPECT_TRUE(unknown->mustBeTracedWithParent());
+}
+
+TEST_F(CodeHandleBehaviourTest, MethodsOpenIntoParametersAndTheirReturnValue) {
+    using types::build::Bytes;
+    b->function("_ZN4Unit3runEv", "Unit::run()", "i", "/src/unit.cc", 10, 0x100, 0x140)
+        .frameBase({0x55})
+        .parameter("this", "P4Unit", nullptr, 0, {0x91, 0x00});
+    b->function("_ZN4Unit3setEi", "Unit::set(int)", "v", "/src/unit.cc", 20, 0x140, 0x180)
+        .parameter("this", "P4Unit", nullptr, 0, {0x91, 0x00})
+        .parameter("value", "i", nullptr, 0, {0x91, 0x04});
+    b->function("_ZN4Unit3setEd", "Unit::set(double)", "5Point", "/src/unit.cc", 30, 0x180, 0x1c0);
+    b->function("_ZN4Unit3getEv", "Unit::get()", "11mb_registerIjE", "/src/unit.cc", 40, 0x1c0,
+                0x200);
+    const struct {
+        const char* physical;
+        std::vector<std::string> children;  // kind letter and name
+    } cases[] = {
+        {"_ZN4Unit3runEv", {"p this", "r return"}},
+        {"_ZN4Unit3setEi", {"p this", "p value"}},  // void: no return value
+        {"_ZN4Unit3setEd", {"r return"}},
+        {"_ZN4Unit3getEv", {"R return"}},  // a register return value
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.physical);
+        std::vector<std::string> plan;
+        for (const MethodHandle::Child& child : method(root, c.physical)->planChildren()) {
+            const char* letter = child.kind == MethodHandle::Child::kParameter     ? "p "
+                                 : child.kind == MethodHandle::Child::kReturnValue ? "r "
+                                                                                   : "R ";
+            plan.push_back(letter + str(child.name));
+            ASSERT_TRUE(child.path);
+        }
+        EXPECT_EQ(plan, c.children);
+    }
+    // Parameters are read from the traced call's frame; the return value
+    // from the call record, a compound one through the pointer at its start.
+    auto children = method(root, "_ZN4Unit3setEi")->planChildren();
+    auto* value = dynamic_cast<const lambda::StackOffsetLambda*>(children[1].path->getLambda());
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(str(children[1].path->getTypePointer().getTypePhysicalName()), "i");
+    auto compound = method(root, "_ZN4Unit3setEd")->planChildren();
+    auto* deref = dynamic_cast<const lambda::DerefLambda*>(compound[0].path->getLambda());
+    ASSERT_NE(deref, nullptr);
+    // No function of that name, and no types database: nothing.
+    const MethodHandle* lost = own(new Plain<MethodHandle>(
+        unit, root, unit, MethodPointer(type("4Unit"), String("_ZN4Unit4lostEv"))));
+    EXPECT_TRUE(lost->planChildren().empty());
+    const MethodHandle* bare = own(new Plain<MethodHandle>(unit, root, unit, MethodPointer()));
+    EXPECT_TRUE(bare->planChildren().empty());
+}
+
+TEST_F(CodeHandleBehaviourTest, ReturnValuesLieAtTheirOffsetInTheCallRecord) {
+    b->referring(Type::kTypedef, "real", "d");
+    b->compound(Type::kStruct, "6Result", "Result", 8).done();
+    struct Case {
+        const char* type;
+        int32_t offset;
+        bool dereferenced;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"d", 8, false},        // double (builtin kind 5)
+        {"f", 16, false},       // any other floating type
+        {"i", 0, false},        // integers and pointers at the start
+        {"Pi", 0, false},
+        {"6Result", 0, true},   // a compound one behind the pointer there
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ConstObjRef<lambda::Lambda> at(MethodHandle::makeReturnValueLambda(type(c.type)));
+        const lambda::Lambda* frame = at;
+        if (c.dereferenced) {
+            auto* deref = dynamic_cast<const lambda::DerefLambda*>(frame);
+            ASSERT_NE(deref, nullptr);
+            frame = deref->getLambda();
+        }
+        auto* offset = dynamic_cast<const lambda::FrameOffsetLambda*>(frame);
+        ASSERT_NE(offset, nullptr);
+        EXPECT_EQ(offset->getOffset(), c.offset);
+    }
 }
 
 }  // namespace
