@@ -30,12 +30,14 @@ bool AccessCreator::isSpecialAccess() const { return false; }
 
 Watch* AccessCreator::createWatch(char radix) const {
     const TraceableWatchable* bound = getHandle();
-    return bound == nullptr ? nullptr : bound->createWatch(radix);
+    // The base operations by name: a handle's own createWatch and createTrace
+    // come back here.
+    return bound == nullptr ? nullptr : bound->access::watchable::Watchable::createWatch(radix);
 }
 
 Trace* AccessCreator::createTrace() const {
     const TraceableWatchable* bound = getHandle();
-    return bound == nullptr ? nullptr : bound->createTrace();
+    return bound == nullptr ? nullptr : bound->access::trace::Traceable::createTrace();
 }
 
 TLMTransactionAccessCreator::~TLMTransactionAccessCreator() {}

@@ -123,6 +123,11 @@ ConcreteChildFinder::ConcreteChildFinder(const String& name)
       designNodeCandidate(nullptr),
       ambiguous(false) {}
 
+ConcreteChildFinder::ConcreteChildFinder(uint64_t key, const String& name)
+    : ConcreteChildFinder(name) {
+    this->key = key;
+}
+
 ConcreteChildFinder::ConcreteChildFinder(const afs::AFSConcretePathElement& element)
     : ConcreteChildFinder(computeName(element)) {
     key = computeKey(element);

@@ -117,6 +117,8 @@ class ConcreteChildFinder : public ChildFinder,
     explicit ConcreteChildFinder(const String& name);
     // The kind and name of `element`.
     explicit ConcreteChildFinder(const afs::AFSConcretePathElement& element);
+    // The kinds of `key` and the name (null as empty).
+    ConcreteChildFinder(uint64_t key, const String& name);
 
     // A handle within the key whose matchHandle answers true becomes the
     // result and stops the walk (false); anything else goes on (true).

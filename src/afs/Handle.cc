@@ -93,6 +93,34 @@ int32_t Handle::getLastIndexInRange() const { return -1; }
 
 int Handle::getIODirection() const { return 3; }
 
+// ---- Context ------------------------------------------------------------------------
+
+HandleContext::~HandleContext() noexcept(false) {}
+
+const HandleContext* Handle::getHandleContext() const {
+    return dynamic_cast<const HandleContext*>(getAFS());
+}
+
+char Handle::getScPathSeparator() const {
+    const HandleContext* context = getHandleContext();
+    return context == nullptr ? '.' : context->getScPathSeparator();
+}
+
+types::TypesData* Handle::getTypesData() const {
+    const HandleContext* context = getHandleContext();
+    return context == nullptr ? nullptr : context->getTypesData();
+}
+
+bool Handle::isTraced() const {
+    const HandleContext* context = getHandleContext();
+    return context != nullptr && context->isHandleTraced(this);
+}
+
+bool Handle::areBindingsMethodsTraced() const {
+    const HandleContext* context = getHandleContext();
+    return context != nullptr && context->areBindingsMethodsTraced(this);
+}
+
 // ---- Names, descriptors and paths ---------------------------------------------------
 
 const Handle* Handle::getParentHandle() const {

@@ -62,12 +62,31 @@
 // the namespace and its own children list, and is held by its parent's
 // children list (afs/AFS.h). Locking it locks that list as well.
 //
-// PROBLEM: the operations whose base behaviour belongs to the handle's
-// children, elements, ranges, finding and tracing are pure here until that
-// behaviour is built; the context queries through the design namespace
-// (its separator, types database and traced marks) come with the design
-// namespace: until then the SystemC separator is '.', as for a handle whose
-// namespace is not the design namespace.
+// Children (HandleChildren.cc): made in the order design nodes, global
+// variables, base-class parts, fields, elements, methods, each step
+// appending to the list being built; addChild appends one made on demand,
+// building the list first when it was dropped. A path element names one
+// child through a finder (afs/ChildFinder.h); a missing index child is made
+// on demand, once (creatingChild stops a nested attempt). A name holding a
+// wildcard ('*', '?', '[' or '\\') never makes a child.
+//
+// Elements and ranges (HandleElements.cc): an array or pointer shows the
+// elements its range selects (afs/RangeInfo.h), at most 1024 per walk; a
+// walk to "end" also stops after 1024 indexes where nothing was made.
+// Elements counted from the end are backward elements.
+//
+// Tracing (HandleTracing.cc): the trace walk hands a handle and its
+// descendants to a trace visitor (afs/TraceVisitor.h). It descends at most
+// 64 handles below its start and visits at most 10^6 handles; a cut is
+// written to the debug stream, so a structure that refers to itself
+// through ranges cannot hang a command.
+//
+// PROBLEM: the handles of program data (base-class parts, fields,
+// dereferences, elements, methods, attributes, global variables) and the
+// process, attribute and socket classes come with their own classes. Until
+// then the base makes no base-class, field, dereference or method
+// children, and createAppropriateIndexHandle and createIndexHandle make
+// nothing; the class tests of the tracing queries go by kind key.
 #ifndef AFS_HANDLE_H
 #define AFS_HANDLE_H
 
@@ -76,6 +95,7 @@
 #include "access/AccessCreator.h"
 #include "access/trace/Traceable.h"
 #include "afs/AFS.h"
+#include "afs/HandleContext.h"
 #include "afs/RangeInfo.h"
 #include "types/LambdaAndType.h"
 #include "utl/OutputStream.h"
@@ -85,6 +105,7 @@ namespace systemc {
 
 class ChildFinder;
 class HandleVisitor;
+class TraceVisitor;
 class StlElementHandle;
 class StlRootHandle;
 
@@ -126,29 +147,36 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     // The node's locking (afs/AFS.h): the handle and the list holding it.
     void lockObject() const override;
     void unlockObject() const override;
-    // Whether the handle has children, and children for user views.
-    virtual bool hasHandleChildren() const = 0;
-    virtual bool hasHandleUserFriendlyChildren() const = 0;
+    // Whether some child is a handle (children made when needed), and the
+    // same over the user-friendly children (afs/AFS.h).
+    virtual bool hasHandleChildren() const;
+    virtual bool hasHandleUserFriendlyChildren() const;
     // The container element named `name`; none in the base.
     virtual const StlElementHandle* getStlElement(const String& name) const;
-    // The element for an index key, made when missing.
-    virtual const Handle* getOrCreateHandleForIndexKey(const String& key) const = 0;
-    // The element at `index` (counted from the end for the backward forms),
-    // made when missing or only looked up.
-    virtual const Handle* getOrCreateElementByIndex(unsigned long index) const = 0;
-    virtual const Handle* getElementByIndex(unsigned long index) const = 0;
-    virtual const Handle* getOrCreateBackwardElementByIndex(unsigned long index) const = 0;
-    virtual const Handle* getBackwardElementByIndex(unsigned long index) const = 0;
-    // Whether an index range applies to the handle.
-    virtual bool canHaveRange() const = 0;
-    // Makes the handle's children.
-    void createAFSChildren() const override = 0;
+    // The element for an index key: getOrCreateIndex in the base.
+    virtual const Handle* getOrCreateHandleForIndexKey(const String& key) const;
+    // The element at `index`: the existing child of that index, else one
+    // made on the element's access path and added with addChild; null when
+    // the element has no access path.
+    virtual const Handle* getOrCreateElementByIndex(unsigned long index) const;
+    // The existing (or made-with-the-children) child of that index, or null.
+    virtual const Handle* getElementByIndex(unsigned long index) const;
+    // The element `index` places before the end (0: the last): for an array
+    // whose last index is not below it, the element hi - index, made when
+    // missing or only looked up; null otherwise.
+    virtual const Handle* getOrCreateBackwardElementByIndex(unsigned long index) const;
+    virtual const Handle* getBackwardElementByIndex(unsigned long index) const;
+    // True for an array or a pointer.
+    virtual bool canHaveRange() const;
+    // Makes the children in the order of the top of this file.
+    void createAFSChildren() const override;
     // The children of the kinds that classes add; nothing in the base.
     virtual void createDesignNodeChildren() const;
     virtual void createGlobalVariableChildren() const;
-    virtual void createBaseClassChildren() const = 0;
-    virtual void createFieldChildren() const = 0;
-    virtual void createMethodChildren() const = 0;
+    // The children of the object's type (see the PROBLEM at the top).
+    virtual void createBaseClassChildren() const;
+    virtual void createFieldChildren() const;
+    virtual void createMethodChildren() const;
     // The kind name of the handle's class (afs/HandleAFSKinds.h).
     virtual String getHandleAFSKind() const = 0;
     // The handle class's kind key: the bits of every kind it belongs to.
@@ -157,8 +185,20 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     virtual String getHandleAFSCanonicalName() const;
     // The namespace descriptor {kind canonical-name}.
     virtual TclObject getHandleAFSDescriptor() const;
-    // The node whose children stand in for this one's in user views.
-    const afs::AFSNode* getAFSTransparentReplacement() const override = 0;
+    // The child that `element` names ({kind name}): the first child the
+    // finder accepts; otherwise, unless a creation on this handle is under
+    // way, one made on demand: an index element for the index kind,
+    // createAFSChild for any other kind. A wildcard name makes nothing.
+    const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override;
+    // Feeds the user-friendly children that `element` matches (Tcl glob) to
+    // `collector`; the kind "range" feeds the elements of the range text
+    // instead. When nothing matched, an index element is made on demand for
+    // a literal index name. The collector's verdict (false: stop).
+    bool getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
+                                     afs::AFSNodeCollector& collector) const override;
+    // The node whose children stand in for this one's in user views: the
+    // dereference child's replacement, else the handle itself.
+    const afs::AFSNode* getAFSTransparentReplacement() const override;
     // The child named `name`, made on demand; none in the base.
     virtual const afs::AFSNode* createAFSChild(const String& name) const;
     // Calls the visitor's operation for the handle's class.
@@ -187,10 +227,121 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     // name the answer of the finder's reportDesignNodeCandidate or
     // reportMethodCandidate with the handle; otherwise false.
     virtual bool matchHandle(ChildFinder& finder) const = 0;
-    // A new access creator for the handle's traces and watches.
-    virtual AccessCreator* createAccessCreator() const = 0;
+    // A new access creator for the handle's traces and watches: the plain
+    // creator, bound weakly to the handle, in the base.
+    virtual AccessCreator* createAccessCreator() const;
     // The port direction; 3 (none) in the base.
     virtual int getIODirection() const;
+
+    // ---- Children (HandleChildren.cc) -------------------------------------------
+
+    // Appends `child`, made on demand, to the children list; a list that is
+    // absent (never made or dropped) is made and filled by
+    // createAFSChildren first, so the child comes after the others.
+    void addChild(const Handle* child) const;
+    // Whether a mangled template name is one of SystemC's internal types
+    // ("7sc_port", "9sc_export", "8sc_event", "9sc_object", "9sc_module",
+    // "12sc_interface", "15sc_prim_channel").
+    static bool isInternalSystemCType(const String& mangledTemplateName);
+    // The first child (made when needed) of a kind in `key` that answers to
+    // `name` (afs/ChildFinder.h: a primary name first, else a unique
+    // secondary one); null for none. A null name is the empty name.
+    const Handle* findHandleChild(uint64_t key, const String& name) const;
+    // findHandleChild for every kind, the index kind and the dereference
+    // kind (which answers to the empty name).
+    const Handle* getHandleChild(const String& name) const;
+    const Handle* getIndex(const String& name) const;
+    const Handle* getDeref(const String& name) const;
+    // Feeds the children (made when needed) that are handles to
+    // `collector`; its verdict. The second form walks the user-friendly
+    // children.
+    bool getHandleChildren(_jyx_telva_utl::Collector<const Handle*>& collector) const;
+    bool getHandleUserFriendlyChildren(_jyx_telva_utl::Collector<const Handle*>& collector) const;
+    // Gathers the children (made when needed), then dispatches `visitor` to
+    // each that is a handle, in order.
+    void dispatchToChildren(HandleVisitor& visitor) const;
+    void dispatchToUserFriendlyChildren(HandleVisitor& visitor) const;
+    // Pushes this handle, then every handle that already exists below it in
+    // pre-order; makes nothing. Always true.
+    bool weakTraverseTree(_jyx_telva_utl::OutIterator<const Handle*>& out) const;
+
+    // ---- Elements and ranges (HandleElements.cc) ------------------------------
+
+    // Whether a range is set with intervals or a tail.
+    bool hasPartialRange() const;
+    // The range's text; the null text without a range.
+    String getRangeString() const;
+    // Takes the stored range once, from the design namespace's adviser;
+    // makes and removes nothing. Without a design namespace nothing happens
+    // and a later call tries again.
+    void computeRange() const;
+    // Sets the range from a text: false when nothing changes (the same
+    // text; "all" or the empty text without a range); the empty text
+    // clears the range.
+    bool setRange(const String& text) const;
+    // Sets the range (null: none): removes the elements no longer shown
+    // that are not traced, then makes the ones the new range shows.
+    void setRange(const RangeInfo* newRange) const;
+    // The element step of createAFSChildren: the elements the range shows,
+    // at most 1024 (an array without range: indexes lo to min(hi, 1024)).
+    void createIndexChildren() const;
+    // Feeds the elements of a range text to `collector`, making them when
+    // needed (at most 1024, and a walk to "end" stops after 1024 indexes
+    // where nothing was made). The collector's verdict.
+    bool getOrCreateElementsInRange(const String& text, afs::AFSNodeCollector& collector) const;
+    // The element for a key: 'end' or 'end-N' a backward element, otherwise
+    // a Tcl integer; made when missing. Null for a key that is neither, for
+    // -2147483648, for an overflowing number or without an access path.
+    const Handle* getOrCreateIndex(const String& key) const;
+    // Appends the element `index` on `path` (when given) to the children.
+    void createIndexChild(const types::LambdaAndType* path, unsigned long index) const;
+    // The number after the first '-' of the text, read as strtoul does; 0
+    // without '-' or when it does not fit 32 bits.
+    static unsigned long parseBackwardElementIndex(const String& text);
+    // The backward element of that number (0 without '-'); null when it
+    // overflows.
+    const Handle* getOrCreateBackwardElement(const String& text) const;
+    // A new element handle at `index` on `path`, of the class its type asks
+    // for, and a plain index handle; the caller adds it. Null in the base
+    // (see the PROBLEM at the top).
+    virtual const Handle* createAppropriateIndexHandle(unsigned long index,
+                                                       const types::LambdaAndType* path) const;
+    virtual const Handle* createIndexHandle(unsigned long index,
+                                            const types::LambdaAndType* path) const;
+
+    // ---- Tracing and queries (HandleTracing.cc) --------------------------------
+
+    // Follows getTraceableHandle (getWatchableHandle) until a handle answers
+    // itself; null when a step answers null or the chain does not end
+    // within 1024 steps.
+    const Handle* getReallyTraceableHandle() const;
+    const Handle* getReallyWatchableHandle() const;
+    // The trace walk: the really traceable handle, its stored range taken
+    // first for a pointer; a traceable scalar goes to the visitor's
+    // visitScalar, anything else to preVisit, its handle children to push
+    // in order, then postVisit (see the top for the bounds).
+    void trace(TraceVisitor& visitor) const;
+    // Whether a base-class part of type "CommunicationChannel" is met by
+    // the trace walk.
+    bool canHaveTracedAttributes() const;
+    // Whether the trace walk meets a traceable scalar (a process always);
+    // asked once, the answer is remembered for the handle's life (a nested
+    // question during the walk gets the answer known so far).
+    bool isAcquirable() const;
+    // Modules and TLM sockets are analyzable; socket pairs are analyzable
+    // scalars.
+    bool isAnalyzable() const;
+    bool isAnalyzableScalar() const;
+    // The access creator, made by createAccessCreator on first use and kept.
+    AccessCreator* getAccessCreator() const;
+    // A new watch in the radix, a new trace, through the access creator;
+    // null when it makes none.
+    access::watch::Watch* createWatch(char radix) const override;
+    access::trace::Trace* createTrace() const override;
+    // The handle whose change writes this one's value: itself when special
+    // traced (and for attributes of SystemC objects and socket pairs), else
+    // the nearest special-traced ancestor; null for none.
+    const Handle* getHandleForWriteOnChange() const;
 
     // ---- Names and paths ----------------------------------------------------
 
@@ -205,8 +356,19 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     void printSystemCPath(_jyx_telva_utl::OutputStream& out) const;
     // What printSystemCPath prints.
     String getSystemCPath() const;
-    // The separator of SystemC paths ('.'; see the PROBLEM above).
-    char getScPathSeparator() const { return '.'; }
+    // ---- Context (afs/HandleContext.h) -----------------------------------------
+
+    // The namespace as a handle context, or null (no namespace, a gone one,
+    // or one that is no design namespace).
+    const HandleContext* getHandleContext() const;
+    // The separator of SystemC paths; '.' without a context.
+    char getScPathSeparator() const;
+    // The design's types database; null without a context.
+    types::TypesData* getTypesData() const;
+    // Whether the handle is marked traced, whether its bound methods are;
+    // false without a context.
+    bool isTraced() const;
+    bool areBindingsMethodsTraced() const;
 
     // ---- State --------------------------------------------------------------
 
@@ -230,6 +392,26 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     TclObject getStandAloneHandleDescriptor(uint32_t address, const String& typePhysicalName) const;
 
   private:
+    // Walks a children list with a handle collector; adaptors of afs/AFS.h.
+    class HandlesCollectorAdaptor;
+    class HasChildrenAdaptor;
+    class WeakTraverseAdaptor;
+    class RangeClearIterator;
+    // The shape of the handle's type: an array with bounds lo and hi, else
+    // a pointer, else neither (also without an access path).
+    struct Shape {
+        bool array = false;
+        bool pointer = false;
+        unsigned long lo = 0;
+        unsigned long hi = 0;
+    };
+    Shape getShape() const;
+    // Removes a direct child from the children list unless it is traced.
+    void removeUntracedChild(const Handle* child) const;
+    // Points the accessible base at the value to read as a range of
+    // elements (32), a plain pointer (19) or a string pointer (17).
+    void setPointerAccessType(int code) const;
+
     // Both public constructors: the declared path is `path`, or the
     // accessible base's when `declaredByAccessible`.
     Handle(const Handle* parent, const types::LambdaAndType* path, bool declaredByAccessible);

@@ -75,6 +75,10 @@ void RangeInfo::setTailLength(long length) {
     tailLength = int32_t(length);
 }
 
+bool RangeInfo::readIndexWord(const char* word, uint32_t& index) {
+    return readIndex(std::string(word == nullptr ? "" : word), index);
+}
+
 bool RangeInfo::set(const String& newText) {
     text = newText;
     intervals.clear();

@@ -70,6 +70,8 @@ class RangeInfo : public virtual _jyx_telva_object::DefaultObject {
     // written in the digits right after the last "-"; 0 otherwise, and when
     // it does not fit a signed 32-bit number.
     static long rangeToTail(const char* text);
+    // One index word read as above; false on overflow.
+    static bool readIndexWord(const char* word, uint32_t& index);
 
     const String& getText() const { return text; }
     long getTailLength() const { return tailLength; }
