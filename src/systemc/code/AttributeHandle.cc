@@ -11,9 +11,7 @@ namespace systemc {
 const types::LambdaAndType* AttributeHandle::computeLambdaAndTypeParameter(const Handle* parent,
                                                                            unsigned long address) {
     if (parent == nullptr) return nullptr;
-    const types::LambdaAndType* parentPath = parent->getAccessPath();
-    types::TypesData* data =
-        parentPath == nullptr ? nullptr : parentPath->getTypePointer().getTypesData();
+    types::TypesData* data = parent->getTypesData();
     if (data == nullptr) return nullptr;
     return new types::LambdaAndType(new lambda::FixedPointerLambda(uint32_t(address)),
                                     types::TypePointer(data, String("PKc")));
@@ -54,8 +52,6 @@ void AttributeHandle::dispatch(HandleVisitor& visitor) const {
 }
 
 bool AttributeHandle::matchHandle(ChildFinder& finder) const { return finder.matchName(name); }
-
-AccessCreator* AttributeHandle::createAccessCreator() const { return new AccessCreator(this); }
 
 }  // namespace systemc
 }  // namespace _jyx_telva_v2

@@ -12,9 +12,6 @@
 // the address so typed. Without a parent handle or a types database there
 // is no path: the attribute is listed but has no value. An update moves the
 // attribute to a new address; its node, name and place stay.
-//
-// PROBLEM: the parent's types database is the one of the parent's typed
-// path until the handle base answers it for every handle.
 #ifndef SYSTEMC_CODE_ATTRIBUTEHANDLE_H
 #define SYSTEMC_CODE_ATTRIBUTEHANDLE_H
 
@@ -50,7 +47,6 @@ class AttributeHandle : public Handle {
     bool matchHandle(ChildFinder& finder) const override;
     // Nothing: an attribute is a leaf.
     void createAFSChildren() const override {}
-    AccessCreator* createAccessCreator() const override;
 
     unsigned long getAddress() const { return address; }
 

@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "access/SpecialAccessCreator.h"
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "afs/SpecialTypes.h"
 #include "systemc/DesignNodeHandle.h"
+#include "systemc/code/CodeChildren.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
@@ -34,15 +37,9 @@ types::TypePointer CodeHandle::getAccessTypePointer() const {
     return path == nullptr ? types::TypePointer() : path->getTypePointer();
 }
 
-bool CodeHandle::hasSpecialAccess() const {
-    ObjRef<AccessCreator> creator(createAccessCreator());
-    return creator && creator->isSpecialAccess();
-}
-
-AccessCreator* CodeHandle::createDefaultAccessCreator() const { return new AccessCreator(this); }
-
 bool CodeHandle::mustBeTracedWithParent() const {
-    if (hasSpecialAccess()) return true;
+    const AccessCreator* creator = getAccessCreator();
+    if (creator != nullptr && creator->isSpecialAccess()) return true;
     types::TypePointer type = getAccessTypePointer();
     type.update();
     if (type.isNull()) return false;
@@ -66,18 +63,31 @@ void CodeHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
     out << getSimpleVisibleName();
 }
 
-bool CodeHandle::isInternalSystemCTypeName(const String& name) {
-    if (name.isNull()) return false;
-    static const char* const internal[] = {"7sc_port",         "9sc_export", "8sc_event",
-                                           "9sc_object",       "9sc_module", "12sc_interface",
-                                           "15sc_prim_channel"};
-    for (const char* n : internal)
-        if (name == n) return true;
-    return false;
+bool CodeHandle::isAFSTraversable() const {
+    return !isInternalSystemCType(getAccessTypePointer().getBareTypeTemplateName());
 }
 
-bool CodeHandle::isAFSTraversable() const {
-    return !isInternalSystemCTypeName(getAccessTypePointer().getBareTypeTemplateName());
+void CodeHandle::createBaseClassChildren() const {
+    CodeChildren::createBaseClassChildren(this, getAccessPath());
+}
+
+void CodeHandle::createFieldChildren() const {
+    CodeChildren::createFieldChildren(this, getAccessPath(), std::set<std::string>());
+    CodeChildren::createDerefChild(this, getAccessPath());
+}
+
+void CodeHandle::createMethodChildren() const {
+    CodeChildren::createMethodChildren(this, getAccessPath());
+}
+
+const Handle* CodeHandle::createAppropriateIndexHandle(unsigned long index,
+                                                       const types::LambdaAndType* path) const {
+    return CodeChildren::createAppropriateIndexHandle(this, index, path);
+}
+
+const Handle* CodeHandle::createIndexHandle(unsigned long index,
+                                            const types::LambdaAndType* path) const {
+    return new IndexHandle(this, index, path);
 }
 
 // ---- FieldHandle ------------------------------------------------------------
@@ -150,20 +160,20 @@ uint32_t FieldHandle::findBusWidth(const Handle* payload) {
 
 AccessCreator* FieldHandle::createAccessCreator() const {
     const Handle* payload = getParentHandle();
-    if (payload == nullptr || !(name == "m_data")) return createDefaultAccessCreator();
+    if (payload == nullptr || !(name == "m_data")) return Handle::createAccessCreator();
     const types::LambdaAndType* payloadPath = payload->getAccessPath();
     String templateName =
         payloadPath == nullptr ? String() : payloadPath->getTypePointer().getTypeTemplateName();
     if (SpecialStructure::getTemplateStatus(templateName) != SpecialStructure::kGenericPayload)
-        return createDefaultAccessCreator();
+        return Handle::createAccessCreator();
     // The sibling "m_length" is read where the payload's own path finds it.
     ConstObjRef<types::LambdaAndType> length(payloadPath->accessField("m_length"));
     const types::LambdaAndType* path = getAccessPath();
     if (!length || length->getLambda() == nullptr || path == nullptr ||
         path->getLambda() == nullptr)
-        return createDefaultAccessCreator();
+        return Handle::createAccessCreator();
     ConstObjRef<lambda::Lambda> data(path->getLambda()->deref());
-    if (!data) return createDefaultAccessCreator();
+    if (!data) return Handle::createAccessCreator();
     return new MemoryAccessCreator(this, data, length->getLambda(),
                                    length->getTypePointer().getTypeSize(), findBusWidth(payload));
 }

@@ -22,11 +22,8 @@
 // attribute (0) spreads down the data below it; container roots set theirs
 // back to 1.
 //
-// PROBLEM: the handle base's children, element and range operations come
-// with the namespace's child creation; until then these classes stay
-// abstract in those operations (the tests fill them in). The access creator
-// is asked anew for mustBeTracedWithParent where the handle base does not
-// yet keep one.
+// Children (CodeChildren.h): base-class parts, fields, the pointer target,
+// elements and methods of the handle's type, in that order.
 #ifndef SYSTEMC_CODE_CODEHANDLE_H
 #define SYSTEMC_CODE_CODEHANDLE_H
 
@@ -54,22 +51,21 @@ class CodeHandle : public Handle {
     // The parent's visible name and "." when the parent is a handle, then
     // the simple visible name.
     void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;
-    // False for an internal SystemC type (isInternalSystemCTypeName of the
-    // bare template name): namespace walks neither report nor enter it.
+    // False for an internal SystemC type (Handle::isInternalSystemCType of
+    // the bare template name): namespace walks neither report nor enter it.
     bool isAFSTraversable() const override;
+    // The children of the type of the value (CodeChildren.h); the pointer
+    // target comes after the fields.
+    void createBaseClassChildren() const override;
+    void createFieldChildren() const override;
+    void createMethodChildren() const override;
+    const Handle* createAppropriateIndexHandle(unsigned long index,
+                                               const types::LambdaAndType* path) const override;
+    const Handle* createIndexHandle(unsigned long index,
+                                    const types::LambdaAndType* path) const override;
 
-    // The bare template names namespace walks do not enter: "7sc_port",
-    // "9sc_export", "8sc_event", "9sc_object", "9sc_module",
-    // "12sc_interface", "15sc_prim_channel" (exact matches).
-    static bool isInternalSystemCTypeName(const String& bareTemplateName);
     // The type of the typed access path; the null handle without one.
     types::TypePointer getAccessTypePointer() const;
-
-  protected:
-    // Whether the handle's access creator reads through its own accessor.
-    bool hasSpecialAccess() const;
-    // The default creator: the handle's own path.
-    AccessCreator* createDefaultAccessCreator() const;
 };
 
 class FieldHandle : public CodeHandle {

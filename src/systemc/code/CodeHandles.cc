@@ -124,7 +124,7 @@ bool BaseClassHandle::isStlOrAcChannelTypeBase(const String& physicalName) {
 }
 
 bool BaseClassHandle::isInternalSystemCPart() const {
-    return isInternalSystemCTypeName(getAccessTypePointer().getBareTypeTemplateName());
+    return isInternalSystemCType(getAccessTypePointer().getBareTypeTemplateName());
 }
 
 bool BaseClassHandle::mustBeTracedWithParent() const {

@@ -49,7 +49,6 @@ class IndexHandle : public CodeHandle {
     // A finder of no name matches element 0 only; else the index as a
     // number, or "index" followed by it.
     bool matchHandle(ChildFinder& finder) const override;
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
 
     unsigned long getIndex() const { return index; }
 
@@ -78,7 +77,6 @@ class DerefHandle : public CodeHandle {
     char getHandleSerializationCode() const override { return 'd'; }
     bool matchHandle(ChildFinder& finder) const override;
     bool isAFSTraversable() const override { return false; }
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
 };
 
 class BaseClassHandle : public CodeHandle {
@@ -99,7 +97,6 @@ class BaseClassHandle : public CodeHandle {
     String getHandleSerializationName() const override;
     char getHandleSerializationCode() const override { return 'b'; }
     bool matchHandle(ChildFinder& finder) const override;
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
 
     // Whether a physical type name is an internal base of ac_channel or of
     // a standard container: "13ac_channel_id", or beginning with
@@ -131,7 +128,6 @@ class GlobalVariableHandle : public CodeHandle {
     String getHandleSerializationName() const override { return getSimpleVisibleName(); }
     char getHandleSerializationCode() const override { return 'p'; }
     bool matchHandle(ChildFinder& finder) const override;
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
 
   private:
     types::VariablePointer variable;
@@ -163,7 +159,6 @@ class StandAloneHandle : public CodeHandle {
     char getHandleSerializationCode() const override { return 'o'; }
     // Never: a search below a parent does not find a stand-alone object.
     bool matchHandle(ChildFinder&) const override { return false; }
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
 
     long getAddress() const { return address; }
     const String& getTypeName() const { return typeName; }

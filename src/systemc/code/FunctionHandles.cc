@@ -150,5 +150,21 @@ std::vector<MethodHandle::Child> MethodHandle::planChildren() const {
     return children;
 }
 
+void MethodHandle::createAFSChildren() const {
+    for (const Child& child : planChildren()) {
+        switch (child.kind) {
+            case Child::kParameter:
+                addAFSChild(new ParameterHandle(child.path, this, child.name));
+                break;
+            case Child::kReturnValue:
+                addAFSChild(new ReturnValueHandle(this, child.path));
+                break;
+            case Child::kRegisterReturnValue:
+                addAFSChild(new MbRegisterHandle<ReturnValueHandle>(child.path, this, child.path));
+                break;
+        }
+    }
+}
+
 }  // namespace systemc
 }  // namespace _jyx_telva_v2

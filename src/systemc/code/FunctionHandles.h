@@ -23,9 +23,7 @@
 // a types database or without the function.
 //
 // PROBLEM: the method's call flag and start-time children, and the
-// container forms of return values, come with the classes that build them;
-// the children themselves are made once the handle base makes children
-// (planChildren says which).
+// container forms of return values, come with the classes that build them.
 #ifndef SYSTEMC_CODE_FUNCTIONHANDLES_H
 #define SYSTEMC_CODE_FUNCTIONHANDLES_H
 
@@ -58,7 +56,6 @@ class VariableHandle : public CodeHandle {
     String getHandleSerializationName() const override { return getSimpleVisibleName(); }
     char getHandleSerializationCode() const override { return 'm'; }
     bool matchHandle(ChildFinder& finder) const override;
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
 
     void setVariablePointer(const types::VariableInFunctionPointer& v) { variable = v; }
 
@@ -83,7 +80,6 @@ class ParameterHandle : public CodeHandle {
     String getHandleSerializationName() const override { return name; }
     char getHandleSerializationCode() const override { return 'i'; }
     bool matchHandle(ChildFinder& finder) const override;
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
 
   private:
     String name;
@@ -105,7 +101,6 @@ class ReturnValueHandle : public CodeHandle {
     char getHandleSerializationCode() const override { return 'j'; }
     // The finder's "return".
     bool matchHandle(ChildFinder& finder) const override;
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
 };
 
 class MethodHandle : public CodeHandle {
@@ -141,7 +136,9 @@ class MethodHandle : public CodeHandle {
     // return value (file comment); none without a types database or
     // without the function of the method's mangled name.
     std::vector<Child> planChildren() const;
-    AccessCreator* createAccessCreator() const override { return createDefaultAccessCreator(); }
+    // Makes the children planChildren gives: ParameterHandle,
+    // ReturnValueHandle or MbRegisterHandle<ReturnValueHandle>.
+    void createAFSChildren() const override;
 
     // The plain name.
     String getMethodName() const;

@@ -384,11 +384,11 @@ TEST_F(CodeHandleBehaviourTest, AttributesMoveWithTheirUpdates) {
         AttributeHandle::computeLambdaAndTypeParameter(module, 0), module, String("ratio")));
     EXPECT_EQ(fresh->getAccessPath()->getLambda()->compute(), 0u);
     // Under the top-most handle the name stands alone; without a types
-    // database there is no path, and no value.
+    // database (a parent in no namespace) there is no path, and no value.
     const AttributeHandle* onTop = own(new Leaf<AttributeHandle>(
         AttributeHandle::computeLambdaAndTypeParameter(root, 8), root, String("x"), 8ul));
     EXPECT_EQ(str(onTop->getVisibleName()), "x");
-    const Parent* untyped = own(new Parent(root, "bare", nullptr));
+    const Parent* untyped = own(new Parent(nullptr, "bare", unit));
     EXPECT_EQ(AttributeHandle::computeLambdaAndTypeParameter(untyped, 8), nullptr);
     EXPECT_EQ(AttributeHandle::computeLambdaAndTypeParameter(nullptr, 8), nullptr);
     const AttributeHandle* orphan =

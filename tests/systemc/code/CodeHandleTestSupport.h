@@ -1,8 +1,8 @@
 // Small parents and leaves for the code-handle tests: a types database made
-// with the record maker, a parent handle over any typed path, and Leaf<T>,
-// which completes a code-handle class with the operations the namespace's
-// child creation brings (no elements, no ranges, children found with the
-// child finders).
+// with the record maker, a namespace that answers it, a parent handle over
+// any typed path, Leaf<T> (a code-handle class as the most derived one, with
+// `adopt` to add children by hand) and Plain<T> (the same making no
+// children of its own).
 #ifndef TESTS_SYSTEMC_CODE_CODEHANDLETESTSUPPORT_H
 #define TESTS_SYSTEMC_CODE_CODEHANDLETESTSUPPORT_H
 
@@ -15,6 +15,7 @@
 #include "afs/AfsTestFixture.h"
 #include "afs/ChildFinder.h"
 #include "afs/Handle.h"
+#include "afs/HandleContext.h"
 #include "lambda/LambdaKinds.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/build/TypesBuilder.h"
@@ -33,8 +34,7 @@ using types::build::TypesBuilder;
 
 inline std::string str(const String& s) { return s.isNull() ? "<null>" : s.c_str(); }
 
-// The operations of the handle base that child creation brings, for the
-// code-handle class T (which keeps its own createAFSChildren).
+// The code-handle class T built over `path`.
 template <class T>
 class Leaf : public T {
   public:
@@ -42,40 +42,6 @@ class Leaf : public T {
     explicit Leaf(const LambdaAndType* path, A&&... arguments)
         : access::Accessible(path), T(std::forward<A>(arguments)...) {}
 
-    const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override {
-        systemc::ConcreteChildFinder finder(element);
-        this->getAFSChildren(finder);
-        return finder.getResult();
-    }
-    bool getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
-                                     afs::AFSNodeCollector& collector) const override {
-        systemc::ChildrenFinderWithWildcards finder(element, &collector);
-        return this->getAFSChildren(finder);
-    }
-    bool hasHandleChildren() const override {
-        _jyx_telva_utl::Collector<const afs::AFSNode*>::HasElements any;
-        this->getAFSChildren(any);
-        return any.found;
-    }
-    bool hasHandleUserFriendlyChildren() const override { return hasHandleChildren(); }
-    const systemc::Handle* getOrCreateHandleForIndexKey(const String&) const override {
-        return nullptr;
-    }
-    const systemc::Handle* getOrCreateElementByIndex(unsigned long) const override {
-        return nullptr;
-    }
-    const systemc::Handle* getElementByIndex(unsigned long) const override { return nullptr; }
-    const systemc::Handle* getOrCreateBackwardElementByIndex(unsigned long) const override {
-        return nullptr;
-    }
-    const systemc::Handle* getBackwardElementByIndex(unsigned long) const override {
-        return nullptr;
-    }
-    bool canHaveRange() const override { return false; }
-    void createBaseClassChildren() const override {}
-    void createFieldChildren() const override {}
-    void createMethodChildren() const override {}
-    const afs::AFSNode* getAFSTransparentReplacement() const override { return nullptr; }
     // Makes `child` one of this node's children (after those made so far).
     void adopt(const afs::AFSNode* child) const {
         _jyx_telva_utl::Collector<const afs::AFSNode*>::HasElements any;
@@ -92,6 +58,31 @@ class Plain : public Leaf<T> {
     explicit Plain(const LambdaAndType* path, A&&... arguments)
         : access::Accessible(path), Leaf<T>(path, std::forward<A>(arguments)...) {}
     void createAFSChildren() const override {}
+};
+
+// A namespace whose handles find the test's types database.
+class TypedSpace : public afs::AFS, public systemc::HandleContext {
+  public:
+    explicit TypedSpace(types::TypesData* data) : data(data) {}
+    const afs::AFSNode* getAFSRootNode() const override { return nullptr; }
+    afs::AFSNodeCollector* createAFSKindsFilter(const TclObject&,
+                                                afs::AFSNodeCollector*) const override {
+        return nullptr;
+    }
+    afs::AFSNodeCollector* createAFSNamesFilter(const TclObject&,
+                                                afs::AFSNodeCollector*) const override {
+        return nullptr;
+    }
+    char getScPathSeparator() const override { return '.'; }
+    types::TypesData* getTypesData() const override { return data; }
+    bool isHandleTraced(const systemc::Handle*) const override { return false; }
+    bool areBindingsMethodsTraced(const systemc::Handle*) const override { return false; }
+    String getHandleRangeString(const systemc::Handle*) const override { return String(); }
+    void addHandleWithRange(const systemc::Handle*) const override {}
+    void removeHandleWithRange(const systemc::Handle*) const override {}
+
+  private:
+    types::TypesData* data;
 };
 
 // A parent: a handle named `name` over any path, of kind "module", whose
@@ -146,6 +137,7 @@ class CodeHandleTest : public afs_test::AfsTest {
     }
     void TearDown() override {
         keep.clear();
+        space = nullptr;
         b.reset();
         AfsTest::TearDown();
     }
@@ -158,10 +150,13 @@ class CodeHandleTest : public afs_test::AfsTest {
     const LambdaAndType* path(const char* typeName, uint32_t address = 0x1000) {
         return new LambdaAndType(new lambda::FixedPointerLambda(address), type(typeName));
     }
-    // A top-most parent over a path of `typeName`, kept by the test.
+    // A top-most parent over a path of `typeName` in the test's namespace,
+    // kept by the test.
     const Parent* top(const char* typeName, const char* name = "top", unsigned origin = 1) {
+        if (!space) space = new TypedSpace(b->data());
         ConstObjRef<LambdaAndType> p(path(typeName));
         const Parent* parent = new Parent(nullptr, name, p, origin);
+        parent->becomeRoot(space);
         keep.push_back(parent);
         return parent;
     }
@@ -175,6 +170,7 @@ class CodeHandleTest : public afs_test::AfsTest {
 
     std::unique_ptr<TypesBuilder> b;
     std::vector<ConstObjRef<systemc::Handle>> keep;
+    ObjRef<TypedSpace> space;
 };
 
 }  // namespace code_test
