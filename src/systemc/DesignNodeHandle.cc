@@ -24,6 +24,17 @@ const DesignNodeHandle* asDesignNode(const afs::AFSNode* node) {
     return dynamic_cast<const DesignNodeHandle*>(handle);
 }
 
+// Calls `operation` of a design-node visitor, else the plain visitor's
+// visitHandle.
+template <class H>
+void dispatchTo(HandleVisitor& visitor, const H* handle,
+                void (DesignNodeVisitor::*operation)(const H*)) {
+    if (auto* designVisitor = dynamic_cast<DesignNodeVisitor*>(&visitor))
+        (designVisitor->*operation)(handle);
+    else
+        visitor.visitHandle(handle);
+}
+
 }  // namespace
 
 // ---- Visitor fallbacks ----------------------------------------------------------------
@@ -76,8 +87,7 @@ void DesignNodeHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const
         }
         chain.push_back(node);
     }
-    const Introspection* introspection = getIntrospection();
-    const char separator = introspection == nullptr ? '.' : introspection->getScPathSeparator();
+    const char separator = getScPathSeparator();
     if (prefix != nullptr) {
         prefix->printVisibleName(out);
         out << separator;
@@ -91,10 +101,7 @@ void DesignNodeHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const
 bool DesignNodeHandle::mustBeTracedWithParent() const { return false; }
 
 void DesignNodeHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitDesignNodeHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitDesignNodeHandle);
 }
 
 String DesignNodeHandle::getHandleSerializationName() const {
@@ -186,36 +193,6 @@ void DesignNodeHandle::getDesignNodeChildrenFields(_jyx_telva_utl::OutIterator<S
     element.getModuleChildren(fields);
 }
 
-// ---- Children and finding ----------------------------------------------------------------
-
-const afs::AFSNode* DesignNodeHandle::getAFSChild(const afs::AFSConcretePathElement& e) const {
-    ConcreteChildFinder finder(e);
-    getAFSChildren(finder);
-    return finder.getResult();
-}
-
-bool DesignNodeHandle::getAFSChildrenWithWildcards(const afs::AFSPathElement& e,
-                                                   afs::AFSNodeCollector& collector) const {
-    ChildrenFinderWithWildcards finder(e, &collector);
-    return getAFSChildren(finder);
-}
-
-bool DesignNodeHandle::hasHandleChildren() const {
-    afs::AFSNodeCollector::HasElements any;
-    getAFSChildren(any);
-    return any.found;
-}
-
-bool DesignNodeHandle::hasHandleUserFriendlyChildren() const {
-    afs::AFSNodeCollector::HasElements any;
-    getAFSUserFriendlyChildren(any);
-    return any.found;
-}
-
-void DesignNodeHandle::createAFSChildren() const { createDesignNodeChildren(); }
-
-AccessCreator* DesignNodeHandle::createAccessCreator() const { return new AccessCreator(this); }
-
 // ---- ModuleHandle --------------------------------------------------------------------------
 
 ModuleHandle::ModuleHandle(const DesignNodeHandle* parent, const DesignElementPointer& element)
@@ -231,10 +208,7 @@ const ModuleHandle* ModuleHandle::representAsTelvaTlmTracer() const {
 }
 
 void ModuleHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitModuleHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitModuleHandle);
 }
 
 String ModuleHandle::getHandleAFSKind() const { return HandleAFSKinds::MODULE_AFS_KIND; }
@@ -308,7 +282,7 @@ void ModuleHandle::createAFSChildren() const {
         createDesignNodeChildren();
         return;
     }
-    DesignNodeHandle::createAFSChildren();
+    Handle::createAFSChildren();
 }
 
 const Handle* ModuleHandle::getTraceableHandle() const {
@@ -329,10 +303,7 @@ DesignRootHandle::DesignRootHandle(const Introspection* introspection,
 DesignRootHandle::~DesignRootHandle() {}
 
 void DesignRootHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitDesignRootHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitDesignRootHandle);
 }
 
 String DesignRootHandle::getHandleAFSKind() const { return HandleAFSKinds::DESIGN_ROOT_AFS_KIND; }
@@ -359,10 +330,7 @@ HierChannelHandle::HierChannelHandle(const DesignNodeHandle* parent,
       ChannelHandle(parent, element) {}
 
 void HierChannelHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitHierChannelHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitHierChannelHandle);
 }
 
 String HierChannelHandle::getHandleAFSKind() const {
@@ -384,10 +352,7 @@ OtherDesignNodeHandle::OtherDesignNodeHandle(const DesignNodeHandle* parent,
     : Accessible(elementPath(element)), DesignNodeHandle(parent, element) {}
 
 void OtherDesignNodeHandle::dispatch(HandleVisitor& visitor) const {
-    if (auto* v = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        v->visitOtherDesignNodeHandle(this);
-    else
-        visitor.visitHandle(this);
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitOtherDesignNodeHandle);
 }
 
 String OtherDesignNodeHandle::getHandleAFSKind() const {

@@ -41,11 +41,7 @@
 // Visitors: the visit operations of these classes are in
 // DesignNodeVisitor; a handle dispatched to a plain HandleVisitor reaches
 // its visitHandle.
-//
-// PROBLEM: the handle base does not find or make children yet; until it
-// does, the block marked "Children and finding" supplies, for design
-// nodes, the lookup through the child finders, no elements or ranges, and
-// no class-derived children (base classes, fields, methods).
+
 #ifndef SYSTEMC_DESIGNNODEHANDLE_H
 #define SYSTEMC_DESIGNNODEHANDLE_H
 
@@ -122,27 +118,6 @@ class DesignNodeHandle : public Handle {
     // shown as design-node children: a child's field name, else a child
     // module's base name; nothing for other kinds.
     void getDesignNodeChildrenFields(_jyx_telva_utl::OutIterator<String>& out) const;
-
-    // ---- Children and finding (see the PROBLEM at the top) ----------------------
-    const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override;
-    bool getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
-                                     afs::AFSNodeCollector& collector) const override;
-    bool hasHandleChildren() const override;
-    bool hasHandleUserFriendlyChildren() const override;
-    const Handle* getOrCreateHandleForIndexKey(const String&) const override { return nullptr; }
-    const Handle* getOrCreateElementByIndex(unsigned long) const override { return nullptr; }
-    const Handle* getElementByIndex(unsigned long) const override { return nullptr; }
-    const Handle* getOrCreateBackwardElementByIndex(unsigned long) const override {
-        return nullptr;
-    }
-    const Handle* getBackwardElementByIndex(unsigned long) const override { return nullptr; }
-    bool canHaveRange() const override { return false; }
-    void createAFSChildren() const override;
-    void createBaseClassChildren() const override {}
-    void createFieldChildren() const override {}
-    void createMethodChildren() const override {}
-    const afs::AFSNode* getAFSTransparentReplacement() const override { return nullptr; }
-    AccessCreator* createAccessCreator() const override;
 
   private:
     const design::DesignElementPointer element;

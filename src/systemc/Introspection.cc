@@ -97,6 +97,10 @@ Introspection::~Introspection() {
     designMemory = nullptr;
 }
 
+types::TypesData* Introspection::getTypesData() const {
+    return DesignMemory::getTypesData(designMemory);
+}
+
 const DesignRootHandle* Introspection::getDesignRoot() const {
     if (static_cast<const DesignRootHandle*>(designRoot) == nullptr) {
         DesignElementPointer root =

@@ -18,7 +18,11 @@
 //   IntrospectionPaths.cc       the path shorthand (preprocessAFSPath)
 //   IntrospectionDescriptors.cc resolving descriptors and pipeline
 //                               descriptors (getHandle)
-//   IntrospectionMarks.cc       traced marks, traced roots, retracing
+//   IntrospectionMarks.cc       traced marks, traced roots, retracing, the
+//                               bindings-methods walk, the range string
+//
+// The namespace is the context its handles ask (afs/HandleContext.h): its
+// separator, types database, marks and stored ranges.
 //
 // Registries (strong references; sets hashed by address, so iteration is in
 // hash order, never in insertion order):
@@ -51,14 +55,16 @@
 #include <vector>
 
 #include "afs/AFS.h"
+#include "afs/HandleContext.h"
 #include "afs/RangeInfo.h"
+#include "afs/TraceVisitor.h"
 #include "design/DesignMemory.h"
 #include "systemc/DesignNodeHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
 
-class Introspection : public afs::AFS {
+class Introspection : public afs::AFS, public HandleContext {
   public:
     // A set of strong references to handles, hashed by address.
     class HandlesSet {
@@ -91,7 +97,9 @@ class Introspection : public afs::AFS {
     const afs::AFSNode* getAFSRootNode() const override;
     design::DesignMemory* getDesignMemory() const { return designMemory; }
     // The design's SystemC separator; '.' without a memory or for a stored 0.
-    char getScPathSeparator() const { return separator; }
+    char getScPathSeparator() const override { return separator; }
+    // The types database of the design memory, or null.
+    types::TypesData* getTypesData() const override;
     // A kind filter over `kinds`, or null when they cover every kind.
     afs::AFSNodeCollector* createAFSKindsFilter(const TclObject& kinds,
                                                 afs::AFSNodeCollector* next) const override;
@@ -150,8 +158,8 @@ class Introspection : public afs::AFS {
     const ModuleHandle* getTelvaTlmTracerByScInterface(uint32_t address) const;
     void addHandleWithSize(const Handle* h) const { handlesWithSize.insert(h); }
     void removeHandleWithSize(const Handle* h) const { handlesWithSize.erase(h); }
-    void addHandleWithRange(const Handle* h) const { handlesWithRange.insert(h); }
-    void removeHandleWithRange(const Handle* h) const { handlesWithRange.erase(h); }
+    void addHandleWithRange(const Handle* h) const override { handlesWithRange.insert(h); }
+    void removeHandleWithRange(const Handle* h) const override { handlesWithRange.erase(h); }
     void addPreservedHandleWithBreakpoint(const Handle* h) const {
         preservedHandlesWithBreakpoint.insert(h);
     }
@@ -172,14 +180,16 @@ class Introspection : public afs::AFS {
 
     void markHandleTraced(const Handle* handle) const;
     void unmarkHandleTraced(const Handle* handle) const;
-    bool isHandleTraced(const Handle* handle) const { return tracedHandles.contains(handle); }
+    bool isHandleTraced(const Handle* handle) const override {
+        return tracedHandles.contains(handle);
+    }
     // Every traced handle becomes untraced.
     void unmarkAllHandleTraced() const;
     void markMethodTraced(const Handle* method) const;
     void unmarkMethodTraced(const Handle* method) const;
     void markBindingsMethodsTraced(const Handle* h) const { tracedBindingsMethods.insert(h); }
     void unmarkBindingsMethodsTraced(const Handle* h) const { tracedBindingsMethods.erase(h); }
-    bool areBindingsMethodsTraced(const Handle* h) const {
+    bool areBindingsMethodsTraced(const Handle* h) const override {
         return tracedBindingsMethods.contains(h);
     }
     bool areBindingsMethodsTraced() const { return !tracedBindingsMethods.empty(); }
@@ -187,6 +197,17 @@ class Introspection : public afs::AFS {
     // The handles whose bindings methods are traced, in the set's order.
     void getTracedBindingRoots(_jyx_telva_utl::OutIterator<const Handle*>& out) const;
     TclObject getTracedBindingRoots() const;
+    // Walks the children of every handle whose bindings methods are traced
+    // (a copy of the set) into `visitor`, with
+    // TraceMethodsVisitor::connectorHandle bound to that handle for the walk;
+    // the marks stay as they are.
+    void untraceAllBindingsMethods(_jyx_telva_utl::Collector<const Handle*>& visitor) const;
+    // Traces through `manager`, in this namespace, what is marked traced in
+    // `old` (resolved by descriptor; what no longer resolves is skipped).
+    // Nothing when either is null.
+    void retraceHandles(TraceManager* manager, const Introspection* old) const;
+    // The same for the bindings-methods marks (traceBindingsMethods).
+    void retraceBindingsMethods(TraceManager* manager, const Introspection* old) const;
     // The traced handles not covered by a traced parent and not under a
     // method, in the set's order.
     void getTracedRoots(_jyx_telva_utl::OutIterator<const Handle*>& out) const;
@@ -194,7 +215,7 @@ class Introspection : public afs::AFS {
 
     // The index range the adviser proposes for `handle` (its visible name
     // and type visible name); the null text without a live adviser.
-    String getHandleRangeString(const Handle* handle) const;
+    String getHandleRangeString(const Handle* handle) const override;
     // The adviser (referred to weakly; the view options set themselves).
     void setHandleRangeAdviser(const HandleRangeAdviser* adviser) const {
         handleRangeAdviser = adviser;

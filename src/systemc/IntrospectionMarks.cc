@@ -77,6 +77,43 @@ TclObject Introspection::getTracedRoots() const {
     return descriptors.list;
 }
 
+void Introspection::untraceAllBindingsMethods(
+    _jyx_telva_utl::Collector<const Handle*>& visitor) const {
+    std::vector<HandleRef> copy;
+    for (const Handle* handle : tracedBindingsMethods.snapshot()) copy.emplace_back(handle);
+    for (const HandleRef& handle : copy) {
+        // Unbound when the walk returns or throws.
+        _jyx_telva_utl::Local<const Handle*> connector(TraceMethodsVisitor::connectorHandle,
+                                                       handle);
+        handle->getHandleChildren(visitor);
+    }
+}
+
+namespace {
+
+// The descriptors of a set's members, taken before anything is traced (the
+// tracing may change the old namespace's sets too).
+std::vector<TclObject> descriptorsOf(const Introspection::HandlesSet& set) {
+    std::vector<TclObject> list;
+    for (const Handle* handle : set.snapshot()) list.push_back(handle->getDescriptor());
+    return list;
+}
+
+}  // namespace
+
+void Introspection::retraceHandles(TraceManager* manager, const Introspection* old) const {
+    if (manager == nullptr || old == nullptr) return;
+    for (const TclObject& descriptor : descriptorsOf(old->tracedHandles))
+        if (const Handle* handle = getHandle(nullptr, descriptor)) manager->trace(handle);
+}
+
+void Introspection::retraceBindingsMethods(TraceManager* manager, const Introspection* old) const {
+    if (manager == nullptr || old == nullptr) return;
+    for (const TclObject& descriptor : descriptorsOf(old->tracedBindingsMethods))
+        if (const Handle* handle = getHandle(nullptr, descriptor))
+            manager->traceBindingsMethods(handle);
+}
+
 String Introspection::getHandleRangeString(const Handle* handle) const {
     // A weak reference to an adviser being destroyed reads null.
     const HandleRangeAdviser* adviser = handleRangeAdviser;

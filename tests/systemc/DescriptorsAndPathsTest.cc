@@ -304,3 +304,94 @@ TEST_F(NamespaceTest, RangeStringsFromTheAdviser) {
 
 }  // namespace
 }  // namespace systemc_test
+
+namespace systemc_test {
+namespace {
+
+// A trace manager that records what it is asked to trace and marks it.
+class RecordingManager : public TraceManager {
+  public:
+    explicit RecordingManager(const Introspection* marking) : marking(marking) {}
+    void trace(const Handle* h) override {
+        traced.insert(text(h->getDescriptor()));
+        marking->markHandleTraced(h);
+    }
+    void untrace(const Handle*) override {}
+    void untraceAllHandles(const Introspection*) override {}
+    void traceBindingsMethods(const Handle* h) override {
+        bindings.insert(text(h->getDescriptor()));
+    }
+    void untraceBindingsMethods(const Handle*) override {}
+    void untraceAllBindingsMethods(const Introspection*) override {}
+    const Introspection* marking;
+    std::set<std::string> traced, bindings;
+};
+
+TEST_F(NamespaceTest, RetracingIntoANewNamespace) {
+    load(smallDesign('.'));
+    introspection->markHandleTraced(node("top.cpu.core"));
+    introspection->markHandleTraced(node("top.bus"));
+    introspection->markHandleTraced(node("top.tracer"));
+    introspection->markBindingsMethodsTraced(node("top.cpu"));
+    // The reloaded design lost the tracer.
+    std::string reloaded = smallDesign('.');
+    reloaded.replace(reloaded.find("module top.tr tracer parent top sub 2\n"),
+                     std::string("module top.tr tracer parent top sub 2\n").size(), "");
+    ObjRef<DesignMemory> newMemory(fromDescription(reloaded));
+    ObjRef<Introspection> renewed(Introspection::createIntrospection(newMemory));
+    ObjRef<RecordingManager> manager(new RecordingManager(renewed));
+    renewed->retraceHandles(nullptr, introspection);
+    renewed->retraceHandles(manager, nullptr);
+    EXPECT_TRUE(manager->traced.empty());
+    renewed->retraceHandles(manager, introspection);
+    renewed->retraceBindingsMethods(manager, introspection);
+    EXPECT_EQ(manager->traced, std::set<std::string>({"{a Design} {a top} {a cpu} {a core}",
+                                                      "{a Design} {a top} {a bus}"}));
+    EXPECT_EQ(manager->bindings, std::set<std::string>({"{a Design} {a top} {a cpu}"}));
+    // The marks are the new namespace's handles.
+    const Handle* core = renewed->getDesignNodeBySystemCPath(String("top.cpu.core"));
+    EXPECT_TRUE(renewed->isHandleTraced(core));
+    EXPECT_FALSE(introspection->isHandleTraced(core));
+    EXPECT_EQ(renewed->getTracedHandles().size(), 2u);
+    renewed = nullptr;
+    manager = nullptr;
+    newMemory = nullptr;
+}
+
+TEST_F(NamespaceTest, UntracingBindingsMethodsBindsTheConnector) {
+    load(smallDesign('.'));
+    const Handle* top = node("top");
+    const Handle* cpu = node("top.cpu");
+    introspection->markBindingsMethodsTraced(top);
+    introspection->markBindingsMethodsTraced(cpu);
+    struct Visitor : _jyx_telva_utl::Collector<const Handle*> {
+        std::set<std::string> seen;
+        bool collect(const Handle* child) override {
+            const Handle* connector = TraceMethodsVisitor::connectorHandle;
+            seen.insert(text(connector->getSystemCPath()) + ">" + text(child->getSystemCPath()));
+            return true;
+        }
+    } visitor;
+    introspection->untraceAllBindingsMethods(visitor);
+    EXPECT_EQ(visitor.seen,
+              std::set<std::string>({"top>top.cpu", "top>top.bus", "top>top.tracer", "top>top.trc",
+                                     "top>top.xunvisible_", "top.cpu>top.cpu.core"}));
+    EXPECT_EQ(static_cast<const Handle*>(TraceMethodsVisitor::connectorHandle), nullptr);
+    EXPECT_TRUE(introspection->areBindingsMethodsTraced());
+}
+
+TEST_F(NamespaceTest, TheDesignSeparatorInPathsAndTheContext) {
+    load(smallDesign('/'));
+    const DesignNodeHandle* core = node("top/cpu/core");
+    EXPECT_EQ(text(core->getSystemCPath()), "top/cpu/core");
+    EXPECT_EQ(text(core->getHandleAFSPathString()), "(module)top/(module)cpu/(module)core");
+    EXPECT_EQ(core->getHandleContext(),
+              static_cast<const HandleContext*>(static_cast<Introspection*>(introspection)));
+    EXPECT_EQ(introspection->getHandleByVisibleName(String("top/cpu/core")), core);
+    EXPECT_EQ(introspection->getHandleByVisibleName(core->getHandleAFSPathString()), core);
+    introspection->markHandleTraced(core);
+    EXPECT_TRUE(core->isTraced());
+}
+
+}  // namespace
+}  // namespace systemc_test

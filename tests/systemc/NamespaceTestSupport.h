@@ -1,7 +1,7 @@
-// What the design namespace tests share: a fixture with a Tcl interpreter
-// (paths are parsed by Tcl) and the finalization queue emptied around each
-// test, a namespace over a design made from description text
-// (tools/v2-design/Description.h), and small helpers over handles.
+// What the design namespace tests share: the namespace tests' fixture
+// (afs/AfsTestFixture.h) holding a namespace over a design made from
+// description text (tools/v2-design/Description.h), and small helpers over
+// handles.
 #ifndef TESTS_SYSTEMC_NAMESPACETESTSUPPORT_H
 #define TESTS_SYSTEMC_NAMESPACETESTSUPPORT_H
 
@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "object/CollectQueue.h"
+#include "afs/AfsTestFixture.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
-#include "support/TclTestSupport.h"
 #include "systemc/Introspection.h"
 #include "utl/LineReader.h"
 #include "utl/StringBuffer.h"
@@ -49,19 +48,12 @@ inline std::string text(const TclObject& value) {
     return value.isNull() ? std::string("(null)") : std::string(value.getString());
 }
 
-class NamespaceTest : public tcl_test::TclTest {
+class NamespaceTest : public afs_test::AfsTest {
   protected:
-    void SetUp() override {
-        _jyx_telva_object::CollectQueue::singleton();
-        ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
-        TclTest::SetUp();
-    }
     void TearDown() override {
         introspection = nullptr;
         memory = nullptr;
-        EXPECT_TRUE(_jyx_telva_object::Finalizer::run());
-        TclTest::TearDown();
-        EXPECT_TRUE(_jyx_telva_object::Finalizer::run());
+        AfsTest::TearDown();
     }
     // Makes the namespace over the design `description` describes.
     void load(const std::string& description) {
