@@ -176,12 +176,13 @@ const types::LambdaAndType* StandAloneHandle::makePath(uint32_t address,
 }
 
 StandAloneHandle::StandAloneHandle(const afs::AFS* space, const String& name, long address,
-                                   const types::TypePointer& type)
+                                   const types::TypePointer& type, const String& requestedType)
     : Accessible(makePath(uint32_t(address), type)),
       CodeHandle(nullptr, getAccessPath()),
       name(name),
       address(long(int32_t(address))) {
     typeName = type.getTypePhysicalName();
+    if (typeName.isNull()) typeName = requestedType;
     setAFS(space);
 }
 

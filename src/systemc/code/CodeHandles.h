@@ -141,9 +141,11 @@ class StandAloneHandle : public CodeHandle {
     static const types::LambdaAndType* makePath(uint32_t address, const types::TypePointer& type);
 
     // The object at `address` of type `type`, named `name`, in `space`
-    // (held weakly), read through makePath(address, type).
+    // (held weakly), read through makePath(address, type). The descriptor
+    // carries the type's physical name, or `typeName` when the type has
+    // none (a name the database does not know is kept, not lost).
     StandAloneHandle(const afs::AFS* space, const String& name, long address,
-                     const types::TypePointer& type);
+                     const types::TypePointer& type, const String& typeName = String());
     ~StandAloneHandle() override;
 
     String getSimpleVisibleName() const override { return name; }
