@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "access/SpecialAccessCreator.h"
+#include "lambda/LambdaKinds.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
+#include "systemc/code/MbRegisterHandle.h"
 #include "types/build/TypesBuilder.h"
 
 namespace systemc_test {
@@ -123,6 +127,157 @@ TEST_F(DesignRowsTest, StandAloneObjectsFromTheirDescriptors) {
         _jyx_telva_object::ConstObjRef<Handle> hold(h);
         EXPECT_EQ(text(h->getDescriptor()), c.written);
         EXPECT_EQ(h->getAccessPath()->getLambda()->compute(), c.address);
+    }
+}
+
+TEST_F(DesignRowsTest, RegistersOfTheDesignAreRegisterDesignNodes) {
+    b->pointer("Pj", "j");
+    b->compound(Type::kClass, "11mb_registerIjE", "mb_register<unsigned int>", 16)
+        .field("m_from", "i", 0)
+        .field("m_word", "Pj", 4)
+        .field("m_mask", "j", 8)
+        .field("m_wordOffset", "i", 12)
+        .done();
+    b->compound(Type::kClass, "4Regs", "Regs", 16)
+        .field("ctrl", "11mb_registerIjE", 0)
+        .field("status", "11mb_registerIjE", 16)
+        .done();
+    loadTyped(
+        "design D\n"
+        "module top top type 4Regs addr 0x1000\n"
+        "register top.ctrl ctrl parent top field ctrl 4Regs type 11mb_registerIjE addr 0x1000\n");
+    // The register child of the design, and the register member that is
+    // no design node: a register field.
+    EXPECT_EQ(children(node("top")),
+              (std::vector<std::string>{"(mb_register)ctrl", "(field)status"}));
+    const Handle* ctrl = resolve("{a Design} {a top} {A ctrl}");
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(ctrl->getHandleAFSKey(), 0x8000008000ull);
+    EXPECT_EQ(ctrl->getHandleSerializationCode(), 'A');
+    EXPECT_EQ(ctrl->getAccessType(), 39);
+    EXPECT_FALSE(ctrl->mustBeTracedWithParent());
+    EXPECT_TRUE(children(ctrl).empty());
+    const Handle* status = resolve("{a Design} {a top} {c status}");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->getHandleSerializationCode(), 'c');
+    EXPECT_EQ(status->getAccessType(), 39);
+    EXPECT_TRUE(status->mustBeTracedWithParent());
+    // Both meet in the register visit; a design-node visitor sees the design
+    // node, a plain one the handle.
+    struct Registers : CodeHandleVisitor {
+        int registers = 0;
+        void visitMbRegisterHandle(const MbRegisterHandleBase*) override { ++registers; }
+    } registers;
+    ctrl->dispatch(registers);
+    status->dispatch(registers);
+    EXPECT_EQ(registers.registers, 2);
+    struct Nodes : DesignNodeVisitor {
+        int nodes = 0;
+        void visitDesignNodeHandle(const DesignNodeHandle*) override { ++nodes; }
+    } nodes;
+    ctrl->dispatch(nodes);
+    EXPECT_EQ(nodes.nodes, 1);
+    // The design register's creator holds the four members of the object.
+    AccessCreator* creator = ctrl->getAccessCreator();
+    auto* registerCreator = dynamic_cast<MbRegisterAccessCreator*>(creator);
+    ASSERT_NE(registerCreator, nullptr);
+    EXPECT_EQ(registerCreator->getWordOffset()->compute(), 0x1000u + 12);
+}
+
+// The payload's data field takes the bus width of the socket above the
+// method that received the payload: from the socket's attributes, else its
+// module's object attributes, else the socket type's name.
+TEST_F(DesignRowsTest, PayloadBusWidthFromTheSocketAbove) {
+    b->builtin(Type::kInt, "h", 1, true);
+    b->pointer("Ph", "h");
+    b->compound(Type::kClass, "N3tlm19tlm_generic_payloadE", "tlm_generic_payload", 40)
+        .field("m_data", "Ph", 12)
+        .field("m_length", "j", 16)
+        .done();
+    b->pointer("PN3tlm19tlm_generic_payloadE", "N3tlm19tlm_generic_payloadE");
+    b->compound(Type::kClass, "N3tlm17tlm_target_socketILj16EEE",
+                "tlm_target_socket<16, tlm::tlm_base_protocol_types>", 8)
+        .done();
+    b->compound(Type::kClass, "N9tlm_utils20simple_target_socketI6TargetLj32EEE",
+                "simple_target_socket<Target, 32>", 8)
+        .done();
+    loadTyped(
+        "design D\n"
+        "module top top type 3Top addr 0x1000\n"
+        "module top.m m parent top\n"
+        "module top.n n parent top\n"
+        "tsocket top.m.a a parent top.m attr top.m.a.w\n"
+        "attribute top.m.a.w w parent top.m.a bus 64\n"
+        "tsocket top.m.b b parent top.m\n"
+        "attribute top.m.w w parent top.m bus 32\n"
+        "tsocket top.n.c c parent top.n type N3tlm17tlm_target_socketILj16EEE addr 0x3000\n"
+        "tsocket top.n.d d parent top.n type N9tlm_utils20simple_target_socketI6TargetLj32EEE "
+        "addr 0x3000\n");
+    // The sockets of a module, by base name.
+    auto socketOf = [&](const char* module, const char* name) {
+        struct Find : _jyx_telva_v2::design::ElementCollector {
+            std::string name;
+            DesignElementPointer found;
+            bool collect(const DesignElementPointer& e) override {
+                if (text(e.getDesignElementBasename()) == name) found = e;
+                return true;
+            }
+        } find;
+        find.name = name;
+        node(module)->getDesignElement().getModuleSockets(find);
+        EXPECT_TRUE(find.found.isValidDesignElementPointer()) << name;
+        return find.found;
+    };
+    std::vector<_jyx_telva_object::ConstObjRef<Handle>> keep;
+    // socket S -> X -> method M (or a field in its place) -> parameter G ->
+    // payload P -> m_data, the payload being the parameter's target.
+    auto payloadUnder = [&](const DesignNodeHandle* module, const DesignElementPointer& socket,
+                            bool method) -> const Handle* {
+        const Handle* s = new OtherDesignNodeHandle(module, socket);
+        keep.push_back(s);
+        const Handle* x = new FieldHandle(s, String("x"), nullptr);
+        keep.push_back(x);
+        const Handle* m = method ? static_cast<const Handle*>(new MethodHandle(
+                                       x, nullptr, _jyx_telva_v2::types::MethodPointer()))
+                                 : new FieldHandle(x, String("f"), nullptr);
+        keep.push_back(m);
+        _jyx_telva_object::ConstObjRef<LambdaAndType> trans(new LambdaAndType(
+            new _jyx_telva_v2::lambda::FixedPointerLambda(0x5000),
+            _jyx_telva_v2::types::TypePointer(b->data(), String("PN3tlm19tlm_generic_payloadE"))));
+        const Handle* g = new ParameterHandle(trans, m, String("trans"));
+        keep.push_back(g);
+        _jyx_telva_object::ConstObjRef<LambdaAndType> target(trans->accessAddressed());
+        const Handle* p = new DerefHandle(g, target);
+        keep.push_back(p);
+        return p;
+    };
+    struct Case {
+        const char* module;
+        const char* socket;
+        bool method;
+        uint32_t width;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"top.m", "a", true, 64},   // the socket's own attribute
+        {"top.m", "b", true, 32},   // its module's attribute
+        {"top.n", "c", true, 16},   // the socket type's name
+        {"top.n", "d", true, 0},    // a name with neither prefix
+        {"top.m", "a", false, 0},   // no method between: a broken chain
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " " + c.socket);
+        const Handle* payload =
+            payloadUnder(node(c.module), socketOf(c.module, c.socket), c.method);
+        EXPECT_EQ(FieldHandle::findBusWidth(payload), c.width);
+        // Its data field reads the payload's bytes whatever the width.
+        _jyx_telva_object::ConstObjRef<LambdaAndType> data(
+            payload->getAccessPath()->accessField("m_data"));
+        const Handle* field = new FieldHandle(payload, String("m_data"), data);
+        keep.push_back(field);
+        EXPECT_NE(dynamic_cast<MemoryAccessCreator*>(field->getAccessCreator()), nullptr);
+        EXPECT_TRUE(field->mustBeTracedWithParent());
     }
 }
 
