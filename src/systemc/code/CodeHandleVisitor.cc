@@ -2,6 +2,7 @@
 
 #include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandles.h"
+#include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/MbRegisterHandle.h"
 #include "systemc/code/StlSizeHandle.h"
@@ -21,6 +22,7 @@ void CodeHandleVisitor::visitVariableHandle(const VariableHandle* h) { visitHand
 void CodeHandleVisitor::visitParameterHandle(const ParameterHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitReturnValueHandle(const ReturnValueHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitMethodHandle(const MethodHandle* h) { visitHandle(h); }
+void CodeHandleVisitor::visitFunctionCallHandle(const FunctionCallHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitAttributeHandle(const AttributeHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitStlSizeHandle(const StlSizeHandle* h) { visitFieldHandle(h); }
 void CodeHandleVisitor::visitMbRegisterHandle(const MbRegisterHandleBase* h) {

@@ -20,6 +20,7 @@ class AttributeHandle;
 class BaseClassHandle;
 class DerefHandle;
 class FieldHandle;
+class FunctionCallHandle;
 class GlobalVariableHandle;
 class IndexHandle;
 class MbRegisterHandleBase;
@@ -44,6 +45,7 @@ class CodeHandleVisitor : public HandleVisitor {
     virtual void visitParameterHandle(const ParameterHandle* handle);
     virtual void visitReturnValueHandle(const ReturnValueHandle* handle);
     virtual void visitMethodHandle(const MethodHandle* handle);
+    virtual void visitFunctionCallHandle(const FunctionCallHandle* handle);
     virtual void visitAttributeHandle(const AttributeHandle* handle);
     virtual void visitStlSizeHandle(const StlSizeHandle* handle);
     // The register's visitHandle: its base class's dispatch.

@@ -14,6 +14,7 @@
 #include "systemc/NamespaceTestSupport.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
+#include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/MbRegisterHandle.h"
 #include "types/build/TypesBuilder.h"
@@ -279,6 +280,97 @@ TEST_F(DesignRowsTest, PayloadBusWidthFromTheSocketAbove) {
         EXPECT_NE(dynamic_cast<MemoryAccessCreator*>(field->getAccessCreator()), nullptr);
         EXPECT_TRUE(field->mustBeTracedWithParent());
     }
+}
+
+TEST_F(DesignRowsTest, CallsOnAProcessStackOpenIntoParametersAndLocals) {
+    using _jyx_telva_v2::lambda::DerefLambda;
+    using _jyx_telva_v2::lambda::DwarfExprLambda;
+    using _jyx_telva_v2::lambda::FixedPointerLambda;
+    using _jyx_telva_v2::lambda::LocalVariableLambda;
+    b->pointer("Pj", "j");
+    b->compound(Type::kClass, "11mb_registerIjE", "mb_register<unsigned int>", 16)
+        .field("m_from", "i", 0)
+        .done();
+    b->function("_Z4stepii", "step(int, int)", "v", "/home/me/model/a.cc", 10, 0x400, 0x480)
+        .frameBase({0x55})
+        .parameter("a", "i", nullptr, 0, {0x91, 0x00})
+        .parameter("b", "i", nullptr, 0, {0x91, 0x04})
+        .local({0}, "x", "i", {0x91, 0x70}, 4)
+        .local({0}, "calls", "i", {0x03, 0x00, 0x20, 0x00, 0x00}, 3)
+        .local({0, 0}, "r", "11mb_registerIjE", {0x91, 0x60}, 4)
+        .local({0}, "elsewhere", "i", {0x03, 0x00, 0x30, 0x00, 0x00}, 2);
+    b->function("_Z4idlev", "idle()", "v", "/home/me/model/a.cc", 20, 0x480, 0x490);
+    loadTyped(
+        "design D\n"
+        "module top top type 3Top addr 0x1000\n"
+        "process top.run run parent top ptype 3 stack 0x100 0x200\n");
+    struct First : _jyx_telva_v2::design::ElementCollector {
+        DesignElementPointer found;
+        bool collect(const DesignElementPointer& e) override {
+            found = e;
+            return false;
+        }
+    } process;
+    node("top")->getDesignElement().getModuleProcesses(process);
+    ASSERT_TRUE(process.found.isValidDesignElementPointer());
+    _jyx_telva_v2::types::FunctionPointer step(b->data(), String("_Z4stepii"));
+    _jyx_telva_object::ConstObjRef<FunctionCallHandle> call(
+        new FunctionCallHandle(node("top"), step, process.found, nullptr));
+    EXPECT_EQ(text(call->getHandleAFSKind()), "funcall");
+    EXPECT_EQ(call->getHandleAFSKey(), 0x8000000ull);
+    EXPECT_EQ(text(call->getHandleDescriptor()), "n _Z4stepii");
+    EXPECT_EQ(text(call->getVisibleName()), "top.step(int, int)");
+    EXPECT_FALSE(call->mustBeTracedWithParent());
+    // Parameters first, then the automatic and static locals; a local of
+    // another kind gets no child; a register local is a register variable.
+    EXPECT_EQ(children(call),
+              (std::vector<std::string>{"(parameter)a", "(parameter)b", "(variable)x",
+                                        "(variable)calls", "(variable)r"}));
+    const Handle* a = call->getHandleChild(String("a"));
+    ASSERT_NE(a, nullptr);
+    auto* local = dynamic_cast<const LocalVariableLambda*>(a->getAccessPath()->getLambda());
+    ASSERT_NE(local, nullptr);
+    // The stack words, read afresh through their addresses: w1, then w0.
+    auto* stack = dynamic_cast<const DerefLambda*>(local->getStackLambda());
+    auto* provider = dynamic_cast<const DerefLambda*>(local->getFrameProviderLambda());
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(stack->getLambda()->compute(), 0x200u);
+    EXPECT_EQ(provider->getLambda()->compute(), 0x100u);
+    EXPECT_EQ(local->getFunctionStart(), 0x400u);
+    EXPECT_EQ(local->getFunctionEnd(), 0x480u);
+    EXPECT_EQ(local->getLocation(),
+              _jyx_telva_utl::ByteBlock(std::string("\x91\x00", 2).c_str(), 2));
+    // A static local is its location alone, whatever the stack holds.
+    const Handle* calls = call->getHandleChild(String("calls"));
+    ASSERT_NE(calls, nullptr);
+    ASSERT_NE(dynamic_cast<const DwarfExprLambda*>(calls->getAccessPath()->getLambda()), nullptr);
+    EXPECT_EQ(calls->getAccessPath()->getLambda()->compute(), 0x2000u);
+    const Handle* r = call->getHandleChild(String("r"));
+    ASSERT_NE(dynamic_cast<const MbRegisterHandle<VariableHandle>*>(r), nullptr);
+    EXPECT_EQ(r->getAccessType(), 39);
+    EXPECT_EQ(r->getHandleSerializationCode(), 'm');
+    EXPECT_EQ(text(r->getVisibleName()), "top.step(int, int).r");
+    // Found by the mangled and by the demangled name.
+    for (const char* name : {"_Z4stepii", "step(int, int)", "step"}) {
+        ConcreteChildFinder finder{String(name)};
+        EXPECT_EQ(call->matchHandle(finder), std::string(name) != "step") << name;
+    }
+    // Frame numbers live in the namespace: -1 until set, removed by a
+    // negative number and by clearing.
+    EXPECT_EQ(call->getFrameNumber(), -1);
+    call->setFrameNumber(3);
+    EXPECT_EQ(call->getFrameNumber(), 3);
+    call->setFrameNumber(-5);
+    EXPECT_EQ(call->getFrameNumber(), -1);
+    call->setFrameNumber(0);
+    introspection->clearFrameNumbers();
+    EXPECT_EQ(call->getFrameNumber(), -1);
+    // A function without parameters and locals has no children.
+    _jyx_telva_v2::types::FunctionPointer idle(b->data(), String("_Z4idlev"));
+    _jyx_telva_object::ConstObjRef<FunctionCallHandle> empty(
+        new FunctionCallHandle(node("top"), idle, process.found, nullptr));
+    EXPECT_TRUE(children(empty).empty());
 }
 
 }  // namespace
