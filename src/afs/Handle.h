@@ -106,6 +106,7 @@ namespace systemc {
 class ChildFinder;
 class HandleVisitor;
 class TraceVisitor;
+class Introspection;
 class StlElementHandle;
 class StlRootHandle;
 
@@ -361,6 +362,10 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     // The namespace as a handle context, or null (no namespace, a gone one,
     // or one that is no design namespace).
     const HandleContext* getHandleContext() const;
+    // The namespace as the design namespace, or null. Defined with the
+    // design namespace (systemc/HandleIntrospection.cc): code that asks
+    // links that library.
+    const Introspection* getIntrospection() const;
     // The separator of SystemC paths; '.' without a context.
     char getScPathSeparator() const;
     // The design's types database; null without a context.

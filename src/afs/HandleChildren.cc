@@ -64,17 +64,15 @@ class Handle::HasChildrenAdaptor : public afs::AFSNodeCollector {
     bool found = false;
 };
 
+// Gathers the handles among the existing children of one handle, held.
 class Handle::WeakTraverseAdaptor : public afs::AFSNodeCollector {
   public:
-    explicit WeakTraverseAdaptor(_jyx_telva_utl::OutIterator<const Handle*>& out) : out(out) {}
     bool collect(const afs::AFSNode* node) override {
         const Handle* handle = node->getAFSHandle();
-        if (handle != nullptr) handle->weakTraverseTree(out);
+        if (handle != nullptr) handles.emplace_back(handle);
         return true;
     }
-
-  private:
-    _jyx_telva_utl::OutIterator<const Handle*>& out;
+    std::vector<ConstObjRef<Handle>> handles;
 };
 
 // ---- Creation ---------------------------------------------------------------------
@@ -229,9 +227,17 @@ void Handle::dispatchToUserFriendlyChildren(HandleVisitor& visitor) const {
 }
 
 bool Handle::weakTraverseTree(_jyx_telva_utl::OutIterator<const Handle*>& out) const {
-    out.push(this);
-    WeakTraverseAdaptor adaptor(out);
-    getAFSChildrenWithoutCreation(adaptor);
+    // Pre-order with a stack of its own: the handles made below one may be
+    // deeper than the machine's stack. Each is held until pushed.
+    std::vector<ConstObjRef<Handle>> pending{ConstObjRef<Handle>(this)};
+    while (!pending.empty()) {
+        ConstObjRef<Handle> handle = pending.back();
+        pending.pop_back();
+        out.push(handle);
+        WeakTraverseAdaptor children;
+        handle->getAFSChildrenWithoutCreation(children);
+        pending.insert(pending.end(), children.handles.rbegin(), children.handles.rend());
+    }
     return true;
 }
 

@@ -53,6 +53,27 @@ bool backwardIndexOf(const String& text, unsigned long& index) {
     return true;
 }
 
+// Walks the indexes of a copy of `intervals` in order, the last index of
+// each lowered to `hi` for an array, and calls `make` on each (true: an
+// element was made). Stops after kMaxElements elements made or kMaxElements
+// indexes where nothing was made. Answers the number made.
+template <class Make>
+unsigned long walkIntervals(std::vector<IndexesPair> intervals, bool array, unsigned long hi,
+                            Make make) {
+    unsigned long count = 0, misses = 0;
+    for (const IndexesPair& interval : intervals) {
+        unsigned long last = array ? std::min<unsigned long>(interval.last, hi) : interval.last;
+        for (unsigned long index = interval.first;
+             index <= last && count < kMaxElements && misses < kMaxElements; ++index) {
+            if (make(index))
+                ++count;
+            else
+                ++misses;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 // ---- Shape and range -----------------------------------------------------------------
@@ -177,10 +198,10 @@ void Handle::setRange(const RangeInfo* newRange) const {
             for (unsigned long k = 0; k < n; ++k) getOrCreateBackwardElementByIndex(k);
             return;
         }
-        unsigned long count = 0, misses = 0;
+        // Every index counts, whether or not an element was made.
+        unsigned long count = 0;
         std::vector<IndexesPair> intervals = newRange->getIntervals();
         for (const IndexesPair& interval : intervals) {
-            if (count >= kMaxElements || misses >= kMaxElements) break;
             unsigned long first = interval.first, last = interval.last;
             if (shape.array) last = std::min(last, shape.hi);
             if (last == kEndIndex) {
@@ -192,13 +213,9 @@ void Handle::setRange(const RangeInfo* newRange) const {
                 else
                     last = static_cast<unsigned long>(end);
             }
-            for (unsigned long index = first;
-                 index <= last && count < kMaxElements && misses < kMaxElements; ++index) {
-                // The count goes up whether or not an element was made; a
-                // walk of misses stops as well.
-                if (getOrCreateElementByIndex(index) == nullptr) ++misses;
-                ++count;
-            }
+            for (unsigned long index = first; index <= last && count < kMaxElements;
+                 ++index, ++count)
+                getOrCreateElementByIndex(index);
         }
         if (count > 0) {
             if (shape.pointer) setPointerAccessType(32);
@@ -233,25 +250,14 @@ void Handle::createIndexChildren() const {
     }
     unsigned long tail = unsigned(range->getTailLength());
     if (tail == 0) {
-        unsigned long count = 0, misses = 0;
-        std::vector<IndexesPair> intervals = range->getIntervals();
-        for (const IndexesPair& interval : intervals) {
-            if (count >= kMaxElements || misses >= kMaxElements) break;
-            unsigned long last = interval.last;
-            if (shape.array) last = std::min(last, shape.hi);
-            for (unsigned long index = interval.first;
-                 index <= last && count < kMaxElements && misses < kMaxElements; ++index) {
+        unsigned long count =
+            walkIntervals(range->getIntervals(), shape.array, shape.hi, [&](unsigned long index) {
                 ConstObjRef<LambdaAndType> element(elementPath(path, index));
                 const Handle* made =
                     element == nullptr ? nullptr : createAppropriateIndexHandle(index, element);
-                if (made == nullptr) {
-                    ++misses;
-                    continue;
-                }
-                addAFSChild(made);
-                ++count;
-            }
-        }
+                if (made != nullptr) addAFSChild(made);
+                return made != nullptr;
+            });
         if (shape.pointer) setPointerAccessType(count > 0 ? 32 : 19);
         return;
     }
@@ -290,23 +296,12 @@ bool Handle::getOrCreateElementsInRange(const String& text,
     };
     unsigned long tail = unsigned(parsed->getTailLength());
     if (tail == 0) {
-        unsigned long count = 0, misses = 0;
-        std::vector<IndexesPair> intervals = parsed->getIntervals();
-        for (const IndexesPair& interval : intervals) {
-            if (count >= kMaxElements || misses >= kMaxElements) break;
-            unsigned long last = interval.last;
-            if (shape.array) last = std::min(last, shape.hi);
-            for (unsigned long index = interval.first;
-                 index <= last && count < kMaxElements && misses < kMaxElements; ++index) {
+        unsigned long count =
+            walkIntervals(parsed->getIntervals(), shape.array, shape.hi, [&](unsigned long index) {
                 const Handle* element = getOrCreateElementByIndex(index);
-                if (element == nullptr) {
-                    ++misses;
-                    continue;
-                }
-                give(element);
-                ++count;
-            }
-        }
+                if (element != nullptr) give(element);
+                return element != nullptr;
+            });
         if (count > 0 && shape.pointer) setPointerAccessType(32);
         return answer;
     }

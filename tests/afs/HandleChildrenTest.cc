@@ -225,3 +225,26 @@ TEST_F(HandleChildrenTest, WalksOverChildren) {
 
 }  // namespace
 }  // namespace afs_test
+
+namespace afs_test {
+namespace {
+
+TEST_F(HandleChildrenTest, TheWeakWalkOfAVeryDeepTreeNeedsNoDeepStack) {
+    // 20,000 levels, each made by looking up the one child "x".
+    ConstObjRef<DataHandle> top = handle("field", "x");
+    const_cast<DataHandle*>(top.operator->())->extra = [](const DataHandle* self,
+                                                          const char* step) {
+        if (std::string(step) == "design") self->add("field", "x");
+    };
+    ConstObjRef<systemc::Handle> deepest = top.operator->();
+    for (int i = 0; i < 20000; ++i) deepest = deepest->getHandleChild(String("x"));
+    struct Count : _jyx_telva_utl::OutIterator<const systemc::Handle*> {
+        void push(const systemc::Handle*) override { ++n; }
+        int n = 0;
+    } count;
+    EXPECT_TRUE(top->weakTraverseTree(count));
+    EXPECT_EQ(count.n, 20001);
+}
+
+}  // namespace
+}  // namespace afs_test
