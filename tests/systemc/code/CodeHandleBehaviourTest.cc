@@ -26,39 +26,13 @@ namespace {
 using namespace systemc;
 using types::MethodPointer;
 
-const uint16_t kOrdinary = 0x125;
-
 class CodeHandleBehaviourTest : public CodeHandleTest {
   protected:
     void SetUp() override {
         CodeHandleTest::SetUp();
-        b->compound(Type::kStruct, "5Point", "Point", 8)
-            .field("x", "i", 0)
-            .field("y", "i", 4)
-            .done();
-        b->pointer("P5Point", "5Point");
-        b->pointer("P4Unit", "4Unit");
-        b->pointer("Pj", "j");
-        b->functionType("FiP4UnitE", "i", {"P4Unit"});
-        b->functionType("FvP4UnitiE", "v", {"P4Unit", "i"});
-        b->functionType("FvP4UnitdE", "v", {"P4Unit", "d"});
-        b->compound(Type::kStruct, "4Unit", "Unit", 24)
-            .field("n", "i", 0)
-            .field("p", "P5Point", 4)
-            .field("s", "Pc", 8)
-            .field("pt", "5Point", 12)
-            .method("run", "FiP4UnitE", kOrdinary, "_ZN4Unit3runEv")
-            .method("set", "FvP4UnitiE", kOrdinary, "_ZN4Unit3setEi")
-            .method("set", "FvP4UnitdE", kOrdinary, "_ZN4Unit3setEd")
-            .method("get", "FiP4UnitE", kOrdinary, "_ZN4Unit3getEv")
-            .done();
+        defineUnit(*b);
         // Registers: a complete one and one without "m_wordOffset".
-        b->compound(Type::kClass, "11mb_registerIjE", "mb_register<unsigned int>", 16)
-            .field("m_from", "i", 0)
-            .field("m_word", "Pj", 4)
-            .field("m_mask", "j", 8)
-            .field("m_wordOffset", "i", 12)
-            .done();
+        defineRegister(*b);
         b->compound(Type::kClass, "11mb_registerItE", "mb_register<unsigned short>", 12)
             .field("m_from", "i", 0)
             .field("m_word", "Pj", 4)

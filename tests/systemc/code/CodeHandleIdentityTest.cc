@@ -23,32 +23,11 @@ using namespace systemc;
 using types::MethodPointer;
 using types::VariablePointer;
 
-// The flags of an ordinary member function that is neither static nor
-// virtual.
-const uint16_t kOrdinary = 0x125;
-
 class CodeHandleIdentityTest : public CodeHandleTest {
   protected:
     void SetUp() override {
         CodeHandleTest::SetUp();
-        b->compound(Type::kStruct, "5Point", "Point", 8)
-            .field("x", "i", 0)
-            .field("y", "i", 4)
-            .done();
-        b->pointer("P5Point", "5Point");
-        b->pointer("P4Unit", "4Unit");
-        b->functionType("FiP4UnitE", "i", {"P4Unit"});
-        b->functionType("FvP4UnitiE", "v", {"P4Unit", "i"});
-        b->functionType("FvP4UnitdE", "v", {"P4Unit", "d"});
-        b->compound(Type::kStruct, "4Unit", "Unit", 16)
-            .field("n", "i", 0)
-            .field("p", "P5Point", 4)
-            .field("s", "Pc", 8)
-            .field("pt", "5Point", 8)
-            .method("run", "FiP4UnitE", kOrdinary, "_ZN4Unit3runEv")
-            .method("set", "FvP4UnitiE", kOrdinary, "_ZN4Unit3setEi")
-            .method("set", "FvP4UnitdE", kOrdinary, "_ZN4Unit3setEd")
-            .done();
+        defineUnit(*b);
         b->variable("counter", "counter", "i", "/src/a.cc", 3, {});
         root = top("4Unit", "top");
     }

@@ -60,19 +60,49 @@ class Plain : public Leaf<T> {
     void createAFSChildren() const override {}
 };
 
+// The types the tests share. A unit of a few members and methods:
+//   struct Unit { int n; Point* p; char* s; Point pt;
+//                 int run(); void set(int); void set(double); int get(); };
+// (the methods virtual, as the flags 0x125 say: not static, kind
+// ordinary).
+inline void defineUnit(TypesBuilder& b) {
+    const uint16_t method = 0x125;
+    b.compound(Type::kStruct, "5Point", "Point", 8).field("x", "i", 0).field("y", "i", 4).done();
+    b.pointer("P5Point", "5Point");
+    b.pointer("P4Unit", "4Unit");
+    b.functionType("FiP4UnitE", "i", {"P4Unit"});
+    b.functionType("FvP4UnitiE", "v", {"P4Unit", "i"});
+    b.functionType("FvP4UnitdE", "v", {"P4Unit", "d"});
+    b.compound(Type::kStruct, "4Unit", "Unit", 24)
+        .field("n", "i", 0)
+        .field("p", "P5Point", 4)
+        .field("s", "Pc", 8)
+        .field("pt", "5Point", 12)
+        .method("run", "FiP4UnitE", method, "_ZN4Unit3runEv")
+        .method("set", "FvP4UnitiE", method, "_ZN4Unit3setEi")
+        .method("set", "FvP4UnitdE", method, "_ZN4Unit3setEd")
+        .method("get", "FiP4UnitE", method, "_ZN4Unit3getEv")
+        .done();
+}
+
+// A register type with its four members:
+//   mb_register<unsigned int> { int m_from; unsigned* m_word;
+//                               unsigned m_mask; int m_wordOffset; }
+inline void defineRegister(TypesBuilder& b) {
+    b.pointer("Pj", "j");
+    b.compound(Type::kClass, "11mb_registerIjE", "mb_register<unsigned int>", 16)
+        .field("m_from", "i", 0)
+        .field("m_word", "Pj", 4)
+        .field("m_mask", "j", 8)
+        .field("m_wordOffset", "i", 12)
+        .done();
+}
+
 // A namespace whose handles find the test's types database.
-class TypedSpace : public afs::AFS, public systemc::HandleContext {
+class TypedSpace : public afs_test::UnfilteredNamespace, public systemc::HandleContext {
   public:
     explicit TypedSpace(types::TypesData* data) : data(data) {}
     const afs::AFSNode* getAFSRootNode() const override { return nullptr; }
-    afs::AFSNodeCollector* createAFSKindsFilter(const TclObject&,
-                                                afs::AFSNodeCollector*) const override {
-        return nullptr;
-    }
-    afs::AFSNodeCollector* createAFSNamesFilter(const TclObject&,
-                                                afs::AFSNodeCollector*) const override {
-        return nullptr;
-    }
     char getScPathSeparator() const override { return '.'; }
     types::TypesData* getTypesData() const override { return data; }
     bool isHandleTraced(const systemc::Handle*) const override { return false; }

@@ -12,6 +12,7 @@
 #include "access/SpecialAccessCreator.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionCallHandle.h"
@@ -132,13 +133,7 @@ TEST_F(DesignRowsTest, StandAloneObjectsFromTheirDescriptors) {
 }
 
 TEST_F(DesignRowsTest, RegistersOfTheDesignAreRegisterDesignNodes) {
-    b->pointer("Pj", "j");
-    b->compound(Type::kClass, "11mb_registerIjE", "mb_register<unsigned int>", 16)
-        .field("m_from", "i", 0)
-        .field("m_word", "Pj", 4)
-        .field("m_mask", "j", 8)
-        .field("m_wordOffset", "i", 12)
-        .done();
+    code_test::defineRegister(*b);
     b->compound(Type::kClass, "4Regs", "Regs", 16)
         .field("ctrl", "11mb_registerIjE", 0)
         .field("status", "11mb_registerIjE", 16)
