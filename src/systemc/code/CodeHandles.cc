@@ -26,27 +26,28 @@ String withIndex(const String& prefix, unsigned long index) {
 
 IndexHandle::IndexHandle(const Handle* parent, unsigned long index,
                          const types::LambdaAndType* path)
-    : Accessible(path), CodeHandle(parent, path), index(index) {}
+    : Accessible(path), CodeHandle(parent, path), HandleWithIndex(index) {}
 
 IndexHandle::~IndexHandle() {}
 
 String IndexHandle::getSimpleVisibleName() const {
     const Handle* parent = getParentHandle();
-    return parent == nullptr ? String() : withIndex(parent->getSimpleVisibleName(), index);
+    return parent == nullptr ? String()
+                             : withIndex(parent->getSimpleVisibleName(), getElementIndex());
 }
 
 void IndexHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
     const Handle* parent = getParentHandle();
     if (parent == nullptr) return;
     parent->printVisibleName(out);
-    out << "[" << index << "]";
+    out << "[" << getElementIndex() << "]";
 }
 
 String IndexHandle::getHandleAFSKind() const { return HandleAFSKinds::INDEX_AFS_KIND; }
 
 String IndexHandle::getHandleAFSCanonicalName() const {
     _jyx_telva_utl::StringBuffer text;
-    text << index;
+    text << getElementIndex();
     return String(text.makeString());
 }
 
@@ -55,6 +56,7 @@ void IndexHandle::dispatch(HandleVisitor& visitor) const {
 }
 
 bool IndexHandle::matchHandle(ChildFinder& finder) const {
+    const unsigned long index = getElementIndex();
     if (finder.noname()) return index == 0;
     return finder.matchNameAsULong(index) ||
            finder.matchNameAsULongWithPrefix(index, String("index"));
@@ -125,6 +127,10 @@ bool BaseClassHandle::isStlOrAcChannelTypeBase(const String& physicalName) {
 
 bool BaseClassHandle::isInternalSystemCPart() const {
     return isInternalSystemCType(getAccessTypePointer().getBareTypeTemplateName());
+}
+
+bool BaseClassHandle::hasHandleChildren() const {
+    return !isInternalSystemCPart() && Handle::hasHandleChildren();
 }
 
 bool BaseClassHandle::mustBeTracedWithParent() const {

@@ -22,13 +22,14 @@
 #ifndef SYSTEMC_CODE_CODEHANDLES_H
 #define SYSTEMC_CODE_CODEHANDLES_H
 
+#include "afs/HandleWithIndex.h"
 #include "systemc/code/CodeHandle.h"
 #include "types/VariablePointer.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
 
-class IndexHandle : public CodeHandle {
+class IndexHandle : public CodeHandle, public HandleWithIndex {
   public:
     // Element `index` of `parent` at `path`.
     IndexHandle(const Handle* parent, unsigned long index, const types::LambdaAndType* path);
@@ -50,10 +51,7 @@ class IndexHandle : public CodeHandle {
     // number, or "index" followed by it.
     bool matchHandle(ChildFinder& finder) const override;
 
-    unsigned long getIndex() const { return index; }
-
-  private:
-    unsigned long index;
+    unsigned long getIndex() const { return getElementIndex(); }
 };
 
 class DerefHandle : public CodeHandle {
@@ -103,9 +101,10 @@ class BaseClassHandle : public CodeHandle {
     // "St12_Vector_base", "St13_Bvector_base", "St11_Deque_base" or
     // "St10_List_base".
     static bool isStlOrAcChannelTypeBase(const String& physicalName);
-    // Whether the part's type is an internal SystemC type (it then has no
-    // children for users).
+    // Whether the part's type is an internal SystemC type.
     bool isInternalSystemCPart() const;
+    // None for an internal SystemC part; else whether any child exists.
+    bool hasHandleChildren() const override;
 
   private:
     String name;

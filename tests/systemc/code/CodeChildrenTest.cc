@@ -65,6 +65,7 @@ class CodeChildrenTest : public CodeHandleTest {
         b->functionType("FvP3ModE", "v", {"P3Mod"});
         b->pointer("P3Mod", "3Mod");
         b->compound(Type::kClass, "N7sc_core9sc_moduleE", "sc_module", 8)
+            .field("m_name", "i", 0)
             .method("kernel", "FvP3ModE", kPlain, "_ZN7sc_core9sc_module6kernelEv")
             .done();
         b->compound(Type::kClass, "3Mod", "Mod", 12)
@@ -121,6 +122,10 @@ TEST_F(CodeChildrenTest, PointersArraysAndRegisters) {
     EXPECT_EQ(
         children(d->getHandleChild(String("a"))),
         (std::vector<std::string>{"(index)a[0]", "(index)a[1]", "(index)a[2]", "(index)a[3]"}));
+    // A range shows the elements it selects; those it no longer shows go.
+    const Handle* a = d->getHandleChild(String("a"));
+    EXPECT_TRUE(a->setRange(String("1-2")));
+    EXPECT_EQ(children(a), (std::vector<std::string>{"(index)a[1]", "(index)a[2]"}));
     // A register member is a register field: kind "field", code 'c',
     // access type 39, no children; an array of registers has plain
     // elements.
@@ -149,6 +154,8 @@ TEST_F(CodeChildrenTest, MethodsStopAtInternalSystemCClasses) {
     const Handle* base = m->getHandleChild(String("sc_module"));
     ASSERT_NE(base, nullptr);
     EXPECT_FALSE(base->isAFSTraversable());
+    EXPECT_FALSE(base->hasHandleChildren());
+    EXPECT_EQ(children(base), (std::vector<std::string>{"(field)m_name"}));
     EXPECT_FALSE(base->mustBeTracedWithParent());
 }
 

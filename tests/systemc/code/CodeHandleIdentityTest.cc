@@ -116,5 +116,30 @@ TEST_F(CodeHandleIdentityTest, EveryClassNamesItselfAndItsKind) {
     }
 }
 
+TEST_F(CodeHandleIdentityTest, VisibleNamesAlongPointersAndElements) {
+    // top.u.p is a Point*: its target prints "->", a field of the target
+    // then adds "." and its name; elements print their index in brackets.
+    ConstObjRef<LambdaAndType> unit(path("4Unit"));
+    const Handle* u = own(new Leaf<FieldHandle>(unit, root, String("u"), unit));
+    const Handle* p = u->getHandleChild(String("p"));
+    ASSERT_NE(p, nullptr);
+    const Handle* target = p->getHandleChild(String("*"));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(visible(target), "top.u.p->");
+    const Handle* x = target->getHandleChild(String("x"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(visible(x), "top.u.p->.x");
+    EXPECT_EQ(str(x->getSystemCPath()), "u.p.*p.x");
+    const Handle* pt = u->getHandleChild(String("pt"));
+    ASSERT_NE(pt, nullptr);
+    EXPECT_EQ(visible(pt->getHandleChild(String("y"))), "top.u.pt.y");
+    // A field whose parent is no handle prints its own name alone.
+    ConstObjRef<LambdaAndType> n(path("i"));
+    EXPECT_EQ(visible(own(new Plain<FieldHandle>(n, nullptr, String("alone"), n))), "alone");
+    EXPECT_EQ(visible(own(new Plain<IndexHandle>(n, nullptr, 2ul, n))), "");
+    EXPECT_EQ(str(own(new Plain<IndexHandle>(n, nullptr, 2ul, n))->getSimpleVisibleName()),
+              "<null>");
+}
+
 }  // namespace
 }  // namespace code_test
