@@ -3,6 +3,7 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "lambda/LambdaKinds.h"
+#include "systemc/Introspection.h"
 #include "systemc/code/CodeHandleVisitor.h"
 
 namespace _jyx_telva_v2 {
@@ -26,6 +27,32 @@ AttributeHandle::AttributeHandle(const Handle* parent, const String& name, unsig
 }
 
 AttributeHandle::~AttributeHandle() {}
+
+const AttributeHandle* AttributeHandle::find(const Handle* parent, const String& name) {
+    static const uint64_t key = HandleAFSKinds::getAFSKindKey(HandleAFSKinds::ATTRIBUTE_AFS_KIND);
+    return dynamic_cast<const AttributeHandle*>(parent->findHandleChild(key, name));
+}
+
+const AttributeHandle* AttributeHandle::getOrCreate(const Handle* parent, const String& name) {
+    return getOrCreate(parent, name, 0);
+}
+
+const AttributeHandle* AttributeHandle::getOrCreate(const Handle* parent, const String& name,
+                                                    unsigned long address) {
+    if (const AttributeHandle* existing = find(parent, name)) return existing;
+    const AttributeHandle* made = new AttributeHandle(parent, name, address);
+    add(made);
+    return made;
+}
+
+void AttributeHandle::add(const AttributeHandle* attribute) {
+    if (attribute == nullptr) return;
+    const Handle* parent = attribute->getParentHandle();
+    if (parent == nullptr) return;
+    parent->addChild(attribute);
+    if (const auto* space = dynamic_cast<const Introspection*>(parent->getAFS()))
+        space->addAttribute(attribute);
+}
 
 void AttributeHandle::update(unsigned long newAddress) {
     address = newAddress;

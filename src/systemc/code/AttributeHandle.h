@@ -27,6 +27,20 @@ class AttributeHandle : public Handle {
     static const types::LambdaAndType* computeLambdaAndTypeParameter(const Handle* parent,
                                                                      unsigned long address);
 
+    // The attribute child `name` of `parent`, or null (children are made
+    // when needed).
+    static const AttributeHandle* find(const Handle* parent, const String& name);
+    // The attribute child `name` of `parent`: the existing one, or a new one
+    // (at `address`, 0 when not given) added with add. An existing one
+    // keeps its address: the caller updates it.
+    static const AttributeHandle* getOrCreate(const Handle* parent, const String& name);
+    static const AttributeHandle* getOrCreate(const Handle* parent, const String& name,
+                                              unsigned long address);
+    // Appends `attribute` to its parent's children (made first when there
+    // are none) and registers it with the design namespace when the
+    // parent's namespace is one; nothing for null.
+    static void add(const AttributeHandle* attribute);
+
     // The attribute `name` of `parent` at `address` (0 until known).
     AttributeHandle(const Handle* parent, const String& name, unsigned long address = 0);
     ~AttributeHandle() override;

@@ -4,6 +4,7 @@
 // through the socket above the method that received the payload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "access/SpecialAccessCreator.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/CodeHandles.h"
@@ -366,6 +368,30 @@ TEST_F(DesignRowsTest, CallsOnAProcessStackOpenIntoParametersAndLocals) {
     _jyx_telva_object::ConstObjRef<FunctionCallHandle> empty(
         new FunctionCallHandle(node("top"), idle, process.found, nullptr));
     EXPECT_TRUE(children(empty).empty());
+}
+
+TEST_F(DesignRowsTest, OneAttributePerNameMovedByUpdates) {
+    loadTyped("design D\nmodule top top type 3Top addr 0x1000\n");
+    const DesignNodeHandle* top = node("top");
+    const AttributeHandle* power = AttributeHandle::getOrCreate(top, String("power"), 0x40);
+    ASSERT_NE(power, nullptr);
+    EXPECT_TRUE(introspection->hasAttribute(power));
+    EXPECT_EQ(text(power->getVisibleName()), "top:power");
+    EXPECT_EQ(text(power->getDescriptor()), "{a Design} {a top} {g power}");
+    // The same name again: the same child, moved by its update.
+    EXPECT_EQ(AttributeHandle::getOrCreate(top, String("power")), power);
+    const_cast<AttributeHandle*>(power)->update(0x80);
+    EXPECT_EQ(power->getAccessPath()->getLambda()->compute(), 0x80u);
+    std::vector<std::string> all = children(top);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "(attribute)power"), 1);
+    EXPECT_EQ(resolve("{a Design} {a top} {g power}"), power);
+    // Made by name only, it reads address 0 until its first update; of the
+    // root, its name stands alone.
+    const AttributeHandle* ratio = AttributeHandle::getOrCreate(top, String("ratio"));
+    EXPECT_EQ(ratio->getAccessPath()->getLambda()->compute(), 0u);
+    const AttributeHandle* onRoot =
+        AttributeHandle::getOrCreate(introspection->getDesignRoot(), String("load"), 8);
+    EXPECT_EQ(text(onRoot->getVisibleName()), "load");
 }
 
 }  // namespace
