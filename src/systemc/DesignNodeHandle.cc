@@ -7,6 +7,7 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
+#include "systemc/code/DesignNodeRegisterHandle.h"
 #include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {
@@ -225,9 +226,10 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   4 unknown object           OtherDesignNodeHandle
 //   6 design top               ModuleHandle
 //   12, 13 sockets             nothing under a TLM tracer
+//   17 register                DesignNodeRegisterHandle
 //   others                     the classes of ports, exports, channels,
-//                              interfaces, events, processes, attributes,
-//                              sockets and registers (none yet: nothing)
+//                              interfaces, events, processes, attributes
+//                              and sockets (none yet: nothing)
 //
 // A child whose base name begins with "unvisible_" gets nothing.
 class ModuleHandle::DesignNodeChildrenCreator
@@ -251,6 +253,9 @@ class ModuleHandle::DesignNodeChildrenCreator
                     made = new HierChannelHandle(module, moduleElement);
                 break;
             }
+            case design::DesignElementKinds::MbRegister:
+                made = new DesignNodeRegisterHandle(module, child);
+                break;
             case design::DesignElementKinds::UnknownObject:
                 made = new OtherDesignNodeHandle(module, child);
                 break;

@@ -98,6 +98,12 @@ class DesignNodeHandle : public Handle {
     String getSimpleSystemCName() const override;
     // The base name, else the field name as a design-node candidate.
     bool matchHandle(ChildFinder& finder) const override;
+    // The children of the object's type (systemc/code/CodeChildren.h): its
+    // base-class parts, its fields but those shown as design-node children
+    // (getDesignNodeChildrenFields), the pointer target, its methods.
+    void createBaseClassChildren() const override;
+    void createFieldChildren() const override;
+    void createMethodChildren() const override;
 
     // ---- Own operations --------------------------------------------------------
 
@@ -161,6 +167,10 @@ class DesignRootHandle : public ModuleHandle {
     uint64_t getHandleAFSKey() const override;
     void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;
     String getSimpleVisibleName() const override;
+    // One global-variable child per global variable of the types database
+    // with a location (systemc/code/DesignNodeCodeChildren.cc); nothing
+    // without a value path or types database.
+    void createGlobalVariableChildren() const override;
 };
 
 // A channel; adds no operation (being one answers the class tests).

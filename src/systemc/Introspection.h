@@ -253,6 +253,9 @@ class Introspection : public afs::AFS, public HandleContext {
     };
     typedef _jyx_telva_object::ConstObjRef<Handle> HandleRef;
 
+    // A new stand-alone object handle for a descriptor element {o name
+    // address type}, held by nobody.
+    const Handle* makeStandAloneHandle(const TclObject& element) const;
     // The element under the current handle while resolving (see the .cc).
     const Handle* resolveElement(const Handle* current, const TclObject& element,
                                  bool opening) const;

@@ -6,9 +6,11 @@
 //
 //   element                      resolves to
 //   {a ...} opening              the design root, whatever its name
-//   l o r s t u z (stand-alone)  the stand-alone handle of (name, address,
-//                                type): the classes of code and container
-//                                handles; none until they exist
+//   o (stand-alone object)       a new StandAloneHandle (name, address,
+//                                type found by its physical name), made
+//                                at every resolution and held by nobody
+//   l r s t u z (stand-alone)    the stand-alone registers and containers:
+//                                none until their classes exist
 //   n (function call)            the call of a process; none until
 //                                processes exist
 //   anything else                the child that the element, used whole as a
@@ -19,10 +21,12 @@
 // descriptor and each element are read as list data: a text that is not a
 // list resolves to nothing.
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "afs/ChildFinder.h"
 #include "systemc/Introspection.h"
+#include "systemc/code/CodeHandles.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -59,13 +63,31 @@ bool pipelineIndex(const char* text, uint32_t& value) {
 
 }  // namespace
 
+const Handle* Introspection::makeStandAloneHandle(const TclObject& element) const {
+    // {o name address type}: the address a 32-bit integer (-1 when the item
+    // is none), the type looked up by its physical name.
+    String name(element.getElement(1).getString());
+    TclObject addressItem = element.getElement(2);
+    long address = -1;
+    Tcl_WideInt wide = 0;
+    if (!addressItem.isNull() &&
+        Tcl_GetWideIntFromObj(nullptr, addressItem.getTclObj(), &wide) == TCL_OK &&
+        wide >= INT32_MIN && wide <= UINT32_MAX)
+        address = long(int32_t(uint32_t(wide)));
+    String typeName(element.getElement(3).getString());
+    types::TypePointer type(getTypesData(), typeName);
+    return new StandAloneHandle(this, name, address, type, typeName);
+}
+
 const Handle* Introspection::resolveElement(const Handle* current, const TclObject& element,
                                             bool opening) const {
     if (listLength(element) < 0) return nullptr;
     TclObject codeItem = element.getElement(0);
     const char* code = codeItem.isNull() ? "" : codeItem.getString();
     if (opening && std::strcmp(code, "a") == 0) return getDesignRoot();
-    // Stand-alone handles and function calls come with their classes.
+    if (std::strcmp(code, "o") == 0) return makeStandAloneHandle(element);
+    // The other stand-alone handles and function calls come with their
+    // classes.
     if (isStandAloneCode(code) || std::strcmp(code, "n") == 0) return nullptr;
     if (opening) current = getDesignRoot();
     if (current == nullptr) return nullptr;

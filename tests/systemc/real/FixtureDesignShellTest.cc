@@ -88,14 +88,21 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     std::string resolve;
     std::vector<std::string> expected;
     const debuggee::Facts& facts = debuggee::Facts::systemc();
+    const std::set<std::string> codeKinds = {"field",     "index",    "deref",    "base",
+                                             "method",    "return",   "variable", "global_variable",
+                                             "parameter", "attribute"};
     for (size_t i = 1; i < paths.size(); ++i) {
         const size_t at = 5 * (i - 1);
         const std::string systemc = field(answers, at + 2, "systemc");
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
-        // gdb finds an object at every listed SystemC name.
-        EXPECT_NO_THROW(facts.one("design", systemc.c_str())) << systemc;
-        EXPECT_EQ(field(answers, at + 1, "visible"), systemc);
+        // gdb finds an object at every listed SystemC name of a design
+        // node; the data below them (fields, elements, methods) is named
+        // by its types.
+        if (codeKinds.count(kind) == 0) {
+            EXPECT_NO_THROW(facts.one("design", systemc.c_str())) << systemc;
+            EXPECT_EQ(field(answers, at + 1, "visible"), systemc);
+        }
         resolve += "resolve " + field(answers, at, "descriptor") + "\n";
         expected.push_back(paths[i]);
     }
