@@ -139,7 +139,7 @@ TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
         // Its modules through the design namespace, with the build's types
         // database.
         const std::string requests = build + "/requests.txt";
-        writeText(requests, "list -tree -unlimited\n");
+        writeText(requests, "list -tree -unlimited -kind module\n");
         ShellCommand shell;
         shell << "sh"
               << "-c"
