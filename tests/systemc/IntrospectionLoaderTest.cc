@@ -141,6 +141,25 @@ TEST_F(IntrospectionLoaderTest, FilesThatCannotBeReadLeaveNoNamespace) {
     }
 }
 
+TEST_F(IntrospectionLoaderTest, AFileThatCannotBeReadWritesOneDebugLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = directory.path("bad.dgn");
+    ASSERT_TRUE(testsupport::writeFile(path, "not a design"));
+    // In a fresh process the debug stream is chosen at its first use: the
+    // error stream, with TELVA_DEBUG_INVOKER=1. (The child runs the test
+    // again, in a directory of its own.)
+    EXPECT_EXIT(
+        {
+            unsetenv("V2_DEBUG_STREAM");
+            unsetenv("V2_DEBUG_ONLY");
+            setenv("TELVA_DEBUG_INVOKER", "1", 1);
+            ObjRef<DataHolder> holder =
+                IntrospectionLoader::singleton()->getDataHolder(String(path.c_str()));
+            exit(holder->getFileData() == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^Cannot load the design [^\n]*/bad\\.dgn: [^\n]+\n$");
+}
+
 TEST_F(IntrospectionLoaderTest, TheDocumentModelRepointedStoresItsAttributes) {
     const std::string a = write("a.dgn", designOf("alpha"), 3000000);
     const std::string b = write("b.dgn", designOf("beta"), 3000000);
