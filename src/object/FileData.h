@@ -38,8 +38,10 @@
 // environment variables, or the same file on disk: symbolic and hard links).
 // A model's `setFilename` compares names as plain strings.
 //
-// Modification times are whole seconds (FileUtilities::getTimestamp); a
-// file rewritten within the second of its last load is not reloaded.
+// Modification times are whole seconds (FileUtilities::getTimestamp) unless
+// the loader takes a finer stamp (FileLoader::getFileStamp); with whole
+// seconds a file rewritten within the second of its last load is not
+// reloaded.
 //
 // Everything here runs on the main thread; registries and listener lists have
 // no lock.
@@ -205,6 +207,13 @@ class FileDataHolder : public FileDataModel<T>::DataHolder,
         // cannot be read (loaders catch their reading errors). The holder
         // takes the strong reference.
         virtual T* loadFileData(const String& filename) = 0;
+        // The stamp of the file `filename` that a reload compares: its
+        // modification time in whole seconds here, 0 when the file cannot
+        // be examined. A loader may take a finer stamp (never 0 for a file
+        // that exists).
+        virtual int64_t getFileStamp(const String& filename) {
+            return FileUtilities::getTimestamp(filename);
+        }
     };
 
     // Empty (nothing loaded, both stamps 0). `loader` is held weakly and may
@@ -227,11 +236,13 @@ class FileDataHolder : public FileDataModel<T>::DataHolder,
     // listener is dropped; other exceptions (also from the loader) reach the
     // caller.
     void updateFileData() override {
-        const int64_t stamp = FileUtilities::getTimestamp(filename);
+        FileLoader* l = loader;
+        const int64_t stamp =
+            l != nullptr ? l->getFileStamp(filename) : FileUtilities::getTimestamp(filename);
         if (stamp == loadStamp) return;
         loadStamp = stamp;
         T* loaded = nullptr;
-        if (FileLoader* l = loader) loaded = l->loadFileData(filename);
+        if (l != nullptr) loaded = l->loadFileData(filename);
         data = loaded;  // releases the old data, also when loading failed
         // The silent stamp covers only the first reload after the unload; a
         // later return to that time is a change like any other.

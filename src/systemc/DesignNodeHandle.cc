@@ -47,6 +47,16 @@ void DesignNodeVisitor::visitHierChannelHandle(const HierChannelHandle* h) { vis
 void DesignNodeVisitor::visitOtherDesignNodeHandle(const OtherDesignNodeHandle* h) {
     visitDesignNodeHandle(h);
 }
+void DesignNodeVisitor::visitScEventHandle(const ScEventHandle* h) { visitDesignNodeHandle(h); }
+void DesignNodeVisitor::visitScInterfaceHandle(const ScInterfaceHandle* h) {
+    visitDesignNodeHandle(h);
+}
+void DesignNodeVisitor::visitOtherChannelHandle(const OtherChannelHandle* h) {
+    visitDesignNodeHandle(h);
+}
+void DesignNodeVisitor::visitPrimChannelHandle(const PrimChannelHandle* h) {
+    visitDesignNodeHandle(h);
+}
 
 // ---- DesignNodeHandle -------------------------------------------------------------------
 
@@ -223,13 +233,16 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   1 module                   HierChannelHandle when its record refers to a
 //                              hierarchical channel, else ModuleHandle
 //   2 hierarchical channel     HierChannelHandle on the module it refers to
+//   3 primitive channel        PrimChannelHandle (FIFOs too for now)
 //   4 unknown object           OtherDesignNodeHandle
 //   6 design top               ModuleHandle
+//   8 channel                  OtherChannelHandle
+//   9 interface                ScInterfaceHandle
+//   10 event                   ScEventHandle
 //   12, 13 sockets             nothing under a TLM tracer
 //   17 register                DesignNodeRegisterHandle
-//   others                     the classes of ports, exports, channels,
-//                              interfaces, events, processes, attributes
-//                              and sockets (none yet: nothing)
+//   others                     the classes of ports, exports, processes,
+//                              attributes and sockets (none yet: nothing)
 //
 // A child whose base name begins with "unvisible_" gets nothing.
 class ModuleHandle::DesignNodeChildrenCreator
@@ -261,6 +274,18 @@ class ModuleHandle::DesignNodeChildrenCreator
                 break;
             case design::DesignElementKinds::DesignTop:
                 made = new ModuleHandle(module, child);
+                break;
+            case design::DesignElementKinds::PrimitiveChannel:
+                made = new PrimChannelHandle(module, child);
+                break;
+            case design::DesignElementKinds::Channel:
+                made = new OtherChannelHandle(module, child);
+                break;
+            case design::DesignElementKinds::ScInterface:
+                made = new ScInterfaceHandle(module, child);
+                break;
+            case design::DesignElementKinds::ScEvent:
+                made = new ScEventHandle(module, child);
                 break;
             default:
                 break;
@@ -346,6 +371,92 @@ uint64_t HierChannelHandle::getHandleAFSKey() const {
     static const uint64_t sockets = keyOf(HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND) |
                                     keyOf(HandleAFSKinds::TLM_TARGET_SOCKET_AFS_KIND);
     return representAsTelvaTlmTracer() != nullptr ? key | sockets : key;
+}
+
+// ---- Events and channels ------------------------------------------------------------------------
+
+ScEventHandle::ScEventHandle(const DesignNodeHandle* parent, const DesignElementPointer& element)
+    : Accessible(elementPath(element)), DesignNodeHandle(parent, element) {}
+
+void ScEventHandle::dispatch(HandleVisitor& visitor) const {
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitScEventHandle);
+}
+
+String ScEventHandle::getHandleAFSKind() const { return HandleAFSKinds::SC_EVENT_AFS_KIND; }
+
+uint64_t ScEventHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        keyOf(HandleAFSKinds::SC_EVENT_AFS_KIND) | keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    return key;
+}
+
+void ScEventHandle::createAFSChildren() const {}
+
+TclObject ScEventHandle::getDbTrackSpecificationAsTclObject() const {
+    TclObject specification;
+    specification << getDescriptorString() << getVisibleName() << getSimpleVisibleName()
+                  << "sc_event" << int(getCscValueKind()) << int(getTlmKind())
+                  << (mustBeTracedWithParent() ? "1" : "0") << getVisibleNameDescriptorString();
+    return specification;
+}
+
+const Handle* ScEventHandle::getWatchableHandle() const { return nullptr; }
+
+ScInterfaceHandle::ScInterfaceHandle(const DesignNodeHandle* parent,
+                                     const DesignElementPointer& element)
+    : Accessible(elementPath(element)),
+      DesignNodeHandle(parent, element),
+      ChannelHandle(parent, element) {}
+
+void ScInterfaceHandle::dispatch(HandleVisitor& visitor) const {
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitScInterfaceHandle);
+}
+
+String ScInterfaceHandle::getHandleAFSKind() const { return HandleAFSKinds::SC_INTERFACE_AFS_KIND; }
+
+uint64_t ScInterfaceHandle::getHandleAFSKey() const {
+    static const uint64_t key = keyOf(HandleAFSKinds::SC_INTERFACE_AFS_KIND) |
+                                keyOf(HandleAFSKinds::CHANNEL_AFS_KIND) |
+                                keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    return key;
+}
+
+OtherChannelHandle::OtherChannelHandle(const DesignNodeHandle* parent,
+                                       const DesignElementPointer& element)
+    : Accessible(elementPath(element)),
+      DesignNodeHandle(parent, element),
+      ChannelHandle(parent, element) {}
+
+void OtherChannelHandle::dispatch(HandleVisitor& visitor) const {
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitOtherChannelHandle);
+}
+
+String OtherChannelHandle::getHandleAFSKind() const { return HandleAFSKinds::CHANNEL_AFS_KIND; }
+
+uint64_t OtherChannelHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        keyOf(HandleAFSKinds::CHANNEL_AFS_KIND) | keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    return key;
+}
+
+PrimChannelHandle::PrimChannelHandle(const DesignNodeHandle* parent,
+                                     const DesignElementPointer& element)
+    : Accessible(elementPath(element)),
+      DesignNodeHandle(parent, element),
+      ChannelHandle(parent, element) {}
+
+void PrimChannelHandle::dispatch(HandleVisitor& visitor) const {
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitPrimChannelHandle);
+}
+
+String PrimChannelHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::PRIMARY_CHANNEL_AFS_KIND;
+}
+
+uint64_t PrimChannelHandle::getHandleAFSKey() const {
+    static const uint64_t key = keyOf(HandleAFSKinds::PRIMARY_CHANNEL_AFS_KIND) |
+                                keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    return key;
 }
 
 OtherDesignNodeHandle::OtherDesignNodeHandle(const DesignNodeHandle* parent,

@@ -25,6 +25,11 @@
 //   HierChannelHandle      hierchannel   24, 25, 22 channel, 15; a TLM
 //                                        tracer also 20 and 21 (sockets)
 //   OtherDesignNodeHandle  design_node   15
+//   ScEventHandle          event         32, 15
+//   ScInterfaceHandle      interface     16, 22 channel, 15
+//   OtherChannelHandle     channel       22, 15
+//   PrimChannelHandle      primchannel   23, 15; no channel bit, so a
+//                                        "channel" filter passes no signal
 //
 // ModuleHandle and ChannelHandle derive virtually from DesignNodeHandle, so
 // a hierarchical channel (both) holds one design node; every concrete class
@@ -32,11 +37,17 @@
 //
 // The module children creator (ModuleHandle::createDesignNodeChildren) is
 // the one place where element kinds meet handle classes. Elements whose
-// base name begins with "unvisible_" get no handle. This step knows the
-// rows for modules (kind 1 and 6), hierarchical channels (kinds 1 and 2)
-// and unknown objects (kind 4); the rows of ports, exports, channels,
-// interfaces, events, processes, attributes, sockets and registers make
-// nothing until their classes exist.
+// base name begins with "unvisible_" get no handle. It knows the rows for
+// modules (kind 1 and 6), hierarchical channels (kinds 1 and 2), unknown
+// objects (kind 4), primitive channels (3), channels (8), interfaces (9)
+// and events (10); the rows of ports, exports, processes, attributes,
+// sockets and registers make nothing until their classes exist.
+//
+// PROBLEM: a FIFO primitive channel (sub-kinds 5 and 11) is shown as a
+// plain primitive channel until the handles of program data (fields)
+// exist, on which its ring-buffer view is built; an event's watch, which
+// reads the event's run-time record through a stand-alone handle, waits
+// for the stand-alone handle class (getWatchableHandle answers null).
 //
 // Visitors: the visit operations of these classes are in
 // DesignNodeVisitor; a handle dispatched to a plain HandleVisitor reaches
@@ -59,7 +70,11 @@ class DesignRootHandle;
 class HierChannelHandle;
 class Introspection;
 class ModuleHandle;
+class OtherChannelHandle;
 class OtherDesignNodeHandle;
+class PrimChannelHandle;
+class ScEventHandle;
+class ScInterfaceHandle;
 
 typedef _jyx_telva_utl::OutIterator<const DesignNodeHandle*> DesignNodeOutIterator;
 
@@ -72,6 +87,27 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitDesignRootHandle(const DesignRootHandle* handle);
     virtual void visitHierChannelHandle(const HierChannelHandle* handle);
     virtual void visitOtherDesignNodeHandle(const OtherDesignNodeHandle* handle);
+    virtual void visitScEventHandle(const ScEventHandle* handle);
+    virtual void visitScInterfaceHandle(const ScInterfaceHandle* handle);
+    virtual void visitOtherChannelHandle(const OtherChannelHandle* handle);
+    virtual void visitPrimChannelHandle(const PrimChannelHandle* handle);
+};
+
+// The breakpoint state of the handles on which the simulation sets
+// breakpoints (events, primitive channels, processes): 0 none (the state at
+// creation), 1 an enabled breakpoint, any other value a disabled one. The
+// simulation's breakpoint updates write it and keep such handles alive in
+// the namespace's preserved set; the design tree reads it.
+class HandleWithBreakpoint {
+  public:
+    HandleWithBreakpoint() : breakpointState(0) {}
+    int32_t getBreakpointState() const { return breakpointState; }
+    void setBreakpointState(int32_t state) const { breakpointState = state; }
+    bool hasBreakpoint() const { return breakpointState != 0; }
+    bool isBreakpointEnabled() const { return breakpointState == 1; }
+
+  private:
+    mutable int32_t breakpointState;
 };
 
 class DesignNodeHandle : public Handle {
@@ -173,10 +209,60 @@ class DesignRootHandle : public ModuleHandle {
     void createGlobalVariableChildren() const override;
 };
 
-// A channel; adds no operation (being one answers the class tests).
+// A channel; adds no operation (being one answers the class tests). Its
+// kind and key stay with the concrete classes.
 class ChannelHandle : public virtual DesignNodeHandle {
   public:
     ChannelHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+};
+
+// An sc_event (element kind 10). It never has children, whatever the
+// types database says of sc_event.
+class ScEventHandle : public DesignNodeHandle, public HandleWithBreakpoint {
+  public:
+    ScEventHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+
+    void dispatch(HandleVisitor& visitor) const override;
+    String getHandleAFSKind() const override;
+    uint64_t getHandleAFSKey() const override;
+    void createAFSChildren() const override;
+    // The general track specification with the fixed type text "sc_event"
+    // as fourth element and the visible name always unchanged.
+    TclObject getDbTrackSpecificationAsTclObject() const override;
+    // Null: without types data, without a run-time record (address 0), and
+    // until the stand-alone handle exists (see PROBLEM at the top).
+    const Handle* getWatchableHandle() const override;
+};
+
+// An sc_interface object (element kind 9).
+class ScInterfaceHandle : public ChannelHandle {
+  public:
+    ScInterfaceHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+
+    void dispatch(HandleVisitor& visitor) const override;
+    String getHandleAFSKind() const override;
+    uint64_t getHandleAFSKey() const override;
+};
+
+// Any other channel (element kind 8).
+class OtherChannelHandle : public ChannelHandle {
+  public:
+    OtherChannelHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+
+    void dispatch(HandleVisitor& visitor) const override;
+    String getHandleAFSKind() const override;
+    uint64_t getHandleAFSKey() const override;
+};
+
+// A primitive channel (element kind 3). A signal-like channel's value is
+// its current value (the handle base reads "m_cur_val").
+class PrimChannelHandle : public ChannelHandle, public HandleWithBreakpoint {
+  public:
+    PrimChannelHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+
+    void dispatch(HandleVisitor& visitor) const override;
+    String getHandleAFSKind() const override;
+    uint64_t getHandleAFSKey() const override;
 };
 
 // A hierarchical channel: a module that also implements channel interfaces.

@@ -20,6 +20,8 @@
 //                               descriptors (getHandle)
 //   IntrospectionMarks.cc       traced marks, traced roots, retracing, the
 //                               bindings-methods walk, the range string
+//   IntrospectionStorage.cc     the stored attribute list (storeData,
+//                               loadData)
 //
 // The namespace is the context its handles ask (afs/HandleContext.h): its
 // separator, types database, marks and stored ranges.
@@ -60,11 +62,12 @@
 #include "afs/TraceVisitor.h"
 #include "design/DesignMemory.h"
 #include "systemc/DesignNodeHandle.h"
+#include "utl/Storable.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
 
-class Introspection : public afs::AFS, public HandleContext {
+class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_utl::Storable {
   public:
     // A set of strong references to handles, hashed by address.
     class HandlesSet {
@@ -176,6 +179,22 @@ class Introspection : public afs::AFS, public HandleContext {
     int32_t getFrameNumber(const Handle* handle) const;
     void clearFrameNumbers() const { frameNumbers.clear(); }
 
+    // ---- Stored attribute lists (IntrospectionStorage.cc) ---------------------------
+
+    // Writes the attribute list: the text of the list {Attributes
+    // DESCRIPTORS}, one descriptor per member of `attributes` in the set's
+    // order (empty descriptors left out). The file is written whole or not
+    // at all: a failure keeps the previous list and writes one line on the
+    // document debug channel.
+    void storeData(const char* path) override;
+    // Reads an attribute list as list data (nothing in it runs): the value
+    // of the key "Attributes" of the file's keyed list; each descriptor
+    // that resolves joins `attributes`, then each is marked traced (without
+    // touching `untracedHandles`). A missing, unreadable or malformed file
+    // and descriptors that no longer resolve change nothing; the sets are
+    // added to, never emptied.
+    void loadData(const char* path) override;
+
     // ---- Traced marks (IntrospectionMarks.cc) --------------------------------------
 
     void markHandleTraced(const Handle* handle) const;
@@ -229,6 +248,7 @@ class Introspection : public afs::AFS, public HandleContext {
     const HandlesSet& getTracedBindingsMethods() const { return tracedBindingsMethods; }
     const HandlesSet& getHandlesWithSize() const { return handlesWithSize; }
     const HandlesSet& getPreservedProcesses() const { return preservedProcesses; }
+    const HandlesSet& getAttributes() const { return attributes; }
 
   protected:
     explicit Introspection(design::DesignMemory* memory);

@@ -6,6 +6,8 @@
 // descriptor resolves back to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,8 +78,15 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     std::vector<std::string> paths = lines(listed.out);
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), "(root)");
-    // Describe every listed node below the root, then resolve each
-    // descriptor.
+    // Describe every listed node below the root that its path names alone,
+    // then resolve each descriptor. The three events inside the target's
+    // socket member all take the member's name, so their path is shared.
+    std::map<std::string, int> listedTimes;
+    for (const std::string& path : paths) ++listedTimes[path];
+    EXPECT_EQ(listedTimes["(module)top.(module)target.(event)socket"], 3);
+    paths.erase(std::remove_if(paths.begin() + 1, paths.end(),
+                               [&](const std::string& path) { return listedTimes[path] > 1; }),
+                paths.end());
     std::string describe;
     for (size_t i = 1; i < paths.size(); ++i) describe += "describe " + paths[i] + "\n";
     ProgramRun described = design().shell(describe);
@@ -96,11 +105,13 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         const std::string systemc = field(answers, at + 2, "systemc");
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
-        // gdb finds an object at every listed SystemC name of a design
-        // node; the data below them (fields, elements, methods) is named
-        // by its types.
-        if (codeKinds.count(kind) == 0) {
+        // gdb finds an object at every listed SystemC name of a design node
+        // (the data below them, fields, elements and methods, is named by its
+        // types); a module's visible name is its SystemC name (an event named
+        // after the member holding it shows that member's name).
+        if (codeKinds.count(kind) == 0)
             EXPECT_NO_THROW(facts.one("design", systemc.c_str())) << systemc;
+        if (kind == "module" || kind == "hierchannel") {
             EXPECT_EQ(field(answers, at + 1, "visible"), systemc);
         }
         resolve += "resolve " + field(answers, at, "descriptor") + "\n";
@@ -118,6 +129,43 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     ProgramRun resolved = design().shell(resolve);
     ASSERT_EQ(resolved.status, 0) << resolved.err;
     EXPECT_EQ(lines(resolved.out), expected);
+}
+
+TEST(FixtureDesignShellTest, EventsAndPrimitiveChannelsByKind) {
+    ProgramRun run = design().shell(
+        "list -kind event top.initiator.*\n"
+        "list -kind primchannel top.initiator.*\n"
+        "list -kind channel top.*.*\n"
+        "list -kind event top.*\n"
+        "describe top.initiator.started\n"
+        "describe top.initiator.fifo\n");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(lines(run.out), std::vector<std::string>({
+                                  "(module)top.(module)initiator.(event)started",
+                                  "(module)top.(module)initiator.(event)finished",
+                                  "(module)top.(module)initiator.(primchannel)counter",
+                                  "(module)top.(module)initiator.(primchannel)fifo",
+                                  "(module)top.(module)initiator.(primchannel)resolved",
+                                  "(module)top.(module)initiator.(primchannel)bus",
+                                  "(module)top.(module)initiator.(primchannel)ready",
+                                  // No channel: signals and the clock carry no channel bit.
+                                  // No event directly below top.
+                                  "descriptor {a Design} {a top} {a initiator} {a event_0}",
+                                  "visible top.initiator.started",
+                                  "systemc top.initiator.event_0",
+                                  "kind event",
+                                  "key 0x100008000",
+                                  "descriptor {a Design} {a top} {a initiator} {a fifo}",
+                                  "visible top.initiator.fifo",
+                                  "systemc top.initiator.fifo",
+                                  "kind primchannel",
+                                  "key 0x808000",
+                              }))
+        << run.out;
+    // gdb knows the events under their SystemC names.
+    const debuggee::Facts& facts = debuggee::Facts::systemc();
+    EXPECT_NO_THROW(facts.one("design", "top.initiator.event_0"));
+    EXPECT_NO_THROW(facts.one("design", "top.initiator.event_1"));
 }
 
 TEST(FixtureDesignShellTest, RequestsWithShorthandKindsAndBadInput) {
