@@ -109,8 +109,9 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         // (the data below them, fields, elements and methods, is named by its
         // types); a module's visible name is its SystemC name (an event named
         // after the member holding it shows that member's name).
-        if (codeKinds.count(kind) == 0)
+        if (codeKinds.count(kind) == 0) {
             EXPECT_NO_THROW(facts.one("design", systemc.c_str())) << systemc;
+        }
         if (kind == "module" || kind == "hierchannel") {
             EXPECT_EQ(field(answers, at + 1, "visible"), systemc);
         }
