@@ -7,6 +7,7 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
+#include "systemc/PortHandle.h"
 #include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {
@@ -223,9 +224,11 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //                              hierarchical channel, else ModuleHandle
 //   2 hierarchical channel     HierChannelHandle on the module it refers to
 //   4 unknown object           OtherDesignNodeHandle
+//   0 port                     PortHandle
 //   6 design top               ModuleHandle
+//   7 export                   ExportHandle
 //   12, 13 sockets             nothing under a TLM tracer
-//   others                     the classes of ports, exports, channels,
+//   others                     the classes of channels,
 //                              interfaces, events, processes, attributes,
 //                              sockets and registers (none yet: nothing)
 //
@@ -256,6 +259,12 @@ class ModuleHandle::DesignNodeChildrenCreator
                 break;
             case design::DesignElementKinds::DesignTop:
                 made = new ModuleHandle(module, child);
+                break;
+            case design::DesignElementKinds::Port:
+                made = new PortHandle(module, child);
+                break;
+            case design::DesignElementKinds::Export:
+                made = new ExportHandle(module, child);
                 break;
             default:
                 break;

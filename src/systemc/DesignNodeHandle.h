@@ -55,11 +55,15 @@ namespace systemc {
 
 class ChannelHandle;
 class DesignNodeHandle;
+class BindingHandle;
 class DesignRootHandle;
+class ExportHandle;
 class HierChannelHandle;
 class Introspection;
 class ModuleHandle;
 class OtherDesignNodeHandle;
+class PlaceholderHandle;
+class PortHandle;
 
 typedef _jyx_telva_utl::OutIterator<const DesignNodeHandle*> DesignNodeOutIterator;
 
@@ -72,6 +76,12 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitDesignRootHandle(const DesignRootHandle* handle);
     virtual void visitHierChannelHandle(const HierChannelHandle* handle);
     virtual void visitOtherDesignNodeHandle(const OtherDesignNodeHandle* handle);
+    // Ports, exports and bindings (systemc/PortHandle.h). A placeholder
+    // visits the handle it stands for, when there is one.
+    virtual void visitPlaceholderHandle(const PlaceholderHandle* handle);
+    virtual void visitBindingHandle(const BindingHandle* handle);
+    virtual void visitPortHandle(const PortHandle* handle);
+    virtual void visitExportHandle(const ExportHandle* handle);
 };
 
 class DesignNodeHandle : public Handle {
