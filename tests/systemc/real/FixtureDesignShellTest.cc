@@ -93,9 +93,19 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         const std::string systemc = field(answers, at + 2, "systemc");
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
-        // gdb finds an object at every listed SystemC name.
-        EXPECT_NO_THROW(facts.one("design", systemc.c_str())) << systemc;
-        EXPECT_EQ(field(answers, at + 1, "visible"), systemc);
+        const std::string visible = field(answers, at + 1, "visible");
+        if (kind == "binding") {
+            // A binding is named after its port: "PORT(N)".
+            EXPECT_EQ(visible.substr(visible.size() - 3), "(0)") << visible;
+        } else {
+            // gdb finds an object at every listed SystemC name.
+            EXPECT_NO_THROW(facts.one("design", systemc.c_str())) << systemc;
+            // The ports and exports inside a TLM socket are named by the
+            // member that holds them (below).
+            if (kind != "port" && kind != "export") {
+                EXPECT_EQ(visible, systemc);
+            }
+        }
         resolve += "resolve " + field(answers, at, "descriptor") + "\n";
         expected.push_back(paths[i]);
     }
@@ -111,6 +121,65 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     ProgramRun resolved = design().shell(resolve);
     ASSERT_EQ(resolved.status, 0) << resolved.err;
     EXPECT_EQ(lines(resolved.out), expected);
+}
+
+// The fixture's ports and exports: the clock input bound to the clock
+// signal, the export of the counter, and the port and export inside the
+// simple sockets (named by the socket member that holds them, bound to the
+// socket's own forwarding object); each has binding 0, reached by the
+// shorthand "PORT(0)", described and resolved back.
+TEST(FixtureDesignShellTest, PortsExportsAndTheirBindings) {
+    ProgramRun listed = design().shell("list -tree -unlimited\n");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::vector<std::string> connectivity;
+    for (const std::string& line : lines(listed.out))
+        if (line.find("(port)") != std::string::npos || line.find("(export)") != std::string::npos)
+            connectivity.push_back(line);
+    const std::string initiator = "(module)top.(module)initiator.";
+    EXPECT_EQ(connectivity, (std::vector<std::string>{
+                                initiator + "(port)clock",
+                                initiator + "(port)clock.(binding)binding0",
+                                initiator + "(export)socket",
+                                initiator + "(export)socket.(binding)binding0",
+                                initiator + "(export)counter_export",
+                                initiator + "(export)counter_export.(binding)binding0",
+                                "(module)top.(module)target.(port)socket",
+                                "(module)top.(module)target.(port)socket.(binding)binding0",
+                            }));
+    ProgramRun run = design().shell(
+        "describe top.initiator.clock\n"
+        "describe top.initiator.counter_export(0)\n"
+        "describe top.initiator.socket_export_0\n"
+        "list top.initiator.clock(0)\n"
+        "list top.initiator.clock(1)\n"
+        "list -kind binding top.initiator.*.binding0\n"
+        "resolve {a Design} {a top} {a initiator} {a clock} {f 0}\n"
+        "resolve {a Design} {a top} {a initiator} {a clock} {f 1}\n");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(lines(run.out),
+              (std::vector<std::string>{
+                  "descriptor {a Design} {a top} {a initiator} {a clock}",
+                  "visible top.initiator.clock",
+                  "systemc top.initiator.clock",
+                  "kind port",
+                  "key 0x88000",
+                  "descriptor {a Design} {a top} {a initiator} {a counter_export} {f 0}",
+                  "visible top.initiator.counter_export(0)",
+                  "systemc top.initiator.counter_export.counter_export(0)",
+                  "kind binding",
+                  "key 0x10",
+                  "descriptor {a Design} {a top} {a initiator} {a socket_export_0}",
+                  "visible top.initiator.socket",
+                  "systemc top.initiator.socket_export_0",
+                  "kind export",
+                  "key 0x48000",
+                  initiator + "(port)clock.(binding)binding0",
+                  initiator + "(port)clock.(binding)binding0",
+                  initiator + "(export)socket.(binding)binding0",
+                  initiator + "(export)counter_export.(binding)binding0",
+                  initiator + "(port)clock.(binding)binding0",
+                  "none",
+              }));
 }
 
 TEST(FixtureDesignShellTest, RequestsWithShorthandKindsAndBadInput) {
