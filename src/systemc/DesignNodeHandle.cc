@@ -227,7 +227,9 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   0 port                     PortHandle
 //   6 design top               ModuleHandle
 //   7 export                   ExportHandle
-//   12, 13 sockets             nothing under a TLM tracer
+//   12, 13 sockets             TLMInitiatorSocketHandle,
+//                              TLMTargetSocketHandle; nothing under a TLM
+//                              tracer
 //   others                     the classes of channels,
 //                              interfaces, events, processes, attributes,
 //                              sockets and registers (none yet: nothing)
@@ -265,6 +267,14 @@ class ModuleHandle::DesignNodeChildrenCreator
                 break;
             case design::DesignElementKinds::Export:
                 made = new ExportHandle(module, child);
+                break;
+            case design::DesignElementKinds::TLMInitiatorSocket:
+                if (module->representAsTelvaTlmTracer() == nullptr)
+                    made = new TLMInitiatorSocketHandle(module, child);
+                break;
+            case design::DesignElementKinds::TLMTargetSocket:
+                if (module->representAsTelvaTlmTracer() == nullptr)
+                    made = new TLMTargetSocketHandle(module, child);
                 break;
             default:
                 break;

@@ -64,6 +64,9 @@ class ModuleHandle;
 class OtherDesignNodeHandle;
 class PlaceholderHandle;
 class PortHandle;
+class TLMInitiatorSocketHandle;
+class TLMSocketBindingHandle;
+class TLMTargetSocketHandle;
 
 typedef _jyx_telva_utl::OutIterator<const DesignNodeHandle*> DesignNodeOutIterator;
 
@@ -82,6 +85,10 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitBindingHandle(const BindingHandle* handle);
     virtual void visitPortHandle(const PortHandle* handle);
     virtual void visitExportHandle(const ExportHandle* handle);
+    // TLM sockets and socket bindings (below).
+    virtual void visitTLMSocketBindingHandle(const TLMSocketBindingHandle* handle);
+    virtual void visitTLMInitiatorSocketHandle(const TLMInitiatorSocketHandle* handle);
+    virtual void visitTLMTargetSocketHandle(const TLMTargetSocketHandle* handle);
 };
 
 class DesignNodeHandle : public Handle {

@@ -49,6 +49,44 @@ const Handle* traceableOf(const Handle* owner) {
     return binding == nullptr ? nullptr : binding->getTraceableHandle();
 }
 
+// The peer socket of a socket pair, seen from one end.
+typedef DesignElementPointer (DesignElementPointer::*PeerOfPair)() const;
+
+// Appends one socket binding per socket pair of `socket`, standing for the
+// pair's socket at the other end (`peer`).
+void addSocketBindings(const DesignNodeHandle* socket, PeerOfPair peer) {
+    struct Pairs : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        Pairs(const DesignNodeHandle* socket, PeerOfPair peer) : socket(socket), peer(peer) {}
+        bool collect(const DesignElementPointer& pair) override {
+            DesignElementPointer other = (pair.*peer)();
+            socket->addAFSChild(
+                new TLMSocketBindingHandle(socket, next++, other.getDesignElementPath(),
+                                           other.getDesignElementLambdaAndType(), pair));
+            return true;
+        }
+        const DesignNodeHandle* socket;
+        PeerOfPair peer;
+        uint32_t next = 0;
+    } pairs(socket, peer);
+    socket->getDesignElement().getTLMSocketPairs(pairs);
+}
+
+const Handle* firstSocketPairHandle(const DesignNodeHandle* socket) {
+    const Introspection* introspection = socket->getIntrospection();
+    if (introspection == nullptr) return nullptr;
+    struct First : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        explicit First(const Introspection* introspection) : introspection(introspection) {}
+        bool collect(const DesignElementPointer& pair) override {
+            found = introspection->findSocketPairHandle(pair);
+            return found == nullptr;
+        }
+        const Introspection* introspection;
+        const Handle* found = nullptr;
+    } first(introspection);
+    socket->getDesignElement().getTLMSocketPairs(first);
+    return first.found;
+}
+
 }  // namespace
 
 // ---- Visitor fallbacks ----------------------------------------------------------------
@@ -59,6 +97,15 @@ void DesignNodeVisitor::visitPlaceholderHandle(const PlaceholderHandle* handle) 
 void DesignNodeVisitor::visitBindingHandle(const BindingHandle* h) { visitPlaceholderHandle(h); }
 void DesignNodeVisitor::visitPortHandle(const PortHandle* h) { visitDesignNodeHandle(h); }
 void DesignNodeVisitor::visitExportHandle(const ExportHandle* h) { visitDesignNodeHandle(h); }
+void DesignNodeVisitor::visitTLMSocketBindingHandle(const TLMSocketBindingHandle* h) {
+    visitPlaceholderHandle(h);
+}
+void DesignNodeVisitor::visitTLMInitiatorSocketHandle(const TLMInitiatorSocketHandle* h) {
+    visitPortHandle(h);
+}
+void DesignNodeVisitor::visitTLMTargetSocketHandle(const TLMTargetSocketHandle* h) {
+    visitExportHandle(h);
+}
 
 // ---- PlaceholderHandle ------------------------------------------------------------------
 
@@ -147,6 +194,68 @@ void BindingHandle::dispatch(HandleVisitor& visitor) const {
 
 void BindingHandle::createAFSChildren() const {}
 
+// ---- TLMSocketBindingHandle ----------------------------------------------------------------
+
+TLMSocketBindingHandle::TLMSocketBindingHandle(const Handle* parent, uint32_t index,
+                                               const String& path,
+                                               const types::LambdaAndType* lambdaAndType,
+                                               const DesignElementPointer& pair)
+    : Accessible(lambdaAndType), PlaceholderHandle(parent, index, path), pair(pair) {}
+
+const DesignNodeHandle* TLMSocketBindingHandle::getInitiatorHandle() const {
+    return resolve(initiator, pair.getTLMInitiatorSocketFromSocketPair().getDesignElementPath());
+}
+
+const DesignNodeHandle* TLMSocketBindingHandle::getTargetHandle() const {
+    return resolve(target, pair.getTLMTargetSocketFromSocketPair().getDesignElementPath());
+}
+
+const DesignNodeHandle* TLMSocketBindingHandle::getForwardInterfaceHandle() const {
+    return resolve(forwardInterface,
+                   pair.getForwardInterfaceFromSocketPair().getDesignElementPath());
+}
+
+const DesignNodeHandle* TLMSocketBindingHandle::getBackwardInterfaceHandle() const {
+    return resolve(backwardInterface,
+                   pair.getBackwardInterfaceFromSocketPair().getDesignElementPath());
+}
+
+String TLMSocketBindingHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::TLM_SOCKET_BINDING_AFS_KIND;
+}
+
+uint64_t TLMSocketBindingHandle::getHandleAFSKey() const {
+    static const uint64_t key = keyOf(HandleAFSKinds::TLM_SOCKET_BINDING_AFS_KIND);
+    return key;
+}
+
+String TLMSocketBindingHandle::getHandleAFSCanonicalName() const {
+    return String(("tlm_socket_binding" + std::to_string(getIndex())).c_str());
+}
+
+String TLMSocketBindingHandle::getSimpleVisibleName() const {
+    return placeholderSimpleVisibleName();
+}
+
+void TLMSocketBindingHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
+    printPlaceholderVisibleName(out);
+}
+
+bool TLMSocketBindingHandle::matchHandle(ChildFinder& finder) const {
+    return matchPlaceholder(finder, HandleAFSKinds::TLM_SOCKET_BINDING_AFS_KIND);
+}
+
+void TLMSocketBindingHandle::dispatch(HandleVisitor& visitor) const {
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMSocketBindingHandle);
+}
+
+const Handle* TLMSocketBindingHandle::getTraceableHandle() const {
+    const Introspection* introspection = getIntrospection();
+    return introspection == nullptr ? nullptr : introspection->findSocketPairHandle(pair);
+}
+
+bool TLMSocketBindingHandle::isTraceableScalar() const { return false; }
+
 // ---- PortHandle -------------------------------------------------------------------------------
 
 class PortHandle::InterfaceCollector
@@ -226,6 +335,80 @@ const afs::AFSNode* ExportHandle::getAFSTransparentReplacement() const {
 const Handle* ExportHandle::getTraceableHandle() const { return traceableOf(this); }
 
 void ExportHandle::traverseHierarchy(DesignNodeOutIterator& out) const { out.push(this); }
+
+// ---- TLM sockets ------------------------------------------------------------------------------
+
+TLMInitiatorSocketHandle::TLMInitiatorSocketHandle(const DesignNodeHandle* parent,
+                                                   const DesignElementPointer& element)
+    : Accessible(elementPath(element)), PortHandle(parent, element) {}
+
+const Handle* TLMInitiatorSocketHandle::getFirstSocketPairHandle() const {
+    return firstSocketPairHandle(this);
+}
+
+String TLMInitiatorSocketHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND;
+}
+
+uint64_t TLMInitiatorSocketHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        PortHandle::getHandleAFSKey() | keyOf(HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND);
+    return key;
+}
+
+void TLMInitiatorSocketHandle::dispatch(HandleVisitor& visitor) const {
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMInitiatorSocketHandle);
+}
+
+void TLMInitiatorSocketHandle::createAFSChildren() const {
+    PortHandle::createAFSChildren();
+    addSocketBindings(this, &DesignElementPointer::getTLMTargetSocketFromSocketPair);
+}
+
+const afs::AFSNode* TLMInitiatorSocketHandle::getAFSTransparentReplacement() const {
+    return nullptr;
+}
+
+const Handle* TLMInitiatorSocketHandle::getTraceableHandle() const { return this; }
+
+const Handle* TLMInitiatorSocketHandle::getWatchableHandle() const { return nullptr; }
+
+bool TLMInitiatorSocketHandle::mustBeTracedWithoutCodeHandleChildren() const { return true; }
+
+TLMTargetSocketHandle::TLMTargetSocketHandle(const DesignNodeHandle* parent,
+                                             const DesignElementPointer& element)
+    : Accessible(elementPath(element)), ExportHandle(parent, element) {}
+
+const Handle* TLMTargetSocketHandle::getFirstSocketPairHandle() const {
+    return firstSocketPairHandle(this);
+}
+
+String TLMTargetSocketHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::TLM_TARGET_SOCKET_AFS_KIND;
+}
+
+uint64_t TLMTargetSocketHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        ExportHandle::getHandleAFSKey() | keyOf(HandleAFSKinds::TLM_TARGET_SOCKET_AFS_KIND);
+    return key;
+}
+
+void TLMTargetSocketHandle::dispatch(HandleVisitor& visitor) const {
+    dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMTargetSocketHandle);
+}
+
+void TLMTargetSocketHandle::createAFSChildren() const {
+    ExportHandle::createAFSChildren();
+    addSocketBindings(this, &DesignElementPointer::getTLMInitiatorSocketFromSocketPair);
+}
+
+const afs::AFSNode* TLMTargetSocketHandle::getAFSTransparentReplacement() const { return nullptr; }
+
+const Handle* TLMTargetSocketHandle::getTraceableHandle() const { return this; }
+
+const Handle* TLMTargetSocketHandle::getWatchableHandle() const { return nullptr; }
+
+bool TLMTargetSocketHandle::mustBeTracedWithoutCodeHandleChildren() const { return true; }
 
 }  // namespace systemc
 }  // namespace _jyx_telva_v2

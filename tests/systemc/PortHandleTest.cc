@@ -246,3 +246,143 @@ TEST_F(PortHandleTest, VisitorReachesPortsAndTheObjectBehindABinding) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace systemc_test;
+
+// Two initiators on one target: pA (cpu) has its forward and backward
+// interfaces set, pB (dma) none. The target socket's export is bound to a
+// bare interface object; a tracer's socket gets no handle.
+const char* const kSockets =
+    "design D separator .\n"
+    "module top top type 3Top\n"
+    "module top.cpu cpu parent top\n"
+    "isocket top.cpu.is is parent top.cpu pairs pA\n"
+    "module top.dma dma parent top\n"
+    "isocket top.dma.is is parent top.dma pairs pB\n"
+    "module top.mem mem parent top\n"
+    "interface fwobj obj iface 0x500\n"
+    "tsocket top.mem.ts ts parent top.mem bind fwobj pairs pA pairs pB\n"
+    "module top.tr tr parent top sub 2\n"
+    "isocket top.tr.s s parent top.tr\n"
+    "pair pA initiator top.cpu.is target top.mem.ts forward top.mem backward top.cpu\n"
+    "pair pB initiator top.dma.is target top.mem.ts\n";
+
+class SocketHandleTest : public NamespaceTest {
+  protected:
+    void SetUp() override {
+        NamespaceTest::SetUp();
+        load(kSockets);
+    }
+    const TLMSocketBindingHandle* socketBinding(const Handle* socket, const char* name) {
+        return dynamic_cast<const TLMSocketBindingHandle*>(socket->findHandleChild(
+            HandleAFSKinds::getAFSKindKey(HandleAFSKinds::TLM_SOCKET_BINDING_AFS_KIND),
+            String(name)));
+    }
+};
+
+TEST_F(SocketHandleTest, ChildrenAreBindingsThenSocketBindingsInDatabaseOrder) {
+    const DesignNodeHandle* ts = node("top.mem.ts");
+    const DesignNodeHandle* cpu = node("top.cpu.is");
+    ASSERT_NE(dynamic_cast<const TLMTargetSocketHandle*>(ts), nullptr);
+    ASSERT_NE(dynamic_cast<const TLMInitiatorSocketHandle*>(cpu), nullptr);
+    EXPECT_EQ(children(ts), (std::vector<std::string>{"(binding)ts(0)", "(tlm_socket_binding)ts(0)",
+                                                      "(tlm_socket_binding)ts(1)"}));
+    EXPECT_EQ(text(socketBinding(ts, "0")->getPath()), "top.cpu.is");
+    EXPECT_EQ(text(socketBinding(ts, "1")->getPath()), "top.dma.is");
+    EXPECT_EQ(socketBinding(ts, "0")->getActual(), cpu);
+    EXPECT_EQ(socketBinding(ts, "1")->getActual(), node("top.dma.is"));
+    // An initiator bound to nothing still lists its socket binding.
+    EXPECT_EQ(children(cpu), std::vector<std::string>{"(tlm_socket_binding)is(0)"});
+    EXPECT_EQ(socketBinding(cpu, "")->getActual(), ts);
+    // A tracer's sockets get no handle.
+    EXPECT_TRUE(children(node("top.tr")).empty());
+}
+
+TEST_F(SocketHandleTest, KindsTracingAndWatching) {
+    const DesignNodeHandle* ts = node("top.mem.ts");
+    const DesignNodeHandle* cpu = node("top.cpu.is");
+    EXPECT_EQ(text(ts->getHandleAFSKind()), "target_socket");
+    EXPECT_EQ(ts->getHandleAFSKey(), 0x248000u);
+    EXPECT_EQ(text(cpu->getHandleAFSKind()), "initiator_socket");
+    EXPECT_EQ(cpu->getHandleAFSKey(), 0x188000u);
+    for (const Handle* socket : {static_cast<const Handle*>(ts), static_cast<const Handle*>(cpu)}) {
+        EXPECT_EQ(socket->getAFSTransparentReplacement(), nullptr);
+        EXPECT_EQ(socket->getTraceableHandle(), socket);
+        EXPECT_EQ(socket->getWatchableHandle(), nullptr);
+        EXPECT_EQ(socket->getReallyWatchableHandle(), nullptr);
+        EXPECT_TRUE(socket->mustBeTracedWithoutCodeHandleChildren());
+        EXPECT_TRUE(socket->isAnalyzable());
+        EXPECT_FALSE(socket->mustBeTracedWithParent());
+    }
+    // A path through a socket stays at the socket.
+    struct Count : _jyx_telva_v2::afs::AFSNodeCollector {
+        int count = 0;
+        bool collect(const _jyx_telva_v2::afs::AFSNode*) override { return ++count, true; }
+    } friendly;
+    ts->getAFSUserFriendlyChildren(friendly);
+    EXPECT_EQ(friendly.count, 3);
+}
+
+TEST_F(SocketHandleTest, SocketBindingNamesDescriptorsAndPairParts) {
+    const DesignNodeHandle* ts = node("top.mem.ts");
+    ConstObjRef<Handle> one = socketBinding(ts, "tlm_socket_binding1");
+    ASSERT_NE(one.operator->(), nullptr);
+    EXPECT_EQ(socketBinding(ts, "1"), one);
+    EXPECT_EQ(socketBinding(ts, "binding1"), nullptr);
+    EXPECT_EQ(text(one->getHandleAFSKind()), "tlm_socket_binding");
+    EXPECT_EQ(one->getHandleAFSKey(), 0x20u);
+    EXPECT_EQ(text(one->getHandleAFSCanonicalName()), "tlm_socket_binding1");
+    EXPECT_EQ(text(one->getSimpleVisibleName()), "ts(1)");
+    EXPECT_FALSE(one->isTraceableScalar());
+    TclObject descriptor;
+    descriptor.makeEmptyList();
+    one->pushDescriptorElements(descriptor);
+    EXPECT_EQ(text(descriptor), "{a Design} {a top} {a mem} {a ts} {v 1}");
+    EXPECT_EQ(resolve(descriptor.getString()), static_cast<const Handle*>(one));
+    // The socket's binding 0 and socket binding 0 are told apart by kind.
+    EXPECT_EQ(text(resolve("{a Design} {a top} {a mem} {a ts} {f 0}")->getHandleAFSKind()),
+              "binding");
+
+    const TLMSocketBindingHandle* a = socketBinding(ts, "0");
+    EXPECT_EQ(a->getInitiatorHandle(), node("top.cpu.is"));
+    EXPECT_EQ(a->getTargetHandle(), ts);
+    EXPECT_EQ(a->getForwardInterfaceHandle(), node("top.mem"));
+    EXPECT_EQ(a->getBackwardInterfaceHandle(), node("top.cpu"));
+    // Parts never set give nothing.
+    const TLMSocketBindingHandle* b = socketBinding(ts, "1");
+    EXPECT_EQ(b->getInitiatorHandle(), node("top.dma.is"));
+    EXPECT_EQ(b->getForwardInterfaceHandle(), nullptr);
+    EXPECT_EQ(b->getBackwardInterfaceHandle(), nullptr);
+    // A socket binding of no pair at all.
+    ConstObjRef<TLMSocketBindingHandle> lone =
+        new TLMSocketBindingHandle(nullptr, 0, String(), nullptr, DesignElementPointer());
+    EXPECT_EQ(lone->getInitiatorHandle(), nullptr);
+    EXPECT_EQ(lone->getTraceableHandle(), nullptr);
+    EXPECT_TRUE(children(lone).empty());
+}
+
+TEST_F(SocketHandleTest, SocketPairsFoundThroughTheRegistry) {
+    const TLMTargetSocketHandle* ts =
+        dynamic_cast<const TLMTargetSocketHandle*>(node("top.mem.ts"));
+    ConstObjRef<TLMSocketBindingHandle> a = socketBinding(ts, "0");
+    ConstObjRef<TLMSocketBindingHandle> b = socketBinding(ts, "1");
+    EXPECT_EQ(ts->getFirstSocketPairHandle(), nullptr);
+    EXPECT_EQ(a->getTraceableHandle(), nullptr);
+    // Stand-ins for the pairs' handles.
+    const Handle* pairB = node("top.dma");
+    const Handle* pairA = node("top.cpu");
+    introspection->addSocketPairHandle(pairB, b->getSocketPair());
+    // The first pair without a handle is passed over.
+    EXPECT_EQ(ts->getFirstSocketPairHandle(), pairB);
+    EXPECT_EQ(b->getTraceableHandle(), pairB);
+    EXPECT_EQ(a->getTraceableHandle(), nullptr);
+    introspection->addSocketPairHandle(pairA, a->getSocketPair());
+    EXPECT_EQ(ts->getFirstSocketPairHandle(), pairA);
+    EXPECT_EQ(dynamic_cast<const TLMInitiatorSocketHandle*>(node("top.dma.is"))
+                  ->getFirstSocketPairHandle(),
+              pairB);
+}
+
+}  // namespace
