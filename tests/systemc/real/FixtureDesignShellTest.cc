@@ -94,7 +94,7 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
         const std::string visible = field(answers, at + 1, "visible");
-        if (kind == "binding") {
+        if (kind == "binding" || kind == "tlm_socket_binding") {
             // A binding is named after its port: "PORT(N)".
             EXPECT_EQ(visible.substr(visible.size() - 3), "(0)") << visible;
         } else {
@@ -123,17 +123,20 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     EXPECT_EQ(lines(resolved.out), expected);
 }
 
-// The fixture's ports and exports: the clock input bound to the clock
-// signal, the export of the counter, and the port and export inside the
+// The fixture's ports, exports and sockets: the clock input bound to the
+// clock signal, the export of the counter, the port and export inside the
 // simple sockets (named by the socket member that holds them, bound to the
-// socket's own forwarding object); each has binding 0, reached by the
-// shorthand "PORT(0)", described and resolved back.
-TEST(FixtureDesignShellTest, PortsExportsAndTheirBindings) {
+// socket's own forwarding object), and the two sockets, each with its
+// binding and the socket binding of their one socket pair; bindings are
+// reached by the shorthand "PORT(0)", described and resolved back.
+TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
     ProgramRun listed = design().shell("list -tree -unlimited\n");
     ASSERT_EQ(listed.status, 0) << listed.err;
     std::vector<std::string> connectivity;
     for (const std::string& line : lines(listed.out))
-        if (line.find("(port)") != std::string::npos || line.find("(export)") != std::string::npos)
+        if (line.find("(port)") != std::string::npos ||
+            line.find("(export)") != std::string::npos ||
+            line.find("_socket)") != std::string::npos)
             connectivity.push_back(line);
     const std::string initiator = "(module)top.(module)initiator.";
     EXPECT_EQ(connectivity, (std::vector<std::string>{
@@ -143,8 +146,17 @@ TEST(FixtureDesignShellTest, PortsExportsAndTheirBindings) {
                                 initiator + "(export)socket.(binding)binding0",
                                 initiator + "(export)counter_export",
                                 initiator + "(export)counter_export.(binding)binding0",
+                                initiator + "(initiator_socket)socket",
+                                initiator + "(initiator_socket)socket.(binding)binding0",
+                                initiator + "(initiator_socket)socket.(tlm_socket_binding)"
+                                            "tlm_socket_binding0",
                                 "(module)top.(module)target.(port)socket",
                                 "(module)top.(module)target.(port)socket.(binding)binding0",
+                                "(module)top.(module)target.(target_socket)socket",
+                                "(module)top.(module)target.(target_socket)socket.(binding)"
+                                "binding0",
+                                "(module)top.(module)target.(target_socket)socket.(tlm_"
+                                "socket_binding)tlm_socket_binding0",
                             }));
     ProgramRun run = design().shell(
         "describe top.initiator.clock\n"
@@ -154,7 +166,9 @@ TEST(FixtureDesignShellTest, PortsExportsAndTheirBindings) {
         "list top.initiator.clock(1)\n"
         "list -kind binding top.initiator.*.binding0\n"
         "resolve {a Design} {a top} {a initiator} {a clock} {f 0}\n"
-        "resolve {a Design} {a top} {a initiator} {a clock} {f 1}\n");
+        "resolve {a Design} {a top} {a initiator} {a clock} {f 1}\n"
+        "describe top.target.(target_socket)socket.(tlm_socket_binding)0\n"
+        "describe top.target.socket\n");
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     EXPECT_EQ(lines(run.out),
               (std::vector<std::string>{
@@ -177,8 +191,19 @@ TEST(FixtureDesignShellTest, PortsExportsAndTheirBindings) {
                   initiator + "(port)clock.(binding)binding0",
                   initiator + "(export)socket.(binding)binding0",
                   initiator + "(export)counter_export.(binding)binding0",
+                  initiator + "(initiator_socket)socket.(binding)binding0",
                   initiator + "(port)clock.(binding)binding0",
                   "none",
+                  "descriptor {a Design} {a top} {a target} {a socket} {v 0}",
+                  "visible top.target.socket(0)",
+                  "systemc top.target.socket.socket(0)",
+                  "kind tlm_socket_binding",
+                  "key 0x20",
+                  "descriptor {a Design} {a top} {a target} {a socket}",
+                  "visible top.target.socket",
+                  "systemc top.target.socket",
+                  "kind target_socket",
+                  "key 0x248000",
               }));
 }
 
