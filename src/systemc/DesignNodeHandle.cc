@@ -25,15 +25,11 @@ const DesignNodeHandle* asDesignNode(const afs::AFSNode* node) {
     return dynamic_cast<const DesignNodeHandle*>(handle);
 }
 
-// Calls `operation` of a design-node visitor, else the plain visitor's
-// visitHandle.
+// DesignNodeVisitor::dispatchTo, as the handles of this file call it.
 template <class H>
 void dispatchTo(HandleVisitor& visitor, const H* handle,
                 void (DesignNodeVisitor::*operation)(const H*)) {
-    if (auto* designVisitor = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        (designVisitor->*operation)(handle);
-    else
-        visitor.visitHandle(handle);
+    DesignNodeVisitor::dispatchTo(visitor, handle, operation);
 }
 
 }  // namespace
@@ -220,19 +216,19 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 // element of a module.
 //
 //   element kind               handle
+//   0 port                     PortHandle
 //   1 module                   HierChannelHandle when its record refers to a
 //                              hierarchical channel, else ModuleHandle
 //   2 hierarchical channel     HierChannelHandle on the module it refers to
 //   4 unknown object           OtherDesignNodeHandle
-//   0 port                     PortHandle
 //   6 design top               ModuleHandle
 //   7 export                   ExportHandle
 //   12, 13 sockets             TLMInitiatorSocketHandle,
 //                              TLMTargetSocketHandle; nothing under a TLM
 //                              tracer
-//   others                     the classes of channels,
-//                              interfaces, events, processes, attributes,
-//                              sockets and registers (none yet: nothing)
+//   others                     the classes of channels, interfaces,
+//                              events, processes, attributes and registers
+//                              (none yet: nothing)
 //
 // A child whose base name begins with "unvisible_" gets nothing.
 class ModuleHandle::DesignNodeChildrenCreator

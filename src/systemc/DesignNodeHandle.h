@@ -33,10 +33,11 @@
 // The module children creator (ModuleHandle::createDesignNodeChildren) is
 // the one place where element kinds meet handle classes. Elements whose
 // base name begins with "unvisible_" get no handle. This step knows the
-// rows for modules (kind 1 and 6), hierarchical channels (kinds 1 and 2)
-// and unknown objects (kind 4); the rows of ports, exports, channels,
-// interfaces, events, processes, attributes, sockets and registers make
-// nothing until their classes exist.
+// rows for modules (kind 1 and 6), hierarchical channels (kinds 1 and 2),
+// unknown objects (kind 4), ports and exports (kinds 0 and 7) and TLM
+// sockets (kinds 12 and 13, systemc/PortHandle.h); the rows of channels,
+// interfaces, events, processes, attributes and registers make nothing
+// until their classes exist.
 //
 // Visitors: the visit operations of these classes are in
 // DesignNodeVisitor; a handle dispatched to a plain HandleVisitor reaches
@@ -74,6 +75,17 @@ typedef _jyx_telva_utl::OutIterator<const DesignNodeHandle*> DesignNodeOutIterat
 // operation of its base class (a hierarchical channel to the module's).
 class DesignNodeVisitor : public HandleVisitor {
   public:
+    // What the design-node classes' dispatch does: `operation` of a
+    // design-node visitor, else the plain visitor's visitHandle.
+    template <class H>
+    static void dispatchTo(HandleVisitor& visitor, const H* handle,
+                           void (DesignNodeVisitor::*operation)(const H*)) {
+        if (auto* designVisitor = dynamic_cast<DesignNodeVisitor*>(&visitor))
+            (designVisitor->*operation)(handle);
+        else
+            visitor.visitHandle(handle);
+    }
+
     virtual void visitDesignNodeHandle(const DesignNodeHandle* handle);
     virtual void visitModuleHandle(const ModuleHandle* handle);
     virtual void visitDesignRootHandle(const DesignRootHandle* handle);

@@ -18,15 +18,6 @@ uint64_t keyOf(const String& kind) { return HandleAFSKinds::getAFSKindKey(kind);
 
 String decimal(uint32_t value) { return String(std::to_string(value).c_str()); }
 
-template <class H>
-void dispatchTo(HandleVisitor& visitor, const H* handle,
-                void (DesignNodeVisitor::*operation)(const H*)) {
-    if (auto* designVisitor = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        (designVisitor->*operation)(handle);
-    else
-        visitor.visitHandle(handle);
-}
-
 // Appends a binding of `owner` to `bound` with index `index`.
 void addBinding(const DesignNodeHandle* owner, uint32_t index, const DesignElementPointer& bound) {
     owner->addAFSChild(new BindingHandle(owner, index, bound.getDesignElementPath(),
@@ -137,7 +128,7 @@ const afs::AFSNode* PlaceholderHandle::getAFSTransparentReplacement() const {
 const Handle* PlaceholderHandle::getTraceableHandle() const { return getActual(); }
 
 void PlaceholderHandle::dispatch(HandleVisitor& visitor) const {
-    dispatchTo(visitor, this, &DesignNodeVisitor::visitPlaceholderHandle);
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitPlaceholderHandle);
 }
 
 String PlaceholderHandle::placeholderSimpleVisibleName() const {
@@ -189,7 +180,7 @@ bool BindingHandle::matchHandle(ChildFinder& finder) const {
 }
 
 void BindingHandle::dispatch(HandleVisitor& visitor) const {
-    dispatchTo(visitor, this, &DesignNodeVisitor::visitBindingHandle);
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitBindingHandle);
 }
 
 void BindingHandle::createAFSChildren() const {}
@@ -246,7 +237,7 @@ bool TLMSocketBindingHandle::matchHandle(ChildFinder& finder) const {
 }
 
 void TLMSocketBindingHandle::dispatch(HandleVisitor& visitor) const {
-    dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMSocketBindingHandle);
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMSocketBindingHandle);
 }
 
 const Handle* TLMSocketBindingHandle::getTraceableHandle() const {
@@ -288,7 +279,7 @@ uint64_t PortHandle::getHandleAFSKey() const {
 }
 
 void PortHandle::dispatch(HandleVisitor& visitor) const {
-    dispatchTo(visitor, this, &DesignNodeVisitor::visitPortHandle);
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitPortHandle);
 }
 
 void PortHandle::createAFSChildren() const {
@@ -320,7 +311,7 @@ uint64_t ExportHandle::getHandleAFSKey() const {
 }
 
 void ExportHandle::dispatch(HandleVisitor& visitor) const {
-    dispatchTo(visitor, this, &DesignNodeVisitor::visitExportHandle);
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitExportHandle);
 }
 
 void ExportHandle::createAFSChildren() const {
@@ -357,7 +348,7 @@ uint64_t TLMInitiatorSocketHandle::getHandleAFSKey() const {
 }
 
 void TLMInitiatorSocketHandle::dispatch(HandleVisitor& visitor) const {
-    dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMInitiatorSocketHandle);
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMInitiatorSocketHandle);
 }
 
 void TLMInitiatorSocketHandle::createAFSChildren() const {
@@ -394,7 +385,7 @@ uint64_t TLMTargetSocketHandle::getHandleAFSKey() const {
 }
 
 void TLMTargetSocketHandle::dispatch(HandleVisitor& visitor) const {
-    dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMTargetSocketHandle);
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMTargetSocketHandle);
 }
 
 void TLMTargetSocketHandle::createAFSChildren() const {
