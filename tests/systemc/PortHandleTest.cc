@@ -386,3 +386,32 @@ TEST_F(SocketHandleTest, SocketPairsFoundThroughTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace systemc_test;
+
+// A pair whose initiator and target are one socket: its socket binding
+// stands for the socket itself; browsing, tracing and walking stay finite.
+TEST_F(NamespaceTest, SocketPairWithOneSocketAtBothEnds) {
+    load(
+        "module top top\n"
+        "isocket top.s s parent top pairs p\n"
+        "pair p initiator top.s target top.s\n");
+    const DesignNodeHandle* s = node("top.s");
+    ASSERT_NE(s, nullptr);
+    const Handle* binding = s->findHandleChild(
+        HandleAFSKinds::getAFSKindKey(HandleAFSKinds::TLM_SOCKET_BINDING_AFS_KIND), String(""));
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(dynamic_cast<const TLMSocketBindingHandle*>(binding)->getActual(), s);
+    EXPECT_EQ(binding->getReallyTraceableHandle(), nullptr);
+    EXPECT_EQ(s->getReallyTraceableHandle(), s);
+    struct Count : _jyx_telva_v2::afs::AFSNodeCollector {
+        int count = 0;
+        bool collect(const _jyx_telva_v2::afs::AFSNode*) override { return ++count, true; }
+    } friendly;
+    binding->getAFSUserFriendlyChildren(friendly);
+    EXPECT_EQ(friendly.count, 1);  // the socket's own socket binding
+}
+
+}  // namespace
