@@ -8,6 +8,7 @@
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
 #include "systemc/code/DesignNodeRegisterHandle.h"
+#include "systemc/PortHandle.h"
 #include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {
@@ -25,15 +26,11 @@ const DesignNodeHandle* asDesignNode(const afs::AFSNode* node) {
     return dynamic_cast<const DesignNodeHandle*>(handle);
 }
 
-// Calls `operation` of a design-node visitor, else the plain visitor's
-// visitHandle.
+// DesignNodeVisitor::dispatchTo, as the handles of this file call it.
 template <class H>
 void dispatchTo(HandleVisitor& visitor, const H* handle,
                 void (DesignNodeVisitor::*operation)(const H*)) {
-    if (auto* designVisitor = dynamic_cast<DesignNodeVisitor*>(&visitor))
-        (designVisitor->*operation)(handle);
-    else
-        visitor.visitHandle(handle);
+    DesignNodeVisitor::dispatchTo(visitor, handle, operation);
 }
 
 }  // namespace
@@ -230,19 +227,23 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 // element of a module.
 //
 //   element kind               handle
+//   0 port                     PortHandle
 //   1 module                   HierChannelHandle when its record refers to a
 //                              hierarchical channel, else ModuleHandle
 //   2 hierarchical channel     HierChannelHandle on the module it refers to
 //   3 primitive channel        PrimChannelHandle (FIFOs too for now)
 //   4 unknown object           OtherDesignNodeHandle
 //   6 design top               ModuleHandle
+//   7 export                   ExportHandle
 //   8 channel                  OtherChannelHandle
 //   9 interface                ScInterfaceHandle
 //   10 event                   ScEventHandle
-//   12, 13 sockets             nothing under a TLM tracer
+//   12, 13 sockets             TLMInitiatorSocketHandle,
+//                              TLMTargetSocketHandle; nothing under a TLM
+//                              tracer
 //   17 register                DesignNodeRegisterHandle
-//   others                     the classes of ports, exports, processes,
-//                              attributes and sockets (none yet: nothing)
+//   others                     the classes of processes and attributes
+//                              (none yet: nothing)
 //
 // A child whose base name begins with "unvisible_" gets nothing.
 class ModuleHandle::DesignNodeChildrenCreator
@@ -286,6 +287,20 @@ class ModuleHandle::DesignNodeChildrenCreator
                 break;
             case design::DesignElementKinds::ScEvent:
                 made = new ScEventHandle(module, child);
+                break;
+            case design::DesignElementKinds::Port:
+                made = new PortHandle(module, child);
+                break;
+            case design::DesignElementKinds::Export:
+                made = new ExportHandle(module, child);
+                break;
+            case design::DesignElementKinds::TLMInitiatorSocket:
+                if (module->representAsTelvaTlmTracer() == nullptr)
+                    made = new TLMInitiatorSocketHandle(module, child);
+                break;
+            case design::DesignElementKinds::TLMTargetSocket:
+                if (module->representAsTelvaTlmTracer() == nullptr)
+                    made = new TLMTargetSocketHandle(module, child);
                 break;
             default:
                 break;

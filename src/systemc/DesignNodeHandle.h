@@ -39,15 +39,16 @@
 // the one place where element kinds meet handle classes. Elements whose
 // base name begins with "unvisible_" get no handle. It knows the rows for
 // modules (kind 1 and 6), hierarchical channels (kinds 1 and 2), unknown
-// objects (kind 4), primitive channels (3), channels (8), interfaces (9)
-// and events (10); the rows of ports, exports, processes, attributes,
-// sockets and registers make nothing until their classes exist.
+// objects (kind 4), ports and exports (kinds 0 and 7), primitive channels
+// (3), channels (8), interfaces (9), events (10), TLM sockets (kinds 12
+// and 13, systemc/PortHandle.h) and registers (17); the rows of processes
+// and attributes make nothing until their classes exist.
 //
 // PROBLEM: a FIFO primitive channel (sub-kinds 5 and 11) is shown as a
-// plain primitive channel until the handles of program data (fields)
-// exist, on which its ring-buffer view is built; an event's watch, which
-// reads the event's run-time record through a stand-alone handle, waits
-// for the stand-alone handle class (getWatchableHandle answers null).
+// plain primitive channel until its ring-buffer view, built on the field
+// handles, exists; an event's watch, which reads the event's run-time
+// record through a stand-alone handle, is not made yet
+// (getWatchableHandle answers null).
 //
 // Visitors: the visit operations of these classes are in
 // DesignNodeVisitor; a handle dispatched to a plain HandleVisitor reaches
@@ -66,7 +67,9 @@ namespace systemc {
 
 class ChannelHandle;
 class DesignNodeHandle;
+class BindingHandle;
 class DesignRootHandle;
+class ExportHandle;
 class HierChannelHandle;
 class Introspection;
 class ModuleHandle;
@@ -75,6 +78,11 @@ class OtherDesignNodeHandle;
 class PrimChannelHandle;
 class ScEventHandle;
 class ScInterfaceHandle;
+class PlaceholderHandle;
+class PortHandle;
+class TLMInitiatorSocketHandle;
+class TLMSocketBindingHandle;
+class TLMTargetSocketHandle;
 
 typedef _jyx_telva_utl::OutIterator<const DesignNodeHandle*> DesignNodeOutIterator;
 
@@ -82,6 +90,17 @@ typedef _jyx_telva_utl::OutIterator<const DesignNodeHandle*> DesignNodeOutIterat
 // operation of its base class (a hierarchical channel to the module's).
 class DesignNodeVisitor : public HandleVisitor {
   public:
+    // What the design-node classes' dispatch does: `operation` of a
+    // design-node visitor, else the plain visitor's visitHandle.
+    template <class H>
+    static void dispatchTo(HandleVisitor& visitor, const H* handle,
+                           void (DesignNodeVisitor::*operation)(const H*)) {
+        if (auto* designVisitor = dynamic_cast<DesignNodeVisitor*>(&visitor))
+            (designVisitor->*operation)(handle);
+        else
+            visitor.visitHandle(handle);
+    }
+
     virtual void visitDesignNodeHandle(const DesignNodeHandle* handle);
     virtual void visitModuleHandle(const ModuleHandle* handle);
     virtual void visitDesignRootHandle(const DesignRootHandle* handle);
@@ -91,6 +110,16 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitScInterfaceHandle(const ScInterfaceHandle* handle);
     virtual void visitOtherChannelHandle(const OtherChannelHandle* handle);
     virtual void visitPrimChannelHandle(const PrimChannelHandle* handle);
+    // Ports, exports and bindings (systemc/PortHandle.h). A placeholder
+    // visits the handle it stands for, when there is one.
+    virtual void visitPlaceholderHandle(const PlaceholderHandle* handle);
+    virtual void visitBindingHandle(const BindingHandle* handle);
+    virtual void visitPortHandle(const PortHandle* handle);
+    virtual void visitExportHandle(const ExportHandle* handle);
+    // TLM sockets and socket bindings (below).
+    virtual void visitTLMSocketBindingHandle(const TLMSocketBindingHandle* handle);
+    virtual void visitTLMInitiatorSocketHandle(const TLMInitiatorSocketHandle* handle);
+    virtual void visitTLMTargetSocketHandle(const TLMTargetSocketHandle* handle);
 };
 
 // The breakpoint state of the handles on which the simulation sets

@@ -150,8 +150,11 @@ TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
         std::string namespaceModules;
         for (size_t line = 0; (line = listed.find("(module)", line)) != std::string::npos;) {
             line += 8;
-            namespaceModules += (namespaceModules.empty() ? "" : " ") +
-                                listed.substr(line, listed.find('\n', line) - line);
+            const std::string rest = listed.substr(line, listed.find('\n', line) - line);
+            // The ports, exports and sockets below a module and their
+            // bindings are listed too: only the modules count here.
+            if (rest.find('(') != std::string::npos) continue;
+            namespaceModules += (namespaceModules.empty() ? "" : " ") + rest;
         }
         EXPECT_EQ(namespaceModules, run.modules) << listed;
     }

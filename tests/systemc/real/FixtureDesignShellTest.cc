@@ -105,15 +105,20 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         const std::string systemc = field(answers, at + 2, "systemc");
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
-        // gdb finds an object at every listed SystemC name of a design node
-        // (the data below them, fields, elements and methods, is named by its
-        // types); a module's visible name is its SystemC name (an event named
-        // after the member holding it shows that member's name).
-        if (codeKinds.count(kind) == 0) {
+        const std::string visible = field(answers, at + 1, "visible");
+        if (kind == "binding" || kind == "tlm_socket_binding") {
+            // A binding is named after its port: "PORT(N)".
+            EXPECT_EQ(visible.substr(visible.size() - 3), "(0)") << visible;
+        } else if (codeKinds.count(kind) == 0) {
+            // gdb finds an object at every listed SystemC name of a design
+            // node (the data below them, fields, elements and methods, is
+            // named by its types); a module's visible name is its SystemC
+            // name (an event, or the port and export inside a TLM socket,
+            // named after the member holding it shows that member's name).
             EXPECT_NO_THROW(facts.one("design", systemc.c_str())) << systemc;
-        }
-        if (kind == "module" || kind == "hierchannel") {
-            EXPECT_EQ(field(answers, at + 1, "visible"), systemc);
+            if (kind == "module" || kind == "hierchannel") {
+                EXPECT_EQ(visible, systemc);
+            }
         }
         resolve += "resolve " + field(answers, at, "descriptor") + "\n";
         expected.push_back(paths[i]);
@@ -167,6 +172,90 @@ TEST(FixtureDesignShellTest, EventsAndPrimitiveChannelsByKind) {
     const debuggee::Facts& facts = debuggee::Facts::systemc();
     EXPECT_NO_THROW(facts.one("design", "top.initiator.event_0"));
     EXPECT_NO_THROW(facts.one("design", "top.initiator.event_1"));
+}
+
+// The fixture's ports, exports and sockets: the clock input bound to the
+// clock signal, the export of the counter, the port and export inside the
+// simple sockets (named by the socket member that holds them, bound to the
+// socket's own forwarding object), and the two sockets, each with its
+// binding and the socket binding of their one socket pair; bindings are
+// reached by the shorthand "PORT(0)", described and resolved back.
+TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
+    ProgramRun listed = design().shell("list -tree -unlimited\n");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::vector<std::string> connectivity;
+    for (const std::string& line : lines(listed.out))
+        if (line.find("(port)") != std::string::npos ||
+            line.find("(export)") != std::string::npos ||
+            line.find("_socket)") != std::string::npos)
+            connectivity.push_back(line);
+    const std::string initiator = "(module)top.(module)initiator.";
+    EXPECT_EQ(connectivity, (std::vector<std::string>{
+                                initiator + "(port)clock",
+                                initiator + "(port)clock.(binding)binding0",
+                                initiator + "(export)socket",
+                                initiator + "(export)socket.(binding)binding0",
+                                initiator + "(export)counter_export",
+                                initiator + "(export)counter_export.(binding)binding0",
+                                initiator + "(initiator_socket)socket",
+                                initiator + "(initiator_socket)socket.(binding)binding0",
+                                initiator + "(initiator_socket)socket.(tlm_socket_binding)"
+                                            "tlm_socket_binding0",
+                                "(module)top.(module)target.(port)socket",
+                                "(module)top.(module)target.(port)socket.(binding)binding0",
+                                "(module)top.(module)target.(target_socket)socket",
+                                "(module)top.(module)target.(target_socket)socket.(binding)"
+                                "binding0",
+                                "(module)top.(module)target.(target_socket)socket.(tlm_"
+                                "socket_binding)tlm_socket_binding0",
+                            }));
+    ProgramRun run = design().shell(
+        "describe top.initiator.clock\n"
+        "describe top.initiator.counter_export(0)\n"
+        "describe top.initiator.socket_export_0\n"
+        "list top.initiator.clock(0)\n"
+        "list top.initiator.clock(1)\n"
+        "list -kind binding top.initiator.*.binding0\n"
+        "resolve {a Design} {a top} {a initiator} {a clock} {f 0}\n"
+        "resolve {a Design} {a top} {a initiator} {a clock} {f 1}\n"
+        "describe top.target.(target_socket)socket.(tlm_socket_binding)0\n"
+        "describe top.target.socket\n");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(lines(run.out),
+              (std::vector<std::string>{
+                  "descriptor {a Design} {a top} {a initiator} {a clock}",
+                  "visible top.initiator.clock",
+                  "systemc top.initiator.clock",
+                  "kind port",
+                  "key 0x88000",
+                  "descriptor {a Design} {a top} {a initiator} {a counter_export} {f 0}",
+                  "visible top.initiator.counter_export(0)",
+                  "systemc top.initiator.counter_export.counter_export(0)",
+                  "kind binding",
+                  "key 0x10",
+                  "descriptor {a Design} {a top} {a initiator} {a socket_export_0}",
+                  "visible top.initiator.socket",
+                  "systemc top.initiator.socket_export_0",
+                  "kind export",
+                  "key 0x48000",
+                  initiator + "(port)clock.(binding)binding0",
+                  initiator + "(port)clock.(binding)binding0",
+                  initiator + "(export)socket.(binding)binding0",
+                  initiator + "(export)counter_export.(binding)binding0",
+                  initiator + "(initiator_socket)socket.(binding)binding0",
+                  initiator + "(port)clock.(binding)binding0",
+                  "none",
+                  "descriptor {a Design} {a top} {a target} {a socket} {v 0}",
+                  "visible top.target.socket(0)",
+                  "systemc top.target.socket.socket(0)",
+                  "kind tlm_socket_binding",
+                  "key 0x20",
+                  "descriptor {a Design} {a top} {a target} {a socket}",
+                  "visible top.target.socket",
+                  "systemc top.target.socket",
+                  "kind target_socket",
+                  "key 0x248000",
+              }));
 }
 
 TEST(FixtureDesignShellTest, RequestsWithShorthandKindsAndBadInput) {

@@ -1,0 +1,405 @@
+// Ports, exports and their bindings (systemc/PortHandle.h).
+#include "systemc/PortHandle.h"
+
+#include <string>
+
+#include "afs/ChildFinder.h"
+#include "afs/HandleAFSKinds.h"
+#include "systemc/Introspection.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+
+using design::DesignElementPointer;
+
+namespace {
+
+uint64_t keyOf(const String& kind) { return HandleAFSKinds::getAFSKindKey(kind); }
+
+String decimal(uint32_t value) { return String(std::to_string(value).c_str()); }
+
+// Appends a binding of `owner` to `bound` with index `index`.
+void addBinding(const DesignNodeHandle* owner, uint32_t index, const DesignElementPointer& bound) {
+    owner->addAFSChild(new BindingHandle(owner, index, bound.getDesignElementPath(),
+                                         bound.getDesignElementLambdaAndType()));
+}
+
+// Binding 0 of a port or export (its children made when needed).
+const PlaceholderHandle* bindingZero(const Handle* owner) {
+    return dynamic_cast<const PlaceholderHandle*>(
+        owner->findHandleChild(keyOf(HandleAFSKinds::BINDING_AFS_KIND), String("")));
+}
+
+const afs::AFSNode* replacementOf(const Handle* owner) {
+    const PlaceholderHandle* binding = bindingZero(owner);
+    return binding == nullptr ? nullptr : binding->getActual();
+}
+
+const Handle* traceableOf(const Handle* owner) {
+    const PlaceholderHandle* binding = bindingZero(owner);
+    return binding == nullptr ? nullptr : binding->getTraceableHandle();
+}
+
+// The peer socket of a socket pair, seen from one end.
+typedef DesignElementPointer (DesignElementPointer::*PeerOfPair)() const;
+
+// Appends one socket binding per socket pair of `socket`, standing for the
+// pair's socket at the other end (`peer`).
+void addSocketBindings(const DesignNodeHandle* socket, PeerOfPair peer) {
+    struct Pairs : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        Pairs(const DesignNodeHandle* socket, PeerOfPair peer) : socket(socket), peer(peer) {}
+        bool collect(const DesignElementPointer& pair) override {
+            DesignElementPointer other = (pair.*peer)();
+            socket->addAFSChild(
+                new TLMSocketBindingHandle(socket, next++, other.getDesignElementPath(),
+                                           other.getDesignElementLambdaAndType(), pair));
+            return true;
+        }
+        const DesignNodeHandle* socket;
+        PeerOfPair peer;
+        uint32_t next = 0;
+    } pairs(socket, peer);
+    socket->getDesignElement().getTLMSocketPairs(pairs);
+}
+
+const Handle* firstSocketPairHandle(const DesignNodeHandle* socket) {
+    const Introspection* introspection = socket->getIntrospection();
+    if (introspection == nullptr) return nullptr;
+    struct First : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        explicit First(const Introspection* introspection) : introspection(introspection) {}
+        bool collect(const DesignElementPointer& pair) override {
+            found = introspection->findSocketPairHandle(pair);
+            return found == nullptr;
+        }
+        const Introspection* introspection;
+        const Handle* found = nullptr;
+    } first(introspection);
+    socket->getDesignElement().getTLMSocketPairs(first);
+    return first.found;
+}
+
+}  // namespace
+
+// ---- Visitor fallbacks ----------------------------------------------------------------
+
+void DesignNodeVisitor::visitPlaceholderHandle(const PlaceholderHandle* handle) {
+    if (const DesignNodeHandle* actual = handle->getActual()) actual->dispatch(*this);
+}
+void DesignNodeVisitor::visitBindingHandle(const BindingHandle* h) { visitPlaceholderHandle(h); }
+void DesignNodeVisitor::visitPortHandle(const PortHandle* h) { visitDesignNodeHandle(h); }
+void DesignNodeVisitor::visitExportHandle(const ExportHandle* h) { visitDesignNodeHandle(h); }
+void DesignNodeVisitor::visitTLMSocketBindingHandle(const TLMSocketBindingHandle* h) {
+    visitPlaceholderHandle(h);
+}
+void DesignNodeVisitor::visitTLMInitiatorSocketHandle(const TLMInitiatorSocketHandle* h) {
+    visitPortHandle(h);
+}
+void DesignNodeVisitor::visitTLMTargetSocketHandle(const TLMTargetSocketHandle* h) {
+    visitExportHandle(h);
+}
+
+// ---- PlaceholderHandle ------------------------------------------------------------------
+
+PlaceholderHandle::PlaceholderHandle(const Handle* parent, uint32_t index, const String& path)
+    : Handle(parent), index(index), path(path) {}
+
+PlaceholderHandle::~PlaceholderHandle() {}
+
+const DesignNodeHandle* PlaceholderHandle::resolve(
+    _jyx_telva_object::ConstWeakObjRef<DesignNodeHandle>& reference, const String& path) const {
+    if (const DesignNodeHandle* held = reference) return held;
+    const Introspection* introspection = getIntrospection();
+    if (introspection == nullptr || path.isNull()) return nullptr;
+    reference = introspection->getDesignNodeBySystemCPath(path);
+    const DesignNodeHandle* found = reference;
+    return found;
+}
+
+const DesignNodeHandle* PlaceholderHandle::getActual() const { return resolve(actual, path); }
+
+String PlaceholderHandle::getHandleSerializationName() const { return decimal(index); }
+
+void PlaceholderHandle::createAFSChildren() const {}
+
+const afs::AFSNode* PlaceholderHandle::getAFSTransparentReplacement() const {
+    return index == 0 ? getActual() : nullptr;
+}
+
+const Handle* PlaceholderHandle::getTraceableHandle() const { return getActual(); }
+
+void PlaceholderHandle::dispatch(HandleVisitor& visitor) const {
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitPlaceholderHandle);
+}
+
+String PlaceholderHandle::placeholderSimpleVisibleName() const {
+    const Handle* parent = getParentHandle();
+    if (parent == nullptr) return String();
+    std::string name = parent->getSimpleVisibleName().isNull()
+                           ? std::string()
+                           : std::string(parent->getSimpleVisibleName().c_str());
+    return String((name + "(" + std::to_string(index) + ")").c_str());
+}
+
+void PlaceholderHandle::printPlaceholderVisibleName(_jyx_telva_utl::OutputStream& out) const {
+    const Handle* parent = getParentHandle();
+    if (parent == nullptr) return;
+    parent->printVisibleName(out);
+    out << "(" << decimal(index) << ")";
+}
+
+bool PlaceholderHandle::matchPlaceholder(ChildFinder& finder, const String& prefix) const {
+    if (finder.noname()) return index == 0;
+    return finder.matchNameAsULong(index) || finder.matchNameAsULongWithPrefix(index, prefix);
+}
+
+// ---- BindingHandle ------------------------------------------------------------------------
+
+BindingHandle::BindingHandle(const Handle* parent, uint32_t index, const String& path,
+                             const types::LambdaAndType* lambdaAndType)
+    : Accessible(lambdaAndType), PlaceholderHandle(parent, index, path) {}
+
+String BindingHandle::getHandleAFSKind() const { return HandleAFSKinds::BINDING_AFS_KIND; }
+
+uint64_t BindingHandle::getHandleAFSKey() const {
+    static const uint64_t key = keyOf(HandleAFSKinds::BINDING_AFS_KIND);
+    return key;
+}
+
+String BindingHandle::getHandleAFSCanonicalName() const {
+    return String(("binding" + std::to_string(getIndex())).c_str());
+}
+
+String BindingHandle::getSimpleVisibleName() const { return placeholderSimpleVisibleName(); }
+
+void BindingHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
+    printPlaceholderVisibleName(out);
+}
+
+bool BindingHandle::matchHandle(ChildFinder& finder) const {
+    return matchPlaceholder(finder, HandleAFSKinds::BINDING_AFS_KIND);
+}
+
+void BindingHandle::dispatch(HandleVisitor& visitor) const {
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitBindingHandle);
+}
+
+void BindingHandle::createAFSChildren() const {}
+
+// ---- TLMSocketBindingHandle ----------------------------------------------------------------
+
+TLMSocketBindingHandle::TLMSocketBindingHandle(const Handle* parent, uint32_t index,
+                                               const String& path,
+                                               const types::LambdaAndType* lambdaAndType,
+                                               const DesignElementPointer& pair)
+    : Accessible(lambdaAndType), PlaceholderHandle(parent, index, path), pair(pair) {}
+
+const DesignNodeHandle* TLMSocketBindingHandle::getInitiatorHandle() const {
+    return resolve(initiator, pair.getTLMInitiatorSocketFromSocketPair().getDesignElementPath());
+}
+
+const DesignNodeHandle* TLMSocketBindingHandle::getTargetHandle() const {
+    return resolve(target, pair.getTLMTargetSocketFromSocketPair().getDesignElementPath());
+}
+
+const DesignNodeHandle* TLMSocketBindingHandle::getForwardInterfaceHandle() const {
+    return resolve(forwardInterface,
+                   pair.getForwardInterfaceFromSocketPair().getDesignElementPath());
+}
+
+const DesignNodeHandle* TLMSocketBindingHandle::getBackwardInterfaceHandle() const {
+    return resolve(backwardInterface,
+                   pair.getBackwardInterfaceFromSocketPair().getDesignElementPath());
+}
+
+String TLMSocketBindingHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::TLM_SOCKET_BINDING_AFS_KIND;
+}
+
+uint64_t TLMSocketBindingHandle::getHandleAFSKey() const {
+    static const uint64_t key = keyOf(HandleAFSKinds::TLM_SOCKET_BINDING_AFS_KIND);
+    return key;
+}
+
+String TLMSocketBindingHandle::getHandleAFSCanonicalName() const {
+    return String(("tlm_socket_binding" + std::to_string(getIndex())).c_str());
+}
+
+String TLMSocketBindingHandle::getSimpleVisibleName() const {
+    return placeholderSimpleVisibleName();
+}
+
+void TLMSocketBindingHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
+    printPlaceholderVisibleName(out);
+}
+
+bool TLMSocketBindingHandle::matchHandle(ChildFinder& finder) const {
+    return matchPlaceholder(finder, HandleAFSKinds::TLM_SOCKET_BINDING_AFS_KIND);
+}
+
+void TLMSocketBindingHandle::dispatch(HandleVisitor& visitor) const {
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMSocketBindingHandle);
+}
+
+const Handle* TLMSocketBindingHandle::getTraceableHandle() const {
+    const Introspection* introspection = getIntrospection();
+    return introspection == nullptr ? nullptr : introspection->findSocketPairHandle(pair);
+}
+
+bool TLMSocketBindingHandle::isTraceableScalar() const { return false; }
+
+// ---- PortHandle -------------------------------------------------------------------------------
+
+class PortHandle::InterfaceCollector
+    : public _jyx_telva_utl::Collector<const DesignElementPointer&> {
+  public:
+    explicit InterfaceCollector(const PortHandle* port) : port(port), next(0) {}
+    bool collect(const DesignElementPointer& bound) override {
+        addBinding(port, next++, bound);
+        return true;
+    }
+
+  private:
+    const PortHandle* port;
+    uint32_t next;
+};
+
+PortHandle::PortHandle(const DesignNodeHandle* parent, const DesignElementPointer& element)
+    : Accessible(elementPath(element)), DesignNodeHandle(parent, element) {}
+
+types::TypePointer PortHandle::getInterfaceTypePointer() const {
+    return getDesignElement().getPortInterfaceTypePointer();
+}
+
+String PortHandle::getHandleAFSKind() const { return HandleAFSKinds::PORT_AFS_KIND; }
+
+uint64_t PortHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        keyOf(HandleAFSKinds::PORT_AFS_KIND) | keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    return key;
+}
+
+void PortHandle::dispatch(HandleVisitor& visitor) const {
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitPortHandle);
+}
+
+void PortHandle::createAFSChildren() const {
+    InterfaceCollector collector(this);
+    getDesignElement().getPortInterfaces(collector);
+}
+
+const afs::AFSNode* PortHandle::getAFSTransparentReplacement() const { return replacementOf(this); }
+
+const Handle* PortHandle::getTraceableHandle() const { return traceableOf(this); }
+
+void PortHandle::traverseHierarchy(DesignNodeOutIterator& out) const { out.push(this); }
+
+// ---- ExportHandle -----------------------------------------------------------------------------
+
+ExportHandle::ExportHandle(const DesignNodeHandle* parent, const DesignElementPointer& element)
+    : Accessible(elementPath(element)), DesignNodeHandle(parent, element) {}
+
+bool ExportHandle::isTLMTargetSocketEport() const {
+    return getDesignElement().isTLMTargetSocketExport();
+}
+
+String ExportHandle::getHandleAFSKind() const { return HandleAFSKinds::EXPORT_AFS_KIND; }
+
+uint64_t ExportHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        keyOf(HandleAFSKinds::EXPORT_AFS_KIND) | keyOf(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    return key;
+}
+
+void ExportHandle::dispatch(HandleVisitor& visitor) const {
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitExportHandle);
+}
+
+void ExportHandle::createAFSChildren() const {
+    DesignElementPointer bound = getDesignElement().getExportInterface();
+    if (bound.isValidDesignElementPointer()) addBinding(this, 0, bound);
+}
+
+const afs::AFSNode* ExportHandle::getAFSTransparentReplacement() const {
+    return replacementOf(this);
+}
+
+const Handle* ExportHandle::getTraceableHandle() const { return traceableOf(this); }
+
+void ExportHandle::traverseHierarchy(DesignNodeOutIterator& out) const { out.push(this); }
+
+// ---- TLM sockets ------------------------------------------------------------------------------
+
+TLMInitiatorSocketHandle::TLMInitiatorSocketHandle(const DesignNodeHandle* parent,
+                                                   const DesignElementPointer& element)
+    : Accessible(elementPath(element)), PortHandle(parent, element) {}
+
+const Handle* TLMInitiatorSocketHandle::getFirstSocketPairHandle() const {
+    return firstSocketPairHandle(this);
+}
+
+String TLMInitiatorSocketHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND;
+}
+
+uint64_t TLMInitiatorSocketHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        PortHandle::getHandleAFSKey() | keyOf(HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND);
+    return key;
+}
+
+void TLMInitiatorSocketHandle::dispatch(HandleVisitor& visitor) const {
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMInitiatorSocketHandle);
+}
+
+void TLMInitiatorSocketHandle::createAFSChildren() const {
+    PortHandle::createAFSChildren();
+    addSocketBindings(this, &DesignElementPointer::getTLMTargetSocketFromSocketPair);
+}
+
+const afs::AFSNode* TLMInitiatorSocketHandle::getAFSTransparentReplacement() const {
+    return nullptr;
+}
+
+const Handle* TLMInitiatorSocketHandle::getTraceableHandle() const { return this; }
+
+const Handle* TLMInitiatorSocketHandle::getWatchableHandle() const { return nullptr; }
+
+bool TLMInitiatorSocketHandle::mustBeTracedWithoutCodeHandleChildren() const { return true; }
+
+TLMTargetSocketHandle::TLMTargetSocketHandle(const DesignNodeHandle* parent,
+                                             const DesignElementPointer& element)
+    : Accessible(elementPath(element)), ExportHandle(parent, element) {}
+
+const Handle* TLMTargetSocketHandle::getFirstSocketPairHandle() const {
+    return firstSocketPairHandle(this);
+}
+
+String TLMTargetSocketHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::TLM_TARGET_SOCKET_AFS_KIND;
+}
+
+uint64_t TLMTargetSocketHandle::getHandleAFSKey() const {
+    static const uint64_t key =
+        ExportHandle::getHandleAFSKey() | keyOf(HandleAFSKinds::TLM_TARGET_SOCKET_AFS_KIND);
+    return key;
+}
+
+void TLMTargetSocketHandle::dispatch(HandleVisitor& visitor) const {
+    DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMTargetSocketHandle);
+}
+
+void TLMTargetSocketHandle::createAFSChildren() const {
+    ExportHandle::createAFSChildren();
+    addSocketBindings(this, &DesignElementPointer::getTLMInitiatorSocketFromSocketPair);
+}
+
+const afs::AFSNode* TLMTargetSocketHandle::getAFSTransparentReplacement() const { return nullptr; }
+
+const Handle* TLMTargetSocketHandle::getTraceableHandle() const { return this; }
+
+const Handle* TLMTargetSocketHandle::getWatchableHandle() const { return nullptr; }
+
+bool TLMTargetSocketHandle::mustBeTracedWithoutCodeHandleChildren() const { return true; }
+
+}  // namespace systemc
+}  // namespace _jyx_telva_v2
