@@ -7,8 +7,8 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
-#include "systemc/code/DesignNodeRegisterHandle.h"
 #include "systemc/PortHandle.h"
+#include "systemc/code/DesignNodeRegisterHandle.h"
 #include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {
