@@ -394,5 +394,58 @@ TEST_F(DesignRowsTest, OneAttributePerNameMovedByUpdates) {
     EXPECT_EQ(text(onRoot->getVisibleName()), "load");
 }
 
+// Collects what a wildcard lookup hands over.
+class Gathered : public _jyx_telva_v2::afs::AFSNodeCollector {
+  public:
+    bool collect(const _jyx_telva_v2::afs::AFSNode* node) override {
+        nodes.push_back(node);
+        return true;
+    }
+    std::vector<const _jyx_telva_v2::afs::AFSNode*> nodes;
+};
+
+TEST_F(DesignRowsTest, AttributePathElementsMakeTheAttributeOnce) {
+    loadTyped("design D\nmodule top top type 3Top addr 0x1000\n");
+    const DesignNodeHandle* top = node("top");
+    auto element = [](const char* kind, const char* name) {
+        TclObject e;
+        e << kind << name;
+        return e;
+    };
+    // '(attribute)power': made, registered, at address 0, then found again.
+    const _jyx_telva_v2::afs::AFSNode* made = top->getAFSChild(element("attribute", "power"));
+    const auto* power = dynamic_cast<const AttributeHandle*>(made);
+    ASSERT_NE(power, nullptr);
+    EXPECT_EQ(power->getParentHandle(), top);
+    EXPECT_TRUE(introspection->hasAttribute(power));
+    EXPECT_EQ(power->getAccessPath()->getLambda()->compute(), 0u);
+    EXPECT_EQ(top->getAFSChild(element("attribute", "power")), made);
+    EXPECT_EQ(AttributeHandle::getOrCreate(top, String("power")), power);
+    EXPECT_FALSE(top->isCreatingChild());
+    // The literal name in a wildcard element makes one as well; the
+    // existing one is found, not made twice.
+    Gathered ratio;
+    EXPECT_TRUE(top->getAFSChildrenWithWildcards(element("attribute", "ratio"), ratio));
+    ASSERT_EQ(ratio.nodes.size(), 1u);
+    EXPECT_EQ(ratio.nodes[0], AttributeHandle::find(top, String("ratio")));
+    Gathered again;
+    EXPECT_TRUE(top->getAFSChildrenWithWildcards(element("attribute", "ratio"), again));
+    EXPECT_EQ(again.nodes, ratio.nodes);
+    // A wildcard name never makes one; other kinds make no attribute.
+    for (const char* name : {"pow*", "?", "[p]ower", "\\power"}) {
+        EXPECT_EQ(top->getAFSChild(element("attribute", name)), nullptr) << name;
+        Gathered none;
+        EXPECT_TRUE(top->getAFSChildrenWithWildcards(element("attribute", name), none)) << name;
+        EXPECT_EQ(AttributeHandle::find(top, String(name)), nullptr) << name;
+    }
+    // A global-variable element only finds: "count" is no global.
+    EXPECT_EQ(top->getAFSChild(element("global_variable", "count")), nullptr);
+    EXPECT_EQ(top->getAFSChild(element("field", "volts")), nullptr);
+    std::vector<std::string> all = children(top);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "(attribute)power"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "(attribute)ratio"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "(attribute)volts"), 0);
+}
+
 }  // namespace
 }  // namespace systemc_test
