@@ -23,10 +23,6 @@
 // return type, a misspelt name); a three-level hierarchy of data members;
 // a pointer into an array; a local static variable.
 //
-// For the code handles' methods: overloaded, static, virtual and operator
-// methods and operatorValue (Counter), and a class deriving from
-// std::vector<int>.
-//
 // Its other units print the names `typeid` gives a table of types
 // (typeid_table.h), which the harness records for the types-database tests.
 //

@@ -97,7 +97,7 @@
 #                                      command shows them
 #   designobject NAME pointer ADDR     an sc_object of the design, found by
 #                                      walking SystemC's own child lists
-#                                      (m_child_objects) from "top": its
+#                                      (m_child_objects) from "top" and "data": its
 #                                      SystemC name and its sc_object pointer
 #   designevent NAME address ADDR      the same for the child events
 #                                      (m_child_events)
@@ -891,7 +891,8 @@ def gdb_string(value):
 def record_design(facts):
     """The design: SystemC's child lists walked from the top, the table's
     objects, and the description the run-time wrote."""
-    pending = [gdb.parse_and_eval("(sc_core::sc_object*)&" + SC_TOP)]
+    pending = [gdb.parse_and_eval("(sc_core::sc_object*)&" + SC_TOP),
+               gdb.parse_and_eval("(sc_core::sc_object*)gDataModule")]
     while pending:
         obj = pending.pop(0).dereference()
         facts.add("designobject", gdb_string(obj["m_name"]), "pointer", hex(int(obj.address)))

@@ -529,20 +529,29 @@ struct DataModule : sc_core::sc_module, tlm::tlm_fw_transport_if<>, tlm::tlm_bw_
         gDataModule = this;
     }
 
-    void b_transport(tlm::tlm_generic_payload& payload, sc_core::sc_time&) override {
+    void b_transport(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) override {
+        delay += sc_core::SC_ZERO_TIME;
         payload.set_response_status(tlm::TLM_OK_RESPONSE);
     }
-    tlm::tlm_sync_enum nb_transport_fw(tlm::tlm_generic_payload&, tlm::tlm_phase&,
-                                       sc_core::sc_time&) override {
-        return tlm::TLM_COMPLETED;
+    tlm::tlm_sync_enum nb_transport_fw(tlm::tlm_generic_payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay) override {
+        return nb_transport_bw(payload, phase, delay);
     }
-    bool get_direct_mem_ptr(tlm::tlm_generic_payload&, tlm::tlm_dmi&) override { return false; }
-    unsigned transport_dbg(tlm::tlm_generic_payload&) override { return 0; }
-    tlm::tlm_sync_enum nb_transport_bw(tlm::tlm_generic_payload&, tlm::tlm_phase&,
-                                       sc_core::sc_time&) override {
-        return tlm::TLM_COMPLETED;
+    bool get_direct_mem_ptr(tlm::tlm_generic_payload& payload, tlm::tlm_dmi& dmi) override {
+        return payload.get_data_length() == 0 && dmi.get_granted_access() == 0;
     }
-    void invalidate_direct_mem_ptr(sc_dt::uint64, sc_dt::uint64) override {}
+    unsigned transport_dbg(tlm::tlm_generic_payload& payload) override {
+        return payload.get_data_length();
+    }
+    tlm::tlm_sync_enum nb_transport_bw(tlm::tlm_generic_payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay) override {
+        return payload.get_data_length() == 0 && phase == tlm::BEGIN_REQ && delay == delay
+                   ? tlm::TLM_ACCEPTED
+                   : tlm::TLM_COMPLETED;
+    }
+    void invalidate_direct_mem_ptr(sc_dt::uint64 start, sc_dt::uint64 end) override {
+        count += int(end - start) * 0;
+    }
 
     char labelText[8] = "data";
 };
