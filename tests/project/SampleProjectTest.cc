@@ -147,11 +147,14 @@ TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
               << database.c_str() << types.c_str() << requests.c_str();
         std::string listed = output(shell, &status);
         EXPECT_EQ(status, 0) << listed;
+        // The lines that end in a module (the modules' data is listed
+        // below them).
         std::string namespaceModules;
         for (size_t line = 0; (line = listed.find("(module)", line)) != std::string::npos;) {
             line += 8;
-            namespaceModules += (namespaceModules.empty() ? "" : " ") +
-                                listed.substr(line, listed.find('\n', line) - line);
+            const std::string rest = listed.substr(line, listed.find('\n', line) - line);
+            if (rest.find(".(") != std::string::npos) continue;
+            namespaceModules += (namespaceModules.empty() ? "" : " ") + rest;
         }
         EXPECT_EQ(namespaceModules, run.modules) << listed;
     }
