@@ -301,18 +301,11 @@ TEST_F(DesignRowsTest, CallsOnAProcessStackOpenIntoParametersAndLocals) {
         "design D\n"
         "module top top type 3Top addr 0x1000\n"
         "process top.run run parent top ptype 3 stack 0x100 0x200\n");
-    struct First : _jyx_telva_v2::design::ElementCollector {
-        DesignElementPointer found;
-        bool collect(const DesignElementPointer& e) override {
-            found = e;
-            return false;
-        }
-    } process;
-    node("top")->getDesignElement().getModuleProcesses(process);
-    ASSERT_TRUE(process.found.isValidDesignElementPointer());
+    const DesignElementPointer process = firstProcess("top");
+    ASSERT_TRUE(process.isValidDesignElementPointer());
     _jyx_telva_v2::types::FunctionPointer step(b->data(), String("_Z4stepii"));
     _jyx_telva_object::ConstObjRef<FunctionCallHandle> call(
-        new FunctionCallHandle(node("top"), step, process.found, nullptr));
+        new FunctionCallHandle(node("top"), step, process, nullptr));
     EXPECT_EQ(text(call->getHandleAFSKind()), "funcall");
     EXPECT_EQ(call->getHandleAFSKey(), 0x8000000ull);
     EXPECT_EQ(text(call->getHandleDescriptor()), "n _Z4stepii");
@@ -366,7 +359,7 @@ TEST_F(DesignRowsTest, CallsOnAProcessStackOpenIntoParametersAndLocals) {
     // A function without parameters and locals has no children.
     _jyx_telva_v2::types::FunctionPointer idle(b->data(), String("_Z4idlev"));
     _jyx_telva_object::ConstObjRef<FunctionCallHandle> empty(
-        new FunctionCallHandle(node("top"), idle, process.found, nullptr));
+        new FunctionCallHandle(node("top"), idle, process, nullptr));
     EXPECT_TRUE(children(empty).empty());
 }
 

@@ -57,16 +57,8 @@ class CodeHandlesRealTest : public NamespaceTest {
             "module top top\n"
             "process top.run run parent top ptype 3 stack 0x100 0x200\n");
         memory->setTypesData(data);
-        struct First : _jyx_telva_v2::design::ElementCollector {
-            DesignElementPointer found;
-            bool collect(const DesignElementPointer& e) override {
-                found = e;
-                return false;
-            }
-        } process;
-        node("top")->getDesignElement().getModuleProcesses(process);
-        ASSERT_TRUE(process.found.isValidDesignElementPointer());
-        this->process = process.found;
+        process = firstProcess("top");
+        ASSERT_TRUE(process.isValidDesignElementPointer());
     }
     // Every parameter and local child of the call of the function at the
     // stop's pc: where the debugger finds it equals gdb's address ("variable"
