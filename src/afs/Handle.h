@@ -188,13 +188,16 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     virtual TclObject getHandleAFSDescriptor() const;
     // The child that `element` names ({kind name}): the first child the
     // finder accepts; otherwise, unless a creation on this handle is under
-    // way, one made on demand: an index element for the index kind,
-    // createAFSChild for any other kind. A wildcard name makes nothing.
+    // way, one made on demand: an index element for the index kind, an
+    // attribute (getOrCreateAttribute) for the attribute kind, nothing more
+    // for a global variable, createAFSChild for any other kind. A wildcard
+    // name makes nothing.
     const afs::AFSNode* getAFSChild(const afs::AFSConcretePathElement& element) const override;
     // Feeds the user-friendly children that `element` matches (Tcl glob) to
     // `collector`; the kind "range" feeds the elements of the range text
-    // instead. When nothing matched, an index element is made on demand for
-    // a literal index name. The collector's verdict (false: stop).
+    // instead. When nothing matched, an index element or an attribute is
+    // made on demand for a literal name of those kinds. The collector's
+    // verdict (false: stop).
     bool getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
                                      afs::AFSNodeCollector& collector) const override;
     // The node whose children stand in for this one's in user views: the
@@ -202,6 +205,14 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     const afs::AFSNode* getAFSTransparentReplacement() const override;
     // The child named `name`, made on demand; none in the base.
     virtual const afs::AFSNode* createAFSChild(const String& name) const;
+    // Finds the attribute child `name` of `parent` or makes and registers
+    // one. The attributes' class lives above this layer: its library
+    // installs the maker; until then attributes are never made on demand.
+    using AttributeMaker = const Handle* (*)(const Handle* parent, const String& name);
+    static void setAttributeMaker(AttributeMaker maker);
+    // The attribute child `name`: the existing one or one made by the
+    // installed maker; null without a maker.
+    const Handle* getOrCreateAttribute(const String& name) const;
     // Calls the visitor's operation for the handle's class.
     virtual void dispatch(HandleVisitor& visitor) const = 0;
     // The handle traced in place of this one: itself in the base.

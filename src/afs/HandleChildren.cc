@@ -139,11 +139,10 @@ const afs::AFSNode* Handle::getAFSChild(const afs::AFSConcretePathElement& eleme
     CreatingChild creating(creatingChild);
     uint64_t key = ChildFinder::computeKey(element);
     if (key == keyOf(HandleAFSKinds::INDEX_AFS_KIND)) return getOrCreateIndex(name);
-    // Attributes and global variables are made and found by their own
-    // classes.
-    if (key == keyOf(HandleAFSKinds::ATTRIBUTE_AFS_KIND) ||
-        key == keyOf(HandleAFSKinds::GLOBAL_VARIABLE_AFS_KIND))
-        return nullptr;
+    if (key == keyOf(HandleAFSKinds::ATTRIBUTE_AFS_KIND)) return getOrCreateAttribute(name);
+    // A global variable is one of the children searched above: nothing more
+    // is made for one.
+    if (key == keyOf(HandleAFSKinds::GLOBAL_VARIABLE_AFS_KIND)) return nullptr;
     return createAFSChild(name);
 }
 
@@ -164,10 +163,22 @@ bool Handle::getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
         CreatingChild creating(creatingChild);
         if (finder.getKey() == keyOf(HandleAFSKinds::INDEX_AFS_KIND))
             made = getOrCreateHandleForIndexKey(name);
-        // Global variables, attributes and the function calls of processes
-        // are made by their own classes.
+        else if (finder.getKey() == keyOf(HandleAFSKinds::ATTRIBUTE_AFS_KIND))
+            made = getOrCreateAttribute(name);
+        // Global variables are among the children searched above; the
+        // function calls of processes are made by their own class.
     }
     return made == nullptr || collector.collect(made);
+}
+
+namespace {
+Handle::AttributeMaker attributeMaker = nullptr;
+}  // namespace
+
+void Handle::setAttributeMaker(AttributeMaker maker) { attributeMaker = maker; }
+
+const Handle* Handle::getOrCreateAttribute(const String& name) const {
+    return attributeMaker == nullptr ? nullptr : attributeMaker(this, name);
 }
 
 const afs::AFSNode* Handle::getAFSTransparentReplacement() const {

@@ -7,6 +7,7 @@
 #include "afs/AFSSession.h"
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
+#include "systemc/code/AttributeHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -74,6 +75,7 @@ Introspection* Introspection::createIntrospection(DesignMemory* memory) {
 Introspection::Introspection(DesignMemory* memory)
     : designMemory(memory), separator(memory == nullptr ? '.' : memory->getScPathSeparator()) {
     if (separator == '\0') separator = '.';
+    AttributeHandle::installPathCreation();
 }
 
 Introspection::~Introspection() {

@@ -383,6 +383,49 @@ __attribute__((noinline)) long long fixture_optimized(int a, int b, const int* v
     return wide + total + scaled;
 }
 
+// ---- Methods of every form, a standard container base -------------------------
+
+// Overloaded, static, virtual and operator methods, and operatorValue (a
+// name that begins like an operator's and is none).
+struct Counter {
+    int value = 0;
+    static int instances;
+    void add(int amount) { value += amount; }
+    void add(int amount, int times) { value += amount * times; }
+    void add(double amount) { value += int(amount); }
+    static int made() { return instances; }
+    virtual int total() const { return value; }
+    Counter& operator+=(int amount) {
+        value += amount;
+        return *this;
+    }
+    bool operator==(const Counter& other) const { return value == other.value; }
+    int operator[](int index) const { return value + index; }
+    int operatorValue() const { return value * 2; }
+    virtual ~Counter() {}
+};
+int Counter::instances = 1;
+
+// A class whose base is a standard container.
+struct IntVector : std::vector<int> {
+    int tag = 9;
+};
+
+Counter gCounter;
+IntVector gIntVector;
+
+// Calls every method above, so that the compiler emits them all.
+__attribute__((noinline)) int fixture_methods() {
+    gCounter.add(1);
+    gCounter.add(2, 3);
+    gCounter.add(1.5);
+    gCounter += 4;
+    gIntVector.push_back(5);
+    gIntVector.push_back(6);
+    return Counter::made() + gCounter.total() + int(gCounter == gCounter) + gCounter[1] +
+           gCounter.operatorValue() + gIntVector.tag + int(gIntVector.size());
+}
+
 int main() {
     fixture_type_names();
     fixture_type_names_old_abi();
@@ -412,6 +455,7 @@ int main() {
     int result = fixture_frame(5, -2, gMulti, gSecondBase, p);
     result += fixture_types();
     result += fixture_tlm();
+    result += fixture_methods();
     int values[4] = {1, 2, 3, 4};
     result += int(fixture_optimized(gInt, 4, values));
     return result == 0 ? 1 : 0;

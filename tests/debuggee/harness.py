@@ -35,11 +35,14 @@
 #   stop NAME pc PC cfa CFA            starts a stop; the records up to the
 #   reg DWARFNO VALUE                    next "stop" belong to it
 #   function NAME low LOW high HIGH framebase BYTES
+#                                      (mode SC: the thread function's
+#                                      qualified name, blanks removed)
 #   global NAME address ADDR location BYTES
 #   variable NAME address ADDR location BYTES kind value|reference
 #                                      a parameter or local of the stop's
 #                                      function (kind reference: ADDR is
-#                                      the object the reference names)
+#                                      the object the reference names;
+#                                      modes O0 and SC)
 #   loclist NAME list BYTES entry BEGIN END BYTES unsupported 0|1 gdb ADDR|none
 #   loclist NAME list BYTES entry none gdb ADDR|none
 #                                      BYTES of "list" start with the 0 that
@@ -94,7 +97,7 @@
 #                                      command shows them
 #   designobject NAME pointer ADDR     an sc_object of the design, found by
 #                                      walking SystemC's own child lists
-#                                      (m_child_objects) from "top": its
+#                                      (m_child_objects) from "top" and "data": its
 #                                      SystemC name and its sc_object pointer
 #   designevent NAME address ADDR      the same for the child events
 #                                      (m_child_events)
@@ -443,17 +446,20 @@ class Facts:
 # ---- The -O0 stop -----------------------------------------------------------
 
 
-def record_frame(facts, unit, function):
+def record_frame(facts, unit, function, name=None):
     low, high = function_range(function)
     framebase = function.block("DW_AT_frame_base")
-    facts.add("function", function.name(), "low", hex(low), "high", hex(high),
+    facts.add("function", name or function.name(), "low", hex(low), "high", hex(high),
               "framebase", hexbytes(framebase))
     for die in frame_variables(function):
         location = die.block("DW_AT_location")
         if location is None:
             continue
         name = die.name()
-        value = gdb.parse_and_eval(name)
+        try:
+            value = gdb.parse_and_eval(name)
+        except gdb.error:  # a block's local out of scope at the stop
+            continue
         kind = "reference" if value.type.code == gdb.TYPE_CODE_REF else "value"
         address = evaluate("&" + name)
         facts.add("variable", name, "address", hex(address), "location", hexbytes(location),
@@ -771,6 +777,12 @@ SC_VALUES = [
     ("this->bus", "plain"), ("this->bus.m_cur_val", "lv"),
     ("gPayload0", "payload"), ("gPayload1", "payload"), ("gPayload1024", "payload"),
     ("gPayload5000", "payload"),
+    # The members of the module "data" (sc_main's own object).
+    ("gDataModule->count", "int"), ("gDataModule->countPointer", "int"),
+    ("*gDataModule->countPointer", "int"), ("gDataModule->label", "string"),
+    ("gDataModule->table[3]", "int"), ("gDataModule->record.flags", "int"),
+    ("gDataModule->record.tag[1]", "char"), ("gDataModule->recordPointer", "int"),
+    ("gDataModule->recordPointer->id", "int"),
 ]
 
 # What is printed of each kind: (format, expression with "$" for the value).
@@ -856,6 +868,19 @@ SC_DESIGN = [
     ("backward", "this->socket.m_process"),
     ("depth", "this->depth"),
     ("depth.value", "this->depth.value"),
+    ("data", "*gDataModule"),
+    ("data.wide", "gDataModule->wide"),
+    ("data.wide_port_0", "gDataModule->wide.m_port"),
+    ("data.wide_driver", "gDataModule->wideDriver"),
+    ("data.wide_driver_export_0", "gDataModule->wideDriver.m_export"),
+    ("data.simple", "gDataModule->simple"),
+    ("data.simple_port_0", "gDataModule->simple.m_port"),
+    ("data.m_peq_0", "gDataModule->simple.m_fw_process.m_peq"),
+    ("data.event_0", "gDataModule->simple.m_fw_process.m_peq.m_event"),
+    ("data.event_1", "gDataModule->simple.m_fw_process.m_end_response"),
+    ("data.event_2", "gDataModule->simple.m_end_request"),
+    ("data.simple_driver", "gDataModule->simpleDriver"),
+    ("data.simple_driver_export_0", "gDataModule->simpleDriver.m_export"),
 ]
 
 
@@ -866,7 +891,8 @@ def gdb_string(value):
 def record_design(facts):
     """The design: SystemC's child lists walked from the top, the table's
     objects, and the description the run-time wrote."""
-    pending = [gdb.parse_and_eval("(sc_core::sc_object*)&" + SC_TOP)]
+    pending = [gdb.parse_and_eval("(sc_core::sc_object*)&" + SC_TOP),
+               gdb.parse_and_eval("(sc_core::sc_object*)gDataModule")]
     while pending:
         obj = pending.pop(0).dereference()
         facts.add("designobject", gdb_string(obj["m_name"]), "pointer", hex(int(obj.address)))
@@ -1014,6 +1040,11 @@ def run_systemc():
             expression = expression.replace("$", name)
             facts.add("print", fmt, expression, output(expression, fmt))
         keep_reached(facts, name, kind)
+    # The thread function's parameters and locals, where gdb finds them.
+    function, _, _ = stopped_function(read_dies()[1])
+    record_frame(facts, None, function, gdb.selected_frame().function().name.replace(" ", ""))
+    # The module "data" whole: its member handles read it from the dumps.
+    facts.keep(evaluate("gDataModule"), int(gdb.parse_and_eval("sizeof(*gDataModule)")))
     record_layouts(facts)
     record_program_lines(facts)
     record_design(facts)
@@ -1327,14 +1358,9 @@ def check_address_procedures(facts):
          (False, 'Tcl error: wrong # args: should be "%s initial bytes"' % procedure))])
 
 
-def check_local_watches(facts, gint):
-    """::v2::compute_local_variable_lambda inside gdb on the locals of the
-    stopped thread function, with their locations as the program's DWARF
-    gives them: gdb's addresses, and watches over them (address expressions
-    of the locals, LocalVariableLambda) read what the same watch at the
-    local's fixed address reads. A function without a frame is an error,
-    and its watch's text says so."""
-    dies, unit = read_dies()
+def stopped_function(unit):
+    """The DIE of the function of the selected frame (a member function's
+    definition has no name of its own), its start and end."""
     block = gdb.selected_frame().block()
     while block.function is None:
         block = block.superblock
@@ -1343,6 +1369,18 @@ def check_local_watches(facts, gint):
                      die.number("DW_AT_low_pc") == start), None)
     if function is None:
         raise HarnessError("no function at 0x%x in the debug information" % start)
+    return function, start, end
+
+
+def check_local_watches(facts, gint):
+    """::v2::compute_local_variable_lambda inside gdb on the locals of the
+    stopped thread function, with their locations as the program's DWARF
+    gives them: gdb's addresses, and watches over them (address expressions
+    of the locals, LocalVariableLambda) read what the same watch at the
+    local's fixed address reads. A function without a frame is an error,
+    and its watch's text says so."""
+    dies, unit = read_dies()
+    function, start, end = stopped_function(unit)
     locations = {die.name(): die.block("DW_AT_location") for die in frame_variables(function)}
     procedure = "::v2::compute_local_variable_lambda"
     local_types = gint["types"].replace("18FixedPointerLambdaE", "19LocalVariableLambdaE")

@@ -14,6 +14,10 @@
 // the line marked as the harness's stop "thread" (harness.py, mode SC), where every
 // value below holds what it was set to.
 //
+// A second top-level module, "data", holds plain data (int, int*, char*,
+// an array, a struct and a pointer to it) and a tlm_target_socket<64> and
+// a simple_target_socket, each bound to a driving socket of its own.
+//
 // Four TLM generic payloads carry data buffers of 0, 1, 1024 and 5000
 // bytes.
 //
@@ -478,9 +482,84 @@ struct Top : sc_core::sc_module {
     }
 };
 
+// ---- A module of plain data, with sockets of both TLM kinds -------------------
+
+struct DataRecord {
+    int id;
+    short flags;
+    char tag[4];
+};
+
+struct DataModule;
+DataModule* gDataModule = nullptr;
+
+// A module of its own holding plain data (its bases SystemC's internal
+// classes) and the sockets whose bus widths come from their type names:
+// tlm_target_socket<64> (64) and simple_target_socket (a name the widths
+// are not read from), each bound to a driving socket of the module itself.
+struct DataModule : sc_core::sc_module, tlm::tlm_fw_transport_if<>, tlm::tlm_bw_transport_if<> {
+    int count;
+    int* countPointer;
+    char* label;
+    int table[5];
+    DataRecord record;
+    DataRecord* recordPointer;
+    tlm::tlm_target_socket<64> wide;
+    tlm::tlm_initiator_socket<64> wideDriver;
+    tlm_utils::simple_target_socket<DataModule> simple;
+    tlm_utils::simple_initiator_socket<DataModule> simpleDriver;
+
+    explicit DataModule(sc_core::sc_module_name name)
+        : sc_module(name),
+          count(17),
+          countPointer(&count),
+          label(labelText),
+          record{7, -2, {'a', 'b', 'c', '\0'}},
+          recordPointer(&record),
+          wide("wide"),
+          wideDriver("wide_driver"),
+          simple("simple"),
+          simpleDriver("simple_driver") {
+        for (int i = 0; i < 5; ++i) table[i] = 100 * i + 1;
+        wide.bind(*this);
+        wideDriver.bind(*this);
+        wideDriver.bind(wide);
+        simple.register_b_transport(this, &DataModule::b_transport);
+        simpleDriver.bind(simple);
+        gDataModule = this;
+    }
+
+    void b_transport(tlm::tlm_generic_payload& payload, sc_core::sc_time& delay) override {
+        delay += sc_core::SC_ZERO_TIME;
+        payload.set_response_status(tlm::TLM_OK_RESPONSE);
+    }
+    tlm::tlm_sync_enum nb_transport_fw(tlm::tlm_generic_payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay) override {
+        return nb_transport_bw(payload, phase, delay);
+    }
+    bool get_direct_mem_ptr(tlm::tlm_generic_payload& payload, tlm::tlm_dmi& dmi) override {
+        return payload.get_data_length() == 0 && dmi.get_granted_access() == 0;
+    }
+    unsigned transport_dbg(tlm::tlm_generic_payload& payload) override {
+        return payload.get_data_length();
+    }
+    tlm::tlm_sync_enum nb_transport_bw(tlm::tlm_generic_payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay) override {
+        return payload.get_data_length() == 0 && phase == tlm::BEGIN_REQ && delay == delay
+                   ? tlm::TLM_ACCEPTED
+                   : tlm::TLM_COMPLETED;
+    }
+    void invalidate_direct_mem_ptr(sc_dt::uint64 start, sc_dt::uint64 end) override {
+        count += int(end - start) * 0;
+    }
+
+    char labelText[8] = "data";
+};
+
 int sc_main(int, char*[]) {
     setValues();
     Top top("top");
+    DataModule data("data");
     sc_core::sc_start(200, sc_core::SC_NS);
     std::printf("done ticks %d accesses %d\n", top.initiator.ticks, top.target.accesses);
     return 0;

@@ -147,6 +147,8 @@ TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
               << database.c_str() << types.c_str() << requests.c_str();
         std::string listed = output(shell, &status);
         EXPECT_EQ(status, 0) << listed;
+        // The lines that end in a module (the modules' data is listed
+        // below them).
         std::string namespaceModules;
         for (size_t line = 0; (line = listed.find("(module)", line)) != std::string::npos;) {
             line += 8;

@@ -84,6 +84,18 @@ class NamespaceTest : public afs_test::AfsTest {
         return names.list;
     }
 
+    // The first process of the module at `path` (invalid when none).
+    DesignElementPointer firstProcess(const char* path) {
+        struct First : _jyx_telva_v2::design::ElementCollector {
+            DesignElementPointer found;
+            bool collect(const DesignElementPointer& e) override {
+                found = e;
+                return false;
+            }
+        } process;
+        node(path)->getDesignElement().getModuleProcesses(process);
+        return process.found;
+    }
     ObjRef<DesignMemory> memory;
     ObjRef<Introspection> introspection;
 };

@@ -45,6 +45,15 @@ const AttributeHandle* AttributeHandle::getOrCreate(const Handle* parent, const 
     return made;
 }
 
+namespace {
+const Handle* makeForPath(const Handle* parent, const String& name) {
+    return AttributeHandle::getOrCreate(parent, name);
+}
+[[maybe_unused]] const bool pathCreationInstalled = (AttributeHandle::installPathCreation(), true);
+}  // namespace
+
+void AttributeHandle::installPathCreation() { Handle::setAttributeMaker(&makeForPath); }
+
 void AttributeHandle::add(const AttributeHandle* attribute) {
     if (attribute == nullptr) return;
     const Handle* parent = attribute->getParentHandle();

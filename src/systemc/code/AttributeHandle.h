@@ -36,6 +36,10 @@ class AttributeHandle : public Handle {
     static const AttributeHandle* getOrCreate(const Handle* parent, const String& name);
     static const AttributeHandle* getOrCreate(const Handle* parent, const String& name,
                                               unsigned long address);
+    // Lets path elements of the attribute kind make attributes by name
+    // (getOrCreate) on any handle; done once a design namespace is made,
+    // and when this class is part of the program.
+    static void installPathCreation();
     // Appends `attribute` to its parent's children (made first when there
     // are none) and registers it with the design namespace when the
     // parent's namespace is one; nothing for null.

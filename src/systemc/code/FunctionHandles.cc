@@ -69,7 +69,8 @@ void ReturnValueHandle::dispatch(HandleVisitor& visitor) const {
 }
 
 bool ReturnValueHandle::matchHandle(ChildFinder& finder) const {
-    return finder.matchName(String("return"));
+    // The descriptor's element carries no name: the empty name finds it.
+    return finder.noname() || finder.matchName(String("return"));
 }
 
 // ---- MethodHandle -----------------------------------------------------------

@@ -137,6 +137,12 @@ std::map<std::string, DumpedElement> dumpedElements(const std::string& dump) {
 // The dump shows the design as written: each element's SystemC path (its
 // base names up the parent handles) and gdb's address, the FIFO's size and
 // the pair.
+// Whether a name of the harness's design table is a SystemC path below one
+// of the program's two top-level modules (not one of the table's own names).
+bool isModulePath(const std::string& name) {
+    return name.rfind("top", 0) == 0 || name.rfind("data", 0) == 0;
+}
+
 TEST(ElaboratedDesignTest, TheDumpShowsTheDesignAsGdbSeesIt) {
     ASSERT_EQ(0, design().written.status) << design().written.err;
     ASSERT_EQ(0, design().dumped.status) << design().dumped.err;
@@ -154,7 +160,7 @@ TEST(ElaboratedDesignTest, TheDumpShowsTheDesignAsGdbSeesIt) {
         if (element.second.kind != "socket-pair") byPath[path] = &element.second;
     }
     for (const debuggee::Record& record : facts().all("design")) {
-        if (record.name().rfind("top", 0) != 0) continue;
+        if (!isModulePath(record.name())) continue;
         auto found = byPath.find(record.name());
         ASSERT_NE(byPath.end(), found) << record.name();
         EXPECT_EQ(record.number("address"),
@@ -162,21 +168,24 @@ TEST(ElaboratedDesignTest, TheDumpShowsTheDesignAsGdbSeesIt) {
             << record.name();
     }
     EXPECT_EQ("8", byPath.at("top.initiator.fifo")->fields.at("fifo-size"));
-    int pairs = 0;
+    // The pairs, each an initiator socket and its target socket.
+    std::map<const DumpedElement*, std::string> pathOf;
+    for (const auto& entry : byPath) pathOf[entry.second] = entry.first;
+    std::multiset<std::pair<std::string, std::string>> pairs;
     for (const auto& element : elements) {
         if (element.second.kind != "socket-pair") continue;
-        ++pairs;
-        EXPECT_EQ(byPath.at("top.initiator.socket"),
-                  &elements.at(element.second.fields.at("initiator-socket")));
-        EXPECT_EQ(byPath.at("top.target.socket"),
-                  &elements.at(element.second.fields.at("target-socket")));
+        pairs.emplace(pathOf[&elements.at(element.second.fields.at("initiator-socket"))],
+                      pathOf[&elements.at(element.second.fields.at("target-socket"))]);
     }
-    EXPECT_EQ(1, pairs);
+    EXPECT_EQ(pairs, (std::multiset<std::pair<std::string, std::string>>{
+                         {"top.initiator.socket", "top.target.socket"},
+                         {"data.wide_driver", "data.wide"},
+                         {"data.simple_driver", "data.simple"}}));
     EXPECT_EQ('.', design().memory->getScPathSeparator());
 }
 
 // The elements with SystemC names are exactly the objects and events gdb
-// finds in SystemC's child lists from "top" (the run-time's own module is
+// finds in SystemC's child lists from "top" and "data" (the run-time's own module is
 // not among them), each at its SystemC name with gdb's address: the
 // object's whole address where the harness names it, its sc_object pointer
 // for the processes (whose class has no description to take a whole
@@ -190,7 +199,7 @@ TEST(ElaboratedDesignTest, EveryObjectAndEventIsAnElementAtGdbsAddress) {
         gdb[record.name()] = record.number("address");
     }
     for (const debuggee::Record& record : facts().all("design")) {
-        if (record.name().rfind("top", 0) == 0) gdb[record.name()] = record.number("address");
+        if (isModulePath(record.name())) gdb[record.name()] = record.number("address");
     }
     ASSERT_GE(gdb.size(), 25u);
 
@@ -209,6 +218,7 @@ TEST(ElaboratedDesignTest, EveryObjectAndEventIsAnElementAtGdbsAddress) {
     std::set<std::string> found;
     for (const auto& object : gdb) found.insert(object.first);
     EXPECT_EQ(1u, found.erase("top.target.m_peq_0"));
+    EXPECT_EQ(1u, found.erase("data.m_peq_0"));
     EXPECT_EQ(found, described);
     EXPECT_TRUE(design().at("top.target.m_peq_0").isUnknownObject());
 

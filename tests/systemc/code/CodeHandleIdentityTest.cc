@@ -116,6 +116,20 @@ TEST_F(CodeHandleIdentityTest, EveryClassNamesItselfAndItsKind) {
     }
 }
 
+TEST_F(CodeHandleIdentityTest, AReturnValueIsFoundByItsDescriptorsEmptyName) {
+    // Its descriptor element is {j {}}: the empty name finds it again, as
+    // "return" does; another name does not.
+    ConstObjRef<LambdaAndType> n(path("i"));
+    const auto* method = own(new Plain<FieldHandle>(n, root, String("m"), n));
+    const Handle* ret = own(new Plain<ReturnValueHandle>(n, method, n));
+    method->adopt(ret);
+    const uint64_t key = HandleAFSKinds::getAFSKindKey(String("j"));
+    EXPECT_EQ(method->findHandleChild(key, String("")), ret);
+    EXPECT_EQ(method->findHandleChild(key, String()), ret);
+    EXPECT_EQ(method->findHandleChild(key, String("return")), ret);
+    EXPECT_EQ(method->findHandleChild(key, String("x")), nullptr);
+}
+
 TEST_F(CodeHandleIdentityTest, VisibleNamesAlongPointersAndElements) {
     // top.u.p is a Point*: its target prints "->", a field of the target
     // then adds "." and its name; elements print their index in brackets.

@@ -301,18 +301,11 @@ TEST_F(DesignRowsTest, CallsOnAProcessStackOpenIntoParametersAndLocals) {
         "design D\n"
         "module top top type 3Top addr 0x1000\n"
         "process top.run run parent top ptype 3 stack 0x100 0x200\n");
-    struct First : _jyx_telva_v2::design::ElementCollector {
-        DesignElementPointer found;
-        bool collect(const DesignElementPointer& e) override {
-            found = e;
-            return false;
-        }
-    } process;
-    node("top")->getDesignElement().getModuleProcesses(process);
-    ASSERT_TRUE(process.found.isValidDesignElementPointer());
+    const DesignElementPointer process = firstProcess("top");
+    ASSERT_TRUE(process.isValidDesignElementPointer());
     _jyx_telva_v2::types::FunctionPointer step(b->data(), String("_Z4stepii"));
     _jyx_telva_object::ConstObjRef<FunctionCallHandle> call(
-        new FunctionCallHandle(node("top"), step, process.found, nullptr));
+        new FunctionCallHandle(node("top"), step, process, nullptr));
     EXPECT_EQ(text(call->getHandleAFSKind()), "funcall");
     EXPECT_EQ(call->getHandleAFSKey(), 0x8000000ull);
     EXPECT_EQ(text(call->getHandleDescriptor()), "n _Z4stepii");
@@ -366,7 +359,7 @@ TEST_F(DesignRowsTest, CallsOnAProcessStackOpenIntoParametersAndLocals) {
     // A function without parameters and locals has no children.
     _jyx_telva_v2::types::FunctionPointer idle(b->data(), String("_Z4idlev"));
     _jyx_telva_object::ConstObjRef<FunctionCallHandle> empty(
-        new FunctionCallHandle(node("top"), idle, process.found, nullptr));
+        new FunctionCallHandle(node("top"), idle, process, nullptr));
     EXPECT_TRUE(children(empty).empty());
 }
 
@@ -392,6 +385,59 @@ TEST_F(DesignRowsTest, OneAttributePerNameMovedByUpdates) {
     const AttributeHandle* onRoot =
         AttributeHandle::getOrCreate(introspection->getDesignRoot(), String("load"), 8);
     EXPECT_EQ(text(onRoot->getVisibleName()), "load");
+}
+
+// Collects what a wildcard lookup hands over.
+class Gathered : public _jyx_telva_v2::afs::AFSNodeCollector {
+  public:
+    bool collect(const _jyx_telva_v2::afs::AFSNode* node) override {
+        nodes.push_back(node);
+        return true;
+    }
+    std::vector<const _jyx_telva_v2::afs::AFSNode*> nodes;
+};
+
+TEST_F(DesignRowsTest, AttributePathElementsMakeTheAttributeOnce) {
+    loadTyped("design D\nmodule top top type 3Top addr 0x1000\n");
+    const DesignNodeHandle* top = node("top");
+    auto element = [](const char* kind, const char* name) {
+        TclObject e;
+        e << kind << name;
+        return e;
+    };
+    // '(attribute)power': made, registered, at address 0, then found again.
+    const _jyx_telva_v2::afs::AFSNode* made = top->getAFSChild(element("attribute", "power"));
+    const auto* power = dynamic_cast<const AttributeHandle*>(made);
+    ASSERT_NE(power, nullptr);
+    EXPECT_EQ(power->getParentHandle(), top);
+    EXPECT_TRUE(introspection->hasAttribute(power));
+    EXPECT_EQ(power->getAccessPath()->getLambda()->compute(), 0u);
+    EXPECT_EQ(top->getAFSChild(element("attribute", "power")), made);
+    EXPECT_EQ(AttributeHandle::getOrCreate(top, String("power")), power);
+    EXPECT_FALSE(top->isCreatingChild());
+    // The literal name in a wildcard element makes one as well; the
+    // existing one is found, not made twice.
+    Gathered ratio;
+    EXPECT_TRUE(top->getAFSChildrenWithWildcards(element("attribute", "ratio"), ratio));
+    ASSERT_EQ(ratio.nodes.size(), 1u);
+    EXPECT_EQ(ratio.nodes[0], AttributeHandle::find(top, String("ratio")));
+    Gathered again;
+    EXPECT_TRUE(top->getAFSChildrenWithWildcards(element("attribute", "ratio"), again));
+    EXPECT_EQ(again.nodes, ratio.nodes);
+    // A wildcard name never makes one; other kinds make no attribute.
+    for (const char* name : {"pow*", "?", "[p]ower", "\\power"}) {
+        EXPECT_EQ(top->getAFSChild(element("attribute", name)), nullptr) << name;
+        Gathered none;
+        EXPECT_TRUE(top->getAFSChildrenWithWildcards(element("attribute", name), none)) << name;
+        EXPECT_EQ(AttributeHandle::find(top, String(name)), nullptr) << name;
+    }
+    // A global-variable element only finds: "count" is no global.
+    EXPECT_EQ(top->getAFSChild(element("global_variable", "count")), nullptr);
+    EXPECT_EQ(top->getAFSChild(element("field", "volts")), nullptr);
+    std::vector<std::string> all = children(top);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "(attribute)power"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "(attribute)ratio"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "(attribute)volts"), 0);
 }
 
 }  // namespace

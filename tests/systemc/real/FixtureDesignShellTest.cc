@@ -128,10 +128,10 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     for (const debuggee::Record& record : facts.all("design"))
         if (record.has("type") &&
             (record.after("type") == "Top" || record.after("type") == "Initiator" ||
-             record.after("type") == "Target"))
+             record.after("type") == "Target" || record.after("type") == "DataModule"))
             described_modules.insert(record.name());
     EXPECT_EQ(modules, described_modules);
-    EXPECT_EQ(modules, std::set<std::string>({"top", "top.initiator", "top.target"}));
+    EXPECT_EQ(modules, std::set<std::string>({"top", "top.initiator", "top.target", "data"}));
     ProgramRun resolved = design().shell(resolve);
     ASSERT_EQ(resolved.status, 0) << resolved.err;
     EXPECT_EQ(lines(resolved.out), expected);
