@@ -58,7 +58,7 @@ TEST_F(NamespaceTest, TheSwitchboardMakesEventAndChannelHandles) {
     std::set<std::string> got(listed.begin(), listed.end());
     EXPECT_EQ(got,
               std::set<std::string>({"(primchannel)sig", "(primchannel)fifo", "(primchannel)mutex",
-                                     "(channel)ch", "(event)ev", "(module)sub"}))
+                                     "(channel)ch", "(event)ev", "(module)sub", "(port)p"}))
         << ::testing::PrintToString(listed);
     EXPECT_EQ(children(node("top.sub")), std::vector<std::string>({"(event)done"}));
 

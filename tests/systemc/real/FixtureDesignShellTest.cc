@@ -92,7 +92,6 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     ProgramRun described = design().shell(describe);
     ASSERT_EQ(described.status, 0) << described.err;
     std::vector<std::string> answers = lines(described.out);
-    ASSERT_EQ(answers.size(), 5 * (paths.size() - 1)) << described.out;
     std::set<std::string> modules;
     std::string resolve;
     std::vector<std::string> expected;
@@ -100,8 +99,16 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     const std::set<std::string> codeKinds = {"field",     "index",    "deref",    "base",
                                              "method",    "return",   "variable", "global_variable",
                                              "parameter", "attribute"};
-    for (size_t i = 1; i < paths.size(); ++i) {
-        const size_t at = 5 * (i - 1);
+    size_t at = 0;
+    for (size_t i = 1; i < paths.size(); ++i, at += 5) {
+        ASSERT_LT(at, answers.size()) << described.out;
+        if (answers[at] == "none") {
+            // A method named by a path alone is undecided between its
+            // overloads (its descriptor, with the mangled name, decides).
+            EXPECT_NE(paths[i].rfind(".(method)"), std::string::npos) << paths[i];
+            at -= 4;
+            continue;
+        }
         const std::string systemc = field(answers, at + 2, "systemc");
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
@@ -123,6 +130,7 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         resolve += "resolve " + field(answers, at, "descriptor") + "\n";
         expected.push_back(paths[i]);
     }
+    EXPECT_EQ(at, answers.size()) << described.out;
     // Every module line of the elaboration writer's description is listed.
     std::set<std::string> described_modules;
     for (const debuggee::Record& record : facts.all("design"))
@@ -185,9 +193,9 @@ TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
     ASSERT_EQ(listed.status, 0) << listed.err;
     std::vector<std::string> connectivity;
     for (const std::string& line : lines(listed.out))
-        if (line.find("(port)") != std::string::npos ||
-            line.find("(export)") != std::string::npos ||
-            line.find("_socket)") != std::string::npos)
+        if (line.rfind("(module)top.", 0) == 0 && (line.find("(port)") != std::string::npos ||
+                                                   line.find("(export)") != std::string::npos ||
+                                                   line.find("_socket)") != std::string::npos))
             connectivity.push_back(line);
     const std::string initiator = "(module)top.(module)initiator.";
     EXPECT_EQ(connectivity, (std::vector<std::string>{
