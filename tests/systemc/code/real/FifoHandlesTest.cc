@@ -65,20 +65,23 @@ class FifoHandlesTest : public NamespaceTest {
             .field("m_free", "i", 16)
             .method("num_free", "FiP7sc_fifoIiEE", kPlain, "_ZNK7sc_fifoIiE8num_freeEv")
             .done();
-        // Another implementation's member names.
-        b->compound(Type::kClass, "7sc_fifoIjE", "sc_fifo<unsigned>", 20)
-            .field("m_buf", "Pi", 4)
-            .field("m_ri", "i", 8)
-            .field("m_wi", "i", 12)
-            .field("m_num_free", "i", 16)
-            .done();
-        // A buffer that is no pointer: no element type.
-        b->compound(Type::kClass, "7sc_fifoIcE", "sc_fifo<char>", 20)
-            .field("m_buf", "i", 4)
-            .field("m_ri", "i", 8)
-            .field("m_wi", "i", 12)
-            .field("m_free", "i", 16)
-            .done();
+        // Another implementation's member names; a buffer that is no
+        // pointer (no element type).
+        struct Variant {
+            const char* tag;
+            const char* name;
+            const char* buffer;
+            const char* free;
+        };
+        for (const Variant& v : {Variant{"7sc_fifoIjE", "sc_fifo<unsigned>", "Pi", "m_num_free"},
+                                 Variant{"7sc_fifoIcE", "sc_fifo<char>", "i", "m_free"}}) {
+            b->compound(Type::kClass, v.tag, v.name, 20)
+                .field("m_buf", v.buffer, 4)
+                .field("m_ri", "i", 8)
+                .field("m_wi", "i", 12)
+                .field(v.free, "i", 16)
+                .done();
+        }
     }
     void TearDown() override {
         NamespaceTest::TearDown();
