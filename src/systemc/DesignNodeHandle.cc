@@ -9,6 +9,7 @@
 #include "systemc/Introspection.h"
 #include "systemc/PortHandle.h"
 #include "systemc/code/DesignNodeRegisterHandle.h"
+#include "systemc/code/FifoHandles.h"
 #include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {
@@ -231,7 +232,9 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   1 module                   HierChannelHandle when its record refers to a
 //                              hierarchical channel, else ModuleHandle
 //   2 hierarchical channel     HierChannelHandle on the module it refers to
-//   3 primitive channel        PrimChannelHandle (FIFOs too for now)
+//   3 primitive channel        FifoHandle for an sc_fifo (sub-kind 5), else
+//                              PrimChannelHandle (a tlm_fifo, sub-kind 11,
+//                              too until its container handle exists)
 //   4 unknown object           OtherDesignNodeHandle
 //   6 design top               ModuleHandle
 //   7 export                   ExportHandle
@@ -277,7 +280,10 @@ class ModuleHandle::DesignNodeChildrenCreator
                 made = new ModuleHandle(module, child);
                 break;
             case design::DesignElementKinds::PrimitiveChannel:
-                made = new PrimChannelHandle(module, child);
+                if (child.getPrimitiveChannelSubKind() == design::DesignElementKinds::Fifo)
+                    made = new FifoHandle(module, child);
+                else
+                    made = new PrimChannelHandle(module, child);
                 break;
             case design::DesignElementKinds::Channel:
                 made = new OtherChannelHandle(module, child);

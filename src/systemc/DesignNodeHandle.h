@@ -30,6 +30,7 @@
 //   OtherChannelHandle     channel       22, 15
 //   PrimChannelHandle      primchannel   23, 15; no channel bit, so a
 //                                        "channel" filter passes no signal
+//   FifoHandle             fifo          17, 22, 23, 15 (an sc_fifo)
 //
 // ModuleHandle and ChannelHandle derive virtually from DesignNodeHandle, so
 // a hierarchical channel (both) holds one design node; every concrete class
@@ -40,14 +41,17 @@
 // base name begins with "unvisible_" get no handle. It knows the rows for
 // modules (kind 1 and 6), hierarchical channels (kinds 1 and 2), unknown
 // objects (kind 4), ports and exports (kinds 0 and 7), primitive channels
-// (3), channels (8), interfaces (9), events (10), TLM sockets (kinds 12
+// (3; FIFOs among them), channels (8), interfaces (9), events (10), TLM sockets (kinds 12
 // and 13, systemc/PortHandle.h) and registers (17); the rows of processes
 // and attributes make nothing until their classes exist.
 //
-// PROBLEM: a FIFO primitive channel (sub-kinds 5 and 11) is shown as a
-// plain primitive channel until its ring-buffer view, built on the field
-// handles, exists; an event's watch, which reads the event's run-time
-// record through a stand-alone handle, is not made yet
+// An sc_fifo (primitive channel of sub-kind 5) is a FifoHandle
+// (systemc/code/FifoHandles.h), kind "fifo", which also carries the channel
+// bit.
+//
+// PROBLEM: a tlm_fifo (sub-kind 11) is shown as a plain primitive channel
+// until its container handle exists; an event's watch, which reads the
+// event's run-time record through a stand-alone handle, is not made yet
 // (getWatchableHandle answers null).
 //
 // Visitors: the visit operations of these classes are in

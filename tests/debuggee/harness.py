@@ -958,6 +958,9 @@ def keep_reached(facts, name, kind):
         facts.keep(data, max(length, 4))
         shown = min(length, 1024)
         facts.add("payloaddata", name, gdb_bytes(data, shown) if shown else "-")
+    elif kind == "fifo":
+        # The ring buffer its element handles read.
+        facts.keep(evaluate(name + ".m_buf"), 4 * int(gdb.parse_and_eval(name + ".m_size")))
     elif kind == "process" or kind == "event":
         value = gdb.parse_and_eval(name)
         for field in value.type.strip_typedefs().fields():

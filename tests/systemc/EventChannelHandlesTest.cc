@@ -56,9 +56,8 @@ TEST_F(NamespaceTest, TheSwitchboardMakesEventAndChannelHandles) {
     ASSERT_NE(top, nullptr);
     std::vector<std::string> listed = children(top);
     std::set<std::string> got(listed.begin(), listed.end());
-    EXPECT_EQ(got,
-              std::set<std::string>({"(primchannel)sig", "(primchannel)fifo", "(primchannel)mutex",
-                                     "(channel)ch", "(event)ev", "(module)sub", "(port)p"}))
+    EXPECT_EQ(got, std::set<std::string>({"(primchannel)sig", "(fifo)fifo", "(primchannel)mutex",
+                                          "(channel)ch", "(event)ev", "(module)sub", "(port)p"}))
         << ::testing::PrintToString(listed);
     EXPECT_EQ(children(node("top.sub")), std::vector<std::string>({"(event)done"}));
 
@@ -96,14 +95,15 @@ TEST_F(NamespaceTest, KindFiltersOverEventsAndChannels) {
     // Which filters pass which handle (a filter passes a shared key bit).
     struct Row {
         const char* path;
-        bool channel, primchannel, event, designNode, interface;
+        bool channel, primchannel, event, designNode, interface, fifo;
     } rows[] = {
-        {"top.sig", false, true, false, true, false},
-        {"top.fifo", false, true, false, true, false},
-        {"top.ch", true, false, false, true, false},
-        {"top.ev", false, false, true, true, false},
-        {"top.sub", false, false, false, true, false},
-        {nullptr, true, false, false, true, true},  // the bound interface
+        {"top.sig", false, true, false, true, false, false},
+        {"top.fifo", true, true, false, true, false, true},  // an sc_fifo is a channel
+        {"top.mutex", false, true, false, true, false, false},
+        {"top.ch", true, false, false, true, false, false},
+        {"top.ev", false, false, true, true, false, false},
+        {"top.sub", false, false, false, true, false, false},
+        {nullptr, true, false, false, true, true, false},  // the bound interface
     };
     auto passes = [](const Handle* h, const String& kind) {
         return (h->getHandleAFSKey() & HandleAFSKinds::getAFSKindKey(kind)) != 0;
@@ -121,7 +121,7 @@ TEST_F(NamespaceTest, KindFiltersOverEventsAndChannels) {
             << (row.path ? row.path : "interface");
         EXPECT_EQ(passes(h, HandleAFSKinds::SC_INTERFACE_AFS_KIND), row.interface)
             << (row.path ? row.path : "interface");
-        EXPECT_FALSE(passes(h, HandleAFSKinds::FIFO_AFS_KIND))
+        EXPECT_EQ(passes(h, HandleAFSKinds::FIFO_AFS_KIND), row.fifo)
             << (row.path ? row.path : "interface");
     }
     // The key bits themselves.

@@ -2,6 +2,7 @@
 
 #include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandles.h"
+#include "systemc/code/FifoHandles.h"
 #include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/MbRegisterHandle.h"
@@ -25,6 +26,7 @@ void CodeHandleVisitor::visitMethodHandle(const MethodHandle* h) { visitHandle(h
 void CodeHandleVisitor::visitFunctionCallHandle(const FunctionCallHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitAttributeHandle(const AttributeHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitStlSizeHandle(const StlSizeHandle* h) { visitFieldHandle(h); }
+void CodeHandleVisitor::visitFifoElementHandle(const FifoElementHandle* h) { visitFieldHandle(h); }
 void CodeHandleVisitor::visitMbRegisterHandle(const MbRegisterHandleBase* h) {
     h->visitHandle(*this);
 }

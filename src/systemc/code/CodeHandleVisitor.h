@@ -2,7 +2,8 @@
 // handles by class derives from CodeHandleVisitor instead of HandleVisitor;
 // each code handle's dispatch calls its operation on such a visitor and
 // visitHandle on any other. Every operation falls back to the one of the
-// handle's base class (visitStlSizeHandle to visitFieldHandle, the others to
+// handle's base class (visitStlSizeHandle and visitFifoElementHandle to
+// visitFieldHandle, the others to
 // visitHandle), and visitMbRegisterHandle lets the register be visited as
 // the field, variable, return value or design node it also is.
 //
@@ -20,6 +21,7 @@ class AttributeHandle;
 class BaseClassHandle;
 class DerefHandle;
 class FieldHandle;
+class FifoElementHandle;
 class FunctionCallHandle;
 class GlobalVariableHandle;
 class IndexHandle;
@@ -48,6 +50,7 @@ class CodeHandleVisitor : public HandleVisitor {
     virtual void visitFunctionCallHandle(const FunctionCallHandle* handle);
     virtual void visitAttributeHandle(const AttributeHandle* handle);
     virtual void visitStlSizeHandle(const StlSizeHandle* handle);
+    virtual void visitFifoElementHandle(const FifoElementHandle* handle);
     // The register's visitHandle: its base class's dispatch.
     virtual void visitMbRegisterHandle(const MbRegisterHandleBase* handle);
 

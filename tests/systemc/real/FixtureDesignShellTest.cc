@@ -104,8 +104,12 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         ASSERT_LT(at, answers.size()) << described.out;
         if (answers[at] == "none") {
             // A method named by a path alone is undecided between its
-            // overloads (its descriptor, with the mangled name, decides).
-            EXPECT_NE(paths[i].rfind(".(method)"), std::string::npos) << paths[i];
+            // overloads (its descriptor, with the mangled name, decides);
+            // a FIFO element's name holds brackets, which a path reads as a
+            // pattern (its descriptor names it).
+            EXPECT_TRUE(paths[i].rfind(".(method)") != std::string::npos ||
+                        paths[i].find(".(fifo)fifo.(field)element[") != std::string::npos)
+                << paths[i];
             at -= 4;
             continue;
         }
@@ -158,11 +162,13 @@ TEST(FixtureDesignShellTest, EventsAndPrimitiveChannelsByKind) {
                                   "(module)top.(module)initiator.(event)started",
                                   "(module)top.(module)initiator.(event)finished",
                                   "(module)top.(module)initiator.(primchannel)counter",
-                                  "(module)top.(module)initiator.(primchannel)fifo",
+                                  "(module)top.(module)initiator.(fifo)fifo",
                                   "(module)top.(module)initiator.(primchannel)resolved",
                                   "(module)top.(module)initiator.(primchannel)bus",
                                   "(module)top.(module)initiator.(primchannel)ready",
-                                  // No channel: signals and the clock carry no channel bit.
+                                  // The only channel: the FIFO (signals and the clock carry
+                                  // no channel bit).
+                                  "(module)top.(module)initiator.(fifo)fifo",
                                   // No event directly below top.
                                   "descriptor {a Design} {a top} {a initiator} {a event_0}",
                                   "visible top.initiator.started",
@@ -172,8 +178,8 @@ TEST(FixtureDesignShellTest, EventsAndPrimitiveChannelsByKind) {
                                   "descriptor {a Design} {a top} {a initiator} {a fifo}",
                                   "visible top.initiator.fifo",
                                   "systemc top.initiator.fifo",
-                                  "kind primchannel",
-                                  "key 0x808000",
+                                  "kind fifo",
+                                  "key 0xc28000",
                               }))
         << run.out;
     // gdb knows the events under their SystemC names.

@@ -18,6 +18,7 @@
 #include "access/Watch.h"
 #include "afs/HandleAFSKinds.h"
 #include "lambda/Lambda.h"
+#include "support/ThrownText.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandles.h"
@@ -216,6 +217,48 @@ TEST_F(CodeHandlesRealTest, SocketBusWidthsFromTheirTypeNames) {
         const String name = member.getFieldTypePointer().getTypeVisibleName();
         EXPECT_EQ(FieldHandle::busWidthFromSocketTypeName(name), c.width) << text(name);
     }
+}
+
+// The fixture's sc_fifo<int> of capacity 8 after five writes and two reads
+// (SystemC 2.3.4's "m_buf", "m_ri", "m_wi" and "m_free"): three values
+// held, element[0] the oldest, the other slots unreadable.
+TEST_F(CodeHandlesRealTest, TheFixturesFifoShowsTheValuesItHolds) {
+    const debuggee::Facts& facts = debuggee::Facts::systemc();
+    TypesData* data = types_real::importedSystemC().data;
+    _jyx_telva_v2::types::SetCurrentTypesData bind(data);
+    debuggee::loadStandIns(interp, debuggee::Facts::systemcFactsFile());
+    const uint32_t at = facts.one("object", "this->fifo").number("address");
+    char design[200];
+    std::snprintf(design, sizeof design,
+                  "design D\nmodule top top\n"
+                  "prim fifo fifo parent top sub 5 size 8 type N7sc_core7sc_fifoIiEE addr 0x%x\n",
+                  unsigned(at));
+    load(design);
+    memory->setTypesData(data);
+    EXPECT_EQ(children(node("top")), std::vector<std::string>({"(fifo)fifo"}));
+    std::vector<std::string> fields;
+    for (const std::string& name : children(node("top.fifo")))
+        if (name.compare(0, 7, "(field)") == 0) fields.push_back(name);
+    EXPECT_EQ(fields, (std::vector<std::string>{
+                          "(field)num_available", "(field)element[0]", "(field)element[1]",
+                          "(field)element[2]", "(field)element[3]", "(field)element[4]",
+                          "(field)element[5]", "(field)element[6]", "(field)element[7]"}));
+    const Handle* available = resolve("{a Design} {a top} {a fifo} {c num_available}");
+    ASSERT_NE(available, nullptr);
+    EXPECT_EQ(available->getAccessType(), 13);
+    std::vector<std::string> values;
+    for (int i = 0; i < 8; ++i) {
+        std::string descriptor =
+            "{a Design} {a top} {a fifo} {c {element[" + std::to_string(i) + "]}}";
+        const Handle* element = resolve(descriptor.c_str());
+        ASSERT_NE(element, nullptr) << descriptor;
+        uint32_t address = 0;
+        std::string error = testsupport::thrownText(
+            [&] { address = element->getAccessPath()->getLambda()->compute(); });
+        values.push_back(error.empty() ? std::to_string(valueAt<int32_t>(address)) : "fails");
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"30", "40", "50", "fails", "fails", "fails",
+                                                "fails", "fails"}));
 }
 
 }  // namespace

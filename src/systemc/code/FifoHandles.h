@@ -1,0 +1,72 @@
+// The sc_fifo channel: a primitive channel (element sub-kind 5) whose
+// field children are a view of its ring buffer instead of its members.
+//
+//   child            class                value
+//   "num_available"  FifoAvailableHandle  the number of values held: the
+//                                         FIFO's own path, access type 13
+//   "element[i]"     FifoElementHandle    the i-th value from the read
+//                                         index (ScFifoElementLambda)
+//
+// Children order: the base-class parts of the FIFO's type, "num_available",
+// element[0] upwards, then the methods. There is one element per slot of
+// the capacity the design database records, whatever the fill level, at
+// most kMaxElements of them (the rest are not shown, so a capacity read
+// from a damaged file costs nothing). A slot holding no value, and a null
+// buffer, fail to read.
+//
+// The members read ("m_buf", "m_ri", "m_wi", "m_free") are found by name in
+// the object's class; when one of them, or the buffer's element type, is
+// missing, the FIFO shows "num_available" alone. Without a typed path it
+// shows neither. A capacity of 0 (or one with the top bit set) gives no
+// element.
+//
+// Kind "fifo"; key bits 17 fifo, 22 channel, 23 primchannel and 15 design
+// node: unlike a plain primitive channel a "channel" filter passes it.
+// Visitors see it as a primitive channel.
+#ifndef SYSTEMC_CODE_FIFOHANDLES_H
+#define SYSTEMC_CODE_FIFOHANDLES_H
+
+#include "afs/HandleWithIndex.h"
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/code/CodeHandle.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+
+class FifoHandle : public PrimChannelHandle {
+  public:
+    // The most elements a FIFO shows, as for arrays.
+    static const unsigned kMaxElements = 1024;
+
+    FifoHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+    ~FifoHandle() override;
+
+    String getHandleAFSKind() const override;
+    uint64_t getHandleAFSKey() const override;
+    // "num_available" and the elements (file comment).
+    void createFieldChildren() const override;
+};
+
+// The "num_available" child: a leaf.
+class FifoAvailableHandle : public FieldHandle {
+  public:
+    // Over the FIFO's own path `path`.
+    FifoAvailableHandle(const Handle* fifo, const types::LambdaAndType* path);
+    ~FifoAvailableHandle() override;
+
+    void createAFSChildren() const override {}
+};
+
+// The child "element[i]"; its children are those of the value's type.
+class FifoElementHandle : public FieldHandle, public HandleWithIndex {
+  public:
+    FifoElementHandle(const Handle* fifo, unsigned long index, const types::LambdaAndType* path);
+    ~FifoElementHandle() override;
+
+    void dispatch(HandleVisitor& visitor) const override;
+};
+
+}  // namespace systemc
+}  // namespace _jyx_telva_v2
+
+#endif  // SYSTEMC_CODE_FIFOHANDLES_H
