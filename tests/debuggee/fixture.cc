@@ -21,9 +21,7 @@
 // initiator and target classes over tlm_fixture.h, which implement the six
 // interface methods, with decoys beside them (a parameter too many, another
 // return type, a misspelt name); a three-level hierarchy of data members;
-// a pointer into an array; a local static variable; stand-ins of a
-// library channel (ac_channel) and of register fields (mb_register, one
-// form without the word index) with the words they describe.
+// a pointer into an array; a local static variable; channel and register stand-ins.
 //
 // Its other units print the names `typeid` gives a table of types
 // (typeid_table.h), which the harness records for the types-database tests.

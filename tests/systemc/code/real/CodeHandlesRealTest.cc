@@ -365,5 +365,24 @@ TEST_F(CodeHandlesRealTest, AnAttributeShowsTheStringItsPointerNames) {
     EXPECT_EQ(shown, unquoted) << printed;
 }
 
+// The plain program's channel stand-in is what the namespace recognises:
+// the bare template name "10ac_channel", a member "chan", and a base whose
+// physical name marks it internal.
+TEST_F(CodeHandlesRealTest, TheChannelStandInHasTheNamesTheNamespaceReads) {
+    TypesData* data = types_real::importedO0().data;
+    _jyx_telva_v2::types::SetCurrentTypesData bind(data);
+    TypePointer channel;
+    for (const auto& c : types_real::classesByQualifiedName(data)) {
+        if (text(c.second.getBareTypeTemplateName()) == "10ac_channel") channel = c.second;
+    }
+    ASSERT_FALSE(channel.isNull());
+    EXPECT_FALSE(channel.findOwnField("chan").atEnd());
+    auto base = channel.getBaseClassIterator();
+    ASSERT_FALSE(base.atEnd());
+    const String physical = base.getBaseClassTypePointer().getTypePhysicalName();
+    EXPECT_EQ(text(physical), "13ac_channel_id");
+    EXPECT_TRUE(BaseClassHandle::isStlOrAcChannelTypeBase(physical));
+}
+
 }  // namespace
 }  // namespace systemc_test
