@@ -21,7 +21,7 @@
 // initiator and target classes over tlm_fixture.h, which implement the six
 // interface methods, with decoys beside them (a parameter too many, another
 // return type, a misspelt name); a three-level hierarchy of data members;
-// a pointer into an array; a local static variable.
+// a pointer into an array; a local static variable; channel and register stand-ins.
 //
 // Its other units print the names `typeid` gives a table of types
 // (typeid_table.h), which the harness records for the types-database tests.
@@ -414,6 +414,52 @@ struct IntVector : std::vector<int> {
 Counter gCounter;
 IntVector gIntVector;
 
+// ---- A channel and registers of the modelling libraries ------------------------
+
+// Stand-ins for two class templates of high-level-synthesis libraries that
+// the object namespace recognises by their names: a channel whose elements
+// are its member "chan", over an internal identity base; a register field,
+// one bit field of a register word: the field's lowest bit, the word's
+// address, the field's mask in word position and the word's index.
+struct ac_channel_id {
+    int channelId = 3;
+};
+
+template <class T>
+struct ac_channel : ac_channel_id {
+    std::deque<T> chan;
+};
+
+template <class W>
+struct mb_register {
+    int m_from;
+    W* m_word;
+    W m_mask;
+    unsigned long long m_wordOffset;
+};
+
+// An older register form without the word's index.
+template <>
+struct mb_register<unsigned char> {
+    int m_from;
+    unsigned char* m_word;
+    unsigned char m_mask;
+};
+
+struct RegisterBank {
+    mb_register<unsigned> control;
+    mb_register<unsigned short> status;
+    mb_register<unsigned char> legacy;
+};
+
+ac_channel<int> gChannel;
+unsigned gRegisterWords[4] = {0x11111111u, 0xcafe5a3cu, 0x33333333u, 0x44444444u};
+unsigned short gStatusWords[2] = {0x1234, 0xbeef};
+unsigned char gLegacyWords[2] = {0x5a, 0xa5};
+RegisterBank gRegisters = {{4, &gRegisterWords[1], 0xff0u, 1},
+                           {8, &gStatusWords[1], 0xff00, 1},
+                           {1, &gLegacyWords[0], 0x0e}};
+
 // Calls every method above, so that the compiler emits them all.
 __attribute__((noinline)) int fixture_methods() {
     gCounter.add(1);
@@ -422,8 +468,10 @@ __attribute__((noinline)) int fixture_methods() {
     gCounter += 4;
     gIntVector.push_back(5);
     gIntVector.push_back(6);
+    gChannel.chan.push_back(7);
     return Counter::made() + gCounter.total() + int(gCounter == gCounter) + gCounter[1] +
-           gCounter.operatorValue() + gIntVector.tag + int(gIntVector.size());
+           gCounter.operatorValue() + gIntVector.tag + int(gIntVector.size()) + gChannel.channelId +
+           int(gChannel.chan.size()) + gRegisters.control.m_from;
 }
 
 int main() {

@@ -66,6 +66,11 @@
 #                                      expression (no blanks) names, reached
 #                                      from a global through fields, bases,
 #                                      pointers and elements
+#   register NAME address ADDR [MEMBER ADDR]... word ADDR wordsize N value V
+#                                      a register field: the addresses of
+#                                      those of m_from, m_word, m_mask and
+#                                      m_wordOffset it has, its word and
+#                                      the word's value
 #   dump START END FILE                memory [START, END) in FILE (relative)
 #   typeid NAME source SOURCE value N size N spelling TYPE
 #                                      a row the program printed of its
@@ -540,6 +545,29 @@ def record_access_paths(facts):
         facts.add("access", expression, "address", hex(evaluate("&(%s)" % expression)))
 
 
+# The register fields of the -O0 program (records "register"): the object,
+# each of its members that exists, the word it points to and the word's
+# value as gdb reads it.
+REGISTERS = ["gRegisters.control", "gRegisters.status", "gRegisters.legacy"]
+
+
+def record_registers(facts):
+    for name in REGISTERS:
+        value = gdb.parse_and_eval(name)
+        words = ["register", name, "address", hex(evaluate("&" + name))]
+        members = [f.name for f in value.type.strip_typedefs().fields()]
+        for member in ("m_from", "m_word", "m_mask", "m_wordOffset"):
+            if member in members:
+                words += [member, hex(evaluate("&%s.%s" % (name, member)))]
+        word = evaluate(name + ".m_word")
+        size = value["m_word"].dereference().type.sizeof
+        words += ["word", hex(word), "wordsize", size,
+                  "value", hex(evaluate("*%s.m_word" % name) & ((1 << (8 * size)) - 1))]
+        facts.add(*words)
+        facts.keep(evaluate("&" + name), value.type.sizeof)
+        facts.keep(word, size)
+
+
 def record_containers(facts):
     for kind, name, table in CONTAINERS:
         value = gdb.parse_and_eval(name)
@@ -654,6 +682,7 @@ def run_unoptimized():
     record_members(facts, dies, unit)
     record_casts(facts)
     record_access_paths(facts)
+    record_registers(facts)
     record_containers(facts)
     record_bit_vectors(facts)
     record_type_names(facts)
@@ -775,7 +804,8 @@ SC_VALUES = [
     ("this->fifo", "fifo"), ("this->counter", "signal"), ("payload", "plain"),
     ("this->resolved", "plain"), ("this->resolved.m_cur_val", "logic"),
     ("this->bus", "plain"), ("this->bus.m_cur_val", "lv"),
-    ("gPayload0", "payload"), ("gPayload1", "payload"), ("gPayload1024", "payload"),
+    ("gPayload0", "payload"), ("gPayload1", "payload"), ("gPayload300", "payload"),
+    ("gPayload1024", "payload"),
     ("gPayload5000", "payload"),
     # The members of the module "data" (sc_main's own object).
     ("gDataModule->count", "int"), ("gDataModule->countPointer", "int"),

@@ -334,14 +334,16 @@ void setValues() {
 
 // ---- TLM generic payloads with data ---------------------------------------
 
-// Payloads whose data buffers hold 0, 1, 1024 and 5000 bytes, byte i of
+// Payloads whose data buffers hold 0, 1, 300, 1024 and 5000 bytes, byte i of
 // each being (7i + 3) mod 256; set up before sc_main by the object that
 // follows them (its constructor runs after theirs).
 unsigned char gPayloadData1[1];
+unsigned char gPayloadData300[300];
 unsigned char gPayloadData1024[1024];
 unsigned char gPayloadData5000[5000];
 tlm::tlm_generic_payload gPayload0;
 tlm::tlm_generic_payload gPayload1;
+tlm::tlm_generic_payload gPayload300;
 tlm::tlm_generic_payload gPayload1024;
 tlm::tlm_generic_payload gPayload5000;
 
@@ -355,6 +357,7 @@ struct PayloadSetUp {
     PayloadSetUp() {
         fill(gPayload0, gPayloadData1, 0);
         fill(gPayload1, gPayloadData1, 1);
+        fill(gPayload300, gPayloadData300, 300);
         fill(gPayload1024, gPayloadData1024, 1024);
         fill(gPayload5000, gPayloadData5000, 5000);
     }

@@ -5,9 +5,11 @@
 // ::v2::compute_local_variable_lambda (here the stand-in answering from the
 // same stop); the members of the SystemC module "data" reached through
 // field, element and dereference handles hold what gdb printed; the bus
-// widths the sockets' type names carry.
+// widths the sockets' type names carry; the plain program's register
+// fields, their creators' members and words where gdb finds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -20,10 +22,12 @@
 #include "lambda/Lambda.h"
 #include "support/ThrownText.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "systemc/code/AttributeHandle.h"
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/FunctionHandles.h"
+#include "systemc/code/MbRegisterHandle.h"
 #include "types/LambdaAndType.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/real/RealTypesSupport.h"
@@ -41,11 +45,17 @@ using _jyx_telva_v2::types::build::Type;
 void readInPlace(uint32_t address, uint32_t size, void* destination) {
     std::memcpy(destination, reinterpret_cast<const void*>(uintptr_t(address)), size);
 }
+// The C string at `address` of the mapped dumps, cut at `limit` bytes.
+String readStringInPlace(uint32_t address, uint32_t limit) {
+    const char* text = reinterpret_cast<const char*>(uintptr_t(address));
+    return String(std::string(text, strnlen(text, limit)).c_str());
+}
 
 class CodeHandlesRealTest : public NamespaceTest {
   protected:
     void TearDown() override {
         _jyx_telva_v2::access::watch::Access::readMemory = nullptr;
+        _jyx_telva_v2::access::watch::Access::readStringWithLimit = nullptr;
         NamespaceTest::TearDown();
     }
     // The namespace over a design of one module and one thread process,
@@ -53,6 +63,7 @@ class CodeHandlesRealTest : public NamespaceTest {
     void loadOver(TypesData* data, const std::string& factsFile) {
         debuggee::loadStandIns(interp, factsFile);
         _jyx_telva_v2::access::watch::Access::readMemory = readInPlace;
+        _jyx_telva_v2::access::watch::Access::readStringWithLimit = readStringInPlace;
         load(
             "design D\n"
             "module top top\n"
@@ -259,6 +270,161 @@ TEST_F(CodeHandlesRealTest, TheFixturesFifoShowsTheValuesItHolds) {
     }
     EXPECT_EQ(values, (std::vector<std::string>{"30", "40", "50", "fails", "fails", "fails",
                                                 "fails", "fails"}));
+}
+
+// The register fields of the plain program's register bank: its field
+// children of register type are register handles whose access creator holds
+// "m_from", "m_word", "m_mask" and "m_wordOffset" in that order, each where
+// gdb finds it; the form without "m_wordOffset" has no creator. Each word
+// the register points to holds what gdb read.
+TEST_F(CodeHandlesRealTest, RegisterFieldsHandTheirMembersInOrderWhereGdbFindsThem) {
+    const debuggee::Facts& facts = debuggee::Facts::unoptimized();
+    TypesData* data = types_real::importedO0().data;
+    _jyx_telva_v2::types::SetCurrentTypesData bind(data);
+    loadOver(data, facts.directory);
+    const TypePointer type = types_real::classesByQualifiedName(data)["RegisterBank"];
+    ASSERT_FALSE(type.isNull());
+    const LambdaAndType* path =
+        new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(
+                              facts.one("global", "gRegisters").number("address")),
+                          type);
+    ConstObjRef<Handle> bank(
+        new code_test::Leaf<FieldHandle>(path, node("top"), String("gRegisters"), path));
+    const uint64_t fieldKey = _jyx_telva_v2::systemc::HandleAFSKinds::getAFSKindKey(
+        _jyx_telva_v2::systemc::HandleAFSKinds::FIELD_AFS_KIND);
+    const char* const members[] = {"m_from", "m_word", "m_mask", "m_wordOffset"};
+    const struct {
+        const char* field;
+        bool complete;  // has all four members
+    } cases[] = {{"control", true}, {"status", true}, {"legacy", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const debuggee::Record& expected =
+            facts.one("register", (std::string("gRegisters.") + c.field).c_str());
+        const Handle* handle = bank->findHandleChild(fieldKey, String(c.field));
+        ASSERT_NE(handle, nullptr);
+        const auto* asRegister = dynamic_cast<const MbRegisterHandleBase*>(handle);
+        ASSERT_NE(asRegister, nullptr);
+        EXPECT_EQ(handle->getAccessType(), 39);
+        EXPECT_FALSE(handle->hasHandleChildren());
+        ConstObjRef<LambdaAndType> at(handle->getAccessPath());
+        ASSERT_NE(at.operator->(), nullptr);
+        EXPECT_EQ(at->getLambda()->compute(), expected.number("address"));
+        // The word the register points to, and its value, from the dumps.
+        ConstObjRef<LambdaAndType> wordMember(at->accessField("m_word"));
+        ASSERT_NE(wordMember.operator->(), nullptr);
+        const uint32_t word = uint32_t(valueAt<uint32_t>(wordMember->getLambda()->compute()));
+        EXPECT_EQ(word, expected.number("word"));
+        uint32_t value = 0;
+        readInPlace(word, expected.number("wordsize"), &value);
+        EXPECT_EQ(value, expected.number("value"));
+
+        ObjRef<AccessCreator> creator(handle->createAccessCreator());
+        if (!c.complete) {
+            EXPECT_FALSE(expected.has("m_wordOffset"));
+            EXPECT_EQ(creator, nullptr);
+            continue;
+        }
+        auto* registerCreator =
+            dynamic_cast<MbRegisterAccessCreator*>(static_cast<AccessCreator*>(creator));
+        ASSERT_NE(registerCreator, nullptr);
+        EXPECT_TRUE(registerCreator->isSpecialAccess());
+        const _jyx_telva_v2::lambda::Lambda* held[] = {
+            registerCreator->getFrom(), registerCreator->getWord(),
+            registerCreator->getMask()->getLambda(), registerCreator->getWordOffset()};
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_NE(held[i], nullptr) << members[i];
+            EXPECT_EQ(held[i]->compute(), expected.number(members[i])) << members[i];
+        }
+        // The mask's type is the word's.
+        EXPECT_EQ(registerCreator->getMask()->getTypePointer().getTypeSize(),
+                  expected.number("wordsize"));
+    }
+}
+
+// The data field of the SystemC program's 300-byte payload: its memory
+// watch shows "0x" and the first 254 bytes gdb read (508 hex digits).
+TEST_F(CodeHandlesRealTest, APayloadsDataWatchShowsGdbsFirstBytes) {
+    const debuggee::Facts& facts = debuggee::Facts::systemc();
+    TypesData* data = types_real::importedSystemC().data;
+    _jyx_telva_v2::types::SetCurrentTypesData bind(data);
+    loadOver(data, debuggee::Facts::systemcFactsFile());
+    const debuggee::Record& object = facts.one("object", "gPayload300");
+    const TypePointer type = types_real::classesByQualifiedName(data)["tlm::tlm_generic_payload"];
+    ASSERT_FALSE(type.isNull());
+    ASSERT_EQ(type.getTypeSize(), object.number("size"));
+    const LambdaAndType* path = new LambdaAndType(
+        new _jyx_telva_v2::lambda::FixedPointerLambda(object.number("address")), type);
+    ConstObjRef<Handle> payload(
+        new code_test::Leaf<FieldHandle>(path, node("top"), String("gPayload300"), path));
+    const Handle* bytes =
+        payload->findHandleChild(_jyx_telva_v2::systemc::HandleAFSKinds::getAFSKindKey(
+                                     _jyx_telva_v2::systemc::HandleAFSKinds::FIELD_AFS_KIND),
+                                 String("m_data"));
+    ASSERT_NE(bytes, nullptr);
+    ObjRef<AccessCreator> creator(bytes->createAccessCreator());
+    ASSERT_NE(creator, nullptr);
+    ObjRef<_jyx_telva_v2::access::watch::Watch> watch(creator->createWatch('h'));
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(facts.printed("d", "gPayload300.m_length"), "300");
+    // gdb's bytes as hexadecimal, two digits a byte.
+    const std::string gdbBytes = facts.one("payloaddata", "gPayload300").words.at(2);
+    ASSERT_EQ(gdbBytes.size(), 600u);
+    const std::string expected = "0x" + gdbBytes.substr(0, 508);
+    EXPECT_EQ(text(watch->getStringValue()), expected);
+    EXPECT_EQ(expected.size(), 2u + 508u);
+}
+
+// An attribute of the SystemC design whose string pointer is the data
+// module's "label": its watch shows the string gdb printed.
+TEST_F(CodeHandlesRealTest, AnAttributeShowsTheStringItsPointerNames) {
+    const debuggee::Facts& facts = debuggee::Facts::systemc();
+    TypesData* data = types_real::importedSystemC().data;
+    _jyx_telva_v2::types::SetCurrentTypesData bind(data);
+    loadOver(data, debuggee::Facts::systemcFactsFile());
+    const uint32_t label = facts.one("object", "gDataModule->label").number("address");
+    const AttributeHandle* attribute =
+        AttributeHandle::getOrCreate(node("top"), String("power"), label);
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_EQ(attribute, AttributeHandle::find(node("top"), String("power")));
+    EXPECT_EQ(text(attribute->getVisibleName()), "top:power");
+    ASSERT_NE(attribute->getAccessPath(), nullptr);
+    EXPECT_EQ(attribute->getAccessPath()->getLambda()->compute(), label);
+    ObjRef<AccessCreator> creator(attribute->createAccessCreator());
+    ASSERT_NE(creator, nullptr);
+    ObjRef<_jyx_telva_v2::access::watch::Watch> watch(creator->createWatch('h'));
+    ASSERT_TRUE(watch);
+    // gdb prints the pointer, then the string in quotes (0x41fff960 "data").
+    const std::string printed = facts.printed("-", "gDataModule->label");
+    std::string shown;
+    try {
+        shown = text(watch->getStringValue());
+    } catch (_jyx_telva_utl::Exception* e) {
+        shown = "<" + std::string(e->front().c_str()) + ">";
+    }
+    // The watch shows the same without the quotes.
+    std::string unquoted = printed;
+    unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), '"'), unquoted.end());
+    EXPECT_EQ(shown, unquoted) << printed;
+}
+
+// The plain program's channel stand-in is what the namespace recognises:
+// the bare template name "10ac_channel", a member "chan", and a base whose
+// physical name marks it internal.
+TEST_F(CodeHandlesRealTest, TheChannelStandInHasTheNamesTheNamespaceReads) {
+    TypesData* data = types_real::importedO0().data;
+    _jyx_telva_v2::types::SetCurrentTypesData bind(data);
+    TypePointer channel;
+    for (const auto& c : types_real::classesByQualifiedName(data)) {
+        if (text(c.second.getBareTypeTemplateName()) == "10ac_channel") channel = c.second;
+    }
+    ASSERT_FALSE(channel.isNull());
+    EXPECT_FALSE(channel.findOwnField("chan").atEnd());
+    auto base = channel.getBaseClassIterator();
+    ASSERT_FALSE(base.atEnd());
+    const String physical = base.getBaseClassTypePointer().getTypePhysicalName();
+    EXPECT_EQ(text(physical), "13ac_channel_id");
+    EXPECT_TRUE(BaseClassHandle::isStlOrAcChannelTypeBase(physical));
 }
 
 }  // namespace
