@@ -12,11 +12,11 @@ namespace afs_test {
 namespace {
 
 // top: cpu (a, b), mem (x), io
-Spec smallTree() {
-    Spec cpu{"module", "cpu", {Spec{"port", "a", {}}, Spec{"port", "b", {}}}};
-    Spec mem{"module", "mem", {Spec{"field", "x", {}}}};
-    Spec io{"module", "io", {}};
-    return Spec{"root", "top", {cpu, mem, io}};
+NodeShape smallTree() {
+    NodeShape cpu{"module", "cpu", {NodeShape{"port", "a", {}}, NodeShape{"port", "b", {}}}};
+    NodeShape mem{"module", "mem", {NodeShape{"field", "x", {}}}};
+    NodeShape io{"module", "io", {}};
+    return NodeShape{"root", "top", {cpu, mem, io}};
 }
 
 std::vector<const afs::AFSNode*> childrenOf(const afs::AFSNode* node) {
@@ -79,9 +79,9 @@ TEST_F(AfsTest, AHeldGrandchildKeepsItsAncestorsAndTheirSiblings) {
 }
 
 TEST_F(AfsTest, ChildrenMadeHalfWayAreNotTheChildren) {
-    Spec broken{"module", "broken", {Spec{"port", "a", {}}, Spec{"port", "b", {}}}};
+    NodeShape broken{"module", "broken", {NodeShape{"port", "a", {}}, NodeShape{"port", "b", {}}}};
     broken.failing = true;
-    ObjRef<TestNamespace> ns(new TestNamespace(Spec{"root", "top", {broken}}));
+    ObjRef<TestNamespace> ns(new TestNamespace(NodeShape{"root", "top", {broken}}));
     const afs::AFSNode* node = childrenOf(ns->getRoot())[0];
     for (int attempt = 0; attempt < 2; ++attempt) {
         PathCollector collector;
@@ -96,17 +96,17 @@ TEST_F(AfsTest, ChildrenMadeHalfWayAreNotTheChildren) {
 }
 
 TEST_F(AfsTest, SortedInsertionKeepsEqualKeysInInsertionOrder) {
-    Spec parent{"module", "m", {}};
+    NodeShape parent{"module", "m", {}};
     parent.sortChildren = true;
     // (name, order): equal orders stay in the order they were added.
     const std::pair<const char*, int> children[] = {{"c", 3}, {"a1", 1}, {"b1", 2}, {"a2", 1},
                                                     {"d", 4}, {"b2", 2}, {"a3", 1}};
     for (const auto& child : children) {
-        Spec s{"field", child.first, {}};
+        NodeShape s{"field", child.first, {}};
         s.order = child.second;
         parent.children.push_back(s);
     }
-    ObjRef<TestNamespace> ns(new TestNamespace(Spec{"root", "top", {parent}}));
+    ObjRef<TestNamespace> ns(new TestNamespace(NodeShape{"root", "top", {parent}}));
     PathCollector paths;
     childrenOf(ns->getRoot())[0]->getAFSChildren(paths);
     EXPECT_EQ(paths.paths,
@@ -114,13 +114,13 @@ TEST_F(AfsTest, SortedInsertionKeepsEqualKeysInInsertionOrder) {
 }
 
 TEST_F(AfsTest, BaseComparatorAppends) {
-    Spec parent{"module", "m", {}};
-    ObjRef<TestNamespace> ns(new TestNamespace(Spec{"root", "top", {parent}}));
+    NodeShape parent{"module", "m", {}};
+    ObjRef<TestNamespace> ns(new TestNamespace(NodeShape{"root", "top", {parent}}));
     const afs::AFSNode* root = ns->getRoot();
     std::vector<const afs::AFSNode*> first = childrenOf(root);
     ConstObjRef<afs::AFSNode> held(first[0]);
     afs::AFSComparator base;
-    Spec extra{"module", "n", {}};
+    NodeShape extra{"module", "n", {}};
     root->addSortedAFSChild(new TestHandle(ns->getRoot(), nullptr, &extra), base);
     PathCollector paths;
     root->getAFSChildren(paths);
@@ -132,8 +132,8 @@ TEST_F(AfsTest, ReplaceChild) {
     const TestHandle* root = ns->getRoot();
     std::vector<const afs::AFSNode*> top = childrenOf(root);
     ConstObjRef<afs::AFSNode> held(top[2]);
-    Spec other{"module", "other", {}};
-    Spec stranger{"module", "stranger", {}};
+    NodeShape other{"module", "other", {}};
+    NodeShape stranger{"module", "stranger", {}};
     auto paths = [&] {
         PathCollector collector;
         root->getAFSChildren(collector);
@@ -210,7 +210,7 @@ class Refuser : public afs::AFSNodeCollector {
 };
 
 TEST_F(AfsTest, TreeWalkIsPreOrderWithRefusals) {
-    Spec tree = smallTree();
+    NodeShape tree = smallTree();
     tree.children[1].traversable = false;  // mem and its field are skipped
     ObjRef<TestNamespace> ns(new TestNamespace(tree));
     {
@@ -232,7 +232,7 @@ TEST_F(AfsTest, TreeWalkIsPreOrderWithRefusals) {
         EXPECT_FALSE(ns->traverseAFSTree(descend, visit));
         EXPECT_EQ(visit.paths, (std::vector<std::string>{"", "cpu", "cpu.a"}));
     }
-    Spec closed{"root", "top", {Spec{"module", "m", {}}}};
+    NodeShape closed{"root", "top", {NodeShape{"module", "m", {}}}};
     closed.traversable = false;
     ObjRef<TestNamespace> shut(new TestNamespace(closed));
     Refuser descend;

@@ -31,7 +31,7 @@ class AFSSessionTest : public AfsTest {
   protected:
     void SetUp() override {
         AfsTest::SetUp();
-        ns = new TestNamespace(Spec{"root", "top", {}});
+        ns = new TestNamespace(NodeShape{"root", "top", {}});
         parser = ns->getDefaultAFSSession();
     }
     void TearDown() override {

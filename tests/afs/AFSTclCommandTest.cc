@@ -40,11 +40,13 @@ std::string problemText(const std::string& message, int limit = 100) {
 
 // top: cpu (port a, port b, field r), mem (field x), big (149 ports),
 // big2 (149 ports)
-Spec commandTree() {
-    Spec cpu{
-        "module", "cpu", {Spec{"port", "a", {}}, Spec{"port", "b", {}}, Spec{"field", "r", {}}}};
-    Spec mem{"module", "mem", {Spec{"field", "x", {}}}};
-    return Spec{
+NodeShape commandTree() {
+    NodeShape cpu{
+        "module",
+        "cpu",
+        {NodeShape{"port", "a", {}}, NodeShape{"port", "b", {}}, NodeShape{"field", "r", {}}}};
+    NodeShape mem{"module", "mem", {NodeShape{"field", "x", {}}}};
+    return NodeShape{
         "root", "top", {cpu, mem, moduleWithPorts("big", 149), moduleWithPorts("big2", 149)}};
 }
 

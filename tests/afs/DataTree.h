@@ -121,7 +121,7 @@ inline const systemc::Handle* DataHandle::createIndexHandle(
 // A test namespace that is a handle context.
 class ContextNamespace : public TestNamespace, public systemc::HandleContext {
   public:
-    explicit ContextNamespace(Spec rootSpec) : TestNamespace(std::move(rootSpec)) {}
+    explicit ContextNamespace(NodeShape rootSpec) : TestNamespace(std::move(rootSpec)) {}
     ~ContextNamespace() override { withRange.clear(); }
 
     char getScPathSeparator() const override { return separator; }

@@ -51,7 +51,7 @@ class HandleAccessTest : public AfsTest {
             .field("m_num_readable", "i", 4)
             .done();
         b->compound(Type::kStruct, "4User", "User", 4).field("m_cur_val", "i", 0).done();
-        ns = new TestNamespace(Spec{"root", "top", {}});
+        ns = new TestNamespace(NodeShape{"root", "top", {}});
     }
     void TearDown() override {
         ns = nullptr;
@@ -69,8 +69,8 @@ class HandleAccessTest : public AfsTest {
     }
     // A handle on that path under `parent` (the root by default).
     ConstObjRef<TestHandle> handle(const LambdaAndType* path, const TestHandle* parent = nullptr) {
-        static const Spec spec{"field", "h", {}};
-        return new TestHandle(parent != nullptr ? parent : ns->getRoot(), nullptr, &spec, path);
+        static const NodeShape shape{"field", "h", {}};
+        return new TestHandle(parent != nullptr ? parent : ns->getRoot(), nullptr, &shape, path);
     }
 
     std::unique_ptr<TypesBuilder> b;
@@ -83,17 +83,17 @@ TEST_F(HandleAccessTest, TlmKindsAndFlagsAtConstruction) {
     EXPECT_EQ(root->getAFS(), ns.operator->());
     EXPECT_EQ(root->getScPathSeparator(), '.');
     struct KindSix : TestHandle {
-        KindSix(const TestHandle* parent, const Spec* spec)
-            : Accessible(nullptr), TestHandle(parent, nullptr, spec) {
+        KindSix(const TestHandle* parent, const NodeShape* shape)
+            : Accessible(nullptr), TestHandle(parent, nullptr, shape) {
             tlmKind = 6;
         }
     };
-    static const Spec spec{"attribute", "a", {}};
-    ConstObjRef<TestHandle> six(new KindSix(root, &spec));
-    ConstObjRef<TestHandle> child(new TestHandle(six, nullptr, &spec));
+    static const NodeShape shape{"attribute", "a", {}};
+    ConstObjRef<TestHandle> six(new KindSix(root, &shape));
+    ConstObjRef<TestHandle> child(new TestHandle(six, nullptr, &shape));
     EXPECT_EQ(child->getTlmKind(), 6u) << "the parent's";
     // A handle made without a parent has no namespace.
-    ConstObjRef<TestHandle> alone(new TestHandle(nullptr, nullptr, &spec));
+    ConstObjRef<TestHandle> alone(new TestHandle(nullptr, nullptr, &shape));
     EXPECT_EQ(alone->getTlmKind(), 4u);
     EXPECT_EQ(alone->getAFS(), nullptr);
     EXPECT_EQ(alone->getScPathSeparator(), '.');
@@ -160,11 +160,11 @@ TEST_F(HandleAccessTest, TheValueOfSignalLikeChannelsIsTheirCurrentValue) {
 TEST_F(HandleAccessTest, TheDeclaredPathOfTheMostDerivedAccessibleBase) {
     // The constructor without a path takes the accessible base's, and
     // redirects a signal's access as the other one does.
-    static const Spec spec{"field", "d", {}};
+    static const NodeShape shape{"field", "d", {}};
     for (const char* type : {"4User", "9sc_signalIiE"}) {
         const LambdaAndType* declared = path(type);
         ConstObjRef<TestHandle> h(
-            new TestHandle(ns->getRoot(), &spec, declared, TestHandle::FromAccessible()));
+            new TestHandle(ns->getRoot(), &shape, declared, TestHandle::FromAccessible()));
         EXPECT_EQ(h->getDeclaredLambdaAndType(), declared) << type;
         EXPECT_EQ(h->getAccessPath() == declared, std::string(type) == "4User") << type;
         EXPECT_EQ(h->isSpecialTraced(), std::string(type) != "4User") << type;

@@ -185,10 +185,10 @@ TEST_F(HandleChildrenTest, TransparentReplacementFollowsDereferences) {
 
 TEST_F(HandleChildrenTest, WalksOverChildren) {
     // Children that are no handles do not count.
-    static const Spec plainChild = [] {
-        Spec spec{"module", "m", {Spec{"", "n", {}}}};
-        spec.children[0].plain = true;
-        return spec;
+    static const NodeShape plainChild = [] {
+        NodeShape shape{"module", "m", {NodeShape{"", "n", {}}}};
+        shape.children[0].plain = true;
+        return shape;
     }();
     ConstObjRef<TestHandle> plainOnly(new TestHandle(nullptr, nullptr, &plainChild));
     EXPECT_FALSE(plainOnly->systemc::Handle::hasHandleChildren());

@@ -32,7 +32,7 @@ class HandleDataTest : public AfsTest {
         b->pointer("Pc", "c");
         b->compound(Type::kClass, "20CommunicationChannel", "CommunicationChannel", 4).done();
         bind.reset(new _jyx_telva_v2::types::SetCurrentTypesData(b->data()));
-        ns = new ContextNamespace(Spec{"root", "top", {}});
+        ns = new ContextNamespace(NodeShape{"root", "top", {}});
     }
     void TearDown() override {
         ns = nullptr;

@@ -17,19 +17,19 @@ class HandleNamesTest : public AfsTest {
     // (no name), a return value (no name), and x (no kind).
     void SetUp() override {
         AfsTest::SetUp();
-        Spec index{"index", "3", {}};
+        NodeShape index{"index", "3", {}};
         index.code = 'e';
-        Spec regs{"field", "regs", {index}};
+        NodeShape regs{"field", "regs", {index}};
         regs.code = 'c';
-        Spec deref{"deref", "", {}};
+        NodeShape deref{"deref", "", {}};
         deref.code = 'd';
         deref.unnamed = true;
-        Spec ret{"return", "", {}};
+        NodeShape ret{"return", "", {}};
         ret.code = 'j';
         ret.unnamed = true;
-        Spec bare{"", "x", {}};
+        NodeShape bare{"", "x", {}};
         ns = new TestNamespace(
-            Spec{"root", "Design", {Spec{"module", "cpu", {regs, deref, ret, bare}}}});
+            NodeShape{"root", "Design", {NodeShape{"module", "cpu", {regs, deref, ret, bare}}}});
         parser = ns->getDefaultAFSSession();
     }
     void TearDown() override {
@@ -113,22 +113,22 @@ TEST_F(HandleNamesTest, StandAloneDescriptors) {
     // A handle at a fixed address without a parent, as the stand-alone
     // kinds are.
     struct StandAlone : TestHandle {
-        StandAlone(const Spec* spec, uint32_t address)
-            : Accessible(nullptr), TestHandle(nullptr, nullptr, spec), address(address) {}
+        StandAlone(const NodeShape* shape, uint32_t address)
+            : Accessible(nullptr), TestHandle(nullptr, nullptr, shape), address(address) {}
         TclObject getHandleDescriptor() const override {
             return getStandAloneHandleDescriptor(address, String("4User"));
         }
         uint32_t address;
     };
-    Spec spec{"standalone", "buf", {}};
-    spec.code = 'o';
+    NodeShape shape{"standalone", "buf", {}};
+    shape.code = 'o';
     const std::pair<uint32_t, const char*> cases[] = {
         {0x1000, "{o buf 4096 4User}"},
         {0x80001000u, "{o buf -2147479552 4User}"},
         {0xffffffffu, "{o buf -1 4User}"},
     };
     for (const auto& c : cases) {
-        ConstObjRef<TestHandle> h(new StandAlone(&spec, c.first));
+        ConstObjRef<TestHandle> h(new StandAlone(&shape, c.first));
         EXPECT_EQ(std::string(h->getDescriptorString().c_str()), c.second);
         EXPECT_EQ(std::string(h->getVisibleNameDescriptorString().c_str()), "buf");
         EXPECT_EQ(std::string(h->getSystemCPath().c_str()), "buf");

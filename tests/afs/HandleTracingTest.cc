@@ -291,7 +291,7 @@ TEST_F(HandleTracingTest, ContextQueries) {
     ns->traced.clear();
     ns->methodsTraced.clear();
     // A namespace that is no handle context answers the defaults.
-    ObjRef<TestNamespace> other(new TestNamespace(Spec{"root", "top", {}}));
+    ObjRef<TestNamespace> other(new TestNamespace(NodeShape{"root", "top", {}}));
     ConstObjRef<DataHandle> x(new DataHandle(other->getRoot(), "field", "x"));
     EXPECT_EQ(x->getHandleContext(), nullptr);
     EXPECT_EQ(x->getScPathSeparator(), '.');

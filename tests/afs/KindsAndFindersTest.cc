@@ -148,10 +148,10 @@ class FinderTest : public AfsTest {
     // m3 (method candidate "only"), plain (no handle)
     void SetUp() override {
         AfsTest::SetUp();
-        Spec top{"root", "top", {}};
+        NodeShape top{"root", "top", {}};
         auto add = [&](const char* kind, const char* name, const char* secondary = "",
                        char sort = 'd') {
-            Spec s{kind, name, {}};
+            NodeShape s{kind, name, {}};
             s.secondary = secondary;
             s.secondarySort = sort;
             top.children.push_back(s);
@@ -167,7 +167,7 @@ class FinderTest : public AfsTest {
         add("method", "m2", "dup", 'm');
         add("module", "d3", "only");
         add("method", "m3", "only", 'm');
-        Spec plain{"", "plain", {}};
+        NodeShape plain{"", "plain", {}};
         plain.plain = true;
         top.children.push_back(plain);
         ns = new TestNamespace(top);
@@ -208,9 +208,9 @@ TEST_F(FinderTest, ConcreteLookups) {
 }
 
 TEST_F(FinderTest, APrimaryNameWinsOverEarlierCandidates) {
-    Spec top{"root", "top", {}};
+    NodeShape top{"root", "top", {}};
     for (const char* name : {"a", "b", "c"}) {
-        Spec s{"module", name, {}};
+        NodeShape s{"module", name, {}};
         s.secondary = "c";
         top.children.push_back(s);
     }
@@ -413,7 +413,8 @@ TEST_F(VisitorTest, HandlesArriveAtVisitHandle) {
         }
         std::vector<std::string> names;
     };
-    ObjRef<TestNamespace> ns(new TestNamespace(Spec{"root", "top", {Spec{"module", "m", {}}}}));
+    ObjRef<TestNamespace> ns(
+        new TestNamespace(NodeShape{"root", "top", {NodeShape{"module", "m", {}}}}));
     Names visitor;
     ns->getRoot()->dispatch(visitor);
     EXPECT_EQ(visitor.names, std::vector<std::string>{"top"});

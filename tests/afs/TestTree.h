@@ -1,5 +1,5 @@
 // Small namespaces for the tests of the namespace base: handles made from a
-// tree of specifications, a plain node that is no handle, a namespace over
+// tree of node shapes (kind, name, children), a plain node that is no handle, a namespace over
 // them with the design namespace's kind and name filters, and a command
 // that records what it acts on.
 #ifndef TESTS_AFS_TESTTREE_H
@@ -27,10 +27,10 @@ using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 
 // One node of a test tree.
-struct Spec {
+struct NodeShape {
     std::string kind;  // a kind name of the table ("module", "port", ...)
     std::string name;
-    std::vector<Spec> children;
+    std::vector<NodeShape> children;
     // A secondary name, reported as a design-node ('d') or method ('m')
     // candidate.
     std::string secondary = "";
@@ -55,7 +55,7 @@ inline Counts& counts() {
     return c;
 }
 
-// Orders handles by their spec's `order`.
+// Orders handles by their shape's `order`.
 class OrderComparator;
 
 // A handle whose children are found with the child finders (a concrete
@@ -127,58 +127,59 @@ class UnfilteredNamespace : public afs::AFS {
     }
 };
 
-// A handle made from a spec; its children are made from the spec's children.
+// A handle made from a node shape; its children are made from its children.
 class TestHandle : public FindingHandle {
   public:
-    TestHandle(const TestHandle* parent, std::shared_ptr<const Spec> tree, const Spec* spec,
-               const types::LambdaAndType* path = nullptr)
-        : Accessible(path), FindingHandle(parent, path), tree(std::move(tree)), spec(spec) {
+    TestHandle(const TestHandle* parent, std::shared_ptr<const NodeShape> tree,
+               const NodeShape* shape, const types::LambdaAndType* path = nullptr)
+        : Accessible(path), FindingHandle(parent, path), tree(std::move(tree)), shape(shape) {
         ++counts().made;
     }
     // The same, with the accessible base's path as the declared path (the
     // handle constructor without a path).
     struct FromAccessible {};
-    TestHandle(const TestHandle* parent, const Spec* spec, const types::LambdaAndType* path,
+    TestHandle(const TestHandle* parent, const NodeShape* shape, const types::LambdaAndType* path,
                FromAccessible)
-        : Accessible(path), FindingHandle(parent), tree(), spec(spec) {
+        : Accessible(path), FindingHandle(parent), tree(), shape(shape) {
         ++counts().made;
     }
     ~TestHandle() override { ++counts().destroyed; }
 
-    String getSimpleVisibleName() const override { return String(spec->name.c_str()); }
-    String getHandleAFSKind() const override { return String(spec->kind.c_str()); }
+    String getSimpleVisibleName() const override { return String(shape->name.c_str()); }
+    String getHandleAFSKind() const override { return String(shape->kind.c_str()); }
     uint64_t getHandleAFSKey() const override {
-        return systemc::HandleAFSKinds::getAFSKindKey(String(spec->kind.c_str()));
+        return systemc::HandleAFSKinds::getAFSKindKey(String(shape->kind.c_str()));
     }
     bool matchHandle(systemc::ChildFinder& finder) const override {
-        if (finder.matchName(String(spec->name.c_str()))) return true;
-        if (spec->secondary.empty() || !finder.matchName(String(spec->secondary.c_str())))
+        if (finder.matchName(String(shape->name.c_str()))) return true;
+        if (shape->secondary.empty() || !finder.matchName(String(shape->secondary.c_str())))
             return false;
-        return spec->secondarySort == 'm' ? finder.reportMethodCandidate(this)
-                                          : finder.reportDesignNodeCandidate(this);
+        return shape->secondarySort == 'm' ? finder.reportMethodCandidate(this)
+                                           : finder.reportDesignNodeCandidate(this);
     }
-    bool isAFSTraversable() const override { return spec->traversable; }
-    char getHandleSerializationCode() const override { return spec->code; }
+    bool isAFSTraversable() const override { return shape->traversable; }
+    char getHandleSerializationCode() const override { return shape->code; }
     String getHandleSerializationName() const override {
-        return spec->unnamed ? String() : getSimpleVisibleName();
+        return shape->unnamed ? String() : getSimpleVisibleName();
     }
     void createAFSChildren() const override;
     const afs::AFSNode* getAFSTransparentReplacement() const override { return replacement; }
 
-    const Spec& getSpec() const { return *spec; }
+    const NodeShape& getShape() const { return *shape; }
 
     const afs::AFSNode* replacement = nullptr;
 
   private:
-    std::shared_ptr<const Spec> tree;
-    const Spec* spec;
+    std::shared_ptr<const NodeShape> tree;
+    const NodeShape* shape;
 };
 
 // A node that is no handle (as the nodes of the library tree).
 class PlainNode : public afs::AFSNode {
   public:
-    PlainNode(const afs::AFSNode* parent, std::shared_ptr<const Spec> tree, const Spec* spec)
-        : AFSNode(parent), tree(std::move(tree)), spec(spec) {
+    PlainNode(const afs::AFSNode* parent, std::shared_ptr<const NodeShape> tree,
+              const NodeShape* shape)
+        : AFSNode(parent), tree(std::move(tree)), shape(shape) {
         ++counts().made;
     }
     ~PlainNode() override { ++counts().destroyed; }
@@ -192,40 +193,40 @@ class PlainNode : public afs::AFSNode {
     void createAFSChildren() const override {}
 
   private:
-    std::shared_ptr<const Spec> tree;
-    const Spec* spec;
+    std::shared_ptr<const NodeShape> tree;
+    const NodeShape* shape;
 };
 
 class OrderComparator : public afs::AFSComparator {
   public:
     bool less(const afs::AFSNode* a, const afs::AFSNode* b) const override {
-        return static_cast<const TestHandle*>(a)->getSpec().order <
-               static_cast<const TestHandle*>(b)->getSpec().order;
+        return static_cast<const TestHandle*>(a)->getShape().order <
+               static_cast<const TestHandle*>(b)->getShape().order;
     }
 };
 
 inline void TestHandle::createAFSChildren() const {
     OrderComparator byOrder;
-    for (const Spec& child : spec->children) {
+    for (const NodeShape& child : shape->children) {
         if (child.plain) {
             addAFSChild(new PlainNode(this, tree, &child));
-        } else if (spec->sortChildren) {
+        } else if (shape->sortChildren) {
             addSortedAFSChild(new TestHandle(this, tree, &child), byOrder);
         } else {
             addAFSChild(new TestHandle(this, tree, &child));
         }
-        if (spec->failing)
+        if (shape->failing)
             _jyx_telva_utl::Exception::throwException(String("Cannot read children"));
     }
 }
 
-// A namespace over a spec tree, with the design namespace's filters: a kind
+// A namespace over a shape tree, with the design namespace's filters: a kind
 // filter unless the -kind values select every kind, a name filter unless
 // there are no -name values.
 class TestNamespace : public afs::AFS {
   public:
-    explicit TestNamespace(Spec rootSpec)
-        : tree(std::make_shared<const Spec>(std::move(rootSpec))) {
+    explicit TestNamespace(NodeShape rootSpec)
+        : tree(std::make_shared<const NodeShape>(std::move(rootSpec))) {
         root = new TestHandle(nullptr, tree, tree.get());
         root->becomeRoot(this);
     }
@@ -252,7 +253,7 @@ class TestNamespace : public afs::AFS {
     std::function<String(const String&)> rewrite;
 
   private:
-    std::shared_ptr<const Spec> tree;
+    std::shared_ptr<const NodeShape> tree;
     ConstObjRef<TestHandle> root;
 };
 
@@ -261,7 +262,7 @@ inline std::string pathOf(const afs::AFSNode* node) {
     std::string path;
     for (; node != nullptr && node->getAFSParent() != nullptr; node = node->getAFSParent()) {
         const TestHandle* handle = dynamic_cast<const TestHandle*>(node);
-        std::string name = handle != nullptr ? handle->getSpec().name : "<plain>";
+        std::string name = handle != nullptr ? handle->getShape().name : "<plain>";
         path = path.empty() ? name : name + "." + path;
     }
     return path;
@@ -300,10 +301,10 @@ class RecordingCommand : public afs::AFSTclCommand {
 };
 
 // A module named `name` with `n` ports p0 .. p(n-1).
-inline Spec moduleWithPorts(const std::string& name, int n) {
-    Spec module{"module", name, {}};
+inline NodeShape moduleWithPorts(const std::string& name, int n) {
+    NodeShape module{"module", name, {}};
     for (int i = 0; i < n; ++i)
-        module.children.push_back(Spec{"port", "p" + std::to_string(i), {}});
+        module.children.push_back(NodeShape{"port", "p" + std::to_string(i), {}});
     return module;
 }
 

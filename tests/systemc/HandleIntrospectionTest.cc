@@ -39,7 +39,7 @@ TEST_F(NamespaceTest, HandlesBelowTheDesignAskTheDesignNamespace) {
 
     // Another namespace's handle has no design namespace.
     ObjRef<afs_test::TestNamespace> other(
-        new afs_test::TestNamespace(afs_test::Spec{"root", "r", {}}));
+        new afs_test::TestNamespace(afs_test::NodeShape{"root", "r", {}}));
     ConstObjRef<afs_test::DataHandle> x(new afs_test::DataHandle(other->getRoot(), "field", "x"));
     EXPECT_EQ(x->getIntrospection(), nullptr);
     EXPECT_EQ(x->getScPathSeparator(), '.');

@@ -26,12 +26,13 @@ using namespace afs_test;
 // The namespace of every test command; made once and kept.
 const TestNamespace* testNamespace() {
     static ObjRef<TestNamespace>* held = [] {
-        Spec cpu{"module",
-                 "cpu",
-                 {Spec{"port", "a", {}}, Spec{"port", "b", {}}, Spec{"field", "r", {}}}};
-        Spec mem{"module", "mem", {Spec{"field", "x", {}}}};
+        NodeShape cpu{
+            "module",
+            "cpu",
+            {NodeShape{"port", "a", {}}, NodeShape{"port", "b", {}}, NodeShape{"field", "r", {}}}};
+        NodeShape mem{"module", "mem", {NodeShape{"field", "x", {}}}};
         return new ObjRef<TestNamespace>(
-            new TestNamespace(Spec{"root", "top", {cpu, mem, moduleWithPorts("big", 150)}}));
+            new TestNamespace(NodeShape{"root", "top", {cpu, mem, moduleWithPorts("big", 150)}}));
     }();
     return *held;
 }

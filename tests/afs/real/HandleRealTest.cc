@@ -58,9 +58,9 @@ TEST_F(HandleRealTest, ASignalReadsItsCurrentValueAsGdbPrintsIt) {
     const uint32_t address = facts.one("object", "this->counter").number("address");
     const LambdaAndType* declared =
         new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(address), signal);
-    ObjRef<TestNamespace> ns(new TestNamespace(Spec{"root", "top", {}}));
-    static const Spec spec{"primchannel", "counter", {}};
-    ConstObjRef<TestHandle> counter(new TestHandle(ns->getRoot(), nullptr, &spec, declared));
+    ObjRef<TestNamespace> ns(new TestNamespace(NodeShape{"root", "top", {}}));
+    static const NodeShape shape{"primchannel", "counter", {}};
+    ConstObjRef<TestHandle> counter(new TestHandle(ns->getRoot(), nullptr, &shape, declared));
 
     EXPECT_EQ(counter->getDeclaredLambdaAndType(), declared) << "still the signal object";
     const LambdaAndType* value = counter->getAccessPath();
