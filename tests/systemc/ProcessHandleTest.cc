@@ -419,7 +419,8 @@ TEST_F(ProcessHandleTest, MBDynamicProcessesLiveUnderTheirRoot) {
     EXPECT_EQ(children(mbRoot), std::vector<std::string>({"(mb_process)p"}));
     EXPECT_TRUE(members(introspection->getPreservedProcesses()).count(p));
 
-    // Always a thread; no source search.
+    // Always a thread; no source search; acquirable as every process.
+    EXPECT_TRUE(p->isAcquirable());
     EXPECT_TRUE(p->isThread());
     EXPECT_FALSE(p->isMethod());
     EXPECT_EQ(p->getSourceLine(), -1);
