@@ -330,7 +330,11 @@ String MBDynamicProcessRootHandle::getHandleSerializationName() const {
     return getSimpleVisibleName();
 }
 
-bool MBDynamicProcessRootHandle::matchHandle(ChildFinder&) const { return true; }
+bool MBDynamicProcessRootHandle::matchHandle(ChildFinder& finder) const {
+    // A finder of any kind must name the root: otherwise every missing
+    // name below the design root would find it.
+    return finder.getKey() != HandleAFSKinds::kAllKinds || finder.matchName(getSimpleVisibleName());
+}
 
 const ProcessHandle* MBDynamicProcessRootHandle::addMBDynamicProcess(
     const DesignElementPointer& element) const {

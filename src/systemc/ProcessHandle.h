@@ -146,8 +146,9 @@ class MBDynamicProcessHandle : public ProcessHandle {
 
 // The root of the MB dynamic processes, "_mb_pool_processes_", under the
 // design root. It has no value and makes no children of its own: its
-// children are the processes added to it. Any path element whose kind
-// selects it matches it, whatever the name.
+// children are the processes added to it. A path element whose kind
+// ("mb_process", "y") selects it matches it whatever the name; one of any
+// kind only by its name, so that a missing name never finds it.
 class MBDynamicProcessRootHandle : public Handle {
   public:
     explicit MBDynamicProcessRootHandle(const DesignRootHandle* parent);

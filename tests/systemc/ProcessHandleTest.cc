@@ -445,6 +445,10 @@ TEST_F(ProcessHandleTest, MBDynamicProcessesLiveUnderTheirRoot) {
     EXPECT_EQ(mbRoot->getHandleAFSKey(), uint64_t(1) << 36);
     EXPECT_EQ(p->getHandleAFSKey(), (uint64_t(1) << 36) | (uint64_t(1) << 15));
     EXPECT_EQ(resolve("{a Design} {mb_process anything}"), mbRoot);
+    // A missing name of any kind is missing, whatever the root is called.
+    EXPECT_EQ(introspection->getHandleByVisibleName(String("nothing")), nullptr);
+    EXPECT_EQ(resolve("{a Design} {{} nothing}"), nullptr);
+    EXPECT_EQ(resolve("{a Design} {{} _mb_pool_processes_}"), mbRoot);
     EXPECT_EQ(resolve("{a Design} {y whatever} {mb_process p}"), p);
     uint64_t designNode = HandleAFSKinds::getAFSKindKey(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
     EXPECT_NE(p->getHandleAFSKey() & designNode, 0u);
