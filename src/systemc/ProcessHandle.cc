@@ -3,6 +3,8 @@
 // addMBDynamicProcess and the design root's MB root live here too.
 #include "systemc/ProcessHandle.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "abi/ManglingParser.h"
@@ -57,8 +59,9 @@ const ProcessHandle* existingProcessChild(const Handle* node, const DesignElemen
     return nullptr;
 }
 
-// How deep the base-class search of the source file goes: a hierarchy that
-// refers to itself (a damaged types database) ends there.
+// How deep the base-class search of the source file goes. With each class
+// searched once, a hierarchy that refers to itself (a damaged types
+// database) ends too.
 const unsigned kMaxBaseClassDepth = 64;
 
 }  // namespace
@@ -253,14 +256,23 @@ void ProcessHandle::computeSourceFileAndLine() {
     if (!type.isNull()) computeSourceFileAndLineInBaseClass(type);
 }
 
-void ProcessHandle::computeSourceFileAndLineInBaseClass(types::TypePointer& type, unsigned depth) {
+void ProcessHandle::computeSourceFileAndLineInBaseClass(types::TypePointer& type) {
+    std::set<std::string> searched;
+    searchBaseClasses(type, searched, 0);
+}
+
+void ProcessHandle::searchBaseClasses(types::TypePointer& type, std::set<std::string>& searched,
+                                      unsigned depth) {
     if (depth >= kMaxBaseClassDepth) return;
     for (types::TypePointer::BaseClassIterator base = type.getBaseClassIterator();
          !base.atEnd() && sourceFile.isEmpty(); ++base) {
         types::TypePointer baseType = base.getBaseClassTypePointer();
-        if (lookUpMemberFunction(baseType.getTypePhysicalName())) return;
+        const String name = baseType.getTypePhysicalName();
+        if (!searched.insert(name.isNull() ? std::string() : std::string(name.c_str())).second)
+            continue;
+        if (lookUpMemberFunction(name)) return;
         baseType.update();
-        if (!baseType.isNull()) computeSourceFileAndLineInBaseClass(baseType, depth + 1);
+        if (!baseType.isNull()) searchBaseClasses(baseType, searched, depth + 1);
     }
 }
 

@@ -27,7 +27,7 @@
 // design node: the member function named like the process, without
 // parameters, of the class of the parent's element ("_ZN" class name
 // length+name "Ev"), else of the class's base classes, depth first, a base
-// before its siblings' trees (at most 64 levels deep). Line -1: none found;
+// before its siblings' trees (each class once, at most 64 levels deep). Line -1: none found;
 // -2: the process was spawned by a process and shows that process's file.
 // MB processes search nothing.
 //
@@ -55,6 +55,8 @@
 #define SYSTEMC_PROCESSHANDLE_H
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "afs/TraceVisitor.h"
 #include "systemc/DesignNodeHandle.h"
@@ -121,8 +123,12 @@ class ProcessHandle : public DesignNodeHandle, public HandleWithBreakpoint {
   private:
     void computeSourceFileAndLine();
     // Searches the direct bases of `type`, each followed by its own bases,
-    // while no file is known; `depth` bounds the recursion.
-    void computeSourceFileAndLineInBaseClass(types::TypePointer& type, unsigned depth = 0);
+    // while no file is known.
+    void computeSourceFileAndLineInBaseClass(types::TypePointer& type);
+    // The search below `type` at `depth`; a class met before (`searched`)
+    // is not searched again, and the search stops 64 levels down.
+    void searchBaseClasses(types::TypePointer& type, std::set<std::string>& searched,
+                           unsigned depth);
     // Looks up the parameterless member `base name` of the class `className`;
     // stores the file, and the line when the file is not empty. True when
     // the file is not empty.

@@ -188,6 +188,36 @@ TEST_F(ProcessHandleTest, SourceFileAndLineOfTheMemberFunctionBehindAProcess) {
     }
 }
 
+TEST_F(ProcessHandleTest, ADamagedClassHierarchyEndsTheSourceSearch) {
+    // A class that is its own base twice over, and a chain of 100 classes
+    // each deriving from the next twice: each class is searched once.
+    b->compound(Type::kClass, "4Loop", "Loop", 8)
+        .base("4Loop", {0x23, 0x00})
+        .base("4Loop", {0x23, 0x04})
+        .done();
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "C" + std::to_string(i);
+        const std::string next = "C" + std::to_string(i + 1);
+        auto compound = b->compound(Type::kClass, name.c_str(), name.c_str(), 8);
+        if (i < 99) compound.base(next.c_str(), {0x23, 0x00}).base(next.c_str(), {0x23, 0x04});
+        compound.done();
+    }
+    b->function("_ZN3C994spinEv", "C99::spin()", "v", "/src/deep.cc", 99, 0x500, 0x510);
+    loadTyped(
+        "design D\n"
+        "module loop loop type 4Loop addr 0x1000\n"
+        "process loop.spin spin parent loop ptype 3\n"
+        "module chain chain type C0 addr 0x2000\n"
+        "process chain.spin spin parent chain ptype 3\n");
+    const ProcessHandle* loop = process("loop.spin");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->getSourceLine(), -1);
+    // The chain is deeper than the search goes.
+    const ProcessHandle* chain = process("chain.spin");
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getSourceLine(), -1);
+}
+
 TEST_F(ProcessHandleTest, WithoutTypesDataAProcessKnowsNoSourceAndHasNoWatch) {
     load(kDesign);
     const ProcessHandle* run = process("top.run");
