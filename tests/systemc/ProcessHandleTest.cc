@@ -226,6 +226,11 @@ TEST_F(ProcessHandleTest, WithoutTypesDataAProcessKnowsNoSourceAndHasNoWatch) {
     EXPECT_EQ(run->getSourceLine(), -1);
     EXPECT_EQ(run->getWatchableHandle(), nullptr);
     EXPECT_EQ(run->getOrCreateFunctionCall(String("_Z4stepii")), nullptr);
+    // Running data at an address, but no types data: no watch.
+    const DesignElementPointer event =
+        dynamic_cast<const DesignNodeHandle*>(resolvePath("top.ev"))->getDesignElement();
+    ASSERT_TRUE(event.isScEvent());
+    event.getScEvent()->runningDataAddress = 0x6000;
     EXPECT_EQ(resolvePath("top.ev")->getWatchableHandle(), nullptr);
 }
 
