@@ -335,6 +335,11 @@ TEST_F(ProcessHandleTest, ADescriptorBelowAProcessCreatesTheMissingProcessInAdva
         run->getDesignElement().findProcessChildByName("later2").isValidDesignElementPointer(),
         false);
     EXPECT_EQ(run->createDynamicProcessInAdvance(""), nullptr);
+    EXPECT_EQ(run->createDynamicProcessInAdvance(nullptr), nullptr);
+    // Elements without a name name nothing.
+    EXPECT_EQ(resolve("{a Design} {a top} {a run} {a}"), nullptr);
+    EXPECT_EQ(resolve("{a Design} {a top} {a run} {n}"), nullptr);
+    EXPECT_EQ(children(run).size(), 2u);
 }
 
 TEST_F(ProcessHandleTest, DynamicProcessesAreAddedOnceAndKept) {
