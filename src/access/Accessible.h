@@ -90,6 +90,8 @@ class Accessible : public virtual _jyx_telva_object::DefaultObject {
     // name taken from its type (null without path or type). The handles of
     // signal-like channels read their channel's current value so.
     void redirectAccessPath(const types::LambdaAndType* path);
+    // Shows another type name than the path's (a process shows "process").
+    void setTypeName(const _jyx_telva_utl::String& name) { typeName = name; }
 
   private:
     _jyx_telva_object::ConstObjRef<types::LambdaAndType> accessPath;

@@ -205,6 +205,10 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     const afs::AFSNode* getAFSTransparentReplacement() const override;
     // The child named `name`, made on demand; none in the base.
     virtual const afs::AFSNode* createAFSChild(const String& name) const;
+    // The function-call child of that mangled name, found or made; none in
+    // the base (processes have them). A wildcard lookup of the kind
+    // "funcall" that matched nothing makes one so.
+    virtual const Handle* getOrCreateFunctionCallChild(const String& physicalName) const;
     // Finds the attribute child `name` of `parent` or makes and registers
     // one. The attributes' class lives above this layer: its library
     // installs the maker; until then attributes are never made on demand.

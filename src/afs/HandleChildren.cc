@@ -165,8 +165,9 @@ bool Handle::getAFSChildrenWithWildcards(const afs::AFSPathElement& element,
             made = getOrCreateHandleForIndexKey(name);
         else if (finder.getKey() == keyOf(HandleAFSKinds::ATTRIBUTE_AFS_KIND))
             made = getOrCreateAttribute(name);
-        // Global variables are among the children searched above; the
-        // function calls of processes are made by their own class.
+        else if (finder.getKey() == keyOf(HandleAFSKinds::FUNCTION_CALL_AFS_KIND))
+            made = getOrCreateFunctionCallChild(name);
+        // Global variables are among the children searched above.
     }
     return made == nullptr || collector.collect(made);
 }
@@ -176,6 +177,8 @@ Handle::AttributeMaker attributeMaker = nullptr;
 }  // namespace
 
 void Handle::setAttributeMaker(AttributeMaker maker) { attributeMaker = maker; }
+
+const Handle* Handle::getOrCreateFunctionCallChild(const String&) const { return nullptr; }
 
 const Handle* Handle::getOrCreateAttribute(const String& name) const {
     return attributeMaker == nullptr ? nullptr : attributeMaker(this, name);

@@ -173,7 +173,11 @@ bool Handle::canHaveTracedAttributes() const {
 bool Handle::isAcquirable() const {
     if (flags.acquirableKnown) return flags.acquirable;
     flags.acquirableKnown = 1;
-    if (isOfKind(this, HandleAFSKinds::PROCESS_AFS_KIND)) {
+    // Every process: an MB process carries the MB bit with the design-node
+    // bit (its root the MB bit alone).
+    if (isOfKind(this, HandleAFSKinds::PROCESS_AFS_KIND) ||
+        (isOfKind(this, HandleAFSKinds::MB_PROCESS_AFS_KIND) &&
+         isOfKind(this, HandleAFSKinds::DESIGN_NODE_AFS_KIND))) {
         flags.acquirable = 1;
         return true;
     }

@@ -8,6 +8,8 @@
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
 #include "systemc/PortHandle.h"
+#include "systemc/ProcessHandle.h"
+#include "systemc/code/CodeHandles.h"
 #include "systemc/code/DesignNodeRegisterHandle.h"
 #include "systemc/code/FifoHandles.h"
 #include "types/TypePointer.h"
@@ -55,6 +57,13 @@ void DesignNodeVisitor::visitOtherChannelHandle(const OtherChannelHandle* h) {
 void DesignNodeVisitor::visitPrimChannelHandle(const PrimChannelHandle* h) {
     visitDesignNodeHandle(h);
 }
+void DesignNodeVisitor::visitProcessHandle(const ProcessHandle* h) { visitDesignNodeHandle(h); }
+void DesignNodeVisitor::visitMBDynamicProcessHandle(const MBDynamicProcessHandle* h) {
+    visitProcessHandle(h);
+}
+void DesignNodeVisitor::visitMBDynamicProcessRootHandle(const MBDynamicProcessRootHandle* h) {
+    visitHandle(h);
+}
 
 // ---- DesignNodeHandle -------------------------------------------------------------------
 
@@ -62,6 +71,10 @@ DesignNodeHandle::DesignNodeHandle(const DesignElementPointer& element)
     : Handle(nullptr), element(element) {}
 
 DesignNodeHandle::DesignNodeHandle(const DesignNodeHandle* parent,
+                                   const DesignElementPointer& element)
+    : Handle(parent), element(element) {}
+
+DesignNodeHandle::DesignNodeHandle(const MBDynamicProcessRootHandle* parent,
                                    const DesignElementPointer& element)
     : Handle(parent), element(element) {}
 
@@ -187,6 +200,18 @@ void DesignNodeHandle::backwardTraverseModuleHierarchy(DesignNodeOutIterator& fi
 
 int DesignNodeHandle::getBusWidth() const { return 0; }
 
+const Handle* DesignNodeHandle::makeRunningDataWatch(const char* name, uint32_t address,
+                                                     int accessType) const {
+    types::TypesData* data = getTypesData();
+    const Introspection* introspection = getIntrospection();
+    if (data == nullptr || introspection == nullptr || address == 0) return nullptr;
+    StandAloneHandle* watch =
+        new StandAloneHandle(introspection, String(name), long(int32_t(address)),
+                             types::TypePointer::createBuiltinTypePointer(data, String("i")));
+    watch->setAccessType(accessType);
+    return watch;
+}
+
 void DesignNodeHandle::getDesignNodeChildrenFields(_jyx_telva_utl::OutIterator<String>& out) const {
     if (element.getDesignElementKind() != design::DesignElementKinds::Module) return;
     struct Fields : _jyx_telva_utl::Collector<const DesignElementPointer&> {
@@ -250,9 +275,9 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   12, 13 sockets             TLMInitiatorSocketHandle,
 //                              TLMTargetSocketHandle; nothing under a TLM
 //                              tracer
+//   5 process                  ProcessHandle
 //   17 register                DesignNodeRegisterHandle
-//   others                     the classes of processes and attributes
-//                              (none yet: nothing)
+//   others                     the class of attributes (none yet: nothing)
 //
 // A child whose base name begins with "unvisible_" gets nothing.
 class ModuleHandle::DesignNodeChildrenCreator
@@ -299,6 +324,9 @@ class ModuleHandle::DesignNodeChildrenCreator
                 break;
             case design::DesignElementKinds::ScEvent:
                 made = new ScEventHandle(module, child);
+                break;
+            case design::DesignElementKinds::Process:
+                made = new ProcessHandle(module, child);
                 break;
             case design::DesignElementKinds::Port:
                 made = new PortHandle(module, child);
@@ -354,6 +382,8 @@ DesignRootHandle::DesignRootHandle(const Introspection* introspection,
 }
 
 DesignRootHandle::~DesignRootHandle() {}
+
+void DesignRootHandle::releaseExtraRoots() const { mbProcessRoot = nullptr; }
 
 void DesignRootHandle::dispatch(HandleVisitor& visitor) const {
     dispatchTo(visitor, this, &DesignNodeVisitor::visitDesignRootHandle);
@@ -427,7 +457,9 @@ TclObject ScEventHandle::getDbTrackSpecificationAsTclObject() const {
     return specification;
 }
 
-const Handle* ScEventHandle::getWatchableHandle() const { return nullptr; }
+const Handle* ScEventHandle::getWatchableHandle() const {
+    return makeRunningDataWatch("event", getDesignElement().getPointerToEventRunningData(), 36);
+}
 
 ScInterfaceHandle::ScInterfaceHandle(const DesignNodeHandle* parent,
                                      const DesignElementPointer& element)

@@ -31,6 +31,7 @@
 //   PrimChannelHandle      primchannel   23, 15; no channel bit, so a
 //                                        "channel" filter passes no signal
 //   FifoHandle             fifo          17, 22, 23, 15 (an sc_fifo)
+//   ProcessHandle          process       26, 15 (systemc/ProcessHandle.h)
 //
 // ModuleHandle and ChannelHandle derive virtually from DesignNodeHandle, so
 // a hierarchical channel (both) holds one design node; every concrete class
@@ -41,18 +42,22 @@
 // base name begins with "unvisible_" get no handle. It knows the rows for
 // modules (kind 1 and 6), hierarchical channels (kinds 1 and 2), unknown
 // objects (kind 4), ports and exports (kinds 0 and 7), primitive channels
-// (3; FIFOs among them), channels (8), interfaces (9), events (10), TLM sockets (kinds 12
-// and 13, systemc/PortHandle.h) and registers (17); the rows of processes
-// and attributes make nothing until their classes exist.
+// (3; FIFOs among them), processes (5), channels (8), interfaces (9),
+// events (10), TLM sockets (kinds 12 and 13, systemc/PortHandle.h) and
+// registers (17); the row of attributes makes nothing until their class
+// exists.
 //
 // An sc_fifo (primitive channel of sub-kind 5) is a FifoHandle
 // (systemc/code/FifoHandles.h), kind "fifo", which also carries the channel
 // bit.
 //
+// An event is watched through a new stand-alone handle "event" of type int
+// over its run-time record (access type 36), made at each request; there
+// is none without types data or when the record has no address in the
+// program (0: the record is the design memory's own copy).
+//
 // PROBLEM: a tlm_fifo (sub-kind 11) is shown as a plain primitive channel
-// until its container handle exists; an event's watch, which reads the
-// event's run-time record through a stand-alone handle, is not made yet
-// (getWatchableHandle answers null).
+// until its container handle exists.
 //
 // Visitors: the visit operations of these classes are in
 // DesignNodeVisitor; a handle dispatched to a plain HandleVisitor reaches
@@ -75,6 +80,9 @@ class BindingHandle;
 class DesignRootHandle;
 class ExportHandle;
 class HierChannelHandle;
+class MBDynamicProcessHandle;
+class MBDynamicProcessRootHandle;
+class ProcessHandle;
 class Introspection;
 class ModuleHandle;
 class OtherChannelHandle;
@@ -124,6 +132,11 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitTLMSocketBindingHandle(const TLMSocketBindingHandle* handle);
     virtual void visitTLMInitiatorSocketHandle(const TLMInitiatorSocketHandle* handle);
     virtual void visitTLMTargetSocketHandle(const TLMTargetSocketHandle* handle);
+    // Processes (systemc/ProcessHandle.h); the MB root falls back to
+    // visitHandle.
+    virtual void visitProcessHandle(const ProcessHandle* handle);
+    virtual void visitMBDynamicProcessHandle(const MBDynamicProcessHandle* handle);
+    virtual void visitMBDynamicProcessRootHandle(const MBDynamicProcessRootHandle* handle);
 };
 
 // The breakpoint state of the handles on which the simulation sets
@@ -149,6 +162,9 @@ class DesignNodeHandle : public Handle {
     explicit DesignNodeHandle(const design::DesignElementPointer& element);
     // Under another design node.
     DesignNodeHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+    // Under the root of MB dynamic processes.
+    DesignNodeHandle(const MBDynamicProcessRootHandle* parent,
+                     const design::DesignElementPointer& element);
     ~DesignNodeHandle() override;
 
     // The typed access path of `element` (where the object lives and of
@@ -190,6 +206,26 @@ class DesignNodeHandle : public Handle {
     // shown as design-node children: a child's field name, else a child
     // module's base name; nothing for other kinds.
     void getDesignNodeChildrenFields(_jyx_telva_utl::OutIterator<String>& out) const;
+
+    // Run-time additions (systemc/ProcessHandle.cc). Both answer null for
+    // an element that is not a process; the result is also kept among the
+    // namespace's preserved processes.
+    // A process the simulation created under this module (kind 1) or
+    // process: the children are listed first, and the handle that listing
+    // made for the element is returned when there is one; otherwise a new
+    // handle is appended. Null on any other node.
+    const ProcessHandle* addDynamicProcess(
+        const design::DesignElementPointer& processElement) const;
+    // An MB dynamic process, added to the MB root (made on first use); only
+    // on the design top (kind 6), null elsewhere.
+    const ProcessHandle* addMBDynamicProcess(
+        const design::DesignElementPointer& processElement) const;
+
+  protected:
+    // A new stand-alone handle `name` of type int at `address` with the
+    // given access type, held by nobody (the caller holds it); null without
+    // types data or namespace, or for address 0.
+    const Handle* makeRunningDataWatch(const char* name, uint32_t address, int accessType) const;
 
   private:
     const design::DesignElementPointer element;
@@ -240,6 +276,17 @@ class DesignRootHandle : public ModuleHandle {
     // with a location (systemc/code/DesignNodeCodeChildren.cc); nothing
     // without a value path or types database.
     void createGlobalVariableChildren() const override;
+
+    // The root of MB dynamic processes: made on the first call and then
+    // appended to the children (listed first); kept for the root's life,
+    // also when a later children list no longer shows it. Never null.
+    const MBDynamicProcessRootHandle* getMBDynamicProcessRoot() const;
+    // Drops the extra roots, which lock this root as their parent: the
+    // namespace calls it as it goes, so that the two do not keep each other.
+    void releaseExtraRoots() const;
+
+  private:
+    mutable _jyx_telva_object::ConstObjRef<MBDynamicProcessRootHandle> mbProcessRoot;
 };
 
 // A channel; adds no operation (being one answers the class tests). Its
@@ -262,8 +309,8 @@ class ScEventHandle : public DesignNodeHandle, public HandleWithBreakpoint {
     // The general track specification with the fixed type text "sc_event"
     // as fourth element and the visible name always unchanged.
     TclObject getDbTrackSpecificationAsTclObject() const override;
-    // Null: without types data, without a run-time record (address 0), and
-    // until the stand-alone handle exists (see PROBLEM at the top).
+    // A new stand-alone handle over the run-time record (see the top);
+    // null without types data or for a record at address 0.
     const Handle* getWatchableHandle() const override;
 };
 

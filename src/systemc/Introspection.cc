@@ -95,6 +95,8 @@ Introspection::~Introspection() {
     tlmTracers.clear();
     mbDynamicProcesses.clear();
     socketPairs.clear();
+    if (static_cast<const DesignRootHandle*>(designRoot) != nullptr)
+        designRoot->releaseExtraRoots();
     designRoot = nullptr;
     designMemory = nullptr;
 }

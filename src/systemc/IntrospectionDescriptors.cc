@@ -11,11 +11,18 @@
 //                                at every resolution and held by nobody
 //   l r s t u z (stand-alone)    the stand-alone registers and containers:
 //                                none until their classes exist
-//   n (function call)            the call of a process; none until
-//                                processes exist
+//   n (function call)            the call of the function of that mangled
+//                                name on a process's stack, found or made
+//                                (systemc/ProcessHandle.h); nothing as
+//                                the opening element or under another node
 //   anything else                the child that the element, used whole as a
 //                                path element {kind name}, names (an opening
-//                                element is looked up under the root)
+//                                element is looked up under the root); under
+//                                a process, a missing child whose kind
+//                                selects processes is a dynamic process the
+//                                simulation has not reported yet: it is
+//                                created in advance, so that saved traces and
+//                                breakpoints attach to it
 //
 // The first element that resolves to nothing makes the result null. The
 // descriptor and each element are read as list data: a text that is not a
@@ -25,8 +32,11 @@
 #include <cstring>
 
 #include "afs/ChildFinder.h"
+#include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
+#include "systemc/ProcessHandle.h"
 #include "systemc/code/CodeHandles.h"
+#include "systemc/code/FunctionCallHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -86,13 +96,26 @@ const Handle* Introspection::resolveElement(const Handle* current, const TclObje
     const char* code = codeItem.isNull() ? "" : codeItem.getString();
     if (opening && std::strcmp(code, "a") == 0) return getDesignRoot();
     if (std::strcmp(code, "o") == 0) return makeStandAloneHandle(element);
-    // The other stand-alone handles and function calls come with their
-    // classes.
-    if (isStandAloneCode(code) || std::strcmp(code, "n") == 0) return nullptr;
+    // The other stand-alone handles come with their classes.
+    if (isStandAloneCode(code)) return nullptr;
+    auto* process = opening ? nullptr : dynamic_cast<const ProcessHandle*>(current);
+    if (std::strcmp(code, "n") == 0)
+        return process == nullptr
+                   ? nullptr
+                   : process->getOrCreateFunctionCall(String(element.getElement(1).getString()));
     if (opening) current = getDesignRoot();
     if (current == nullptr) return nullptr;
-    const afs::AFSNode* child = current->getAFSChild(afs::AFSConcretePathElement(element));
-    return child == nullptr ? nullptr : child->getAFSHandle();
+    const afs::AFSConcretePathElement pathElement(element);
+    const afs::AFSNode* child = current->getAFSChild(pathElement);
+    if (child != nullptr) return child->getAFSHandle();
+    // Only a kind that selects processes, so that the next resolution
+    // finds the process made now instead of making another.
+    static const uint64_t processKey =
+        HandleAFSKinds::getAFSKindKey(HandleAFSKinds::PROCESS_AFS_KIND) |
+        HandleAFSKinds::getAFSKindKey(HandleAFSKinds::DESIGN_NODE_AFS_KIND);
+    if (process == nullptr || (ChildFinder::computeKey(pathElement) & processKey) == 0)
+        return nullptr;
+    return process->createDynamicProcessInAdvance(element.getElement(1).getString());
 }
 
 const Handle* Introspection::getHandle(const Handle* parent, const TclObject& descriptor) const {

@@ -8,7 +8,10 @@
 //
 // A small design: an initiator whose SC_THREAD sends transactions through a
 // simple_initiator_socket to a simple_target_socket, an SC_METHOD on a
-// clock, events, an sc_signal<int>, an sc_fifo<int>, an sc_signal_resolved
+// clock, a thread it starts with sc_spawn while it is elaborated (which
+// drains its FIFO once the run is over), events, an sc_signal<int>, an
+// sc_fifo<int> whose ring holds its values across the end of the buffer,
+// an sc_signal_resolved
 // and an sc_signal_rv<8>, an sc_export of the signal, an sc_attribute<int>
 // and a default-named sc_signal<bool>. The thread stops at
 // the line marked as the harness's stop "thread" (harness.py, mode SC), where every
@@ -40,6 +43,8 @@
 //
 // Keep every name the harness looks up (harness.py, SC_* tables) in step
 // with this file.
+// sc_spawn and sc_bind.
+#define SC_INCLUDE_DYNAMIC_PROCESSES
 #include <tlm_utils/simple_initiator_socket.h>
 #include <tlm_utils/simple_target_socket.h>
 
@@ -427,6 +432,12 @@ struct Initiator : sc_core::sc_module {
         SC_METHOD(tick);
         sensitive << clock.pos();
         dont_initialize();
+        sc_core::sc_spawn(sc_core::sc_bind(&Initiator::drain, this), "drain");
+    }
+
+    void drain() {
+        wait(finished);
+        while (fifo.num_available() > 0) fifo.read();
     }
 
     void tick() {
@@ -450,7 +461,14 @@ struct Initiator : sc_core::sc_module {
         socket->b_transport(payload, delay);
         wait(delay);
         wait(started);
-        // Five values in, two out: three left for a reader.
+        // Four values through first, so that the ring's read and write
+        // indexes stand at 4; then five values in and two out: three left
+        // for a reader, held in slots 6, 7 and 0 (read index 6, write
+        // index 1).
+        for (int i = 0; i < 4; ++i) fifo.write(-1);
+        wait(sc_core::SC_ZERO_TIME);
+        for (int i = 0; i < 4; ++i) fifo.read();
+        wait(sc_core::SC_ZERO_TIME);
         for (int i = 1; i <= 5; ++i) fifo.write(i * 10);
         resolved.write(sc_dt::SC_LOGIC_Z);
         bus.write(sc_dt::sc_lv<8>("01ZX10XZ"));

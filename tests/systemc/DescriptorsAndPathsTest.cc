@@ -39,7 +39,7 @@ TEST_F(NamespaceTest, DescriptorsResolveElementByElement) {
         void push(const DesignNodeHandle* h) override { list.push_back(h); }
     } all;
     introspection->getDesignRoot()->traverseHierarchy(all);
-    ASSERT_EQ(all.list.size(), 8u);
+    ASSERT_EQ(all.list.size(), 9u);
     for (const DesignNodeHandle* h : all.list)
         EXPECT_EQ(introspection->getHandle(nullptr, h->getDescriptor()), h)
             << text(h->getDescriptor());
@@ -373,9 +373,9 @@ TEST_F(NamespaceTest, UntracingBindingsMethodsBindsTheConnector) {
         }
     } visitor;
     introspection->untraceAllBindingsMethods(visitor);
-    EXPECT_EQ(visitor.seen,
-              std::set<std::string>({"top>top.cpu", "top>top.bus", "top>top.tracer", "top>top.trc",
-                                     "top>top.xunvisible_", "top.cpu>top.cpu.core"}));
+    EXPECT_EQ(visitor.seen, std::set<std::string>({"top>top.run", "top>top.cpu", "top>top.bus",
+                                                   "top>top.tracer", "top>top.trc",
+                                                   "top>top.xunvisible_", "top.cpu>top.cpu.core"}));
     EXPECT_EQ(static_cast<const Handle*>(TraceMethodsVisitor::connectorHandle), nullptr);
     EXPECT_TRUE(introspection->areBindingsMethodsTraced());
 }

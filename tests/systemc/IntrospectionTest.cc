@@ -60,11 +60,12 @@ TEST_F(NamespaceTest, ANamespaceWithoutMemoryHasAnEmptyRoot) {
 
 TEST_F(NamespaceTest, ModulesShowTheirChildrenByElementKind) {
     load(smallDesign('.'));
-    // Hidden: "unvisible_" at the start only; processes come with their class.
+    // Hidden: "unvisible_" at the start only; processes come first.
     EXPECT_EQ(children(introspection->getDesignRoot()), std::vector<std::string>({"(module)top"}));
-    EXPECT_EQ(children(node("top")),
-              std::vector<std::string>({"(module)cpu", "(hierchannel)bus", "(module)tracer",
-                                        "(hierchannel)trc", "(module)xunvisible_"}));
+    EXPECT_EQ(
+        children(node("top")),
+        std::vector<std::string>({"(process)run", "(module)cpu", "(hierchannel)bus",
+                                  "(module)tracer", "(hierchannel)trc", "(module)xunvisible_"}));
     // The hidden child keeps its field name among the excluded fields.
     struct Fields : _jyx_telva_utl::OutIterator<String> {
         std::vector<std::string> list;
@@ -222,8 +223,8 @@ TEST_F(NamespaceTest, WalksOverTheHierarchy) {
     } all, withModels, without;
     introspection->getDesignRoot()->traverseHierarchy(all);
     EXPECT_EQ(all.list,
-              std::vector<std::string>({"Design", "top", "top.cpu", "top.cpu.core", "top.bus",
-                                        "top.tracer", "top.trc", "top.xunvisible_"}));
+              std::vector<std::string>({"Design", "top", "top.run", "top.cpu", "top.cpu.core",
+                                        "top.bus", "top.tracer", "top.trc", "top.xunvisible_"}));
     node("top")->backwardTraverseModuleHierarchy(withModels, without);
     EXPECT_TRUE(withModels.list.empty());
     EXPECT_EQ(without.list,

@@ -1,9 +1,9 @@
 // The SystemC fixture's real design through `v2_design shell`: the
 // elaboration writer's description written with the program's types
 // database, then `list -tree -unlimited` shows every module (and every
-// channel and process as far as their handle classes exist) under its
+// channel and process) under its
 // SystemC name, gdb knows each of those names, and each listed node's
-// descriptor resolves back to it.
+// descriptor resolves back to it; its processes by kind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,8 +134,11 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
             // node (the data below them, fields, elements and methods, is
             // named by its types); a module's visible name is its SystemC
             // name (an event, or the port and export inside a TLM socket,
-            // named after the member holding it shows that member's name).
-            EXPECT_NO_THROW(facts.one("design", systemc.c_str())) << systemc;
+            // named after the member holding it shows that member's name);
+            // gdb's walk of SystemC's child lists finds the processes.
+            EXPECT_NO_THROW(
+                facts.one(kind == "process" ? "designobject" : "design", systemc.c_str()))
+                << systemc;
             if (kind == "module" || kind == "hierchannel") {
                 EXPECT_EQ(visible, systemc);
             }
@@ -352,6 +355,30 @@ TEST(FixtureDesignShellTest, WhatATracedTransportCallRecordsByKind) {
                                   at + "(method_start_time)",
                                   at + "(method_call)",
                               }));
+}
+
+// The processes by kind: the initiator's thread, its method and the thread
+// it started with sc_spawn, and the clock's two method processes, filed
+// under the module that holds the clock.
+TEST(FixtureDesignShellTest, ProcessesByKind) {
+    ProgramRun run = design().shell(
+        "list -kind process top.*\n"
+        "list -kind process top.*.*\n"
+        "describe top.initiator.drain\n");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(lines(run.out), std::vector<std::string>({
+                                  "(module)top.(process)clock_posedge_action_0",
+                                  "(module)top.(process)clock_negedge_action_0",
+                                  "(module)top.(module)initiator.(process)run",
+                                  "(module)top.(module)initiator.(process)tick",
+                                  "(module)top.(module)initiator.(process)drain",
+                                  "descriptor {a Design} {a top} {a initiator} {a drain}",
+                                  "visible top.initiator.drain",
+                                  "systemc top.initiator.drain",
+                                  "kind process",
+                                  "key 0x4008000",
+                              }))
+        << run.out;
 }
 
 TEST(FixtureDesignShellTest, RequestsWithShorthandKindsAndBadInput) {

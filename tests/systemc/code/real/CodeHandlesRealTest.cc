@@ -230,9 +230,11 @@ TEST_F(CodeHandlesRealTest, SocketBusWidthsFromTheirTypeNames) {
     }
 }
 
-// The fixture's sc_fifo<int> of capacity 8 after five writes and two reads
-// (SystemC 2.3.4's "m_buf", "m_ri", "m_wi" and "m_free"): three values
-// held, element[0] the oldest, the other slots unreadable.
+// The fixture's sc_fifo<int> of capacity 8 after four values passed through
+// and five writes and two reads (SystemC 2.3.4's "m_buf", "m_ri", "m_wi"
+// and "m_free"): three values held across the end of the ring (read index
+// 6, write index 1 as gdb reads them), element[0] the oldest in slot 6,
+// element[2] in slot 0, the other slots unreadable.
 TEST_F(CodeHandlesRealTest, TheFixturesFifoShowsTheValuesItHolds) {
     const debuggee::Facts& facts = debuggee::Facts::systemc();
     TypesData* data = types_real::importedSystemC().data;
@@ -257,7 +259,11 @@ TEST_F(CodeHandlesRealTest, TheFixturesFifoShowsTheValuesItHolds) {
     const Handle* available = resolve("{a Design} {a top} {a fifo} {c num_available}");
     ASSERT_NE(available, nullptr);
     EXPECT_EQ(available->getAccessType(), 13);
+    EXPECT_EQ(facts.printed("d", "this->fifo.m_ri"), "6");
+    EXPECT_EQ(facts.printed("d", "this->fifo.m_wi"), "1");
+    const uint32_t ring = uint32_t(std::stoul(facts.printed("x", "this->fifo.m_buf"), nullptr, 16));
     std::vector<std::string> values;
+    std::vector<uint32_t> slots;
     for (int i = 0; i < 8; ++i) {
         std::string descriptor =
             "{a Design} {a top} {a fifo} {c {element[" + std::to_string(i) + "]}}";
@@ -267,9 +273,11 @@ TEST_F(CodeHandlesRealTest, TheFixturesFifoShowsTheValuesItHolds) {
         std::string error = testsupport::thrownText(
             [&] { address = element->getAccessPath()->getLambda()->compute(); });
         values.push_back(error.empty() ? std::to_string(valueAt<int32_t>(address)) : "fails");
+        if (error.empty()) slots.push_back((address - ring) / 4);
     }
     EXPECT_EQ(values, (std::vector<std::string>{"30", "40", "50", "fails", "fails", "fails",
                                                 "fails", "fails"}));
+    EXPECT_EQ(slots, (std::vector<uint32_t>{6, 7, 0}));
 }
 
 // The register fields of the plain program's register bank: its field
