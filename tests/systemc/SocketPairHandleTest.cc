@@ -115,6 +115,16 @@ TEST_F(SocketPairTest, RootUnderTheDesignRootAndPairsMadeFromTheRegistry) {
                 String("0"));
     EXPECT_EQ(binding->getReallyTraceableHandle(), pairOf(target[1]));
 
+    // A socket paired with itself, and one whose pair has no parts set,
+    // give clean answers.
+    const auto* self = dynamic_cast<const TLMInitiatorSocketHandle*>(node("top.self"));
+    const auto* bare = dynamic_cast<const TLMInitiatorSocketHandle*>(node("top.bare"));
+    EXPECT_EQ(self->getFirstSocketPairHandle(), pairOf(pairsOf("top.self")[0]));
+    EXPECT_EQ(self->getAttributeForSignalProtocol(), nullptr);
+    EXPECT_EQ(bare->getAttributeForSignalProtocol(), nullptr);
+    EXPECT_EQ(bare->getBusWidth(), 0);
+    EXPECT_EQ(text(bare->getFirstSocketPairHandle()->getSimpleVisibleName()), "=>");
+
     // Made again: fresh handles, each pair shown once.
     ConstObjRef<Handle> old = p1;
     root->createSocketPairs();
