@@ -89,7 +89,21 @@ int socketBusWidth(const DesignNodeHandle* socket) {
     return attribute == nullptr ? 0 : attribute->getBusWidth();
 }
 
-const Handle* firstSocketPairHandle(const DesignNodeHandle* socket);
+const Handle* firstSocketPairHandle(const DesignNodeHandle* socket) {
+    const Introspection* introspection = socket->getIntrospection();
+    if (introspection == nullptr) return nullptr;
+    struct First : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        explicit First(const Introspection* introspection) : introspection(introspection) {}
+        bool collect(const DesignElementPointer& pair) override {
+            found = introspection->findSocketPairHandle(pair);
+            return found == nullptr;
+        }
+        const Introspection* introspection;
+        const Handle* found = nullptr;
+    } first(introspection);
+    socket->getDesignElement().getTLMSocketPairs(first);
+    return first.found;
+}
 
 // The attribute through which a socket's data are seen at signal level: its
 // own "last_WriteData", else that of the socket of class `Peer` at the other
@@ -111,22 +125,6 @@ const Handle* signalProtocolAttribute(const DesignNodeHandle* socket, PeerOfPair
         if (attribute == nullptr) return nullptr;
     }
     return attribute->getBitWidthForSignalProtocol() == 0 ? nullptr : attribute;
-}
-
-const Handle* firstSocketPairHandle(const DesignNodeHandle* socket) {
-    const Introspection* introspection = socket->getIntrospection();
-    if (introspection == nullptr) return nullptr;
-    struct First : _jyx_telva_utl::Collector<const DesignElementPointer&> {
-        explicit First(const Introspection* introspection) : introspection(introspection) {}
-        bool collect(const DesignElementPointer& pair) override {
-            found = introspection->findSocketPairHandle(pair);
-            return found == nullptr;
-        }
-        const Introspection* introspection;
-        const Handle* found = nullptr;
-    } first(introspection);
-    socket->getDesignElement().getTLMSocketPairs(first);
-    return first.found;
 }
 
 }  // namespace
