@@ -43,9 +43,8 @@
 // modules (kind 1 and 6), hierarchical channels (kinds 1 and 2), unknown
 // objects (kind 4), ports and exports (kinds 0 and 7), primitive channels
 // (3; FIFOs among them), processes (5), channels (8), interfaces (9),
-// events (10), TLM sockets (kinds 12 and 13, systemc/PortHandle.h) and
-// registers (17); the row of attributes makes nothing until their class
-// exists.
+// events (10), attributes (11, systemc/ObjectAttributeHandle.h), TLM
+// sockets (kinds 12 and 13, systemc/PortHandle.h) and registers (17).
 //
 // An sc_fifo (primitive channel of sub-kind 5) is a FifoHandle
 // (systemc/code/FifoHandles.h), kind "fifo", which also carries the channel
@@ -90,7 +89,9 @@ class OtherDesignNodeHandle;
 class PrimChannelHandle;
 class ScEventHandle;
 class ScInterfaceHandle;
+class ScObjectAttributeHandle;
 class PlaceholderHandle;
+class SocketPairsRootHandle;
 class PortHandle;
 class TLMInitiatorSocketHandle;
 class TLMSocketBindingHandle;
@@ -137,6 +138,8 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitProcessHandle(const ProcessHandle* handle);
     virtual void visitMBDynamicProcessHandle(const MBDynamicProcessHandle* handle);
     virtual void visitMBDynamicProcessRootHandle(const MBDynamicProcessRootHandle* handle);
+    // Attributes (systemc/ObjectAttributeHandle.h).
+    virtual void visitScObjectAttributeHandle(const ScObjectAttributeHandle* handle);
 };
 
 // The breakpoint state of the handles on which the simulation sets
@@ -164,6 +167,9 @@ class DesignNodeHandle : public Handle {
     DesignNodeHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
     // Under the root of MB dynamic processes.
     DesignNodeHandle(const MBDynamicProcessRootHandle* parent,
+                     const design::DesignElementPointer& element);
+    // A socket pair under the socket-pairs root (systemc/SocketPairHandle.h).
+    DesignNodeHandle(const SocketPairsRootHandle* parent,
                      const design::DesignElementPointer& element);
     ~DesignNodeHandle() override;
 
@@ -246,8 +252,8 @@ class ModuleHandle : public virtual DesignNodeHandle {
     void createDesignNodeChildren() const override;
     // A tracer: the design-node children only; otherwise the full order.
     void createAFSChildren() const override;
-    // A tracer: its socket pair (none until socket pairs exist); otherwise
-    // the module itself.
+    // A tracer: the socket pair registered for its element (null when none
+    // is); otherwise the module itself.
     const Handle* getTraceableHandle() const override;
 
     // Appends the handle for one child element (see the table in the .cc).
@@ -259,13 +265,22 @@ class ModuleHandle : public virtual DesignNodeHandle {
 };
 
 // The root of the design namespace: a module without parent on the design
-// memory's root element. It has no visible name.
+// memory's root element. It has no visible name. It holds the socket-pairs
+// root (systemc/SocketPairHandle.h), made on the first request and then
+// appended to its children once; holding it keeps that children list alive.
 class DesignRootHandle : public ModuleHandle {
   public:
     // Made once per namespace by Introspection::getDesignRoot.
     DesignRootHandle(const Introspection* introspection,
                      const design::DesignElementPointer& element);
     ~DesignRootHandle() override;
+
+    // The socket-pairs root, made and appended to the children on the
+    // first call; never null.
+    const SocketPairsRootHandle* getSocketPairsRoot() const;
+    // Makes the socket pairs of the elements registered in the namespace
+    // under the socket-pairs root (the run calls it after registering them).
+    virtual void createSocketPairs() const;
 
     void dispatch(HandleVisitor& visitor) const override;
     String getHandleAFSKind() const override;
@@ -281,12 +296,14 @@ class DesignRootHandle : public ModuleHandle {
     // appended to the children (listed first); kept for the root's life,
     // also when a later children list no longer shows it. Never null.
     const MBDynamicProcessRootHandle* getMBDynamicProcessRoot() const;
-    // Drops the extra roots, which lock this root as their parent: the
-    // namespace calls it as it goes, so that the two do not keep each other.
+    // Drops the extra roots (MB processes, socket pairs), which lock this
+    // root as their parent: the namespace calls it as it goes, so that they
+    // do not keep each other.
     void releaseExtraRoots() const;
 
   private:
     mutable _jyx_telva_object::ConstObjRef<MBDynamicProcessRootHandle> mbProcessRoot;
+    mutable _jyx_telva_object::ConstObjRef<SocketPairsRootHandle> socketPairsRoot;
 };
 
 // A channel; adds no operation (being one answers the class tests). Its

@@ -277,6 +277,13 @@ const Handle* Introspection::findSocketPairHandle(const DesignElementPointer& pa
     return found == socketPairs.end() ? nullptr : static_cast<const Handle*>(found->second);
 }
 
+std::vector<DesignElementPointer> Introspection::getSocketPairElements() const {
+    std::vector<DesignElementPointer> elements;
+    elements.reserve(socketPairs.size());
+    for (const auto& entry : socketPairs) elements.push_back(entry.first);
+    return elements;
+}
+
 void Introspection::addTelvaTlmTracerByScInterface(const ModuleHandle* module) {
     if (module == nullptr) return;
     uint32_t address = module->getDesignElement()
