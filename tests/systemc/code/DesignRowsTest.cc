@@ -265,8 +265,11 @@ TEST_F(DesignRowsTest, DesignRegistersTakeTheirPositionFromADirectBase) {
         const char* file;
         unsigned long line;
     } cases[] = {
-        {"ctrl", "/src/regs_base.h", 12}, {"status", "/src/other.h", 40}, {"own", "", 0},
-        {"deep", "", 0},                  {"lost", "", 0},
+        {"ctrl", "/src/regs_base.h", 12},
+        {"status", "/src/other.h", 40},
+        {"own", "", 0},
+        {"deep", "", 0},
+        {"lost", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -339,7 +339,26 @@ TEST_F(CodeHandlesRealTest, RegisterFieldsHandTheirMembersInOrderWhereGdbFindsTh
         // The mask's type is the word's.
         EXPECT_EQ(registerCreator->getMask()->getTypePointer().getTypeSize(),
                   expected.number("wordsize"));
+        // The watch: the word's index times its size, then the field of the
+        // word gdb read, masked and shifted as the members in memory say.
+        uint64_t mask = 0, index = 0;
+        uint32_t from = 0;
+        readInPlace(uint32_t(expected.number("m_mask")), expected.number("wordsize"), &mask);
+        readInPlace(uint32_t(expected.number("m_from")), 4, &from);
+        readInPlace(uint32_t(expected.number("m_wordOffset")), 8, &index);
+        const std::string text =
+            "(" + std::to_string(index * expected.number("wordsize")) +
+            ")=" + std::to_string((uint64_t(expected.number("value")) & mask) >> from);
+        ObjRef<_jyx_telva_v2::access::watch::Watch> watch(handle->createWatch('d'));
+        ASSERT_NE(watch, nullptr);
+        EXPECT_EQ(text, std::string(watch->getStringValue().c_str()));
     }
+    // The fixture's values, as its source sets them.
+    EXPECT_EQ(std::string("(4)=163"),
+              ObjRef<_jyx_telva_v2::access::watch::Watch>(
+                  bank->findHandleChild(fieldKey, String("control"))->createWatch('d'))
+                  ->getStringValue()
+                  .c_str());
 }
 
 // The data field of the SystemC program's 300-byte payload: its memory
