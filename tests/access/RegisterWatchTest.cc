@@ -27,9 +27,10 @@ class RegisterWatchTest : public AccessTest {
     Register make(uint64_t value, uint64_t mask, uint32_t from, uint64_t index) {
         Register r;
         r.words = image.alloc(4 * sizeof(T));
-        std::memcpy(image.at(r.words + uint32_t(index % 4) * sizeof(T)), &value, sizeof(T));
+        const uint32_t word = r.words + uint32_t(index % 4) * uint32_t(sizeof(T));
+        std::memcpy(image.at(word), &value, sizeof(T));
         r.from = image.words({from});
-        r.word = image.words({r.words + uint32_t(index % 4) * sizeof(T)});
+        r.word = image.words({word});
         r.mask = image.alloc(8);
         std::memcpy(image.at(r.mask), &mask, sizeof(T));
         r.wordOffset = image.alloc(8);
