@@ -340,8 +340,9 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     // asked once, the answer is remembered for the handle's life (a nested
     // question during the walk gets the answer known so far).
     bool isAcquirable() const;
-    // Modules and TLM sockets are analyzable; socket pairs are analyzable
-    // scalars.
+    // Modules, TLM sockets and attributes of SystemC objects other than
+    // socket attributes (TLM kind 7) are analyzable; socket pairs and those
+    // attributes are analyzable scalars.
     bool isAnalyzable() const;
     bool isAnalyzableScalar() const;
     // The access creator, made by createAccessCreator on first use and kept.

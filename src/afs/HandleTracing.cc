@@ -183,14 +183,25 @@ bool Handle::isAcquirable() const {
     return flags.acquirable;
 }
 
+namespace {
+
+// An attribute of a SystemC object other than a socket attribute: socket
+// attributes are the ones of TLM kind 7 (systemc/ObjectAttributeHandle.h).
+bool isAnalyzableAttribute(const Handle* h) {
+    return isOfKind(h, HandleAFSKinds::SC_OBJECT_ATTRIBUTE_AFS_KIND) && h->getTlmKind() != 7;
+}
+
+}  // namespace
+
 bool Handle::isAnalyzable() const {
     return isOfKind(this, HandleAFSKinds::MODULE_AFS_KIND) ||
            isOfKind(this, HandleAFSKinds::TLM_TARGET_SOCKET_AFS_KIND) ||
-           isOfKind(this, HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND);
+           isOfKind(this, HandleAFSKinds::TLM_INITIATOR_SOCKET_AFS_KIND) ||
+           isAnalyzableAttribute(this);
 }
 
 bool Handle::isAnalyzableScalar() const {
-    return isOfKind(this, HandleAFSKinds::TLM_SOCKET_PAIR_AFS_KIND);
+    return isOfKind(this, HandleAFSKinds::TLM_SOCKET_PAIR_AFS_KIND) || isAnalyzableAttribute(this);
 }
 
 const Handle* Handle::getHandleForWriteOnChange() const {

@@ -7,7 +7,9 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
+#include "systemc/ObjectAttributeHandle.h"
 #include "systemc/PortHandle.h"
+#include "systemc/SocketPairHandle.h"
 #include "systemc/code/DesignNodeRegisterHandle.h"
 #include "systemc/code/FifoHandles.h"
 #include "types/TypePointer.h"
@@ -241,12 +243,14 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   8 channel                  OtherChannelHandle
 //   9 interface                ScInterfaceHandle
 //   10 event                   ScEventHandle
+//   11 attribute               ScObjectAttributeIgnoreZeroLatencyHandle
+//                              for bus contention (sub-kind 4), nothing
+//                              for sub-kind 5, else ScObjectAttributeHandle
 //   12, 13 sockets             TLMInitiatorSocketHandle,
 //                              TLMTargetSocketHandle; nothing under a TLM
 //                              tracer
 //   17 register                DesignNodeRegisterHandle
-//   others                     the classes of processes and attributes
-//                              (none yet: nothing)
+//   others                     the class of processes (none yet: nothing)
 //
 // A child whose base name begins with "unvisible_" gets nothing.
 class ModuleHandle::DesignNodeChildrenCreator
@@ -300,6 +304,18 @@ class ModuleHandle::DesignNodeChildrenCreator
             case design::DesignElementKinds::Export:
                 made = new ExportHandle(module, child);
                 break;
+            case design::DesignElementKinds::ScObjectAttribute:
+                switch (child.getScObjectAttributeSubKind()) {
+                    case design::DesignElementKinds::BusContentionAttribute:
+                        made = new ScObjectAttributeIgnoreZeroLatencyHandle(module, child);
+                        break;
+                    case design::DesignElementKinds::HiddenAttribute:
+                        break;
+                    default:
+                        made = new ScObjectAttributeHandle(module, child);
+                        break;
+                }
+                break;
             case design::DesignElementKinds::TLMInitiatorSocket:
                 if (module->representAsTelvaTlmTracer() == nullptr)
                     made = new TLMInitiatorSocketHandle(module, child);
@@ -348,6 +364,20 @@ DesignRootHandle::DesignRootHandle(const Introspection* introspection,
 }
 
 DesignRootHandle::~DesignRootHandle() {}
+
+const SocketPairsRootHandle* DesignRootHandle::getSocketPairsRoot() const {
+    if (socketPairsRoot == nullptr) {
+        socketPairsRoot = new SocketPairsRootHandle(this);
+        addChild(socketPairsRoot);
+    }
+    return socketPairsRoot;
+}
+
+void DesignRootHandle::releaseSocketPairsRoot() const { socketPairsRoot = nullptr; }
+
+void DesignRootHandle::createSocketPairs() const {
+    getSocketPairsRoot()->createSocketPairChildren();
+}
 
 void DesignRootHandle::dispatch(HandleVisitor& visitor) const {
     dispatchTo(visitor, this, &DesignNodeVisitor::visitDesignRootHandle);

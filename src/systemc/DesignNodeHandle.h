@@ -41,9 +41,10 @@
 // base name begins with "unvisible_" get no handle. It knows the rows for
 // modules (kind 1 and 6), hierarchical channels (kinds 1 and 2), unknown
 // objects (kind 4), ports and exports (kinds 0 and 7), primitive channels
-// (3; FIFOs among them), channels (8), interfaces (9), events (10), TLM sockets (kinds 12
-// and 13, systemc/PortHandle.h) and registers (17); the rows of processes
-// and attributes make nothing until their classes exist.
+// (3; FIFOs among them), channels (8), interfaces (9), events (10),
+// attributes (11, systemc/ObjectAttributeHandle.h), TLM sockets (kinds 12
+// and 13, systemc/PortHandle.h) and registers (17); the row of processes
+// makes nothing until their class exists.
 //
 // An sc_fifo (primitive channel of sub-kind 5) is a FifoHandle
 // (systemc/code/FifoHandles.h), kind "fifo", which also carries the channel
@@ -82,7 +83,9 @@ class OtherDesignNodeHandle;
 class PrimChannelHandle;
 class ScEventHandle;
 class ScInterfaceHandle;
+class ScObjectAttributeHandle;
 class PlaceholderHandle;
+class SocketPairsRootHandle;
 class PortHandle;
 class TLMInitiatorSocketHandle;
 class TLMSocketBindingHandle;
@@ -124,6 +127,8 @@ class DesignNodeVisitor : public HandleVisitor {
     virtual void visitTLMSocketBindingHandle(const TLMSocketBindingHandle* handle);
     virtual void visitTLMInitiatorSocketHandle(const TLMInitiatorSocketHandle* handle);
     virtual void visitTLMTargetSocketHandle(const TLMTargetSocketHandle* handle);
+    // Attributes (systemc/ObjectAttributeHandle.h).
+    virtual void visitScObjectAttributeHandle(const ScObjectAttributeHandle* handle);
 };
 
 // The breakpoint state of the handles on which the simulation sets
@@ -149,6 +154,9 @@ class DesignNodeHandle : public Handle {
     explicit DesignNodeHandle(const design::DesignElementPointer& element);
     // Under another design node.
     DesignNodeHandle(const DesignNodeHandle* parent, const design::DesignElementPointer& element);
+    // A socket pair under the socket-pairs root (systemc/SocketPairHandle.h).
+    DesignNodeHandle(const SocketPairsRootHandle* parent,
+                     const design::DesignElementPointer& element);
     ~DesignNodeHandle() override;
 
     // The typed access path of `element` (where the object lives and of
@@ -210,8 +218,8 @@ class ModuleHandle : public virtual DesignNodeHandle {
     void createDesignNodeChildren() const override;
     // A tracer: the design-node children only; otherwise the full order.
     void createAFSChildren() const override;
-    // A tracer: its socket pair (none until socket pairs exist); otherwise
-    // the module itself.
+    // A tracer: the socket pair registered for its element (null when none
+    // is); otherwise the module itself.
     const Handle* getTraceableHandle() const override;
 
     // Appends the handle for one child element (see the table in the .cc).
@@ -223,13 +231,25 @@ class ModuleHandle : public virtual DesignNodeHandle {
 };
 
 // The root of the design namespace: a module without parent on the design
-// memory's root element. It has no visible name.
+// memory's root element. It has no visible name. It holds the socket-pairs
+// root (systemc/SocketPairHandle.h), made on the first request and then
+// appended to its children once; holding it keeps that children list alive.
 class DesignRootHandle : public ModuleHandle {
   public:
     // Made once per namespace by Introspection::getDesignRoot.
     DesignRootHandle(const Introspection* introspection,
                      const design::DesignElementPointer& element);
     ~DesignRootHandle() override;
+
+    // The socket-pairs root, made and appended to the children on the
+    // first call; never null.
+    const SocketPairsRootHandle* getSocketPairsRoot() const;
+    // Makes the socket pairs of the elements registered in the namespace
+    // under the socket-pairs root (the run calls it after registering them).
+    virtual void createSocketPairs() const;
+    // Lets the socket-pairs root go (it holds this root: the namespace
+    // calls this at its end).
+    void releaseSocketPairsRoot() const;
 
     void dispatch(HandleVisitor& visitor) const override;
     String getHandleAFSKind() const override;
@@ -240,6 +260,9 @@ class DesignRootHandle : public ModuleHandle {
     // with a location (systemc/code/DesignNodeCodeChildren.cc); nothing
     // without a value path or types database.
     void createGlobalVariableChildren() const override;
+
+  private:
+    mutable _jyx_telva_object::ConstObjRef<SocketPairsRootHandle> socketPairsRoot;
 };
 
 // A channel; adds no operation (being one answers the class tests). Its

@@ -95,6 +95,8 @@ Introspection::~Introspection() {
     tlmTracers.clear();
     mbDynamicProcesses.clear();
     socketPairs.clear();
+    if (static_cast<const DesignRootHandle*>(designRoot) != nullptr)
+        designRoot->releaseSocketPairsRoot();
     designRoot = nullptr;
     designMemory = nullptr;
 }
@@ -273,6 +275,13 @@ void Introspection::addSocketPairHandle(const Handle* handle,
 const Handle* Introspection::findSocketPairHandle(const DesignElementPointer& pair) const {
     auto found = socketPairs.find(pair);
     return found == socketPairs.end() ? nullptr : static_cast<const Handle*>(found->second);
+}
+
+std::vector<DesignElementPointer> Introspection::getSocketPairElements() const {
+    std::vector<DesignElementPointer> elements;
+    elements.reserve(socketPairs.size());
+    for (const auto& entry : socketPairs) elements.push_back(entry.first);
+    return elements;
 }
 
 void Introspection::addTelvaTlmTracerByScInterface(const ModuleHandle* module) {

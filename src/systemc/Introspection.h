@@ -155,6 +155,8 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     void addSocketPair(const design::DesignElementPointer& pair);
     void addSocketPairHandle(const Handle* handle, const design::DesignElementPointer& pair) const;
     const Handle* findSocketPairHandle(const design::DesignElementPointer& pair) const;
+    // The registered pair elements, in the registry's (hash) order.
+    std::vector<design::DesignElementPointer> getSocketPairElements() const;
     // Registers a TLM tracer by the address of its hierarchical channel's
     // sc_interface; a zero address or a null module registers nothing.
     void addTelvaTlmTracerByScInterface(const ModuleHandle* module);

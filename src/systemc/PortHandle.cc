@@ -6,6 +6,7 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
+#include "systemc/ObjectAttributeHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -60,6 +61,56 @@ void addSocketBindings(const DesignNodeHandle* socket, PeerOfPair peer) {
         uint32_t next = 0;
     } pairs(socket, peer);
     socket->getDesignElement().getTLMSocketPairs(pairs);
+}
+
+// Appends the socket's attributes, but those of sub-kind 5 (never shown).
+void addSocketAttributes(const DesignNodeHandle* socket) {
+    struct Attributes : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        explicit Attributes(const DesignNodeHandle* socket) : socket(socket) {}
+        bool collect(const DesignElementPointer& attribute) override {
+            if (attribute.getScObjectAttributeSubKind() !=
+                design::DesignElementKinds::HiddenAttribute)
+                socket->addAFSChild(new ScObjectAttributeHandle(socket, attribute));
+            return true;
+        }
+        const DesignNodeHandle* socket;
+    } attributes(socket);
+    socket->getDesignElement().getSocketAttributes(attributes);
+}
+
+// The socket's child named `name` when it is an attribute.
+const ScObjectAttributeHandle* socketAttribute(const DesignNodeHandle* socket, const char* name) {
+    return dynamic_cast<const ScObjectAttributeHandle*>(
+        socket->findHandleChild(HandleAFSKinds::kAllKinds, String(name)));
+}
+
+int socketBusWidth(const DesignNodeHandle* socket) {
+    const ScObjectAttributeHandle* attribute = socketAttribute(socket, "last_ReadData");
+    return attribute == nullptr ? 0 : attribute->getBusWidth();
+}
+
+const Handle* firstSocketPairHandle(const DesignNodeHandle* socket);
+
+// The attribute through which a socket's data are seen at signal level: its
+// own "last_WriteData", else that of the socket of class `Peer` at the other
+// end of its first socket pair; null when the one found records no
+// signal-protocol width.
+template <class Peer>
+const Handle* signalProtocolAttribute(const DesignNodeHandle* socket, PeerOfPair peer) {
+    const ScObjectAttributeHandle* attribute = socketAttribute(socket, "last_WriteData");
+    if (attribute == nullptr) {
+        const Introspection* introspection = socket->getIntrospection();
+        const auto* pair = dynamic_cast<const DesignNodeHandle*>(firstSocketPairHandle(socket));
+        if (introspection == nullptr || pair == nullptr) return nullptr;
+        String path = (pair->getDesignElement().*peer)().getDesignElementPath();
+        const auto* other =
+            path.isNull() ? nullptr
+                          : dynamic_cast<const Peer*>(introspection->getHandleByVisibleName(path));
+        if (other == nullptr) return nullptr;
+        attribute = socketAttribute(other, "last_WriteData");
+        if (attribute == nullptr) return nullptr;
+    }
+    return attribute->getBitWidthForSignalProtocol() == 0 ? nullptr : attribute;
 }
 
 const Handle* firstSocketPairHandle(const DesignNodeHandle* socket) {
@@ -351,10 +402,18 @@ void TLMInitiatorSocketHandle::dispatch(HandleVisitor& visitor) const {
     DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMInitiatorSocketHandle);
 }
 
+const Handle* TLMInitiatorSocketHandle::getAttributeForSignalProtocol() const {
+    return signalProtocolAttribute<TLMTargetSocketHandle>(
+        this, &DesignElementPointer::getTLMTargetSocketFromSocketPair);
+}
+
 void TLMInitiatorSocketHandle::createAFSChildren() const {
     PortHandle::createAFSChildren();
     addSocketBindings(this, &DesignElementPointer::getTLMTargetSocketFromSocketPair);
+    addSocketAttributes(this);
 }
+
+int TLMInitiatorSocketHandle::getBusWidth() const { return socketBusWidth(this); }
 
 const afs::AFSNode* TLMInitiatorSocketHandle::getAFSTransparentReplacement() const {
     return nullptr;
@@ -388,10 +447,18 @@ void TLMTargetSocketHandle::dispatch(HandleVisitor& visitor) const {
     DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitTLMTargetSocketHandle);
 }
 
+const Handle* TLMTargetSocketHandle::getAttributeForSignalProtocol() const {
+    return signalProtocolAttribute<TLMInitiatorSocketHandle>(
+        this, &DesignElementPointer::getTLMInitiatorSocketFromSocketPair);
+}
+
 void TLMTargetSocketHandle::createAFSChildren() const {
     ExportHandle::createAFSChildren();
     addSocketBindings(this, &DesignElementPointer::getTLMInitiatorSocketFromSocketPair);
+    addSocketAttributes(this);
 }
+
+int TLMTargetSocketHandle::getBusWidth() const { return socketBusWidth(this); }
 
 const afs::AFSNode* TLMTargetSocketHandle::getAFSTransparentReplacement() const { return nullptr; }
 

@@ -200,10 +200,12 @@ class ExportHandle : public DesignNodeHandle {
 //   TLMInitiatorSocketHandle  initiator_socket  20, 19 port, 15 node
 //   TLMTargetSocketHandle     target_socket     21, 18 export, 15 node
 //
-// PROBLEM: the attribute handles of sockets come with the class of
-// attributes; until then a socket lists no attributes and has neither a
-// bus width (0, as every design node) nor an attribute for signal-level
-// observation.
+// After the socket bindings come the socket's attributes
+// (systemc/ObjectAttributeHandle.h), but those of sub-kind 5. The bus width
+// is the one recorded by the attribute child "last_ReadData" (0 without
+// one); the attribute for signal-level observation is the child
+// "last_WriteData", else the one of the socket at the other end of the first
+// socket pair, and only when it records a signal-protocol width.
 class TLMInitiatorSocketHandle : public PortHandle {
   public:
     TLMInitiatorSocketHandle(const DesignNodeHandle* parent,
@@ -212,12 +214,19 @@ class TLMInitiatorSocketHandle : public PortHandle {
     // The handle the design namespace registered for the first of the
     // socket's pairs (database order) that has one; null for none.
     const Handle* getFirstSocketPairHandle() const;
+    // The attribute "last_WriteData" of this socket, else of the target
+    // socket of the first socket pair; null when it records no
+    // signal-protocol width (this socket's own is never passed over for the
+    // peer's).
+    const Handle* getAttributeForSignalProtocol() const;
 
     String getHandleAFSKind() const override;
     uint64_t getHandleAFSKey() const override;
     void dispatch(HandleVisitor& visitor) const override;
-    // The port's bindings, then the socket bindings.
+    // The port's bindings, then the socket bindings, then the attributes.
     void createAFSChildren() const override;
+    // The bus width of the attribute child "last_ReadData"; 0 without one.
+    int getBusWidth() const override;
     // Null.
     const afs::AFSNode* getAFSTransparentReplacement() const override;
     // The socket itself.
@@ -237,11 +246,14 @@ class TLMTargetSocketHandle : public ExportHandle {
                           const design::DesignElementPointer& element);
 
     const Handle* getFirstSocketPairHandle() const;
+    // As the initiator's, the peer being the pair's initiator socket.
+    const Handle* getAttributeForSignalProtocol() const;
 
     String getHandleAFSKind() const override;
     uint64_t getHandleAFSKey() const override;
     void dispatch(HandleVisitor& visitor) const override;
     void createAFSChildren() const override;
+    int getBusWidth() const override;
     const afs::AFSNode* getAFSTransparentReplacement() const override;
     const Handle* getTraceableHandle() const override;
     const Handle* getWatchableHandle() const override;

@@ -120,7 +120,9 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         if (kind == "binding" || kind == "tlm_socket_binding") {
             // A binding is named after its port: "PORT(N)".
             EXPECT_EQ(visible.substr(visible.size() - 3), "(0)") << visible;
-        } else if (codeKinds.count(kind) == 0) {
+        } else if (codeKinds.count(kind) == 0 && kind != "sc_object_attribute") {
+            // (An attribute is published by a model's object, not a SystemC
+            // object of its own.)
             // gdb finds an object at every listed SystemC name of a design
             // node (the data below them, fields, elements and methods, is
             // named by its types); a module's visible name is its SystemC
@@ -297,6 +299,26 @@ TEST(FixtureDesignShellTest, RequestsWithShorthandKindsAndBadInput) {
               "error: unknown request \"frobnicate\" (list, describe PATH, resolve "
               "DESCRIPTOR)");
     EXPECT_NE(run.out.find("error: "), std::string::npos);
+}
+
+// The fixture's sc_attribute: a leaf of kind sc_object_attribute under its
+// module, found by name and kind, its descriptor resolving back.
+TEST(FixtureDesignShellTest, ModuleAttribute) {
+    ProgramRun run = design().shell(
+        "describe top.initiator.depth\n"
+        "list -kind sc_object_attribute -tree top\n"
+        "list top.initiator.depth.*\n"
+        "resolve {a Design} {a top} {a initiator} {a depth}\n");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(lines(run.out), (std::vector<std::string>{
+                                  "descriptor {a Design} {a top} {a initiator} {a depth}",
+                                  "visible top.initiator.depth",
+                                  "systemc top.initiator.depth",
+                                  "kind sc_object_attribute",
+                                  "key 0x200008000",
+                                  "(module)top.(module)initiator.(sc_object_attribute)depth",
+                                  "(module)top.(module)initiator.(sc_object_attribute)depth",
+                              }));
 }
 
 }  // namespace
