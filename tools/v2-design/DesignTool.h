@@ -97,6 +97,12 @@ bool runShellRequest(const systemc::Introspection& introspection, const std::str
 // image and types must outlive every later request.
 void useImageForWatches(const debuggee::MemoryImage& image, types::TypesData* types);
 
+// Lets the first `acquire PATH STAGES` over `introspection` register the
+// socket pairs of every TLM socket of the design and make their handles
+// under the design root, as a simulation run does before it traces (from
+// then on `list` shows them too).
+void allowSocketPairs(systemc::Introspection& introspection);
+
 // Runs `word` when it is a value request (acquire, watch: see
 // runShellRequest), setting `ok`; false for any other word.
 bool runValueRequest(const systemc::Introspection& introspection, const std::string& word,

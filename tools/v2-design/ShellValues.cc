@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
@@ -12,6 +13,8 @@
 #include "afs/HandleAFSKinds.h"
 #include "common/ProbeSetup.h"
 #include "debuggee/MemoryImage.h"
+#include "design/DesignMemory.h"
+#include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/PortHandle.h"
 #include "systemc/acquire/AcquireManager.h"
@@ -32,6 +35,11 @@ namespace {
 
 // Whether the evaluator reads an image (useImageForWatches was called).
 bool haveImage = false;
+// The namespace whose socket pairs are made on the first acquisition of a
+// socket's stages (allowSocketPairs); null once they are made.
+systemc::Introspection* pairsPending = nullptr;
+
+void makeSocketPairs(systemc::Introspection& introspection);
 
 // The words of a request read as list data; false when they are no list.
 bool listWords(const std::string& rest, TclObject& words, int& count) {
@@ -87,7 +95,13 @@ bool acquire(const systemc::Introspection& introspection, const std::string& res
     if (count == 1) {
         value.reset(manager->getCscObjectValue(handle));
     } else {
-        const systemc::Handle* pair = socketPairOf(handle);
+        if (pairsPending == &introspection) {
+            systemc::Introspection* pending = pairsPending;
+            pairsPending = nullptr;
+            makeSocketPairs(*pending);
+            handle = introspection.getHandleByVisibleName(String(words.getElement(0).getString()));
+        }
+        const systemc::Handle* pair = handle == nullptr ? nullptr : socketPairOf(handle);
         if (pair == nullptr) {
             out << "error: " << words.getElement(0).getString() << " has no socket pair\n";
             return false;
@@ -134,7 +148,45 @@ bool watch(const systemc::Introspection& introspection, const std::string& rest,
     return true;
 }
 
+// Collects every element of the module tree below one module, and the
+// socket pairs of each.
+class PairFinder : public design::ElementCollector {
+  public:
+    explicit PairFinder(systemc::Introspection& introspection) : introspection(introspection) {}
+    bool collect(const design::DesignElementPointer& element) override {
+        if (!seen.insert(element).second) return true;
+        struct Pairs : design::ElementCollector {
+            explicit Pairs(systemc::Introspection& i) : introspection(i) {}
+            bool collect(const design::DesignElementPointer& pair) override {
+                introspection.addSocketPair(pair);
+                return true;
+            }
+            systemc::Introspection& introspection;
+        } pairs(introspection);
+        element.getTLMSocketPairs(pairs);
+        element.getModuleChildren(*this);
+        return true;
+    }
+
+  private:
+    systemc::Introspection& introspection;
+    std::unordered_set<design::DesignElementPointer, design::DesignElementPointer::Hasher,
+                       design::DesignElementPointer::Hasher>
+        seen;
+};
+
+void makeSocketPairs(systemc::Introspection& introspection) {
+    design::DesignMemory* memory = introspection.getDesignMemory();
+    const systemc::DesignRootHandle* root = introspection.getDesignRoot();
+    if (memory == nullptr || root == nullptr) return;
+    PairFinder finder(introspection);
+    finder.collect(memory->getRoot());
+    root->createSocketPairs();
+}
+
 }  // namespace
+
+void allowSocketPairs(systemc::Introspection& introspection) { pairsPending = &introspection; }
 
 void useImageForWatches(const debuggee::MemoryImage& image, types::TypesData* types) {
     access::watch::registerWatchTemplates();

@@ -219,6 +219,7 @@ int shell(int argc, char** argv) {
     }
     ObjRef<_jyx_telva_v2::systemc::Introspection> introspection(
         _jyx_telva_v2::systemc::Introspection::createIntrospection(memory));
+    allowSocketPairs(*introspection);
     LineReader lines(stdin);
     bool ok = true;
     std::string line;

@@ -90,7 +90,9 @@ TEST_F(RegisterAccessTest, TheMaskTypeChoosesTheInstance) {
         EXPECT_EQ(c.watch, watch == nullptr ? std::string() : typeid(*watch).name());
         EXPECT_EQ(c.trace, trace == nullptr ? std::string() : typeid(*trace).name());
         EXPECT_EQ(c.kind, h->getCscValueKind());
-        if (trace != nullptr) EXPECT_EQ(c.width, trace->getDataWidth());
+        if (trace != nullptr) {
+            EXPECT_EQ(c.width, trace->getDataWidth());
+        }
         if (watch != nullptr) {
             // Word size, signedness and the offset not yet computed travel
             // in the serial form.

@@ -181,6 +181,47 @@ TEST(ValueRequestsShellTest, TheSystemCDesignWatchedAndAcquired) {
     EXPECT_NE(answers[6].find("{int 0} {int 8}"), std::string::npos);
 }
 
+// The initiator's socket with its pair (registered from the design as a
+// run does, on the first such request; then listed): one stage is the
+// pair's plain value, more stages the socket-only array (no attribute is
+// traced), zero stages an empty array.
+TEST(ValueRequestsShellTest, SocketsWithTheirPairAndStages) {
+    ProgramRun run = systemcDesign().shell(
+        "acquire top.initiator.socket 1\n"
+        "acquire top.initiator.socket 3\n"
+        "acquire top.initiator.socket 0\n"
+        "acquire top.target.socket 1\n"
+        "list -kind socket_pair -tree -unlimited\n");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    const std::vector<std::string> answers = lines(run.out);
+    ASSERT_GE(answers.size(), 5u) << run.out;
+    EXPECT_EQ(answers[4], "(socket_pair)_socket_pairs_root_");
+    const std::string pair =
+        "{a Design} {x _socket_pairs_root_} {x top.initiator.socket=>top.target.socket}";
+    const std::vector<std::string> values(answers.begin(), answers.begin() + 4);
+    EXPECT_EQ(values[0], std::string(kNonCompound) + "{string {" + pair +
+                             "}} {string top.initiator.socket=>top.target.socket} {int 24} "
+                             "{string int}");
+    // Both ends of the connection acquire the same pair.
+    EXPECT_EQ(values[3], values[0]);
+    const std::string array = "new {COM/owz/Quorvidel/csc/CscIO$ArrayObjectValue} ";
+    for (const std::string& stages : {values[1], values[2]})
+        EXPECT_EQ(stages.compare(0, array.size(), array), 0) << stages;
+    for (int i = 0; i < 3; ++i) {
+        const std::string index = std::to_string(i);
+        const std::string descriptor = i == 0 ? pair : pair + " {@ " + index + "}";
+        EXPECT_NE(
+            values[1].find("{string {" + descriptor + "}} {string {top.initiator.socket[" + index +
+                           "]}} {int 24} {string int}} {string {socket[" + index + "]}}"),
+            std::string::npos)
+            << i << " " << values[1];
+    }
+    EXPECT_EQ(values[1].find("socket[3]"), std::string::npos);
+    EXPECT_NE(values[2].find("{array {LCOM/owz/Quorvidel/csc/CscIO$CscObjComponentValue;}}"),
+              std::string::npos);
+    EXPECT_EQ(values[2].find("socket[0]"), std::string::npos);
+}
+
 // Requests with hostile words: their answers, nothing evaluated (a marker
 // file is never made), and the exit status 1 for the refused ones.
 TEST(ValueRequestsShellTest, HostileRequests) {
