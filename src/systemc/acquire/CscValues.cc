@@ -22,30 +22,52 @@ const char kRecordComponentSignature[] =
     "(LCOM/owz/Quorvidel/csc/CscIO$CscObjectValue;Ljava/lang/String;)V";
 // clang-format on
 
+// The fixed words, made once (on first use: no Tcl value exists before the
+// interpreter) and shared by every list: a tree of 10^4 values would
+// otherwise copy each signature 10^4 times.
+struct Words {
+    TclObject scall{"scall"}, create{"new"}, io{kIO}, maker{kNonCompoundMaker},
+        nonCompoundSignature{kNonCompoundSignature}, record{kRecordClass}, array{kArrayClass},
+        compoundSignature{kCompoundSignature}, arrayWord{"array"}, componentType{kComponentType},
+        recordComponent{kRecordComponentClass}, recordComponentSignature{kRecordComponentSignature},
+        string{"string"}, integer{"int"}, null;
+    Words() {
+        null.makeEmptyList();
+        null << "null";
+    }
+};
+const Words& words() {
+    static const Words* made = new Words;  // kept for the process's life
+    return *made;
+}
+
 // {string TEXT}, or {null} for a null text.
 TclObject text(const String& value) {
+    if (value.isNull()) return words().null;
     TclObject element;
     element.makeEmptyList();
-    if (value.isNull()) {
-        element << "null";
-    } else {
-        element << "string" << value;
-    }
+    element << words().string << value;
     return element;
 }
 
-// {string TEXT} of a descriptor: never null.
+// {string TEXT} of a descriptor: never null. The descriptor itself is the
+// element: its text is its text form, without a copy.
 TclObject descriptorText(const TclObject& descriptor) {
     TclObject element;
     element.makeEmptyList();
-    element << "string" << descriptor.getString();
+    element << words().string;
+    if (descriptor.isNull()) {
+        element << "";
+    } else {
+        element << descriptor;
+    }
     return element;
 }
 
 TclObject integer(int32_t value) {
     TclObject element;
     element.makeEmptyList();
-    element << "int" << int(value);
+    element << words().integer << int(value);
     return element;
 }
 
@@ -63,12 +85,12 @@ CscNonCompoundObjValue::CscNonCompoundObjValue(const TclObject& descriptor,
 CscNonCompoundObjValue::~CscNonCompoundObjValue() {}
 
 TclObject CscNonCompoundObjValue::serialize() const {
-    TclObject words;
-    words.makeEmptyList();
-    words << "scall" << kIO << kNonCompoundMaker << kNonCompoundSignature
-          << descriptorText(descriptor) << text(visibleName) << integer(int32_t(kind))
-          << text(typeName);
-    return words;
+    TclObject list;
+    list.makeEmptyList();
+    const Words& w = words();
+    list << w.scall << w.io << w.maker << w.nonCompoundSignature << descriptorText(descriptor)
+         << text(visibleName) << integer(int32_t(kind)) << text(typeName);
+    return list;
 }
 
 CscCompoundValue::~CscCompoundValue() {
@@ -82,14 +104,15 @@ void CscCompoundValue::AddValue(CscObjComponentValue* component) {
 TclObject CscCompoundValue::serialize() const {
     TclObject components;
     components.makeEmptyList();
-    components << "array" << kComponentType;
+    const Words& w = words();
+    components << w.arrayWord << w.componentType;
     for (const CscObjComponentValue* component : *this) components << component->serialize();
-    TclObject words;
-    words.makeEmptyList();
-    words << "new" << (kind == kRecordValue ? kRecordClass : kArrayClass) << kCompoundSignature
-          << descriptorText(descriptor) << text(visibleName) << text(typeName)
-          << integer(lowerBound) << integer(upperBound) << components;
-    return words;
+    TclObject list;
+    list.makeEmptyList();
+    list << w.create << (kind == kRecordValue ? w.record : w.array) << w.compoundSignature
+         << descriptorText(descriptor) << text(visibleName) << text(typeName) << integer(lowerBound)
+         << integer(upperBound) << components;
+    return list;
 }
 
 CscObjComponentValue::~CscObjComponentValue() { delete value; }
@@ -97,16 +120,17 @@ CscObjComponentValue::~CscObjComponentValue() { delete value; }
 CscRecordComponentValue::~CscRecordComponentValue() {}
 
 TclObject CscRecordComponentValue::serialize() const {
-    TclObject words;
-    words.makeEmptyList();
-    words << "new" << kRecordComponentClass << kRecordComponentSignature;
+    TclObject list;
+    list.makeEmptyList();
+    const Words& w = words();
+    list << w.create << w.recordComponent << w.recordComponentSignature;
     if (value != nullptr) {
-        words << value->serialize();
+        list << value->serialize();
     } else {
-        words << TclObject("");
+        list << TclObject("");
     }
-    words << text(name);
-    return words;
+    list << text(name);
+    return list;
 }
 
 }  // namespace csc
