@@ -210,7 +210,9 @@ TEST_F(HandleTracingTest, QueriesByKind) {
         {"target_socket", true, false, false},
         {"initiator_socket", true, false, false},
         {"socket_pair", false, true, true},
-        {"sc_object_attribute", false, false, true},
+        // An attribute other than a socket attribute (TLM kind 7, tested
+        // with the attribute class) is analyzable.
+        {"sc_object_attribute", true, true, true},
         {"port", false, false, false},
         {"field", false, false, false},
     };

@@ -10,7 +10,9 @@
 
 #include "NamespaceTestSupport.h"
 #include "access/AccessCreator.h"
+#include "access/trace/Trace.h"
 #include "afs/HandleAFSKinds.h"
+#include "lambda/Lambda.h"
 #include "systemc/PortHandle.h"
 #include "systemc/SocketPairHandle.h"
 #include "types/build/TypesBuilder.h"
@@ -151,6 +153,8 @@ TEST_F(SocketPairTest, KindsNamesDescriptorsAndTracing) {
     EXPECT_EQ(text(pair->getHandleAFSCanonicalName()), "socket_pair");
     EXPECT_EQ(text(pair->getHandleSerializationName()), "top.cpu.isock=>top.mem.tsock");
     EXPECT_EQ(pair->getAccessType(), 37);
+    ASSERT_NE(pair->getAccessPath(), nullptr);  // the built-in int at a fixed address
+    EXPECT_EQ(pair->getAccessPath()->getLambda()->compute(), 0u);
     EXPECT_EQ(pair->getTraceOrigin(), 0u);
     EXPECT_FALSE(pair->mustBeTracedWithParent());
     EXPECT_TRUE(children(pair).empty());
@@ -159,6 +163,10 @@ TEST_F(SocketPairTest, KindsNamesDescriptorsAndTracing) {
     EXPECT_EQ(pair->getReallyTraceableHandle(), pair);
     EXPECT_NE(dynamic_cast<TLMTransactionAccessCreator*>(pair->getAccessCreator()), nullptr);
     EXPECT_EQ(pair->createWatch('d'), nullptr);
+    EXPECT_TRUE(pair->isTraceableScalar());
+    ObjRef<_jyx_telva_v2::access::trace::Trace> trace(pair->createTrace());
+    EXPECT_NE(dynamic_cast<_jyx_telva_v2::access::trace::TLMTransactionTrace*>(trace.operator->()),
+              nullptr);
 
     // The descriptor resolves back; the root answers to any name, a pair to
     // its own only; design-node filters pass neither.
