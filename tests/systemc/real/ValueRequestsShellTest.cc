@@ -164,12 +164,16 @@ TEST(ValueRequestsShellTest, TheSystemCDesignWatchedAndAcquired) {
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     const std::vector<std::string> answers = lines(run.out);
     ASSERT_EQ(answers.size(), 7u) << run.out;
-    EXPECT_EQ(answers[0], facts.printed("d", "this->counter.m_cur_val"));
+    EXPECT_EQ(answers[0], facts.printed("d", "this->counter.m_cur_val")) << run.out;
     // Data 0x5a with control 0x33, most significant value first.
     EXPECT_EQ(answers[1], "01ZX10XZ");
     // Five written, two read.
     EXPECT_EQ(answers[2], "3");
-    EXPECT_EQ(answers[3].substr(0, 2), "0x");
+    // The thread writes its tick count to the counter.
+    char ticks[16];
+    std::snprintf(ticks, sizeof ticks, "0x%x",
+                  unsigned(std::stoul(facts.printed("d", "this->counter.m_cur_val"))));
+    EXPECT_EQ(answers[3], ticks) << run.out;
     EXPECT_EQ(answers[4], "none");  // an event has no value watch
     EXPECT_EQ(answers[5], std::string(kNonCompound) +
                               "{string {{a Design} {a top} {a initiator} {c ticks}}} "
