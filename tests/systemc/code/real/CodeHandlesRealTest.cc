@@ -18,6 +18,7 @@
 
 #include "DebuggeeFacts.h"
 #include "access/Watch.h"
+#include "access/trace/RegisterTrace.h"
 #include "afs/HandleAFSKinds.h"
 #include "lambda/Lambda.h"
 #include "support/ThrownText.h"
@@ -352,6 +353,21 @@ TEST_F(CodeHandlesRealTest, RegisterFieldsHandTheirMembersInOrderWhereGdbFindsTh
         ObjRef<_jyx_telva_v2::access::watch::Watch> watch(handle->createWatch('d'));
         ASSERT_NE(watch, nullptr);
         EXPECT_EQ(text, std::string(watch->getStringValue().c_str()));
+        // The trace reads the same field in place, as the recorder does.
+        ObjRef<_jyx_telva_v2::access::trace::Trace> trace(handle->createTrace());
+        ASSERT_NE(trace, nullptr);
+        const uint64_t field = (uint64_t(expected.number("value")) & mask) >> from;
+        if (const auto* word =
+                dynamic_cast<const _jyx_telva_v2::access::trace::MbRegisterTrace<unsigned>*>(
+                    trace.operator->())) {
+            EXPECT_EQ(field, word->readValue());
+        } else if (const auto* half = dynamic_cast<
+                       const _jyx_telva_v2::access::trace::MbRegisterTrace<unsigned short>*>(
+                       trace.operator->())) {
+            EXPECT_EQ(field, half->readValue());
+        } else {
+            ADD_FAILURE() << "no register trace of the word's type";
+        }
     }
     // The fixture's values, as its source sets them.
     EXPECT_EQ(std::string("(4)=163"),
