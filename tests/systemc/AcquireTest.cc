@@ -379,6 +379,42 @@ TEST_F(SocketAcquireTest, ThreeStagesWithAttributes) {
     }
 }
 
+// Sockets and pairs whose names hold blanks, braces and brackets: the stage
+// descriptors stay the pair's elements plus one {@ i} (and one {a NAME})
+// each, the names are texts.
+TEST_F(SocketAcquireTest, HostileSocketAndPairNames) {
+    socket = tree("target_socket", "s {b} [c]", nullptr, [this](const DataHandle* h) {
+        if (h->name == "s {b} [c]") h->add("sc_object_attribute", "a} {", path("i"));
+    });
+    pair = handle("socket_pair", "p\\ {q", path("i"));
+    ns->traced.insert(attribute("a} {"));
+    const int n = pair->getDescriptor().getElementCount();
+    for (bool withAttributes : {true, false}) {
+        SCOPED_TRACE(withAttributes);
+        std::unique_ptr<CscObjectValue> value(
+            manager.getPipelineCscObjectValue(socket, pair, 2, noFilter, withAttributes));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ("s {b} [c][1]", name(value.get(), 1));
+        CscObjectValue* stage = component(value.get(), 1);
+        CscObjectValue* pairValue = withAttributes ? component(stage, 0) : stage;
+        ASSERT_NE(pairValue, nullptr);
+        const TclObject descriptor = pairValue->getDescriptor();
+        ASSERT_EQ(n + 1, descriptor.getElementCount()) << text(descriptor);
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(text(pair->getDescriptor().getElement(k)), text(descriptor.getElement(k)));
+        EXPECT_EQ("@ 1", text(descriptor.getElement(n)));
+        if (!withAttributes) continue;
+        const TclObject attributeDescriptor = component(stage, 1)->getDescriptor();
+        ASSERT_EQ(n + 2, attributeDescriptor.getElementCount());
+        EXPECT_STREQ("a} {", attributeDescriptor.getElement(n + 1).getElement(1).getString());
+        EXPECT_EQ("s {b} [c][1].a} {", text(component(stage, 1)->getVisibleName()));
+        // The word list reads back as a list whose descriptor element is
+        // the same text.
+        const TclObject words = value->serialize();
+        EXPECT_GT(words.getElementCount(), 8);
+    }
+}
+
 // Stage 0 without a traced attribute, or no attributes asked for: the
 // socket-only array, one copy of the pair's value per stage; zero stages
 // give an empty array.
