@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "access/RegisterWatch.h"
 #include "access/SpecialWatches.h"
 #include "access/WatchFields.h"
 #include "lambda/LambdaTemplates.h"
@@ -480,6 +481,7 @@ void registerWatchTemplates() {
     static const AcFixedWatchTemplate acFixed;
     Deserializer::addTemplate(String(typeid(AcFixedWatch).name()), &acFixed);
     registerSpecialWatchTemplates();
+    registerRegisterWatchTemplates();
 }
 
 // ------------------------------------------------------------ factory

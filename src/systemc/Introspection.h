@@ -278,6 +278,9 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     // A new stand-alone object handle for a descriptor element {o name
     // address type}, held by nobody.
     const Handle* makeStandAloneHandle(const TclObject& element) const;
+    // The same for a stand-alone register {l name address type}: a new
+    // MbRegisterStandAloneHandle, held by nobody.
+    const Handle* makeStandAloneRegisterHandle(const TclObject& element) const;
     // The element under the current handle while resolving (see the .cc).
     const Handle* resolveElement(const Handle* current, const TclObject& element,
                                  bool opening) const;

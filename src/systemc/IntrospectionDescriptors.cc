@@ -9,8 +9,11 @@
 //   o (stand-alone object)       a new StandAloneHandle (name, address,
 //                                type found by its physical name), made
 //                                at every resolution and held by nobody
-//   l r s t u z (stand-alone)    the stand-alone registers and containers:
-//                                none until their classes exist
+//   l (stand-alone register)     a new MbRegisterStandAloneHandle (name,
+//                                address, type), made at every resolution
+//                                and held by nobody
+//   r s t u z (stand-alone)      the stand-alone containers: none until
+//                                their classes exist
 //   n (function call)            the call of the function of that mangled
 //                                name on a process's stack, found or made
 //                                (systemc/ProcessHandle.h); nothing as
@@ -37,6 +40,7 @@
 #include "systemc/ProcessHandle.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionCallHandle.h"
+#include "systemc/code/MbRegisterStandAloneHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -71,22 +75,33 @@ bool pipelineIndex(const char* text, uint32_t& value) {
     return true;
 }
 
-}  // namespace
-
-const Handle* Introspection::makeStandAloneHandle(const TclObject& element) const {
-    // {o name address type}: the address a 32-bit integer (-1 when the item
-    // is none), the type looked up by its physical name.
-    String name(element.getElement(1).getString());
+// The address of a stand-alone element {code name address type}: a 32-bit
+// integer, -1 when the item is none or no such integer.
+long standAloneAddress(const TclObject& element) {
     TclObject addressItem = element.getElement(2);
-    long address = -1;
     Tcl_WideInt wide = 0;
     if (!addressItem.isNull() &&
         Tcl_GetWideIntFromObj(nullptr, addressItem.getTclObj(), &wide) == TCL_OK &&
         wide >= INT32_MIN && wide <= UINT32_MAX)
-        address = long(int32_t(uint32_t(wide)));
+        return long(int32_t(uint32_t(wide)));
+    return -1;
+}
+
+}  // namespace
+
+const Handle* Introspection::makeStandAloneHandle(const TclObject& element) const {
+    // The type is looked up by its physical name.
     String typeName(element.getElement(3).getString());
     types::TypePointer type(getTypesData(), typeName);
-    return new StandAloneHandle(this, name, address, type, typeName);
+    return new StandAloneHandle(this, String(element.getElement(1).getString()),
+                                standAloneAddress(element), type, typeName);
+}
+
+const Handle* Introspection::makeStandAloneRegisterHandle(const TclObject& element) const {
+    String typeName(element.getElement(3).getString());
+    types::TypePointer type(getTypesData(), typeName);
+    return new MbRegisterStandAloneHandle(this, String(element.getElement(1).getString()),
+                                          standAloneAddress(element), type, typeName);
 }
 
 const Handle* Introspection::resolveElement(const Handle* current, const TclObject& element,
@@ -96,6 +111,7 @@ const Handle* Introspection::resolveElement(const Handle* current, const TclObje
     const char* code = codeItem.isNull() ? "" : codeItem.getString();
     if (opening && std::strcmp(code, "a") == 0) return getDesignRoot();
     if (std::strcmp(code, "o") == 0) return makeStandAloneHandle(element);
+    if (std::strcmp(code, "l") == 0) return makeStandAloneRegisterHandle(element);
     // The other stand-alone handles come with their classes.
     if (isStandAloneCode(code)) return nullptr;
     auto* process = opening ? nullptr : dynamic_cast<const ProcessHandle*>(current);

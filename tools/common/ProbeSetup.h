@@ -1,7 +1,7 @@
 // What the probes of the simulated program share (v2_watch_probe,
-// v2_trace_probe): the command line "--types DB --image FACTS ...", and the
-// layout values of the program's SystemC build taken from its types database
-// into access::light::SystemCFriend.
+// v2_trace_probe, the watches of v2_design shell): the command line "--types DB --image FACTS ...",
+// and the layout values of the program's SystemC build taken from its types database into
+// access::light::SystemCFriend.
 #ifndef COMMON_PROBESETUP_H
 #define COMMON_PROBESETUP_H
 
@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace _jyx_telva_v2 {
+namespace debuggee {
+class MemoryImage;
+}
 namespace types {
 class TypesData;
 }
@@ -29,6 +32,16 @@ ProbeFiles takeProbeFiles(std::vector<std::string>& arguments);
 // (the simulated program's types database) gives: reset first, so a value the
 // database does not give is 0.
 void setSystemCLayout(types::TypesData* types);
+
+// The debugger side of watches over a memory image, in the current
+// interpreter: the image's "gdb_read_mem", the pointer reads of
+// dereferencing expressions ("gdb_eval_silent" of "*(int*)(ADDRESS)" or
+// "*(long*)(ADDRESS)": the word there), "::v2::compute_dwarf_expr_lambda"
+// for member offsets (DW_OP_plus_uconst only: nothing else reads memory for
+// an expression), the evaluator's hooks, and the layout values of the
+// program's SystemC build from `types` (none: all 0). The image must
+// outlive the interpreter's use of it.
+void defineImageDebugger(const debuggee::MemoryImage& image, types::TypesData* types);
 
 // The main of a probe: runs `body` with the arguments (argv[0] left out)
 // under runTool with a stand-alone interpreter bound (the types database's

@@ -6,6 +6,8 @@
 //                     it)
 //   makeSyntheticDesign  a design of N elements for benchmarks
 //   runShellRequest   one request of `v2_design shell`
+//   useImageForWatches, runValueRequest
+//                     its requests that read values (ShellValues.cc)
 #ifndef TOOLS_V2_DESIGN_DESIGNTOOL_H
 #define TOOLS_V2_DESIGN_DESIGNTOOL_H
 
@@ -19,8 +21,14 @@ class OutputStream;
 }
 
 namespace _jyx_telva_v2 {
+namespace debuggee {
+class MemoryImage;
+}
 namespace systemc {
 class Introspection;
+}
+namespace types {
+class TypesData;
 }
 namespace design_tool {
 
@@ -65,10 +73,40 @@ std::string quoteText(const char* text);
 //   resolve DESCRIPTOR  the namespace path string of the handle the
 //                       descriptor names, or "none"
 //
+//   acquire PATH [STAGES]
+//                       the acquisition value (systemc/acquire/) of the
+//                       object PATH names, as its serialised word list on
+//                       one line; with STAGES (0 to 100000), the value of
+//                       the TLM socket PATH with its first socket pair,
+//                       its traced attributes and STAGES pipeline stages
+//                       ("error: PATH has no socket pair" without one);
+//                       "none" when PATH names nothing or has no value
+//   watch PATH RADIX    the text the watch evaluator gives for the watch of
+//                       the object PATH names in the radix letter, over the
+//                       memory image (useImageForWatches; an error without
+//                       one); "none" when it has no watch
+//
 // Nothing a request carries is evaluated by Tcl: words and descriptors are
 // read as list data. Empty lines are no request (true, no answer).
 bool runShellRequest(const systemc::Introspection& introspection, const std::string& line,
                      _jyx_telva_utl::OutputStream& out);
+
+// Makes `watch` requests read `image` as the debugger side would: its
+// memory reader, the member offsets of address expressions and the SystemC
+// layout values of `types` (may be null) in the current interpreter. The
+// image and types must outlive every later request.
+void useImageForWatches(const debuggee::MemoryImage& image, types::TypesData* types);
+
+// Lets the first `acquire PATH STAGES` over `introspection` register the
+// socket pairs of every TLM socket of the design and make their handles
+// under the design root, as a simulation run does before it traces (from
+// then on `list` shows them too).
+void allowSocketPairs(systemc::Introspection& introspection);
+
+// Runs `word` when it is a value request (acquire, watch: see
+// runShellRequest), setting `ok`; false for any other word.
+bool runValueRequest(const systemc::Introspection& introspection, const std::string& word,
+                     const std::string& rest, _jyx_telva_utl::OutputStream& out, bool& ok);
 
 }  // namespace design_tool
 }  // namespace _jyx_telva_v2

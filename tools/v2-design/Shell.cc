@@ -103,6 +103,8 @@ bool runShellRequest(const systemc::Introspection& introspection, const std::str
             out << "none\n";
         else
             out << handle->getHandleAFSPathString() << "\n";
+    } else if (runValueRequest(introspection, word, rest, out, ok)) {
+        // acquire, watch (ShellValues.cc)
     } else {
         out << "error: unknown request \"" << word.c_str()
             << "\" (list, describe PATH, resolve DESCRIPTOR)\n";

@@ -61,7 +61,9 @@ const char kUsage[] =
     "        namespace of FILE.dgn (with the types database DB and the memory\n"
     "        image FACTS when given): list [OPTIONS] PATHS (the namespace\n"
     "        command's -tree -kind -name -limit -unlimited; one namespace path\n"
-    "        per node), describe PATH, resolve DESCRIPTOR. A failed request\n"
+    "        per node), describe PATH, resolve DESCRIPTOR, acquire PATH\n"
+    "        [STAGES] (the acquisition value's word list), watch PATH RADIX\n"
+    "        (the watch's text over the image). A failed request\n"
     "        answers \"error: ...\" and makes the exit status 1.\n"
     "\n"
     "Exit status 0 on success; 1 when a file cannot be read, is damaged or\n"
@@ -205,13 +207,19 @@ int shell(int argc, char** argv) {
             return 1;
         memory->setTypesData(types);
     }
-    // The requests that read values through the image come with them; the
-    // image is read now so that a bad one is refused before any request.
-    if (!image.empty() &&
-        guarded(image, [&] { return _jyx_telva_v2::debuggee::MemoryImage::read(image), 0; }) != 0)
-        return 1;
+    // The image is read now so that a bad one is refused before any
+    // request; `watch` requests read it.
+    _jyx_telva_v2::debuggee::MemoryImage imageMemory;
+    if (!image.empty()) {
+        if (guarded(image, [&] {
+                return imageMemory = _jyx_telva_v2::debuggee::MemoryImage::read(image), 0;
+            }) != 0)
+            return 1;
+        useImageForWatches(imageMemory, memory->getTypesData());
+    }
     ObjRef<_jyx_telva_v2::systemc::Introspection> introspection(
         _jyx_telva_v2::systemc::Introspection::createIntrospection(memory));
+    allowSocketPairs(*introspection);
     LineReader lines(stdin);
     bool ok = true;
     std::string line;

@@ -4,9 +4,12 @@
 // 39 and the design-node bit 15), code 'A'. Like every design node it is
 // not traced with its parent.
 //
-// PROBLEM: its source position (the base class of the module's class that
-// declares it) comes with the register's watch and trace; until then it
-// answers "" and line 0 like the code-handle forms.
+// Its source position (getFileAndLine) is that of the direct base class of
+// the module's class that declares a field of the register's simple visible
+// name itself: the first such base, in declaration order, with a file. The
+// module's own class and deeper bases are not searched (a register declared
+// in the module's own class has "" and line 0), nor is anything without a
+// parent handle or a parent type.
 #ifndef SYSTEMC_CODE_DESIGNNODEREGISTERHANDLE_H
 #define SYSTEMC_CODE_DESIGNNODEREGISTERHANDLE_H
 
@@ -27,6 +30,9 @@ class DesignNodeRegisterHandle : public MbRegisterHandle<DesignNodeHandle> {
     String getHandleAFSKind() const override;
     uint64_t getHandleAFSKey() const override;
     char getHandleSerializationCode() const override { return 'A'; }
+    // The declaring base class's file, its line through `line` (see the
+    // top); "" and 0 when none.
+    String getFileAndLine(unsigned long* line) const override;
 };
 
 }  // namespace systemc

@@ -21,9 +21,13 @@
 // visitMbRegisterHandle (CodeHandleVisitor.h) through MbRegisterHandleBase,
 // whose visitHandle lets them visit it as its base class instead.
 //
-// PROBLEM: the register's watch and trace are not built yet: the creator
-// answers none to both. The design-node form (a module child of element
-// kind 17) comes with the design-node handles.
+// The creator's watch and trace read the field (access/RegisterWatch.h,
+// access/trace/RegisterTrace.h) in the word type of "m_mask": 1, 2, 4 or 8
+// bytes, signed or not. A mask of any other size, or without type, gives
+// neither (and the value kind 0): no wider word is read into a narrower
+// value. The design-node form is DesignNodeRegisterHandle.h; the
+// stand-alone form, named by address and type alone, is
+// MbRegisterStandAloneHandle below.
 #ifndef SYSTEMC_CODE_MBREGISTERHANDLE_H
 #define SYSTEMC_CODE_MBREGISTERHANDLE_H
 
@@ -51,8 +55,12 @@ class MbRegisterAccessCreator : public AccessCreator {
 
     // True: the value is the field, not the object at the handle's path.
     bool isSpecialAccess() const override;
-    // None yet (see the PROBLEM above).
+    // A new MbRegisterWatch<T> in `radix` (byte offset not yet computed),
+    // or null when from, word or mask is missing or the mask's type has no
+    // word type (file comment).
     access::watch::Watch* createWatch(char radix) const override;
+    // A new MbRegisterTrace<T> of the bound handle, or null for the same
+    // reasons or once the handle is gone.
     access::trace::Trace* createTrace() const override;
 
     const lambda::Lambda* getFrom() const { return from; }
@@ -61,6 +69,9 @@ class MbRegisterAccessCreator : public AccessCreator {
     const lambda::Lambda* getWordOffset() const { return wordOffset; }
 
   private:
+    // Whether from, word and mask (with its address expression) are there.
+    bool complete() const;
+
     _jyx_telva_object::ConstObjRef<lambda::Lambda> from;
     _jyx_telva_object::ConstObjRef<lambda::Lambda> word;
     _jyx_telva_object::ConstObjRef<types::LambdaAndType> mask;

@@ -182,6 +182,107 @@ TEST_F(DesignRowsTest, RegistersOfTheDesignAreRegisterDesignNodes) {
     EXPECT_EQ(registerCreator->getWordOffset()->compute(), 0x1000u + 12);
 }
 
+// Stand-alone registers: {l name address typename}, a new handle at every
+// resolution, watched as a register, never traced; an address that is no
+// 32-bit integer is -1; a type the database lacks still gives a handle,
+// without a watch.
+TEST_F(DesignRowsTest, StandAloneRegistersFromTheirDescriptors) {
+    code_test::defineRegister(*b);
+    loadTyped("design D\nmodule top top type 3Top addr 0x1000\n");
+    const Handle* first = resolve("{l r 4096 11mb_registerIjE}");
+    ASSERT_NE(first, nullptr);
+    _jyx_telva_object::ConstObjRef<Handle> holdFirst(first);
+    EXPECT_EQ(text(first->getDescriptor()), "{l r 4096 11mb_registerIjE}");
+    EXPECT_EQ(text(first->getHandleAFSKind()), "mb_register_standalone");
+    EXPECT_EQ(first->getHandleAFSKey(), 1ull << 38);
+    EXPECT_EQ(first->getHandleSerializationCode(), 'l');
+    EXPECT_EQ(first->getAccessType(), 39);
+    EXPECT_EQ(first->getAccessPath()->getLambda()->compute(), 4096u);
+    EXPECT_EQ(first->getParentHandle(), nullptr);
+    EXPECT_FALSE(first->mustBeTracedWithParent());
+    EXPECT_EQ(first->getReallyTraceableHandle(), nullptr);
+    EXPECT_EQ(first->getReallyWatchableHandle(), first);
+    EXPECT_NE(dynamic_cast<const MbRegisterHandleBase*>(first), nullptr);
+    ObjRef<_jyx_telva_v2::access::watch::Watch> watch(first->createWatch('d'));
+    EXPECT_NE(watch, nullptr);
+    EXPECT_TRUE(children(first).empty());
+    const Handle* second = resolve("{l r 4096 11mb_registerIjE}");
+    _jyx_telva_object::ConstObjRef<Handle> holdSecond(second);
+    EXPECT_NE(first, second);
+    // A child search never finds one.
+    ConcreteChildFinder named{String("r")};
+    EXPECT_FALSE(first->matchHandle(named));
+
+    const Handle* nowhere = resolve("{l r nowhere 11mb_registerIjE}");
+    ASSERT_NE(nowhere, nullptr);
+    _jyx_telva_object::ConstObjRef<Handle> holdNowhere(nowhere);
+    EXPECT_EQ(text(nowhere->getDescriptor()), "{l r -1 11mb_registerIjE}");
+    const Handle* unknown = resolve("{l r 16 7Unknown}");
+    ASSERT_NE(unknown, nullptr);
+    _jyx_telva_object::ConstObjRef<Handle> holdUnknown(unknown);
+    EXPECT_EQ(text(unknown->getDescriptor()), "{l r 16 7Unknown}");
+    EXPECT_EQ(ObjRef<_jyx_telva_v2::access::watch::Watch>(unknown->createWatch('d')), nullptr);
+}
+
+// A design register's source position is that of the direct base class of
+// the module's class that declares it: not the module's own class, not a
+// deeper base, and only a base that has a position.
+TEST_F(DesignRowsTest, DesignRegistersTakeTheirPositionFromADirectBase) {
+    code_test::defineRegister(*b);
+    b->compound(Type::kClass, "4Deep", "Deep", 16).field("deep", "11mb_registerIjE", 0).done();
+    b->compound(Type::kClass, "8Unplaced", "Unplaced", 16)
+        .field("lost", "11mb_registerIjE", 0)
+        .done();
+    b->compound(Type::kClass, "8RegsBase", "RegsBase", 32)
+        .base("4Deep", {0x23, 0x00})
+        .field("ctrl", "11mb_registerIjE", 16)
+        .done();
+    b->compound(Type::kClass, "9OtherBase", "OtherBase", 16)
+        .field("status", "11mb_registerIjE", 0)
+        .done();
+    b->compound(Type::kClass, "4Regs", "Regs", 96)
+        .base("8RegsBase", {0x23, 0x00})
+        .base("8Unplaced", {0x23, 0x20})
+        .base("9OtherBase", {0x23, 0x30})
+        .field("own", "11mb_registerIjE", 64)
+        .done();
+    b->typeName("RegsBase", "8RegsBase", "/src/regs_base.h", 12);
+    b->typeName("OtherBase", "9OtherBase", "/src/other.h", 40);
+    b->typeName("Regs", "4Regs", "/src/regs.h", 3);
+    b->typeName("Deep", "4Deep", "/src/deep.h", 7);
+    loadTyped(
+        "design D\n"
+        "module top top type 4Regs addr 0x1000\n"
+        "register top.ctrl ctrl parent top field ctrl 8RegsBase type 11mb_registerIjE addr 0x1010\n"
+        "register top.status status parent top field status 9OtherBase type 11mb_registerIjE "
+        "addr 0x1030\n"
+        "register top.own own parent top field own 4Regs type 11mb_registerIjE addr 0x1040\n"
+        "register top.deep deep parent top field deep 4Deep type 11mb_registerIjE addr 0x1000\n"
+        "register top.lost lost parent top field lost 8Unplaced type 11mb_registerIjE "
+        "addr 0x1020\n");
+    const struct {
+        const char* name;
+        const char* file;
+        unsigned long line;
+    } cases[] = {
+        {"ctrl", "/src/regs_base.h", 12},
+        {"status", "/src/other.h", 40},
+        {"own", "", 0},
+        {"deep", "", 0},
+        {"lost", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Handle* h = resolve((std::string("{a Design} {a top} {A ") + c.name + "}").c_str());
+        ASSERT_NE(h, nullptr);
+        const auto* asRegister = dynamic_cast<const MbRegisterHandleBase*>(h);
+        ASSERT_NE(asRegister, nullptr);
+        unsigned long line = 99;
+        EXPECT_EQ(text(asRegister->getFileAndLine(&line)), c.file);
+        EXPECT_EQ(line, c.line);
+    }
+}
+
 // The payload's data field takes the bus width of the socket above the
 // method that received the payload: from the socket's attributes, else its
 // module's object attributes, else the socket type's name.

@@ -18,6 +18,7 @@
 
 #include "DebuggeeFacts.h"
 #include "access/Watch.h"
+#include "access/trace/RegisterTrace.h"
 #include "afs/HandleAFSKinds.h"
 #include "lambda/Lambda.h"
 #include "support/ThrownText.h"
@@ -347,7 +348,41 @@ TEST_F(CodeHandlesRealTest, RegisterFieldsHandTheirMembersInOrderWhereGdbFindsTh
         // The mask's type is the word's.
         EXPECT_EQ(registerCreator->getMask()->getTypePointer().getTypeSize(),
                   expected.number("wordsize"));
+        // The watch: the word's index times its size, then the field of the
+        // word gdb read, masked and shifted as the members in memory say.
+        uint64_t mask = 0, index = 0;
+        uint32_t from = 0;
+        readInPlace(uint32_t(expected.number("m_mask")), expected.number("wordsize"), &mask);
+        readInPlace(uint32_t(expected.number("m_from")), 4, &from);
+        readInPlace(uint32_t(expected.number("m_wordOffset")), 8, &index);
+        const std::string text =
+            "(" + std::to_string(index * expected.number("wordsize")) +
+            ")=" + std::to_string((uint64_t(expected.number("value")) & mask) >> from);
+        ObjRef<_jyx_telva_v2::access::watch::Watch> watch(handle->createWatch('d'));
+        ASSERT_NE(watch, nullptr);
+        EXPECT_EQ(text, std::string(watch->getStringValue().c_str()));
+        // The trace reads the same field in place, as the recorder does.
+        ObjRef<_jyx_telva_v2::access::trace::Trace> trace(handle->createTrace());
+        ASSERT_NE(trace, nullptr);
+        const uint64_t field = (uint64_t(expected.number("value")) & mask) >> from;
+        if (const auto* word =
+                dynamic_cast<const _jyx_telva_v2::access::trace::MbRegisterTrace<unsigned>*>(
+                    trace.operator->())) {
+            EXPECT_EQ(field, word->readValue());
+        } else if (const auto* half = dynamic_cast<
+                       const _jyx_telva_v2::access::trace::MbRegisterTrace<unsigned short>*>(
+                       trace.operator->())) {
+            EXPECT_EQ(field, half->readValue());
+        } else {
+            ADD_FAILURE() << "no register trace of the word's type";
+        }
     }
+    // The fixture's values, as its source sets them.
+    EXPECT_EQ(std::string("(4)=163"),
+              ObjRef<_jyx_telva_v2::access::watch::Watch>(
+                  bank->findHandleChild(fieldKey, String("control"))->createWatch('d'))
+                  ->getStringValue()
+                  .c_str());
 }
 
 // The data field of the SystemC program's 300-byte payload: its memory
