@@ -38,9 +38,7 @@ void MarkingTraceManager::MarkTraced::visitScalar(const Handle* handle) { markTr
 
 void MarkingTraceManager::MarkUntraced::postVisit(const Handle* handle) { unmarkTraced(handle); }
 
-void MarkingTraceManager::MarkUntraced::visitScalar(const Handle* handle) {
-    unmarkTraced(handle);
-}
+void MarkingTraceManager::MarkUntraced::visitScalar(const Handle* handle) { unmarkTraced(handle); }
 
 // ---- The manager --------------------------------------------------------------------
 

@@ -142,9 +142,7 @@ bool UntraceMethodsTclCommand::apply(const afs::AFSNode* node) {
     return true;
 }
 
-String UntraceMethodsTclCommand::getActionName() const {
-    return String("untrace_transactions");
-}
+String UntraceMethodsTclCommand::getActionName() const { return String("untrace_transactions"); }
 
 void UntraceMethodsTclCommand::postAction() {
     writeSummary("Untraced transactions for ", " ports.\n", "No traced ports found.\n");

@@ -8,8 +8,9 @@
 //   FindForTraceTclCommand    find                  -                 none
 //   TraceTclCommand           trace                 -                 Traced N data elements.
 //   UntraceTclCommand         untrace               -                 Untraced N data elements.
-//   TraceMethodsTclCommand    trace_transactions    port or export    Traced transactions for N ports.
-//   UntraceMethodsTclCommand  untrace_transactions  port              Untraced transactions for N ports.
+//   TraceMethodsTclCommand    trace_transactions    port or export    Traced transactions for N
+//   ports. UntraceMethodsTclCommand  untrace_transactions  port              Untraced transactions
+//   for N ports.
 //
 // With N = 0 the summaries read "No traceable data elements found.", "No
 // traced data elements found.", "No traceable ports found." and "No traced

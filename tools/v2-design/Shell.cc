@@ -101,8 +101,8 @@ bool runCommand(const systemc::Introspection& introspection, const std::string& 
 // ---- The trace family ------------------------------------------------------------------
 
 bool isTraceRequest(const std::string& word) {
-    return word == "find" || word == "trace" || word == "untrace" ||
-           word == "trace_transactions" || word == "untrace_transactions";
+    return word == "find" || word == "trace" || word == "untrace" || word == "trace_transactions" ||
+           word == "untrace_transactions";
 }
 
 // Runs one command of the trace family over a marking trace manager (the
