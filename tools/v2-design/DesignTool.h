@@ -64,6 +64,11 @@ std::string quoteText(const char* text);
 //                       namespace path) names nothing
 //   resolve DESCRIPTOR  the namespace path string of the handle the
 //                       descriptor names, or "none"
+//   find, trace, untrace, trace_transactions, untrace_transactions WORDS
+//                       the trace family (systemc/TraceCommands.h) with
+//                       list's options, over a marking trace manager (the
+//                       marks live in the namespace, so they last from
+//                       request to request): the text the command writes
 //
 // Nothing a request carries is evaluated by Tcl: words and descriptors are
 // read as list data. Empty lines are no request (true, no answer).
