@@ -9,10 +9,8 @@
 #include "afs/DataTree.h"
 #include "lambda/LambdaKinds.h"
 #include "systemc/MarkingTraceManager.h"
-#include "systemc/NamespaceTestSupport.h"
+#include "systemc/TypedNamespaceSupport.h"
 #include "types/LambdaAndType.h"
-#include "types/SetCurrentTypesData.h"
-#include "types/build/TypesBuilder.h"
 
 namespace systemc_test {
 namespace {
@@ -20,16 +18,11 @@ namespace {
 using afs_test::DataHandle;
 using Paths = std::set<std::string>;
 
-class MarkingTest : public NamespaceTest {
+class MarkingTest : public TypedNamespaceTest {
   protected:
     void SetUp() override {
-        NamespaceTest::SetUp();
-        using _jyx_telva_v2::types::build::Type;
-        b.reset(new _jyx_telva_v2::types::build::TypesBuilder);
-        b->objectFile("/build/a.out");
-        b->builtin(Type::kInt, "i", 4);
+        TypedNamespaceTest::SetUp();
         b->array("[0..9]i", "i", 0, 9);
-        bind.reset(new _jyx_telva_v2::types::SetCurrentTypesData(b->data()));
         load(
             "design D separator .\n"
             "module top top type 3Top\n"
@@ -40,9 +33,7 @@ class MarkingTest : public NamespaceTest {
     }
     void TearDown() override {
         manager = nullptr;
-        NamespaceTest::TearDown();
-        bind.reset();
-        b.reset();
+        TypedNamespaceTest::TearDown();
     }
     // A data handle of `kind` and `name` added below `parent`, an int
     // ("i"), an int array ("[0..9]i") or, without a type, a handle of no
@@ -66,8 +57,6 @@ class MarkingTest : public NamespaceTest {
         return paths;
     }
 
-    std::unique_ptr<_jyx_telva_v2::types::build::TypesBuilder> b;
-    std::unique_ptr<_jyx_telva_v2::types::SetCurrentTypesData> bind;
     ObjRef<MarkingTraceManager> manager;
 };
 

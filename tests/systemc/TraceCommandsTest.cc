@@ -11,10 +11,8 @@
 #include "afs/DataTree.h"
 #include "support/ThrownText.h"
 #include "systemc/MarkingTraceManager.h"
-#include "systemc/NamespaceTestSupport.h"
 #include "systemc/TraceCommands.h"
-#include "types/SetCurrentTypesData.h"
-#include "types/build/TypesBuilder.h"
+#include "systemc/TypedNamespaceSupport.h"
 
 namespace systemc_test {
 namespace {
@@ -49,36 +47,28 @@ class RecordingManager : public MarkingTraceManager {
     Lines calls;
 };
 
-class TraceCommandTest : public NamespaceTest {
+class TraceCommandTest : public TypedNamespaceTest {
   protected:
     void SetUp() override {
-        NamespaceTest::SetUp();
+        TypedNamespaceTest::SetUp();
         using _jyx_telva_v2::types::build::Type;
-        b.reset(new _jyx_telva_v2::types::build::TypesBuilder);
-        b->objectFile("/build/a.out");
-        b->builtin(Type::kInt, "i", 4);
         auto top = b->compound(Type::kClass, "3Top", "Top", 600);
         for (int i = 0; i < 150; ++i) top.field(("f" + std::to_string(i)).c_str(), "i", 4 * i);
         top.done();
-        bind.reset(new _jyx_telva_v2::types::SetCurrentTypesData(b->data()));
-        memory = fromDescription(
+        loadTyped(
             "design D separator .\n"
             "module top top type 3Top addr 0x804c000\n"
             "module top.cpu cpu parent top\n"
             "port top.in in parent top sub 1 bind sig\n"
             "export top.ex ex parent top bind sig\n"
             "prim sig sig parent top sub 1 chan 0x804c100 iface 0x804c0f0\n");
-        memory->setTypesData(b->data());
-        introspection = Introspection::createIntrospection(memory);
         parser = introspection->getDefaultAFSSession();
         manager = new RecordingManager;
     }
     void TearDown() override {
         parser = nullptr;
         manager = nullptr;
-        NamespaceTest::TearDown();
-        bind.reset();
-        b.reset();
+        TypedNamespaceTest::TearDown();
     }
 
     // Runs the command `make` gives on the words: what it wrote, then
@@ -109,8 +99,6 @@ class TraceCommandTest : public NamespaceTest {
         return run(command(action), words);
     }
 
-    std::unique_ptr<_jyx_telva_v2::types::build::TypesBuilder> b;
-    std::unique_ptr<_jyx_telva_v2::types::SetCurrentTypesData> bind;
     ConstObjRef<_jyx_telva_v2::afs::AFSSession> parser;
     ObjRef<RecordingManager> manager;
     _jyx_telva_utl::StringBuffer out;
