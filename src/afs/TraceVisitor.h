@@ -103,13 +103,41 @@ class TraceManager : public virtual _jyx_telva_object::DefaultObject {
     virtual void untraceAllBindingsMethods(const Introspection* introspection) = 0;
 };
 
-// The walks over the methods bound to a port or socket. The connector
-// handle names the handle whose bound methods are being walked; it is bound
-// for the extent of one walk (utl/LocalVariable.h) and null otherwise. The
-// visiting operations come with the method handles.
-class TraceMethodsVisitor {
+class MethodHandle;
+
+// The methods step of the walks over the methods bound to a port or socket
+// (systemc/TraceVisitors.h, where the chain is described): receives the
+// children of bindings and hands the children of each accepted method on
+// to the next receiver.
+//
+// The connector handle names the handle whose bound methods are being
+// walked (a port, an export or a TLM socket binding); it is bound for the
+// extent of one walk (utl/LocalVariable.h) and null otherwise.
+//
+// The operations come with the method handles (systemc/TraceVisitors.cc);
+// this layer keeps only the connector.
+class TraceMethodsVisitor : public _jyx_telva_utl::OutIterator<const Handle*> {
   public:
+    // Hands on to `next` (not owned; it outlives the visitor).
+    explicit TraceMethodsVisitor(_jyx_telva_utl::Collector<const Handle*>& next);
+    ~TraceMethodsVisitor() override;
+
+    // A method handle that acceptMethod and then visitMethod answer true
+    // for: all its children (parameters, return value, call, start time)
+    // go to the next receiver. Anything else, null included, is ignored.
+    void push(const Handle* handle) override;
+    // The subclasses' hook (marking the method): whether to go on. True.
+    virtual bool visitMethod(const MethodHandle* method);
+    // True unless the connector is a TLM socket binding (its key exactly
+    // the socket binding's bit): then only the transport and direct-memory
+    // methods, by their plain name ("b_transport", "nb_transport_fw",
+    // "nb_transport_bw", "get_direct_mem_ptr", "invalidate_direct_mem_ptr").
+    virtual bool acceptMethod(const MethodHandle* method);
+
     static _jyx_telva_utl::LocalVariable<const Handle*> connectorHandle;
+
+  protected:
+    _jyx_telva_utl::Collector<const Handle*>& next;
 };
 
 }  // namespace systemc

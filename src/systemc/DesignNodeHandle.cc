@@ -150,7 +150,8 @@ void DesignNodeHandle::traverseHierarchy(DesignNodeOutIterator& out) const {
     // Depth first with an explicit stack (a design may be deeper than the C
     // stack); each node's children are held while they wait, so their list
     // lives until the walk has passed them. Ports and exports, which walk
-    // differently, override this operation and are entered through it.
+    // differently (the interfaces under them are no part of the hierarchy),
+    // override this operation and are entered through it.
     struct Pending {
         _jyx_telva_object::ConstObjRef<DesignNodeHandle> node;
     };
@@ -159,6 +160,11 @@ void DesignNodeHandle::traverseHierarchy(DesignNodeOutIterator& out) const {
     while (!stack.empty()) {
         _jyx_telva_object::ConstObjRef<DesignNodeHandle> node = stack.back().node;
         stack.pop_back();
+        if (node != this && (dynamic_cast<const PortHandle*>(node.operator->()) != nullptr ||
+                             dynamic_cast<const ExportHandle*>(node.operator->()) != nullptr)) {
+            node->traverseHierarchy(out);
+            continue;
+        }
         out.push(node);
         std::vector<Pending> children;
         forDesignChildren(node,

@@ -6,6 +6,7 @@
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
+#include "systemc/code/CodeChildren.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -18,10 +19,23 @@ uint64_t keyOf(const String& kind) { return HandleAFSKinds::getAFSKindKey(kind);
 
 String decimal(uint32_t value) { return String(std::to_string(value).c_str()); }
 
-// Appends a binding of `owner` to `bound` with index `index`.
+// Appends a binding of `owner` to `bound` with index `index`, followed by
+// the interface's handle when `bound` is a bare sc_interface object.
 void addBinding(const DesignNodeHandle* owner, uint32_t index, const DesignElementPointer& bound) {
     owner->addAFSChild(new BindingHandle(owner, index, bound.getDesignElementPath(),
                                          bound.getDesignElementLambdaAndType()));
+    if (bound.getDesignElementKind() == 9) owner->addAFSChild(new ScInterfaceHandle(owner, bound));
+}
+
+bool isSocket(const Handle* handle) {
+    return dynamic_cast<const TLMInitiatorSocketHandle*>(handle) != nullptr ||
+           dynamic_cast<const TLMTargetSocketHandle*>(handle) != nullptr;
+}
+
+// Appends to `binding` the methods of the class of `bound` (nothing for
+// null).
+void addMethodsOf(const PlaceholderHandle* binding, const Handle* bound) {
+    if (bound != nullptr) CodeChildren::createMethodChildren(binding, bound->getAccessPath());
 }
 
 // Binding 0 of a port or export (its children made when needed).
@@ -183,7 +197,12 @@ void BindingHandle::dispatch(HandleVisitor& visitor) const {
     DesignNodeVisitor::dispatchTo(visitor, this, &DesignNodeVisitor::visitBindingHandle);
 }
 
-void BindingHandle::createAFSChildren() const {}
+void BindingHandle::createAFSChildren() const {
+    // A socket's port or export part lists no methods: its socket bindings
+    // do.
+    if (isSocket(getParentHandle())) return;
+    addMethodsOf(this, getActual());
+}
 
 // ---- TLMSocketBindingHandle ----------------------------------------------------------------
 
@@ -246,6 +265,14 @@ const Handle* TLMSocketBindingHandle::getTraceableHandle() const {
 }
 
 bool TLMSocketBindingHandle::isTraceableScalar() const { return false; }
+
+void TLMSocketBindingHandle::createAFSChildren() const {
+    const Handle* socket = getParentHandle();
+    if (dynamic_cast<const TLMInitiatorSocketHandle*>(socket) != nullptr)
+        addMethodsOf(this, getForwardInterfaceHandle());
+    else if (dynamic_cast<const TLMTargetSocketHandle*>(socket) != nullptr)
+        addMethodsOf(this, getBackwardInterfaceHandle());
+}
 
 // ---- PortHandle -------------------------------------------------------------------------------
 

@@ -27,11 +27,15 @@
 // at the other end; it reaches the pair's other parts and is traced as the
 // socket pair the design namespace has registered for the pair's element.
 //
-// PROBLEM: the handles of bare sc_interface objects and of methods come
-// with their classes. Until then a binding to an sc_interface object is not
-// followed by an interface handle, and a binding (or socket binding) lists
-// no methods of the bound object's class (or of the pair's forward or
-// backward interface).
+// A binding to a bare sc_interface object (element kind 9) is followed by
+// that interface's handle, under the port or export.
+//
+// Children of a binding: the methods of the bound object's class (none
+// for the port or export part of a TLM socket); of a socket binding: the
+// methods of the pair's forward interface under an initiator socket (the
+// calls the initiator makes), of its backward interface under a target
+// socket. They are what the bound-method walks trace
+// (systemc/TraceVisitors.h).
 #ifndef SYSTEMC_PORTHANDLE_H
 #define SYSTEMC_PORTHANDLE_H
 
@@ -103,7 +107,8 @@ class BindingHandle : public PlaceholderHandle {
     void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;
     bool matchHandle(ChildFinder& finder) const override;
     void dispatch(HandleVisitor& visitor) const override;
-    // None (see the PROBLEM at the top).
+    // The methods of the bound object's class; none under a TLM socket or
+    // when the bound object cannot be found.
     void createAFSChildren() const override;
 };
 
@@ -139,6 +144,10 @@ class TLMSocketBindingHandle : public PlaceholderHandle {
     const Handle* getTraceableHandle() const override;
     // False: traced as the socket pair, never as a scalar of its own.
     bool isTraceableScalar() const override;
+    // The methods of the forward interface's class under an initiator
+    // socket, of the backward interface's under a target socket; none when
+    // that interface cannot be found or without a socket parent.
+    void createAFSChildren() const override;
 
   private:
     const design::DesignElementPointer pair;

@@ -59,14 +59,16 @@ TEST_F(PortHandleTest, BindingsInInterfaceOrderAndSameIndexesAfterRebuilding) {
     for (int round = 0; round < 2; ++round) {
         const DesignNodeHandle* p = node("top.cpu.p");
         ASSERT_NE(dynamic_cast<const PortHandle*>(p), nullptr);
-        EXPECT_EQ(children(p),
-                  (std::vector<std::string>{"(binding)p(0)", "(binding)p(1)", "(binding)p(2)"}));
+        // The bare interface's handle follows its binding, under the port.
+        EXPECT_EQ(children(p), (std::vector<std::string>{"(binding)p(0)", "(binding)p(1)",
+                                                         "(binding)p(2)", "(interface)obj"}));
         EXPECT_EQ(text(binding(p, "0")->getPath()), "top.ch");
         EXPECT_EQ(text(binding(p, "1")->getPath()), "top.sig");
         EXPECT_EQ(text(binding(p, "2")->getPath()), "top.cpu.p.obj");
         EXPECT_EQ(path(binding(p, "0")->getActual()), "top.ch");
-        // The bare interface has no design node at its path.
-        EXPECT_EQ(binding(p, "2")->getActual(), nullptr);
+        // The bare interface is found as that handle.
+        EXPECT_EQ(path(binding(p, "2")->getActual()), "top.cpu.p.obj");
+        EXPECT_EQ(binding(p, "2")->getActual()->getParentHandle(), p);
         // Let every list die, then build them again.
         p = nullptr;
         ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
@@ -150,7 +152,7 @@ TEST_F(PortHandleTest, TransparencyTracingAndUserFriendlyChildren) {
         }
     } names;
     p->getAFSUserFriendlyChildren(names);
-    EXPECT_EQ(names.list, (std::vector<std::string>{"p(0)", "p(1)", "p(2)", "sub"}));
+    EXPECT_EQ(names.list, (std::vector<std::string>{"p(0)", "p(1)", "p(2)", "obj", "sub"}));
 
     // Unbound port and export: no children, replacement or traceable handle.
     for (const char* unbound : {"top.cpu.q", "top.cpu.y"}) {
@@ -240,9 +242,10 @@ TEST_F(PortHandleTest, VisitorReachesPortsAndTheObjectBehindABinding) {
     const DesignNodeHandle* p = node("top.cpu.p");
     p->dispatch(seen);
     node("top.cpu.x")->dispatch(seen);
-    binding(p, "0")->dispatch(seen);  // the hierarchical channel, a module
-    binding(p, "2")->dispatch(seen);  // nothing behind it
-    EXPECT_EQ(seen.list, (std::vector<std::string>{"port", "export", "module"}));
+    binding(p, "0")->dispatch(seen);                  // the hierarchical channel, a module
+    binding(p, "2")->dispatch(seen);                  // the bare interface
+    binding(node("top.cpu.r"), "2")->dispatch(seen);  // nothing behind it
+    EXPECT_EQ(seen.list, (std::vector<std::string>{"port", "export", "module", "handle"}));
 }
 
 }  // namespace
@@ -287,8 +290,9 @@ TEST_F(SocketHandleTest, ChildrenAreBindingsThenSocketBindingsInDatabaseOrder) {
     const DesignNodeHandle* cpu = node("top.cpu.is");
     ASSERT_NE(dynamic_cast<const TLMTargetSocketHandle*>(ts), nullptr);
     ASSERT_NE(dynamic_cast<const TLMInitiatorSocketHandle*>(cpu), nullptr);
-    EXPECT_EQ(children(ts), (std::vector<std::string>{"(binding)ts(0)", "(tlm_socket_binding)ts(0)",
-                                                      "(tlm_socket_binding)ts(1)"}));
+    EXPECT_EQ(children(ts),
+              (std::vector<std::string>{"(binding)ts(0)", "(interface)obj",
+                                        "(tlm_socket_binding)ts(0)", "(tlm_socket_binding)ts(1)"}));
     EXPECT_EQ(text(socketBinding(ts, "0")->getPath()), "top.cpu.is");
     EXPECT_EQ(text(socketBinding(ts, "1")->getPath()), "top.dma.is");
     EXPECT_EQ(socketBinding(ts, "0")->getActual(), cpu);
@@ -322,7 +326,7 @@ TEST_F(SocketHandleTest, KindsTracingAndWatching) {
         bool collect(const _jyx_telva_v2::afs::AFSNode*) override { return ++count, true; }
     } friendly;
     ts->getAFSUserFriendlyChildren(friendly);
-    EXPECT_EQ(friendly.count, 3);
+    EXPECT_EQ(friendly.count, 4);
 }
 
 TEST_F(SocketHandleTest, SocketBindingNamesDescriptorsAndPairParts) {

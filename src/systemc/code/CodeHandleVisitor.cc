@@ -22,6 +22,10 @@ void CodeHandleVisitor::visitStandAloneHandle(const StandAloneHandle* h) { visit
 void CodeHandleVisitor::visitVariableHandle(const VariableHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitParameterHandle(const ParameterHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitReturnValueHandle(const ReturnValueHandle* h) { visitHandle(h); }
+void CodeHandleVisitor::visitMethodCallHandle(const MethodCallHandle* h) { visitHandle(h); }
+void CodeHandleVisitor::visitMethodStartTimeHandle(const MethodStartTimeHandle* h) {
+    visitHandle(h);
+}
 void CodeHandleVisitor::visitMethodHandle(const MethodHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitFunctionCallHandle(const FunctionCallHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitAttributeHandle(const AttributeHandle* h) { visitHandle(h); }

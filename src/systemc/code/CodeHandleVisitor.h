@@ -26,7 +26,9 @@ class FunctionCallHandle;
 class GlobalVariableHandle;
 class IndexHandle;
 class MbRegisterHandleBase;
+class MethodCallHandle;
 class MethodHandle;
+class MethodStartTimeHandle;
 class ParameterHandle;
 class ReturnValueHandle;
 class StandAloneHandle;
@@ -47,6 +49,8 @@ class CodeHandleVisitor : public HandleVisitor {
     virtual void visitParameterHandle(const ParameterHandle* handle);
     virtual void visitReturnValueHandle(const ReturnValueHandle* handle);
     virtual void visitMethodHandle(const MethodHandle* handle);
+    virtual void visitMethodCallHandle(const MethodCallHandle* handle);
+    virtual void visitMethodStartTimeHandle(const MethodStartTimeHandle* handle);
     virtual void visitFunctionCallHandle(const FunctionCallHandle* handle);
     virtual void visitAttributeHandle(const AttributeHandle* handle);
     virtual void visitStlSizeHandle(const StlSizeHandle* handle);

@@ -12,6 +12,17 @@ namespace systemc {
 
 using _jyx_telva_object::ConstObjRef;
 
+namespace {
+
+// The namespace descriptor of the children addressed by their kind alone.
+TclObject kindAlone(const String& kind) {
+    TclObject descriptor;
+    descriptor << kind;
+    return descriptor;
+}
+
+}  // namespace
+
 // ---- VariableHandle ---------------------------------------------------------
 
 VariableHandle::VariableHandle(const Handle* parent, const String&)
@@ -68,9 +79,61 @@ void ReturnValueHandle::dispatch(HandleVisitor& visitor) const {
     CodeHandleVisitor::visit(visitor, this, &CodeHandleVisitor::visitReturnValueHandle);
 }
 
+TclObject ReturnValueHandle::getHandleAFSDescriptor() const {
+    return kindAlone(getHandleAFSKind());
+}
+
 bool ReturnValueHandle::matchHandle(ChildFinder& finder) const {
     // The descriptor's element carries no name: the empty name finds it.
     return finder.noname() || finder.matchName(String("return"));
+}
+
+// ---- MethodCallHandle -------------------------------------------------------
+
+MethodCallHandle::MethodCallHandle(const Handle* parent, const types::LambdaAndType* path)
+    : Accessible(path), CodeHandle(parent, path) {
+    tlmKind = 0;
+}
+
+MethodCallHandle::~MethodCallHandle() {}
+
+String MethodCallHandle::getHandleAFSKind() const { return HandleAFSKinds::METHOD_CALL_AFS_KIND; }
+
+String MethodCallHandle::getHandleAFSCanonicalName() const { return getHandleAFSKind(); }
+
+TclObject MethodCallHandle::getHandleAFSDescriptor() const { return kindAlone(getHandleAFSKind()); }
+
+void MethodCallHandle::dispatch(HandleVisitor& visitor) const {
+    CodeHandleVisitor::visit(visitor, this, &CodeHandleVisitor::visitMethodCallHandle);
+}
+
+// ---- MethodStartTimeHandle --------------------------------------------------
+
+MethodStartTimeHandle::MethodStartTimeHandle(const Handle* parent, const types::LambdaAndType* path)
+    : Accessible(path), CodeHandle(parent, path) {
+    tlmKind = 3;
+}
+
+MethodStartTimeHandle::~MethodStartTimeHandle() {}
+
+String MethodStartTimeHandle::getHandleAFSKind() const {
+    return HandleAFSKinds::METHOD_START_TIME_AFS_KIND;
+}
+
+String MethodStartTimeHandle::getHandleAFSCanonicalName() const { return getHandleAFSKind(); }
+
+TclObject MethodStartTimeHandle::getHandleAFSDescriptor() const {
+    return kindAlone(getHandleAFSKind());
+}
+
+void MethodStartTimeHandle::dispatch(HandleVisitor& visitor) const {
+    CodeHandleVisitor::visit(visitor, this, &CodeHandleVisitor::visitMethodStartTimeHandle);
+}
+
+bool MethodStartTimeHandle::matchHandle(ChildFinder& finder) const {
+    // Its descriptor element carries "@start_time@": that name finds it too.
+    return finder.noname() || finder.matchName(getHandleAFSKind()) ||
+           finder.matchName(getSimpleVisibleName());
 }
 
 // ---- MethodHandle -----------------------------------------------------------
@@ -141,14 +204,25 @@ std::vector<MethodHandle::Child> MethodHandle::planChildren() const {
     }
     types::TypePointer returnType = function.getReturnTypePointer();
     returnType.update();
-    if (returnType.isNull() || returnType.isVoidTypePointer()) return children;
-    const types::LambdaAndType* path =
-        new types::LambdaAndType(makeReturnValueLambda(returnType), returnType);
-    Child::Kind kind = MbRegisterHandleBase::isRegisterType(returnType)
-                           ? Child::kRegisterReturnValue
-                           : Child::kReturnValue;
-    children.push_back({kind, String("return"), path});
+    if (!returnType.isNull() && !returnType.isVoidTypePointer()) {
+        const types::LambdaAndType* path =
+            new types::LambdaAndType(makeReturnValueLambda(returnType), returnType);
+        Child::Kind kind = MbRegisterHandleBase::isRegisterType(returnType)
+                               ? Child::kRegisterReturnValue
+                               : Child::kReturnValue;
+        children.push_back({kind, String("return"), path});
+    }
+    // The call record's start: the call flag and the start time.
+    children.push_back({Child::kCall, String("<=>"), callRecordStart(data, "b")});
+    children.push_back({Child::kStartTime, String("@start_time@"), callRecordStart(data, "y")});
     return children;
+}
+
+const types::LambdaAndType* MethodHandle::callRecordStart(types::TypesData* data,
+                                                          const char* builtin) {
+    return new types::LambdaAndType(
+        new lambda::FrameOffsetLambda(0),
+        types::TypePointer::createBuiltinTypePointer(data, String(builtin)));
 }
 
 void MethodHandle::createAFSChildren() const {
@@ -162,6 +236,12 @@ void MethodHandle::createAFSChildren() const {
                 break;
             case Child::kRegisterReturnValue:
                 addAFSChild(new MbRegisterHandle<ReturnValueHandle>(child.path, this, child.path));
+                break;
+            case Child::kCall:
+                addAFSChild(new MethodCallHandle(this, child.path));
+                break;
+            case Child::kStartTime:
+                addAFSChild(new MethodStartTimeHandle(this, child.path));
                 break;
         }
     }

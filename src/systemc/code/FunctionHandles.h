@@ -9,9 +9,21 @@
 //   ReturnValueHandle  "return"     0x1000  'j'   none ({j {}}), "return"
 //                                                 as simple and canonical
 //   MethodHandle       "method"     0x100   'h'   the mangled name
+//   MethodCallHandle   "method_call" 0x200  'k'   none ({k {}}), "<=>" as
+//                                                 simple name
+//   MethodStartTimeHandle "method_start_time" 0x400 'w' "@start_time@"
 //
-// Traced with the parent: parameters and return values yes, variables and
-// methods no. TLM kind: a return value 1, a parameter under a method 2.
+// Traced with the parent: parameters, return values, calls and start times
+// yes, variables and methods no. TLM kind: a return value 1, a parameter
+// under a method 2, a call 0, a start time 3.
+//
+// What a traced call records: the return value, the call itself (a flag,
+// "<=>") and its start time ("@start_time@"). Their namespace descriptor is
+// their kind alone ({return}, {method_call}, {method_start_time}), and a
+// path element of their kind selects them by kind: the call child answers
+// to any name, the return value to none or "return", the start time to
+// none, "method_start_time" or "@start_time@" (the name its descriptor
+// element carries, so that a stored descriptor finds it again).
 //
 // A method's children (createAFSChildren), in this order: one parameter
 // per parameter of the function of the method's mangled name (each over a
@@ -19,11 +31,13 @@
 // for a return type that is not void, the return value over a
 // FrameOffsetLambda: offset 8 for a builtin of builtin kind 5, 16 for any
 // other builtin, else 0 (dereferenced for a compound type); a register
-// return value becomes MbRegisterHandle<ReturnValueHandle>. Nothing without
-// a types database or without the function.
+// return value becomes MbRegisterHandle<ReturnValueHandle>; then the call
+// (a bool, builtin "b") and its start time (an unsigned 64-bit value,
+// builtin "y"), both over the FrameOffsetLambda at 0. Nothing without a
+// types database or without the function.
 //
-// PROBLEM: the method's call flag and start-time children, and the
-// container forms of return values, come with the classes that build them.
+// PROBLEM: the container forms of return values come with the classes that
+// build them.
 #ifndef SYSTEMC_CODE_FUNCTIONHANDLES_H
 #define SYSTEMC_CODE_FUNCTIONHANDLES_H
 
@@ -97,9 +111,56 @@ class ReturnValueHandle : public CodeHandle {
     uint64_t getHandleAFSKey() const override { return 0x1000; }
     String getHandleAFSCanonicalName() const override { return String("return"); }
     void dispatch(HandleVisitor& visitor) const override;
+    // {return}: the kind alone.
+    TclObject getHandleAFSDescriptor() const override;
     String getHandleSerializationName() const override { return String(); }
     char getHandleSerializationCode() const override { return 'j'; }
     // The finder's "return".
+    bool matchHandle(ChildFinder& finder) const override;
+};
+
+// Whether a traced call of the parent method is under way (a bool).
+class MethodCallHandle : public CodeHandle {
+  public:
+    // The call flag at `path` under the method `parent`; TLM kind 0.
+    MethodCallHandle(const Handle* parent, const types::LambdaAndType* path);
+    ~MethodCallHandle() override;
+
+    String getSimpleVisibleName() const override { return String("<=>"); }
+    bool mustBeTracedWithParent() const override { return true; }
+    String getHandleAFSKind() const override;
+    uint64_t getHandleAFSKey() const override { return 0x200; }
+    // The kind name.
+    String getHandleAFSCanonicalName() const override;
+    // {method_call}: the kind alone.
+    TclObject getHandleAFSDescriptor() const override;
+    void dispatch(HandleVisitor& visitor) const override;
+    String getHandleSerializationName() const override { return String(); }
+    char getHandleSerializationCode() const override { return 'k'; }
+    // Any name.
+    bool matchHandle(ChildFinder&) const override { return true; }
+};
+
+// When the current traced call of the parent method started (an unsigned
+// 64-bit time).
+class MethodStartTimeHandle : public CodeHandle {
+  public:
+    // The start time at `path` under the method `parent`; TLM kind 3.
+    MethodStartTimeHandle(const Handle* parent, const types::LambdaAndType* path);
+    ~MethodStartTimeHandle() override;
+
+    String getSimpleVisibleName() const override { return String("@start_time@"); }
+    bool mustBeTracedWithParent() const override { return true; }
+    String getHandleAFSKind() const override;
+    uint64_t getHandleAFSKey() const override { return 0x400; }
+    // The kind name.
+    String getHandleAFSCanonicalName() const override;
+    // {method_start_time}: the kind alone.
+    TclObject getHandleAFSDescriptor() const override;
+    void dispatch(HandleVisitor& visitor) const override;
+    String getHandleSerializationName() const override { return String("@start_time@"); }
+    char getHandleSerializationCode() const override { return 'w'; }
+    // No name, "method_start_time" or "@start_time@".
     bool matchHandle(ChildFinder& finder) const override;
 };
 
@@ -128,16 +189,18 @@ class MethodHandle : public CodeHandle {
     bool matchHandle(ChildFinder& finder) const override;
     // One child the method opens into: its class, name and path.
     struct Child {
-        enum Kind { kParameter, kReturnValue, kRegisterReturnValue } kind;
+        enum Kind { kParameter, kReturnValue, kRegisterReturnValue, kCall, kStartTime } kind;
         String name;
         _jyx_telva_object::ConstObjRef<types::LambdaAndType> path;
     };
     // The children the method opens into, in order: parameters, then the
-    // return value (file comment); none without a types database or
-    // without the function of the method's mangled name.
+    // return value, the call and its start time (file comment); none
+    // without a types database or without the function of the method's
+    // mangled name.
     std::vector<Child> planChildren() const;
     // Makes the children planChildren gives: ParameterHandle,
-    // ReturnValueHandle or MbRegisterHandle<ReturnValueHandle>.
+    // ReturnValueHandle or MbRegisterHandle<ReturnValueHandle>,
+    // MethodCallHandle, MethodStartTimeHandle.
     void createAFSChildren() const override;
 
     // The plain name.
@@ -147,6 +210,9 @@ class MethodHandle : public CodeHandle {
     // The return value's address expression for a return type (offsets in
     // the file comment); held by nobody.
     static const lambda::Lambda* makeReturnValueLambda(const types::TypePointer& type);
+    // The start of the call record typed with the builtin `builtin` of
+    // `data` (the call flag "b", the start time "y"); held by nobody.
+    static const types::LambdaAndType* callRecordStart(types::TypesData* data, const char* builtin);
 
   private:
     types::MethodPointer method;

@@ -122,6 +122,40 @@ TEST_F(SpecialTraceTest, ContainerSizesAreRecordedWhenTheyChange) {
     EXPECT_TRUE(has("::v2::wave_db::data4 4 69"));
 }
 
+// The size of a vector<bool> whose start word pointer is null (never
+// allocated) is 0, in the watch and the trace, until the vector is built;
+// a size creator missing any of its four members makes neither.
+TEST_F(SpecialTraceTest, BitVectorSizeOfAnEmptyVectorAndMissingMembers) {
+    const uint32_t words = image.words({0xffffffffu, 0xffffffffu, 0xffffffffu});
+    const uint32_t bits = image.words({0, words + 8, 0, 6});  // finish set, start null
+    const TracedObject* b = handle("b");
+    ObjRef<sc::AccessCreator> creator(new sc::StlBitVectorSizeAccessCreator(
+        b, at(bits), at(bits + 4), at(bits + 8), at(bits + 12)));
+    ObjRef<_jyx_telva_v2::access::watch::Watch> watch(creator->createWatch('d'));
+    ASSERT_NE(nullptr, watch);
+    EXPECT_EQ("0", std::string(watch->getStringValue().c_str()));
+    const int trace = add(b, creator);
+    EXPECT_EQ(TraceRecorder::kDone, recorder->write(trace));
+    recorder->advanceTime(10);
+    image.put32(bits, words);  // now 2 words and 6 bits
+    EXPECT_EQ("70", std::string(watch->getStringValue().c_str()));
+    EXPECT_EQ(TraceRecorder::kDone, recorder->write(trace));
+    recorder->close();
+    EXPECT_EQ((std::vector<std::string>{"0:0", "10:70"}), wave("b"));
+
+    for (int missing = 0; missing < 4; ++missing) {
+        SCOPED_TRACE(missing);
+        const _jyx_telva_v2::lambda::Lambda* member[4] = {at(bits), at(bits + 4), at(bits + 8),
+                                                          at(bits + 12)};
+        member[missing] = nullptr;
+        ObjRef<sc::AccessCreator> partial(
+            new sc::StlBitVectorSizeAccessCreator(b, member[0], member[1], member[2], member[3]));
+        EXPECT_TRUE(partial->isSpecialAccess());
+        EXPECT_EQ(nullptr, partial->createWatch('d'));
+        EXPECT_EQ(nullptr, partial->createTrace());
+    }
+}
+
 // Lists of 100000 and 100001 elements and a chain that never closes: the
 // walk stops after 100000 links and records 100001; only a walk that
 // arrived tells the element expressions the size.

@@ -412,23 +412,48 @@ TEST_F(CodeHandleBehaviourTest, MethodsOpenIntoParametersAndTheirReturnValue) {
         const char* physical;
         std::vector<std::string> children;  // kind letter and name
     } cases[] = {
-        {"_ZN4Unit3runEv", {"p this", "r return"}},
-        {"_ZN4Unit3setEi", {"p this", "p value"}},  // void: no return value
-        {"_ZN4Unit3setEd", {"r return"}},
-        {"_ZN4Unit3getEv", {"R return"}},  // a register return value
+        {"_ZN4Unit3runEv", {"p this", "r return", "k <=>", "w @start_time@"}},
+        // void: no return value, but the call and its start time
+        {"_ZN4Unit3setEi", {"p this", "p value", "k <=>", "w @start_time@"}},
+        {"_ZN4Unit3setEd", {"r return", "k <=>", "w @start_time@"}},
+        {"_ZN4Unit3getEv", {"R return", "k <=>", "w @start_time@"}},  // a register return value
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.physical);
         std::vector<std::string> plan;
         for (const MethodHandle::Child& child : method(root, c.physical)->planChildren()) {
-            const char* letter = child.kind == MethodHandle::Child::kParameter     ? "p "
-                                 : child.kind == MethodHandle::Child::kReturnValue ? "r "
-                                                                                   : "R ";
-            plan.push_back(letter + str(child.name));
+            static const char* const letters[] = {"p ", "r ", "R ", "k ", "w "};
+            plan.push_back(letters[child.kind] + str(child.name));
             ASSERT_TRUE(child.path);
         }
         EXPECT_EQ(plan, c.children);
     }
+    // The call flag (a bool) and the start time (64 bits unsigned) lie at
+    // the start of the call record.
+    auto run = method(root, "_ZN4Unit3runEv")->planChildren();
+    ASSERT_EQ(run.size(), 4u);
+    for (size_t i : {2, 3}) {
+        auto* at = dynamic_cast<const lambda::FrameOffsetLambda*>(run[i].path->getLambda());
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->getOffset(), 0);
+    }
+    EXPECT_EQ(str(run[2].path->getTypePointer().getTypePhysicalName()), "b");
+    EXPECT_EQ(str(run[3].path->getTypePointer().getTypePhysicalName()), "y");
+    // The handles made: each of its class, in the plan's order.
+    std::vector<std::string> made;
+    const MethodHandle* opened =
+        own(new MethodHandle(root, unit, MethodPointer(type("4Unit"), String("_ZN4Unit3runEv"))));
+    struct Kinds : _jyx_telva_utl::OutIterator<const Handle*> {
+        std::vector<std::string>* list;
+        void push(const Handle* h) override {
+            list->push_back(str(h->getHandleAFSKind()) + " " + str(h->getVisibleName()));
+        }
+    } kinds;
+    kinds.list = &made;
+    opened->getHandleChildren(kinds);
+    EXPECT_EQ(made, (std::vector<std::string>{"parameter top.run().this", "return top.run().return",
+                                              "method_call top.run().<=>",
+                                              "method_start_time top.run().@start_time@"}));
     // Parameters are read from the traced call's frame; the return value
     // from the call record, a compound one through the pointer at its start.
     auto children = method(root, "_ZN4Unit3setEi")->planChildren();

@@ -51,6 +51,7 @@ TEST_F(CodeHandleIdentityTest, EveryClassNamesItselfAndItsKind) {
     ConstObjRef<LambdaAndType> p(unit->accessField("p"));
     const Handle* field = own(new Plain<FieldHandle>(n, root, String("n"), n));
     const Handle* pointer = own(new Plain<FieldHandle>(p, root, String("p"), p));
+    const Handle* run = own(new Plain<MethodHandle>(unit, root, unit, method("_ZN4Unit3runEv")));
     types::SetCurrentTypesData bind(b->data());
     VariablePointer counter(b->data(), String("counter"));
     struct Case {
@@ -85,7 +86,7 @@ TEST_F(CodeHandleIdentityTest, EveryClassNamesItselfAndItsKind) {
         {"parameter", own(new Plain<ParameterHandle>(n, n, root, String("a"))),
          "parameter", 0x800, 'i', "a", "a", "i a", "parameter a", "top.a"},
         {"return", own(new Plain<ReturnValueHandle>(n, root, n)),
-         "return", 0x1000, 'j', "<null>", "return", "j {}", "return return", "top.return"},
+         "return", 0x1000, 'j', "<null>", "return", "j {}", "return", "top.return"},
         {"method", own(new Plain<MethodHandle>(unit, root, unit, method("_ZN4Unit3runEv"))),
          "method", 0x100, 'h', "_ZN4Unit3runEv", "run()", "h _ZN4Unit3runEv", "method run()",
          "top.run()"},
@@ -96,7 +97,12 @@ TEST_F(CodeHandleIdentityTest, EveryClassNamesItselfAndItsKind) {
         {"register field", own(new Leaf<MbRegisterHandle<FieldHandle>>(n, n, root, String("r"), n)),
          "field", 4, 'c', "r", "r", "c r", "field r", "top.r"},
         {"register return", own(new Leaf<MbRegisterHandle<ReturnValueHandle>>(n, n, root, n)),
-         "return", 0x1000, 'j', "<null>", "return", "j {}", "return return", "top.return"},
+         "return", 0x1000, 'j', "<null>", "return", "j {}", "return", "top.return"},
+        {"call", own(new Plain<MethodCallHandle>(n, run, n)),
+         "method_call", 0x200, 'k', "<null>", "<=>", "k {}", "method_call", "top.run().<=>"},
+        {"start time", own(new Plain<MethodStartTimeHandle>(n, run, n)),
+         "method_start_time", 0x400, 'w', "@start_time@", "@start_time@", "w @start_time@",
+         "method_start_time", "top.run().@start_time@"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -128,6 +134,57 @@ TEST_F(CodeHandleIdentityTest, AReturnValueIsFoundByItsDescriptorsEmptyName) {
     EXPECT_EQ(method->findHandleChild(key, String()), ret);
     EXPECT_EQ(method->findHandleChild(key, String("return")), ret);
     EXPECT_EQ(method->findHandleChild(key, String("x")), nullptr);
+}
+
+TEST_F(CodeHandleIdentityTest, WhatATracedCallRecordsIsFoundByItsKind) {
+    // A method's children in their order: a parameter, the return value,
+    // the call, the start time.
+    ConstObjRef<LambdaAndType> n(path("i"));
+    const auto* method = own(new Plain<FieldHandle>(n, root, String("m"), n));
+    const Handle* a = own(new Plain<ParameterHandle>(n, n, method, String("a")));
+    const Handle* ret = own(new Plain<ReturnValueHandle>(n, method, n));
+    const Handle* call = own(new Plain<MethodCallHandle>(n, method, n));
+    const Handle* start = own(new Plain<MethodStartTimeHandle>(n, method, n));
+    for (const Handle* child : {a, ret, call, start}) method->adopt(child);
+    struct Case {
+        const char* kind;  // a kind letter; null: every kind
+        const char* name;  // null: no name
+        const Handle* found;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"k", nullptr, call},   {"k", "", call},   {"k", "anything", call},
+        {"j", nullptr, ret},    {"j", "return", ret},  {"j", "foo", nullptr},
+        {"w", nullptr, start},  {"w", "method_start_time", start},
+        {"w", "@start_time@", start},  // the name its descriptor element carries
+        {"w", "start_time", nullptr},  {"w", "<=>", nullptr},
+        // Every kind: the first child that takes the name; the call child
+        // takes any name the others refuse.
+        {nullptr, "a", a},      {nullptr, "return", ret},  {nullptr, "nothing", call},
+        {nullptr, "@start_time@", call},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind ? c.kind : "any") + " " + (c.name ? c.name : "(none)"));
+        const uint64_t key =
+            c.kind ? HandleAFSKinds::getAFSKindKey(String(c.kind)) : HandleAFSKinds::kAllKinds;
+        EXPECT_EQ(method->findHandleChild(key, c.name ? String(c.name) : String()), c.found);
+    }
+    // Each descriptor element finds its child again under the method.
+    for (const Handle* child : {ret, call, start}) {
+        const TclObject element = child->getHandleDescriptor();
+        const uint64_t key = HandleAFSKinds::getAFSKindKey(element.getElement(0).getString());
+        EXPECT_EQ(method->findHandleChild(key, element.getElement(1).getString()), child)
+            << element.getString();
+    }
+    // Traced together with their method; their TLM kinds.
+    EXPECT_TRUE(call->mustBeTracedWithParent());
+    EXPECT_TRUE(start->mustBeTracedWithParent());
+    EXPECT_EQ(ret->getTlmKind(), 1u);
+    EXPECT_EQ(call->getTlmKind(), 0u);
+    EXPECT_EQ(start->getTlmKind(), 3u);
+    EXPECT_EQ(str(call->getHandleAFSCanonicalName()), "method_call");
+    EXPECT_EQ(str(start->getHandleAFSCanonicalName()), "method_start_time");
 }
 
 TEST_F(CodeHandleIdentityTest, VisibleNamesAlongPointersAndElements) {

@@ -96,10 +96,12 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     std::string resolve;
     std::vector<std::string> expected;
     const debuggee::Facts& facts = debuggee::Facts::systemc();
-    const std::set<std::string> codeKinds = {"field",     "index",    "deref",    "base",
-                                             "method",    "return",   "variable", "global_variable",
-                                             "parameter", "attribute"};
+    const std::set<std::string> codeKinds = {"field",     "index",           "deref",
+                                             "base",      "method",          "return",
+                                             "variable",  "global_variable", "parameter",
+                                             "attribute", "method_call",     "method_start_time"};
     size_t at = 0;
+    int interfaces = 0;
     for (size_t i = 1; i < paths.size(); ++i, at += 5) {
         ASSERT_LT(at, answers.size()) << described.out;
         if (answers[at] == "none") {
@@ -120,6 +122,13 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         if (kind == "binding" || kind == "tlm_socket_binding") {
             // A binding is named after its port: "PORT(N)".
             EXPECT_EQ(visible.substr(visible.size() - 3), "(0)") << visible;
+        } else if (kind == "interface") {
+            // A bare interface (a simple socket's forwarding object) is no
+            // sc_object: it follows its binding under the port or export,
+            // whose SystemC name holds it as "object_N" (its visible name
+            // is the member's where the design tool knows it).
+            EXPECT_NE(systemc.find(".object_"), std::string::npos) << systemc;
+            ++interfaces;
         } else if (codeKinds.count(kind) == 0) {
             // gdb finds an object at every listed SystemC name of a design
             // node (the data below them, fields, elements and methods, is
@@ -135,6 +144,8 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         expected.push_back(paths[i]);
     }
     EXPECT_EQ(at, answers.size()) << described.out;
+    // One per simple socket's port or export and per simple socket.
+    EXPECT_EQ(interfaces, 8);
     // Every module line of the elaboration writer's description is listed.
     std::set<std::string> described_modules;
     for (const debuggee::Record& record : facts.all("design"))
@@ -198,31 +209,70 @@ TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
     ProgramRun listed = design().shell("list -tree -unlimited\n");
     ASSERT_EQ(listed.status, 0) << listed.err;
     std::vector<std::string> connectivity;
-    for (const std::string& line : lines(listed.out))
-        if (line.rfind("(module)top.", 0) == 0 && (line.find("(port)") != std::string::npos ||
-                                                   line.find("(export)") != std::string::npos ||
-                                                   line.find("_socket)") != std::string::npos))
+    // The methods listed right under each binding: "BINDING: M() M() ...".
+    std::map<std::string, std::string> methods;
+    auto data = [](const std::string& line) {
+        for (const char* kind : {".(method)", ".(field)", ".(base)"})
+            if (line.find(kind) != std::string::npos) return true;
+        return false;
+    };
+    for (const std::string& line : lines(listed.out)) {
+        const size_t method = line.find(".(method)");
+        if (method != std::string::npos && line.find("binding") < method &&
+            line.find('.', method + 9) == std::string::npos)
+            methods[line.substr(0, method)] += " " + line.substr(method + 9);
+        if (line.rfind("(module)top.", 0) == 0 && !data(line) &&
+            (line.find("(port)") != std::string::npos ||
+             line.find("(export)") != std::string::npos ||
+             line.find("_socket)") != std::string::npos))
             connectivity.push_back(line);
+    }
     const std::string initiator = "(module)top.(module)initiator.";
-    EXPECT_EQ(connectivity, (std::vector<std::string>{
-                                initiator + "(port)clock",
-                                initiator + "(port)clock.(binding)binding0",
-                                initiator + "(export)socket",
-                                initiator + "(export)socket.(binding)binding0",
-                                initiator + "(export)counter_export",
-                                initiator + "(export)counter_export.(binding)binding0",
-                                initiator + "(initiator_socket)socket",
-                                initiator + "(initiator_socket)socket.(binding)binding0",
-                                initiator + "(initiator_socket)socket.(tlm_socket_binding)"
-                                            "tlm_socket_binding0",
-                                "(module)top.(module)target.(port)socket",
-                                "(module)top.(module)target.(port)socket.(binding)binding0",
-                                "(module)top.(module)target.(target_socket)socket",
-                                "(module)top.(module)target.(target_socket)socket.(binding)"
-                                "binding0",
-                                "(module)top.(module)target.(target_socket)socket.(tlm_"
-                                "socket_binding)tlm_socket_binding0",
-                            }));
+    const std::string target = "(module)top.(module)target.";
+    // A simple socket's port or export is bound to the forwarding object of
+    // the socket at the other end, a bare interface: its handle follows.
+    EXPECT_EQ(connectivity,
+              (std::vector<std::string>{
+                  initiator + "(port)clock",
+                  initiator + "(port)clock.(binding)binding0",
+                  initiator + "(export)socket",
+                  initiator + "(export)socket.(binding)binding0",
+                  initiator + "(export)socket.(interface)object_0",
+                  initiator + "(export)counter_export",
+                  initiator + "(export)counter_export.(binding)binding0",
+                  initiator + "(initiator_socket)socket",
+                  initiator + "(initiator_socket)socket.(binding)binding0",
+                  initiator + "(initiator_socket)socket.(interface)m_fw_process",
+                  initiator + "(initiator_socket)socket.(tlm_socket_binding)tlm_socket_binding0",
+                  target + "(port)socket",
+                  target + "(port)socket.(binding)binding0",
+                  target + "(port)socket.(interface)object_0",
+                  target + "(target_socket)socket",
+                  target + "(target_socket)socket.(binding)binding0",
+                  target + "(target_socket)socket.(interface)m_fw_process",
+                  target + "(target_socket)socket.(tlm_socket_binding)tlm_socket_binding0",
+              }));
+    // Methods from the real TLM headers: an initiator's socket binding lists
+    // the forward interface (the target socket's forwarding object), a
+    // target's the backward interface; a socket's own port or export
+    // binding lists none; a port bound to a module implementing both
+    // interfaces lists that module's methods.
+    const std::string backward =
+        " set_transport_ptr() set_invalidate_direct_mem_ptr() nb_transport_bw()"
+        " invalidate_direct_mem_ptr() display_warning() display_error()";
+    EXPECT_EQ(methods[initiator + "(initiator_socket)socket.(tlm_socket_binding)"
+                                  "tlm_socket_binding0"],
+              " start_of_simulation() set_nb_transport_ptr() set_b_transport_ptr()"
+              " set_transport_dbg_ptr() set_get_direct_mem_ptr() nb_transport_fw() b_transport()"
+              " transport_dbg() get_direct_mem_ptr() nb2b_thread() b2nb_thread() free()");
+    EXPECT_EQ(methods[target + "(target_socket)socket.(tlm_socket_binding)tlm_socket_binding0"],
+              backward);
+    EXPECT_EQ(methods.count(initiator + "(initiator_socket)socket.(binding)binding0"), 0u);
+    EXPECT_EQ(methods.count(target + "(target_socket)socket.(binding)binding0"), 0u);
+    EXPECT_EQ(methods[target + "(port)socket.(binding)binding0"], backward);
+    EXPECT_EQ(methods["(hierchannel)data.(port)wide.(binding)binding0"],
+              " b_transport() nb_transport_fw() get_direct_mem_ptr() transport_dbg()"
+              " nb_transport_bw() invalidate_direct_mem_ptr()");
     ProgramRun run = design().shell(
         "describe top.initiator.clock\n"
         "describe top.initiator.counter_export(0)\n"
@@ -270,6 +320,38 @@ TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
                   "kind target_socket",
                   "key 0x248000",
               }));
+}
+
+TEST(FixtureDesignShellTest, WhatATracedTransportCallRecordsByKind) {
+    // nb_transport_bw of the target socket's backward interface returns a
+    // tlm_sync_enum: parameters, the return value, the call, the start time.
+    const std::string method =
+        "top.target.(target_socket)socket.(tlm_socket_binding)0."
+        "(method)nb_transport_bw*";
+    ProgramRun run = design().shell("list " + method + ".*\n" +            //
+                                    "list " + method + ".(return)foo\n" +  // nothing
+                                    "list " + method + ".(return)return\n" + "list " + method +
+                                    ".(method_call)anything\n" + "list " + method +
+                                    ".(method_start_time)method_start_time\n" + "list " + method +
+                                    ".(method_start_time)start\n" +    // nothing
+                                    "list " + method + ".nothing\n");  // the call takes any name
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    const std::string at =
+        "(module)top.(module)target.(target_socket)socket.(tlm_socket_binding)"
+        "tlm_socket_binding0.(method)nb_transport_bw().";
+    EXPECT_EQ(lines(run.out), (std::vector<std::string>{
+                                  at + "(parameter)this",
+                                  at + "(parameter)trans",
+                                  at + "(parameter)phase",
+                                  at + "(parameter)t",
+                                  at + "(return)",
+                                  at + "(method_call)",
+                                  at + "(method_start_time)",
+                                  at + "(return)",
+                                  at + "(method_call)",
+                                  at + "(method_start_time)",
+                                  at + "(method_call)",
+                              }));
 }
 
 TEST(FixtureDesignShellTest, RequestsWithShorthandKindsAndBadInput) {
