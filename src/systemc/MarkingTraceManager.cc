@@ -3,6 +3,7 @@
 
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
+#include "systemc/code/FunctionHandles.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -39,6 +40,28 @@ void MarkingTraceManager::MarkTraced::visitScalar(const Handle* handle) { markTr
 void MarkingTraceManager::MarkUntraced::postVisit(const Handle* handle) { unmarkTraced(handle); }
 
 void MarkingTraceManager::MarkUntraced::visitScalar(const Handle* handle) { unmarkTraced(handle); }
+
+void MarkingTraceManager::TSVMarkTraced::push(const Handle* handle) {
+    TSVTraceVisitor::traceHandleWithAdditional(handle, *this);
+}
+
+void MarkingTraceManager::TSVMarkUntraced::push(const Handle* handle) {
+    TSVTraceVisitor::traceHandleWithAdditional(handle, *this);
+}
+
+bool MarkingTraceManager::MarkMethodsTraced::visitMethod(const MethodHandle* method) {
+    const Introspection* introspection = method->getIntrospection();
+    if (introspection == nullptr) return false;
+    introspection->markMethodTraced(method);
+    return true;
+}
+
+bool MarkingTraceManager::MarkMethodsUntraced::visitMethod(const MethodHandle* method) {
+    const Introspection* introspection = method->getIntrospection();
+    if (introspection == nullptr) return false;
+    introspection->unmarkMethodTraced(method);
+    return true;
+}
 
 // ---- The manager --------------------------------------------------------------------
 
@@ -102,11 +125,39 @@ void MarkingTraceManager::untraceAllBindingsMethods(const Introspection* introsp
     introspection->unmarkAllBindingsMethodsTraced();
 }
 
-void MarkingTraceManager::doTraceBindingsMethods(const Handle*) {}
+namespace {
 
-void MarkingTraceManager::doUntraceBindingsMethods(const Handle*) {}
+// Hands the children of `handle` to the chain bindings -> `Methods` ->
+// `Values`, with the connector bound to `handle` until the walk returns or
+// throws.
+template <class Methods, class Values>
+void walkBindingsMethods(const Handle* handle) {
+    if (handle == nullptr) return;
+    _jyx_telva_utl::Local<const Handle*> connector(TraceMethodsVisitor::connectorHandle, handle);
+    Values values;
+    Methods methods(values);
+    TraceBindingsMethodsVisitor bindings(methods);
+    handle->getHandleChildren(bindings);
+}
 
-void MarkingTraceManager::doUntraceAllBindingsMethods(const Introspection*) {}
+}  // namespace
+
+void MarkingTraceManager::doTraceBindingsMethods(const Handle* handle) {
+    walkBindingsMethods<MarkMethodsTraced, TSVMarkTraced>(handle);
+}
+
+void MarkingTraceManager::doUntraceBindingsMethods(const Handle* handle) {
+    walkBindingsMethods<MarkMethodsUntraced, TSVMarkUntraced>(handle);
+}
+
+void MarkingTraceManager::doUntraceAllBindingsMethods(const Introspection* introspection) {
+    if (introspection == nullptr) return;
+    // The namespace binds the connector to each marked handle in turn.
+    TSVMarkUntraced values;
+    MarkMethodsUntraced methods(values);
+    TraceBindingsMethodsVisitor bindings(methods);
+    introspection->untraceAllBindingsMethods(bindings);
+}
 
 }  // namespace systemc
 }  // namespace _jyx_telva_v2

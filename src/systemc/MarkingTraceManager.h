@@ -38,6 +38,7 @@
 #define SYSTEMC_MARKINGTRACEMANAGER_H
 
 #include "afs/TraceVisitor.h"
+#include "systemc/TraceVisitors.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -104,6 +105,32 @@ class MarkingTraceManager::MarkUntraced : public TraceVisitor {
     using TraceVisitor::TraceVisitor;
     void postVisit(const Handle* handle) override;
     void visitScalar(const Handle* handle) override;
+};
+
+// The values of a bound method: each handle pushed is walked with its
+// additional handle (TSVTraceVisitor::traceHandleWithAdditional), marking.
+class MarkingTraceManager::TSVMarkTraced : public MarkTraced {
+  public:
+    void push(const Handle* handle) override;
+};
+
+class MarkingTraceManager::TSVMarkUntraced : public MarkUntraced {
+  public:
+    void push(const Handle* handle) override;
+};
+
+// Marks each accepted bound method traced and hands its values on; a
+// method outside the design namespace is neither marked nor walked.
+class MarkingTraceManager::MarkMethodsTraced : public TraceMethodsVisitor {
+  public:
+    using TraceMethodsVisitor::TraceMethodsVisitor;
+    bool visitMethod(const MethodHandle* method) override;
+};
+
+class MarkingTraceManager::MarkMethodsUntraced : public TraceMethodsVisitor {
+  public:
+    using TraceMethodsVisitor::TraceMethodsVisitor;
+    bool visitMethod(const MethodHandle* method) override;
 };
 
 }  // namespace systemc
