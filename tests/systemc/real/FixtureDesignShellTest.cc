@@ -388,12 +388,14 @@ TEST(FixtureDesignShellTest, FindListsMethodsButNotTheirValues) {
     std::vector<std::string> expected;
     size_t methods = 0, values = 0;
     for (const std::string& path : lines(listed.out)) {
-        if (path.find(".(parameter)") != std::string::npos ||
-            path.find(".(return)") != std::string::npos) {
+        // What a method opens into (parameters, return value, call, start
+        // time) follows the method's own element.
+        size_t method = path.find(".(method)");
+        if (method != std::string::npos && path.find(".(", method + 1) != std::string::npos) {
             ++values;
             continue;
         }
-        if (path.rfind(".(method)") != std::string::npos) ++methods;
+        if (method != std::string::npos) ++methods;
         expected.push_back(path);
     }
     EXPECT_GT(methods, 0u);
