@@ -3,6 +3,7 @@
 
 #include "afs/HandleAFSKinds.h"
 #include "systemc/Introspection.h"
+#include "systemc/PortHandle.h"
 #include "systemc/code/FunctionHandles.h"
 
 namespace _jyx_telva_v2 {
@@ -127,6 +128,25 @@ void MarkingTraceManager::untraceAllBindingsMethods(const Introspection* introsp
 
 namespace {
 
+// The bindings step of the manager's walks: a TLM socket binding is the
+// connector while its methods are walked, so that under a socket only the
+// transport and direct-memory methods of the peer's interface are marked
+// (as the methods step accepts them under a socket binding), not its
+// helpers; the earlier connector comes back on every exit.
+class SocketBindingConnector : public TraceBindingsMethodsVisitor {
+  public:
+    using TraceBindingsMethodsVisitor::TraceBindingsMethodsVisitor;
+    void push(const Handle* handle) override {
+        if (dynamic_cast<const TLMSocketBindingHandle*>(handle) == nullptr) {
+            TraceBindingsMethodsVisitor::push(handle);
+            return;
+        }
+        _jyx_telva_utl::Local<const Handle*> connector(TraceMethodsVisitor::connectorHandle,
+                                                       handle);
+        TraceBindingsMethodsVisitor::push(handle);
+    }
+};
+
 // Hands the children of `handle` to the chain bindings -> `Methods` ->
 // `Values`, with the connector bound to `handle` until the walk returns or
 // throws.
@@ -136,7 +156,7 @@ void walkBindingsMethods(const Handle* handle) {
     _jyx_telva_utl::Local<const Handle*> connector(TraceMethodsVisitor::connectorHandle, handle);
     Values values;
     Methods methods(values);
-    TraceBindingsMethodsVisitor bindings(methods);
+    SocketBindingConnector bindings(methods);
     handle->getHandleChildren(bindings);
 }
 
@@ -155,7 +175,7 @@ void MarkingTraceManager::doUntraceAllBindingsMethods(const Introspection* intro
     // The namespace binds the connector to each marked handle in turn.
     TSVMarkUntraced values;
     MarkMethodsUntraced methods(values);
-    TraceBindingsMethodsVisitor bindings(methods);
+    SocketBindingConnector bindings(methods);
     introspection->untraceAllBindingsMethods(bindings);
 }
 

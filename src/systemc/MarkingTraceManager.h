@@ -27,8 +27,11 @@
 // handle is not walked again.
 //
 // The bound-method walks bind TraceMethodsVisitor::connectorHandle to the
-// connector for the length of the walk; the earlier binding comes back on
-// every exit, an exception's included. Nested calls restore it; concurrent
+// connector for the length of the walk, and to each TLM socket binding
+// met while its methods are walked: tracing the transactions of a socket
+// marks the transport and direct-memory methods of the peer's interface,
+// not the helpers of the object behind it. The earlier binding comes back
+// on every exit, an exception's included. Nested calls restore it; concurrent
 // calls are not supported (one process-wide variable).
 //
 // Every operation does nothing for a null handle, a null namespace or a
