@@ -147,7 +147,11 @@ TEST_F(TraceCommandTest, TheLimitStopsAtOneHundredOfTheHundredAndFiftyFields) {
     EXPECT_EQ(introspection->getTracedHandles().size(), 100u);
     // The rest, and then nothing; the limit counts acted-on handles only.
     EXPECT_EQ(run("trace", "-unlimited top.*"), "Traced 50 data elements.\n");
-    EXPECT_EQ(run("trace", "top.*"), "No traceable data elements found.\n");
+    out.clear();
+    TraceTclCommand again(parser, &out, manager);
+    again.doit(TclObject("top.*"));
+    EXPECT_EQ(out.makeString(), "No traceable data elements found.\n");
+    EXPECT_EQ(again.getTracedDescriptors().getElementCount(), 0);
     EXPECT_EQ(run("untrace", "-limit 150 top.*"), "Untraced 150 data elements.\n");
     EXPECT_EQ(run("untrace", "-tree"), "No traced data elements found.\n");
 }
