@@ -150,7 +150,7 @@ TEST_F(TraceCommandTest, TheLimitStopsAtOneHundredOfTheHundredAndFiftyFields) {
     out.clear();
     TraceTclCommand again(parser, &out, manager);
     again.doit(TclObject("top.*"));
-    EXPECT_EQ(out.makeString(), "No traceable data elements found.\n");
+    EXPECT_EQ(std::string(out.makeString()), "No traceable data elements found.\n");
     EXPECT_EQ(again.getTracedDescriptors().getElementCount(), 0);
     EXPECT_EQ(run("untrace", "-limit 150 top.*"), "Untraced 150 data elements.\n");
     EXPECT_EQ(run("untrace", "-tree"), "No traced data elements found.\n");
