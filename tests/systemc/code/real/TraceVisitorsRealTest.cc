@@ -78,7 +78,8 @@ TEST_F(TraceVisitorsRealTest, ASocketBindingWalksOnlyTheTransportMethods) {
         const Handle* connector;
         Names marked;
     } cases[] = {
-        {"no connector", nullptr,
+        {"no connector",
+         nullptr,
          {"start_of_simulation", "set_nb_transport_ptr", "set_b_transport_ptr",
           "set_transport_dbg_ptr", "set_get_direct_mem_ptr", "nb_transport_fw", "b_transport",
           "transport_dbg", "get_direct_mem_ptr", "nb2b_thread", "b2nb_thread", "free"}},
@@ -93,16 +94,15 @@ TEST_F(TraceVisitorsRealTest, ASocketBindingWalksOnlyTheTransportMethods) {
         object->getHandleChildren(methods);
         EXPECT_EQ(methods.marked, c.marked);
         if (c.connector == nullptr) continue;
-        EXPECT_EQ(values.names,
-                  (Names{"nb_transport_fw().this", "nb_transport_fw().trans",
-                         "nb_transport_fw().phase", "nb_transport_fw().t",
-                         "nb_transport_fw().return", "nb_transport_fw().<=>",
-                         "nb_transport_fw().@start_time@", "b_transport().this",
-                         "b_transport().trans", "b_transport().t", "b_transport().<=>",
-                         "b_transport().@start_time@", "get_direct_mem_ptr().this",
-                         "get_direct_mem_ptr().trans", "get_direct_mem_ptr().dmi_data",
-                         "get_direct_mem_ptr().return", "get_direct_mem_ptr().<=>",
-                         "get_direct_mem_ptr().@start_time@"}));
+        EXPECT_EQ(
+            values.names,
+            (Names{"nb_transport_fw().this", "nb_transport_fw().trans", "nb_transport_fw().phase",
+                   "nb_transport_fw().t", "nb_transport_fw().return", "nb_transport_fw().<=>",
+                   "nb_transport_fw().@start_time@", "b_transport().this", "b_transport().trans",
+                   "b_transport().t", "b_transport().<=>", "b_transport().@start_time@",
+                   "get_direct_mem_ptr().this", "get_direct_mem_ptr().trans",
+                   "get_direct_mem_ptr().dmi_data", "get_direct_mem_ptr().return",
+                   "get_direct_mem_ptr().<=>", "get_direct_mem_ptr().@start_time@"}));
     }
 }
 
