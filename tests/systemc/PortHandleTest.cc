@@ -359,6 +359,8 @@ TEST_F(SocketHandleTest, SocketBindingNamesDescriptorsAndPairParts) {
     EXPECT_EQ(b->getInitiatorHandle(), node("top.dma.is"));
     EXPECT_EQ(b->getForwardInterfaceHandle(), nullptr);
     EXPECT_EQ(b->getBackwardInterfaceHandle(), nullptr);
+    // No backward interface to take methods from: no children.
+    EXPECT_TRUE(children(b).empty());
     // A socket binding of no pair at all.
     ConstObjRef<TLMSocketBindingHandle> lone =
         new TLMSocketBindingHandle(nullptr, 0, String(), nullptr, DesignElementPointer());

@@ -3,15 +3,15 @@
 // of a traced method, the return value of a traced method, and a method of
 // an object with what a traced call records.
 //
-//   class              kind         key     code  serialization name
-//   VariableHandle     "variable"   0x2000  'm'   the variable's name
-//   ParameterHandle    "parameter"  0x800   'i'   the name
-//   ReturnValueHandle  "return"     0x1000  'j'   none ({j {}}), "return"
-//                                                 as simple and canonical
-//   MethodHandle       "method"     0x100   'h'   the mangled name
-//   MethodCallHandle   "method_call" 0x200  'k'   none ({k {}}), "<=>" as
-//                                                 simple name
-//   MethodStartTimeHandle "method_start_time" 0x400 'w' "@start_time@"
+//   class                  kind                 key     code  serialization name
+//   VariableHandle         "variable"           0x2000  'm'   the variable's name
+//   ParameterHandle        "parameter"          0x800   'i'   the name
+//   ReturnValueHandle      "return"             0x1000  'j'   none ({j {}}), "return"
+//                                                             as simple and canonical
+//   MethodHandle           "method"             0x100   'h'   the mangled name
+//   MethodCallHandle       "method_call"        0x200   'k'   none ({k {}}), "<=>"
+//                                                             as simple name
+//   MethodStartTimeHandle  "method_start_time"  0x400   'w'   "@start_time@"
 //
 // Traced with the parent: parameters, return values, calls and start times
 // yes, variables and methods no. TLM kind: a return value 1, a parameter

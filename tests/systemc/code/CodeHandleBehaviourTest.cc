@@ -252,6 +252,8 @@ class Recorder : public CodeHandleVisitor {
     void visitHandle(const Handle*) override { seen = "handle"; }
     void visitFieldHandle(const FieldHandle*) override { seen = "field"; }
     void visitReturnValueHandle(const ReturnValueHandle*) override { seen = "return"; }
+    void visitMethodCallHandle(const MethodCallHandle*) override { seen = "call"; }
+    void visitMethodStartTimeHandle(const MethodStartTimeHandle*) override { seen = "start"; }
     std::string seen;
 };
 class RegisterRecorder : public Recorder {
@@ -267,13 +269,16 @@ TEST_F(CodeHandleBehaviourTest, VisitorsFallBackToTheBaseClass) {
     const Handle* regReturn =
         own(new Leaf<MbRegisterHandle<ReturnValueHandle>>(reg, reg, root, reg));
     const Handle* index = own(new Plain<IndexHandle>(reg, root, 0ul, reg));
+    const Handle* call = own(new Plain<MethodCallHandle>(reg, root, reg));
+    const Handle* start = own(new Plain<MethodStartTimeHandle>(reg, root, reg));
     struct Case {
         const Handle* handle;
         const char* plain;
         const char* withRegisters;
     };
     for (Case c : {Case{size, "field", "field"}, Case{regField, "field", "register"},
-                   Case{regReturn, "return", "register"}, Case{index, "handle", "handle"}}) {
+                   Case{regReturn, "return", "register"}, Case{index, "handle", "handle"},
+                   Case{call, "call", "call"}, Case{start, "start", "start"}}) {
         Recorder plain;
         c.handle->dispatch(plain);
         EXPECT_EQ(plain.seen, c.plain);
@@ -286,8 +291,8 @@ TEST_F(CodeHandleBehaviourTest, VisitorsFallBackToTheBaseClass) {
         int count = 0;
         void visitHandle(const Handle*) override { ++count; }
     } bare;
-    for (const Handle* h : {size, regField, regReturn, index}) h->dispatch(bare);
-    EXPECT_EQ(bare.count, 4);
+    for (const Handle* h : {size, regField, regReturn, index, call, start}) h->dispatch(bare);
+    EXPECT_EQ(bare.count, 6);
 }
 
 TEST_F(CodeHandleBehaviourTest, RegistersHandTheirFourMembersInOrder) {

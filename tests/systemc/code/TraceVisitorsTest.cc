@@ -15,36 +15,13 @@
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
+#include "systemc/code/TraceVisitorsTestSupport.h"
 
 namespace code_test {
 namespace {
 
 using namespace systemc;
-using Names = std::vector<std::string>;
 using types::MethodPointer;
-
-// What a receiver is handed: "KIND NAME" per handle.
-struct Receiver : _jyx_telva_utl::OutIterator<const Handle*> {
-    void push(const Handle* h) override {
-        names.push_back(h == nullptr
-                            ? "null"
-                            : str(h->getHandleAFSKind()) + " " + str(h->getSimpleVisibleName()));
-    }
-    Names names;
-};
-
-// The methods step with a marking hook that records what it sees and
-// refuses the methods named in `refuse`.
-struct Marking : TraceMethodsVisitor {
-    using TraceMethodsVisitor::TraceMethodsVisitor;
-    bool visitMethod(const MethodHandle* method) override {
-        const std::string name = str(method->getMethodName());
-        marked.push_back(name);
-        return name != refuse;
-    }
-    Names marked;
-    std::string refuse;
-};
 
 // The plain value receiver, recording each step of the traces it makes.
 struct Recording : TSVTraceVisitor {

@@ -16,31 +16,13 @@
 #include "systemc/code/CodeChildren.h"
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/FunctionHandles.h"
+#include "systemc/code/TraceVisitorsTestSupport.h"
 #include "types/real/RealTypesSupport.h"
 
 namespace code_test {
 namespace {
 
 using namespace systemc;
-using Names = std::vector<std::string>;
-
-struct Marking : TraceMethodsVisitor {
-    using TraceMethodsVisitor::TraceMethodsVisitor;
-    bool visitMethod(const MethodHandle* method) override {
-        marked.push_back(str(method->getMethodName()));
-        return true;
-    }
-    Names marked;
-};
-
-// "METHOD.CHILD" per value handed on.
-struct Values : _jyx_telva_utl::OutIterator<const Handle*> {
-    void push(const Handle* h) override {
-        names.push_back(str(h->getParentHandle()->getSimpleVisibleName()) + "." +
-                        str(h->getSimpleVisibleName()));
-    }
-    Names names;
-};
 
 class TraceVisitorsRealTest : public afs_test::AfsTest {
   protected:
@@ -89,20 +71,22 @@ TEST_F(TraceVisitorsRealTest, ASocketBindingWalksOnlyTheTransportMethods) {
         SCOPED_TRACE(c.label);
         _jyx_telva_utl::Local<const Handle*> connector(TraceMethodsVisitor::connectorHandle,
                                                        c.connector);
-        Values values;
+        Receiver values;
         Marking methods(values);
         object->getHandleChildren(methods);
         EXPECT_EQ(methods.marked, c.marked);
         if (c.connector == nullptr) continue;
-        EXPECT_EQ(
-            values.names,
-            (Names{"nb_transport_fw().this", "nb_transport_fw().trans", "nb_transport_fw().phase",
-                   "nb_transport_fw().t", "nb_transport_fw().return", "nb_transport_fw().<=>",
-                   "nb_transport_fw().@start_time@", "b_transport().this", "b_transport().trans",
-                   "b_transport().t", "b_transport().<=>", "b_transport().@start_time@",
-                   "get_direct_mem_ptr().this", "get_direct_mem_ptr().trans",
-                   "get_direct_mem_ptr().dmi_data", "get_direct_mem_ptr().return",
-                   "get_direct_mem_ptr().<=>", "get_direct_mem_ptr().@start_time@"}));
+        // Each accepted method's children in order: parameters, return
+        // value, call, start time.
+        EXPECT_EQ(values.names,
+                  (Names{"parameter this", "parameter trans", "parameter phase", "parameter t",
+                         "return return", "method_call <=>", "method_start_time @start_time@",
+                         // b_transport
+                         "parameter this", "parameter trans", "parameter t", "method_call <=>",
+                         "method_start_time @start_time@",
+                         // get_direct_mem_ptr
+                         "parameter this", "parameter trans", "parameter dmi_data", "return return",
+                         "method_call <=>", "method_start_time @start_time@"}));
     }
 }
 
