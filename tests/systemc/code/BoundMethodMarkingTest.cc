@@ -17,6 +17,7 @@
 #include "systemc/code/CodeHandleTestSupport.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
+#include "systemc/code/TraceVisitorsTestSupport.h"
 #include "utl/Exception.h"
 
 namespace code_test {
@@ -32,15 +33,6 @@ struct BrokenBinding : Leaf<BindingHandle> {
         : access::Accessible(path), Leaf<BindingHandle>(path, parent, 0u, String("chan"), path) {}
     void createAFSChildren() const override {
         _jyx_telva_utl::Exception::throwException(String("cannot read the channel"));
-    }
-};
-
-// A member inside a container.
-struct ContainedField : Plain<FieldHandle> {
-    ContainedField(const Handle* parent, const LambdaAndType* path)
-        : access::Accessible(path), Plain<FieldHandle>(path, parent, String("p"), path) {}
-    const StlRootHandle* getStlRoot() const override {
-        return reinterpret_cast<const StlRootHandle*>(this);
     }
 };
 

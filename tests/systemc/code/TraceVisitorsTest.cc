@@ -35,15 +35,6 @@ struct Recording : TSVTraceVisitor {
     Names steps;
 };
 
-// A member inside a container: only whether its root is there is read.
-struct ContainedField : Plain<FieldHandle> {
-    ContainedField(const Handle* parent, const LambdaAndType* path)
-        : access::Accessible(path), Plain<FieldHandle>(path, parent, String("p"), path) {}
-    const StlRootHandle* getStlRoot() const override {
-        return reinterpret_cast<const StlRootHandle*>(this);
-    }
-};
-
 class TraceVisitorsTest : public CodeHandleTest {
   protected:
     void SetUp() override {
