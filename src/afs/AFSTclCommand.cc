@@ -32,6 +32,7 @@ class AFSTclCommand::RunnableCollector::Limiter : public AFSNodeCollector {
     Limiter(AFSTclCommand& command, AFSNodeCollector* next) : command(command), next(next) {}
     bool collect(const AFSNode* node) override {
         if (command.count < command.limit) return next->collect(node);
+        if (command.out == nullptr) return false;
         *command.out << "Limit of " << command.limit
                      << " operations reached.\nUse -limit option to increase the limit.\nUse "
                         "-unlimited option to ignore the limit.\n";
@@ -154,9 +155,12 @@ void AFSTclCommand::reportProblemAndThrowException(const String& message) const 
     // The message may be a line of the exception being handled, which the
     // next throw frees: keep a copy of the text.
     String text(message.c_str());
-    *out << text << ".\n";
-    usage();
-    *out << "\n";
+    // Without an output the problem is only thrown.
+    if (out != nullptr) {
+        *out << text << ".\n";
+        usage();
+        *out << "\n";
+    }
     Exception::throwException(text);
 }
 

@@ -20,7 +20,9 @@
 //
 // Problems are written to the output stream as the message, ".\n", the
 // usage text and "\n", and thrown as an Exception carrying the message
-// alone; nothing is applied after one. Reaching the limit is no problem:
+// alone; nothing is applied after one. A command without an output stream
+// writes nothing (problems are only thrown, the limit only stops).
+// Reaching the limit is no problem:
 // "Limit of N operations reached..." is written, the current path's search
 // (with -tree, the current walk) stops, later paths and walks still start,
 // and postAction runs. -help writes the usage text once and is no problem

@@ -72,6 +72,11 @@ std::string quoteText(const char* text);
 //                       namespace path) names nothing
 //   resolve DESCRIPTOR  the namespace path string of the handle the
 //                       descriptor names, or "none"
+//   find, trace, untrace, trace_transactions, untrace_transactions WORDS
+//                       the trace family (systemc/TraceCommands.h) with
+//                       list's options, over a marking trace manager (the
+//                       marks live in the namespace, so they last from
+//                       request to request): the text the command writes
 //
 //   acquire PATH [STAGES]
 //                       the acquisition value (systemc/acquire/) of the

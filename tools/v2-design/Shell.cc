@@ -1,5 +1,6 @@
 // `v2_design shell`: requests over the design namespace of one design
 // database (tools/v2-design/DesignTool.h).
+#include <memory>
 #include <string>
 
 #include "afs/AFSSession.h"
@@ -7,6 +8,8 @@
 #include "afs/HandleAFSKinds.h"
 #include "object/Finalizer.h"
 #include "systemc/Introspection.h"
+#include "systemc/MarkingTraceManager.h"
+#include "systemc/TraceCommands.h"
 #include "tcl/TclObject.h"
 #include "utl/Exception.h"
 #include "utl/OutputStream.h"
@@ -70,6 +73,59 @@ void splitRequest(const std::string& line, std::string& word, std::string& rest)
     rest = restStart == std::string::npos ? std::string() : line.substr(restStart);
 }
 
+// Runs the namespace command `make` gives for the session's parser on the
+// request's words, read as a Tcl list (nothing in them is evaluated);
+// false, with one "error: ..." line after what the command wrote, when the
+// words are no list or the command fails.
+template <class Make>
+bool runCommand(const systemc::Introspection& introspection, const std::string& request,
+                const std::string& rest, OutputStream& out, Make make) {
+    TclObject words(rest.c_str());
+    int length = 0;
+    if (Tcl_ListObjLength(nullptr, words.getTclObj(), &length) != TCL_OK) {
+        out << "error: the words of " << request.c_str() << " are not a list\n";
+        return false;
+    }
+    try {
+        _jyx_telva_object::ConstObjRef<afs::AFSSession> session(
+            introspection.getDefaultAFSSession());
+        std::unique_ptr<afs::AFSTclCommand> command(make(session.operator->()));
+        command->doit(words);
+    } catch (_jyx_telva_utl::Exception* e) {
+        out << "error: " << e->toOneLine() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// ---- The trace family ------------------------------------------------------------------
+
+bool isTraceRequest(const std::string& word) {
+    return word == "find" || word == "trace" || word == "untrace" || word == "trace_transactions" ||
+           word == "untrace_transactions";
+}
+
+// Runs one command of the trace family over a marking trace manager (the
+// marks live in the namespace, so they last from request to request) and
+// writes what the command writes.
+bool runTraceRequest(const systemc::Introspection& introspection, const std::string& word,
+                     const std::string& rest, OutputStream& out) {
+    _jyx_telva_object::ObjRef<systemc::MarkingTraceManager> manager(
+        new systemc::MarkingTraceManager);
+    return runCommand(introspection, word, rest, out,
+                      [&](const afs::AFSSession* session) -> afs::AFSTclCommand* {
+                          if (word == "find")
+                              return new systemc::FindForTraceTclCommand(session, &out, manager);
+                          if (word == "trace")
+                              return new systemc::TraceTclCommand(session, &out, manager);
+                          if (word == "untrace")
+                              return new systemc::UntraceTclCommand(session, &out, manager);
+                          if (word == "trace_transactions")
+                              return new systemc::TraceMethodsTclCommand(session, &out, manager);
+                          return new systemc::UntraceMethodsTclCommand(session, &out, manager);
+                      });
+}
+
 }  // namespace
 
 bool runShellRequest(const systemc::Introspection& introspection, const std::string& line,
@@ -79,22 +135,11 @@ bool runShellRequest(const systemc::Introspection& introspection, const std::str
     if (word.empty()) return true;
     bool ok = true;
     if (word == "list") {
-        // The words are read as a Tcl list: nothing in them is evaluated.
-        TclObject words(rest.c_str());
-        int length = 0;
-        if (Tcl_ListObjLength(nullptr, words.getTclObj(), &length) != TCL_OK) {
-            out << "error: the words of list are not a list\n";
-            return false;
-        }
-        try {
-            _jyx_telva_object::ConstObjRef<afs::AFSSession> session(
-                introspection.getDefaultAFSSession());
-            ListCommand command(session, &out);
-            command.doit(words);
-        } catch (_jyx_telva_utl::Exception* e) {
-            out << "error: " << e->toOneLine() << "\n";
-            ok = false;
-        }
+        ok = runCommand(introspection, word, rest, out, [&](const afs::AFSSession* session) {
+            return new ListCommand(session, &out);
+        });
+    } else if (isTraceRequest(word)) {
+        ok = runTraceRequest(introspection, word, rest, out);
     } else if (word == "describe") {
         describe(introspection.getHandleByVisibleName(String(rest.c_str())), out);
     } else if (word == "resolve") {
@@ -107,7 +152,9 @@ bool runShellRequest(const systemc::Introspection& introspection, const std::str
         // acquire, watch (ShellValues.cc)
     } else {
         out << "error: unknown request \"" << word.c_str()
-            << "\" (list, describe PATH, resolve DESCRIPTOR)\n";
+            << "\" (list, describe PATH, resolve DESCRIPTOR, find, trace, untrace, "
+               "trace_transactions, untrace_transactions, acquire PATH [STAGES], watch PATH "
+               "RADIX)\n";
         ok = false;
     }
     // Children lists nobody holds any more go now, not at exit.

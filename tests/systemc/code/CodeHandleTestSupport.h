@@ -85,6 +85,32 @@ inline void defineUnit(TypesBuilder& b) {
         .done();
 }
 
+// A channel with the transport method of a TLM target and one more (after
+// defineUnit, for Point):
+//   struct Channel { void b_transport(Point* trans, int n);
+//                    Point* transport_dbg(Point* trans); };
+// with the functions of both methods (their parameters at the frame base).
+inline void defineChannel(TypesBuilder& b) {
+    const uint16_t method = 0x125;
+    b.pointer("P7Channel", "7Channel");
+    b.functionType("FvP7ChannelP5PointiE", "v", {"P7Channel", "P5Point", "i"});
+    b.functionType("FP5PointP7ChannelS0_E", "P5Point", {"P7Channel", "P5Point"});
+    b.compound(Type::kStruct, "7Channel", "Channel", 4)
+        .method("b_transport", "FvP7ChannelP5PointiE", method, "_ZN7Channel11b_transportEP5Pointi")
+        .method("transport_dbg", "FP5PointP7ChannelS0_E", method,
+                "_ZN7Channel13transport_dbgEP5Point")
+        .done();
+    b.function("_ZN7Channel11b_transportEP5Pointi", "Channel::b_transport(Point*, int)", "v",
+               "/src/channel.cc", 10, 0x100, 0x140)
+        .parameter("this", "P7Channel", nullptr, 0, {0x91, 0x00})
+        .parameter("trans", "P5Point", nullptr, 0, {0x91, 0x04})
+        .parameter("n", "i", nullptr, 0, {0x91, 0x08});
+    b.function("_ZN7Channel13transport_dbgEP5Point", "Channel::transport_dbg(Point*)", "P5Point",
+               "/src/channel.cc", 20, 0x140, 0x180)
+        .parameter("this", "P7Channel", nullptr, 0, {0x91, 0x00})
+        .parameter("trans", "P5Point", nullptr, 0, {0x91, 0x04});
+}
+
 // A register type with its four members:
 //   mb_register<unsigned int> { int m_from; unsigned* m_word;
 //                               unsigned m_mask; int m_wordOffset; }

@@ -35,41 +35,12 @@ struct Recording : TSVTraceVisitor {
     Names steps;
 };
 
-// A member inside a container: only whether its root is there is read.
-struct ContainedField : Plain<FieldHandle> {
-    ContainedField(const Handle* parent, const LambdaAndType* path)
-        : access::Accessible(path), Plain<FieldHandle>(path, parent, String("p"), path) {}
-    const StlRootHandle* getStlRoot() const override {
-        return reinterpret_cast<const StlRootHandle*>(this);
-    }
-};
-
 class TraceVisitorsTest : public CodeHandleTest {
   protected:
     void SetUp() override {
         CodeHandleTest::SetUp();
         defineUnit(*b);
-        // struct Channel { void b_transport(Point* trans, int n);
-        //                  Point* transport_dbg(Point* trans); };
-        const uint16_t method = 0x125;
-        b->pointer("P7Channel", "7Channel");
-        b->functionType("FvP7ChannelP5PointiE", "v", {"P7Channel", "P5Point", "i"});
-        b->functionType("FP5PointP7ChannelS0_E", "P5Point", {"P7Channel", "P5Point"});
-        b->compound(Type::kStruct, "7Channel", "Channel", 4)
-            .method("b_transport", "FvP7ChannelP5PointiE", method,
-                    "_ZN7Channel11b_transportEP5Pointi")
-            .method("transport_dbg", "FP5PointP7ChannelS0_E", method,
-                    "_ZN7Channel13transport_dbgEP5Point")
-            .done();
-        b->function("_ZN7Channel11b_transportEP5Pointi", "Channel::b_transport(Point*, int)", "v",
-                    "/src/channel.cc", 10, 0x100, 0x140)
-            .parameter("this", "P7Channel", nullptr, 0, {0x91, 0x00})
-            .parameter("trans", "P5Point", nullptr, 0, {0x91, 0x04})
-            .parameter("n", "i", nullptr, 0, {0x91, 0x08});
-        b->function("_ZN7Channel13transport_dbgEP5Point", "Channel::transport_dbg(Point*)",
-                    "P5Point", "/src/channel.cc", 20, 0x140, 0x180)
-            .parameter("this", "P7Channel", nullptr, 0, {0x91, 0x00})
-            .parameter("trans", "P5Point", nullptr, 0, {0x91, 0x04});
+        defineChannel(*b);
         channel = path("7Channel");
         root = top("7Channel", "chan");
         transport = methodOf(root, "_ZN7Channel11b_transportEP5Pointi");

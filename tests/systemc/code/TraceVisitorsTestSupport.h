@@ -1,6 +1,6 @@
 // Recording steps of the bound-method walks for the visitor tests: a
-// receiver that writes down what it is handed and a methods step whose
-// marking hook writes down what it sees.
+// receiver that writes down what it is handed, a methods step whose
+// marking hook writes down what it sees, and a member inside a container.
 #ifndef TESTS_SYSTEMC_CODE_TRACEVISITORSTESTSUPPORT_H
 #define TESTS_SYSTEMC_CODE_TRACEVISITORSTESTSUPPORT_H
 
@@ -9,6 +9,7 @@
 
 #include "systemc/TraceVisitors.h"
 #include "systemc/code/CodeHandleTestSupport.h"
+#include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
 
 namespace code_test {
@@ -36,6 +37,16 @@ struct Marking : systemc::TraceMethodsVisitor {
     }
     Names marked;
     std::string refuse;
+};
+
+// A member named "p" inside a container: only whether its root is there is
+// read.
+struct ContainedField : Plain<systemc::FieldHandle> {
+    ContainedField(const systemc::Handle* parent, const LambdaAndType* path)
+        : access::Accessible(path), Plain<systemc::FieldHandle>(path, parent, String("p"), path) {}
+    const systemc::StlRootHandle* getStlRoot() const override {
+        return reinterpret_cast<const systemc::StlRootHandle*>(this);
+    }
 };
 
 }  // namespace code_test

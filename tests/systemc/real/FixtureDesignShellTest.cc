@@ -406,7 +406,8 @@ TEST(FixtureDesignShellTest, RequestsWithShorthandKindsAndBadInput) {
     EXPECT_EQ(out[6], "none");
     EXPECT_EQ(out.back(),
               "error: unknown request \"frobnicate\" (list, describe PATH, resolve "
-              "DESCRIPTOR)");
+              "DESCRIPTOR, find, trace, untrace, trace_transactions, untrace_transactions, "
+              "acquire PATH [STAGES], watch PATH RADIX)");
     EXPECT_NE(run.out.find("error: "), std::string::npos);
 }
 
@@ -427,6 +428,104 @@ TEST(FixtureDesignShellTest, ModuleAttribute) {
                                   "key 0x200008000",
                                   "(module)top.(module)initiator.(sc_object_attribute)depth",
                                   "(module)top.(module)initiator.(sc_object_attribute)depth",
+                              }));
+}
+
+TEST(FixtureDesignShellTest, FindListsMethodsButNotTheirValues) {
+    ProgramRun listed = design().shell("list -tree -unlimited\n");
+    ProgramRun found = design().shell("find -tree -unlimited\n");
+    ASSERT_EQ(found.status, 0) << found.out;
+    std::vector<std::string> expected;
+    size_t methods = 0, values = 0;
+    for (const std::string& path : lines(listed.out)) {
+        // What a method opens into (parameters, return value, call, start
+        // time) follows the method's own element.
+        size_t method = path.find(".(method)");
+        if (method != std::string::npos && path.find(".(", method + 1) != std::string::npos) {
+            ++values;
+            continue;
+        }
+        if (method != std::string::npos) ++methods;
+        expected.push_back(path);
+    }
+    EXPECT_GT(methods, 0u);
+    EXPECT_GT(values, 0u);
+    EXPECT_EQ(lines(found.out), expected);
+}
+
+TEST(FixtureDesignShellTest, TracingTheRealDesignsObjects) {
+    // Each traceable kind of object: traced once, then found traced, then
+    // untraced once. The sockets are traced without their data, and their
+    // bindings lead to no registered pair: nothing traceable.
+    struct Case {
+        const char* path;
+        bool traceable;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"top.clock",                    true},   // sc_clock
+        {"top.initiator.counter",        true},   // sc_signal<int>
+        {"top.initiator.fifo",           true},   // sc_fifo<int>
+        {"top.initiator.resolved",       true},
+        {"top.initiator.bus",            true},   // sc_signal<sc_lv<8>>
+        {"top.initiator.counter_export", true},   // traced as what it exports
+        {"top.initiator.ticks",          true},   // a member
+        {"top.target.memory",            true},   // an array member
+        {"top.initiator",                true},   // a module with data
+        {"top.initiator.socket",         false},
+        {"top.target.socket",            false},
+        {"top.initiator.started",        false},  // an event
+        {"top",                          false},  // a module without data of its own
+    };
+    // clang-format on
+    std::string requests;
+    std::string expected;
+    for (const Case& c : cases) {
+        requests += std::string("trace ") + c.path + "\ntrace " + c.path + "\nuntrace " + c.path +
+                    "\nuntrace " + c.path + "\n";
+        expected += c.traceable ? "Traced 1 data elements.\nNo traceable data elements found.\n"
+                                  "Untraced 1 data elements.\nNo traced data elements found.\n"
+                                : "No traceable data elements found.\nNo traceable data elements "
+                                  "found.\nNo traced data elements found.\nNo traced data elements "
+                                  "found.\n";
+    }
+    ProgramRun run = design().shell(requests);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST(FixtureDesignShellTest, APortTracedAsItsTracedChannelAndTheTransactionCommands) {
+    ProgramRun run = design().shell(
+        // The port is traced as the clock: once the clock is traced, the
+        // port still gets its own mark, once.
+        "trace top.clock\n"
+        "trace top.initiator.clock\n"
+        "trace top.initiator.clock top.clock\n"
+        "untrace top.initiator.clock\n"
+        "untrace top.clock top.initiator.clock\n"
+        // Ports, exports and both sockets; untracing takes ports only (the
+        // initiator socket is one).
+        "trace_transactions -tree -kind initiator_socket|target_socket|port|export\n"
+        "trace_transactions -tree\n"
+        "untrace_transactions -tree\n"
+        "untrace_transactions top.target.socket\n"
+        "trace_transactions top.initiator.socket\n"
+        // The exports named socket stay marked, the target's port was
+        // untraced before: the initiator socket alone.
+        "untrace_transactions top.*.socket\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(lines(run.out), (std::vector<std::string>{
+                                  "Traced 1 data elements.",
+                                  "Traced 1 data elements.",
+                                  "No traceable data elements found.",
+                                  "Untraced 1 data elements.",
+                                  "No traced data elements found.",
+                                  "Traced transactions for 14 ports.",
+                                  "No traceable ports found.",
+                                  "Untraced transactions for 7 ports.",
+                                  "No traced ports found.",
+                                  "Traced transactions for 1 ports.",
+                                  "Untraced transactions for 1 ports.",
                               }));
 }
 
