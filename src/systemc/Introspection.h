@@ -279,8 +279,9 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     };
     typedef _jyx_telva_object::ConstObjRef<Handle> HandleRef;
 
-    // A new stand-alone object handle for a descriptor element {o name
-    // address type}, held by nobody.
+    // The stand-alone handle for a descriptor element {code name address
+    // type}: a new object handle for 'o', the stand-alone container lookup
+    // for 'r' and 'z'; held by nobody.
     const Handle* makeStandAloneHandle(const TclObject& element) const;
     // The element under the current handle while resolving (see the .cc).
     const Handle* resolveElement(const Handle* current, const TclObject& element,

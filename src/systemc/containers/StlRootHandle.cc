@@ -143,10 +143,14 @@ void StlRootHandleBase::forgetElement(const Handle* child) const {
 
 // ---- Children ------------------------------------------------------------------------------
 
-void StlRootHandleBase::createRootChildren() const {
-    // A new children list: what the index knew belongs to the old one.
+void StlRootHandleBase::resetElementIndex() const {
     elements.clear();
     backwardElements.clear();
+}
+
+void StlRootHandleBase::createRootChildren() const {
+    // A new children list: what the index knew belongs to the old one.
+    resetElementIndex();
     const Handle* self = getRootHandle();
     if (const Handle* sizeChild = createSizeHandle())
         self->addSortedAFSChildFromEnd(sizeChild, StlElementsComparator());

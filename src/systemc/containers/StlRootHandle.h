@@ -139,6 +139,8 @@ class StlRootHandleBase {
     void createRootChildren() const;
     // The index forgets `child` (a range change removed it).
     void forgetElement(const Handle* child) const;
+    // Empties the index: a new children list is being built.
+    void resetElementIndex() const;
     // Whether the range is partial with a last index other than "end".
     bool hasBoundedRange() const;
     // The size update (top of file).
@@ -198,8 +200,10 @@ class StlRootHandle : public B, public StlRootHandleBase {
     }
     bool canHaveRange() const override { return true; }
     void createFieldChildren() const override { createRootChildren(); }
+    // The element the name keys: found by index first, so that a nested
+    // root (whose own name is "v[3]") is not made twice.
     const afs::AFSNode* createAFSChild(const String& name) const override {
-        return createElement(name);
+        return getOrCreateElement(name);
     }
     const StlRootHandleBase* getStlRoot() const override { return this; }
     bool isStlRoot() const override { return true; }
