@@ -183,6 +183,11 @@ class ContainerMemoryTest : public NamespaceTest {
                 }
             }
             return $value
+        }
+        proc gdb_eval_silent {text format} {
+            regexp {\(([0-9]+)\)$} $text - address
+            binary scan [gdb_read_mem $address 4] i value
+            return $value
         })";
     void TearDown() override {
         _jyx_telva_v2::access::watch::Access::readMemory = nullptr;
