@@ -17,8 +17,8 @@
 //       static const char code;      // 'r'
 //   };
 //
-// Root supplies followObject(path): read the container at `path` from now
-// on (its accessible path and the expressions found from it).
+// Root supplies computeLambdasAndDataSize(): find the container's
+// expressions again on its accessible path.
 //
 // Introspection::getOrCreateStlStandAloneHandle<T>(name, address, type)
 // walks the namespace's set of roots with a size for a T of the same name
@@ -75,7 +75,9 @@ class StlStandAloneHandle : public Root {
         if (this->getAccessPath() == nullptr) return;
         _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(StandAloneHandle::makePath(
             uint32_t(newAddress), this->getAccessPath()->getTypePointer()));
-        const_cast<StlStandAloneHandle*>(this)->followObject(path);
+        StlStandAloneHandle* self = const_cast<StlStandAloneHandle*>(this);
+        self->redirectAccessPath(path);
+        self->computeLambdasAndDataSize();
         remakeChildren();
     }
 
