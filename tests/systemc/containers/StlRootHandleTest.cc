@@ -9,6 +9,7 @@
 
 #include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
+#include "systemc/code/CodeChildren.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/containers/ContainerTestSupport.h"
 
@@ -413,6 +414,47 @@ TEST_F(StlRootTest, ContainerReturnValuesAreRootsOverTheReturnValue) {
         EXPECT_EQ(root == nullptr ? -1 : root->getStlRootKind(), c.kind);
         if (root != nullptr) {
             EXPECT_EQ(childNames(ret).front(), "size");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace container_test
+
+namespace container_test {
+namespace {
+
+// An ac_channel answers for the container root of its member "chan"; any
+// other field, and an ac_channel whose "chan" is no container, for none.
+TEST_F(StlRootTest, AnAcChannelsRootIsItsChan) {
+    b->compound(Type::kStruct, "6VImpli", "VImpl", 12)
+        .field("_M_start", "Pi", 0)
+        .field("_M_finish", "Pi", 4)
+        .done();
+    b->compound(Type::kClass, "St6vectorIiSaIiEE", "vector<int>", 12)
+        .field("_M_impl", "6VImpli", 0)
+        .done();
+    b->compound(Type::kClass, "10ac_channelIiE", "ac_channel<int>", 16)
+        .field("channelId", "i", 0)
+        .field("chan", "St6vectorIiSaIiEE", 4)
+        .done();
+    b->compound(Type::kClass, "10ac_channelIcE", "ac_channel<char>", 8)
+        .field("chan", "i", 4)
+        .done();
+    const Parent* up = parent();
+    struct Case {
+        const char* type;
+        bool root;
+    };
+    for (const Case& c :
+         {Case{"10ac_channelIiE", true}, Case{"10ac_channelIcE", false}, Case{"5Point", false}}) {
+        ConstObjRef<LambdaAndType> at(path(c.type));
+        ConstObjRef<Handle> field(CodeChildren::createAppropriateFieldHandle(up, String("ch"), at));
+        const StlRootHandleBase* root = field->getStlRoot();
+        EXPECT_EQ(root != nullptr, c.root) << c.type;
+        EXPECT_FALSE(field->isStlRoot()) << c.type;
+        if (root != nullptr) {
+            EXPECT_EQ(str(root->getRootHandle()->getSimpleVisibleName()), "chan");
         }
     }
 }
