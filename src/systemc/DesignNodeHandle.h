@@ -50,13 +50,14 @@
 // (systemc/code/FifoHandles.h), kind "fifo", which also carries the channel
 // bit.
 //
+// A tlm_fifo (sub-kind 11) is a TLM FIFO root
+// (systemc/containers/TlmFifoHandle.h) with the primitive channel's
+// identity.
+//
 // An event is watched through a new stand-alone handle "event" of type int
 // over its run-time record (access type 36), made at each request; there
 // is none without types data or when the record has no address in the
 // program (0: the record is the design memory's own copy).
-//
-// PROBLEM: a tlm_fifo (sub-kind 11) is shown as a plain primitive channel
-// until its container handle exists.
 //
 // Visitors: the visit operations of these classes are in
 // DesignNodeVisitor; a handle dispatched to a plain HandleVisitor reaches

@@ -161,6 +161,12 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     // sc_interface; a zero address or a null module registers nothing.
     void addTelvaTlmTracerByScInterface(const ModuleHandle* module);
     const ModuleHandle* getTelvaTlmTracerByScInterface(uint32_t address) const;
+    // The stand-alone container of class T for a descriptor element: the
+    // registered one of that name and type, following `address`, or a new
+    // one (defined in systemc/containers/StlStandAloneHandle.h).
+    template <class T>
+    const T* getOrCreateStlStandAloneHandle(const String& name, long address,
+                                            const types::TypePointer& type) const;
     void addHandleWithSize(const Handle* h) const { handlesWithSize.insert(h); }
     void removeHandleWithSize(const Handle* h) const { handlesWithSize.erase(h); }
     void addHandleWithRange(const Handle* h) const override { handlesWithRange.insert(h); }
@@ -275,8 +281,9 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     };
     typedef _jyx_telva_object::ConstObjRef<Handle> HandleRef;
 
-    // A new stand-alone object handle for a descriptor element {o name
-    // address type}, held by nobody.
+    // The stand-alone handle for a descriptor element {code name address
+    // type}: a new object handle for 'o', the stand-alone container lookup
+    // for 'r' and 'z'; held by nobody.
     const Handle* makeStandAloneHandle(const TclObject& element) const;
     // The same for a stand-alone register {l name address type}: a new
     // MbRegisterStandAloneHandle, held by nobody.

@@ -12,8 +12,12 @@
 //   l (stand-alone register)     a new MbRegisterStandAloneHandle (name,
 //                                address, type), made at every resolution
 //                                and held by nobody
-//   r s t u z (stand-alone)      the stand-alone containers: none until
-//                                their classes exist
+//   r z (stand-alone vector,     the registered container of that name
+//   bit vector)                  and type (moved to the address given),
+//                                else a new one
+//                                (systemc/containers/StlStandAloneHandle.h)
+//   s t u (stand-alone)          the other stand-alone containers: none
+//                                until their classes exist
 //   n (function call)            the call of the function of that mangled
 //                                name on a process's stack, found or made
 //                                (systemc/ProcessHandle.h); nothing as
@@ -41,6 +45,8 @@
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/MbRegisterStandAloneHandle.h"
+#include "systemc/containers/StlBitVectorHandle.h"
+#include "systemc/containers/StlVectorHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -75,33 +81,48 @@ bool pipelineIndex(const char* text, uint32_t& value) {
     return true;
 }
 
-// The address of a stand-alone element {code name address type}: a 32-bit
-// integer, -1 when the item is none or no such integer.
-long standAloneAddress(const TclObject& element) {
+// The items of a stand-alone element {code name address type}: the address
+// a 32-bit integer (-1 when the item is none or no integer), the type
+// looked up by its physical name.
+struct StandAloneItems {
+    String name;
+    long address = -1;
+    String typeName;
+    types::TypePointer type;
+};
+
+StandAloneItems readStandAloneItems(const TclObject& element, types::TypesData* data) {
+    StandAloneItems items;
+    items.name = String(element.getElement(1).getString());
     TclObject addressItem = element.getElement(2);
     Tcl_WideInt wide = 0;
     if (!addressItem.isNull() &&
         Tcl_GetWideIntFromObj(nullptr, addressItem.getTclObj(), &wide) == TCL_OK &&
         wide >= INT32_MIN && wide <= UINT32_MAX)
-        return long(int32_t(uint32_t(wide)));
-    return -1;
+        items.address = long(int32_t(uint32_t(wide)));
+    items.typeName = String(element.getElement(3).getString());
+    items.type = types::TypePointer(data, items.typeName);
+    return items;
 }
 
 }  // namespace
 
 const Handle* Introspection::makeStandAloneHandle(const TclObject& element) const {
-    // The type is looked up by its physical name.
-    String typeName(element.getElement(3).getString());
-    types::TypePointer type(getTypesData(), typeName);
-    return new StandAloneHandle(this, String(element.getElement(1).getString()),
-                                standAloneAddress(element), type, typeName);
+    StandAloneItems items = readStandAloneItems(element, getTypesData());
+    const char code = element.getElement(0).getString()[0];
+    if (code == 'r')
+        return getOrCreateStlStandAloneHandle<StlVectorStandAloneHandle>(items.name, items.address,
+                                                                         items.type);
+    if (code == 'z')
+        return getOrCreateStlStandAloneHandle<StlBitVectorStandAloneHandle>(
+            items.name, items.address, items.type);
+    return new StandAloneHandle(this, items.name, items.address, items.type, items.typeName);
 }
 
 const Handle* Introspection::makeStandAloneRegisterHandle(const TclObject& element) const {
-    String typeName(element.getElement(3).getString());
-    types::TypePointer type(getTypesData(), typeName);
-    return new MbRegisterStandAloneHandle(this, String(element.getElement(1).getString()),
-                                          standAloneAddress(element), type, typeName);
+    StandAloneItems items = readStandAloneItems(element, getTypesData());
+    return new MbRegisterStandAloneHandle(this, items.name, items.address, items.type,
+                                          items.typeName);
 }
 
 const Handle* Introspection::resolveElement(const Handle* current, const TclObject& element,
@@ -110,7 +131,8 @@ const Handle* Introspection::resolveElement(const Handle* current, const TclObje
     TclObject codeItem = element.getElement(0);
     const char* code = codeItem.isNull() ? "" : codeItem.getString();
     if (opening && std::strcmp(code, "a") == 0) return getDesignRoot();
-    if (std::strcmp(code, "o") == 0) return makeStandAloneHandle(element);
+    if (std::strcmp(code, "o") == 0 || std::strcmp(code, "r") == 0 || std::strcmp(code, "z") == 0)
+        return makeStandAloneHandle(element);
     if (std::strcmp(code, "l") == 0) return makeStandAloneRegisterHandle(element);
     // The other stand-alone handles come with their classes.
     if (isStandAloneCode(code)) return nullptr;

@@ -195,7 +195,9 @@ TEST_F(RealContainers, VectorAndDequeElements) {
         }
         ++seen;
     }
-    EXPECT_EQ(5, seen);
+    // Three vectors and two deques, then the vector of vectors, two of its
+    // elements and an element of the array of vectors.
+    EXPECT_EQ(9, seen);
 }
 
 TEST_F(RealContainers, ListElements) {

@@ -36,8 +36,8 @@
 // builtin "y"), both over the FrameOffsetLambda at 0. Nothing without a
 // types database or without the function.
 //
-// PROBLEM: the container forms of return values come with the classes that
-// build them.
+// A container return value is the container's root over ReturnValueHandle
+// (systemc/containers/StlContainers.h).
 #ifndef SYSTEMC_CODE_FUNCTIONHANDLES_H
 #define SYSTEMC_CODE_FUNCTIONHANDLES_H
 

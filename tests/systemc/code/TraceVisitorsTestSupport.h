@@ -44,8 +44,8 @@ struct Marking : systemc::TraceMethodsVisitor {
 struct ContainedField : Plain<systemc::FieldHandle> {
     ContainedField(const systemc::Handle* parent, const LambdaAndType* path)
         : access::Accessible(path), Plain<systemc::FieldHandle>(path, parent, String("p"), path) {}
-    const systemc::StlRootHandle* getStlRoot() const override {
-        return reinterpret_cast<const systemc::StlRootHandle*>(this);
+    const systemc::StlRootHandleBase* getStlRoot() const override {
+        return reinterpret_cast<const systemc::StlRootHandleBase*>(this);
     }
 };
 

@@ -542,7 +542,9 @@ TEST_F(FixtureWatchTest, ContainerSizesAndBitsAreTheStandardLibrarys) {
         EXPECT_EQ(count, special::sizeInPlace(kind, fields)) << name;
         ++seen;
     }
-    EXPECT_EQ(8, seen);
+    // Three lists, two deques, four vectors (gNested among them); the
+    // containers named by expressions are no globals.
+    EXPECT_EQ(9, seen);
     _jyx_telva_v2::lambda::StlListElementLambda::reset();
 
     const debuggee::Record& bits = o0().one("bitvector", "gBits");
@@ -674,7 +676,7 @@ TEST_F(FixtureWatchTest, ContainerSizesAndBitsTracedAreTheStandardLibrarys) {
         objects.push_back(object);
         expected.push_back("0:" + std::to_string(c.number("count")));
     }
-    ASSERT_EQ(8u, objects.size());
+    ASSERT_EQ(9u, objects.size());
     const VariablePointer bits(types_real::importedO0().data, _jyx_telva_utl::String("gBits"));
     const special::SpecialFields bitFields =
         special::fieldsOf(Special::bitsSize, bits.getVariableTypePointer(),
