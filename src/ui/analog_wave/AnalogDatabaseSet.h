@@ -109,6 +109,7 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
         int getLength() const override { return BltVector::getLength(); }
         void push(double value) override { BltVector::push(value); }
         void push(long double value) override { BltVector::push(value); }
+        void reserve(int count) override { BltVector::reserve(count); }
         // The BLT vector's own collector of long doubles.
         _jyx_telva_utl::OutIterator<long double>& castToLDoubleOutIterator() override {
             return static_cast<_jyx_telva_utl::OutIterator<long double>&>(getBltVector());

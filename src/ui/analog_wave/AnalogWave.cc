@@ -444,6 +444,7 @@ void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {
         if (count <= 0) continue;
         const double* values = source->valueArr;
         int belowCount = stacked && below != nullptr ? below->getLength() : 0;
+        own->reserve(count > belowCount ? count : belowCount);
         if (belowCount > 0) {
             const double* under = below->getData();
             for (int k = 0; k < count; ++k)
