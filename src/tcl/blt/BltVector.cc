@@ -140,6 +140,10 @@ void BltVector::reserve(int count) {
     if (resize(count)) vector->numValues = length;
 }
 
+void BltVector::discardValues() {
+    if (vector != nullptr) vector->numValues = 0;
+}
+
 void BltVector::flush() {
     if (vector != nullptr) resize(vector->numValues);
 }

@@ -105,6 +105,10 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
     void reserve(int count);
     // Sets the number of values (new ones are zero); notifies the clients.
     void setLength(int32_t length);
+    // Sets the number of values to 0 without telling BLT (which would give
+    // the array back): the array stays for the next pushes, and the clients
+    // see the change at the next flush, which the caller owes them.
+    void discardValues();
     // The vector takes `data` over (it must come from Tcl's allocator: BLT
     // frees it with Tcl_Free) with `count` values. BLT's result code
     // (TCL_ERROR without a vector, `data` then freed at once).

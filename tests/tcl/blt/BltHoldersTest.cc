@@ -155,6 +155,24 @@ TEST_F(BltTest, ReservedRoomKeepsTheValuesAndTheirNumberAndTakesThePushes) {
     EXPECT_TRUE(reports().empty());
 }
 
+TEST_F(BltTest, DiscardedValuesLeaveTheArrayAndReachTheClientsAtTheFlush) {
+    BltVector vector;
+    std::string name = vector.getVectorName().c_str();
+    vector.reserve(500);
+    for (int i = 0; i < 500; ++i) vector.push(double(i));
+    vector.flush();
+    const double* array = vector.getData();
+    vector.discardValues();
+    EXPECT_EQ(vector.getLength(), 0);
+    EXPECT_EQ(vector.getData(), array) << "the array stays for the next values";
+    for (int i = 0; i < 3; ++i) vector.push(10.0 + i);
+    EXPECT_EQ(vector.getData(), array);
+    vector.flush();
+    EXPECT_EQ(run((name + " length").c_str()), "3");
+    EXPECT_EQ(run(("lindex [" + name + " range 0 2] 2").c_str()), "12.0");
+    EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(BltTest, LengthsAndWholeArrays) {
     BltVector vector;
     vector.setLength(3);
