@@ -656,11 +656,21 @@ void Node::createChildren(NodeObject* producer) {
         Node(tree, insertion).remove();
     }
 
-    SortContext context;
-    context.token = token;
-    int position = 0;
+    std::vector<Blt_TreeNode> produced;
     for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
          child = Blt_TreeNextSibling(child)) {
+        produced.push_back(child);
+    }
+    sortChildren(produced);
+}
+
+void Node::sortChildren(const std::vector<Blt_TreeNode>& production) {
+    if (tree.token == nullptr || node == nullptr) return;
+    SortContext context;
+    context.token = tree.token;
+    int position = 0;
+    for (Blt_TreeNode child : production) {
+        if (Blt_TreeNodeParent(child) != node) continue;
         context.entries[child] =
             SortContext::Entry{position++, Node(tree, child).getActualNodeObject()};
     }
@@ -669,7 +679,7 @@ void Node::createChildren(NodeObject* producer) {
     _jyx_telva_utl::Local<Node*> sorting(currentNode, this);
     SortContext* outer = activeSort;
     activeSort = &context;
-    Blt_TreeSortNode(token, node, compareChildren);
+    Blt_TreeSortNode(tree.token, node, compareChildren);
     activeSort = outer;
 }
 

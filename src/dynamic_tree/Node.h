@@ -56,6 +56,7 @@
 #define DYNAMIC_TREE_NODE_H
 
 #include <cstdint>
+#include <vector>
 
 #include "dynamic_tree/NodeIcons.h"
 #include "dynamic_tree/NodeObject.h"
@@ -173,6 +174,10 @@ class Node {
     Blt_TreeNode childNode(NodeObject* object);
     // Fills or updates the children with `producer` (see the file comment).
     void createChildren(NodeObject* producer);
+    // Sorts the children as step 4 of the children algorithm does, with
+    // `production` (children of this row; any other node is skipped) as the
+    // production order for ties.
+    void sortChildren(const std::vector<Blt_TreeNode>& production);
     // Removes every child row with its subtree.
     void removeChildren();
     // Removes the children, detaches the object and deletes the node.

@@ -9,6 +9,7 @@
 
 #include "analog_db/BruteForceLines.h"
 #include "analog_db/LineTestSupport.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 #include "analog_db/read/AttributeReader.h"
 #include "tcl/TclList.h"
@@ -95,6 +96,30 @@ TEST_F(QueryFacadeTest, ComputesTheLinesOfItsRun) {
     // Reversed range, no segment count: the same as the straight range.
     facade.computeValues(compute, 299, 0, 0, 0, 1000);
     EXPECT_EQ((std::vector<double>{4}), values(compute, compute.averageVectorData, power));
+    FileTable::freeAnalogDatabase(facade.database);
+}
+
+TEST_F(QueryFacadeTest, ALineReadsTheTracksEnteredAfterItsLastComputation) {
+    makeRun();
+    AnalogInDatabaseWrapper facade(run.c_str());
+    ASSERT_NE(nullptr, facade.database);
+    DefaultComputeInterface compute;
+    TclList gpu = line(run, "top gpu", 1, 2);
+    AnalogInDatabaseWrapper::addAnalogLineDescriptor(compute, gpu);
+    facade.computeValues(compute, 0, 299, 3, 0, 1000);
+    std::vector<double> before = values(compute, compute.averageVectorData, gpu);
+    // A power track of the gpu enters the table (as a live run's new track
+    // does): here the cpu's record under the gpu's name.
+    auto* table = const_cast<TreeHeaderTable*>(facade.database->getTreeHeaderTable());
+    ASSERT_NE(nullptr, table);
+    ASSERT_TRUE(table->addTreeHeader(table->getOffsetByDescriptor("top cpu overall_power"),
+                                     "top gpu overall_power", NodeKindAttributeTree));
+    facade.computeValues(compute, 0, 299, 3, 0, 1000);
+    EXPECT_NE((std::vector<double>{2, 4, 6}), before);
+    EXPECT_EQ((std::vector<double>{2, 4, 6}), values(compute, compute.averageVectorData, gpu));
+    // And the same line again, the table unchanged.
+    facade.computeValues(compute, 100, 299, 2, 0, 1000);
+    EXPECT_EQ((std::vector<double>{4, 6}), values(compute, compute.averageVectorData, gpu));
     FileTable::freeAnalogDatabase(facade.database);
 }
 

@@ -102,6 +102,35 @@ TEST_F(TreeHeaderTableTest, AncestorsAreMadeAndTakeTheirRecordsLater) {
     EXPECT_EQ(0u, table.getOffsetByDescriptor(String()));
 }
 
+TEST_F(TreeHeaderTableTest, EveryChangeMovesTheStampAndLookupsLeaveIt) {
+    TreeHeaderTable other;
+    EXPECT_NE(table.getStamp(), other.getStamp()) << "two tables never share a stamp";
+    TreeHeaderTable::Stamp before = table.getStamp();
+    add("top cpu power", TreeDescription::kAttributeTree, 6);
+    TreeHeaderTable::Stamp added = table.getStamp();
+    EXPECT_NE(before, added);
+    // Lookups and lists change nothing.
+    (void)table.getDescriptorEntry("top cpu");
+    (void)table.getOffsetByDescriptor("top cpu power");
+    (void)resolve("top cpu power");
+    (void)table.getAllDescendantLeaves_impl("top", db->mapping.get());
+    EXPECT_EQ(added, table.getStamp());
+    // Each change, also one that enters what is there already.
+    table.setNodeKind("top cpu", NodeKindInstance);
+    TreeHeaderTable::Stamp kind = table.getStamp();
+    EXPECT_NE(added, kind);
+    table.addDescriptorNode(TclObject("top"), "top dsp");
+    TreeHeaderTable::Stamp node = table.getStamp();
+    EXPECT_NE(kind, node);
+    EXPECT_TRUE(table.addTreeHeader(table.getOffsetByDescriptor("top cpu power"), "top dsp power",
+                                    NodeKindAttributeTree));
+    EXPECT_NE(node, table.getStamp());
+    // A refused descriptor changes nothing.
+    TreeHeaderTable::Stamp last = table.getStamp();
+    EXPECT_FALSE(table.addTreeHeader(1, "", NodeKindAttributeTree));
+    EXPECT_EQ(last, table.getStamp());
+}
+
 TEST_F(TreeHeaderTableTest, DescriptorsFromTheFileAreChecked) {
     std::string tooLong(TreeHeaderTable::kMaxDescriptorLength + 1, 'x');
     std::string tooDeep;

@@ -1,5 +1,6 @@
 #include "analog_db/format/TreeHeaderTable.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <vector>
@@ -72,8 +73,14 @@ bool TreeHeaderTable::isAcceptableDescriptor(const String& descriptor) {
            uint64_t(count) * descriptor.length() <= kMaxDescriptorCost;
 }
 
+uint64_t TreeHeaderTable::nextSerial() {
+    static std::atomic<uint64_t> made(0);
+    return ++made;
+}
+
 bool TreeHeaderTable::addTreeHeader(uint64_t address, const String& descriptor, int32_t kind) {
     if (!isAcceptableDescriptor(descriptor)) return false;
+    ++changes;
     addDescriptorNode(DescriptorDetails::getParentDescriptor(TclObject(descriptor)), descriptor);
     Entries::iterator it = entries.find(descriptor);
     if (it != entries.end()) {
@@ -86,6 +93,7 @@ bool TreeHeaderTable::addTreeHeader(uint64_t address, const String& descriptor, 
 }
 
 void TreeHeaderTable::addDescriptorNode(const TclObject& parent, const String& child) {
+    ++changes;
     // The ancestry of `child` from the top down: each ancestor is linked to
     // its own parent before it gets its child, so that the whole path exists.
     std::vector<TclObject> chain;
@@ -116,6 +124,7 @@ void TreeHeaderTable::linkChild(const String& parent, const String& child) {
 }
 
 void TreeHeaderTable::setNodeKind(const String& descriptor, int32_t kind) {
+    ++changes;
     Entries::iterator it = entries.find(descriptor);
     if (it != entries.end()) it->second.nodeKind = kind;
 }

@@ -146,6 +146,21 @@ class TreeHeaderTable {
     const Entries& getEntries() const { return entries; }
     std::size_t size() const { return entries.size(); }
 
+    // What the table holds, as a value: a number no other table of the
+    // process has had, and the count of changes (addTreeHeader,
+    // addDescriptorNode, setNodeKind) so far. Equal stamps mean an
+    // unchanged table, so a cache of lookups keyed by the stamp stays
+    // true.
+    struct Stamp {
+        uint64_t table;
+        uint64_t changes;
+        bool operator==(const Stamp& other) const {
+            return table == other.table && changes == other.changes;
+        }
+        bool operator!=(const Stamp& other) const { return !(*this == other); }
+    };
+    Stamp getStamp() const { return Stamp{serial, changes}; }
+
     // ---- Links and tracks -------------------------------------------------------
 
     // The link target of the entry's record; null when the entry is missing,
@@ -221,6 +236,10 @@ class TreeHeaderTable {
                           _jyx_telva_tcl::utl::TclObject& list) const;
 
     Entries entries;
+    const uint64_t serial = nextSerial();
+    uint64_t changes = 0;
+
+    static uint64_t nextSerial();
 };
 
 }  // namespace analog_db

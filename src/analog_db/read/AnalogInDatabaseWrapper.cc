@@ -105,6 +105,23 @@ AnalogInDatabaseWrapper::Range AnalogInDatabaseWrapper::computeRange(int64_t fro
     return range;
 }
 
+const LineTracks& AnalogInDatabaseWrapper::lineTracks(AnalogDatabase& db, const String& descriptor,
+                                                      AnalogDatabaseLineKind kind) {
+    const TreeHeaderTable* table = db.getTreeHeaderTable();
+    TreeHeaderTable::Stamp stamp =
+        table != nullptr ? table->getStamp() : TreeHeaderTable::Stamp{0, 0};
+    if (stamp != keptStamp || keptTracks.size() >= kMaxKeptLines) {
+        keptTracks.clear();
+        keptStamp = stamp;
+    }
+    std::string key =
+        std::to_string(int(kind)) + " " + (descriptor.isNull() ? "" : descriptor.c_str());
+    auto found = keptTracks.find(key);
+    if (found == keptTracks.end())
+        found = keptTracks.emplace(key, findLineTracks(db, descriptor, kind)).first;
+    return found->second;
+}
+
 bool AnalogInDatabaseWrapper::readsValues(int64_t from, int64_t to, double scale) {
     return database != nullptr && computeRange(from, to, scale).inRange;
 }
@@ -149,7 +166,7 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
             static_cast<AnalogDatabaseLineKind>(line.getElement(2).getInteger(0));
         // Both computations read the same tracks, found once.
         LineTracks tracks;
-        if (read) tracks = findLineTracks(*segmentDispatcher->database, descriptor, kind);
+        if (read) tracks = lineTracks(*segmentDispatcher->database, descriptor, kind);
         std::vector<bool>* covered = nullptr;
         if (coverage != nullptr) {
             auto found = coverage->find(line);

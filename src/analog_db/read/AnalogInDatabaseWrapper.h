@@ -54,9 +54,12 @@
 #define ANALOG_DB_READ_ANALOGINDATABASEWRAPPER_H
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "analog_db/read/LineQueries.h"
 #include "tcl/TclList.h"
 #include "tcl/TclObject.h"
@@ -201,6 +204,12 @@ class AnalogInDatabaseWrapper {
     _jyx_telva_utl::String openError;
 
   private:
+    static constexpr size_t kMaxKeptLines = 65536;
+    // The lines' tracks (key: kind, a blank, descriptor) and the stamp of
+    // the table they were found in.
+    std::unordered_map<std::string, LineTracks> keptTracks;
+    TreeHeaderTable::Stamp keptStamp{0, 0};
+
     // The range in database ticks [start, end) of a computation, the run's
     // end (no segment reaches past it), and whether it starts within the
     // run.
@@ -211,6 +220,12 @@ class AnalogInDatabaseWrapper {
         bool inRange;
     };
     Range computeRange(int64_t from, int64_t to, double scale);
+    // findLineTracks over `db` for the line (descriptor, kind), kept between
+    // computations while db's table keeps its stamp (a view change finds
+    // the same tracks again); the kept lines are forgotten when the table
+    // changes or they pass kMaxKeptLines.
+    const LineTracks& lineTracks(AnalogDatabase& db, const _jyx_telva_utl::String& descriptor,
+                                 AnalogDatabaseLineKind kind);
     bool getPoints(const char** tracks, uint64_t from, uint64_t to, int count,
                    unsigned long long* times, double** first, double** second, double** third,
                    bool cache);

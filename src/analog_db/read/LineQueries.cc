@@ -62,24 +62,31 @@ DataReceiver* DataExtractor::addTreeReader(TreeReader* reader) {
 
 void DataExtractor::reportValues() const {
     if (!socketReceivers.empty() && (!socketClients.empty() || !socketCoverage.empty())) {
-        std::vector<SocketTrack::SocketSegmentData> merged = socketReceivers[0]->records;
+        // One track's records are read where they are; several are merged
+        // into a copy.
+        std::vector<SocketTrack::SocketSegmentData> merged;
+        const std::vector<SocketTrack::SocketSegmentData>* records = &socketReceivers[0]->records;
         AnalogDatabase* db = socketReceivers[0]->database;
         for (size_t i = 1; i < socketReceivers.size(); ++i) {
             const SocketTrack::SocketReceiver* r = socketReceivers[i];
-            if (merged.empty()) {
-                merged = r->records;
+            if (records->empty()) {
+                records = &r->records;
                 db = r->database;
                 continue;
+            }
+            if (records != &merged) {
+                merged = *records;
+                records = &merged;
             }
             size_t n = merged.size() < r->records.size() ? merged.size() : r->records.size();
             for (size_t j = 0; j < n; ++j) merged[j].merge(r->records[j]);
         }
         if (db != nullptr)
             for (const Client& client : socketClients)
-                for (const auto& record : merged)
+                for (const auto& record : *records)
                     client.second->collect(record.extractValue(client.first, *db));
         for (Collector<bool>* coverage : socketCoverage)
-            for (const auto& record : merged)
+            for (const auto& record : *records)
                 coverage->collect(record.leafCount > 0 || record.current.itemCount > 0);
     }
     if (!attributeReceivers.empty() && (!attributeClients.empty() || !attributeCoverage.empty())) {

@@ -132,6 +132,18 @@ void BltVector::push(double value) {
 
 void BltVector::push(long double value) { push(static_cast<double>(value)); }
 
+void BltVector::reserve(int count) {
+    if (vector == nullptr || count <= vector->arraySize) return;
+    int length = vector->numValues;
+    // Blt_ResizeVector sets the number of values to `count`; push counts
+    // from the old number again, as after any growth.
+    if (resize(count)) vector->numValues = length;
+}
+
+void BltVector::discardValues() {
+    if (vector != nullptr) vector->numValues = 0;
+}
+
 void BltVector::flush() {
     if (vector != nullptr) resize(vector->numValues);
 }

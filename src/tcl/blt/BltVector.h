@@ -99,8 +99,16 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
     void addElement(double value) { push(value); }
     // Tells BLT the current number of values, which notifies the clients.
     void flush();
+    // Room for `count` values in BLT's array, made at once (one growth
+    // instead of a doubling per full array while they are pushed); the
+    // number of values stays. Nothing when the array holds `count` already.
+    void reserve(int count);
     // Sets the number of values (new ones are zero); notifies the clients.
     void setLength(int32_t length);
+    // Sets the number of values to 0 without telling BLT (which would give
+    // the array back): the array stays for the next pushes, and the clients
+    // see the change at the next flush, which the caller owes them.
+    void discardValues();
     // The vector takes `data` over (it must come from Tcl's allocator: BLT
     // frees it with Tcl_Free) with `count` values. BLT's result code
     // (TCL_ERROR without a vector, `data` then freed at once).

@@ -103,12 +103,15 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
         // The vector named after `key` (BltVector::convertToBltVectorName).
         explicit TBltVector(const char* key) : BltVector(key) {}
 
-        // Sets the length to 0 (the storage stays for the next values).
-        void clear() override { BltVector::setLength(0); }
+        // Sets the length to 0; the storage stays for the next values, and
+        // the graphs learn of it at the flush that ends every computation
+        // (flushVectors).
+        void clear() override { BltVector::discardValues(); }
         const double* getData() const override { return BltVector::getData(); }
         int getLength() const override { return BltVector::getLength(); }
         void push(double value) override { BltVector::push(value); }
         void push(long double value) override { BltVector::push(value); }
+        void reserve(int count) override { BltVector::reserve(count); }
         // The BLT vector's own collector of long doubles.
         _jyx_telva_utl::OutIterator<long double>& castToLDoubleOutIterator() override {
             return static_cast<_jyx_telva_utl::OutIterator<long double>&>(getBltVector());

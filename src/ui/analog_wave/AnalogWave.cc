@@ -37,14 +37,23 @@ void appendElements(TclObject& target, const TclObject& list) {
     for (int i = 0; i < n; ++i) target << list.getElement(i);
 }
 
+// Whether a BLT vector named `name` exists in the current interpreter
+// (asked without Blt_GetVector, which also scans the values for their
+// range).
+bool existsBltVector(const char* name) {
+    Tcl_Interp* interp = TclObject::getInterpreter();
+    if (interp == nullptr || name == nullptr || name[0] == '\0') return false;
+    // BLT writes into the names it is given.
+    std::vector<char> writable(name, name + strlen(name) + 1);
+    return Blt_VectorExists(interp, writable.data());
+}
+
 // The BLT vector named `name` in the current interpreter; null when there
 // is none.
 Blt_Vector* findBltVector(const char* name) {
     Tcl_Interp* interp = TclObject::getInterpreter();
-    if (interp == nullptr || name == nullptr || name[0] == '\0') return nullptr;
-    // BLT writes into the names it is given.
+    if (!existsBltVector(name)) return nullptr;
     std::vector<char> writable(name, name + strlen(name) + 1);
-    if (!Blt_VectorExists(interp, writable.data())) return nullptr;
     Blt_Vector* vector = nullptr;
     if (Blt_GetVector(interp, writable.data(), &vector) != TCL_OK) {
         Tcl_ResetResult(interp);
@@ -301,8 +310,7 @@ AnalogWave::TclList AnalogWave::makeElementOptions(AnalogDatabaseSet& set,
                                                    const BltVector* ydata, const TclList& options) {
     TclList elementOptions;
     TclObject names = set.getXYVectorNames(line);
-    if (names.getElementCount() > 0 &&
-        findBltVector(names.getElement(1).getString("")) != nullptr) {
+    if (names.getElementCount() > 0 && existsBltVector(names.getElement(1).getString(""))) {
         elementOptions << "-xdata" << names.getElement(0) << "-ydata";
         if (ydata != nullptr)
             elementOptions << ydata->getVectorName();
@@ -444,6 +452,7 @@ void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {
         if (count <= 0) continue;
         const double* values = source->valueArr;
         int belowCount = stacked && below != nullptr ? below->getLength() : 0;
+        own->reserve(count > belowCount ? count : belowCount);
         if (belowCount > 0) {
             const double* under = below->getData();
             for (int k = 0; k < count; ++k)

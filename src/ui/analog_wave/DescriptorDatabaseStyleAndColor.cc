@@ -43,9 +43,7 @@ String DescriptorDatabaseStyleAndColor::getIconName() const {
 }
 
 NodeIcons DescriptorDatabaseStyleAndColor::getIcon() const {
-    NodeIcons icons(getIconNameImpl().c_str());
-    icons.getFullIconList();
-    return icons;
+    return NodeIcons(getIconNameImpl().c_str());
 }
 
 const char DescriptorDatabaseStyleAndColor::kSecondSideDashes[] = "6 3";

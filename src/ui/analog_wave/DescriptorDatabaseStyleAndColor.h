@@ -66,7 +66,8 @@ class DescriptorDatabaseStyleAndColor {
     // The same name, after the script library was asked to make its image
     // (the answer is not used).
     String getIconName() const;
-    // The icon set of that name (both states), after the same request.
+    // The icon set of that name (both states); its image is made when the
+    // set is applied to a row (Node::setIcons), not here.
     _jyx_telva_tcl::dynamic_tree::NodeIcons getIcon() const;
 
     // The letter of the side its style marks: "A" for "square", "B" for

@@ -135,6 +135,44 @@ TEST_F(BltTest, PushedValuesStayInOrderAndReachTheClientsAtTheFlush) {
     Blt_FreeVectorId(client);
 }
 
+TEST_F(BltTest, ReservedRoomKeepsTheValuesAndTheirNumberAndTakesThePushes) {
+    BltVector vector;
+    std::string name = vector.getVectorName().c_str();
+    vector.push(1.0);
+    vector.push(2.0);
+    vector.reserve(1000);
+    ASSERT_EQ(vector.getLength(), 2);
+    const double* array = vector.getData();
+    EXPECT_EQ(array[0], 1.0);
+    EXPECT_EQ(array[1], 2.0);
+    for (int i = 2; i < 1000; ++i) vector.push(double(i));
+    EXPECT_EQ(vector.getData(), array) << "the pushes fit the room made";
+    vector.flush();
+    EXPECT_EQ(run((name + " length").c_str()), "1000");
+    EXPECT_EQ(run(("lindex [" + name + " range 998 999] 1").c_str()), "999.0");
+    vector.reserve(10);
+    EXPECT_EQ(vector.getLength(), 1000) << "less room than there is changes nothing";
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(BltTest, DiscardedValuesLeaveTheArrayAndReachTheClientsAtTheFlush) {
+    BltVector vector;
+    std::string name = vector.getVectorName().c_str();
+    vector.reserve(500);
+    for (int i = 0; i < 500; ++i) vector.push(double(i));
+    vector.flush();
+    const double* array = vector.getData();
+    vector.discardValues();
+    EXPECT_EQ(vector.getLength(), 0);
+    EXPECT_EQ(vector.getData(), array) << "the array stays for the next values";
+    for (int i = 0; i < 3; ++i) vector.push(10.0 + i);
+    EXPECT_EQ(vector.getData(), array);
+    vector.flush();
+    EXPECT_EQ(run((name + " length").c_str()), "3");
+    EXPECT_EQ(run(("lindex [" + name + " range 0 2] 2").c_str()), "12.0");
+    EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(BltTest, LengthsAndWholeArrays) {
     BltVector vector;
     vector.setLength(3);

@@ -62,6 +62,7 @@
 #include "ui/analysis/AnalysisInterface.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/GraphUnits.h"
+#include "ui/analysis/window/ReportRows.h"
 #include "ui/analysis/window/SummaryRootNodeObjects.h"
 
 namespace _jyx_telva_v2 {
@@ -232,8 +233,10 @@ class AnalysisWindow::RefreshTreeLink : public Deferred {
     }
 };
 
-// The report tables' rows made again from their roots, and the tables
-// redrawn.
+// The report tables refreshed: a table that would show the same rows gets
+// its cells rewritten in place and its rows sorted again (refillReportRows),
+// and its "TreeRebuildEvent" raised as an update raises it; any other has
+// its rows made again from its root by the update command.
 class AnalysisWindow::RefreshReportsLink : public Deferred {
   public:
     explicit RefreshReportsLink(Document* window) : Deferred(window) {}
@@ -248,11 +251,23 @@ class AnalysisWindow::RefreshReportsLink : public Deferred {
             _jyx_telva_object::ObjRef<_jyx_telva_tcl::dynamic_tree::NodeObject> root(
                 tree.getRootNodeObject());
             if (root != nullptr) {
+                if (refillReportRows(root)) {
+                    raiseRebuildEvent(unit);
+                    continue;
+                }
                 root->childrenCreated = true;
-                root->updateChildren();
             }
             updateTable(window, *table);
         }
+    }
+
+  private:
+    static void raiseRebuildEvent(Document* unit) {
+        auto* event =
+            unit == nullptr
+                ? nullptr
+                : unit->getModel(_jyx_telva_tcl::dynamic_tree::Interfaces::TreeRebuildEvent);
+        if (event != nullptr) event->setValue(TclObject(event->getValue().getInteger(0) + 1));
     }
 };
 class AnalysisWindow::RefreshGraphsLink : public Deferred {

@@ -3,9 +3,13 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
+#include "dynamic_tree/Node.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
 #include "ui/analog_wave/DescriptorDatabaseStyleAndColor.h"
 #include "ui/analysis/window/AnalysisWindow.h"
@@ -71,20 +75,27 @@ TclObject styledEntries(NodeObject* root) {
 
 // The rows of the report root `root`: one row `make`(entry) per styled entry
 // whose side's database is open and `takes` (window, descriptor, database)
-// it; with `onlyCheck`, whether there is one (makeChildren's contract).
+// it.
 template <class Takes, class Make>
-bool makeEntryRows(NodeObject* root, bool onlyCheck, Takes takes, Make make) {
+ReportRowList planEntryRows(NodeObject* root, Takes takes, Make make) {
+    ReportRowList rows;
     ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(root));
-    if (window == nullptr) return false;
+    if (window == nullptr) return rows;
     TclObject entries = styledEntries(root);
     for (int i = 0; i < entries.getElementCount(); ++i) {
         TclObject entry = entries.getElement(i);
         AnalogDatabase* database = databaseOf(window, textOf(entry.getElement(1)));
         if (database == nullptr || !takes(window, entry.getElement(0), database)) continue;
-        if (onlyCheck) return true;
-        ObjRef<NodeObject> row(make(entry));
-        root->childNode(row);
+        rows.push_back(ObjRef<ReportTableNodeObject>(make(entry)));
     }
+    return rows;
+}
+
+// makeChildren's contract over the rows `source` plans below `producer`.
+bool attachRows(NodeObject* producer, ReportRowSource* source, bool onlyCheck) {
+    ReportRowList rows = source->planRows();
+    if (onlyCheck) return !rows.empty();
+    for (const ObjRef<ReportTableNodeObject>& row : rows) producer->childNode(row);
     return false;
 }
 
@@ -155,6 +166,23 @@ class Cells {
 
 // ---- Every row ---------------------------------------------------------------------------------
 
+bool ReportTableNodeObject::makeChildren(bool onlyCheck) {
+    return attachRows(this, this, onlyCheck);
+}
+
+bool ReportRootNodeObject::makeChildren(bool onlyCheck) {
+    return attachRows(this, this, onlyCheck);
+}
+
+bool ReportTableNodeObject::hasChildren() {
+    announcedChildren = NodeObject::hasChildren();
+    return announcedChildren;
+}
+
+bool ReportTableNodeObject::isSameRow(const ReportTableNodeObject& other) const {
+    return typeid(*this) == typeid(other) && textOf(entry) == textOf(other.entry);
+}
+
 String ReportTableNodeObject::getName() {
     TclList name;
     name << entry.getElement(1) << entry.getElement(0);
@@ -176,9 +204,9 @@ String ReportTableNodeObject::convertLdoubleToString(long double value) {
 
 // ---- Power -------------------------------------------------------------------------------------
 
-bool PowerReportTableRootNodeObject::makeChildren(bool onlyCheck) {
-    return makeEntryRows(
-        this, onlyCheck,
+ReportRowList PowerReportTableRootNodeObject::planRows() {
+    return planEntryRows(
+        this,
         [](AnalysisWindow* window, const TclObject& descriptor, AnalogDatabase* database) {
             const auto& shown = window->getShownObjects();
             return shown.find(descriptor) != shown.end() &&
@@ -191,21 +219,25 @@ String PowerReportTableNodeObject::getLabel() {
     return DescriptorDatabaseStyleAndColor(entry).getLabel(topLevel);
 }
 
-bool PowerReportTableNodeObject::makeChildren(bool onlyCheck) {
+bool PowerReportTableNodeObject::isSameRow(const ReportTableNodeObject& other) const {
+    return ReportTableNodeObject::isSameRow(other) &&
+           topLevel == static_cast<const PowerReportTableNodeObject&>(other).topLevel;
+}
+
+ReportRowList PowerReportTableNodeObject::planRows() {
+    ReportRowList rows;
     ObjRef<AnalysisWindow> window(windowOf<PowerReportTableUnit>(this));
-    if (window == nullptr) return false;
+    if (window == nullptr) return rows;
     String specification = textOf(entry.getElement(1));
     AnalogDatabase* database = databaseOf(window, specification);
-    if (database == nullptr) return false;
+    if (database == nullptr) return rows;
     TclObject candidates = database->getAllSubInstances(textOf(entry.getElement(0)));
     for (int i = 0; i < candidates.getElementCount(); ++i) {
         TclObject found = window->getStyledEntry(candidates.getElement(i), specification);
         if (found.isNull() || found.isEmpty()) continue;
-        if (onlyCheck) return true;
-        ObjRef<PowerReportTableNodeObject> row(new PowerReportTableNodeObject(found, false));
-        childNode(row);
+        rows.push_back(ObjRef<ReportTableNodeObject>(new PowerReportTableNodeObject(found, false)));
     }
-    return false;
+    return rows;
 }
 
 void PowerReportTableNodeObject::setColumnData() {
@@ -222,9 +254,9 @@ void PowerReportTableNodeObject::setColumnData() {
 
 // ---- Attributes --------------------------------------------------------------------------------
 
-bool AttrReportTableRootNodeObject::makeChildren(bool onlyCheck) {
-    return makeEntryRows(
-        this, onlyCheck,
+ReportRowList AttrReportTableRootNodeObject::planRows() {
+    return planEntryRows(
+        this,
         [](AnalysisWindow*, const TclObject& descriptor, AnalogDatabase* database) {
             return database->isAttributeDescriptor(descriptor) &&
                    !AnalogDatabase::matchContentionAttributeDescriptor(descriptor);
@@ -248,9 +280,10 @@ void AttrReportTableNodeObject::setColumnData() {
 
 // ---- Sockets -----------------------------------------------------------------------------------
 
-bool SocketReportTableRootNodeObject::makeChildren(bool onlyCheck) {
+ReportRowList SocketReportTableRootNodeObject::planRows() {
+    ReportRowList rows;
     ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
-    if (window == nullptr) return false;
+    if (window == nullptr) return rows;
     TclObject entries = styledEntries(this);
     // First pass: sockets with monitors, the other entries, every monitor.
     struct WithMonitors {
@@ -282,25 +315,28 @@ bool SocketReportTableRootNodeObject::makeChildren(bool onlyCheck) {
     TclObject none;
     none.makeEmptyList();
     for (const WithMonitors& socket : sockets) {
-        if (onlyCheck) return true;
-        ObjRef<SocketReportTableNodeObject> row(
-            new SocketReportTableNodeObject(socket.entry, socket.monitors, false));
-        childNode(row);
+        rows.push_back(ObjRef<ReportTableNodeObject>(
+            new SocketReportTableNodeObject(socket.entry, socket.monitors, false)));
     }
     for (const TclObject& entry : plain) {
         if (monitorsMet.find(entry.getElement(0)) != monitorsMet.end()) continue;
-        if (onlyCheck) return true;
-        ObjRef<SocketReportTableNodeObject> row(
-            new SocketReportTableNodeObject(entry, none, false));
-        childNode(row);
+        rows.push_back(
+            ObjRef<ReportTableNodeObject>(new SocketReportTableNodeObject(entry, none, false)));
     }
-    return false;
+    return rows;
 }
 
-bool SocketReportTableNodeObject::makeChildren(bool onlyCheck) {
-    if (monitors.getElementCount() == 0) return false;
+bool SocketReportTableNodeObject::isSameRow(const ReportTableNodeObject& other) const {
+    if (!ReportTableNodeObject::isSameRow(other)) return false;
+    const auto& socket = static_cast<const SocketReportTableNodeObject&>(other);
+    return isMonitorRow == socket.isMonitorRow && textOf(monitors) == textOf(socket.monitors);
+}
+
+ReportRowList SocketReportTableNodeObject::planRows() {
+    ReportRowList rows;
+    if (monitors.getElementCount() == 0) return rows;
     ObjRef<AnalysisWindow> window(windowOf<ReportTableUnit>(this));
-    if (window == nullptr) return false;
+    if (window == nullptr) return rows;
     String specification = textOf(entry.getElement(1));
     TclObject none;
     none.makeEmptyList();
@@ -310,11 +346,10 @@ bool SocketReportTableNodeObject::makeChildren(bool onlyCheck) {
         if (found.isNull() || found.isEmpty() ||
             AnalogDatabase::matchUnusedMonitorDescriptor(monitor))
             continue;
-        if (onlyCheck) return true;
-        ObjRef<SocketReportTableNodeObject> row(new SocketReportTableNodeObject(found, none, true));
-        childNode(row);
+        rows.push_back(
+            ObjRef<ReportTableNodeObject>(new SocketReportTableNodeObject(found, none, true)));
     }
-    return false;
+    return rows;
 }
 
 String SocketReportTableNodeObject::getLabel() {
@@ -371,6 +406,91 @@ void SocketReportTableNodeObject::setColumnData() {
         cells.average("latency", analog_db::LineLatency);
     }
     cells.sideLetter();
+}
+
+// ---- Refilling in place ------------------------------------------------------------------------
+
+namespace {
+
+// One made level of a table: a row (by serial number) and the rows below
+// it in the order they are planned, with their serial numbers.
+struct MadeLevel {
+    unsigned serial;
+    std::vector<ObjRef<ReportTableNodeObject>> rows;
+    std::vector<unsigned> serials;
+};
+
+// Whether the rows below `producer` (its rows made) are exactly the rows
+// `source` plans, and so on down every made level; each level goes to
+// `levels`, outer ones first. A row whose rows are not made must keep its
+// open button.
+bool matchLevel(NodeObject* producer, ReportRowSource* source, std::vector<MadeLevel>& levels) {
+    _jyx_telva_tcl::dynamic_tree::Node row(producer);
+    if (row.isNull()) return false;
+    ReportRowList planned = source->planRows();
+    size_t count = 0;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(row.node); child != nullptr;
+         child = Blt_TreeNextSibling(child))
+        ++count;
+    if (count != planned.size()) return false;
+    MadeLevel level{Blt_TreeNodeId(row.node), {}, {}};
+    std::unordered_set<unsigned> met;
+    for (const ObjRef<ReportTableNodeObject>& plan : planned) {
+        String name = plan->getName();
+        Blt_TreeNode child = _jyx_telva_tcl::dynamic_tree::Node::findChild(
+            row.tree.token, row.node, name.isNull() ? "" : name.c_str());
+        if (child == nullptr || !met.insert(Blt_TreeNodeId(child)).second) return false;
+        auto* shown = dynamic_cast<ReportTableNodeObject*>(
+            _jyx_telva_tcl::dynamic_tree::Node(row.tree, child).getNodeObject());
+        if (shown == nullptr || !shown->isSameRow(*plan)) return false;
+        level.rows.push_back(ObjRef<ReportTableNodeObject>(shown));
+        level.serials.push_back(Blt_TreeNodeId(child));
+    }
+    std::vector<ObjRef<ReportTableNodeObject>> rows = level.rows;
+    levels.push_back(std::move(level));
+    for (const ObjRef<ReportTableNodeObject>& shown : rows) {
+        if (shown->childrenCreated) {
+            if (!matchLevel(shown, shown, levels)) return false;
+        } else if (!shown->planRows().empty() != shown->announcedChildren) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool refillReportRows(NodeObject* root) {
+    auto* source = dynamic_cast<ReportRootNodeObject*>(root);
+    if (source == nullptr || !root->childrenCreated) return false;
+    ObjRef<TreeObject> tree(root->getLiveTreeObject());
+    if (tree == nullptr || tree->visibilityFilter != nullptr) return false;
+    ObjRef<NodeObject> keep(root);
+    std::vector<MadeLevel> levels;
+    if (!matchLevel(root, source, levels)) return false;
+    // The cells, as updateView writes them (the rows' icons and labels stay).
+    for (const MadeLevel& level : levels) {
+        for (const ObjRef<ReportTableNodeObject>& row : level.rows) {
+            row->setColumnData();
+            if (ObjRef<_jyx_telva_tcl::dynamic_tree::ColumnDataResolver> resolver =
+                    tree->columnDataResolver)
+                resolver->resolveColumnData(row);
+        }
+    }
+    // Then each level's order, inner levels first, as the children algorithm
+    // sorts; rows that a script deleted meanwhile are left out.
+    _jyx_telva_tcl::dynamic_tree::Tree shape = _jyx_telva_tcl::dynamic_tree::Node(root).tree;
+    Blt_Tree token = shape.token;
+    if (token == nullptr) return true;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        Blt_TreeNode node = Blt_TreeGetNode(token, level->serial);
+        if (node == nullptr) continue;
+        std::vector<Blt_TreeNode> production;
+        for (unsigned serial : level->serials)
+            if (Blt_TreeNode child = Blt_TreeGetNode(token, serial)) production.push_back(child);
+        _jyx_telva_tcl::dynamic_tree::Node(shape, node).sortChildren(production);
+    }
+    return true;
 }
 
 }  // namespace window

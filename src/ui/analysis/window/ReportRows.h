@@ -57,12 +57,18 @@
 //               and the monitors whose socket is not listed, never an
 //               "(unused)" monitor; below a socket its monitors that have
 //               an entry, labelled by their name with the arrow.
-// The roots make their rows anew whenever the window refreshes its
-// reports (its current lists and averages).
+// When the window refreshes its reports (its current lists and averages),
+// a table whose roots and made rows would make exactly the rows they show
+// (same names, classes, entries and monitors, and the same open buttons) has
+// its cells rewritten in place and its rows sorted again
+// (refillReportRows); any other table has its rows made anew through the
+// tree's children algorithm.
 //
 // Main thread only; every row operation may evaluate Tcl.
 #ifndef UI_ANALYSIS_WINDOW_REPORTROWS_H
 #define UI_ANALYSIS_WINDOW_REPORTROWS_H
+
+#include <vector>
 
 #include "dynamic_tree/NodeObject.h"
 #include "object/InterfaceID.h"
@@ -75,14 +81,51 @@ namespace ui {
 namespace analysis {
 namespace window {
 
+class ReportTableNodeObject;
+
+// The rows a report root or row makes below it: new row objects, not
+// attached, in the order makeChildren attaches them.
+typedef std::vector<_jyx_telva_object::ObjRef<ReportTableNodeObject>> ReportRowList;
+
+// What makes report rows: roots and the rows with rows below them. Their
+// makeChildren attaches the planned rows (with `onlyCheck`: whether there
+// is one).
+class ReportRowSource {
+  public:
+    // The rows it would make now.
+    virtual ReportRowList planRows() = 0;
+
+  protected:
+    ~ReportRowSource() = default;
+};
+
+// Rewrites the cells of the rows below `root` (a report root whose rows are
+// made) in place and sorts them again, when every made level would make
+// exactly the rows it shows and every row not opened would keep its open
+// button; answers whether it did. Answers false, changing nothing, for any
+// difference, a root that is no report root, a tree with a visibility
+// filter or without a live tree object.
+bool refillReportRows(_jyx_telva_tcl::dynamic_tree::NodeObject* root);
+
 // A row of a report table: an entry, no children.
 class ReportTableNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
-                              public Interfaces {
+                              public Interfaces,
+                              public ReportRowSource {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;
 
     explicit ReportTableNodeObject(const TclObject& entry) : entry(entry) {}
+
+    // None here.
+    ReportRowList planRows() override { return ReportRowList(); }
+    // Attaches planRows (makeChildren's contract).
+    bool makeChildren(bool onlyCheck) override;
+    // The answer, also kept: it is what the row's open button shows.
+    bool hasChildren() override;
+    // `other` is a row of the same class that shows the same object in the
+    // same way (entry, and the subclasses' own fields).
+    virtual bool isSameRow(const ReportTableNodeObject& other) const;
 
     // The text of {run path, descriptor}.
     String getName() override;
@@ -95,6 +138,8 @@ class ReportTableNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeOb
     static String convertLdoubleToString(long double value);
 
     TclObject entry;
+    // The last answer of hasChildren.
+    bool announcedChildren = false;
 };
 
 // A row of the power report: an instance, with its sub-instances below.
@@ -107,7 +152,8 @@ class PowerReportTableNodeObject : public ReportTableNodeObject {
 
     String getLabel() override;
     void setColumnData() override;
-    bool makeChildren(bool onlyCheck) override;
+    ReportRowList planRows() override;
+    bool isSameRow(const ReportTableNodeObject& other) const override;
 
     bool topLevel;
 };
@@ -134,7 +180,8 @@ class SocketReportTableNodeObject : public ReportTableNodeObject {
     // arrow ("->" or "<-"), else the first name of the last element.
     String getLabel() override;
     void setColumnData() override;
-    bool makeChildren(bool onlyCheck) override;
+    ReportRowList planRows() override;
+    bool isSameRow(const ReportTableNodeObject& other) const override;
 
     TclObject monitors;
     bool isMonitorRow;
@@ -142,24 +189,29 @@ class SocketReportTableNodeObject : public ReportTableNodeObject {
 
 // The roots: models of the window under their IDs, rows made from the
 // window's "DescriptorDatabaseStyleAndColorList".
-class PowerReportTableRootNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
-                                       public Interfaces {
+class ReportRootNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
+                             public Interfaces,
+                             public ReportRowSource {
   public:
+    // Attaches planRows (makeChildren's contract).
     bool makeChildren(bool onlyCheck) override;
+};
+
+class PowerReportTableRootNodeObject : public ReportRootNodeObject {
+  public:
+    ReportRowList planRows() override;
     static _jyx_telva_object::ModelID<PowerReportTableRootNodeObject> ID;
 };
 
-class AttrReportTableRootNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
-                                      public Interfaces {
+class AttrReportTableRootNodeObject : public ReportRootNodeObject {
   public:
-    bool makeChildren(bool onlyCheck) override;
+    ReportRowList planRows() override;
     static _jyx_telva_object::ModelID<AttrReportTableRootNodeObject> ID;
 };
 
-class SocketReportTableRootNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject,
-                                        public Interfaces {
+class SocketReportTableRootNodeObject : public ReportRootNodeObject {
   public:
-    bool makeChildren(bool onlyCheck) override;
+    ReportRowList planRows() override;
     static _jyx_telva_object::ModelID<SocketReportTableRootNodeObject> ID;
 };
 
