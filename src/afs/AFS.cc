@@ -1,6 +1,8 @@
 // Namespace nodes and the namespace root (afs/AFS.h).
 #include "afs/AFS.h"
 
+#include <iterator>
+
 #include "afs/AFSSession.h"
 
 namespace _jyx_telva_v2 {
@@ -102,6 +104,23 @@ void AFSNode::addSortedAFSChild(const AFSNode* child, const AFSComparator& compa
         }
     }
     list->emplace_back(child);
+}
+
+void AFSNode::addSortedAFSChildFromEnd(const AFSNode* child,
+                                       const AFSComparator& comparator) const {
+    ChildrenList* list = liveChildren();
+    if (list == nullptr) return;
+    if (list->empty() || comparator.less(list->back(), child)) {
+        list->emplace_back(child);
+        return;
+    }
+    auto entry = list->end();
+    while (entry != list->begin()) {
+        auto before = std::prev(entry);
+        if (!comparator.less(child, *before)) break;
+        entry = before;
+    }
+    list->emplace(entry, child);
 }
 
 void AFSNode::replaceAFSChild(const AFSNode* old, const AFSNode* replacement) const {

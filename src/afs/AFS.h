@@ -159,6 +159,13 @@ class AFSNode : public _jyx_telva_object::CacheableObject {
     // empty or the last entry sorts before it; otherwise before the first
     // entry that it sorts before, or appended. Equal entries stay in front.
     void addSortedAFSChild(const AFSNode* child, const AFSComparator& comparator) const;
+    // The place addSortedAFSChild finds, looked for from the end: after the
+    // last entry that `child` does not sort before. The two agree whenever
+    // "child sorts before the entry" turns from false to true at most once
+    // along the list, as in the container roots' orders; a child that
+    // belongs near the end (the next element of a container) then costs
+    // the entries after it instead of the whole list.
+    void addSortedAFSChildFromEnd(const AFSNode* child, const AFSComparator& comparator) const;
     // Nothing when the two are equal; appends `replacement` when `old` is
     // null; otherwise the first entry holding `old` (if any) is removed for
     // a null replacement or made to hold the replacement in its place.

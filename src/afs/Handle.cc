@@ -85,7 +85,7 @@ const Handle* Handle::getWatchableHandle() const { return getTraceableHandle(); 
 
 bool Handle::mustBeTracedWithoutCodeHandleChildren() const { return false; }
 
-const StlRootHandle* Handle::getStlRoot() const { return nullptr; }
+const StlRootHandleBase* Handle::getStlRoot() const { return nullptr; }
 
 bool Handle::isStlRoot() const { return false; }
 

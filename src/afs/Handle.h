@@ -108,7 +108,7 @@ class HandleVisitor;
 class TraceVisitor;
 class Introspection;
 class StlElementHandle;
-class StlRootHandle;
+class StlRootHandleBase;
 
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
@@ -230,7 +230,7 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     // The name in SystemC paths; getSimpleVisibleName in the base.
     virtual String getSimpleSystemCName() const;
     // The container root the handle belongs to; none in the base.
-    virtual const StlRootHandle* getStlRoot() const;
+    virtual const StlRootHandleBase* getStlRoot() const;
     virtual bool isStlRoot() const;
     // The last index shown; -1 (none) in the base.
     virtual int32_t getLastIndexInRange() const;
@@ -307,9 +307,13 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     const Handle* getOrCreateIndex(const String& key) const;
     // Appends the element `index` on `path` (when given) to the children.
     void createIndexChild(const types::LambdaAndType* path, unsigned long index) const;
-    // The number after the first '-' of the text, read as strtoul does; 0
-    // without '-' or when it does not fit 32 bits.
+    // The number after the first '-' of the text (readElementNumber); 0
+    // without '-' or when it does not read.
     static unsigned long parseBackwardElementIndex(const String& text);
+    // An element number: blanks and a '+' first, then decimal digits up to
+    // the first other character (none: 0). False for a leading '-' and for
+    // a number beyond 32 bits, which strtoul would wrap to another element.
+    static bool readElementNumber(const char* text, uint32_t& number);
     // The backward element of that number (0 without '-'); null when it
     // overflows.
     const Handle* getOrCreateBackwardElement(const String& text) const;
@@ -401,6 +405,9 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
 
   protected:
     void setTraceOrigin(unsigned origin) const { flags.traceOrigin = origin & 3; }
+    // Told after a range change took `child` out of the children list;
+    // nothing in the base (container roots forget their index of it).
+    virtual void elementRemoved(const Handle* child) const;
     // The descriptor element of the stand-alone kinds (handles made at a
     // fixed address without a parent): {code name address type}, the
     // address as the signed 32-bit number (an address with its top bit set

@@ -138,7 +138,7 @@ const afs::AFSNode* Handle::getAFSChild(const afs::AFSConcretePathElement& eleme
     if (creatingChild || isWildcardName(name)) return nullptr;
     CreatingChild creating(creatingChild);
     uint64_t key = ChildFinder::computeKey(element);
-    if (key == keyOf(HandleAFSKinds::INDEX_AFS_KIND)) return getOrCreateIndex(name);
+    if (key == keyOf(HandleAFSKinds::INDEX_AFS_KIND)) return getOrCreateHandleForIndexKey(name);
     if (key == keyOf(HandleAFSKinds::ATTRIBUTE_AFS_KIND)) return getOrCreateAttribute(name);
     // A global variable is one of the children searched above: nothing more
     // is made for one.

@@ -1,6 +1,7 @@
 // Elements, ranges and backward elements of arrays and pointers
 // (afs/Handle.h).
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -42,13 +43,13 @@ const LambdaAndType* elementPath(const LambdaAndType* path, unsigned long index)
 }
 
 // The number after the first '-' of `text` (0 without one); false when it
-// does not fit 32 bits.
+// does not read as an element number.
 bool backwardIndexOf(const String& text, unsigned long& index) {
     index = 0;
     const char* dash = std::strchr(textOf(text), '-');
     if (dash == nullptr) return true;
     uint32_t value;
-    if (!RangeInfo::readIndexWord(dash + 1, value)) return false;
+    if (!Handle::readElementNumber(dash + 1, value)) return false;
     index = value;
     return true;
 }
@@ -151,8 +152,10 @@ class Handle::RangeClearIterator : public _jyx_telva_utl::OutIterator<const Hand
     // Removes the kept handles that are still alive and direct children.
     void removeKept() {
         for (const ConstWeakObjRef<Handle>& h : kept) {
-            const Handle* alive = h;
-            if (alive != nullptr) handle->replaceAFSChild(alive, nullptr);
+            ConstObjRef<Handle> alive(static_cast<const Handle*>(h));
+            if (alive == nullptr) continue;
+            handle->replaceAFSChild(alive, nullptr);
+            handle->elementRemoved(alive);
         }
     }
 
@@ -163,7 +166,26 @@ class Handle::RangeClearIterator : public _jyx_telva_utl::OutIterator<const Hand
 };
 
 void Handle::removeUntracedChild(const Handle* child) const {
-    if (child != nullptr && !child->isTraced()) replaceAFSChild(child, nullptr);
+    if (child == nullptr || child->isTraced()) return;
+    ConstObjRef<Handle> hold(child);
+    replaceAFSChild(child, nullptr);
+    elementRemoved(child);
+}
+
+void Handle::elementRemoved(const Handle*) const {}
+
+bool Handle::readElementNumber(const char* text, uint32_t& number) {
+    const char* p = text == nullptr ? "" : text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (*p == '-') return false;
+    if (*p == '+') ++p;
+    uint64_t value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        value = value * 10 + uint64_t(*p - '0');
+        if (value > UINT32_MAX) return false;
+    }
+    number = uint32_t(value);
+    return true;
 }
 
 void Handle::setRange(const RangeInfo* newRange) const {

@@ -10,6 +10,7 @@
 #include "systemc/PortHandle.h"
 #include "systemc/code/DesignNodeRegisterHandle.h"
 #include "systemc/code/FifoHandles.h"
+#include "systemc/containers/TlmFifoHandle.h"
 #include "types/TypePointer.h"
 
 namespace _jyx_telva_v2 {
@@ -232,9 +233,9 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   1 module                   HierChannelHandle when its record refers to a
 //                              hierarchical channel, else ModuleHandle
 //   2 hierarchical channel     HierChannelHandle on the module it refers to
-//   3 primitive channel        FifoHandle for an sc_fifo (sub-kind 5), else
-//                              PrimChannelHandle (a tlm_fifo, sub-kind 11,
-//                              too until its container handle exists)
+//   3 primitive channel        FifoHandle for an sc_fifo (sub-kind 5),
+//                              TlmFifoHandle for a tlm_fifo (sub-kind 11),
+//                              else PrimChannelHandle
 //   4 unknown object           OtherDesignNodeHandle
 //   6 design top               ModuleHandle
 //   7 export                   ExportHandle
@@ -282,6 +283,8 @@ class ModuleHandle::DesignNodeChildrenCreator
             case design::DesignElementKinds::PrimitiveChannel:
                 if (child.getPrimitiveChannelSubKind() == design::DesignElementKinds::Fifo)
                     made = new FifoHandle(module, child);
+                else if (child.getPrimitiveChannelSubKind() == design::DesignElementKinds::TlmFifo)
+                    made = new TlmFifoHandle<PrimChannelHandle>(module, child);
                 else
                     made = new PrimChannelHandle(module, child);
                 break;

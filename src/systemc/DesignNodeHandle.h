@@ -49,8 +49,11 @@
 // (systemc/code/FifoHandles.h), kind "fifo", which also carries the channel
 // bit.
 //
-// PROBLEM: a tlm_fifo (sub-kind 11) is shown as a plain primitive channel
-// until its container handle exists; an event's watch, which reads the
+// A tlm_fifo (sub-kind 11) is a TLM FIFO root
+// (systemc/containers/TlmFifoHandle.h) with the primitive channel's
+// identity.
+//
+// PROBLEM: an event's watch, which reads the
 // event's run-time record through a stand-alone handle, is not made yet
 // (getWatchableHandle answers null).
 //

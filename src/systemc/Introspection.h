@@ -159,6 +159,12 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     // sc_interface; a zero address or a null module registers nothing.
     void addTelvaTlmTracerByScInterface(const ModuleHandle* module);
     const ModuleHandle* getTelvaTlmTracerByScInterface(uint32_t address) const;
+    // The stand-alone container of class T for a descriptor element: the
+    // registered one of that name and type, following `address`, or a new
+    // one (defined in systemc/containers/StlStandAloneHandle.h).
+    template <class T>
+    const T* getOrCreateStlStandAloneHandle(const String& name, long address,
+                                            const types::TypePointer& type) const;
     void addHandleWithSize(const Handle* h) const { handlesWithSize.insert(h); }
     void removeHandleWithSize(const Handle* h) const { handlesWithSize.erase(h); }
     void addHandleWithRange(const Handle* h) const override { handlesWithRange.insert(h); }
@@ -273,8 +279,9 @@ class Introspection : public afs::AFS, public HandleContext, public _jyx_telva_u
     };
     typedef _jyx_telva_object::ConstObjRef<Handle> HandleRef;
 
-    // A new stand-alone object handle for a descriptor element {o name
-    // address type}, held by nobody.
+    // The stand-alone handle for a descriptor element {code name address
+    // type}: a new object handle for 'o', the stand-alone container lookup
+    // for 'r' and 'z'; held by nobody.
     const Handle* makeStandAloneHandle(const TclObject& element) const;
     // The element under the current handle while resolving (see the .cc).
     const Handle* resolveElement(const Handle* current, const TclObject& element,

@@ -9,8 +9,12 @@
 //   o (stand-alone object)       a new StandAloneHandle (name, address,
 //                                type found by its physical name), made
 //                                at every resolution and held by nobody
-//   l r s t u z (stand-alone)    the stand-alone registers and containers:
-//                                none until their classes exist
+//   r z (stand-alone vector,     the registered container of that name
+//   bit vector)                  and type (moved to the address given),
+//                                else a new one
+//                                (systemc/containers/StlStandAloneHandle.h)
+//   l s t u (stand-alone)        the stand-alone registers and the other
+//                                containers: none until their classes exist
 //   n (function call)            the call of a process; none until
 //                                processes exist
 //   anything else                the child that the element, used whole as a
@@ -27,6 +31,8 @@
 #include "afs/ChildFinder.h"
 #include "systemc/Introspection.h"
 #include "systemc/code/CodeHandles.h"
+#include "systemc/containers/StlBitVectorHandle.h"
+#include "systemc/containers/StlVectorHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -63,20 +69,44 @@ bool pipelineIndex(const char* text, uint32_t& value) {
 
 }  // namespace
 
-const Handle* Introspection::makeStandAloneHandle(const TclObject& element) const {
-    // {o name address type}: the address a 32-bit integer (-1 when the item
-    // is none), the type looked up by its physical name.
-    String name(element.getElement(1).getString());
-    TclObject addressItem = element.getElement(2);
+namespace {
+
+// The items of a stand-alone element {code name address type}: the address
+// a 32-bit integer (-1 when the item is none or no integer), the type
+// looked up by its physical name.
+struct StandAloneItems {
+    String name;
     long address = -1;
+    String typeName;
+    types::TypePointer type;
+};
+
+StandAloneItems readStandAloneItems(const TclObject& element, types::TypesData* data) {
+    StandAloneItems items;
+    items.name = String(element.getElement(1).getString());
+    TclObject addressItem = element.getElement(2);
     Tcl_WideInt wide = 0;
     if (!addressItem.isNull() &&
         Tcl_GetWideIntFromObj(nullptr, addressItem.getTclObj(), &wide) == TCL_OK &&
         wide >= INT32_MIN && wide <= UINT32_MAX)
-        address = long(int32_t(uint32_t(wide)));
-    String typeName(element.getElement(3).getString());
-    types::TypePointer type(getTypesData(), typeName);
-    return new StandAloneHandle(this, name, address, type, typeName);
+        items.address = long(int32_t(uint32_t(wide)));
+    items.typeName = String(element.getElement(3).getString());
+    items.type = types::TypePointer(data, items.typeName);
+    return items;
+}
+
+}  // namespace
+
+const Handle* Introspection::makeStandAloneHandle(const TclObject& element) const {
+    StandAloneItems items = readStandAloneItems(element, getTypesData());
+    const char code = element.getElement(0).getString()[0];
+    if (code == 'r')
+        return getOrCreateStlStandAloneHandle<StlVectorStandAloneHandle>(items.name, items.address,
+                                                                         items.type);
+    if (code == 'z')
+        return getOrCreateStlStandAloneHandle<StlBitVectorStandAloneHandle>(
+            items.name, items.address, items.type);
+    return new StandAloneHandle(this, items.name, items.address, items.type, items.typeName);
 }
 
 const Handle* Introspection::resolveElement(const Handle* current, const TclObject& element,
@@ -85,7 +115,8 @@ const Handle* Introspection::resolveElement(const Handle* current, const TclObje
     TclObject codeItem = element.getElement(0);
     const char* code = codeItem.isNull() ? "" : codeItem.getString();
     if (opening && std::strcmp(code, "a") == 0) return getDesignRoot();
-    if (std::strcmp(code, "o") == 0) return makeStandAloneHandle(element);
+    if (std::strcmp(code, "o") == 0 || std::strcmp(code, "r") == 0 || std::strcmp(code, "z") == 0)
+        return makeStandAloneHandle(element);
     // The other stand-alone handles and function calls come with their
     // classes.
     if (isStandAloneCode(code) || std::strcmp(code, "n") == 0) return nullptr;

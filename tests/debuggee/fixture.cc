@@ -24,7 +24,9 @@
 // a pointer into an array; a local static variable; channel and register stand-ins.
 //
 // Its other units print the names `typeid` gives a table of types
-// (typeid_table.h), which the harness records for the types-database tests.
+// (typeid_table.h), which the harness records for the types-database tests,
+// and hold a TLM FIFO laid out as the container handles read one
+// (tlm_fifo_old_abi.cc).
 //
 // Later tests extend it; keep every name the harness looks up
 // (tests/debuggee/harness.py, FIXTURE_* tables) in step with this file.
@@ -328,6 +330,16 @@ __attribute__((noinline)) int fixture_tlm() {
     return total;
 }
 
+// Containers of containers and bit vectors of other lengths: a vector of
+// four vectors (of 0 to 3 ints), 40 bools (one word and 8 bits), an array
+// of two vectors, an array of two bit vectors (33 bits and 1) and a pointer
+// to the array's first vector.
+std::vector<std::vector<int>> gNested;
+std::vector<bool> gFortyBits;
+std::vector<int> gVectorArray[2];
+std::vector<bool> gBitsArray[2];
+std::vector<int>* gVectorPointer = gVectorArray;
+
 // Element addresses as the standard library itself gives them
 // (operator[] and iteration), read by the harness.
 const void* fixture_vector_elements[40];
@@ -339,6 +351,20 @@ const void* fixture_point_list_elements[4];
 const void* fixture_local_list_elements[3];
 unsigned fixture_bits_size;
 unsigned char fixture_bits[70];
+const void* fixture_nested_elements[4];
+const void* fixture_nested3_elements[3];
+const void* fixture_vector_array1_elements[3];
+unsigned fixture_forty_bits_size;
+unsigned char fixture_forty_bits[40];
+unsigned fixture_bits_array0_size;
+unsigned char fixture_bits_array0[33];
+
+// The table of a bit vector's size and bits, as the library gives them.
+template <int N>
+void fixture_record_bits(const std::vector<bool>& bits, unsigned& size, unsigned char (&table)[N]) {
+    size = unsigned(bits.size());
+    for (int i = 0; i < N && i < int(bits.size()); ++i) table[i] = bits[i] ? 1 : 0;
+}
 volatile int fixture_sink;
 
 template <class Container, int N>
@@ -474,6 +500,9 @@ __attribute__((noinline)) int fixture_methods() {
            int(gChannel.chan.size()) + gRegisters.control.m_from;
 }
 
+// Fills the TLM FIFO of the old-ABI unit (tlm_fifo_old_abi.cc).
+void fixture_tlm_fifo_fill();
+
 int main() {
     fixture_type_names();
     fixture_type_names_old_abi();
@@ -498,6 +527,19 @@ int main() {
     for (int i = 0; i < 70; ++i) gBits.push_back(i % 3 == 0 || i == 69);
     fixture_bits_size = unsigned(gBits.size());
     for (int i = 0; i < 70; ++i) fixture_bits[i] = gBits[i] ? 1 : 0;
+
+    for (int i = 0; i < 4; ++i) gNested.push_back(std::vector<int>(i, 7 * i));
+    fixture_record(gNested, fixture_nested_elements);
+    fixture_record(gNested[3], fixture_nested3_elements);
+    for (int i = 0; i < 40; ++i) gFortyBits.push_back(i % 5 == 1 || i == 31 || i == 39);
+    fixture_record_bits(gFortyBits, fixture_forty_bits_size, fixture_forty_bits);
+    gVectorArray[0] = {1, 2};
+    gVectorArray[1] = {3, 4, 5};
+    fixture_record(gVectorArray[1], fixture_vector_array1_elements);
+    for (int i = 0; i < 33; ++i) gBitsArray[0].push_back(i % 2 == 0);
+    gBitsArray[1].push_back(true);
+    fixture_record_bits(gBitsArray[0], fixture_bits_array0_size, fixture_bits_array0);
+    fixture_tlm_fifo_fill();
 
     Point p{1, 2, 3};
     int result = fixture_frame(5, -2, gMulti, gSecondBase, p);

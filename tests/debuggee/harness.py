@@ -62,6 +62,10 @@
 #                                      the standard library gives
 #   bit NAME INDEX 0|1                 its element INDEX, as the standard
 #                                      library gives it
+#   tlmfifo NAME address ADDR slots N readindex N used N elementsize N
+#                                      a TLM FIFO of the old-ABI unit; its
+#                                      entries from the read index follow as
+#                                      "element NAME INDEX ADDR"
 #   access EXPRESSION address ADDR     gdb's address of the object a C++
 #                                      expression (no blanks) names, reached
 #                                      from a global through fields, bases,
@@ -158,6 +162,10 @@ CONTAINERS = [
     ("list", "gPointList", "fixture_point_list_elements"),
     ("list", "gEmptyList", None),
     ("list", "localList", "fixture_local_list_elements"),
+    ("vector", "gNested", "fixture_nested_elements"),
+    ("vector", "gNested._M_impl._M_start[3]", "fixture_nested3_elements"),
+    ("vector", "gNested._M_impl._M_start[0]", None),
+    ("vector", "gVectorArray[1]", "fixture_vector_array1_elements"),
     # The old ABI's (sequences_old_abi.cc), with the sizes the program's
     # size() gave (its lists store none, and it has no iterator difference
     # of every deque); a stack's and a queue's elements are their member
@@ -625,7 +633,9 @@ def record_containers(facts):
 
 # The std::vector<bool>s, with the tables where the program kept its
 # standard library's answers: their size and their bits.
-BIT_VECTORS = [("gBits", "fixture_bits_size", "fixture_bits")]
+BIT_VECTORS = [("gBits", "fixture_bits_size", "fixture_bits"),
+               ("gFortyBits", "fixture_forty_bits_size", "fixture_forty_bits"),
+               ("gBitsArray[0]", "fixture_bits_array0_size", "fixture_bits_array0")]
 
 
 def record_bit_vectors(facts):
@@ -639,6 +649,31 @@ def record_bit_vectors(facts):
                   "finish", hex(evaluate("&%s._M_impl._M_finish" % name)), "count", count)
         for i in range(count):
             facts.add("bit", name, i, evaluate("%s[%d]" % (table, i)))
+
+
+# The TLM FIFOs of the old-ABI unit (tlm_fifo_old_abi.cc): gdb's answers
+# for the buffer's fields and for the address of entry i counted from the
+# read index, &buffer->m_buf[(m_ri + i) % m_size], for every entry held.
+TLM_FIFOS = ["gTlmFifo", "gTlmTwelves"]
+
+
+def record_tlm_fifos(facts):
+    for name in TLM_FIFOS:
+        value = gdb.parse_and_eval(name)
+        facts.keep(evaluate("&" + name), value.type.sizeof)
+        buffer = "(*%s.buffer)" % name
+        facts.keep(evaluate("%s.buffer" % name), gdb.parse_and_eval(buffer).type.sizeof)
+        slots = int(gdb.parse_and_eval(buffer + ".m_size"))
+        element = gdb.parse_and_eval(buffer + ".m_buf").type.target().sizeof
+        first = evaluate(buffer + ".m_buf")
+        facts.keep(first, slots * element)
+        used = int(gdb.parse_and_eval(buffer + ".m_used"))
+        facts.add("tlmfifo", name, "address", hex(evaluate("&" + name)), "slots", slots,
+                  "readindex", int(gdb.parse_and_eval(buffer + ".m_ri")), "used", used,
+                  "elementsize", element)
+        for i in range(used):
+            facts.add("element", name, i, hex(evaluate("&%s.m_buf[(%s.m_ri + %d) %% %s.m_size]"
+                                                       % (buffer, buffer, i, buffer))))
 
 
 def record_type_names(facts):
@@ -702,6 +737,7 @@ def run_unoptimized():
     record_registers(facts)
     record_containers(facts)
     record_bit_vectors(facts)
+    record_tlm_fifos(facts)
     record_type_names(facts)
     # The stack of the frame and its caller, and the whole loaded program.
     dump_frame_and_program(facts, 256)

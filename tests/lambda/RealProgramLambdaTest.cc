@@ -147,6 +147,8 @@ class RealContainers : public RealProgramLambdaTest {
   protected:
     // Every element from the front and from the back, in both orders, and
     // a few at random: as the library gives them, or failing past the end.
+    // A long container (the list of 100,001 nodes) is walked in order and
+    // at 20 places at random: each of those walks may cross the whole list.
     template <class Forward, class Backward>
     void checkElements(const Record& c, Forward forward, Backward backward) {
         const std::vector<uint32_t> expected = facts.elements(c.words[2].c_str());
@@ -157,7 +159,9 @@ class RealContainers : public RealProgramLambdaTest {
         std::vector<unsigned> shuffled = order;
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
         std::vector<unsigned> reversed(order.rbegin(), order.rend());
-        for (const auto& indices : {order, reversed, shuffled}) {
+        std::vector<std::vector<unsigned>> orders = {order, reversed, shuffled};
+        if (count > 1000) orders = {order, {shuffled.begin(), shuffled.begin() + 20}};
+        for (const auto& indices : orders) {
             for (unsigned i : indices) {
                 const std::string what = c.words[2] + "[" + std::to_string(i) + "]";
                 expectAddress(expected[i], keep(forward(i)), what);
@@ -195,7 +199,7 @@ TEST_F(RealContainers, VectorAndDequeElements) {
         }
         ++seen;
     }
-    EXPECT_EQ(5, seen);
+    EXPECT_EQ(10, seen);
 }
 
 TEST_F(RealContainers, ListElements) {
@@ -219,7 +223,7 @@ TEST_F(RealContainers, ListElements) {
             << "one past the end";
         ++seen;
     }
-    EXPECT_EQ(4, seen);
+    EXPECT_EQ(8, seen);
 }
 
 // A list that is a local variable of the stopped frame, reached through its

@@ -6,6 +6,7 @@
 #include "systemc/code/CodeHandles.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/MbRegisterHandle.h"
+#include "systemc/containers/StlContainers.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -108,6 +109,9 @@ void CodeChildren::createMethodChildren(const Handle* parent, const LambdaAndTyp
 
 const Handle* CodeChildren::createAppropriateFieldHandle(const Handle* parent, const String& name,
                                                          const LambdaAndType* path) {
+    StlContainers::Kind kind = StlContainers::classify(path);
+    if (kind != StlContainers::None)
+        return StlContainers::makeRoot<FieldHandle>(kind, parent, name, 0, path);
     if (MbRegisterHandleBase::isRegisterType(liveType(path)))
         return new MbRegisterHandle<FieldHandle>(path, parent, name, path);
     return new FieldHandle(parent, name, path);
@@ -115,6 +119,10 @@ const Handle* CodeChildren::createAppropriateFieldHandle(const Handle* parent, c
 
 const Handle* CodeChildren::createAppropriateIndexHandle(const Handle* parent, unsigned long index,
                                                          const LambdaAndType* path) {
+    // A register or TLM FIFO element stays a plain element.
+    if (const Handle* root = StlContainers::makeRoot<IndexHandle>(StlContainers::classify(path),
+                                                                  parent, String(), index, path))
+        return root;
     return new IndexHandle(parent, index, path);
 }
 

@@ -8,6 +8,10 @@
 // bare template names compared exactly):
 //
 //   type                   member                          element
+//   a container            the root of its kind over       the same over
+//                          FieldHandle (systemc/containers/ IndexHandle; a
+//                          StlContainers.h)                TLM FIFO is an
+//                                                          IndexHandle
 //   "11mb_register"        MbRegisterHandle<FieldHandle>,  IndexHandle
 //                          access type 39
 //   anything else          FieldHandle                     IndexHandle
@@ -20,9 +24,8 @@
 // class already gave, and every method of an internal SystemC class and of
 // the classes below it (the walk stops there).
 //
-// PROBLEM: the standard containers, TLM FIFOs and ac_channel members get
-// their roots with the container handles; until then they are plain fields
-// and elements.
+// PROBLEM: deques, lists, stacks and queues get their roots with their
+// container layers; until then they are plain fields and elements.
 #ifndef SYSTEMC_CODE_CODECHILDREN_H
 #define SYSTEMC_CODE_CODECHILDREN_H
 

@@ -105,6 +105,14 @@ void FieldHandle::dispatch(HandleVisitor& visitor) const {
 
 bool FieldHandle::matchHandle(ChildFinder& finder) const { return finder.matchName(name); }
 
+const StlRootHandleBase* FieldHandle::getStlRoot() const {
+    String bare = getAccessTypePointer().getBareTypeTemplateName();
+    if (bare.isNull() || !(bare == "10ac_channel")) return nullptr;
+    const Handle* chan = findHandleChild(
+        HandleAFSKinds::getAFSKindKey(HandleAFSKinds::FIELD_AFS_KIND), String("chan"));
+    return chan == nullptr ? nullptr : chan->getStlRoot();
+}
+
 bool FieldHandle::AttributesCollector::collect(const design::DesignElementPointer& element) {
     busWidth = element.getScObjectAttributeBusWidth();
     return busWidth == 0;

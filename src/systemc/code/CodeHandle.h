@@ -85,6 +85,10 @@ class FieldHandle : public CodeHandle {
     char getHandleSerializationCode() const override { return 'c'; }
     // The finder's matchName of the member's name.
     bool matchHandle(ChildFinder& finder) const override;
+    // For an ac_channel (bare template name "10ac_channel"), the container
+    // root of its field child "chan" (made when needed); none otherwise and
+    // when "chan" is no root.
+    const StlRootHandleBase* getStlRoot() const override;
     // The payload's "m_data" in a TLM generic payload: a memory access
     // creator over the first data byte and the sibling "m_length" with the
     // bus width of the socket the payload came through; any other field:

@@ -7,6 +7,8 @@
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/MbRegisterHandle.h"
 #include "systemc/code/StlSizeHandle.h"
+#include "systemc/containers/StlElementHandles.h"
+#include "systemc/containers/TlmFifoHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -26,6 +28,13 @@ void CodeHandleVisitor::visitMethodHandle(const MethodHandle* h) { visitHandle(h
 void CodeHandleVisitor::visitFunctionCallHandle(const FunctionCallHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitAttributeHandle(const AttributeHandle* h) { visitHandle(h); }
 void CodeHandleVisitor::visitStlSizeHandle(const StlSizeHandle* h) { visitFieldHandle(h); }
+void CodeHandleVisitor::visitStlElementHandle(const StlElementHandle* h) { visitFieldHandle(h); }
+void CodeHandleVisitor::visitStlBackwardElementHandle(const StlBackwardElementHandle* h) {
+    visitFieldHandle(h);
+}
+void CodeHandleVisitor::visitTlmFifoElementHandle(const TlmFifoElementHandle* h) {
+    visitStlElementHandle(h);
+}
 void CodeHandleVisitor::visitFifoElementHandle(const FifoElementHandle* h) { visitFieldHandle(h); }
 void CodeHandleVisitor::visitMbRegisterHandle(const MbRegisterHandleBase* h) {
     h->visitHandle(*this);

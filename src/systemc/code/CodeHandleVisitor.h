@@ -2,8 +2,8 @@
 // handles by class derives from CodeHandleVisitor instead of HandleVisitor;
 // each code handle's dispatch calls its operation on such a visitor and
 // visitHandle on any other. Every operation falls back to the one of the
-// handle's base class (visitStlSizeHandle and visitFifoElementHandle to
-// visitFieldHandle, the others to
+// handle's base class (visitStlSizeHandle, visitFifoElementHandle and the
+// container elements to visitFieldHandle, the others to
 // visitHandle), and visitMbRegisterHandle lets the register be visited as
 // the field, variable, return value or design node it also is.
 //
@@ -30,7 +30,10 @@ class MethodHandle;
 class ParameterHandle;
 class ReturnValueHandle;
 class StandAloneHandle;
+class StlBackwardElementHandle;
+class StlElementHandle;
 class StlSizeHandle;
+class TlmFifoElementHandle;
 class VariableHandle;
 
 class CodeHandleVisitor : public HandleVisitor {
@@ -50,6 +53,10 @@ class CodeHandleVisitor : public HandleVisitor {
     virtual void visitFunctionCallHandle(const FunctionCallHandle* handle);
     virtual void visitAttributeHandle(const AttributeHandle* handle);
     virtual void visitStlSizeHandle(const StlSizeHandle* handle);
+    virtual void visitStlElementHandle(const StlElementHandle* handle);
+    virtual void visitStlBackwardElementHandle(const StlBackwardElementHandle* handle);
+    // visitStlElementHandle by default.
+    virtual void visitTlmFifoElementHandle(const TlmFifoElementHandle* handle);
     virtual void visitFifoElementHandle(const FifoElementHandle* handle);
     // The register's visitHandle: its base class's dispatch.
     virtual void visitMbRegisterHandle(const MbRegisterHandleBase* handle);

@@ -7,6 +7,7 @@
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/FunctionHandles.h"
 #include "systemc/code/MbRegisterHandle.h"
+#include "systemc/containers/StlContainers.h"
 #include "types/VariablePointer.h"
 
 namespace _jyx_telva_v2 {
@@ -89,7 +90,9 @@ void FunctionCallHandle::createAFSChildren() const {
         ConstObjRef<LambdaAndType> path(createLambdaAndTypeForAutomaticVariableOrParameter(
             process, start, end, loadShift, frameBase, p.getParameterLocationExpr(),
             p.getParameterTypePointer()));
-        addAFSChild(new ParameterHandle(path, this, p.getParameterName()));
+        const Handle* root = StlContainers::makeRoot<ParameterHandle>(
+            StlContainers::classify(path), this, p.getParameterName(), 0, path);
+        addAFSChild(root != nullptr ? root : new ParameterHandle(path, this, p.getParameterName()));
     }
     for (types::FunctionPointer::VariableIterator v = function.getVariableIterator(); !v.atEnd();
          ++v) {
@@ -106,7 +109,11 @@ void FunctionCallHandle::createAFSChildren() const {
             continue;
         }
         types::VariableInFunctionPointer variable(function, v);
-        if (MbRegisterHandleBase::isRegisterType(path->getTypePointer())) {
+        if (const Handle* root = StlContainers::makeRoot<VariableHandle>(
+                StlContainers::classify(path), this, variable.getVariableName(), 0, path)) {
+            root->getStlRoot()->setVariablePointerForVariableHandle(variable);
+            addAFSChild(root);
+        } else if (MbRegisterHandleBase::isRegisterType(path->getTypePointer())) {
             auto* r = new MbRegisterHandle<VariableHandle>(path, this, variable.getVariableName());
             r->setVariablePointer(variable);
             addAFSChild(r);

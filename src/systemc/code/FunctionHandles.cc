@@ -5,6 +5,7 @@
 #include "lambda/LambdaKinds.h"
 #include "systemc/code/CodeHandleVisitor.h"
 #include "systemc/code/MbRegisterHandle.h"
+#include "systemc/containers/StlContainers.h"
 #include "types/FunctionPointer.h"
 
 namespace _jyx_telva_v2 {
@@ -157,9 +158,12 @@ void MethodHandle::createAFSChildren() const {
             case Child::kParameter:
                 addAFSChild(new ParameterHandle(child.path, this, child.name));
                 break;
-            case Child::kReturnValue:
-                addAFSChild(new ReturnValueHandle(this, child.path));
+            case Child::kReturnValue: {
+                const Handle* root = StlContainers::makeRoot<ReturnValueHandle>(
+                    StlContainers::classify(child.path), this, child.name, 0, child.path);
+                addAFSChild(root != nullptr ? root : new ReturnValueHandle(this, child.path));
                 break;
+            }
             case Child::kRegisterReturnValue:
                 addAFSChild(new MbRegisterHandle<ReturnValueHandle>(child.path, this, child.path));
                 break;

@@ -22,8 +22,11 @@
 // return value becomes MbRegisterHandle<ReturnValueHandle>. Nothing without
 // a types database or without the function.
 //
-// PROBLEM: the method's call flag and start-time children, and the
-// container forms of return values, come with the classes that build them.
+// A container return value is the container's root over ReturnValueHandle
+// (systemc/containers/StlContainers.h).
+//
+// PROBLEM: the method's call flag and start-time children come with the
+// classes that build them.
 #ifndef SYSTEMC_CODE_FUNCTIONHANDLES_H
 #define SYSTEMC_CODE_FUNCTIONHANDLES_H
 

@@ -10,6 +10,10 @@ StlSizeHandle::StlSizeHandle(const Handle* root, const types::LambdaAndType* pat
     setAccessType(35);
 }
 
+StlSizeHandle::StlSizeHandle(const Handle* root, const String& name,
+                             const types::LambdaAndType* path)
+    : Accessible(path), FieldHandle(root, name, path) {}
+
 StlSizeHandle::~StlSizeHandle() {}
 
 void StlSizeHandle::dispatch(HandleVisitor& visitor) const {

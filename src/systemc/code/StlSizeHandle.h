@@ -15,6 +15,9 @@ class StlSizeHandle : public FieldHandle {
   public:
     // The size of the container `root` whose object lies at `path`.
     StlSizeHandle(const Handle* root, const types::LambdaAndType* path);
+    // A size child named `name` over `path` (may be null) with the access
+    // type its path gives (the TLM FIFO's "buffer_size").
+    StlSizeHandle(const Handle* root, const String& name, const types::LambdaAndType* path);
     ~StlSizeHandle() override;
 
     // Nothing: a size is a leaf.
