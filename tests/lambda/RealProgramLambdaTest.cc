@@ -160,7 +160,25 @@ class RealContainers : public RealProgramLambdaTest {
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
         std::vector<unsigned> reversed(order.rbegin(), order.rend());
         std::vector<std::vector<unsigned>> orders = {order, reversed, shuffled};
-        if (count > 1000) orders = {order, {shuffled.begin(), shuffled.begin() + 20}};
+        if (count > 1000) {
+            // In order, one way of evaluating after the other: the two
+            // share the list caches, and an evaluation of the element
+            // found last starts again from the anchor.
+            for (bool inGDB : {false, true}) {
+                for (unsigned i : order) {
+                    const Lambda* front = keep(forward(i));
+                    const Lambda* back = keep(backward(i));
+                    EXPECT_EQ(expected[i], inGDB ? front->computeInGDB()
+                                                 : front->computeAndCheckCException(0xdead))
+                        << c.words[2] << "[" << i << "]";
+                    EXPECT_EQ(
+                        expected[count - 1 - i],
+                        inGDB ? back->computeInGDB() : back->computeAndCheckCException(0xdead))
+                        << c.words[2] << "[" << i << "] from the back";
+                }
+            }
+            orders = {{shuffled.begin(), shuffled.begin() + 20}};
+        }
         for (const auto& indices : orders) {
             for (unsigned i : indices) {
                 const std::string what = c.words[2] + "[" + std::to_string(i) + "]";
@@ -199,7 +217,7 @@ TEST_F(RealContainers, VectorAndDequeElements) {
         }
         ++seen;
     }
-    EXPECT_EQ(10, seen);
+    EXPECT_EQ(14, seen);
 }
 
 TEST_F(RealContainers, ListElements) {
@@ -219,6 +237,10 @@ TEST_F(RealContainers, ListElements) {
             if (i < expected.size())
                 expectAddress(expected[i], keep(new StlListElementLambda(anchor, i)), c.words[2]);
         }
+        // One past the end, walked on from the last element: a walk from
+        // the front of the long list passes the step limit and fails.
+        if (!expected.empty())
+            keep(new StlListElementLambda(anchor, expected.size() - 1))->compute();
         EXPECT_EQ(0u, keep(new StlListElementLambda(anchor, c.number("count")))->compute())
             << "one past the end";
         ++seen;
