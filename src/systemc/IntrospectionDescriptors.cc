@@ -9,12 +9,12 @@
 //   o (stand-alone object)       a new StandAloneHandle (name, address,
 //                                type found by its physical name), made
 //                                at every resolution and held by nobody
-//   r z (stand-alone vector,     the registered container of that name
-//   bit vector)                  and type (moved to the address given),
-//                                else a new one
-//                                (systemc/containers/StlStandAloneHandle.h)
-//   l s t u (stand-alone)        the stand-alone registers and the other
-//                                containers: none until their classes exist
+//   r z s t u (stand-alone       the registered container of that name
+//   vector, bit vector, deque,   and type (moved to the address given),
+//   list, stack or queue)        else a new one
+//                                (systemc/containers/StlStandAloneHandle.h);
+//                                a stack or queue is compared by its type too
+//   l (stand-alone register)     none until its class exists
 //   n (function call)            the call of a process; none until
 //                                processes exist
 //   anything else                the child that the element, used whole as a
@@ -32,6 +32,8 @@
 #include "systemc/Introspection.h"
 #include "systemc/code/CodeHandles.h"
 #include "systemc/containers/StlBitVectorHandle.h"
+#include "systemc/containers/StlDequeHandle.h"
+#include "systemc/containers/StlListHandle.h"
 #include "systemc/containers/StlVectorHandle.h"
 
 namespace _jyx_telva_v2 {
@@ -106,6 +108,15 @@ const Handle* Introspection::makeStandAloneHandle(const TclObject& element) cons
     if (code == 'z')
         return getOrCreateStlStandAloneHandle<StlBitVectorStandAloneHandle>(
             items.name, items.address, items.type);
+    if (code == 's')
+        return getOrCreateStlStandAloneHandle<StlDequeStandAloneHandle>(items.name, items.address,
+                                                                        items.type);
+    if (code == 't')
+        return getOrCreateStlStandAloneHandle<StlListStandAloneHandle>(items.name, items.address,
+                                                                       items.type);
+    if (code == 'u')
+        return getOrCreateStlStandAloneHandle<StlDequeAdaptorStandAloneHandle>(
+            items.name, items.address, items.type);
     return new StandAloneHandle(this, items.name, items.address, items.type, items.typeName);
 }
 
@@ -115,7 +126,7 @@ const Handle* Introspection::resolveElement(const Handle* current, const TclObje
     TclObject codeItem = element.getElement(0);
     const char* code = codeItem.isNull() ? "" : codeItem.getString();
     if (opening && std::strcmp(code, "a") == 0) return getDesignRoot();
-    if (std::strcmp(code, "o") == 0 || std::strcmp(code, "r") == 0 || std::strcmp(code, "z") == 0)
+    if (code[0] != '\0' && code[1] == '\0' && std::strchr("orzstu", code[0]) != nullptr)
         return makeStandAloneHandle(element);
     // The other stand-alone handles and function calls come with their
     // classes.

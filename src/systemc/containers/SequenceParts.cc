@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "access/SpecialAccessCreator.h"
+#include "afs/HandleAFSKinds.h"
 #include "lambda/ContainerLambdas.h"
+#include "systemc/containers/StlDequeHandle.h"
+#include "systemc/containers/StlListHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
@@ -61,10 +64,10 @@ AccessCreator* StlDequeSizeHandle::createAccessCreator() const {
     }
     ConstObjRef<LambdaAndType> element(words[2]->accessAddressed());
     if (element == nullptr) return nullptr;
-    return new StlDequeSizeAccessCreator(
-        this, words[0]->getLambda(), words[1]->getLambda(), words[2]->getLambda(),
-        words[3]->getLambda(), words[4]->getLambda(), words[5]->getLambda(),
-        element->getTypePointer().getTypeSize());
+    return new StlDequeSizeAccessCreator(this, words[0]->getLambda(), words[1]->getLambda(),
+                                         words[2]->getLambda(), words[3]->getLambda(),
+                                         words[4]->getLambda(), words[5]->getLambda(),
+                                         element->getTypePointer().getTypeSize());
 }
 
 // ---- List -----------------------------------------------------------------
@@ -107,6 +110,41 @@ AccessCreator* StlListSizeHandle::createAccessCreator() const {
     if (anchor == nullptr) return nullptr;
     return new StlListSizeAccessCreator(this, anchor->getLambda());
 }
+
+// ---- Roots ----------------------------------------------------------------
+
+const Handle* addSequenceElement(const Handle* root, const LambdaAndType* path, unsigned long index,
+                                 bool backward) {
+    if (path == nullptr) return nullptr;
+    if (backward) {
+        const Handle* made = new StlBackwardElementHandle(root, path, index);
+        root->addSortedAFSChildFromEnd(made, StlBackwardElementsComparator());
+        return made;
+    }
+    const Handle* made = new StlElementHandle(root, path, index);
+    root->addSortedAFSChildFromEnd(made, StlElementsComparator());
+    return made;
+}
+
+String StlDequeStandAloneIdentity::kind() { return HandleAFSKinds::STL_DEQUE_STAND_ALONE_AFS_KIND; }
+
+String StlDequeAdaptorStandAloneIdentity::kind() {
+    return HandleAFSKinds::STL_DEQUE_ADAPTOR_STAND_ALONE_AFS_KIND;
+}
+
+String StlListStandAloneIdentity::kind() { return HandleAFSKinds::STL_LIST_STAND_ALONE_AFS_KIND; }
+
+StlListStandAloneHandle::StlListStandAloneHandle(const Introspection* space, const String& name,
+                                                 long address, const TypePointer& type)
+    : Accessible(StandAloneHandle::makePath(uint32_t(address), type)),
+      StlStandAloneHandle(space, name, address, type) {
+    // The element type is looked up through the namespace's types
+    // database, which the handle reaches only now.
+    computeLambdasAndDataSize();
+    computeRange();
+}
+
+StlListStandAloneHandle::~StlListStandAloneHandle() {}
 
 }  // namespace systemc
 }  // namespace _jyx_telva_v2

@@ -1,0 +1,159 @@
+// std::deque roots and the stack and queue roots over them (GNU libstdc++'s
+// layout for a 32-bit program, drawn in lambda/ContainerLambdas.h; what is
+// looked up on the container's path is in SequenceParts.h).
+//
+//   child     class                     reads
+//   "size"    StlDequeSizeHandle        C * ((finish node - start node) / 4 - 1)
+//                                       + (start last - start cur + finish cur
+//                                       - finish first) / E, C = 512 / E for
+//                                       E < 512 bytes, else 1; 0 when a word is 0
+//   [i]       StlElementHandle          start cur + i * E within the first
+//                                       buffer, else map slot (i + skipped) / C
+//                                       from start node, + ((i + skipped) mod C) * E
+//   [end-i]   StlBackwardElementHandle  element n - 1 - i
+//
+// StlDequeHandle<B> is the root of a deque reached through the handle class
+// B (FieldHandle, IndexHandle, ParameterHandle, VariableHandle,
+// ReturnValueHandle), whose name, kind, key and code it keeps; container
+// kind 1. Elements are made for any index: positions at or beyond the
+// current size read as an invalid address at read time.
+//
+// StlDequeAdaptorHandle<B> is the root of a std::stack or std::queue: a
+// deque root that reads the adaptor's member "c" (its accessible path, so
+// its elements, size and type name are those of "c") and keeps the adaptor
+// object itself (its declared path) for its base-class parts and methods.
+// Element 0 is the front of "c" (a queue's next out, a stack's bottom),
+// [end] its back (a queue's last in, a stack's top). Whatever the type of
+// "c" is, it is read as a deque; without "c" the root has no elements and a
+// size that can be neither watched nor traced.
+//
+// Stand-alone forms (StlStandAloneHandle.h): StlDequeStandAloneHandle,
+// code 's', kind "stl_deque_standalone", key 0x20000000; and
+// StlDequeAdaptorStandAloneHandle, code 'u', kind
+// "stl_stack_queue_standalone", key 0x80000000. Both are found again by
+// name and type physical name (the adaptor's own type for a stack or
+// queue), and follow a new address.
+#ifndef SYSTEMC_CONTAINERS_STLDEQUEHANDLE_H
+#define SYSTEMC_CONTAINERS_STLDEQUEHANDLE_H
+
+#include <utility>
+
+#include "systemc/code/CodeChildren.h"
+#include "systemc/containers/SequenceParts.h"
+#include "systemc/containers/StlElementHandles.h"
+#include "systemc/containers/StlRootHandle.h"
+#include "systemc/containers/StlStandAloneHandle.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+
+// The element `index` of a deque or list root at `path` (null: none made),
+// added to the root's children in the order of its kind.
+const Handle* addSequenceElement(const Handle* root, const types::LambdaAndType* path,
+                                 unsigned long index, bool backward);
+
+template <class B>
+class StlDequeHandle : public StlRootHandle<B> {
+  public:
+    // The deque at `path` over B built with `arguments`; then the parts'
+    // lookup and the stored range.
+    template <class... A>
+    explicit StlDequeHandle(const types::LambdaAndType* path, A&&... arguments)
+        : access::Accessible(path), StlRootHandle<B>(path, std::forward<A>(arguments)...) {
+        computeLambdasAndDataSize();
+        this->computeRange();
+    }
+
+    int getStlRootKind() const override { return 1; }
+    const Handle* createSizeHandle() const override {
+        return new StlDequeSizeHandle(this, this->getAccessPath());
+    }
+    access::trace::Trace* createSizeTrace() const override {
+        const Handle* sizeChild = this->getSizeHandle();
+        return dynamic_cast<const StlDequeSizeHandle*>(sizeChild) == nullptr
+                   ? nullptr
+                   : sizeChild->createTrace();
+    }
+    const Handle* createElement(unsigned long index) const override {
+        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
+            parts.elementPath(uint32_t(index), false));
+        return addSequenceElement(this, path, index, false);
+    }
+    const Handle* createBackwardElement(unsigned long index) const override {
+        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
+            parts.elementPath(uint32_t(index), true));
+        return addSequenceElement(this, path, index, true);
+    }
+    const types::LambdaAndType* getAddressedLambdaAndType() const override { return parts.element; }
+    using StlRootHandleBase::createElement;
+
+    // The parts' lookup on the accessible path (SequenceParts.h).
+    void computeLambdasAndDataSize() {
+        parts = StlDequeParts();
+        parts.discover(this->getAccessPath());
+        this->dataSize = parts.dataSize;
+    }
+    // Reads the deque at `path` from now on (stand-alone relocation).
+    void followObject(const types::LambdaAndType* path) {
+        this->redirectAccessPath(path);
+        computeLambdasAndDataSize();
+    }
+    const StlDequeParts& getParts() const { return parts; }
+
+  private:
+    StlDequeParts parts;
+};
+
+template <class B>
+class StlDequeAdaptorHandle : public StlDequeHandle<B> {
+  public:
+    // The stack or queue at `path` over B built with `arguments`: its
+    // member "c" read as a deque, `path` kept for its parts and methods.
+    template <class... A>
+    explicit StlDequeAdaptorHandle(const types::LambdaAndType* path, A&&... arguments)
+        : access::Accessible(path),
+          StlDequeHandle<B>(path, std::forward<A>(arguments)...),
+          object(path) {
+        followObject(path);
+        this->computeRange();
+    }
+
+    // The adaptor's own base-class parts and methods (not those of "c").
+    void createBaseClassChildren() const override {
+        CodeChildren::createBaseClassChildren(this, object);
+    }
+    void createMethodChildren() const override { CodeChildren::createMethodChildren(this, object); }
+
+    // Reads the adaptor at `path` from now on: its member "c" as the deque.
+    void followObject(const types::LambdaAndType* path) {
+        object = path;
+        _jyx_telva_object::ConstObjRef<types::LambdaAndType> c(
+            path == nullptr ? nullptr : path->accessField("c"));
+        StlDequeHandle<B>::followObject(c);
+    }
+    const types::LambdaAndType* getObjectLambdaAndType() const { return object; }
+
+  private:
+    _jyx_telva_object::ConstObjRef<types::LambdaAndType> object;
+};
+
+struct StlDequeStandAloneIdentity {
+    static String kind();
+    static const uint64_t key = 0x20000000;
+    static const char code = 's';
+};
+typedef StlStandAloneHandle<StlDequeHandle<FieldHandle>, StlDequeStandAloneIdentity>
+    StlDequeStandAloneHandle;
+
+struct StlDequeAdaptorStandAloneIdentity {
+    static String kind();
+    static const uint64_t key = 0x80000000;
+    static const char code = 'u';
+};
+typedef StlStandAloneHandle<StlDequeAdaptorHandle<FieldHandle>, StlDequeAdaptorStandAloneIdentity>
+    StlDequeAdaptorStandAloneHandle;
+
+}  // namespace systemc
+}  // namespace _jyx_telva_v2
+
+#endif  // SYSTEMC_CONTAINERS_STLDEQUEHANDLE_H
