@@ -73,16 +73,24 @@ AccessCreator* StlDequeSizeHandle::createAccessCreator() const {
 // ---- List -----------------------------------------------------------------
 
 TypePointer StlListParts::elementTypeOf(const TypePointer& listType) {
+    TypePointer front;
     for (TypePointer::MethodIterator m = listType.getMethodIterator(); !m.atEnd(); ++m) {
         const String name = m.getMethodSimpleName();
-        if (name.isNull() || std::strcmp(name.c_str(), "_M_create_node()") != 0) continue;
+        if (name.isNull()) continue;
+        if (front.isNull() && std::strcmp(name.c_str(), "front()") == 0) {
+            front = m.getMethodReturnTypePointer().dereferenceAddressTypePointer();
+        }
+        if (std::strcmp(name.c_str(), "_M_create_node()") != 0) continue;
         TypePointer::ArgumentIterator argument = m.getArgumentIterator();
         if (argument.atEnd()) continue;
         ++argument;  // the object
         if (argument.atEnd()) continue;
         return argument.getArgumentTypePointer().dereferenceAddressTypePointer();
     }
-    return TypePointer();
+    // Since C++11 the node maker is a member template ("_M_create_node<int
+    // const&>", its parameters the element's constructor arguments): the
+    // element a reference to which "front()" returns.
+    return front.getBareTypePointer();
 }
 
 void StlListParts::discover(const LambdaAndType* own, bool withMethods) {

@@ -13,7 +13,10 @@
 //   list    head    "_M_impl"."_M_node"     the anchor's address expression
 //           element the head's expression with the element type: the
 //                   referenced type of the second parameter (after the
-//                   object) of the list type's "_M_create_node()"
+//                   object) of the list type's "_M_create_node()"; for a
+//                   list type without one (GCC makes it a member template
+//                   since C++11, "_M_create_node<int const&>()"), the bare
+//                   type a reference to which its "front()" returns
 //           dataSize that type's size
 //
 // Discovery stops at the first member it does not find; what it has not
@@ -61,8 +64,9 @@ struct StlListParts {
     // when the head or the element type is missing.
     const types::LambdaAndType* elementPath(uint32_t index, bool backward) const;
     // The element type of a list type: the second parameter of its first
-    // method named "_M_create_node()" that has one, dereferenced; the null
-    // handle when there is none.
+    // method named "_M_create_node()" that has one, dereferenced; else the
+    // bare target of what its first "front()" returns; the null handle
+    // when there is neither.
     static types::TypePointer elementTypeOf(const types::TypePointer& listType);
 
     lambda::LambdaRef head;
