@@ -70,11 +70,14 @@ class StlStandAloneHandle : public Root {
     const String& getStandAloneTypeName() const { return typeName; }
 
     // Reads the container at `newAddress` from now on (file comment).
+    // The object's type is the declared path's: a stack or queue reads its
+    // member "c" and stands for the adaptor.
     void relocate(long newAddress) const {
         address = long(int32_t(newAddress));
-        if (this->getAccessPath() == nullptr) return;
-        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(StandAloneHandle::makePath(
-            uint32_t(newAddress), this->getAccessPath()->getTypePointer()));
+        const types::LambdaAndType* object = this->getDeclaredLambdaAndType();
+        if (object == nullptr) return;
+        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
+            StandAloneHandle::makePath(uint32_t(newAddress), object->getTypePointer()));
         const_cast<StlStandAloneHandle*>(this)->followObject(path);
         remakeChildren();
     }
