@@ -24,9 +24,7 @@
 // a pointer into an array; a local static variable; channel and register stand-ins.
 //
 // Its other units print the names `typeid` gives a table of types
-// (typeid_table.h), which the harness records for the types-database tests,
-// and hold a TLM FIFO laid out as the container handles read one
-// (tlm_fifo_old_abi.cc).
+// (typeid_table.h), which the harness records for the types-database tests.
 //
 // Later tests extend it; keep every name the harness looks up
 // (tests/debuggee/harness.py, FIXTURE_* tables) in step with this file.

@@ -217,6 +217,9 @@ TEST_F(RealContainers, VectorAndDequeElements) {
         }
         ++seen;
     }
+    // Three vectors and two deques, then the vector of vectors, two of its
+    // elements and an element of the array of vectors, then the old ABI's
+    // three deques and the stack's and queue's member c.
     EXPECT_EQ(14, seen);
 }
 

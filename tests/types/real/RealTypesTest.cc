@@ -568,8 +568,8 @@ TEST_F(RealTypesTest, WhatTheImportSkipped) {
                     entry.first == "DW_TAG_unspecified_type")
             << entry.first << " " << entry.second;
     }
-    // fixture.cc and the two units of type names.
-    EXPECT_EQ(3u, importedO0().report.units);
+    // fixture.cc, the two units of type names and the TLM FIFO unit.
+    EXPECT_EQ(4u, importedO0().report.units);
 }
 
 }  // namespace
