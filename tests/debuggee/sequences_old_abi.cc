@@ -69,9 +69,7 @@ void recordList(std::list<int>& l, const void* (&table)[N]) {
 // The member "c" of a stack or queue, reached through its protected name.
 template <class Adaptor>
 struct Underlying : Adaptor {
-    static const std::deque<int>& of(const Adaptor& adaptor) {
-        return adaptor.*(&Underlying::c);
-    }
+    static const std::deque<int>& of(const Adaptor& adaptor) { return adaptor.*(&Underlying::c); }
 };
 
 template <class Slab>
@@ -117,8 +115,8 @@ struct Filler {
         recordList(s.five, fixture_old_five_elements);
         recordList(s.longList, fixture_old_long_elements);
         const std::size_t sizes[] = {s.ints.size(),  s.slabs511.size(), s.slabs512.size(),
-                                s.stack.size(), s.queue.size(),    s.empty.size(),
-                                s.one.size(),   s.five.size(),     s.longList.size()};
+                                     s.stack.size(), s.queue.size(),    s.empty.size(),
+                                     s.one.size(),   s.five.size(),     s.longList.size()};
         for (int i = 0; i < 9; ++i) fixture_old_sizes[i] = unsigned(sizes[i]);
     }
 };

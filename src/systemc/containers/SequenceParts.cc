@@ -6,6 +6,7 @@
 #include "afs/HandleAFSKinds.h"
 #include "lambda/ContainerLambdas.h"
 #include "systemc/containers/StlDequeHandle.h"
+#include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlListHandle.h"
 
 namespace _jyx_telva_v2 {
@@ -27,8 +28,8 @@ ConstObjRef<LambdaAndType> member(const LambdaAndType* path, const char* name) {
 
 // ---- Deque ----------------------------------------------------------------
 
-void StlDequeParts::discover(const LambdaAndType* own) {
-    ConstObjRef<LambdaAndType> impl = member(own, "_M_impl");
+void StlDequeParts::discover(const Handle& root) {
+    ConstObjRef<LambdaAndType> impl = member(root.getAccessPath(), "_M_impl");
     ConstObjRef<LambdaAndType> first = member(impl, "_M_start");
     ConstObjRef<LambdaAndType> last = member(impl, "_M_finish");
     if (first == nullptr || last == nullptr) return;
@@ -93,8 +94,9 @@ TypePointer StlListParts::elementTypeOf(const TypePointer& listType) {
     return front.getBareTypePointer();
 }
 
-void StlListParts::discover(const LambdaAndType* own, bool withMethods) {
-    if (!withMethods) return;
+void StlListParts::discover(const Handle& root) {
+    if (root.getTypesData() == nullptr) return;
+    const LambdaAndType* own = root.getAccessPath();
     ConstObjRef<LambdaAndType> anchor = member(member(own, "_M_impl"), "_M_node");
     if (anchor == nullptr) return;
     head = anchor->getLambda();

@@ -1,5 +1,9 @@
 // What the deque and list roots (StlDequeHandle.h, StlListHandle.h) find
-// on the typed path of their container, and their "size" children.
+// on the typed path of their container, their "size" children, and the
+// root template they share, StlSequenceHandle<B, Parts, Size, kind>: the
+// root over the handle class B whose parts (StlDequeParts, StlListParts)
+// are looked up once at construction (computeLambdasAndDataSize), whose
+// size child is a Size and whose container kind is `kind`.
 //
 // The layouts are the GNU standard library's on the 32-bit target
 // (lambda/ContainerLambdas.h draws them); members are found by name
@@ -26,24 +30,29 @@
 // element size other than 0; list: the anchor alone, so a list whose
 // element type is unknown still shows its size).
 //
+// Elements are made for any index: positions at or beyond the current size
+// read as an invalid address at read time.
+//
 // Lifetimes: the parts hold their expressions and paths strongly for the
 // root's life; an element path made here is held by nobody yet.
 #ifndef SYSTEMC_CONTAINERS_SEQUENCEPARTS_H
 #define SYSTEMC_CONTAINERS_SEQUENCEPARTS_H
 
 #include <cstdint>
+#include <utility>
 
 #include "lambda/Lambda.h"
 #include "object/Object.h"
 #include "systemc/code/StlSizeHandle.h"
+#include "systemc/containers/StlRootHandle.h"
 #include "types/LambdaAndType.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
 
 struct StlDequeParts {
-    // Fills the parts from the deque at `own` (nothing without a path).
-    void discover(const types::LambdaAndType* own);
+    // Fills the parts from the deque `root` reads (nothing without a path).
+    void discover(const Handle& root);
     // The path of element `index` from the front (from the back when
     // `backward`): a deque element expression typed as the element; null
     // when a part is missing or the element size is 0.
@@ -55,10 +64,10 @@ struct StlDequeParts {
 };
 
 struct StlListParts {
-    // Fills the parts from the list at `own`; the element type needs the
-    // list type's methods, which only a handle with a types database asks
-    // for (`withMethods`).
-    void discover(const types::LambdaAndType* own, bool withMethods);
+    // Fills the parts from the list `root` reads; the element type needs
+    // the list type's methods, which only a root whose namespace has a
+    // types database asks for: without one, nothing.
+    void discover(const Handle& root);
     // The path of element `index` from the front (from the back when
     // `backward`): a list element expression typed as the element; null
     // when the head or the element type is missing.
@@ -93,6 +102,62 @@ class StlListSizeHandle : public StlSizeHandle {
     ~StlListSizeHandle() override;
     // A StlListSizeAccessCreator, or null without "_M_impl"."_M_node".
     AccessCreator* createAccessCreator() const override;
+};
+
+// The element `index` of a sequence root at `path` (null: none made), added
+// to the root's children in the order of its kind (from the back when
+// `backward`).
+const Handle* addSequenceElement(const Handle* root, const types::LambdaAndType* path,
+                                 unsigned long index, bool backward);
+
+template <class B, class Parts, class Size, int kind>
+class StlSequenceHandle : public StlRootHandle<B> {
+  public:
+    // The container at `path` over B built with `arguments`; then the
+    // parts' lookup and the stored range.
+    template <class... A>
+    explicit StlSequenceHandle(const types::LambdaAndType* path, A&&... arguments)
+        : access::Accessible(path), StlRootHandle<B>(path, std::forward<A>(arguments)...) {
+        computeLambdasAndDataSize();
+        this->computeRange();
+    }
+
+    int getStlRootKind() const override { return kind; }
+    const Handle* createSizeHandle() const override {
+        return new Size(this, this->getAccessPath());
+    }
+    access::trace::Trace* createSizeTrace() const override {
+        const Handle* sizeChild = this->getSizeHandle();
+        return dynamic_cast<const Size*>(sizeChild) == nullptr ? nullptr : sizeChild->createTrace();
+    }
+    const Handle* createElement(unsigned long index) const override { return make(index, false); }
+    const Handle* createBackwardElement(unsigned long index) const override {
+        return make(index, true);
+    }
+    const types::LambdaAndType* getAddressedLambdaAndType() const override { return parts.element; }
+    using StlRootHandleBase::createElement;
+
+    // The parts' lookup on the accessible path.
+    void computeLambdasAndDataSize() {
+        parts = Parts();
+        parts.discover(*this);
+        this->dataSize = parts.dataSize;
+    }
+    // Reads the container at `path` from now on (stand-alone relocation).
+    void followObject(const types::LambdaAndType* path) {
+        this->redirectAccessPath(path);
+        computeLambdasAndDataSize();
+    }
+    const Parts& getParts() const { return parts; }
+
+  private:
+    const Handle* make(unsigned long index, bool backward) const {
+        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
+            parts.elementPath(uint32_t(index), backward));
+        return addSequenceElement(this, path, index, backward);
+    }
+
+    Parts parts;
 };
 
 }  // namespace systemc

@@ -40,69 +40,13 @@
 
 #include "systemc/code/CodeChildren.h"
 #include "systemc/containers/SequenceParts.h"
-#include "systemc/containers/StlElementHandles.h"
-#include "systemc/containers/StlRootHandle.h"
 #include "systemc/containers/StlStandAloneHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
 
-// The element `index` of a deque or list root at `path` (null: none made),
-// added to the root's children in the order of its kind.
-const Handle* addSequenceElement(const Handle* root, const types::LambdaAndType* path,
-                                 unsigned long index, bool backward);
-
 template <class B>
-class StlDequeHandle : public StlRootHandle<B> {
-  public:
-    // The deque at `path` over B built with `arguments`; then the parts'
-    // lookup and the stored range.
-    template <class... A>
-    explicit StlDequeHandle(const types::LambdaAndType* path, A&&... arguments)
-        : access::Accessible(path), StlRootHandle<B>(path, std::forward<A>(arguments)...) {
-        computeLambdasAndDataSize();
-        this->computeRange();
-    }
-
-    int getStlRootKind() const override { return 1; }
-    const Handle* createSizeHandle() const override {
-        return new StlDequeSizeHandle(this, this->getAccessPath());
-    }
-    access::trace::Trace* createSizeTrace() const override {
-        const Handle* sizeChild = this->getSizeHandle();
-        return dynamic_cast<const StlDequeSizeHandle*>(sizeChild) == nullptr
-                   ? nullptr
-                   : sizeChild->createTrace();
-    }
-    const Handle* createElement(unsigned long index) const override {
-        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
-            parts.elementPath(uint32_t(index), false));
-        return addSequenceElement(this, path, index, false);
-    }
-    const Handle* createBackwardElement(unsigned long index) const override {
-        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
-            parts.elementPath(uint32_t(index), true));
-        return addSequenceElement(this, path, index, true);
-    }
-    const types::LambdaAndType* getAddressedLambdaAndType() const override { return parts.element; }
-    using StlRootHandleBase::createElement;
-
-    // The parts' lookup on the accessible path (SequenceParts.h).
-    void computeLambdasAndDataSize() {
-        parts = StlDequeParts();
-        parts.discover(this->getAccessPath());
-        this->dataSize = parts.dataSize;
-    }
-    // Reads the deque at `path` from now on (stand-alone relocation).
-    void followObject(const types::LambdaAndType* path) {
-        this->redirectAccessPath(path);
-        computeLambdasAndDataSize();
-    }
-    const StlDequeParts& getParts() const { return parts; }
-
-  private:
-    StlDequeParts parts;
-};
+using StlDequeHandle = StlSequenceHandle<B, StlDequeParts, StlDequeSizeHandle, 1>;
 
 template <class B>
 class StlDequeAdaptorHandle : public StlDequeHandle<B> {

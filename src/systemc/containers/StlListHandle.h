@@ -41,56 +41,7 @@ namespace _jyx_telva_v2 {
 namespace systemc {
 
 template <class B>
-class StlListHandle : public StlRootHandle<B> {
-  public:
-    // The list at `path` over B built with `arguments`; then the parts'
-    // lookup and the stored range.
-    template <class... A>
-    explicit StlListHandle(const types::LambdaAndType* path, A&&... arguments)
-        : access::Accessible(path), StlRootHandle<B>(path, std::forward<A>(arguments)...) {
-        computeLambdasAndDataSize();
-        this->computeRange();
-    }
-
-    int getStlRootKind() const override { return 2; }
-    const Handle* createSizeHandle() const override {
-        return new StlListSizeHandle(this, this->getAccessPath());
-    }
-    access::trace::Trace* createSizeTrace() const override {
-        const Handle* sizeChild = this->getSizeHandle();
-        return dynamic_cast<const StlListSizeHandle*>(sizeChild) == nullptr
-                   ? nullptr
-                   : sizeChild->createTrace();
-    }
-    const Handle* createElement(unsigned long index) const override {
-        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
-            parts.elementPath(uint32_t(index), false));
-        return addSequenceElement(this, path, index, false);
-    }
-    const Handle* createBackwardElement(unsigned long index) const override {
-        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
-            parts.elementPath(uint32_t(index), true));
-        return addSequenceElement(this, path, index, true);
-    }
-    const types::LambdaAndType* getAddressedLambdaAndType() const override { return parts.element; }
-    using StlRootHandleBase::createElement;
-
-    // The parts' lookup on the accessible path (SequenceParts.h).
-    void computeLambdasAndDataSize() {
-        parts = StlListParts();
-        parts.discover(this->getAccessPath(), this->getTypesData() != nullptr);
-        this->dataSize = parts.dataSize;
-    }
-    // Reads the list at `path` from now on (stand-alone relocation).
-    void followObject(const types::LambdaAndType* path) {
-        this->redirectAccessPath(path);
-        computeLambdasAndDataSize();
-    }
-    const StlListParts& getParts() const { return parts; }
-
-  private:
-    StlListParts parts;
-};
+using StlListHandle = StlSequenceHandle<B, StlListParts, StlListSizeHandle, 2>;
 
 struct StlListStandAloneIdentity {
     static String kind();

@@ -116,7 +116,7 @@ class SequenceHandlesTest : public ContainerMemoryTest {
 
     // A deque type of `element`s: "_M_impl" holds the map, its size and
     // the iterators "_M_start" and "_M_finish" (only the start when not
-    // `finish`), in a base of "_M_impl" when `inBase`.
+    // `finish`), in a base of "_M_impl" when `inBase` (as GCC 12 has them).
     void deque(const char* tag, const char* name, const char* element, bool inBase,
                bool finish = true) {
         const std::string pointer = pointerTo(element);
@@ -140,15 +140,10 @@ class SequenceHandlesTest : public ContainerMemoryTest {
             b->compound(Type::kStruct, impl.c_str(), impl.c_str(), 40)
                 .base(data.c_str(), Bytes{0x23, 0x00})
                 .done();
-        } else {
-            b->compound(Type::kStruct, impl.c_str(), impl.c_str(), 40)
-                .field("_M_map", node.c_str(), 0)
-                .field("_M_map_size", "j", 4)
-                .field("_M_start", it.c_str(), 8)
-                .field("_M_finish", it.c_str(), 24)
-                .done();
         }
-        b->compound(Type::kClass, tag, name, 40).field("_M_impl", impl.c_str(), 0).done();
+        b->compound(Type::kClass, tag, name, 40)
+            .field("_M_impl", inBase ? impl.c_str() : data.c_str(), 0)
+            .done();
     }
 
     void loadSeqs() {
