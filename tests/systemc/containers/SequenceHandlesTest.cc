@@ -462,6 +462,49 @@ TEST_F(SequenceHandlesTest, TheFactoriesChooseTheRootByTheTypesName) {
     EXPECT_EQ(StlContainers::classify(newAbi), StlContainers::None);
 }
 
+// The roots of the other data a deque, list, stack or queue can be: a
+// parameter, a local variable, a method's return value, a member, an
+// array element; each reads the container its path names.
+TEST_F(SequenceHandlesTest, RootsOverEveryHandleClass) {
+    const std::vector<uint32_t> deque = layDeque(0, 3, 4, 0);
+    const std::vector<uint32_t> stack = layDeque(200, 2, 4, 0);
+    const std::vector<uint32_t> list = layList(284, 2);
+    loadSeqs();
+    struct Case {
+        uint32_t offset;
+        const char* type;
+        StlContainers::Kind kind;
+        uint32_t element;  // of [end]
+    };
+    const Case cases[] = {{0, "St5dequeIiSaIiEE", StlContainers::Deque, deque[2]},
+                          {200, "St5stackIiSt5dequeIiSaIiEEE", StlContainers::Adaptor, stack[1]},
+                          {284, "St4listIiSaIiEE", StlContainers::List, list[1]}};
+    const Handle* parent = node("top");
+    for (const Case& c : cases) {
+        ConstObjRef<_jyx_telva_v2::types::LambdaAndType> path(
+            new _jyx_telva_v2::types::LambdaAndType(
+                new _jyx_telva_v2::lambda::FixedPointerLambda(at(c.offset)),
+                _jyx_telva_v2::types::TypePointer(b->data(), String(c.type))));
+        ASSERT_EQ(StlContainers::classify(path), c.kind) << c.type;
+        const ConstObjRef<Handle> roots[] = {
+            StlContainers::makeRoot<FieldHandle>(c.kind, parent, String("x"), 0, path),
+            StlContainers::makeRoot<IndexHandle>(c.kind, parent, String(), 4, path),
+            StlContainers::makeRoot<ParameterHandle>(c.kind, parent, String("x"), 0, path),
+            StlContainers::makeRoot<VariableHandle>(c.kind, parent, String("x"), 0, path),
+            StlContainers::makeRoot<ReturnValueHandle>(c.kind, parent, String(), 0, path)};
+        const char* kinds[] = {"field", "index", "parameter", "variable", "return"};
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(std::string(c.type) + " " + kinds[i]);
+            ASSERT_NE(roots[i], nullptr);
+            EXPECT_EQ(text(roots[i]->getHandleAFSKind()), kinds[i]);
+            EXPECT_EQ(roots[i]->getStlRoot()->getStlRootKind(),
+                      c.kind == StlContainers::List ? 2 : 1);
+            EXPECT_EQ(both(roots[i]->getStlRoot()->getOrCreateElement(String("end"))),
+                      std::to_string(c.element));
+        }
+    }
+}
+
 // Stand-alone deques, lists, stacks and queues: their descriptors give
 // them back; once a size is known the registered one is found again and
 // reads at the new address; another type gives another handle.
