@@ -964,6 +964,7 @@ SC_DESIGN = [
     ("data.event_2", "gDataModule->simple.m_end_request"),
     ("data.simple_driver", "gDataModule->simpleDriver"),
     ("data.simple_driver_export_0", "gDataModule->simpleDriver.m_export"),
+    ("data.queue", "gDataModule->queue"),
 ]
 
 

@@ -511,6 +511,9 @@ struct DataModule : sc_core::sc_module, tlm::tlm_fw_transport_if<>, tlm::tlm_bw_
     tlm::tlm_initiator_socket<64> wideDriver;
     tlm_utils::simple_target_socket<DataModule> simple;
     tlm_utils::simple_initiator_socket<DataModule> simpleDriver;
+    // SystemC's own TLM FIFO, of four slots, left empty: its circular
+    // buffer lies inside it (the container handles' layout has a pointer).
+    tlm::tlm_fifo<int> queue;
 
     explicit DataModule(sc_core::sc_module_name name)
         : sc_module(name),
@@ -522,7 +525,8 @@ struct DataModule : sc_core::sc_module, tlm::tlm_fw_transport_if<>, tlm::tlm_bw_
           wide("wide"),
           wideDriver("wide_driver"),
           simple("simple"),
-          simpleDriver("simple_driver") {
+          simpleDriver("simple_driver"),
+          queue("queue", 4) {
         for (int i = 0; i < 5; ++i) table[i] = 100 * i + 1;
         wide.bind(*this);
         wideDriver.bind(*this);

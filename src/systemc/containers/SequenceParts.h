@@ -143,11 +143,6 @@ class StlSequenceHandle : public StlRootHandle<B> {
         parts.discover(*this);
         this->dataSize = parts.dataSize;
     }
-    // Reads the container at `path` from now on (stand-alone relocation).
-    void followObject(const types::LambdaAndType* path) {
-        this->redirectAccessPath(path);
-        computeLambdasAndDataSize();
-    }
     const Parts& getParts() const { return parts; }
 
   private:

@@ -96,10 +96,7 @@ class StlBitVectorHandle : public StlRootHandle<B> {
         return new StlBitVectorSizeHandle(this, this->getAccessPath());
     }
     access::trace::Trace* createSizeTrace() const override {
-        const Handle* sizeChild = this->getSizeHandle();
-        return dynamic_cast<const StlBitVectorSizeHandle*>(sizeChild) == nullptr
-                   ? nullptr
-                   : sizeChild->createTrace();
+        return this->template traceOfSizeChild<StlBitVectorSizeHandle>();
     }
     const Handle* createElement(unsigned long index) const override {
         if (!storage.complete()) return nullptr;
@@ -120,10 +117,6 @@ class StlBitVectorHandle : public StlRootHandle<B> {
         storage = StlBitVectorStorage();
         storage.locate(this->getAccessPath());
         this->dataSize = storage.complete() ? 1 : 0;
-    }
-    void followObject(const types::LambdaAndType* path) {
-        this->redirectAccessPath(path);
-        computeLambdasAndDataSize();
     }
     const StlBitVectorStorage& getStorage() const { return storage; }
 

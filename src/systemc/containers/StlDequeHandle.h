@@ -55,10 +55,8 @@ class StlDequeAdaptorHandle : public StlDequeHandle<B> {
     // member "c" read as a deque, `path` kept for its parts and methods.
     template <class... A>
     explicit StlDequeAdaptorHandle(const types::LambdaAndType* path, A&&... arguments)
-        : access::Accessible(path),
-          StlDequeHandle<B>(path, std::forward<A>(arguments)...),
-          object(path) {
-        followObject(path);
+        : access::Accessible(path), StlDequeHandle<B>(path, std::forward<A>(arguments)...) {
+        computeLambdasAndDataSize();
         this->computeRange();
     }
 
@@ -68,12 +66,15 @@ class StlDequeAdaptorHandle : public StlDequeHandle<B> {
     }
     void createMethodChildren() const override { CodeChildren::createMethodChildren(this, object); }
 
-    // Reads the adaptor at `path` from now on: its member "c" as the deque.
-    void followObject(const types::LambdaAndType* path) {
-        object = path;
+    // Takes the accessible path, which holds the adaptor object at
+    // construction and after a stand-alone relocation, as the object;
+    // reads its member "c" from then on and finds the deque's parts there.
+    void computeLambdasAndDataSize() {
+        object = this->getAccessPath();
         _jyx_telva_object::ConstObjRef<types::LambdaAndType> c(
-            path == nullptr ? nullptr : path->accessField("c"));
-        StlDequeHandle<B>::followObject(c);
+            object == nullptr ? nullptr : object->accessField("c"));
+        this->redirectAccessPath(c);
+        StlDequeHandle<B>::computeLambdasAndDataSize();
     }
     const types::LambdaAndType* getObjectLambdaAndType() const { return object; }
 

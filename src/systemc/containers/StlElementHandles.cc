@@ -32,23 +32,35 @@ const H* as(const afs::AFSNode* node) {
 
 }  // namespace
 
+// ---- Both -------------------------------------------------------------------------------
+
+StlIndexedElement::StlIndexedElement(const Handle* root, const types::LambdaAndType* path,
+                                     unsigned long index)
+    : Accessible(path), FieldHandle(root, decimal(index), path), HandleWithIndex(index) {}
+
+StlIndexedElement::~StlIndexedElement() {}
+
+String StlIndexedElement::getSimpleVisibleName() const {
+    return rootNameWith(getParentHandle(), getSuffix().c_str());
+}
+
+void StlIndexedElement::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
+    const Handle* root = getParentHandle();
+    if (root == nullptr) return;
+    root->printVisibleName(out);
+    out << getSuffix();
+}
+
 // ---- StlElementHandle -------------------------------------------------------------------
 
 StlElementHandle::StlElementHandle(const Handle* root, const types::LambdaAndType* path,
                                    unsigned long index)
-    : Accessible(path), FieldHandle(root, decimal(index), path), HandleWithIndex(index) {}
+    : Accessible(path), StlIndexedElement(root, path, index) {}
 
 StlElementHandle::~StlElementHandle() {}
 
-String StlElementHandle::getSimpleVisibleName() const {
-    return rootNameWith(getParentHandle(), "[" + std::to_string(getElementIndex()) + "]");
-}
-
-void StlElementHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
-    const Handle* root = getParentHandle();
-    if (root == nullptr) return;
-    root->printVisibleName(out);
-    out << "[" << getElementIndex() << "]";
+String StlElementHandle::getSuffix() const {
+    return String(("[" + std::to_string(getElementIndex()) + "]").c_str());
 }
 
 String StlElementHandle::getHandleAFSCanonicalName() const { return decimal(getElementIndex()); }
@@ -69,23 +81,12 @@ bool StlElementHandle::matchHandle(ChildFinder& finder) const {
 StlBackwardElementHandle::StlBackwardElementHandle(const Handle* root,
                                                    const types::LambdaAndType* path,
                                                    unsigned long index)
-    : Accessible(path), FieldHandle(root, decimal(index), path), HandleWithIndex(index) {}
+    : Accessible(path), StlIndexedElement(root, path, index) {}
 
 StlBackwardElementHandle::~StlBackwardElementHandle() {}
 
 String StlBackwardElementHandle::getSuffix() const {
     return String(("[" + std::string(backwardName(getElementIndex()).c_str()) + "]").c_str());
-}
-
-String StlBackwardElementHandle::getSimpleVisibleName() const {
-    return rootNameWith(getParentHandle(), getSuffix().c_str());
-}
-
-void StlBackwardElementHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) const {
-    const Handle* root = getParentHandle();
-    if (root == nullptr) return;
-    root->printVisibleName(out);
-    out << getSuffix();
 }
 
 String StlBackwardElementHandle::getHandleAFSCanonicalName() const {

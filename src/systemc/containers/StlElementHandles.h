@@ -32,41 +32,48 @@
 namespace _jyx_telva_v2 {
 namespace systemc {
 
-class StlElementHandle : public FieldHandle, public HandleWithIndex {
+// What both element classes share: the index, the names made of the
+// root's and a bracketed suffix, the canonical name as serialization name.
+class StlIndexedElement : public FieldHandle, public HandleWithIndex {
+  public:
+    StlIndexedElement(const Handle* root, const types::LambdaAndType* path, unsigned long index);
+    ~StlIndexedElement() override;
+
+    // The root's simple visible name and the suffix; null without a root.
+    String getSimpleVisibleName() const override;
+    // The root's visible name and the suffix; nothing without a root.
+    void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;
+    String getHandleSerializationName() const override { return getHandleAFSCanonicalName(); }
+    // "[3]", "[end]", "[end-2]".
+    virtual String getSuffix() const = 0;
+};
+
+class StlElementHandle : public StlIndexedElement {
   public:
     // Element `index` of the container `root`, read at `path` (may be null
     // for elements read by a special access).
     StlElementHandle(const Handle* root, const types::LambdaAndType* path, unsigned long index);
     ~StlElementHandle() override;
 
-    // The root's simple visible name and "[index]"; null without a root.
-    String getSimpleVisibleName() const override;
-    // The root's visible name and "[index]"; nothing without a root.
-    void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;
     // The index in decimal.
     String getHandleAFSCanonicalName() const override;
     void dispatch(HandleVisitor& visitor) const override;
-    String getHandleSerializationName() const override { return getHandleAFSCanonicalName(); }
     bool matchHandle(ChildFinder& finder) const override;
+    String getSuffix() const override;
 };
 
-class StlBackwardElementHandle : public FieldHandle, public HandleWithIndex {
+class StlBackwardElementHandle : public StlIndexedElement {
   public:
     // The element `index` places before the last of `root` (0: the last).
     StlBackwardElementHandle(const Handle* root, const types::LambdaAndType* path,
                              unsigned long index);
     ~StlBackwardElementHandle() override;
 
-    String getSimpleVisibleName() const override;
-    void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;
     // "end" for index 0, "end-" and the index otherwise.
     String getHandleAFSCanonicalName() const override;
     void dispatch(HandleVisitor& visitor) const override;
-    String getHandleSerializationName() const override { return getHandleAFSCanonicalName(); }
     bool matchHandle(ChildFinder& finder) const override;
-
-    // The bracketed suffix: "[end]" or "[end-N]".
-    String getSuffix() const;
+    String getSuffix() const override;
 };
 
 class StlElementsComparator : public afs::AFSComparator {

@@ -152,6 +152,13 @@ class StlRootHandleBase {
     // Sets the size, entering the root into (leaving it out of) the design
     // namespace's set of roots with a size.
     void recordSize(uint32_t n) const;
+    // The trace of the size child when it is of class SizeHandle, else null.
+    template <class SizeHandle>
+    access::trace::Trace* traceOfSizeChild() const {
+        const Handle* sizeChild = getSizeHandle();
+        return dynamic_cast<const SizeHandle*>(sizeChild) == nullptr ? nullptr
+                                                                     : sizeChild->createTrace();
+    }
 
     mutable uint32_t size;
     uint32_t dataSize;

@@ -17,8 +17,10 @@
 //       static const char code;      // 'r'
 //   };
 //
-// Root supplies followObject(path): read the container at `path` from now
-// on (its accessible path and the expressions found from it).
+// Root supplies computeLambdasAndDataSize(): find the container's
+// expressions again on its accessible path, which a relocation sets to the
+// object at the new address with the type of the declared path (the object
+// the handle stands for: a stack's or queue's own type, not its member's).
 //
 // Introspection::getOrCreateStlStandAloneHandle<T>(name, address, type)
 // walks the namespace's set of roots with a size for a T of the same name
@@ -78,7 +80,9 @@ class StlStandAloneHandle : public Root {
         if (object == nullptr) return;
         _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
             StandAloneHandle::makePath(uint32_t(newAddress), object->getTypePointer()));
-        const_cast<StlStandAloneHandle*>(this)->followObject(path);
+        StlStandAloneHandle* self = const_cast<StlStandAloneHandle*>(this);
+        self->redirectAccessPath(path);
+        self->computeLambdasAndDataSize();
         remakeChildren();
     }
 

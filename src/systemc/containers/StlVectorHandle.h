@@ -80,10 +80,7 @@ class StlVectorHandle : public StlRootHandle<B> {
         return new StlVectorSizeHandle(this, this->getAccessPath());
     }
     access::trace::Trace* createSizeTrace() const override {
-        const Handle* sizeChild = this->getSizeHandle();
-        return dynamic_cast<const StlVectorSizeHandle*>(sizeChild) == nullptr
-                   ? nullptr
-                   : sizeChild->createTrace();
+        return this->template traceOfSizeChild<StlVectorSizeHandle>();
     }
     const Handle* createElement(unsigned long index) const override;
     const Handle* createBackwardElement(unsigned long index) const override;
@@ -96,11 +93,6 @@ class StlVectorHandle : public StlRootHandle<B> {
     void computeLambdasAndDataSize() {
         storage.locate(this->getAccessPath());
         this->dataSize = storage.dataSize;
-    }
-    // Reads the vector at `path` from now on (stand-alone relocation).
-    void followObject(const types::LambdaAndType* path) {
-        this->redirectAccessPath(path);
-        computeLambdasAndDataSize();
     }
     const StlVectorStorage& getStorage() const { return storage; }
 

@@ -89,8 +89,7 @@ class TlmFifoRoot : public StlRootHandle<B> {
     const Handle* createSizeHandle() const override;
     const Handle* getSizeHandle() const override;
     access::trace::Trace* createSizeTrace() const override {
-        const Handle* sizeChild = getSizeHandle();
-        return sizeChild == nullptr ? nullptr : sizeChild->createTrace();
+        return this->template traceOfSizeChild<FieldHandle>();
     }
     const Handle* createElement(unsigned long index) const override;
     const Handle* createBackwardElement(unsigned long) const override { return nullptr; }

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "afs/ChildFinder.h"
+#include "afs/HandleAFSKinds.h"
+#include "systemc/code/CodeChildren.h"
+#include "systemc/code/FunctionHandles.h"
 #include "systemc/containers/ContainerTestSupport.h"
 
 namespace container_test {
@@ -349,6 +352,111 @@ TEST_F(StlRootTest, RootsAmongAnArraysElements) {
     const Parent* ints = top("A4_i", "ints");
     EXPECT_EQ(StlRootHandleBase::collectStlRootsFromArray(ints).getElementCount(), 0);
     EXPECT_EQ(StlRootHandleBase::collectStlRootsFromArray(nullptr).getElementCount(), 0);
+}
+
+}  // namespace
+}  // namespace container_test
+
+namespace container_test {
+namespace {
+
+// A method's return value of a vector type is a vector root over the
+// return value (named "return", its kind), of vector<bool> a bit-vector
+// root; an int stays a plain return value.
+TEST_F(StlRootTest, ContainerReturnValuesAreRootsOverTheReturnValue) {
+    const uint16_t method = 0x125;
+    b->compound(Type::kStruct, "6VImpli", "VImpl", 12)
+        .field("_M_start", "Pi", 0)
+        .field("_M_finish", "Pi", 4)
+        .done();
+    b->compound(Type::kClass, "St6vectorIiSaIiEE", "vector<int>", 12)
+        .field("_M_impl", "6VImpli", 0)
+        .done();
+    b->pointer("Pj", "j");
+    b->compound(Type::kStruct, "St13_Bit_iterator", "_Bit_iterator", 8)
+        .field("_M_p", "Pj", 0)
+        .field("_M_offset", "j", 4)
+        .done();
+    b->compound(Type::kStruct, "6BImpl", "BImpl", 16)
+        .field("_M_start", "St13_Bit_iterator", 0)
+        .field("_M_finish", "St13_Bit_iterator", 8)
+        .done();
+    b->compound(Type::kClass, "St6vectorIbSaIbEE", "vector<bool>", 16)
+        .field("_M_impl", "6BImpl", 0)
+        .done();
+    b->pointer("P3Bag", "3Bag");
+    b->functionType("FiP3BagE", "i", {"P3Bag"});
+    b->compound(Type::kClass, "3Bag", "Bag", 4)
+        .method("ints", "FiP3BagE", method, "_ZN3Bag4intsEv")
+        .method("bits", "FiP3BagE", method, "_ZN3Bag4bitsEv")
+        .method("count", "FiP3BagE", method, "_ZN3Bag5countEv")
+        .done();
+    b->function("_ZN3Bag4intsEv", "Bag::ints()", "St6vectorIiSaIiEE", "/src/bag.cc", 1, 0x100,
+                0x140);
+    b->function("_ZN3Bag4bitsEv", "Bag::bits()", "St6vectorIbSaIbEE", "/src/bag.cc", 2, 0x140,
+                0x180);
+    b->function("_ZN3Bag5countEv", "Bag::count()", "i", "/src/bag.cc", 3, 0x180, 0x1c0);
+    const Parent* up = parent();
+    ConstObjRef<LambdaAndType> bag(path("3Bag"));
+    const struct {
+        const char* method;
+        int kind;  // the root kind, -1 for a plain return value
+    } cases[] = {{"_ZN3Bag4intsEv", 0}, {"_ZN3Bag4bitsEv", 4}, {"_ZN3Bag5countEv", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const MethodHandle* m = own(new Leaf<MethodHandle>(
+            bag, up, bag, types::MethodPointer(type("3Bag"), String(c.method))));
+        const Handle* ret = m->findHandleChild(HandleAFSKinds::kAllKinds, String("return"));
+        ASSERT_NE(ret, nullptr);
+        EXPECT_EQ(str(ret->getHandleAFSKind()), "return");
+        EXPECT_NE(dynamic_cast<const ReturnValueHandle*>(ret), nullptr);
+        const StlRootHandleBase* root = ret->getStlRoot();
+        EXPECT_EQ(root == nullptr ? -1 : root->getStlRootKind(), c.kind);
+        if (root != nullptr) {
+            EXPECT_EQ(childNames(ret).front(), "size");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace container_test
+
+namespace container_test {
+namespace {
+
+// An ac_channel answers for the container root of its member "chan"; any
+// other field, and an ac_channel whose "chan" is no container, for none.
+TEST_F(StlRootTest, AnAcChannelsRootIsItsChan) {
+    b->compound(Type::kStruct, "6VImpli", "VImpl", 12)
+        .field("_M_start", "Pi", 0)
+        .field("_M_finish", "Pi", 4)
+        .done();
+    b->compound(Type::kClass, "St6vectorIiSaIiEE", "vector<int>", 12)
+        .field("_M_impl", "6VImpli", 0)
+        .done();
+    b->compound(Type::kClass, "10ac_channelIiE", "ac_channel<int>", 16)
+        .field("channelId", "i", 0)
+        .field("chan", "St6vectorIiSaIiEE", 4)
+        .done();
+    b->compound(Type::kClass, "10ac_channelIcE", "ac_channel<char>", 8)
+        .field("chan", "i", 4)
+        .done();
+    const Parent* up = parent();
+    struct Case {
+        const char* type;
+        bool root;
+    };
+    for (const Case& c :
+         {Case{"10ac_channelIiE", true}, Case{"10ac_channelIcE", false}, Case{"5Point", false}}) {
+        ConstObjRef<LambdaAndType> at(path(c.type));
+        ConstObjRef<Handle> field(CodeChildren::createAppropriateFieldHandle(up, String("ch"), at));
+        const StlRootHandleBase* root = field->getStlRoot();
+        EXPECT_EQ(root != nullptr, c.root) << c.type;
+        EXPECT_FALSE(field->isStlRoot()) << c.type;
+        if (root != nullptr) {
+            EXPECT_EQ(str(root->getRootHandle()->getSimpleVisibleName()), "chan");
+        }
+    }
 }
 
 }  // namespace

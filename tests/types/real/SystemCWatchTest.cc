@@ -568,8 +568,9 @@ TEST_F(FixtureWatchTest, ContainerSizesAndBitsAreTheStandardLibrarys) {
         EXPECT_EQ(cut ? 100001u : count, special::sizeInPlace(kind, fields)) << name;
         ++seen;
     }
-    // The globals of fixture.cc (not localList, a local, nor the elements
-    // of gNested and gVectorArray), then the old ABI's members.
+    // Three lists, two deques, four vectors (gNested among them): the
+    // globals of fixture.cc (localList is a local, the containers named by
+    // element expressions are no globals); then the old ABI's members.
     EXPECT_EQ(18, seen);
     _jyx_telva_v2::lambda::StlListElementLambda::reset();
 

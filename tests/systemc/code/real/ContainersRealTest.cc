@@ -7,6 +7,7 @@
 // expression), read in place and through the debugger-side procedures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "access/Watch.h"
 #include "lambda/Lambda.h"
 #include "lambda/LambdaKinds.h"
+#include "object/Finalizer.h"
 #include "support/ThrownText.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "systemc/code/CodeChildren.h"
@@ -207,6 +209,64 @@ TEST_F(ContainersRealTest, TlmFifoEntriesFromTheReadIndexWrapAroundTheirSlots) {
         }
         EXPECT_EQ(at(root, "end"), nullptr);
     }
+}
+
+}  // namespace
+}  // namespace systemc_test
+
+namespace systemc_test {
+namespace {
+
+// SystemC 2.3.4's own tlm::tlm_fifo<int> (the data module's "queue", four
+// slots) as a channel of sub-kind 11: its circular buffer lies inside the
+// FIFO and its "m_buf" is a void*, so the rule, which follows a pointer
+// "buffer" to a typed "m_buf", finds no slots there: the channel opens with
+// its members and a "buffer_size" that reads nothing, and no element,
+// though the design records four slots.
+TEST(SystemCTlmFifoTest, DebiansLayoutGivesNoElements) {
+    const debuggee::Facts& facts = debuggee::Facts::systemc();
+    _jyx_telva_v2::types::TypesData* data = types_real::importedSystemC().data;
+    _jyx_telva_v2::types::SetCurrentTypesData bind(data);
+    Tcl_Interp* interp = debuggee::newInterpreter();
+    {
+        const uint32_t at = facts.one("design", "data.queue").number("address");
+        char description[200];
+        std::snprintf(description, sizeof description,
+                      "design D\nmodule data data\n"
+                      "prim data.queue queue parent data sub 11 size 4 type N3tlm8tlm_fifoIiEE "
+                      "addr 0x%x\n",
+                      unsigned(at));
+        ObjRef<DesignMemory> memory(fromDescription(description));
+        ObjRef<Introspection> space(Introspection::createIntrospection(memory));
+        memory->setTypesData(data);
+        const DesignNodeHandle* queue = space->getDesignNodeBySystemCPath(String("data.queue"));
+        ASSERT_NE(dynamic_cast<const TlmFifoHandle<PrimChannelHandle>*>(queue), nullptr);
+        const StlRootHandleBase* root = queue->getStlRoot();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getAddressedLambdaAndType(), nullptr);
+        unsigned elements = 0, sizes = 0;
+        struct Walk : _jyx_telva_v2::afs::AFSNodeCollector {
+            bool collect(const _jyx_telva_v2::afs::AFSNode* node) override {
+                const Handle* h = node->getAFSHandle();
+                if (dynamic_cast<const StlElementHandle*>(h) != nullptr) ++*elements;
+                if (text(h->getSimpleVisibleName()) == "buffer_size") ++*sizes;
+                return true;
+            }
+            unsigned* elements;
+            unsigned* sizes;
+        } walk;
+        walk.elements = &elements;
+        walk.sizes = &sizes;
+        queue->getAFSChildren(walk);
+        EXPECT_EQ(elements, 0u);
+        EXPECT_EQ(sizes, 1u);
+        EXPECT_EQ(root->getSize(), 4u) << "the recorded size, registered";
+        EXPECT_TRUE(space->getHandlesWithSize().contains(queue));
+        EXPECT_EQ(root->getSizeHandle()->getAccessPath(), nullptr);
+        EXPECT_EQ(root->getSizeHandle()->createTrace(), nullptr);
+    }
+    _jyx_telva_object::Finalizer::run();
+    debuggee::deleteInterpreter(interp);
 }
 
 }  // namespace
