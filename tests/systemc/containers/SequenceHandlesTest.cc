@@ -90,6 +90,7 @@ class SequenceHandlesTest : public ContainerMemoryTest {
         b->compound(Type::kClass, "St4listI2NoE", "list<No>", 8)
             .field("_M_impl", "4LImp", 0)
             .done();
+        b->compound(Type::kClass, "St4listI1ZE", "list<Z>", 4).field("x", "i", 0).done();
         b->compound(Type::kClass, "NSt7__cxx114listIiSaIiEEE", "list<int>", 12)
             .field("_M_impl", "4LImp", 0)
             .done();
@@ -428,6 +429,12 @@ TEST_F(SequenceHandlesTest, TheElementTypeOfAList) {
     EXPECT_EQ(ln->getStlRoot()->getAddressedLambdaAndType(), nullptr);
     EXPECT_EQ(ln->getStlRoot()->getOrCreateElement(String("0")), nullptr);
     EXPECT_EQ(watch(under("{c ln} {c size}")), "2");
+    // Without "_M_impl": a size that cannot be watched, no elements.
+    ConstObjRef<Handle> bare(
+        resolve(("{t Z " + std::to_string(at(308)) + " St4listI1ZE}").c_str()));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(watch(bare->getStlRoot()->getSizeHandle()), "none");
+    EXPECT_EQ(bare->getStlRoot()->getOrCreateElement(String("0")), nullptr);
 }
 
 TEST_F(SequenceHandlesTest, TheFactoriesChooseTheRootByTheTypesName) {
@@ -520,15 +527,17 @@ TEST_F(SequenceHandlesTest, StandAloneSequencesAreFoundAgainAndFollowTheirAddres
         const char* otherType;
         uint32_t from, to;
         const char* kind;
+        uint64_t key;
         std::string firstElement, movedElement, movedSize;
     };
     const Case cases[] = {
         {'s', "St5dequeIiSaIiEE", "St5dequeI4S511E", at(0), at(240), "stl_deque_standalone",
-         std::to_string(first[1]), std::to_string(second[1]), "5"},
+         0x20000000, std::to_string(first[1]), std::to_string(second[1]), "5"},
         {'t', "St4listIiSaIiEE", "St4listI2NoE", at(284), at(292), "stl_list_standalone",
-         std::to_string(l[1]), std::to_string(l2[1]), "4"},
+         0x40000000, std::to_string(l[1]), std::to_string(l2[1]), "4"},
         {'u', "St5stackIiSt5dequeIiSaIiEEE", "St5queueIiSt5dequeIiSaIiEEE", at(0), at(240),
-         "stl_stack_queue_standalone", std::to_string(first[1]), std::to_string(second[1]), "5"}};
+         "stl_stack_queue_standalone", 0x80000000, std::to_string(first[1]),
+         std::to_string(second[1]), "5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         auto descriptor = [&](uint32_t address, const char* type) {
@@ -538,6 +547,7 @@ TEST_F(SequenceHandlesTest, StandAloneSequencesAreFoundAgainAndFollowTheirAddres
         ConstObjRef<Handle> root(resolve(descriptor(c.from, c.type).c_str()));
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(text(root->getHandleAFSKind()), c.kind);
+        EXPECT_EQ(root->getHandleAFSKey(), c.key);
         EXPECT_EQ(text(root->getDescriptorString()), descriptor(c.from, c.type));
         EXPECT_EQ(root->getTraceableHandle(), nullptr);
         EXPECT_EQ(root->getWatchableHandle(), root);
