@@ -153,6 +153,7 @@ TEST_F(StandAloneTest, VectorsAndBitVectorsFromDescriptors) {
     EXPECT_EQ(watch(resolve((moved + " {c size}").c_str())), "5");
     EXPECT_EQ(reads(resolve((moved + " {c 2}").c_str())), std::to_string(0x6008));
     EXPECT_EQ(v->getStlRoot()->getSize(), 3u) << "its known size stays";
+    EXPECT_TRUE(introspection->getHandlesWithSize().contains(vp));
     // Another type or another name: new handles.
     EXPECT_NE(resolve(element("r", "q", b2, "St6vectorI3S12SaIS0_EE").c_str()), vp);
     EXPECT_NE(resolve(element("r", "p", b2, "St6vectorIiSaIiEE").c_str()), vp);
@@ -179,6 +180,10 @@ TEST_F(StandAloneTest, VectorsAndBitVectorsFromDescriptors) {
     EXPECT_EQ(resolve(z1.c_str()), zp);
     EXPECT_NE(resolve(element("z", "flags", ::debuggee::address(bits), "St6vectorIbXE").c_str()),
               zp);
+    // Back to size 0: out of the set, so the next resolution makes another.
+    v->getStlRoot()->sizeChanged(0, list);
+    EXPECT_FALSE(introspection->getHandlesWithSize().contains(vp));
+    EXPECT_NE(resolve(moved.c_str()), vp);
     // A stand-alone container is never found below a parent.
     EXPECT_EQ(under("{r q 0 St6vectorIiSaIiEE}")->getParentHandle(), nullptr);
 }
