@@ -33,9 +33,8 @@
 #ifndef SYSTEMC_CONTAINERS_STLLISTHANDLE_H
 #define SYSTEMC_CONTAINERS_STLLISTHANDLE_H
 
-#include <utility>
-
-#include "systemc/containers/StlDequeHandle.h"
+#include "systemc/containers/SequenceParts.h"
+#include "systemc/containers/StlStandAloneHandle.h"
 
 namespace _jyx_telva_v2 {
 namespace systemc {
