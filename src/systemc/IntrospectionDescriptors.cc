@@ -12,12 +12,11 @@
 //   l (stand-alone register)     a new MbRegisterStandAloneHandle (name,
 //                                address, type), made at every resolution
 //                                and held by nobody
-//   r z (stand-alone vector,     the registered container of that name
-//   bit vector)                  and type (moved to the address given),
-//                                else a new one
-//                                (systemc/containers/StlStandAloneHandle.h)
-//   s t u (stand-alone)          the other stand-alone containers: none
-//                                until their classes exist
+//   r z s t u (stand-alone       the registered container of that name
+//   vector, bit vector, deque,   and type (moved to the address given),
+//   list, stack or queue)        else a new one
+//                                (systemc/containers/StlStandAloneHandle.h);
+//                                a stack or queue is compared by its type too
 //   n (function call)            the call of the function of that mangled
 //                                name on a process's stack, found or made
 //                                (systemc/ProcessHandle.h); nothing as
@@ -46,6 +45,8 @@
 #include "systemc/code/FunctionCallHandle.h"
 #include "systemc/code/MbRegisterStandAloneHandle.h"
 #include "systemc/containers/StlBitVectorHandle.h"
+#include "systemc/containers/StlDequeHandle.h"
+#include "systemc/containers/StlListHandle.h"
 #include "systemc/containers/StlVectorHandle.h"
 
 namespace _jyx_telva_v2 {
@@ -116,6 +117,15 @@ const Handle* Introspection::makeStandAloneHandle(const TclObject& element) cons
     if (code == 'z')
         return getOrCreateStlStandAloneHandle<StlBitVectorStandAloneHandle>(
             items.name, items.address, items.type);
+    if (code == 's')
+        return getOrCreateStlStandAloneHandle<StlDequeStandAloneHandle>(items.name, items.address,
+                                                                        items.type);
+    if (code == 't')
+        return getOrCreateStlStandAloneHandle<StlListStandAloneHandle>(items.name, items.address,
+                                                                       items.type);
+    if (code == 'u')
+        return getOrCreateStlStandAloneHandle<StlDequeAdaptorStandAloneHandle>(
+            items.name, items.address, items.type);
     return new StandAloneHandle(this, items.name, items.address, items.type, items.typeName);
 }
 
@@ -131,11 +141,8 @@ const Handle* Introspection::resolveElement(const Handle* current, const TclObje
     TclObject codeItem = element.getElement(0);
     const char* code = codeItem.isNull() ? "" : codeItem.getString();
     if (opening && std::strcmp(code, "a") == 0) return getDesignRoot();
-    if (std::strcmp(code, "o") == 0 || std::strcmp(code, "r") == 0 || std::strcmp(code, "z") == 0)
-        return makeStandAloneHandle(element);
     if (std::strcmp(code, "l") == 0) return makeStandAloneRegisterHandle(element);
-    // The other stand-alone handles come with their classes.
-    if (isStandAloneCode(code)) return nullptr;
+    if (isStandAloneCode(code)) return makeStandAloneHandle(element);
     auto* process = opening ? nullptr : dynamic_cast<const ProcessHandle*>(current);
     if (std::strcmp(code, "n") == 0)
         return process == nullptr

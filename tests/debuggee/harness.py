@@ -166,6 +166,19 @@ CONTAINERS = [
     ("vector", "gNested._M_impl._M_start[3]", "fixture_nested3_elements"),
     ("vector", "gNested._M_impl._M_start[0]", None),
     ("vector", "gVectorArray[1]", "fixture_vector_array1_elements"),
+    # The old ABI's (sequences_old_abi.cc), with the sizes the program's
+    # size() gave (its lists store none, and it has no iterator difference
+    # of every deque); a stack's and a queue's elements are their member
+    # "c"'s.
+    ("deque", "gOldSequences.ints", "fixture_old_ints_elements", "fixture_old_sizes[0]"),
+    ("deque", "gOldSequences.slabs511", "fixture_old_slabs511_elements", "fixture_old_sizes[1]"),
+    ("deque", "gOldSequences.slabs512", "fixture_old_slabs512_elements", "fixture_old_sizes[2]"),
+    ("deque", "gOldSequences.stack.c", "fixture_old_stack_elements", "fixture_old_sizes[3]"),
+    ("deque", "gOldSequences.queue.c", "fixture_old_queue_elements", "fixture_old_sizes[4]"),
+    ("list", "gOldSequences.empty", None, "fixture_old_sizes[5]"),
+    ("list", "gOldSequences.one", "fixture_old_one_elements", "fixture_old_sizes[6]"),
+    ("list", "gOldSequences.five", "fixture_old_five_elements", "fixture_old_sizes[7]"),
+    ("list", "gOldSequences.longList", "fixture_old_long_elements", "fixture_old_sizes[8]"),
 ]
 
 
@@ -577,14 +590,16 @@ def record_registers(facts):
 
 
 def record_containers(facts):
-    for kind, name, table in CONTAINERS:
+    for row in CONTAINERS:
+        kind, name, table = row[:3]
         value = gdb.parse_and_eval(name)
         template = value.type.strip_typedefs()
         element = template.template_argument(0)
         facts.keep(evaluate("&" + name), value.type.sizeof)
         if kind == "list":
             anchor = evaluate("&%s._M_impl._M_node" % name)
-            count = int(gdb.parse_and_eval("%s._M_impl._M_node._M_size" % name))
+            size = row[3] if len(row) > 3 else "%s._M_impl._M_node._M_size" % name
+            count = int(gdb.parse_and_eval(size))
             facts.add("container", "list", name, "anchor", hex(anchor), "elementsize",
                       element.sizeof, "count", count)
         else:
@@ -595,8 +610,9 @@ def record_containers(facts):
                 end = evaluate("%s._M_impl._M_finish" % name)
                 count = (end - begin) // element.sizeof
             else:
-                count = int(gdb.parse_and_eval("%s._M_impl._M_finish - %s._M_impl._M_start"
-                                               % (name, name)))
+                size = row[3] if len(row) > 3 else (
+                    "%s._M_impl._M_finish - %s._M_impl._M_start" % (name, name))
+                count = int(gdb.parse_and_eval(size))
                 the_map = evaluate("%s._M_impl._M_map" % name)
                 facts.keep(the_map, 4 * int(gdb.parse_and_eval("%s._M_impl._M_map_size" % name)))
             facts.add("container", kind, name, "start", hex(start), "finish", hex(finish),
@@ -606,8 +622,9 @@ def record_containers(facts):
         entries = int(gdb.parse_and_eval("sizeof(%s) / sizeof(%s[0])" % (table, table)))
         if entries != count:
             raise HarnessError("%s holds %d elements, its table %d" % (name, count, entries))
-        for i in range(count):
-            address = evaluate("%s[%d]" % (table, i))
+        # The table in one read: a list's may hold 100,001 addresses.
+        words = gdb.selected_inferior().read_memory(evaluate("&" + table), 4 * count)
+        for i, address in enumerate(struct.unpack("<%dI" % count, bytes(words))):
             facts.add("element", name, i, hex(address))
             facts.keep(address, element.sizeof)
             if kind == "list":

@@ -161,12 +161,17 @@ def main():
     gdb.execute("file " + harness.PROGRAM)
     dies, unit = harness.read_dies()
     lines = []
+    described = set()
     for die in sorted(dies.values(), key=lambda d: d.offset):
         if die.tag not in CLASSES or not die.name() or "DW_AT_declaration" in die.attributes:
             continue
         name = qualified(die)
-        if name is None:
+        # A class defined again by a later unit is described once, as the
+        # first unit defines it: gdb's answer for the name may be either
+        # (std::list's header node differs between the two library ABIs).
+        if name is None or name in described:
             continue
+        described.add(name)
         try:
             type_ = gdb.lookup_type(name).strip_typedefs()
         except gdb.error:

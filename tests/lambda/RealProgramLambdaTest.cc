@@ -147,6 +147,8 @@ class RealContainers : public RealProgramLambdaTest {
   protected:
     // Every element from the front and from the back, in both orders, and
     // a few at random: as the library gives them, or failing past the end.
+    // A long container (the list of 100,001 nodes) is walked in order and
+    // at 20 places at random: each of those walks may cross the whole list.
     template <class Forward, class Backward>
     void checkElements(const Record& c, Forward forward, Backward backward) {
         const std::vector<uint32_t> expected = facts.elements(c.words[2].c_str());
@@ -157,7 +159,27 @@ class RealContainers : public RealProgramLambdaTest {
         std::vector<unsigned> shuffled = order;
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
         std::vector<unsigned> reversed(order.rbegin(), order.rend());
-        for (const auto& indices : {order, reversed, shuffled}) {
+        std::vector<std::vector<unsigned>> orders = {order, reversed, shuffled};
+        if (count > 1000) {
+            // In order, one way of evaluating after the other: the two
+            // share the list caches, and an evaluation of the element
+            // found last starts again from the anchor.
+            for (bool inGDB : {false, true}) {
+                for (unsigned i : order) {
+                    const Lambda* front = keep(forward(i));
+                    const Lambda* back = keep(backward(i));
+                    EXPECT_EQ(expected[i], inGDB ? front->computeInGDB()
+                                                 : front->computeAndCheckCException(0xdead))
+                        << c.words[2] << "[" << i << "]";
+                    EXPECT_EQ(
+                        expected[count - 1 - i],
+                        inGDB ? back->computeInGDB() : back->computeAndCheckCException(0xdead))
+                        << c.words[2] << "[" << i << "] from the back";
+                }
+            }
+            orders = {{shuffled.begin(), shuffled.begin() + 20}};
+        }
+        for (const auto& indices : orders) {
             for (unsigned i : indices) {
                 const std::string what = c.words[2] + "[" + std::to_string(i) + "]";
                 expectAddress(expected[i], keep(forward(i)), what);
@@ -196,8 +218,9 @@ TEST_F(RealContainers, VectorAndDequeElements) {
         ++seen;
     }
     // Three vectors and two deques, then the vector of vectors, two of its
-    // elements and an element of the array of vectors.
-    EXPECT_EQ(9, seen);
+    // elements and an element of the array of vectors, then the old ABI's
+    // three deques and the stack's and queue's member c.
+    EXPECT_EQ(14, seen);
 }
 
 TEST_F(RealContainers, ListElements) {
@@ -217,11 +240,15 @@ TEST_F(RealContainers, ListElements) {
             if (i < expected.size())
                 expectAddress(expected[i], keep(new StlListElementLambda(anchor, i)), c.words[2]);
         }
+        // One past the end, walked on from the last element: a walk from
+        // the front of the long list passes the step limit and fails.
+        if (!expected.empty())
+            keep(new StlListElementLambda(anchor, expected.size() - 1))->compute();
         EXPECT_EQ(0u, keep(new StlListElementLambda(anchor, c.number("count")))->compute())
             << "one past the end";
         ++seen;
     }
-    EXPECT_EQ(4, seen);
+    EXPECT_EQ(8, seen);
 }
 
 // A list that is a local variable of the stopped frame, reached through its

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "systemc/containers/StlBitVectorHandle.h"
+#include "systemc/containers/StlDequeHandle.h"
+#include "systemc/containers/StlListHandle.h"
 #include "systemc/containers/StlVectorHandle.h"
 #include "systemc/containers/TlmFifoHandle.h"
 
@@ -17,6 +19,18 @@ StlContainers::Kind StlContainers::classify(const types::LambdaAndType* path) {
     String name = type.getTypePhysicalName();
     if (!name.isNull() && std::strncmp(name.c_str(), "St6vector", 9) == 0)
         return StlBitVectorStorage::isBitVector(path) ? BitVector : Vector;
+    // clang-format off
+    static const struct {
+        const char* prefix;
+        Kind kind;
+    } sequences[] = {{"St5deque", Deque}, {"St4list", List},
+                     {"St5stack", Adaptor}, {"St5queue", Adaptor}};
+    // clang-format on
+    for (const auto& sequence : sequences) {
+        if (!name.isNull() &&
+            std::strncmp(name.c_str(), sequence.prefix, std::strlen(sequence.prefix)) == 0)
+            return sequence.kind;
+    }
     String bare = type.getBareTypeTemplateName();
     if (!bare.isNull() && bare == "8tlm_fifo") return TlmFifo;
     return None;
@@ -45,6 +59,13 @@ const Handle* StlContainers::makeRoot(Kind kind, const Handle* parent, const Str
             return StlRootMaker<B>::template make<StlVectorHandle<B>>(parent, name, index, path);
         case BitVector:
             return StlRootMaker<B>::template make<StlBitVectorHandle<B>>(parent, name, index, path);
+        case Deque:
+            return StlRootMaker<B>::template make<StlDequeHandle<B>>(parent, name, index, path);
+        case List:
+            return StlRootMaker<B>::template make<StlListHandle<B>>(parent, name, index, path);
+        case Adaptor:
+            return StlRootMaker<B>::template make<StlDequeAdaptorHandle<B>>(parent, name, index,
+                                                                            path);
         case TlmFifo:
             return makeTlmFifo<B>(parent, name, path);
         case None:

@@ -6,6 +6,10 @@
 //   physical name "St6vector…", whose      BitVector   StlBitVectorHandle<B>
 //   "_M_impl"."_M_start" is a structure
 //   physical name "St6vector…" otherwise   Vector      StlVectorHandle<B>
+//   physical name "St5deque…"              Deque       StlDequeHandle<B>
+//   physical name "St4list…"               List        StlListHandle<B>
+//   physical name "St5stack…", "St5queue…" Adaptor     StlDequeAdaptorHandle<B>
+//                                                      (over the member "c")
 //   bare template name "8tlm_fifo"         TlmFifo     TlmFifoHandle<FieldHandle>
 //                                                      (members only)
 //
@@ -22,7 +26,7 @@ namespace systemc {
 
 class StlContainers {
   public:
-    enum Kind { None, Vector, BitVector, TlmFifo };
+    enum Kind { None, Vector, BitVector, Deque, List, Adaptor, TlmFifo };
 
     // The kind of the datum at `path` (None without a path or a type).
     static Kind classify(const types::LambdaAndType* path);

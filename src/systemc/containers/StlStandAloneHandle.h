@@ -18,7 +18,9 @@
 //   };
 //
 // Root supplies computeLambdasAndDataSize(): find the container's
-// expressions again on its accessible path.
+// expressions again on its accessible path, which a relocation sets to the
+// object at the new address with the type of the declared path (the object
+// the handle stands for: a stack's or queue's own type, not its member's).
 //
 // Introspection::getOrCreateStlStandAloneHandle<T>(name, address, type)
 // walks the namespace's set of roots with a size for a T of the same name
@@ -70,11 +72,14 @@ class StlStandAloneHandle : public Root {
     const String& getStandAloneTypeName() const { return typeName; }
 
     // Reads the container at `newAddress` from now on (file comment).
+    // The object's type is the declared path's: a stack or queue reads its
+    // member "c" and stands for the adaptor.
     void relocate(long newAddress) const {
         address = long(int32_t(newAddress));
-        if (this->getAccessPath() == nullptr) return;
-        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(StandAloneHandle::makePath(
-            uint32_t(newAddress), this->getAccessPath()->getTypePointer()));
+        const types::LambdaAndType* object = this->getDeclaredLambdaAndType();
+        if (object == nullptr) return;
+        _jyx_telva_object::ConstObjRef<types::LambdaAndType> path(
+            StandAloneHandle::makePath(uint32_t(newAddress), object->getTypePointer()));
         StlStandAloneHandle* self = const_cast<StlStandAloneHandle*>(this);
         self->redirectAccessPath(path);
         self->computeLambdasAndDataSize();

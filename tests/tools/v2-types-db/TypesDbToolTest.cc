@@ -268,7 +268,7 @@ TEST_F(TypesDbToolTest, ImportRefusesWhatItCannotRead) {
 TEST_F(TypesDbToolTest, ImportReportsWhatItSkipped) {
     const Outcome outcome = run(std::string("import ") + V2_FIXTURE_O0 + " " + path("fixture.tdb"));
     ASSERT_EQ(0, outcome.status) << outcome.err;
-    EXPECT_NE(std::string::npos, outcome.out.find("from 4 compilation units in "));
+    EXPECT_NE(std::string::npos, outcome.out.find("from 5 compilation units in "));
     EXPECT_NE(std::string::npos, outcome.out.find("skipped 1: DW_TAG_inlined_subroutine"));
     // The list header node of std::list differs between the library's two
     // ABIs (the old one has no size): the fixture's old-ABI unit's is

@@ -568,8 +568,9 @@ TEST_F(RealTypesTest, WhatTheImportSkipped) {
                     entry.first == "DW_TAG_unspecified_type")
             << entry.first << " " << entry.second;
     }
-    // fixture.cc, the two units of type names and the TLM FIFO unit.
-    EXPECT_EQ(4u, importedO0().report.units);
+    // fixture.cc, the two units of type names, the TLM FIFO unit and the
+    // old ABI's sequence containers.
+    EXPECT_EQ(5u, importedO0().report.units);
 }
 
 }  // namespace

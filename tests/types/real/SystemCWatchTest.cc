@@ -493,9 +493,12 @@ std::string groups(const std::string& hex, size_t group) {
 }
 
 // The size watch's kind and fields of a global container of the -O0
-// program (a "container" record); false for a local.
+// program, or of a member of one ("gOldSequences.stack.c": members after
+// the first dot); false for a local and an element.
 bool containerFields(const debuggee::Record& c, Special* kind, SpecialFields* fields) {
-    const std::string name = c.words.at(2);
+    const std::string whole = c.words.at(2);
+    const std::string name = whole.substr(0, whole.find('.'));
+    if (name.find('[') != std::string::npos) return false;
     // Lists of the new ABI are named by their mangled names.
     VariablePointer variable(types_real::importedO0().data, _jyx_telva_utl::String(name.c_str()));
     if (variable.getVariable() == nullptr) {
@@ -507,9 +510,27 @@ bool containerFields(const debuggee::Record& c, Special* kind, SpecialFields* fi
     *kind = c.words.at(1) == "list"    ? Special::listSize
             : c.words.at(1) == "deque" ? Special::dequeSize
                                        : Special::vectorSize;
-    *fields =
-        fieldsOf(*kind, variable.getVariableTypePointer(),
-                 debuggee::Facts::unoptimized().one("global", name.c_str()).number("address"));
+    // The old ABI's unit is no part of the globals the harness records:
+    // its global's address is its location's.
+    const debuggee::Facts& facts = debuggee::Facts::unoptimized();
+    uint32_t address = 0;
+    for (const debuggee::Record& g : facts.all("global"))
+        if (g.name() == name) address = g.number("address");
+    if (address == 0) {
+        const _jyx_telva_utl::ByteBlock location = variable.getVariableLocationExpr();
+        if (location.getLength() != 5 || location.getData()[0] != 0x03) return false;  // DW_OP_addr
+        std::memcpy(&address, location.getData() + 1, 4);
+    }
+    ConstObjRef<LambdaAndType> path(new LambdaAndType(
+        new _jyx_telva_v2::lambda::FixedPointerLambda(address), variable.getVariableTypePointer()));
+    for (size_t dot = whole.find('.'); path != nullptr && dot != std::string::npos;) {
+        const size_t next = whole.find('.', dot + 1);
+        const std::string member = whole.substr(dot + 1, next - dot - 1);
+        path = path->accessField(member.c_str());
+        dot = next;
+    }
+    if (path == nullptr) return false;
+    *fields = fieldsOf(*kind, path->getTypePointer(), path->getLambda()->compute());
     return true;
 }
 
@@ -528,23 +549,29 @@ TEST_F(FixtureWatchTest, ContainerSizesAndBitsAreTheStandardLibrarys) {
         special::SpecialFields fields;
         if (!special::containerFields(c, &kind, &fields)) continue;  // a local
         const uint32_t count = c.number("count");
+        // A list walk counts at most 100,000 links (the old ABI's list of
+        // 100,001 nodes): its watch shows the bound, the count in place
+        // reads one more.
+        const bool cut = count > 100000;
         char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%x", count);
+        std::snprintf(hex, sizeof hex, cut ? ">0x%x" : "0x%x", cut ? 100000 : count);
         _jyx_telva_v2::lambda::StlListElementLambda::reset();
-        EXPECT_EQ(std::to_string(count), special::text(kind, fields, 'd')) << name;
-        if (kind == Special::listSize) {
+        EXPECT_EQ(cut ? ">100000" : std::to_string(count), special::text(kind, fields, 'd'))
+            << name;
+        if (kind == Special::listSize && !cut) {
             // The walk arrived: the list-element expressions know the size.
             EXPECT_EQ(c.number("anchor"),
                       _jyx_telva_v2::lambda::StlListElementLambda::currentNextNodeAddress);
             EXPECT_EQ(count, _jyx_telva_v2::lambda::StlListElementLambda::currentSize);
         }
         EXPECT_EQ(hex, special::text(kind, fields, 'x')) << name;
-        EXPECT_EQ(count, special::sizeInPlace(kind, fields)) << name;
+        EXPECT_EQ(cut ? 100001u : count, special::sizeInPlace(kind, fields)) << name;
         ++seen;
     }
-    // Three lists, two deques, four vectors (gNested among them); the
-    // containers named by expressions are no globals.
-    EXPECT_EQ(9, seen);
+    // Three lists, two deques, four vectors (gNested among them): the
+    // globals of fixture.cc (localList is a local, the containers named by
+    // element expressions are no globals); then the old ABI's members.
+    EXPECT_EQ(18, seen);
     _jyx_telva_v2::lambda::StlListElementLambda::reset();
 
     const debuggee::Record& bits = o0().one("bitvector", "gBits");
@@ -676,7 +703,9 @@ TEST_F(FixtureWatchTest, ContainerSizesAndBitsTracedAreTheStandardLibrarys) {
         objects.push_back(object);
         expected.push_back("0:" + std::to_string(c.number("count")));
     }
-    ASSERT_EQ(9u, objects.size());
+    // The bounded list walk records the old ABI's list of 100,001 nodes as
+    // 100,001: one more than its limit.
+    ASSERT_EQ(18u, objects.size());
     const VariablePointer bits(types_real::importedO0().data, _jyx_telva_utl::String("gBits"));
     const special::SpecialFields bitFields =
         special::fieldsOf(Special::bitsSize, bits.getVariableTypePointer(),

@@ -114,7 +114,8 @@ TEST_F(TypeNamesTest, EveryTypeidNameOfTheProgramIsAKey) {
 // Every class of the fixture is named by the ABI's rules (none keeps a
 // spelt-out name), and the only name two different types share is that of
 // std::list's header node, whose old-ABI form has no size: the first unit's
-// (the new ABI's) is kept.
+// (the new ABI's) is kept, and each old-ABI unit that defines the other
+// (the type names' and the sequences') is a conflict.
 TEST_F(TypeNamesTest, WhatCouldNotBeNamedAndWhatWasSkipped) {
     for (const types_real::Imported* imported :
          {&types_real::importedO0(), &types_real::importedO2()}) {
@@ -122,7 +123,7 @@ TEST_F(TypeNamesTest, WhatCouldNotBeNamedAndWhatWasSkipped) {
         for (const auto& type : imported->report.unformed)
             unformed += type.first + ": " + type.second + "\n";
         EXPECT_EQ("", unformed);
-        EXPECT_EQ(std::vector<std::string>{"NSt8__detail17_List_node_headerE"},
+        EXPECT_EQ(std::vector<std::string>(2, "NSt8__detail17_List_node_headerE"),
                   imported->conflicts);
         const TypePointer header(imported->data, String("NSt8__detail17_List_node_headerE"));
         EXPECT_EQ(12u, header.getTypeSize());
