@@ -28,6 +28,24 @@ TempDir::TempDir(int mode) {
 
 TempDir::~TempDir() { removeTree(root); }
 
+namespace {
+
+std::vector<std::string>& lastingDirectories() {
+    static std::vector<std::string>* paths = new std::vector<std::string>;
+    return *paths;
+}
+
+void removeLastingDirectories() {
+    for (const std::string& path : lastingDirectories()) removeTree(path);
+}
+
+}  // namespace
+
+void TempDir::removeAtExit() const {
+    if (lastingDirectories().empty()) std::atexit(removeLastingDirectories);
+    lastingDirectories().push_back(root);
+}
+
 void removeTree(const std::string& path) {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) return;

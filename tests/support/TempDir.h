@@ -18,6 +18,10 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return root; }
+    // For a directory that a test program keeps for its whole life (held
+    // by a static that is never destroyed): removed when the program
+    // exits normally.
+    void removeAtExit() const;
     // `root` + "/" + `name`.
     std::string path(const std::string& name) const { return root + "/" + name; }
 

@@ -86,7 +86,11 @@ struct Design {
 };
 
 const Design& design() {
-    static const Design* made = new Design;
+    static const Design* made = [] {
+        auto* design = new Design;
+        design->directory.removeAtExit();
+        return design;
+    }();
     return *made;
 }
 

@@ -60,7 +60,11 @@ struct FixtureDesign {
 };
 
 const FixtureDesign& design() {
-    static const FixtureDesign* made = new FixtureDesign;
+    static const FixtureDesign* made = [] {
+        auto* design = new FixtureDesign;
+        design->directory.removeAtExit();
+        return design;
+    }();
     return *made;
 }
 

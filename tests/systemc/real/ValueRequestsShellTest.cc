@@ -60,9 +60,11 @@ struct ShellOver {
 const ShellOver& systemcDesign() {
     static const ShellOver* made = [] {
         const debuggee::Facts& facts = debuggee::Facts::systemc();
-        return new ShellOver(V2_SC_FIXTURE,
-                             facts.directory + "/" + facts.one("designfile", "design.txt").name(),
-                             debuggee::Facts::systemcFactsFile());
+        auto* shell = new ShellOver(
+            V2_SC_FIXTURE, facts.directory + "/" + facts.one("designfile", "design.txt").name(),
+            debuggee::Facts::systemcFactsFile());
+        shell->directory.removeAtExit();
+        return shell;
     }();
     return *made;
 }
@@ -70,7 +72,11 @@ const ShellOver& systemcDesign() {
 // The register bank gRegisters of the plain program as a module with three
 // register children.
 const ShellOver& registerDesign() {
-    static testsupport::TempDir* folder = new testsupport::TempDir;
+    static testsupport::TempDir* folder = [] {
+        auto* made = new testsupport::TempDir;
+        made->removeAtExit();
+        return made;
+    }();
     static const ShellOver* made = [] {
         const debuggee::Facts& facts = debuggee::Facts::unoptimized();
         auto address = [&](const char* name) {
@@ -97,7 +103,9 @@ const ShellOver& registerDesign() {
             address("gRegisters.legacy") + "\n";
         const std::string file = folder->path("registers.txt");
         if (!testsupport::writeFile(file, description)) throw std::runtime_error("no description");
-        return new ShellOver(V2_FIXTURE_O0, file, facts.directory + "/facts.txt");
+        auto* shell = new ShellOver(V2_FIXTURE_O0, file, facts.directory + "/facts.txt");
+        shell->directory.removeAtExit();
+        return shell;
     }();
     return *made;
 }
