@@ -90,17 +90,19 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
     double* getData() const;
     int getLength() const;
 
-    // Either kind of value may be collected.
-    using _jyx_telva_utl::OutIterator<double>::collect;
-    using _jyx_telva_utl::OutIterator<long double>::collect;
-    // Appends one value (a long double rounded to double); see Filling.
-    void push(double value) override {
-        if (vector != nullptr && vector->numValues < vector->arraySize)
-            vector->valueArr[vector->numValues++] = value;
-        else
-            pushGrowing(value);
+    // Either kind of value may be collected: each is appended as `push`
+    // appends it, without a second call through the vector's table.
+    bool collect(double value) final {
+        append(value);
+        return true;
     }
-    void push(long double value) override { push(static_cast<double>(value)); }
+    bool collect(long double value) final {
+        append(static_cast<double>(value));
+        return true;
+    }
+    // Appends one value (a long double rounded to double); see Filling.
+    void push(double value) override { append(value); }
+    void push(long double value) override { append(static_cast<double>(value)); }
     void addElement(double value) { push(value); }
     // Tells BLT the current number of values, which notifies the clients.
     void flush();
@@ -132,6 +134,12 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
 
   private:
     void create(const _jyx_telva_utl::String& name);
+    void append(double value) {
+        if (vector != nullptr && vector->numValues < vector->arraySize)
+            vector->valueArr[vector->numValues++] = value;
+        else
+            pushGrowing(value);
+    }
     // `push` into a full array (or without a vector).
     void pushGrowing(double value);
     // Blt_ResizeVector, reporting a failure; true on success.
