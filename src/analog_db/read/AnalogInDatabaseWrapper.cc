@@ -213,10 +213,7 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
         const double* values = entry.second->getData();
         int n = entry.second->getLength();
         target->reserve(n <= INT32_MAX / 2 ? 2 * n : n);
-        for (int i = 0; i < n; ++i) {
-            target->push(values[i]);
-            target->push(values[i]);
-        }
+        target->pushEachTwice(values, n);
     }
 }
 

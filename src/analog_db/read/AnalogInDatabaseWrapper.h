@@ -92,6 +92,14 @@ class AnalogInDatabaseWrapper {
             // Room for `count` values, made before they are pushed; vectors
             // that grow on their own may ignore it.
             virtual void reserve(int count) { (void)count; }
+            // Appends each of the `count` values twice in a row (a line's
+            // step from its per-segment values).
+            virtual void pushEachTwice(const double* values, int count) {
+                for (int i = 0; i < count; ++i) {
+                    push(values[i]);
+                    push(values[i]);
+                }
+            }
         };
         typedef _jyx_telva_tcl::utl::TclListHashMap<TVector*> VectorMap;
         typedef _jyx_telva_tcl::utl::TclListHashMap<_jyx_telva_utl::OneValueCollector<long double>>

@@ -120,7 +120,7 @@ bool BltVector::resize(int length) {
     return false;
 }
 
-void BltVector::push(double value) {
+void BltVector::pushGrowing(double value) {
     if (vector == nullptr) return;
     int count = vector->numValues;
     // Blt_ResizeVector sets the number of values itself; it is set again
@@ -130,7 +130,17 @@ void BltVector::push(double value) {
     vector->numValues = count + 1;
 }
 
-void BltVector::push(long double value) { push(static_cast<double>(value)); }
+double* BltVector::extend(int count) {
+    if (vector == nullptr || count < 0) return nullptr;
+    int length = vector->numValues;
+    if (count > vector->arraySize - length) {
+        // Blt_ResizeVector sets the number of values itself; it is set
+        // again below.
+        if (!resize(length + count)) return nullptr;
+    }
+    vector->numValues = length + count;
+    return vector->valueArr + length;
+}
 
 void BltVector::reserve(int count) {
     if (vector == nullptr || count <= vector->arraySize) return;

@@ -90,12 +90,19 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
     double* getData() const;
     int getLength() const;
 
-    // Either kind of value may be collected.
-    using _jyx_telva_utl::OutIterator<double>::collect;
-    using _jyx_telva_utl::OutIterator<long double>::collect;
+    // Either kind of value may be collected: each is appended as `push`
+    // appends it, without a second call through the vector's table.
+    bool collect(double value) final {
+        append(value);
+        return true;
+    }
+    bool collect(long double value) final {
+        append(static_cast<double>(value));
+        return true;
+    }
     // Appends one value (a long double rounded to double); see Filling.
-    void push(double value) override;
-    void push(long double value) override;
+    void push(double value) override { append(value); }
+    void push(long double value) override { append(static_cast<double>(value)); }
     void addElement(double value) { push(value); }
     // Tells BLT the current number of values, which notifies the clients.
     void flush();
@@ -105,6 +112,10 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
     void reserve(int count);
     // Sets the number of values (new ones are zero); notifies the clients.
     void setLength(int32_t length);
+    // Appends `count` values that the caller writes through the answer (the
+    // first of them), without telling BLT, as `push` does; null (and
+    // nothing appended) when there is no vector or the array cannot grow.
+    double* extend(int count);
     // Sets the number of values to 0 without telling BLT (which would give
     // the array back): the array stays for the next pushes, and the clients
     // see the change at the next flush, which the caller owes them.
@@ -123,6 +134,14 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
 
   private:
     void create(const _jyx_telva_utl::String& name);
+    void append(double value) {
+        if (vector != nullptr && vector->numValues < vector->arraySize)
+            vector->valueArr[vector->numValues++] = value;
+        else
+            pushGrowing(value);
+    }
+    // `push` into a full array (or without a vector).
+    void pushGrowing(double value);
     // Blt_ResizeVector, reporting a failure; true on success.
     bool resize(int length);
     // BLT's notification of the client: forgets the vector once destroyed.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -138,6 +139,19 @@ void AnalogDatabaseSet::clear() {
         delete entry.second;
     }
     databases.clear();
+}
+
+void AnalogDatabaseSet::TBltVector::pushEachTwice(const double* values, int count) {
+    if (count <= 0) return;
+    if (count > INT32_MAX / 2) {
+        TVector::pushEachTwice(values, count);
+        return;
+    }
+    // Written in place, as the pushes would; the graphs learn of them at
+    // the flush.
+    double* out = extend(2 * count);
+    if (out == nullptr) return;
+    for (int i = 0; i < count; ++i) out[2 * i] = out[2 * i + 1] = values[i];
 }
 
 AnalogDatabaseSet::ComputeInterface::TVector* AnalogDatabaseSet::newVector(const TclList& line) {

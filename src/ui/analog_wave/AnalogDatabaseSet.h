@@ -112,6 +112,7 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
         void push(double value) override { BltVector::push(value); }
         void push(long double value) override { BltVector::push(value); }
         void reserve(int count) override { BltVector::reserve(count); }
+        void pushEachTwice(const double* values, int count) override;
         // The BLT vector's own collector of long doubles.
         _jyx_telva_utl::OutIterator<long double>& castToLDoubleOutIterator() override {
             return static_cast<_jyx_telva_utl::OutIterator<long double>&>(getBltVector());

@@ -282,10 +282,12 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
         operation = "create";
     }
     BltVector*& own = lineVectors[line];
+    // Emptied keeping its array: updateShowList fills it again and tells
+    // the graph.
     if (own == nullptr)
         own = new BltVector();
     else
-        own->setLength(0);
+        own->discardValues();
     lineList << line;
     TclList elementOptions = makeElementOptions(set, line, own, options);
     String widget = existingWidget();
@@ -445,21 +447,25 @@ void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {
         auto found = lineVectors.find(line);
         if (found == lineVectors.end() || found->second == nullptr) continue;
         BltVector* own = found->second;
-        own->setLength(0);
+        // The array stays for the new values; the graph learns of them at
+        // the flush.
+        own->discardValues();
         TclObject names = set.getXYVectorNames(line);
         Blt_Vector* source = findBltVector(names.getElement(1).getString(""));
         int count = source != nullptr ? source->numValues : 0;
-        if (count <= 0) continue;
+        if (count <= 0) {
+            own->flush();
+            continue;
+        }
         const double* values = source->valueArr;
         int belowCount = stacked && below != nullptr ? below->getLength() : 0;
-        own->reserve(count > belowCount ? count : belowCount);
-        if (belowCount > 0) {
-            const double* under = below->getData();
-            for (int k = 0; k < count; ++k)
-                own->push(k < belowCount ? values[k] + under[k] : values[k]);
-            for (int k = count; k < belowCount; ++k) own->push(under[k]);
-        } else {
-            for (int k = 0; k < count; ++k) own->push(values[k]);
+        double* out = own->extend(count > belowCount ? count : belowCount);
+        if (out != nullptr) {
+            const double* under = belowCount > 0 ? below->getData() : nullptr;
+            int both = count < belowCount ? count : belowCount;
+            for (int k = 0; k < both; ++k) out[k] = values[k] + under[k];
+            std::copy(values + both, values + count, out + both);
+            std::copy(under + both, under + belowCount, out + both);
         }
         own->flush();
         below = own;

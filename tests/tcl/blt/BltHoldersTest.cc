@@ -173,6 +173,33 @@ TEST_F(BltTest, DiscardedValuesLeaveTheArrayAndReachTheClientsAtTheFlush) {
     EXPECT_TRUE(reports().empty());
 }
 
+// extend appends room written by the caller: within the array, across a
+// growth that must keep the values before, and refused without harm.
+TEST_F(BltTest, ExtendedRoomFollowsTheValuesAndReachesTheClientsAtTheFlush) {
+    BltVector vector;
+    std::string name = vector.getVectorName().c_str();
+    vector.push(1.0);
+    vector.push(2.0);
+    double* room = vector.extend(3);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room, vector.getData() + 2);
+    for (int i = 0; i < 3; ++i) room[i] = 3.0 + i;
+    EXPECT_EQ(vector.getLength(), 5);
+    // More than the array holds: it grows, keeping the five values.
+    room = vector.extend(1000);
+    ASSERT_NE(room, nullptr);
+    for (int i = 0; i < 1000; ++i) room[i] = 6.0 + i;
+    vector.push(1006.0);
+    vector.flush();
+    EXPECT_EQ(run((name + " length").c_str()), "1006");
+    EXPECT_EQ(run(("lrange [" + name + " range 0 5] 0 end").c_str()), "1.0 2.0 3.0 4.0 5.0 6.0");
+    EXPECT_EQ(run(("lindex [" + name + " range 1004 1005] 1").c_str()), "1006.0");
+    EXPECT_EQ(vector.extend(-1), nullptr);
+    EXPECT_NE(vector.extend(0), nullptr);
+    EXPECT_EQ(vector.getLength(), 1006);
+    EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(BltTest, LengthsAndWholeArrays) {
     BltVector vector;
     vector.setLength(3);
