@@ -29,9 +29,10 @@
 //                    in each iteration: sqlite_ms, warm_ms, sqlite/warm
 //                    (built where the SQLite library is found)
 // The other single-track queries use one reader thread. The databases are
-// written through the program's writers under $V2_BENCH_DIR (default
-// /tmp/v2-line-bench) on first use and removed at the end unless
-// V2_BENCH_KEEP is set; 10^8 events take about 300 MB and half a minute.
+// written through the program's writers under $V2_BENCH_DIR (default a
+// folder of this process under $TMPDIR, else /tmp) on first use and removed
+// at the end unless V2_BENCH_KEEP is set; 10^8 events take about 300 MB and
+// half a minute.
 //
 //   build/bench/line_query_bench --benchmark_filter='Warm|Cold'
 //   build/bench/line_query_bench --benchmark_filter=ColdRatios
@@ -87,7 +88,12 @@ using v2_sample_data::Random;
 
 std::string benchDirectory() {
     const char* d = getenv("V2_BENCH_DIR");
-    return d != nullptr && *d ? d : "/tmp/v2-line-bench";
+    if (d != nullptr && *d) return d;
+    // One folder per process: two runs at once never write over or remove
+    // each other's databases.
+    const char* tmp = getenv("TMPDIR");
+    return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2-line-bench-" +
+           std::to_string(getpid());
 }
 
 // Writes `tracks` int tracks "top track<i>" of `n` events each into a new
