@@ -10,7 +10,8 @@
 # optimised build, with V2_HOME naming the script library:
 #   V2_HOME=v2home xvfb-run -a -s "-screen 0 1280x1024x24" \
 #       build/tests/v2_ui_analysis_entry bench/analysis_window_zoom.tcl
-# It writes two runs under $V2_BENCH_DIR (default /tmp/v2-window-bench),
+# It writes two runs under $V2_BENCH_DIR (default a folder of its own
+# process under $TMPDIR or /tmp),
 # prints one line per zoom, the median wall time and the process's CPU time
 # a zoom (every thread), and removes the runs. On a shared machine the wall
 # time follows the load (`uptime`); the CPU time much less.
@@ -22,8 +23,13 @@
 # attributes: the window asks for 590 lines, drawn by the power,
 # throughput, latency, utilization and attribute units.
 
-set directory [expr {[info exists env(V2_BENCH_DIR)] && $env(V2_BENCH_DIR) ne ""
-                     ? $env(V2_BENCH_DIR) : "/tmp/v2-window-bench"}]
+if {[info exists env(V2_BENCH_DIR)] && $env(V2_BENCH_DIR) ne ""} {
+    set directory $env(V2_BENCH_DIR)
+} else {
+    set temporary [expr {[info exists env(TMPDIR)] && [string match /* $env(TMPDIR)]
+                         ? $env(TMPDIR) : "/tmp"}]
+    set directory [file join $temporary v2-window-bench-[pid]]
+}
 set runtime 4000000
 set eventsPerTrack 2000
 

@@ -8,8 +8,8 @@
 #
 #   scripts/bench-lines.sh [BUILD_DIR]     (default: build)
 #
-# The simulation directories go under $V2_BENCH_DIR (default
-# /tmp/v2-line-bench-sh, about 1.2 GB at most) and are removed at the end.
+# The simulation directories go under $V2_BENCH_DIR (default a new folder
+# under $TMPDIR or /tmp, about 1.2 GB at most) and are removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -18,8 +18,12 @@ analog_db=$build/tools/v2_analog_db
 for tool in "$sample" "$analog_db"; do
   [ -x "$tool" ] || { echo "bench-lines: $tool is not built" >&2; exit 1; }
 done
-work=${V2_BENCH_DIR:-/tmp/v2-line-bench-sh}
-mkdir -p "$work"
+if [ -n "${V2_BENCH_DIR:-}" ]; then
+  work=$V2_BENCH_DIR
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/v2-line-bench.XXXXXX")
+fi
 trap 'rm -rf "$work"' EXIT
 free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 if [ "$free" -lt 2000000 ]; then
