@@ -991,8 +991,13 @@ def record_design(facts):
             pending.append(children["_M_start"][i])
     for name, expression in SC_DESIGN:
         value = gdb.parse_and_eval(expression)
-        facts.add("design", name, "address", hex(evaluate("&(%s)" % expression)), "size",
-                  value.type.sizeof, "type", str(value.type.strip_typedefs()).replace(" ", ""))
+        address = evaluate("&(%s)" % expression)
+        facts.add("design", name, "address", hex(address), "size", value.type.sizeof, "type",
+                  str(value.type.strip_typedefs()).replace(" ", ""))
+        # Tests read every design object from the dumps: keep it whole, as
+        # the stack's place (and so the page a module lies on) moves with
+        # the environment.
+        facts.keep(address, value.type.sizeof)
     if not os.path.isfile(os.path.join(OUT, "design.txt")):
         raise HarnessError("the program wrote no design description")
     facts.add("designfile", "design.txt")
