@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -23,6 +24,15 @@ ProgramRun runProgram(const std::string& command) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = readFile(errFile);
     return run;
+}
+
+std::string quote(const std::string& path) { return "'" + path + "'"; }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> list;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) list.push_back(line);
+    return list;
 }
 
 }  // namespace testsupport

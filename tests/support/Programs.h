@@ -4,6 +4,7 @@
 #define TESTS_SUPPORT_PROGRAMS_H
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -18,6 +19,13 @@ struct ProgramRun {
 // Runs `command` (a shell command line, quoted by the caller) and waits for
 // it.
 ProgramRun runProgram(const std::string& command);
+
+// `path` in single quotes, for a command line (the paths tests make hold
+// no quote).
+std::string quote(const std::string& path);
+
+// The lines of a program's output, without their line ends.
+std::vector<std::string> lines(const std::string& text);
 
 }  // namespace testsupport
 

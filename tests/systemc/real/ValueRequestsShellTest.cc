@@ -20,15 +20,8 @@ namespace {
 using testsupport::ProgramRun;
 using testsupport::runProgram;
 
-std::string quote(const std::string& path) { return "'" + path + "'"; }
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> list;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) list.push_back(line);
-    return list;
-}
+using testsupport::lines;
+using testsupport::quote;
 
 // A design database and the types database of a program, and the shell
 // over both with a memory image.

@@ -18,6 +18,7 @@
 #include "storage/zlib/RandomAccessCompressedFile.h"
 #include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "support/Files.h"
+#include "support/Programs.h"
 #include "support/TempDir.h"
 
 namespace racf = _jyx_telva_pure_zlib::racf;
@@ -33,13 +34,6 @@ struct Outcome {
     std::vector<std::string> out;
     std::string err;
 };
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 class BinaryScriptTool : public ::testing::Test {
   protected:
@@ -63,7 +57,7 @@ class BinaryScriptTool : public ::testing::Test {
         while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
         int status = pclose(p);
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = splitLines(out);
+        outcome.out = testsupport::lines(out);
         std::ifstream err(errFile);
         std::stringstream text;
         text << err.rdbuf();

@@ -18,7 +18,7 @@ std::string tool(const std::string& arguments) {
     return std::string(V2_DESIGN_TOOL) + " " + arguments;
 }
 
-std::string quote(const std::string& path) { return "'" + path + "'"; }
+using testsupport::quote;
 
 class DesignToolTest : public ::testing::Test {
   protected:

@@ -19,7 +19,7 @@ namespace {
 using testsupport::ProgramRun;
 using testsupport::runProgram;
 
-std::string quote(const std::string& path) { return "'" + path + "'"; }
+using testsupport::quote;
 
 const char* const kLimitMessage =
     "Limit of 100 operations reached.\nUse -limit option to increase the limit.\nUse -unlimited "

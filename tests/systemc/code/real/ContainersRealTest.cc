@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ContainersRealSupport.h"
 #include "DebuggeeFacts.h"
 #include "access/Light.h"
 #include "access/Watch.h"
@@ -19,7 +20,6 @@
 #include "lambda/LambdaKinds.h"
 #include "object/Finalizer.h"
 #include "support/ThrownText.h"
-#include "systemc/NamespaceTestSupport.h"
 #include "systemc/code/CodeChildren.h"
 #include "systemc/containers/StlBitVectorHandle.h"
 #include "systemc/containers/StlVectorHandle.h"
@@ -35,26 +35,8 @@ using _jyx_telva_v2::types::LambdaAndType;
 using _jyx_telva_v2::types::TypesData;
 using _jyx_telva_v2::types::VariablePointer;
 
-void readInPlace(uint32_t address, uint32_t size, void* destination) {
-    std::memcpy(destination, reinterpret_cast<const void*>(uintptr_t(address)), size);
-}
-
-class ContainersRealTest : public NamespaceTest {
+class ContainersRealTest : public ContainersRealSupport {
   protected:
-    void SetUp() override {
-        NamespaceTest::SetUp();
-        data = types_real::importedO0().data;
-        debuggee::loadStandIns(interp, facts().directory);
-        _jyx_telva_v2::access::watch::Access::readMemory = readInPlace;
-        load("design D\nmodule top top\n");
-        memory->setTypesData(data);
-    }
-    void TearDown() override {
-        _jyx_telva_v2::access::watch::Access::readMemory = nullptr;
-        NamespaceTest::TearDown();
-    }
-    static const debuggee::Facts& facts() { return debuggee::Facts::unoptimized(); }
-
     // The global `name` at `address` as the member factory makes it under
     // the module, held by the test.
     const Handle* global(const char* name, uint32_t address) {
@@ -63,35 +45,10 @@ class ContainersRealTest : public NamespaceTest {
         ConstObjRef<LambdaAndType> path(
             new LambdaAndType(new _jyx_telva_v2::lambda::FixedPointerLambda(address),
                               variable.getVariableTypePointer()));
-        const Handle* made =
-            CodeChildren::createAppropriateFieldHandle(node("top"), String(name), path);
-        kept.emplace_back(made);
-        return made;
+        return keptMember(name, path);
     }
     const Handle* global(const char* name) {
         return global(name, facts().one("global", name).number("address"));
-    }
-    // The child of `root` for a key (made when missing).
-    static const Handle* at(const Handle* root, const std::string& key) {
-        return root->getStlRoot()->getOrCreateElement(String(key.c_str()));
-    }
-    // The address an element reads in place ("fails" when it cannot), and
-    // through the debugger side (0 when it cannot).
-    static std::string inPlace(const Handle* h) {
-        uint32_t value = 0;
-        std::string error =
-            testsupport::thrownText([&] { value = h->getAccessPath()->getLambda()->compute(); });
-        return error.empty() ? std::to_string(value) : "fails";
-    }
-    static std::string throughDebugger(const Handle* h) {
-        return std::to_string(h->getAccessPath()->getLambda()->computeInGDB());
-    }
-    static std::string watched(const Handle* h, char radix = 'd') {
-        ConstObjRef<_jyx_telva_v2::access::watch::Watch> w(h->createWatch(radix));
-        if (!w) return "none";
-        std::string value;
-        std::string error = testsupport::thrownText([&] { value = text(w->getStringValue()); });
-        return error.empty() ? value : "fails";
     }
     // Checks the size and every element of the vector root `root` against
     // the harness's records of `name`.
@@ -141,9 +98,6 @@ class ContainersRealTest : public NamespaceTest {
         EXPECT_EQ(back, expected);
         EXPECT_EQ(watched(at(root, std::to_string(count))), "fails");
     }
-
-    TypesData* data = nullptr;
-    std::vector<ConstObjRef<Handle>> kept;
 };
 
 TEST_F(ContainersRealTest, VectorsSizesAndElementsAreWhereTheLibraryKeepsThem) {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "ContainersRealSupport.h"
 #include "DebuggeeFacts.h"
 #include "access/Watch.h"
 #include "lambda/ContainerLambdas.h"
 #include "lambda/LambdaKinds.h"
 #include "support/ThrownText.h"
-#include "systemc/NamespaceTestSupport.h"
 #include "systemc/code/CodeChildren.h"
 #include "systemc/containers/StlDequeHandle.h"
 #include "systemc/containers/StlListHandle.h"
@@ -35,27 +35,13 @@ using _jyx_telva_v2::types::LambdaAndType;
 using _jyx_telva_v2::types::TypesData;
 using _jyx_telva_v2::types::VariablePointer;
 
-void readInPlace(uint32_t address, uint32_t size, void* destination) {
-    std::memcpy(destination, reinterpret_cast<const void*>(uintptr_t(address)), size);
-}
-
-class SequencesRealTest : public NamespaceTest {
+class SequencesRealTest : public ContainersRealSupport {
   protected:
     void SetUp() override {
-        NamespaceTest::SetUp();
-        data = types_real::importedO0().data;
-        debuggee::loadStandIns(interp, facts().directory);
-        _jyx_telva_v2::access::watch::Access::readMemory = readInPlace;
-        load("design D\nmodule top top\n");
-        memory->setTypesData(data);
+        ContainersRealSupport::SetUp();
         StlListElementLambda::reset();
         _jyx_telva_v2::lambda::StlListBackwardElementLambda::reset();
     }
-    void TearDown() override {
-        _jyx_telva_v2::access::watch::Access::readMemory = nullptr;
-        NamespaceTest::TearDown();
-    }
-    static const debuggee::Facts& facts() { return debuggee::Facts::unoptimized(); }
 
     // The path of a global by its (mangled) name, at the address its
     // location gives.
@@ -75,29 +61,7 @@ class SequencesRealTest : public NamespaceTest {
         ConstObjRef<LambdaAndType> object = globalPath("gOldSequences");
         ConstObjRef<LambdaAndType> path(object->accessField(name));
         EXPECT_NE(path, nullptr) << name;
-        const Handle* made =
-            CodeChildren::createAppropriateFieldHandle(node("top"), String(name), path);
-        kept.emplace_back(made);
-        return made;
-    }
-    static const Handle* at(const Handle* root, const std::string& key) {
-        return root->getStlRoot()->getOrCreateElement(String(key.c_str()));
-    }
-    static std::string inPlace(const Handle* h) {
-        uint32_t value = 0;
-        std::string error =
-            testsupport::thrownText([&] { value = h->getAccessPath()->getLambda()->compute(); });
-        return error.empty() ? std::to_string(value) : "fails";
-    }
-    static std::string throughDebugger(const Handle* h) {
-        return std::to_string(h->getAccessPath()->getLambda()->computeInGDB());
-    }
-    static std::string watched(const Handle* h, char radix = 'd') {
-        ConstObjRef<_jyx_telva_v2::access::watch::Watch> w(h->createWatch(radix));
-        if (!w) return "none";
-        std::string value;
-        std::string error = testsupport::thrownText([&] { value = text(w->getStringValue()); });
-        return error.empty() ? value : "fails";
+        return keptMember(name, path);
     }
     static debuggee::Record container(const std::string& name) {
         for (const debuggee::Record& r : facts().all("container"))
@@ -154,9 +118,6 @@ class SequencesRealTest : public NamespaceTest {
         EXPECT_EQ(throughDebugger(beyond), "0");
         EXPECT_EQ(inPlace(at(root, "end-" + std::to_string(count))), "fails");
     }
-
-    TypesData* data = nullptr;
-    std::vector<ConstObjRef<Handle>> kept;
 };
 
 TEST_F(SequencesRealTest, DequesAcrossTheirBuffersAndMap) {
