@@ -5,7 +5,10 @@
 // walk, damaged trees, failing walks and the reader pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -122,6 +125,82 @@ TEST_F(LineReadingTest, ZeroLengthItemsAtBoundaries) {
         auto got = read(file, "{top x}", kinds, c.start, c.stop, c.count, 0);
         expectAttributeLines(got, kinds, c.samples, c.end, segmentsOf(c.start, c.stop, c.count, 0),
                              "case " + std::to_string(i));
+    }
+}
+
+// Runs of items taken whole from one leaf block or across blocks, starting
+// and ending on every kind of place in a block (its ends, the 32-item
+// chunks a block is summed by, short runs inside one chunk): each segment's
+// sums, extremes and count are exact integers, so every value equals, bit
+// for bit, the one made from the items' exact sums. Block 1 has items of one
+// tick, so that segments of any length end on item starts there.
+TEST_F(LineReadingTest, RunsOfWholeItemsReadTheirExactSums) {
+    std::mt19937_64 random(23);
+    std::vector<Sample> samples;
+    uint64_t t = 3;
+    for (size_t i = 0; i < 3 * 256; ++i) {
+        // Below 256 in magnitude: every hand-made slot holds its value.
+        samples.push_back({t, int(random() % 511) - 255});
+        t += i / 256 == 1 ? 1 : 1 + random() % 9;
+    }
+    uint64_t end = t + 4;
+    std::string file = makeDatabase(
+        "runs", [&](HandMadeTrees& h) { h.writeIntTrack("{top x}", samples, end); }, end);
+    auto timeOf = [&](size_t i) { return i < samples.size() ? samples[i].time : end; };
+    // Item indices (a range's first item and the item after its last), and
+    // the segments the range is divided into.
+    struct Case {
+        size_t first, stop;
+        uint32_t count;
+    } cases[] = {
+        {0, 256, 1},    {0, 1, 1},     {0, 31, 1},    {0, 32, 1},    {0, 33, 1},    {1, 255, 1},
+        {31, 65, 1},    {32, 64, 1},   {33, 63, 1},   {40, 60, 1},   {63, 97, 1},   {100, 230, 1},
+        {200, 255, 1},  {223, 256, 1}, {224, 256, 1}, {225, 300, 1}, {254, 513, 1}, {255, 768, 1},
+        {520, 767, 1},  {600, 768, 1}, {0, 768, 1},   {3, 766, 1},   {290, 500, 2}, {256, 512, 7},
+        {257, 511, 64}, {300, 460, 5}, {31, 512, 1},  {511, 545, 1},
+    };
+    std::vector<int> kinds = {4, 6, 7, 8, 19, 21};
+    for (const Case& c : cases) {
+        ASSERT_LT(c.first, c.stop);
+        ASSERT_LE(c.stop, samples.size());
+        uint64_t start = timeOf(c.first), stop = timeOf(c.stop);
+        std::vector<SegmentBounds> segments = segmentsOf(start, stop, c.count, 0);
+        auto got = read(file, "{top x}", kinds, start, stop, c.count, 0);
+        std::string trace = "items " + std::to_string(c.first) + ".." + std::to_string(c.stop) +
+                            " / " + std::to_string(c.count);
+        ASSERT_EQ(kinds.size(), got.size()) << trace;
+        size_t i = c.first;
+        for (size_t s = 0; s < segments.size(); ++s) {
+            uint64_t segmentEnd = segments[s].start + segments[s].length;
+            int64_t valueSum = 0, integral = 0, square = 0, count = 0;
+            int largest = std::numeric_limits<int>::lowest();
+            int smallest = std::numeric_limits<int>::max();
+            for (; i < c.stop && samples[i].time < segmentEnd; ++i) {
+                int64_t v = samples[i].value, ticks = int64_t(timeOf(i + 1) - samples[i].time);
+                ASSERT_LE(timeOf(i + 1), segmentEnd) << trace << ": a segment cuts item " << i;
+                valueSum += v, integral += v * ticks, square += v * v * ticks, ++count;
+                largest = std::max(largest, samples[i].value);
+                smallest = std::min(smallest, samples[i].value);
+            }
+            ASSERT_LT(0, count) << trace << " segment " << s;
+            long double L = static_cast<long double>(segments[s].length);
+            long double mean = static_cast<long double>(integral) / L;
+            long double variance = static_cast<long double>(square) / L - mean * mean;
+            long double expected[] = {
+                static_cast<long double>(valueSum) / static_cast<long double>(count),
+                mean,
+                variance >= 0 ? std::sqrt(variance) : 0,
+                static_cast<long double>(largest),
+                valueSum >= 0 ? 100 * (static_cast<long double>(valueSum) / count) : 0,
+                static_cast<long double>(smallest),
+            };
+            for (size_t k = 0; k < kinds.size(); ++k) {
+                ASSERT_EQ(segments.size(), got[k].size()) << trace;
+                EXPECT_EQ(expected[k], got[k][s])
+                    << trace << " segment " << s << " kind " << kinds[k];
+            }
+        }
+        EXPECT_EQ(c.stop, i) << trace;
     }
 }
 

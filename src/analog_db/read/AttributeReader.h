@@ -280,10 +280,13 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         Counter::afterPopNode(node, length, isLeft);
     }
 
-    uint32_t getLeafNotesSize() const override { return sizeof(LeafNotes); }
+    uint32_t getLeafNotesSize() const override {
+        return sizeof(LeafNotes) + (std::is_integral<Value>::value ? sizeof(ChunkNotes) : 0);
+    }
     // The block's notes (LeafNotes): whether its slots hold their values
     // and, when they do not, the items of its rightmost largest and
-    // smallest slot.
+    // smallest slot; for integer values, then the sums of its chunks
+    // (ChunkNotes).
     void noteLeafBlock(const unsigned char* block, unsigned n,
                        unsigned char* notesBytes) const override {
         LeafNotes notes;
@@ -295,6 +298,16 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
                 findWinningSlots(n, notes, [&](unsigned j) { return Slots::getValue(block, j); });
         }
         std::memcpy(notesBytes, &notes, sizeof notes);
+        if constexpr (std::is_integral<Value>::value) {
+            ChunkNotes chunks;
+            for (unsigned c = 0; c < kChunks; ++c) {
+                unsigned end = std::min(kChunkItems * (c + 1), n - 1);
+                for (unsigned j = kChunkItems * c; j < end; ++j)
+                    chunks.sums[c].add(Slots::getValue(block, j),
+                                       StoredBlockHead::getTimeLength(block, j));
+            }
+            std::memcpy(notesBytes + sizeof notes, &chunks, sizeof chunks);
+        }
     }
     // A block whose slots hold their values is read from them alone; in
     // another, the last item takes what the others leave of the block's
@@ -310,6 +323,8 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
                              bool isLeft) override {
         LeafNotes notes;
         std::memcpy(&notes, notesBytes, sizeof notes);
+        leaf.chunks = notesBytes + sizeof notes;
+        leaf.itemCount = n;
         leaf.lastItem = leaf.maximumItem = leaf.minimumItem = kNoItem;
         if (notes.exact) return;
         auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
@@ -414,10 +429,53 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         // filled in).
         bool exact = true;
     };
+    // Items of a leaf block are summed by chunks of kChunkItems; chunk c
+    // holds items kChunkItems * c on, up to the block's last item, whose
+    // length the block does not hold (it takes what the block's length
+    // leaves).
+    static constexpr unsigned kChunkItems = 32;
+    static constexpr unsigned kChunks = kMaxItems / kChunkItems;
+    // The sums of slots that takeIntegerSlots makes, in 64-bit words (two's
+    // complement; wrapping is defined), with the bits of the items'
+    // lengths and the items' extremes: in any order, the same words.
+    struct IntegerSums {
+        uint64_t valueSum = 0, integral = 0, square = 0, ticksBits = 0;
+        Value largest = std::numeric_limits<Value>::lowest();
+        Value smallest = std::numeric_limits<Value>::max();
+
+        void add(Value v, uint64_t ticks) {
+            uint64_t value = uint64_t(int64_t(v));
+            if constexpr (std::is_unsigned<Value>::value) value = uint64_t(v);
+            ticksBits |= ticks;
+            valueSum += value;
+            integral += value * ticks;
+            square += value * value * ticks;
+            if (v > largest) largest = v;
+            if (v < smallest) smallest = v;
+        }
+        void add(const IntegerSums& s) {
+            valueSum += s.valueSum;
+            integral += s.integral;
+            square += s.square;
+            ticksBits |= s.ticksBits;
+            if (s.largest > largest) largest = s.largest;
+            if (s.smallest < smallest) smallest = s.smallest;
+        }
+    };
+    // The notes of a leaf block of integer values after its LeafNotes: the
+    // sums of each chunk, made once when the block is read, so that a run
+    // of items takes whole chunks from here and reads only the slots at
+    // its ends.
+    struct ChunkNotes {
+        IntegerSums sums[kChunks];
+    };
     // How the items of the leaf block being read differ from their slots
     // (beforeReadLeafBlock); kNoItem where none does.
     struct LeafBlockReading {
         uint16_t lastItem = kNoItem, maximumItem = kNoItem, minimumItem = kNoItem;
+        // The block's ChunkNotes (for integer values) and item count.
+        const unsigned char* chunks = nullptr;
+        unsigned itemCount = 0;
         // The block's summary, and the sums of its items before the one the
         // walk takes next (never the last).
         Item whole, passed;
@@ -492,23 +550,11 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // precision).
     bool takeIntegerSlots(const unsigned char* block, unsigned from, unsigned to,
                           const uint64_t* lengths, Item& sums) {
-        // Two's complement sums in unsigned words (wrapping is defined);
-        // read as signed once the bound below holds.
-        uint64_t valueSum = 0, integral = 0, square = 0, ticksBits = 0;
-        Value largest = std::numeric_limits<Value>::lowest();
-        Value smallest = std::numeric_limits<Value>::max();
-        for (unsigned j = from; j < to; ++j) {
-            Value v = Slots::getValue(block, j);
-            uint64_t value = uint64_t(int64_t(v));
-            if constexpr (std::is_unsigned<Value>::value) value = uint64_t(v);
-            uint64_t ticks = lengths[j];
-            ticksBits |= ticks;
-            valueSum += value;
-            integral += value * ticks;
-            square += value * value * ticks;
-            if (v > largest) largest = v;
-            if (v < smallest) smallest = v;
-        }
+        // Read as signed once the bound below holds.
+        IntegerSums s;
+        gatherIntegerSlots(block, from, to, lengths, s);
+        Value largest = s.largest, smallest = s.smallest;
+        uint64_t ticksBits = s.ticksBits;
         if (from < to) {
             auto magnitude = [](Value v) {
                 if constexpr (std::is_unsigned<Value>::value)
@@ -527,10 +573,32 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
             if (largest > current.maximum) current.maximum = largest;
             if (smallest < current.minimum) current.minimum = smallest;
         }
-        sums.valueSum = static_cast<long double>(int64_t(valueSum));
-        sums.integral = static_cast<long double>(int64_t(integral));
-        sums.squareIntegral = static_cast<long double>(int64_t(square));
+        sums.valueSum = static_cast<long double>(int64_t(s.valueSum));
+        sums.integral = static_cast<long double>(int64_t(s.integral));
+        sums.squareIntegral = static_cast<long double>(int64_t(s.square));
         return true;
+    }
+    // Adds the slots of items `from` to `to` - 1 of the leaf block being
+    // read to `s`: a long run takes the whole chunks it covers from the
+    // block's notes and reads the slots before and after them.
+    void gatherIntegerSlots(const unsigned char* block, unsigned from, unsigned to,
+                            const uint64_t* lengths, IntegerSums& sums) const {
+        IntegerSums s;  // in registers
+        unsigned j = from;
+        if (leaf.chunks != nullptr && to <= leaf.itemCount && from + kChunkItems <= to) {
+            unsigned c = (from + kChunkItems - 1) / kChunkItems;
+            for (; j < kChunkItems * c; ++j) s.add(Slots::getValue(block, j), lengths[j]);
+            for (;; ++c) {
+                unsigned end = std::min(kChunkItems * (c + 1), leaf.itemCount - 1);
+                if (end <= j || end > to) break;
+                IntegerSums chunk;
+                std::memcpy(&chunk, leaf.chunks + c * sizeof(IntegerSums), sizeof chunk);
+                s.add(chunk);
+                j = end;
+            }
+        }
+        for (; j < to; ++j) s.add(Slots::getValue(block, j), lengths[j]);
+        sums.add(s);
     }
     static void addSums(Item& to, const Item& item) {
         to.valueSum += item.valueSum;

@@ -434,6 +434,11 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
             uint64_t segmentEnd = position + remaining;
             unsigned k = j;
             uint64_t t = s;
+            if (end < segmentEnd) {
+                // The rest of the block ends inside the segment.
+                k = n;
+                t = end;
+            }
             while (k < n && t < segmentEnd && itemLengths[k] <= segmentEnd - t)
                 t += itemLengths[k++];
             if (k > j) {
