@@ -263,9 +263,15 @@ bool AnalogDatabaseSet::hasValues(const String& specification) const {
 AnalogDatabaseSet::TclObject AnalogDatabaseSet::getXYVectorNames(
     const AnalogLineDescriptor& line) const {
     TclObject names;
-    names << xVector.getVectorName()
-          << BltVector::convertToBltVectorName(getVectorKey(line).c_str());
-    return names;
+    names << xVector.getVectorName();
+    // A registered line's y vector was made with its derived name (the
+    // lines compare by text): no need to derive it again at every redraw.
+    auto found = vectorData.find(line);
+    if (found != vectorData.end() && found->second != nullptr) {
+        const String& name = static_cast<const TBltVector*>(found->second)->getDerivedName();
+        if (!name.isEmpty()) return names << name;
+    }
+    return names << BltVector::convertToBltVectorName(getVectorKey(line).c_str());
 }
 
 AnalogDatabaseSet::BltVector* AnalogDatabaseSet::getAverageVectorData(

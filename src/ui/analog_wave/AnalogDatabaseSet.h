@@ -101,7 +101,8 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
         // A vector of the next temporary name.
         TBltVector() {}
         // The vector named after `key` (BltVector::convertToBltVectorName).
-        explicit TBltVector(const char* key) : BltVector(key) {}
+        explicit TBltVector(const char* key)
+            : BltVector(key), derivedName(convertToBltVectorName(key)) {}
 
         // Sets the length to 0; the storage stays for the next values, and
         // the graphs learn of it at the flush that ends every computation
@@ -119,6 +120,12 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
         }
 
         BltVector& getBltVector() { return *this; }
+        // The name derived from the key it was made with (empty for a
+        // temporary name).
+        const String& getDerivedName() const { return derivedName; }
+
+      private:
+        String derivedName;
     };
 
     // No database, no line; the x vector (a temporary name) empty; the

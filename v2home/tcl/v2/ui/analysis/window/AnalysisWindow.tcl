@@ -35,10 +35,11 @@
 #                 while its Show variable is 1; the shown graphs share the
 #                 area's height (none lower than minGraphHeight). Only the
 #                 graphs in the visible part of the area are drawn: a graph
-#                 scrolled out of it is unmapped (a blank of its size takes
-#                 its place in its box), so BLT does not draw it at each
-#                 view change; its lines and vectors are kept up to date all
-#                 the same, and it is drawn as it is once scrolled in
+#                 scrolled out of it is unmapped and kept one pixel large
+#                 (a blank of its size takes its place in its box), so BLT
+#                 neither lays it out nor draws it at each view change; its
+#                 lines and vectors are kept up to date all the same, and it
+#                 is drawn as it is once scrolled in
 #   legend        above each graph, one entry per line: the side's mark
 #                 (square A, triangle B) and a piece of the line in its
 #                 colour and dashes (side B's lines are dashed), its label
@@ -572,11 +573,16 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set graphStacked($g) [set [::Document::getModelVariableName $doc HasSourceInformation]]
         set legendEntries($g) {}
         set [::Document::getModelVariableName $doc BltplotWidget] $g
-        bind $g <Configure> [list $this graphResized $doc %w]
+        bind $g <Configure> [list $this plotResized $g $doc %w]
         # The blank standing for the graph while it is out of sight (packed
         # as the graph is, so the box keeps its size); its width is the
         # graph's.
         frame $box.blank -background #f4f4f4 -borderwidth 0 -highlightthickness 0
+        # Where the graph is kept while out of sight: a frame never shown,
+        # in which the graph is placed one pixel large and stays unmapped.
+        # BLT lays out no graph of that size, so a view change costs it
+        # nothing for the graph until it comes back into sight.
+        frame $box.park -width 1 -height 1
         bind $box.blank <Configure> [list $this graphResized $doc %w]
         bind $box <Configure> [list $this seeLater]
         bind $g <ButtonPress-1> [list $this dragBegin $g %x]
@@ -921,6 +927,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
                     $box.blank configure -width [winfo reqwidth $box.graph] \
                         -height [$box.graph cget -height]
                     pack forget $box.$away
+                    if {$seen} {
+                        place forget $box.graph
+                    } else {
+                        place $box.graph -in $box.park -x 0 -y 0 -width 1 -height 1
+                    }
                     pack $box.$here {*}$::v2::ui::analysis::window::plotPacking
                 }
             }
@@ -981,6 +992,16 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set variable [::Document::getModelVariableName $doc PlotWidth]
         if {[set $variable] != $width} {
             set $variable $width
+        }
+        return
+    }
+
+    # The plot GRAPH of the unit document DOC is WIDTH pixels wide: its
+    # width is the unit's while it is in its box (kept out of sight, the
+    # blank standing for it gives the width).
+    public method plotResized {graph doc width} {
+        if {[winfo manager $graph] eq "pack"} {
+            graphResized $doc $width
         }
         return
     }
