@@ -81,12 +81,12 @@
 // written to the debug stream, so a structure that refers to itself
 // through ranges cannot hang a command.
 //
-// PROBLEM: the handles of program data (base-class parts, fields,
-// dereferences, elements, methods, attributes, global variables) and the
-// process, attribute and socket classes come with their own classes. Until
-// then the base makes no base-class, field, dereference or method
-// children, and createAppropriateIndexHandle and createIndexHandle make
-// nothing; the class tests of the tracing queries go by kind key.
+// The handles of program data (base-class parts, fields, dereferences,
+// elements, methods, attributes, global variables) are classes of the
+// design namespace (systemc/code, systemc/containers), which this layer
+// does not know: the base makes no base-class, field, dereference or
+// method children, createAppropriateIndexHandle and createIndexHandle make
+// nothing, and the class tests of the tracing queries go by kind key.
 #ifndef AFS_HANDLE_H
 #define AFS_HANDLE_H
 
@@ -174,7 +174,7 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     // The children of the kinds that classes add; nothing in the base.
     virtual void createDesignNodeChildren() const;
     virtual void createGlobalVariableChildren() const;
-    // The children of the object's type (see the PROBLEM at the top).
+    // The children of the object's type (nothing in the base; see the top).
     virtual void createBaseClassChildren() const;
     virtual void createFieldChildren() const;
     virtual void createMethodChildren() const;
@@ -323,7 +323,7 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     const Handle* getOrCreateBackwardElement(const String& text) const;
     // A new element handle at `index` on `path`, of the class its type asks
     // for, and a plain index handle; the caller adds it. Null in the base
-    // (see the PROBLEM at the top).
+    // (see the top).
     virtual const Handle* createAppropriateIndexHandle(unsigned long index,
                                                        const types::LambdaAndType* path) const;
     virtual const Handle* createIndexHandle(unsigned long index,

@@ -24,8 +24,8 @@
 // class already gave, and every method of an internal SystemC class and of
 // the classes below it (the walk stops there).
 //
-// PROBLEM: deques, lists, stacks and queues get their roots with their
-// container layers; until then they are plain fields and elements.
+// A member or element whose type is a standard container or a TLM FIFO is
+// that container's root (systemc/containers/StlContainers.h).
 #ifndef SYSTEMC_CODE_CODECHILDREN_H
 #define SYSTEMC_CODE_CODECHILDREN_H
 

@@ -29,8 +29,8 @@
 // The frame number (the call's position on the debugger's current stack,
 // -1 when it is not there) is kept by the handle's namespace.
 //
-// PROBLEM: the container forms of parameters and locals come with the
-// container handles; until then they are plain parameters and variables.
+// A parameter or local whose type is a standard container is that
+// container's root (systemc/containers/StlContainers.h).
 #ifndef SYSTEMC_CODE_FUNCTIONCALLHANDLE_H
 #define SYSTEMC_CODE_FUNCTIONCALLHANDLE_H
 
