@@ -99,28 +99,32 @@ FileDbPage::FileDbPage()
 void FileDbPage::lock() { _jyx_telva_utl::impl::acquireSpinLock(spinLock); }
 
 uint32_t FileDbPage::getReadableLength() const {
-    if (getMemory() == nullptr) return 0;
+    return getMemory() == nullptr ? 0 : getReadableLengthOfMapping();
+}
+
+uint32_t FileDbPage::getReadableLengthOfMapping() const {
     uint64_t n = getUsed();
     if (n > size) n = size;
     uint32_t mapped = getMappedLength();
     return n < mapped ? uint32_t(n) : mapped;
 }
 
-void FileDbPage::map(bool& newlyMapped) {
+char* FileDbPage::map(bool& newlyMapped) {
     pin();
     newlyMapped = false;
     // No lock on this path: an unmap clears `memory` and then looks at the
     // pins again, restoring the mapping when it finds one. Pin, load,
     // clear and second look are sequentially consistent, so either that
-    // look sees our pin or our load sees the cleared value.
-    if (memory.load() != nullptr) return;
-    if (file == nullptr || file->getFileDescriptor() == MappedFile::invalidHandle()) return;
+    // look sees our pin or our load sees the cleared value. A mapping seen
+    // here stays mapped under the pin even while `memory` is cleared.
+    if (char* seen = memory.load()) return seen;
+    if (file == nullptr || file->getFileDescriptor() == MappedFile::invalidHandle()) return nullptr;
 
     uint32_t length = size;
     void* mapped;
     if (isPrivate) {
         uint64_t end = 0;
-        if (!file->gotoEndOfFile(&end) || fileOffset >= end) return;
+        if (!file->gotoEndOfFile(&end) || fileOffset >= end) return nullptr;
         if (end - fileOffset < length) length = uint32_t(end - fileOffset);
         mapped = file->mapPrivateMemory(fileOffset, length);
     } else {
@@ -133,26 +137,27 @@ void FileDbPage::map(bool& newlyMapped) {
             std::lock_guard<std::mutex> guard(*growthLock);
             grown = file->reserve(fileOffset, size);
         }
-        if (!grown) return;
+        if (!grown) return nullptr;
         mapped = file->mapSharedMemory(fileOffset, size);
     }
-    if (!MappedFileUtilities::isMappedPointerValid(mapped)) return;
+    if (!MappedFileUtilities::isMappedPointerValid(mapped)) return nullptr;
     // Guarded before it is published: a fault in it always finds its slot.
     int slot =
         isPrivate ? ShrinkGuard::add(mapped, length, file->getCutFlag()) : ShrinkGuard::kNoSlot;
 
     lock();
-    if (memory.load() != nullptr) {
+    if (char* faster = memory.load()) {
         unlock();
         ShrinkGuard::remove(slot);
         MappedFileUtilities::unmapMemory(mapped, length);  // another thread was faster
-        return;
+        return faster;
     }
     mappedLength.store(length);
     guardSlot.store(slot);
     memory.store(static_cast<char*>(mapped));
     newlyMapped = true;
     unlock();
+    return static_cast<char*>(mapped);
 }
 
 void FileDbPage::unmap(bool& unmapped) {
@@ -191,7 +196,11 @@ void FileDbPage::forceUnmap() {
 void FileDbPage::sync() {
     if (isPrivate) return;  // private copies are never written back
     pin();
-    char* mapped = memory.load();  // stays mapped under the pin (see map)
+    // Under the lock: an unmap that began before the pin may have cleared
+    // `memory` for a moment (see map); it stays mapped under the pin.
+    lock();
+    char* mapped = memory.load();
+    unlock();
     if (mapped != nullptr && !MappedFileUtilities::syncMemory(mapped, mappedLength.load()))
         file->noteWriteError(errno);
     unpin();
@@ -450,15 +459,14 @@ FileDbPointer<void> FileDbFileMapping::access(uint64_t address) {
     if (p == kNoPage) return FileDbPointer<void>();
     FileDbPage& page = pages[p];
     bool newlyMapped;
-    page.map(newlyMapped);  // holds a pin from here on
-    char* memory = page.getMemory();
+    char* memory = page.map(newlyMapped);  // holds a pin from here on
     if (memory == nullptr) {
         page.unpin();
         return FileDbPointer<void>();
     }
     if (newlyMapped) unmapNeighbours(p);
     uint64_t offset = address - page.fileOffset;
-    uint32_t readable = page.getReadableLength();
+    uint32_t readable = page.getReadableLengthOfMapping();
     if (offset >= readable) {
         page.unpin();
         return FileDbPointer<void>();

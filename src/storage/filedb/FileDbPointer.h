@@ -48,9 +48,12 @@ class FileDbPage {
     // file being cut later by storage/filedb/ShrinkGuard.h; for a shared page
     // the file is first grown to the page's end). The pin is held on return
     // whatever happened; the caller releases it with `unpin`. `newlyMapped`
-    // tells whether this call published the mapping. A failed mapping or
-    // growth leaves `memory` null. Never throws.
-    void map(bool& newlyMapped);
+    // tells whether this call published the mapping. Returns the mapping the
+    // pin holds, null when mapping or growth failed. Callers use what it
+    // returns rather than `getMemory`: an unmap that began before the pin
+    // clears `memory` for a moment before it sees the pin and puts it back.
+    // Never throws.
+    char* map(bool& newlyMapped);
     // Unmaps the page when it is mapped and not pinned, writing a shared
     // page back first. `unmapped` tells whether it happened.
     void unmap(bool& unmapped);
@@ -78,6 +81,8 @@ class FileDbPage {
     // Bytes of the page that hold records and can be read under a pin: the
     // least of `used`, `size` and the mapped length (0 while unmapped).
     uint32_t getReadableLength() const;
+    // The same for a mapping held under a pin, whatever `memory` says.
+    uint32_t getReadableLengthOfMapping() const;
 
     // Layout.
     bool isPrivate;          // mapped as a private copy (read-only mappings)

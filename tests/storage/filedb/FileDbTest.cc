@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/filedb/FileDb.h"
@@ -316,6 +319,53 @@ TEST(FileDbAccess, PinnedPagesSurviveEvictionAndUnload) {
     ASSERT_TRUE(again);
     EXPECT_EQ(42u, *again);
     again.reset();
+    db.checkInvariants();
+}
+
+// A reader pinning a page while a neighbour's new mapping tries to unmap it
+// (the unmapper clears the page, sees the pin and puts the mapping back)
+// must always get the page: the mapping it pinned is never seen missing.
+TEST(FileDbAccess, APageUnmappedUnderANewPinIsNeverSeenMissing) {
+    TempDir dir;
+    std::string path = dir.path("race.db");
+    uint64_t records[4];
+    {
+        DB db(path.c_str(), FileDbAccess::ReadWrite);
+        initDatabase(db);
+        for (unsigned p = 1; p < 4; ++p) {
+            records[p] = db.expandPermanentAllocation(8);
+            while (DB::whatPage(records[p]) < p)
+                records[p] = db.expandPermanentAllocation(64 * 1024);
+            ASSERT_EQ(p, DB::whatPage(records[p]));
+            *db.getData<uint64_t>(records[p]) = 100 + p;
+        }
+    }
+    DB db(path.c_str(), FileDbAccess::ReadOnly);
+    ASSERT_TRUE(db.isValid());
+    std::atomic<bool> stop{false};
+    std::atomic<long> missing{0}, reads{0};
+    std::thread mapper([&] {
+        // Each access maps its page anew and unmaps the unpinned page 2.
+        while (!stop.load()) {
+            { db.access(records[1]); }
+            { db.access(records[3]); }
+        }
+    });
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                FileDbPointer<uint64_t> p = db.getData<uint64_t>(records[2]);
+                if (!p || *p != 102) ++missing;
+                ++reads;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    stop = true;
+    mapper.join();
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(0, missing.load()) << "of " << reads.load() << " reads";
     db.checkInvariants();
 }
 
