@@ -171,9 +171,13 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     public variable top ""
     # Model variable names by interface name (fully qualified).
     protected variable var
-    # Per graph unit (by interface name): its document, its graph's path.
+    # Per graph unit (by interface name): its document, its box's path and,
+    # once made, its graph's path; until then the read trace that makes it
+    # ({variable script}).
     protected variable unitDoc
+    protected variable unitBox
     protected variable unitGraph
+    protected variable graphAsked
     # The texts being edited in the entries, by variable name.
     protected variable edit
     # The traces this object put on document variables: {name script} pairs.
@@ -252,6 +256,10 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             lassign $trace name script
             catch {trace remove variable $name write $script}
         }
+        foreach name [array names graphAsked] {
+            lassign $graphAsked($name) variable script
+            catch {trace remove variable $variable read $script}
+        }
         foreach name [array names legendPending] {
             after cancel $legendPending($name)
         }
@@ -298,67 +306,82 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     }
 
     # The menu bar: File (runs, close, quit), View (the graphs, maximum and
-    # minimum), Zoom and Help; each entry runs the window's command.
+    # minimum), Zoom and Help; each entry runs the window's command. The
+    # menus' entries are made at their first use (LazyMenu).
     protected method makeMenus {} {
         set bar [menu $top.menu -tearoff 0]
         $top configure -menu $bar
-        set file [menu $bar.file -tearoff 0]
-        $bar add cascade -label File -underline 0 -menu $file
-        $file add command -label "Choose run A..." -underline 11 \
-            -command [list $this chooseDirectory A_SimPath]
-        $file add command -label "Choose run B..." -underline 11 \
-            -command [list $this chooseDirectory B_SimPath]
-        $file add separator
-        $file add command -label Close -underline 0 -accelerator Ctrl+W \
-            -command [list ::v2::ui::analysis::window::close $docID]
-        $file add command -label Quit -underline 0 -accelerator Ctrl+Q \
-            -command ::v2::ui::analysis::window::quit
+        foreach {name label} {file File view View zoom Zoom help Help} {
+            ::v2::ui::analysis::window::LazyMenu $bar end $name $label \
+                [list $this fill[string totitle $name]Menu $bar.$name]
+        }
+        return
+    }
 
-        set view [menu $bar.view -tearoff 0]
-        $bar add cascade -label View -underline 0 -menu $view
+    # The entries of the File menu MENU.
+    public method fillFileMenu {menu} {
+        $menu add command -label "Choose run A..." -underline 11 \
+            -command [list $this chooseDirectory A_SimPath]
+        $menu add command -label "Choose run B..." -underline 11 \
+            -command [list $this chooseDirectory B_SimPath]
+        $menu add separator
+        $menu add command -label Close -underline 0 -accelerator Ctrl+W \
+            -command [list ::v2::ui::analysis::window::close $docID]
+        $menu add command -label Quit -underline 0 -accelerator Ctrl+Q \
+            -command ::v2::ui::analysis::window::quit
+        return
+    }
+
+    # The entries of the View menu MENU: the graphs, the maximum and minimum
+    # values.
+    public method fillViewMenu {menu} {
         foreach unit $::v2::ui::analysis::window::units {
             lassign $unit name show title
-            $view add checkbutton -label $title -variable $var($show)
+            $menu add checkbutton -label $title -variable $var($show)
             if {$name in {DocumentTypeAnalysisThroughputDataDetailed2
                     DocumentTypeAnalysisThroughputTransactionsDetailed2
                     DocumentTypeAnalysisArbitration DocumentTypeAnalysisPowerDetailed2}} {
-                $view add separator
+                $menu add separator
             }
         }
-        $view add separator
-        $view add checkbutton -label "Maximum values" -variable $var(ShowMaxValues)
-        $view add checkbutton -label "Minimum values" -variable $var(ShowMinValues)
+        $menu add separator
+        $menu add checkbutton -label "Maximum values" -variable $var(ShowMaxValues)
+        $menu add checkbutton -label "Minimum values" -variable $var(ShowMinValues)
+        return
+    }
 
-        set zoom [menu $bar.zoom -tearoff 0]
-        $bar add cascade -label Zoom -underline 0 -menu $zoom
-        $zoom add command -label "Zoom in" -accelerator + -command [list $this run ZoomInCommand]
-        $zoom add command -label "Zoom out" -accelerator - -command [list $this run ZoomOutCommand]
-        $zoom add command -label "Whole run" -accelerator Ctrl+0 \
+    # The entries of the Zoom menu MENU.
+    public method fillZoomMenu {menu} {
+        $menu add command -label "Zoom in" -accelerator + -command [list $this run ZoomInCommand]
+        $menu add command -label "Zoom out" -accelerator - -command [list $this run ZoomOutCommand]
+        $menu add command -label "Whole run" -accelerator Ctrl+0 \
             -command [list $this run FullZoomCommand]
-        $zoom add command -label "Previous view" -accelerator BackSpace \
+        $menu add command -label "Previous view" -accelerator BackSpace \
             -command [list $this run PrevZoomCommand]
-        $zoom add separator
+        $menu add separator
         foreach {label direction accelerator} {
             "Scroll left" left Left "Scroll right" right Right
             "Page left" left_fast Shift+Left "Page right" right_fast Shift+Right
             "To the start" left_end Home "To the end" right_end End
         } {
-            $zoom add command -label $label -accelerator $accelerator \
+            $menu add command -label $label -accelerator $accelerator \
                 -command [list $this scroll $direction]
         }
-        $zoom add separator
-        $zoom add command -label "Interval \u00d710" -command [list $this run IncreaseIntervalCommand]
-        $zoom add command -label "Interval \u00f710" -command [list $this run ReduceIntervalCommand]
-        $zoom add separator
-        $zoom add command -label "Show this view in every window" \
+        $menu add separator
+        $menu add command -label "Interval \u00d710" -command [list $this run IncreaseIntervalCommand]
+        $menu add command -label "Interval \u00f710" -command [list $this run ReduceIntervalCommand]
+        $menu add separator
+        $menu add command -label "Show this view in every window" \
             -command [list $this run SyncTimeCommand]
+        return
+    }
 
-        set help [menu $bar.help -tearoff 0]
-        $bar add cascade -label Help -underline 0 -menu $help
-        $help add command -label "Analysis window" \
+    # The entries of the Help menu MENU.
+    public method fillHelpMenu {menu} {
+        $menu add command -label "Analysis window" \
             -command [list ::v2::ui::analysis::window::help::show $top]
-        $help add command -label "Help topics" -command [list $this run HelpTopicsCommand]
-        $help add command -label About -command [list $this run AboutCommand]
+        $menu add command -label "Help topics" -command [list $this run HelpTopicsCommand]
+        $menu add command -label About -command [list $this run AboutCommand]
         return
     }
 
@@ -502,7 +525,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
-    # The scrolled stack of graphs, one per graph unit.
+    # The scrolled stack of graphs, one per graph unit. A unit's box and
+    # graph are made when it is first shown, or when anything asks for its
+    # graph (graphOf, or a read of its "BltplotWidget", which names the
+    # graph's path from the start); until then its plot document keeps its
+    # lines without a widget.
     protected method makeGraphs {} {
         set area [ttk::frame $top.graphs]
         set canvas [canvas $area.canvas -highlightthickness 0 -borderwidth 0 \
@@ -523,18 +550,43 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         $top.right add $area -weight 1
         set n 0
         foreach unit $::v2::ui::analysis::window::units {
-            makeGraph $stack [incr n] {*}$unit
+            lassign $unit name show
+            set doc [::Document::getSubdocument $docID $name]
+            set unitDoc($name) $doc
+            set unitBox($name) $stack.unit[incr n]
+            set widget [::Document::getModelVariableName $doc BltplotWidget]
+            set $widget $unitBox($name).graph
+            set trace [list ::v2::ui::analysis::window::GraphAsked $this $name]
+            trace add variable $widget read $trace
+            set graphAsked($name) [list $widget $trace]
+            watch $var($show) [list $this layoutGraphs]
         }
         layoutGraphs
         return
     }
 
-    # The box of the graph of unit NAME (header, legend, plot) in STACK as its
-    # Nth: registers the plot with the unit document and binds mouse and wheel.
-    protected method makeGraph {stack n name show title unit format} {
-        set doc [::Document::getSubdocument $docID $name]
-        set unitDoc($name) $doc
-        set box [frame $stack.unit$n -background #f4f4f4]
+    # The graph of the unit NAME (its interface name), made when it is not
+    # made yet.
+    public method graphOf {name} {
+        if {![info exists unitGraph($name)]} {
+            foreach unit $::v2::ui::analysis::window::units {
+                if {[lindex $unit 0] eq $name} {
+                    makeGraph $unitBox($name) {*}$unit
+                }
+            }
+        }
+        return $unitGraph($name)
+    }
+
+    # The box BOX of the graph of unit NAME (header, legend, plot), not packed:
+    # registers the plot with the unit document, which draws its lines in it,
+    # and binds mouse and wheel.
+    protected method makeGraph {box name show title unit format} {
+        lassign $graphAsked($name) widget trace
+        trace remove variable $widget read $trace
+        unset graphAsked($name)
+        set doc $unitDoc($name)
+        frame $box -background #f4f4f4
         set header [frame $box.header -background #f4f4f4]
         set heading $title
         if {$unit ne ""} {
@@ -607,7 +659,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set bounds [::Document::getModelVariableName $doc YAxisBounds]
         watch $bounds [list $this boundsChanged $g $bounds]
         boundsChanged $g $bounds
-        watch $var($show) [list $this layoutGraphs]
+        # The plot document draws what it holds (Tcl re-enters the program).
+        ::v2::ui::analysis::window::graphMade $doc
         return
     }
 
@@ -853,13 +906,16 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     public method layoutGraphs {args} {
         set stack $top.graphs.canvas.stack
         set shown 0
-        set n 0
         foreach unit $::v2::ui::analysis::window::units {
-            set box $stack.unit[incr n]
-            pack forget $box
+            set name [lindex $unit 0]
+            set box $unitBox($name)
             if {[set $var([lindex $unit 1])]} {
+                graphOf $name
+                pack forget $box
                 pack $box -side top -fill x
                 incr shown
+            } elseif {[winfo exists $box]} {
+                pack forget $box
             }
         }
         if {$shown} {
@@ -1265,11 +1321,6 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return $result
     }
 
-    # The graph of the unit NAME (its interface name).
-    public method graphOf {name} {
-        return $unitGraph($name)
-    }
-
     # Starts a drag-to-zoom in GRAPH at X (and takes the focus to the window).
     public method dragBegin {graph x} {
         focus $top
@@ -1353,6 +1404,94 @@ proc ::v2::ui::analysis::window::ClearNote {top} {
     if {[winfo exists $top.status.note]} {
         $top.status.note configure -text ""
     }
+    return
+}
+
+# The read trace on the "BltplotWidget" of the unit NAME of the view OBJECT:
+# its graph is made (errors are printed: a read cannot fail).
+proc ::v2::ui::analysis::window::GraphAsked {object name args} {
+    if {[catch {$object graphOf $name} message]} {
+        puts stderr "The graph of $name cannot be shown: $message"
+    }
+    return
+}
+
+# ---- Menus made at their first use -------------------------------------------------------------
+#
+# A menu of the window's menu bar is made empty; its entries are made by its
+# fillers at its first post (its -postcommand, which the menu bar's copy of
+# it runs too) or at the first call of its widget command, whichever comes
+# first, so that code and tests that read or invoke an entry find it. The
+# widget command is wrapped until then: Tk copies the menu into the menu
+# bar when the cascade is added, before the wrapper is in place, so that
+# copy finds the menu empty and gets its entries as they are added.
+
+# Makes the menu BAR.NAME, empty, and its cascade LABEL (underlined at 0)
+# at INDEX of the menu bar BAR ("end" appends); SCRIPT makes its entries at
+# its first use. Returns the menu.
+proc ::v2::ui::analysis::window::LazyMenu {bar index name label script} {
+    variable menuFillers
+    set menu $bar.$name
+    menu $menu -tearoff 0 -postcommand [list ::v2::ui::analysis::window::FillMenu $menu]
+    if {$index eq "end"} {
+        $bar add cascade -label $label -underline 0 -menu $menu
+    } else {
+        $bar insert $index cascade -label $label -underline 0 -menu $menu
+    }
+    set menuFillers($menu) [list $script]
+    set own [MenuCommand $menu]
+    rename ::$menu $own
+    proc ::$menu {args} [string map [list @MENU@ [list $menu]] {
+        ::v2::ui::analysis::window::FillMenu @MENU@
+        return [uplevel 1 [list @MENU@ {*}$args]]
+    }]
+    # Tk deletes the renamed command with the menu; the wrapper goes then.
+    trace add command $own delete [list ::v2::ui::analysis::window::ForgetMenu $menu]
+    return $menu
+}
+
+# Runs SCRIPT once the entries of MENU are made: at once when they are (or
+# MENU is no menu made by LazyMenu), else after its own entries.
+proc ::v2::ui::analysis::window::WhenMenuMade {menu script} {
+    variable menuFillers
+    if {[info exists menuFillers($menu)]} {
+        lappend menuFillers($menu) $script
+    } else {
+        uplevel #0 $script
+    }
+    return
+}
+
+# Makes the entries of MENU when they are not made yet: its widget command
+# is Tk's own again, then its fillers run in order.
+proc ::v2::ui::analysis::window::FillMenu {menu} {
+    variable menuFillers
+    if {![info exists menuFillers($menu)]} {
+        return
+    }
+    set scripts $menuFillers($menu)
+    unset menuFillers($menu)
+    set own [MenuCommand $menu]
+    trace remove command $own delete [list ::v2::ui::analysis::window::ForgetMenu $menu]
+    rename ::$menu ""
+    rename $own ::$menu
+    $menu configure -postcommand ""
+    foreach script $scripts {
+        uplevel #0 $script
+    }
+    return
+}
+
+# The name Tk's own widget command of MENU has while MENU is wrapped.
+proc ::v2::ui::analysis::window::MenuCommand {menu} {
+    return ::v2::ui::analysis::window::menu$menu
+}
+
+# MENU was destroyed before its first use: its wrapper and fillers go.
+proc ::v2::ui::analysis::window::ForgetMenu {menu args} {
+    variable menuFillers
+    unset -nocomplain menuFillers($menu)
+    catch {rename ::$menu ""}
     return
 }
 
