@@ -306,82 +306,67 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     }
 
     # The menu bar: File (runs, close, quit), View (the graphs, maximum and
-    # minimum), Zoom and Help; each entry runs the window's command. The
-    # menus' entries are made at their first use (LazyMenu).
+    # minimum), Zoom and Help; each entry runs the window's command.
     protected method makeMenus {} {
         set bar [menu $top.menu -tearoff 0]
         $top configure -menu $bar
-        foreach {name label} {file File view View zoom Zoom help Help} {
-            ::v2::ui::analysis::window::LazyMenu $bar end $name $label \
-                [list $this fill[string totitle $name]Menu $bar.$name]
-        }
-        return
-    }
-
-    # The entries of the File menu MENU.
-    public method fillFileMenu {menu} {
-        $menu add command -label "Choose run A..." -underline 11 \
+        set file [menu $bar.file -tearoff 0]
+        $bar add cascade -label File -underline 0 -menu $file
+        $file add command -label "Choose run A..." -underline 11 \
             -command [list $this chooseDirectory A_SimPath]
-        $menu add command -label "Choose run B..." -underline 11 \
+        $file add command -label "Choose run B..." -underline 11 \
             -command [list $this chooseDirectory B_SimPath]
-        $menu add separator
-        $menu add command -label Close -underline 0 -accelerator Ctrl+W \
+        $file add separator
+        $file add command -label Close -underline 0 -accelerator Ctrl+W \
             -command [list ::v2::ui::analysis::window::close $docID]
-        $menu add command -label Quit -underline 0 -accelerator Ctrl+Q \
+        $file add command -label Quit -underline 0 -accelerator Ctrl+Q \
             -command ::v2::ui::analysis::window::quit
-        return
-    }
 
-    # The entries of the View menu MENU: the graphs, the maximum and minimum
-    # values.
-    public method fillViewMenu {menu} {
+        set view [menu $bar.view -tearoff 0]
+        $bar add cascade -label View -underline 0 -menu $view
         foreach unit $::v2::ui::analysis::window::units {
             lassign $unit name show title
-            $menu add checkbutton -label $title -variable $var($show)
+            $view add checkbutton -label $title -variable $var($show)
             if {$name in {DocumentTypeAnalysisThroughputDataDetailed2
                     DocumentTypeAnalysisThroughputTransactionsDetailed2
                     DocumentTypeAnalysisArbitration DocumentTypeAnalysisPowerDetailed2}} {
-                $menu add separator
+                $view add separator
             }
         }
-        $menu add separator
-        $menu add checkbutton -label "Maximum values" -variable $var(ShowMaxValues)
-        $menu add checkbutton -label "Minimum values" -variable $var(ShowMinValues)
-        return
-    }
+        $view add separator
+        $view add checkbutton -label "Maximum values" -variable $var(ShowMaxValues)
+        $view add checkbutton -label "Minimum values" -variable $var(ShowMinValues)
 
-    # The entries of the Zoom menu MENU.
-    public method fillZoomMenu {menu} {
-        $menu add command -label "Zoom in" -accelerator + -command [list $this run ZoomInCommand]
-        $menu add command -label "Zoom out" -accelerator - -command [list $this run ZoomOutCommand]
-        $menu add command -label "Whole run" -accelerator Ctrl+0 \
+        set zoom [menu $bar.zoom -tearoff 0]
+        $bar add cascade -label Zoom -underline 0 -menu $zoom
+        $zoom add command -label "Zoom in" -accelerator + -command [list $this run ZoomInCommand]
+        $zoom add command -label "Zoom out" -accelerator - -command [list $this run ZoomOutCommand]
+        $zoom add command -label "Whole run" -accelerator Ctrl+0 \
             -command [list $this run FullZoomCommand]
-        $menu add command -label "Previous view" -accelerator BackSpace \
+        $zoom add command -label "Previous view" -accelerator BackSpace \
             -command [list $this run PrevZoomCommand]
-        $menu add separator
+        $zoom add separator
         foreach {label direction accelerator} {
             "Scroll left" left Left "Scroll right" right Right
             "Page left" left_fast Shift+Left "Page right" right_fast Shift+Right
             "To the start" left_end Home "To the end" right_end End
         } {
-            $menu add command -label $label -accelerator $accelerator \
+            $zoom add command -label $label -accelerator $accelerator \
                 -command [list $this scroll $direction]
         }
-        $menu add separator
-        $menu add command -label "Interval \u00d710" -command [list $this run IncreaseIntervalCommand]
-        $menu add command -label "Interval \u00f710" -command [list $this run ReduceIntervalCommand]
-        $menu add separator
-        $menu add command -label "Show this view in every window" \
+        $zoom add separator
+        $zoom add command -label "Interval \u00d710" -command [list $this run IncreaseIntervalCommand]
+        $zoom add command -label "Interval \u00f710" -command [list $this run ReduceIntervalCommand]
+        $zoom add separator
+        $zoom add command -label "Show this view in every window" \
             -command [list $this run SyncTimeCommand]
-        return
-    }
 
-    # The entries of the Help menu MENU.
-    public method fillHelpMenu {menu} {
-        $menu add command -label "Analysis window" \
+        set help [menu $bar.help -tearoff 0]
+        $bar add cascade -label Help -underline 0 -menu $help
+        $help add command -label "Analysis window" \
             -command [list ::v2::ui::analysis::window::help::show $top]
-        $menu add command -label "Help topics" -command [list $this run HelpTopicsCommand]
-        $menu add command -label About -command [list $this run AboutCommand]
+        $help add command -label "Help topics" -command [list $this run HelpTopicsCommand]
+        $help add command -label About -command [list $this run AboutCommand]
         return
     }
 
@@ -1413,85 +1398,6 @@ proc ::v2::ui::analysis::window::GraphAsked {object name args} {
     if {[catch {$object graphOf $name} message]} {
         puts stderr "The graph of $name cannot be shown: $message"
     }
-    return
-}
-
-# ---- Menus made at their first use -------------------------------------------------------------
-#
-# A menu of the window's menu bar is made empty; its entries are made by its
-# fillers at its first post (its -postcommand, which the menu bar's copy of
-# it runs too) or at the first call of its widget command, whichever comes
-# first, so that code and tests that read or invoke an entry find it. The
-# widget command is wrapped until then: Tk copies the menu into the menu
-# bar when the cascade is added, before the wrapper is in place, so that
-# copy finds the menu empty and gets its entries as they are added.
-
-# Makes the menu BAR.NAME, empty, and its cascade LABEL (underlined at 0)
-# at INDEX of the menu bar BAR ("end" appends); SCRIPT makes its entries at
-# its first use. Returns the menu.
-proc ::v2::ui::analysis::window::LazyMenu {bar index name label script} {
-    variable menuFillers
-    set menu $bar.$name
-    menu $menu -tearoff 0 -postcommand [list ::v2::ui::analysis::window::FillMenu $menu]
-    if {$index eq "end"} {
-        $bar add cascade -label $label -underline 0 -menu $menu
-    } else {
-        $bar insert $index cascade -label $label -underline 0 -menu $menu
-    }
-    set menuFillers($menu) [list $script]
-    set own [MenuCommand $menu]
-    rename ::$menu $own
-    proc ::$menu {args} [string map [list @MENU@ [list $menu]] {
-        ::v2::ui::analysis::window::FillMenu @MENU@
-        return [uplevel 1 [list @MENU@ {*}$args]]
-    }]
-    # Tk deletes the renamed command with the menu; the wrapper goes then.
-    trace add command $own delete [list ::v2::ui::analysis::window::ForgetMenu $menu]
-    return $menu
-}
-
-# Runs SCRIPT once the entries of MENU are made: at once when they are (or
-# MENU is no menu made by LazyMenu), else after its own entries.
-proc ::v2::ui::analysis::window::WhenMenuMade {menu script} {
-    variable menuFillers
-    if {[info exists menuFillers($menu)]} {
-        lappend menuFillers($menu) $script
-    } else {
-        uplevel #0 $script
-    }
-    return
-}
-
-# Makes the entries of MENU when they are not made yet: its widget command
-# is Tk's own again, then its fillers run in order.
-proc ::v2::ui::analysis::window::FillMenu {menu} {
-    variable menuFillers
-    if {![info exists menuFillers($menu)]} {
-        return
-    }
-    set scripts $menuFillers($menu)
-    unset menuFillers($menu)
-    set own [MenuCommand $menu]
-    trace remove command $own delete [list ::v2::ui::analysis::window::ForgetMenu $menu]
-    rename ::$menu ""
-    rename $own ::$menu
-    $menu configure -postcommand ""
-    foreach script $scripts {
-        uplevel #0 $script
-    }
-    return
-}
-
-# The name Tk's own widget command of MENU has while MENU is wrapped.
-proc ::v2::ui::analysis::window::MenuCommand {menu} {
-    return ::v2::ui::analysis::window::menu$menu
-}
-
-# MENU was destroyed before its first use: its wrapper and fillers go.
-proc ::v2::ui::analysis::window::ForgetMenu {menu args} {
-    variable menuFillers
-    unset -nocomplain menuFillers($menu)
-    catch {rename ::$menu ""}
     return
 }
 

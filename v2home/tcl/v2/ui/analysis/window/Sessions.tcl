@@ -4,9 +4,7 @@
 #   ::v2::ui::analysis::window::sessions::install TOP DOCID VIEW
 #       Adds them to the window TOP (the view's toplevel, with its menu bar
 #       $TOP.menu and File menu $TOP.menu.file) of the window document DOCID,
-#       whose view object VIEW runs the commands (its methods run and key).
-#       The menus' entries are made at their first use, as the view's own
-#       (::v2::ui::analysis::window::LazyMenu):
+#       whose view object VIEW runs the commands (its methods run and key):
 #
 #       File menu   Open session... (Ctrl+O)      "OpenAnalysisSessionCommand"
 #                   Save session (Ctrl+S)         "SaveCommand"
@@ -47,11 +45,37 @@ namespace eval ::v2::ui::analysis::window::sessions {
 # Adds the session and clipboard menu entries and keys to TOP (see above) and
 # wraps TOP's widget command with the three methods; returns nothing.
 proc ::v2::ui::analysis::window::sessions::install {top docID view} {
-    # The entries join the menus when those are made (at their first use).
-    ::v2::ui::analysis::window::WhenMenuMade $top.menu.file \
-        [list ::v2::ui::analysis::window::sessions::FillFileMenu $top.menu.file $docID $view]
-    ::v2::ui::analysis::window::LazyMenu $top.menu 1 edit Edit \
-        [list ::v2::ui::analysis::window::sessions::FillEditMenu $top.menu.edit $view]
+    variable noReports
+    set file $top.menu.file
+    set at [$file index Close]
+    foreach entry [list \
+            [list command -label "Open session..." -underline 0 -accelerator Ctrl+O \
+                 -command [list $view run OpenAnalysisSessionCommand]] \
+            [list command -label "Save session" -underline 0 -accelerator Ctrl+S \
+                 -command [list $view run SaveCommand]] \
+            [list command -label "Save session as..." -underline 13 \
+                 -command [list $view run OpenSaveAnalysisDialogCommand]] \
+            {separator} \
+            [list command -label "Duplicate window" -underline 0 \
+                 -command [list $view run DuplicateWindowCommand]] \
+            [list command -label "Print report to file..." -underline 0 \
+                 -command [list $view run PrintAnalysisSegmentTreeCommand]] \
+            [list command -label "Reports..." -underline 0 \
+                 -command [list $view run OpenAnalysisReportsDialogCommand]] \
+            {separator}] {
+        $file insert $at {*}$entry
+        incr at
+    }
+    if {![::Document::isOwnCommandName $docID OpenAnalysisReportsCommand]} {
+        $file entryconfigure "Reports..." -state disabled -accelerator "($noReports)"
+    }
+
+    set edit [menu $top.menu.edit -tearoff 0]
+    $top.menu insert 1 cascade -label Edit -underline 0 -menu $edit
+    $edit add command -label Copy -accelerator Ctrl+C \
+        -command [list $view run CopyCommand]
+    $edit add command -label Paste -accelerator Ctrl+V \
+        -command [list $view run PasteCommand]
 
     # Entries copy and paste through their own bindings; the window's keys
     # act elsewhere.
@@ -78,44 +102,6 @@ proc ::v2::ui::analysis::window::sessions::install {top docID view} {
     }]
     # Tk deletes the renamed command with the toplevel; the methods go then.
     trace add command $original delete [list ::v2::ui::analysis::window::sessions::Forget $top]
-    return
-}
-
-# The session, report and window entries of the File menu FILE, before its
-# Close, run by the view VIEW of the window document DOCID.
-proc ::v2::ui::analysis::window::sessions::FillFileMenu {file docID view} {
-    variable noReports
-    set at [$file index Close]
-    foreach entry [list \
-            [list command -label "Open session..." -underline 0 -accelerator Ctrl+O \
-                 -command [list $view run OpenAnalysisSessionCommand]] \
-            [list command -label "Save session" -underline 0 -accelerator Ctrl+S \
-                 -command [list $view run SaveCommand]] \
-            [list command -label "Save session as..." -underline 13 \
-                 -command [list $view run OpenSaveAnalysisDialogCommand]] \
-            {separator} \
-            [list command -label "Duplicate window" -underline 0 \
-                 -command [list $view run DuplicateWindowCommand]] \
-            [list command -label "Print report to file..." -underline 0 \
-                 -command [list $view run PrintAnalysisSegmentTreeCommand]] \
-            [list command -label "Reports..." -underline 0 \
-                 -command [list $view run OpenAnalysisReportsDialogCommand]] \
-            {separator}] {
-        $file insert $at {*}$entry
-        incr at
-    }
-    if {![::Document::isOwnCommandName $docID OpenAnalysisReportsCommand]} {
-        $file entryconfigure "Reports..." -state disabled -accelerator "($noReports)"
-    }
-    return
-}
-
-# The entries of the Edit menu EDIT, run by the view VIEW.
-proc ::v2::ui::analysis::window::sessions::FillEditMenu {edit view} {
-    $edit add command -label Copy -accelerator Ctrl+C \
-        -command [list $view run CopyCommand]
-    $edit add command -label Paste -accelerator Ctrl+V \
-        -command [list $view run PasteCommand]
     return
 }
 
