@@ -298,7 +298,7 @@ void AnalogWave::widgetMade() {
     }
     TclList width;
     width << "-linewidth" << 2;
-    for (const TclList& line : activeLines) {
+    for (const TclList& line : widenedLines) {
         sentOptions.erase(line);
         callCommandOnLine("configure", line, width);
     }
@@ -326,6 +326,8 @@ TclObject AnalogWave::retrieveActualYBounds() {
 void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
                          const TclList& options) {
     const char* operation = "configure";
+    // Its options are sent again below, with their line width.
+    widenedLines.erase(line);
     if (createdLines.find(line) == createdLines.end()) {
         createdLines.insert(line);
         operation = "create";
@@ -397,6 +399,7 @@ void AnalogWave::removeLine(const AnalogLineDescriptor& line) {
     if (created == createdLines.end()) return;
     createdLines.erase(created);
     activeLines.erase(line);
+    widenedLines.erase(line);
     sentOptions.erase(line);
     heldOptions.erase(line);
     callCommandOnLine("delete", line);
@@ -411,6 +414,7 @@ void AnalogWave::activateLine(const AnalogLineDescriptor& line) {
                                             : callCommandOnLine("exists", line).getInteger(0) != 0;
     if (!exists) return;
     activeLines.insert(line);
+    widenedLines.insert(line);
     TclList width;
     width << "-linewidth" << 2;
     callCommandOnLine("configure", line, width);
@@ -420,6 +424,7 @@ void AnalogWave::deactivateLine(const AnalogLineDescriptor& line) {
     auto active = activeLines.find(line);
     if (active == activeLines.end()) return;
     activeLines.erase(active);
+    widenedLines.erase(line);
     sentOptions.erase(line);
     if (callCommandOnLine("exists", line).getInteger(0) == 0) return;
     TclList width;

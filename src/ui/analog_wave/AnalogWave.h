@@ -50,12 +50,16 @@
 //                plot since its creation would hold: addLine's last ones (with
 //                the -xdata and -ydata of an earlier call when the last one
 //                had none, as the widget keeps them)
+//   widenedLines the active lines whose element such a widget would draw 2
+//                pixels wide: highlighted since their last addLine (whose
+//                options, sent again after the highlight, hold the default
+//                width)
 //
 // A widget made after the plot has lines (a graph its view makes at its first
 // show): the view calls widgetMade once it exists, and the plot gives it
 // everything a widget there from the start would hold: the x axis over the
 // view (once the view was told after the plot's build), every created line's
-// element with its held options, the highlights, the show list with its
+// element with its held options, the widened lines' width, the show list with its
 // <<LinesShown>>, and the y axis range (once applyYAxisBounds ran after the
 // build). A widget made before anything was told gets nothing, as before.
 //
@@ -238,6 +242,7 @@ class AnalogWave : public _jyx_telva_document::Document,
     _jyx_telva_tcl::utl::TclListHashMap<TclList> sentOptions;
     String sentWidget;
     _jyx_telva_tcl::utl::TclListHashMap<TclList> heldOptions;
+    LineSet widenedLines;
     // Whether the view range, and the y axis range, were told since the
     // build (a widget then made gets them).
     bool xViewTold = false;
