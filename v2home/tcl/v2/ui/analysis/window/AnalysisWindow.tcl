@@ -32,8 +32,12 @@
 #                 between them can be dragged
 #   graphs        one blt::graph per graph unit of the window, stacked in a
 #                 scrolled area in the units' order; a unit's graph is shown
-#                 while its Show variable is 1; the shown graphs share the
-#                 area's height (none lower than minGraphHeight). Only the
+#                 while its Show variable is 1 and made at its first show,
+#                 or when asked for (graphOf, a read of the unit's
+#                 "BltplotWidget"), the unit document then giving it what it
+#                 holds ("::v2::ui::analysis::window::graphMade"); the shown
+#                 graphs share the area's height (none lower than
+#                 minGraphHeight). Only the
 #                 graphs in the visible part of the area are drawn: a graph
 #                 scrolled out of it is unmapped and kept one pixel large
 #                 (a blank of its size takes its place in its box), so BLT
