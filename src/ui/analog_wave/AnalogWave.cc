@@ -304,14 +304,18 @@ void AnalogWave::widgetMade() {
     }
     if (!createdLines.empty()) {
         callCommandOnLine("show", lineList);
-        TclList event;
-        event << "event"
-              << "generate" << widget << "<<LinesShown>>"
-              << "-when"
-              << "tail";
-        event.eval();
+        announceLines(widget);
     }
     if (yAxisTold) applyYAxisBounds();
+}
+
+void AnalogWave::announceLines(const String& widget) {
+    TclList event;
+    event << "event"
+          << "generate" << widget << "<<LinesShown>>"
+          << "-when"
+          << "tail";
+    event.eval();
 }
 
 TclObject AnalogWave::retrieveActualYBounds() {
@@ -452,14 +456,7 @@ void AnalogWave::updateShowList(AnalogDatabaseSet& set) {
     // The view (its legend) learns of the new lines once the events queued
     // before have run.
     String widget = existingWidget();
-    if (!widget.isNull()) {
-        TclList event;
-        event << "event"
-              << "generate" << widget << "<<LinesShown>>"
-              << "-when"
-              << "tail";
-        event.eval();
-    }
+    if (!widget.isNull()) announceLines(widget);
     applyYAxisBounds();
 }
 

@@ -234,6 +234,9 @@ class AnalogWave : public _jyx_telva_document::Document,
     // The x axis spanning the view ("LongViewStartTime" to "LongViewEndTime",
     // one tick wide when they are equal).
     void sendXView();
+    // Queues the virtual event <<LinesShown>> on `widget` (its view remakes
+    // the legend once the events queued before have run).
+    void announceLines(const String& widget);
     // heldOptions[line] := `options` (file comment).
     void holdOptions(const AnalogLineDescriptor& line, const TclList& options);
 
