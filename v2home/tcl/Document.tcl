@@ -68,13 +68,32 @@ namespace eval ::Document {
     variable replayWaitLimit 10000
 }
 
+# The program splits the name of every variable it traces at the variable's
+# first write, hundreds as a window opens: string comparisons, not regular
+# expressions (five times slower).
 proc ::Document::splitVariableName {name} {
-    if {![regexp {^(?:::)?document::Document(0|[1-9][0-9]*)::([^:].*)$} $name -> id local]
-            || [string first :: $local] >= 0} {
+    set head document::Document
+    set rest $name
+    if {[string equal -length 2 $rest ::]} {
+        set rest [string range $rest 2 end]
+    }
+    set end [string first :: $rest [string length $head]]
+    set id [string range $rest [string length $head] [expr {$end - 1}]]
+    set local [string range $rest [expr {$end + 2}] end]
+    # The identifier: decimal digits without a leading zero; the local name:
+    # not empty, no namespace separator, not starting with a colon.
+    if {![string equal -length [string length $head] $rest $head] || $end < 0 || $id eq ""
+            || [string trim $id 0123456789] ne "" || ([string index $id 0] eq "0" && $id ne "0")
+            || $local eq "" || [string index $local 0] eq ":" || [string first :: $local] >= 0} {
         return -code error "\"$name\" is not the name of a document variable"
     }
     set prefix ""
-    regexp {^(Model_|Enable_|DisableReason_)} $local -> prefix
+    foreach candidate {Model_ Enable_ DisableReason_} {
+        if {[string equal -length [string length $candidate] $local $candidate]} {
+            set prefix $candidate
+            break
+        }
+    }
     return [list $id $prefix $local]
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,20 +98,8 @@ class AnalogWave::UpdateXViewParametersLink
     void run(Document* document) override {
         auto* plot = dynamic_cast<AnalogWave*>(document);
         if (plot == nullptr) return;
-        double start = double(getLongLongFromModel(plot, LongViewStartTime));
-        double end = double(getLongLongFromModel(plot, LongViewEndTime));
-        double low = std::min(start, end);
-        double high = std::max(start, end);
-        if (low == high) {
-            low = start;
-            high = start + 1;
-        }
-        TclList x;
-        x << "axis"
-          << "configure"
-          << "x"
-          << "-min" << low << "-max" << high;
-        plot->callCommandOnWidget(x);
+        plot->xViewTold = true;
+        plot->sendXView();
         plot->applyYAxisBounds();
     }
 };
@@ -219,6 +208,9 @@ void AnalogWave::createLinks() {
     addLinkByID(new YAxisLink(this), YAxisBounds);
     addLinkByID(new UpdateSourceTitleLink(this), DescriptorDatabaseStyleAndColorVar);
     addLinkByID(new UpdateSourceIconLink(this), DescriptorDatabaseStyleAndColorVar);
+    // Those first runs had no widget to tell: the view is made after the plot.
+    xViewTold = false;
+    yAxisTold = false;
 }
 
 // ---- Widget calls -------------------------------------------------------------------------------
@@ -265,6 +257,67 @@ TclObject AnalogWave::callCommandOnAxis(const char* operation, const char* axis,
     return callCommandOnWidget(args);
 }
 
+void AnalogWave::sendXView() {
+    double start = double(getLongLongFromModel(this, LongViewStartTime));
+    double end = double(getLongLongFromModel(this, LongViewEndTime));
+    double low = std::min(start, end);
+    double high = std::max(start, end);
+    if (low == high) {
+        low = start;
+        high = start + 1;
+    }
+    TclList x;
+    x << "axis"
+      << "configure"
+      << "x"
+      << "-min" << low << "-max" << high;
+    callCommandOnWidget(x);
+}
+
+void AnalogWave::widgetMade() {
+    String widget = existingWidget();
+    if (widget.isNull() || widget == sentWidget) return;
+    sentWidget = widget;
+    sentOptions.clear();
+    if (xViewTold) sendXView();
+    // The elements in the order of the show list, then the created lines
+    // it does not hold (none after an updateShowList).
+    std::vector<TclList> order;
+    for (int i = 0, n = lineList.getElementCount(); i < n; ++i)
+        order.push_back(TclList(lineList.getElement(i)));
+    order.insert(order.end(), createdLines.begin(), createdLines.end());
+    for (const TclList& line : order) {
+        if (createdLines.find(line) == createdLines.end() ||
+            sentOptions.find(line) != sentOptions.end())
+            continue;
+        auto held = heldOptions.find(line);
+        TclList options;
+        if (held != heldOptions.end()) options = held->second;
+        callCommandOnLine("create", line, options);
+        sentOptions[line] = options;
+    }
+    TclList width;
+    width << "-linewidth" << 2;
+    for (const TclList& line : widenedLines) {
+        sentOptions.erase(line);
+        callCommandOnLine("configure", line, width);
+    }
+    if (!createdLines.empty()) {
+        callCommandOnLine("show", lineList);
+        announceLines(widget);
+    }
+    if (yAxisTold) applyYAxisBounds();
+}
+
+void AnalogWave::announceLines(const String& widget) {
+    TclList event;
+    event << "event"
+          << "generate" << widget << "<<LinesShown>>"
+          << "-when"
+          << "tail";
+    event.eval();
+}
+
 TclObject AnalogWave::retrieveActualYBounds() {
     TclList args;
     args << "yaxis"
@@ -277,6 +330,8 @@ TclObject AnalogWave::retrieveActualYBounds() {
 void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
                          const TclList& options) {
     const char* operation = "configure";
+    // Its options are sent again below, with their line width.
+    widenedLines.erase(line);
     if (createdLines.find(line) == createdLines.end()) {
         createdLines.insert(line);
         operation = "create";
@@ -290,6 +345,7 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
         own->discardValues();
     lineList << line;
     TclList elementOptions = makeElementOptions(set, line, own, options);
+    holdOptions(line, elementOptions);
     String widget = existingWidget();
     if (widget.isNull()) return;
     if (sentWidget.isNull() || widget != sentWidget) {
@@ -300,6 +356,22 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
     if (sent != sentOptions.end() && sent->second == elementOptions) return;
     callCommandOnLine(operation, line, elementOptions);
     sentOptions[line] = elementOptions;
+}
+
+void AnalogWave::holdOptions(const AnalogLineDescriptor& line, const TclList& options) {
+    TclList& held = heldOptions[line];
+    auto namesVectors = [](const TclList& list) {
+        return list.getElementCount() >= 4 &&
+               strcmp(list.getElement(0).getString(""), "-xdata") == 0;
+    };
+    if (namesVectors(options) || !namesVectors(held)) {
+        held = options;
+        return;
+    }
+    TclList kept;
+    for (int i = 0; i < 4; ++i) kept << held.getElement(i);
+    appendElements(kept, options);
+    held = kept;
 }
 
 TclObject AnalogWave::getConfigureList(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
@@ -331,7 +403,9 @@ void AnalogWave::removeLine(const AnalogLineDescriptor& line) {
     if (created == createdLines.end()) return;
     createdLines.erase(created);
     activeLines.erase(line);
+    widenedLines.erase(line);
     sentOptions.erase(line);
+    heldOptions.erase(line);
     callCommandOnLine("delete", line);
 }
 
@@ -339,8 +413,12 @@ void AnalogWave::activateLine(const AnalogLineDescriptor& line) {
     if (activeLines.find(line) != activeLines.end()) return;
     lineList << line;
     sentOptions.erase(line);
-    if (callCommandOnLine("exists", line).getInteger(0) == 0) return;
+    // Without a widget: the element a widget there would hold.
+    bool exists = existingWidget().isNull() ? createdLines.find(line) != createdLines.end()
+                                            : callCommandOnLine("exists", line).getInteger(0) != 0;
+    if (!exists) return;
     activeLines.insert(line);
+    widenedLines.insert(line);
     TclList width;
     width << "-linewidth" << 2;
     callCommandOnLine("configure", line, width);
@@ -350,6 +428,7 @@ void AnalogWave::deactivateLine(const AnalogLineDescriptor& line) {
     auto active = activeLines.find(line);
     if (active == activeLines.end()) return;
     activeLines.erase(active);
+    widenedLines.erase(line);
     sentOptions.erase(line);
     if (callCommandOnLine("exists", line).getInteger(0) == 0) return;
     TclList width;
@@ -377,14 +456,7 @@ void AnalogWave::updateShowList(AnalogDatabaseSet& set) {
     // The view (its legend) learns of the new lines once the events queued
     // before have run.
     String widget = existingWidget();
-    if (!widget.isNull()) {
-        TclList event;
-        event << "event"
-              << "generate" << widget << "<<LinesShown>>"
-              << "-when"
-              << "tail";
-        event.eval();
-    }
+    if (!widget.isNull()) announceLines(widget);
     applyYAxisBounds();
 }
 
@@ -408,6 +480,7 @@ bool axisHolds(AnalogWave& plot, const char* option, const TclObject& wanted) {
 }  // namespace
 
 void AnalogWave::applyYAxisBounds() {
+    yAxisTold = true;
     TclObject low;
     TclObject high("");
     double bottom = 0;

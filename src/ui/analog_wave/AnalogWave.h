@@ -46,6 +46,22 @@
 //                forgotten when the element may differ from them (the line
 //                removed, highlighted or its highlight ended) and when
 //                "BltplotWidget" names another widget
+//   heldOptions  per created line, the element options a widget showing the
+//                plot since its creation would hold: addLine's last ones (with
+//                the -xdata and -ydata of an earlier call when the last one
+//                had none, as the widget keeps them)
+//   widenedLines the active lines whose element such a widget would draw 2
+//                pixels wide: highlighted since their last addLine (whose
+//                options, sent again after the highlight, hold the default
+//                width)
+//
+// A widget made after the plot has lines (a graph its view makes at its first
+// show): the view calls widgetMade once it exists, and the plot gives it
+// everything a widget there from the start would hold: the x axis over the
+// view (once the view was told after the plot's build), every created line's
+// element with its held options, the widened lines' width, the show list with its
+// <<LinesShown>>, and the y axis range (once applyYAxisBounds ran after the
+// build). A widget made before anything was told gets nothing, as before.
 //
 // The element draws from the plot's own vector, not the set's y vector,
 // because a graph with source information stacks its lines: walking the show
@@ -142,6 +158,11 @@ class AnalogWave : public _jyx_telva_document::Document,
     // change keeps the range the user chose and shows negative values.
     void applyYAxisBounds();
 
+    // The widget "BltplotWidget" names exists now (its view made it): when
+    // it is not the widget the plot sends to, it gets the plot's state (file
+    // comment) and becomes that widget. Nothing without an existing widget.
+    void widgetMade();
+
     // ---- Lines (file comment) ----------------------------------------------------
 
     // Creates the line's element (or reconfigures it when it exists) with
@@ -163,7 +184,8 @@ class AnalogWave : public _jyx_telva_document::Document,
     void removeLine(const AnalogLineDescriptor& line);
     // Highlights the line (nothing when already active): appends it to
     // lineList, and when its element exists marks it active with
-    // "-linewidth 2".
+    // "-linewidth 2" (without a widget: when the line is created, the
+    // element a widget there would hold).
     void activateLine(const AnalogLineDescriptor& line);
     // Ends the highlight of an active line ("-linewidth 1" when its element
     // exists); nothing for a line not active.
@@ -209,10 +231,25 @@ class AnalogWave : public _jyx_telva_document::Document,
     TclList makeElementOptions(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
                                const _jyx_telva_tcl::blt::BltVector* ydata, const TclList& options);
 
+    // The x axis spanning the view ("LongViewStartTime" to "LongViewEndTime",
+    // one tick wide when they are equal).
+    void sendXView();
+    // Queues the virtual event <<LinesShown>> on `widget` (its view remakes
+    // the legend once the events queued before have run).
+    void announceLines(const String& widget);
+    // heldOptions[line] := `options` (file comment).
+    void holdOptions(const AnalogLineDescriptor& line, const TclList& options);
+
     TclList lineList;
     LineSet createdLines;
     _jyx_telva_tcl::utl::TclListHashMap<TclList> sentOptions;
     String sentWidget;
+    _jyx_telva_tcl::utl::TclListHashMap<TclList> heldOptions;
+    LineSet widenedLines;
+    // Whether the view range, and the y axis range, were told since the
+    // build (a widget then made gets them).
+    bool xViewTold = false;
+    bool yAxisTold = false;
     _jyx_telva_tcl::utl::TclListHashMap<_jyx_telva_tcl::blt::BltVector*> lineVectors;
     LineSet activeLines;
     _jyx_telva_object::WeakObjRef<_jyx_telva_document::tcl::BooleanVariableModel> visibility;

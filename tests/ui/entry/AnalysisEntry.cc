@@ -44,6 +44,7 @@
 //   test::plot configureList PLOT SET LINE OPTIONS
 //   test::plot removeLine|activate|deactivate PLOT LINE
 //   test::plot update PLOT SET        updateShowList
+//   test::plot widgetMade PLOT        widgetMade (its widget exists now)
 //   test::plot lines PLOT             lineList
 //   test::plot created PLOT, test::plot active PLOT   the sets, sorted
 //   test::plot vector PLOT LINE       the line's own vector ("" before any)
@@ -331,6 +332,8 @@ TclObject plotCommand(const TclObject& arguments) {
     } else if (operation == "update") {
         plot.updateShowList(setArgument(arguments, 2));
         plot.checkInvariants();
+    } else if (operation == "widgetMade") {
+        plot.widgetMade();
     } else if (operation == "lines") {
         return plot.getLineList();
     } else if (operation == "created") {

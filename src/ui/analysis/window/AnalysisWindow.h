@@ -323,6 +323,10 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // stays. The graphs' axes call it for every tick label through the Tcl
     // command "::v2::ui::analysis::window::axisLabel DOCID KIND ?GRAPH? VALUE"
     // (made by createCommands; an error for a DOCID that is no window).
+    // createCommands also makes "::v2::ui::analysis::window::graphMade UNIT",
+    // which the view calls once it made the graph of the graph unit document
+    // UNIT at its first show (AnalogWave::widgetMade; an error for an
+    // identifier that is no graph unit).
     String formatAxisLabel(const String& kind, const String& value);
 
     static String defaultFormatGraphValue(const String& text);

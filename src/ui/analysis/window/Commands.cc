@@ -71,6 +71,21 @@ TclObject axisLabel(const TclObject& arguments) {
     return TclObject(label.isNull() ? "" : label.c_str());
 }
 
+// ::v2::ui::analysis::window::graphMade UNIT: the view made the graph of the
+// graph unit document UNIT, which "BltplotWidget" names; the unit gives it
+// its lines and axes (AnalogWave::widgetMade).
+TclObject graphMade(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1)
+        _jyx_telva_utl::Exception::throwException("wrong # args: should be \"graphMade unit\"");
+    auto* unit = dynamic_cast<AnalysisWindow::AnalogWave*>(
+        DocumentManager::singleton()->getDocument(arguments.getElement(0).getInteger(-1)));
+    if (unit == nullptr)
+        _jyx_telva_utl::Exception::throwException(String("not a graph unit: ") +
+                                                  arguments.getElement(0).getString(""));
+    unit->widgetMade();
+    return TclObject();
+}
+
 // Writes `text` into the document's "LastCommandResult".
 void setResult(Document* document, const String& text) {
     AnalysisWindow::setStringToModel(document, AnalysisWindow::LastCommandResult,
@@ -89,6 +104,9 @@ void AnalysisWindow::createCommands() {
     if (interp != nullptr &&
         !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::axisLabel", &info))
         TclObject::createCommand("::v2::ui::analysis::window::axisLabel", axisLabel);
+    if (interp != nullptr &&
+        !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::graphMade", &info))
+        TclObject::createCommand("::v2::ui::analysis::window::graphMade", graphMade);
 #define V2_WINDOW_COMMAND(C) addTclCommand(C::singleton(), C::ID, #C)
     V2_WINDOW_COMMAND(DestroyAnalysisWindow);
     V2_WINDOW_COMMAND(RefreshCommand);

@@ -32,8 +32,12 @@
 #                 between them can be dragged
 #   graphs        one blt::graph per graph unit of the window, stacked in a
 #                 scrolled area in the units' order; a unit's graph is shown
-#                 while its Show variable is 1; the shown graphs share the
-#                 area's height (none lower than minGraphHeight). Only the
+#                 while its Show variable is 1 and made at its first show,
+#                 or when asked for (graphOf, a read of the unit's
+#                 "BltplotWidget"), the unit document then giving it what it
+#                 holds ("::v2::ui::analysis::window::graphMade"); the shown
+#                 graphs share the area's height (none lower than
+#                 minGraphHeight). Only the
 #                 graphs in the visible part of the area are drawn: a graph
 #                 scrolled out of it is unmapped and kept one pixel large
 #                 (a blank of its size takes its place in its box), so BLT
@@ -171,9 +175,13 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     public variable top ""
     # Model variable names by interface name (fully qualified).
     protected variable var
-    # Per graph unit (by interface name): its document, its graph's path.
+    # Per graph unit (by interface name): its document, its box's path and,
+    # once made, its graph's path; until then the read trace that makes it
+    # ({variable script}).
     protected variable unitDoc
+    protected variable unitBox
     protected variable unitGraph
+    protected variable graphAsked
     # The texts being edited in the entries, by variable name.
     protected variable edit
     # The traces this object put on document variables: {name script} pairs.
@@ -251,6 +259,10 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         foreach trace $traces {
             lassign $trace name script
             catch {trace remove variable $name write $script}
+        }
+        foreach name [array names graphAsked] {
+            lassign $graphAsked($name) variable script
+            catch {trace remove variable $variable read $script}
         }
         foreach name [array names legendPending] {
             after cancel $legendPending($name)
@@ -502,7 +514,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
-    # The scrolled stack of graphs, one per graph unit.
+    # The scrolled stack of graphs, one per graph unit. A unit's box and
+    # graph are made when it is first shown, or when anything asks for its
+    # graph (graphOf, or a read of its "BltplotWidget", which names the
+    # graph's path from the start); until then its plot document keeps its
+    # lines without a widget.
     protected method makeGraphs {} {
         set area [ttk::frame $top.graphs]
         set canvas [canvas $area.canvas -highlightthickness 0 -borderwidth 0 \
@@ -523,18 +539,43 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         $top.right add $area -weight 1
         set n 0
         foreach unit $::v2::ui::analysis::window::units {
-            makeGraph $stack [incr n] {*}$unit
+            lassign $unit name show
+            set doc [::Document::getSubdocument $docID $name]
+            set unitDoc($name) $doc
+            set unitBox($name) $stack.unit[incr n]
+            set widget [::Document::getModelVariableName $doc BltplotWidget]
+            set $widget $unitBox($name).graph
+            set trace [list ::v2::ui::analysis::window::GraphAsked $this $name]
+            trace add variable $widget read $trace
+            set graphAsked($name) [list $widget $trace]
+            watch $var($show) [list $this layoutGraphs]
         }
         layoutGraphs
         return
     }
 
-    # The box of the graph of unit NAME (header, legend, plot) in STACK as its
-    # Nth: registers the plot with the unit document and binds mouse and wheel.
-    protected method makeGraph {stack n name show title unit format} {
-        set doc [::Document::getSubdocument $docID $name]
-        set unitDoc($name) $doc
-        set box [frame $stack.unit$n -background #f4f4f4]
+    # The graph of the unit NAME (its interface name), made when it is not
+    # made yet.
+    public method graphOf {name} {
+        if {![info exists unitGraph($name)]} {
+            foreach unit $::v2::ui::analysis::window::units {
+                if {[lindex $unit 0] eq $name} {
+                    makeGraph $unitBox($name) {*}$unit
+                }
+            }
+        }
+        return $unitGraph($name)
+    }
+
+    # The box BOX of the graph of unit NAME (header, legend, plot), not packed:
+    # registers the plot with the unit document, which draws its lines in it,
+    # and binds mouse and wheel.
+    protected method makeGraph {box name show title unit format} {
+        lassign $graphAsked($name) widget trace
+        trace remove variable $widget read $trace
+        unset graphAsked($name)
+        set doc $unitDoc($name)
+        frame $box -background #f4f4f4
         set header [frame $box.header -background #f4f4f4]
         set heading $title
         if {$unit ne ""} {
@@ -607,7 +648,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set bounds [::Document::getModelVariableName $doc YAxisBounds]
         watch $bounds [list $this boundsChanged $g $bounds]
         boundsChanged $g $bounds
-        watch $var($show) [list $this layoutGraphs]
+        # The plot document draws what it holds (Tcl re-enters the program).
+        ::v2::ui::analysis::window::graphMade $doc
         return
     }
 
@@ -853,13 +895,16 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     public method layoutGraphs {args} {
         set stack $top.graphs.canvas.stack
         set shown 0
-        set n 0
         foreach unit $::v2::ui::analysis::window::units {
-            set box $stack.unit[incr n]
-            pack forget $box
+            set name [lindex $unit 0]
+            set box $unitBox($name)
             if {[set $var([lindex $unit 1])]} {
+                graphOf $name
+                pack forget $box
                 pack $box -side top -fill x
                 incr shown
+            } elseif {[winfo exists $box]} {
+                pack forget $box
             }
         }
         if {$shown} {
@@ -1265,11 +1310,6 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return $result
     }
 
-    # The graph of the unit NAME (its interface name).
-    public method graphOf {name} {
-        return $unitGraph($name)
-    }
-
     # Starts a drag-to-zoom in GRAPH at X (and takes the focus to the window).
     public method dragBegin {graph x} {
         focus $top
@@ -1352,6 +1392,15 @@ proc ::v2::ui::analysis::window::ClearNote {top} {
     unset -nocomplain noteAfter($top)
     if {[winfo exists $top.status.note]} {
         $top.status.note configure -text ""
+    }
+    return
+}
+
+# The read trace on the "BltplotWidget" of the unit NAME of the view OBJECT:
+# its graph is made (errors are printed: a read cannot fail).
+proc ::v2::ui::analysis::window::GraphAsked {object name args} {
+    if {[catch {$object graphOf $name} message]} {
+        puts stderr "The graph of $name cannot be shown: $message"
     }
     return
 }
