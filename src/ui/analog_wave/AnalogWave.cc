@@ -293,14 +293,9 @@ void AnalogWave::widgetMade() {
         auto held = heldOptions.find(line);
         TclList options;
         if (held != heldOptions.end()) options = held->second;
+        if (activeLines.find(line) != activeLines.end()) options << "-linewidth" << 2;
         callCommandOnLine("create", line, options);
         sentOptions[line] = options;
-    }
-    TclList width;
-    width << "-linewidth" << 2;
-    for (const TclList& line : widenedLines) {
-        sentOptions.erase(line);
-        callCommandOnLine("configure", line, width);
     }
     if (!createdLines.empty()) {
         callCommandOnLine("show", lineList);
@@ -330,8 +325,6 @@ TclObject AnalogWave::retrieveActualYBounds() {
 void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line,
                          const TclList& options) {
     const char* operation = "configure";
-    // Its options are sent again below, with their line width.
-    widenedLines.erase(line);
     if (createdLines.find(line) == createdLines.end()) {
         createdLines.insert(line);
         operation = "create";
@@ -346,6 +339,8 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
     lineList << line;
     TclList elementOptions = makeElementOptions(set, line, own, options);
     holdOptions(line, elementOptions);
+    // A highlighted line stays highlighted through its new values.
+    if (activeLines.find(line) != activeLines.end()) elementOptions << "-linewidth" << 2;
     String widget = existingWidget();
     if (widget.isNull()) return;
     if (sentWidget.isNull() || widget != sentWidget) {
@@ -403,7 +398,6 @@ void AnalogWave::removeLine(const AnalogLineDescriptor& line) {
     if (created == createdLines.end()) return;
     createdLines.erase(created);
     activeLines.erase(line);
-    widenedLines.erase(line);
     sentOptions.erase(line);
     heldOptions.erase(line);
     callCommandOnLine("delete", line);
@@ -418,7 +412,6 @@ void AnalogWave::activateLine(const AnalogLineDescriptor& line) {
                                             : callCommandOnLine("exists", line).getInteger(0) != 0;
     if (!exists) return;
     activeLines.insert(line);
-    widenedLines.insert(line);
     TclList width;
     width << "-linewidth" << 2;
     callCommandOnLine("configure", line, width);
@@ -428,7 +421,6 @@ void AnalogWave::deactivateLine(const AnalogLineDescriptor& line) {
     auto active = activeLines.find(line);
     if (active == activeLines.end()) return;
     activeLines.erase(active);
-    widenedLines.erase(line);
     sentOptions.erase(line);
     if (callCommandOnLine("exists", line).getInteger(0) == 0) return;
     TclList width;

@@ -39,7 +39,8 @@
 //   lineVectors  per line, the plot's own BLT vector that its element draws
 //                its y values from; made by the first addLine and kept until
 //                the plot goes
-//   activeLines  the highlighted lines (line width 2)
+//   activeLines  the highlighted lines (line width 2, kept when addLine
+//                configures them again)
 //   sentOptions  per created line, the element options last sent to the
 //                widget named by sentWidget: addLine sends nothing when they
 //                are the same (a zoom changes values, not options); they are
@@ -47,19 +48,16 @@
 //                removed, highlighted or its highlight ended) and when
 //                "BltplotWidget" names another widget
 //   heldOptions  per created line, the element options a widget showing the
-//                plot since its creation would hold: addLine's last ones (with
-//                the -xdata and -ydata of an earlier call when the last one
-//                had none, as the widget keeps them)
-//   widenedLines the active lines whose element such a widget would draw 2
-//                pixels wide: highlighted since their last addLine (whose
-//                options, sent again after the highlight, hold the default
-//                width)
+//                plot since its creation would hold, its highlight aside:
+//                addLine's last ones (with the -xdata and -ydata of an
+//                earlier call when the last one had none, as the widget keeps
+//                them)
 //
 // A widget made after the plot has lines (a graph its view makes at its first
 // show): the view calls widgetMade once it exists, and the plot gives it
 // everything a widget there from the start would hold: the x axis over the
 // view (once the view was told after the plot's build), every created line's
-// element with its held options, the widened lines' width, the show list with its
+// element with its held options (a highlighted one 2 pixels wide), the show list with its
 // <<LinesShown>>, and the y axis range (once applyYAxisBounds ran after the
 // build). A widget made before anything was told gets nothing, as before.
 //
@@ -169,8 +167,9 @@ class AnalogWave : public _jyx_telva_document::Document,
     // -xdata and -ydata naming the set's x vector and the line's own vector
     // (only when the set's y vector exists), "-mapy y", the
     // "DefaultLineConfiguration" and then `options` (colour, symbol,
-    // dashes, area); nothing is sent for an element already configured with
-    // exactly these options (sentOptions). Appends the line to lineList;
+    // dashes, area), and "-linewidth 2" for a highlighted line; nothing is
+    // sent for an element already configured with exactly these options
+    // (sentOptions). Appends the line to lineList;
     // its own vector is made, or emptied until the next updateShowList.
     void addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& line, const TclList& options);
     // The options addLine gives, with -ydata naming the set's y vector,
@@ -245,7 +244,6 @@ class AnalogWave : public _jyx_telva_document::Document,
     _jyx_telva_tcl::utl::TclListHashMap<TclList> sentOptions;
     String sentWidget;
     _jyx_telva_tcl::utl::TclListHashMap<TclList> heldOptions;
-    LineSet widenedLines;
     // Whether the view range, and the y axis range, were told since the
     // build (a widget then made gets them).
     bool xViewTold = false;
