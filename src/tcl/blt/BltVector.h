@@ -85,6 +85,8 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
 
     // The vector's Tcl name; null when there is no vector.
     _jyx_telva_utl::String getVectorName() const;
+    // Whether the holder has its vector (see Lifetime).
+    bool hasVector() const { return vector != nullptr; }
     // BLT's value array (null when there is no vector) and the number of
     // values in it.
     double* getData() const;

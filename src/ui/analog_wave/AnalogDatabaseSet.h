@@ -214,6 +214,9 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     TclObject getXYVectorNames(const AnalogLineDescriptor& line) const;
     // The line's per-segment vector; null when it is not registered.
     BltVector* getAverageVectorData(const AnalogLineDescriptor& line);
+    // The line's y vector (the one getXYVectorNames names for a registered
+    // line); null when it is not registered.
+    const BltVector* getPointsVector(const AnalogLineDescriptor& line) const;
 
     // Every registered line, in no particular order.
     std::vector<AnalogLineDescriptor> getLines() const;
