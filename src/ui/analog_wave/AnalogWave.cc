@@ -252,8 +252,16 @@ String AnalogWave::existingWidget() {
 TclObject AnalogWave::callCommandOnWidget(const TclList& args) {
     String widget = existingWidget();
     if (widget.isNull()) return TclObject();
+    return callCommandOnWidget(widget, args);
+}
+
+TclObject AnalogWave::callCommandOnWidget(const String& widget, const TclList& args) {
+    // The widget command with the elements of `args` as its words, called
+    // directly (as "eval <widget> <args>" would, without joining them into
+    // a script first).
     TclList call;
-    call << "eval" << widget << args;
+    call << widget;
+    appendElements(call, args);
     TclObject result = call.eval();
     return result.isNull() ? TclObject() : result;
 }
@@ -313,7 +321,10 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
     }
     auto sent = sentOptions.find(line);
     if (sent != sentOptions.end() && sent->second == elementOptions) return;
-    callCommandOnLine(operation, line, elementOptions);
+    TclList args;
+    args << "line" << operation << line;
+    appendElements(args, elementOptions);
+    callCommandOnWidget(widget, args);
     sentOptions[line] = elementOptions;
 }
 
