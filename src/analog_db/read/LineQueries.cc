@@ -14,6 +14,7 @@
 #include "analog_db/read/AttributeReader.h"
 #include "analog_db/read/SocketReader.h"
 #include "utl/Exception.h"
+#include "utl/RunCollector.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -144,17 +145,28 @@ void DataExtractor::prepareReport(Report& out) const {
     report(sink);
 }
 
+namespace {
+
+// Hands `values` to `client`, at once when it takes runs.
+void deliver(Collector<long double>* client, const std::vector<long double>& values) {
+    if (auto* run = dynamic_cast<_jyx_telva_utl::RunCollector<long double>*>(client))
+        run->collectRun(values.data(), values.size());
+    else
+        for (long double v : values) client->collect(v);
+}
+
+}  // namespace
+
 void DataExtractor::deliverReport(const Report& out) const {
     // The order of report: socket clients, socket coverage, attribute
     // clients, attribute coverage.
     size_t s = socketClients.size();
     size_t sc = socketCoverage.size();
-    for (size_t c = 0; c < s; ++c)
-        for (long double v : out.values[c]) socketClients[c].second->collect(v);
+    for (size_t c = 0; c < s; ++c) deliver(socketClients[c].second, out.values[c]);
     for (size_t c = 0; c < sc; ++c)
         for (bool flag : out.coverage[c]) socketCoverage[c]->collect(flag);
     for (size_t c = 0; c < attributeClients.size(); ++c)
-        for (long double v : out.values[s + c]) attributeClients[c].second->collect(v);
+        deliver(attributeClients[c].second, out.values[s + c]);
     for (size_t c = 0; c < attributeCoverage.size(); ++c)
         for (bool flag : out.coverage[sc + c]) attributeCoverage[c]->collect(flag);
 }
