@@ -95,8 +95,10 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     typedef _jyx_telva_utl::String String;
 
     // A BLT vector as the facade's output vector. Destroying it deletes the
-    // BLT vector.
-    class TBltVector : private BltVector, public ComputeInterface::TVector {
+    // BLT vector. The BLT vector is a public base, so that the computation
+    // finds it takes runs of values (utl/RunCollector.h: a dynamic_cast
+    // does not reach a private base).
+    class TBltVector : public BltVector, public ComputeInterface::TVector {
       public:
         // A vector of the next temporary name.
         TBltVector() {}
