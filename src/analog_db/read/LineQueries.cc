@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
@@ -527,9 +528,14 @@ void LinesReader::walkRound(const GenericSegmenter& division, uint32_t threads) 
         cached.push_back(entry.second);
         for (TreeReader* helper : entry.second->getHelpers()) cached.push_back(helper);
     }
+    // A reader's walk and its marker are handed to the pool together, one
+    // action walking both in order; a reader that is not among the cached
+    // ones gets an action for its walk alone.
+    std::unordered_set<TreeReader*> marked(cached.begin(), cached.end());
     actions.reserve(work.size() + cached.size());
     markers.reserve(cached.size());
-    for (auto& w : work) actions.emplace_back(new TreeReader::Action(w->reader));
+    for (auto& w : work)
+        if (marked.count(w->reader) == 0) actions.emplace_back(new TreeReader::Action(w->reader));
     for (TreeReader* reader : cached) {
         actions.emplace_back(new TreeReader::Action(reader));
         markers.emplace_back(new NullSegmenter());
@@ -539,7 +545,7 @@ void LinesReader::walkRound(const GenericSegmenter& division, uint32_t threads) 
     for (auto& w : work) {
         TreeReader* reader = w->reader;
         reader->pushPending(w.release());
-        pool.addAction(actions[a++].release());
+        if (marked.count(reader) == 0) pool.addAction(actions[a++].release());
     }
     if (!cached.empty()) {
         dispatcher->flushMutex.set(uint32_t(cached.size()));
