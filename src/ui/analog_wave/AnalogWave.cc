@@ -313,17 +313,14 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
         own->discardValues();
     lineList << line;
     TclList elementOptions = makeElementOptions(set, line, own, options);
-    String widget = getStringFromModel(this, BltplotWidget);
-    if (widget.isNull() || widget.c_str()[0] == '\0') return;
+    String widget = existingWidget();
+    if (widget.isNull()) return;
     if (sentWidget.isNull() || widget != sentWidget) {
         sentOptions.clear();
         sentWidget = widget;
     }
     auto sent = sentOptions.find(line);
     if (sent != sentOptions.end() && sent->second == elementOptions) return;
-    // Whether the window exists is asked only when there is something to
-    // send.
-    if (existingWidget().isNull()) return;
     TclList args;
     args << "line" << operation << line;
     appendElements(args, elementOptions);
