@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
@@ -512,6 +513,78 @@ TEST_F(LineReadingTest, MergedSocketTracksKeepTheLargerPeak) {
     EXPECT_EQ(3.0L, count.values[0]);
     // 300 bytes over the 200 ticks of the segment.
     EXPECT_NEAR(300 / 200e-6, double(data.values[0]), 1e-3);
+}
+
+// A computation with many values works them out on the pool's workers, but
+// every collector is still called on the calling thread, with the values
+// and coverage flags in the order a computation on one thread gives them:
+// here one recorder shared by every request of attribute, socket and
+// compound lines (several extractors, one with both kinds of track and
+// line) sees the same sequence either way.
+TEST_F(LineReadingTest, ValuesWorkedOutOnThePoolReachTheCollectorsAsOnOneThread) {
+    struct Recorder : _jyx_telva_utl::Collector<long double>, _jyx_telva_utl::Collector<bool> {
+        bool collect(long double v) override {
+            seen.push_back(v);
+            elsewhere += std::this_thread::get_id() != owner;
+            return true;
+        }
+        bool collect(bool flag) override { return collect(flag ? -1.0L : -2.0L); }
+        std::thread::id owner = std::this_thread::get_id();
+        std::vector<long double> seen;
+        int elsewhere = 0;
+    };
+    std::mt19937_64 random(23);
+    std::vector<std::vector<Sample>> samples;
+    std::vector<std::vector<Call>> calls;
+    uint64_t end = 0;
+    for (int i = 0; i < 12; ++i) {
+        samples.push_back(randomSamples(random, 300 + random() % 3000, random() % 50));
+        calls.push_back(randomCalls(random, 300 + random() % 3000, false));
+        end = std::max({end, samples.back().back().time + 1, calls.back().back().time + 40});
+    }
+    std::string file = makeDatabase(
+        "pooled",
+        [&](HandMadeTrees& t) {
+            for (int i = 0; i < 12; ++i) {
+                t.writeIntTrack("top a" + std::to_string(i), samples[i], end);
+                t.writeSocketTrack("top s" + std::to_string(i) + " BOTH @", calls[i], end);
+            }
+        },
+        end);
+    AnalogDatabase& db = *opened.back();
+    auto all = [&]() {
+        Recorder recorder;
+        LinesReader lines(ReadDispatcher::createReadDispatcher(file.c_str()), 0, end, 4000, 7);
+        for (int i = 0; i < 12; ++i) {
+            std::string a = "top a" + std::to_string(i);
+            std::string s = "top s" + std::to_string(i) + " BOTH @";
+            for (int kind : {6, 4, 21, 7})
+                lines.addLineTracks(findLineTracks(db, a.c_str(), AnalogDatabaseLineKind(kind)),
+                                    AnalogDatabaseLineKind(kind), recorder, &recorder);
+            for (int kind : {10, 12, 14, 17})
+                lines.addLineTracks(findLineTracks(db, s.c_str(), AnalogDatabaseLineKind(kind)),
+                                    AnalogDatabaseLineKind(kind), recorder, &recorder);
+        }
+        lines.addCompoundRequest(_jyx_telva_tcl::utl::TclObject("{top a0} {top a3}"),
+                                 LineAttributeAverage, recorder);
+        // A compound of both kinds of track, read by both kinds of line.
+        LineTracks mixed;
+        mixed.key = "{top a1} {top s1 BOTH @}";
+        mixed.tracks = {"top a1", "top s1 BOTH @"};
+        lines.addLineTracks(mixed, LineAttributeAverage, recorder, &recorder);
+        lines.addLineTracks(mixed, LineDataThroughput, recorder, &recorder);
+        lines.computeValues();
+        EXPECT_EQ(0, recorder.elsewhere);
+        return recorder.seen;
+    };
+    ReadDispatcher* dispatcher = db.getReadDispatcher();
+    dispatcher->setThreadLimit(1);
+    std::vector<long double> one = all();
+    dispatcher->setThreadLimit(16);
+    std::vector<long double> sixteen = all();
+    // 99 lines and the coverage of 98 over 4000 segments.
+    EXPECT_EQ(size_t(99 * 4000 + 98 * 4000), one.size());
+    EXPECT_TRUE(one == sixteen);
 }
 
 }  // namespace

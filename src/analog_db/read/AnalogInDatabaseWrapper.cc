@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
@@ -157,6 +158,9 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
     // curve over the new range.
     bool afterRunTime = database != nullptr && !range.inRange;
     bool requested = false;
+    // Each requested line's per-segment vector and points vector: the
+    // points are made from the per-segment values once they are computed.
+    std::vector<std::pair<ComputeInterface::TVector*, ComputeInterface::TVector*>> steps;
     for (auto& entry : compute.getVectorData()) {
         const TclList& line = entry.first;
         if (!sameText(line.getElement(0), specification)) continue;
@@ -189,6 +193,7 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
                 segmentReader.addLineTracks(tracks, kind,
                                             vector->second->castToLDoubleOutIterator(), flagged);
                 requested = true;
+                if (entry.second != nullptr) steps.emplace_back(vector->second, entry.second);
             }
         }
         auto value = overall.find(line);
@@ -203,15 +208,11 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
     if (!requested) return;
     segmentReader.computeValues();
     overallReader.computeValues();
-    for (auto& entry : perSegment) {
-        if (!sameText(entry.first.getElement(0), specification) || entry.second == nullptr)
-            continue;
-        auto points = compute.getVectorData().find(entry.first);
-        if (points == compute.getVectorData().end() || points->second == nullptr) continue;
-        ComputeInterface::TVector* target = points->second;
+    for (auto& step : steps) {
+        ComputeInterface::TVector* target = step.second;
         target->clear();
-        const double* values = entry.second->getData();
-        int n = entry.second->getLength();
+        const double* values = step.first->getData();
+        int n = step.first->getLength();
         target->reserve(n <= INT32_MAX / 2 ? 2 * n : n);
         target->pushEachTwice(values, n);
     }

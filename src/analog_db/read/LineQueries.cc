@@ -1,17 +1,21 @@
 #include "analog_db/read/LineQueries.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "analog_db/AnalogDatabase.h"
 #include "analog_db/FileTable.h"
 #include "analog_db/read/AttributeReader.h"
 #include "analog_db/read/SocketReader.h"
 #include "utl/Exception.h"
+#include "utl/RunCollector.h"
 #include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
@@ -60,7 +64,29 @@ DataReceiver* DataExtractor::addTreeReader(TreeReader* reader) {
     return receiver;
 }
 
-void DataExtractor::reportValues() const {
+namespace {
+
+// Where DataExtractor::report sends each value: straight to the clients.
+struct CollectorSink {
+    void value(size_t, Collector<long double>* client, long double v) { client->collect(v); }
+    void covered(size_t, Collector<bool>* client, bool flag) { client->collect(flag); }
+};
+
+// Or into a report, by the client's index (socket clients first).
+struct ReportSink {
+    DataExtractor::Report& report;
+    void value(size_t index, Collector<long double>*, long double v) {
+        report.values[index].push_back(v);
+    }
+    void covered(size_t index, Collector<bool>*, bool flag) {
+        report.coverage[index].push_back(flag);
+    }
+};
+
+}  // namespace
+
+template <class Sink>
+void DataExtractor::report(Sink& sink) const {
     if (!socketReceivers.empty() && (!socketClients.empty() || !socketCoverage.empty())) {
         // One track's records are read where they are; several are merged
         // into a copy.
@@ -82,24 +108,68 @@ void DataExtractor::reportValues() const {
             for (size_t j = 0; j < n; ++j) merged[j].merge(r->records[j]);
         }
         if (db != nullptr)
-            for (const Client& client : socketClients)
+            for (size_t c = 0; c < socketClients.size(); ++c)
                 for (const auto& record : *records)
-                    client.second->collect(record.extractValue(client.first, *db));
-        for (Collector<bool>* coverage : socketCoverage)
+                    sink.value(c, socketClients[c].second,
+                               record.extractValue(socketClients[c].first, *db));
+        for (size_t c = 0; c < socketCoverage.size(); ++c)
             for (const auto& record : *records)
-                coverage->collect(record.leafCount > 0 || record.current.itemCount > 0);
+                sink.covered(c, socketCoverage[c],
+                             record.leafCount > 0 || record.current.itemCount > 0);
     }
     if (!attributeReceivers.empty() && (!attributeClients.empty() || !attributeCoverage.empty())) {
         StandardAttributeReceiver merged;
         merged.set(*attributeReceivers[0]);
         for (size_t i = 1; i < attributeReceivers.size(); ++i) merged.add(*attributeReceivers[i]);
-        for (const Client& client : attributeClients)
+        size_t first = socketClients.size();
+        for (size_t c = 0; c < attributeClients.size(); ++c)
             for (const auto& record : merged.records)
-                client.second->collect(getAttributeLineValue(record, client.first));
-        for (Collector<bool>* coverage : attributeCoverage)
+                sink.value(first + c, attributeClients[c].second,
+                           getAttributeLineValue(record, attributeClients[c].first));
+        first = socketCoverage.size();
+        for (size_t c = 0; c < attributeCoverage.size(); ++c)
             for (const auto& record : merged.records)
-                coverage->collect(record.weightedLeafCount > 0 || record.current.itemCount > 0);
+                sink.covered(first + c, attributeCoverage[c],
+                             record.weightedLeafCount > 0 || record.current.itemCount > 0);
     }
+}
+
+void DataExtractor::reportValues() const {
+    CollectorSink sink;
+    report(sink);
+}
+
+void DataExtractor::prepareReport(Report& out) const {
+    out.values.assign(socketClients.size() + attributeClients.size(), {});
+    out.coverage.assign(socketCoverage.size() + attributeCoverage.size(), {});
+    ReportSink sink{out};
+    report(sink);
+}
+
+namespace {
+
+// Hands `values` to `client`, at once when it takes runs.
+void deliver(Collector<long double>* client, const std::vector<long double>& values) {
+    if (auto* run = dynamic_cast<_jyx_telva_utl::RunCollector<long double>*>(client))
+        run->collectRun(values.data(), values.size());
+    else
+        for (long double v : values) client->collect(v);
+}
+
+}  // namespace
+
+void DataExtractor::deliverReport(const Report& out) const {
+    // The order of report: socket clients, socket coverage, attribute
+    // clients, attribute coverage.
+    size_t s = socketClients.size();
+    size_t sc = socketCoverage.size();
+    for (size_t c = 0; c < s; ++c) deliver(socketClients[c].second, out.values[c]);
+    for (size_t c = 0; c < sc; ++c)
+        for (bool flag : out.coverage[c]) socketCoverage[c]->collect(flag);
+    for (size_t c = 0; c < attributeClients.size(); ++c)
+        deliver(attributeClients[c].second, out.values[s + c]);
+    for (size_t c = 0; c < attributeCoverage.size(); ++c)
+        for (bool flag : out.coverage[sc + c]) attributeCoverage[c]->collect(flag);
 }
 
 // ---------------------------------------------------------------------------
@@ -344,11 +414,100 @@ void LinesReader::computeValues() {
             text << "\"" << dispatcher->database->getFileName() << "\": " << error.c_str();
             Exception::throwException(String(text.makeString()));
         }
+        reportRound(threads);
+    } while (division.skip(kSegmentsPerRound));
+}
+
+// Works out the reports of a shared list of extractors, taking the next one
+// not yet taken until none is left; a runner on the pool then counts the
+// dispatcher's flush counter down (which outlives the round: the waiter may
+// end the round as soon as the last count is down). Never throws: the first
+// failure is kept for the calling thread.
+class LinesReader::ReportAction : public _jyx_telva_utl::Runnable {
+  public:
+    struct Round {
+        std::vector<DataExtractor*> extractors;
+        std::vector<DataExtractor::Report> reports;
+        std::atomic<size_t> next{0};
+        std::mutex failureLock;
+        std::exception_ptr failure;
+    };
+
+    ReportAction(Round& round, FlushMutex& finished) : round(round), finished(finished) {}
+    void run() override {
+        prepare(round);
+        finished.dec();
+    }
+    static void prepare(Round& round) {
+        for (;;) {
+            size_t i = round.next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= round.extractors.size()) return;
+            try {
+                round.extractors[i]->prepareReport(round.reports[i]);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(round.failureLock);
+                if (!round.failure) round.failure = std::current_exception();
+            }
+        }
+    }
+
+  private:
+    Round& round;
+    FlushMutex& finished;
+};
+
+namespace {
+
+// Values a round must report before they are worked out on several threads
+// (a runner gets at least this many on average); below it one thread
+// reports them.
+constexpr uint64_t kValuesPerReportRunner = 8192;
+
+}  // namespace
+
+void LinesReader::reportRound(uint32_t threads) {
+    // Bound on the values of the round: every client's values and flags
+    // over the round's segments.
+    uint64_t clients = 0;
+    for (auto& entry : extractors) {
+        const DataExtractor& e = *entry.second;
+        clients += e.socketClients.size() + e.attributeClients.size() + e.socketCoverage.size() +
+                   e.attributeCoverage.size();
+    }
+    uint64_t segments =
+        uint32_t(segmentCount) < kSegmentsPerRound ? uint32_t(segmentCount) : kSegmentsPerRound;
+    uint64_t runners = clients * segments / kValuesPerReportRunner;
+    if (runners > threads) runners = threads;
+    if (runners > extractors.size()) runners = extractors.size();
+    if (runners < 2) {
         for (auto& entry : extractors) {
             entry.second->reportValues();
             entry.second->clearRecords();
         }
-    } while (division.skip(kSegmentsPerRound));
+        return;
+    }
+    ReportAction::Round round;
+    round.extractors.reserve(extractors.size());
+    for (auto& entry : extractors) round.extractors.push_back(entry.second);
+    round.reports.resize(round.extractors.size());
+    _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
+    // The actions are made before any is queued, so that a failure to make
+    // one leaves nothing on the pool that refers to the round.
+    std::vector<std::unique_ptr<ReportAction>> helpers;
+    for (uint64_t i = 1; i < runners; ++i)
+        helpers.emplace_back(new ReportAction(round, dispatcher->flushMutex));
+    uint32_t count = uint32_t(helpers.size());
+    if (pool.getNumActiveThreads() < count) pool.setNumActiveThreads(count);
+    dispatcher->flushMutex.set(count);
+    for (auto& helper : helpers) pool.addAction(helper.release());
+    ReportAction::prepare(round);
+    dispatcher->flushMutex.wait();
+    if (round.failure) std::rethrow_exception(round.failure);
+    for (size_t i = 0; i < round.extractors.size(); ++i) {
+        round.extractors[i]->deliverReport(round.reports[i]);
+        round.reports[i] = DataExtractor::Report();
+        round.extractors[i]->clearRecords();
+    }
 }
 
 void LinesReader::walkRound(const GenericSegmenter& division, uint32_t threads) {
@@ -369,9 +528,14 @@ void LinesReader::walkRound(const GenericSegmenter& division, uint32_t threads) 
         cached.push_back(entry.second);
         for (TreeReader* helper : entry.second->getHelpers()) cached.push_back(helper);
     }
+    // A reader's walk and its marker are handed to the pool together, one
+    // action walking both in order; a reader that is not among the cached
+    // ones gets an action for its walk alone.
+    std::unordered_set<TreeReader*> marked(cached.begin(), cached.end());
     actions.reserve(work.size() + cached.size());
     markers.reserve(cached.size());
-    for (auto& w : work) actions.emplace_back(new TreeReader::Action(w->reader));
+    for (auto& w : work)
+        if (marked.count(w->reader) == 0) actions.emplace_back(new TreeReader::Action(w->reader));
     for (TreeReader* reader : cached) {
         actions.emplace_back(new TreeReader::Action(reader));
         markers.emplace_back(new NullSegmenter());
@@ -381,7 +545,7 @@ void LinesReader::walkRound(const GenericSegmenter& division, uint32_t threads) 
     for (auto& w : work) {
         TreeReader* reader = w->reader;
         reader->pushPending(w.release());
-        pool.addAction(actions[a++].release());
+        if (marked.count(reader) == 0) pool.addAction(actions[a++].release());
     }
     if (!cached.empty()) {
         dispatcher->flushMutex.set(uint32_t(cached.size()));

@@ -56,10 +56,15 @@
 // that finds the tree damaged makes the whole round of the track read as
 // empty.
 //
-// Threads: requests, computeValues and reporting run on the calling (main)
-// thread; walks run on the pool. computeValues waits for a marker walked
-// after every task on every reader, so every record is in place before it is
-// read. A walk that throws is reported by computeValues after the wait.
+// Threads: requests, computeValues and handing values to the collectors run
+// on the calling (main) thread; walks run on the pool. computeValues waits
+// for a marker walked after every task on every reader, so every record is
+// in place before it is read. A walk that throws is reported by
+// computeValues after the wait. A round with many values to report has
+// them worked out (records merged, values made) by the calling thread and
+// the pool's workers at once, each extractor by one of them; the calling
+// thread then hands them to the collectors as it would have alone, so a
+// collector is only ever called on the calling thread.
 #ifndef ANALOG_DB_READ_LINEQUERIES_H
 #define ANALOG_DB_READ_LINEQUERIES_H
 
@@ -161,6 +166,20 @@ class DataExtractor {
     // merged record (file comment), each coverage client whether the record
     // holds data. After the computation's wait.
     void reportValues() const;
+
+    // reportValues in two steps: the values worked out into a Report (on
+    // any thread: it reads the records and the database's time resolution
+    // only), then handed to the clients (the thread that owns them), each
+    // collector receiving the same values in the same order as from
+    // reportValues.
+    struct Report {
+        // Per data client, socket clients first.
+        std::vector<std::vector<long double>> values;
+        // Per coverage client, socket ones first.
+        std::vector<std::vector<bool>> coverage;
+    };
+    void prepareReport(Report& report) const;
+    void deliverReport(const Report& report) const;
     // Drops every receiver's records (after a round is reported).
     void clearRecords();
 
@@ -170,6 +189,12 @@ class DataExtractor {
     std::vector<_jyx_telva_utl::Collector<bool>*> attributeCoverage;
     std::vector<SocketTrack::SocketReceiver*> socketReceivers;
     std::vector<DataReceiver*> attributeReceivers;
+
+  private:
+    // The one body of reportValues and prepareReport: every value and flag
+    // in reporting order, to `sink`.
+    template <class Sink>
+    void report(Sink& sink) const;
 };
 
 // The tracks one line reads (file comment).
@@ -275,6 +300,13 @@ class LinesReader {
 
   private:
     struct Share;
+    class ReportAction;
+    // Reports every extractor's values of the round just walked and drops
+    // its records. With enough values, up to `threads` work them out at
+    // once (the calling thread and the pool's workers, file comment), then
+    // the calling thread hands them over extractor by extractor, in the
+    // order of a report made on it alone.
+    void reportRound(uint32_t threads);
     // Walks the window of `division` from its current segment on every
     // track, spread over `threads` at most, and waits until every reader is
     // done; the shares' records are then the tracks' (file comment).

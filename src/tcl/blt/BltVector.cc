@@ -130,6 +130,20 @@ void BltVector::pushGrowing(double value) {
     vector->numValues = count + 1;
 }
 
+void BltVector::collectRun(const long double* values, size_t count) {
+    if (vector == nullptr) return;
+    size_t room = size_t(vector->arraySize - vector->numValues);
+    if (count > room && count <= size_t(INT32_MAX - vector->numValues))
+        reserve(vector->numValues + int(count));
+    room = size_t(vector->arraySize - vector->numValues);
+    size_t n = count < room ? count : room;
+    double* out = vector->valueArr + vector->numValues;
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<double>(values[i]);
+    vector->numValues += int(n);
+    // What did not fit goes the way of a push into a full array.
+    for (size_t i = n; i < count; ++i) append(static_cast<double>(values[i]));
+}
+
 double* BltVector::extend(int count) {
     if (vector == nullptr || count < 0) return nullptr;
     int length = vector->numValues;

@@ -56,6 +56,7 @@
 #include <tcl.h>
 
 #include "utl/Collector.h"
+#include "utl/RunCollector.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_utl {
@@ -66,7 +67,8 @@ namespace _jyx_telva_tcl {
 namespace blt {
 
 class BltVector : public _jyx_telva_utl::OutIterator<double>,
-                  public _jyx_telva_utl::OutIterator<long double> {
+                  public _jyx_telva_utl::OutIterator<long double>,
+                  public _jyx_telva_utl::RunCollector<long double> {
   public:
     // The prefix of every vector name.
     static const char* const namePrefix;  // "::tmp_blt_vector@@@_"
@@ -85,6 +87,8 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
 
     // The vector's Tcl name; null when there is no vector.
     _jyx_telva_utl::String getVectorName() const;
+    // Whether the holder has its vector (see Lifetime).
+    bool hasVector() const { return vector != nullptr; }
     // BLT's value array (null when there is no vector) and the number of
     // values in it.
     double* getData() const;
@@ -100,6 +104,9 @@ class BltVector : public _jyx_telva_utl::OutIterator<double>,
         append(static_cast<double>(value));
         return true;
     }
+    // Appends the values as `push` would, the array grown once for all of
+    // them.
+    void collectRun(const long double* values, size_t count) final;
     // Appends one value (a long double rounded to double); see Filling.
     void push(double value) override { append(value); }
     void push(long double value) override { append(static_cast<double>(value)); }

@@ -274,6 +274,13 @@ AnalogDatabaseSet::TclObject AnalogDatabaseSet::getXYVectorNames(
     return names << BltVector::convertToBltVectorName(getVectorKey(line).c_str());
 }
 
+const AnalogDatabaseSet::BltVector* AnalogDatabaseSet::getPointsVector(
+    const AnalogLineDescriptor& line) const {
+    auto found = vectorData.find(line);
+    if (found == vectorData.end() || found->second == nullptr) return nullptr;
+    return &static_cast<TBltVector*>(found->second)->getBltVector();
+}
+
 AnalogDatabaseSet::BltVector* AnalogDatabaseSet::getAverageVectorData(
     const AnalogLineDescriptor& line) {
     auto found = averageVectorData.find(line);

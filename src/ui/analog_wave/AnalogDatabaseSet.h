@@ -95,8 +95,10 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     typedef _jyx_telva_utl::String String;
 
     // A BLT vector as the facade's output vector. Destroying it deletes the
-    // BLT vector.
-    class TBltVector : private BltVector, public ComputeInterface::TVector {
+    // BLT vector. The BLT vector is a public base, so that the computation
+    // finds it takes runs of values (utl/RunCollector.h: a dynamic_cast
+    // does not reach a private base).
+    class TBltVector : public BltVector, public ComputeInterface::TVector {
       public:
         // A vector of the next temporary name.
         TBltVector() {}
@@ -214,6 +216,9 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     TclObject getXYVectorNames(const AnalogLineDescriptor& line) const;
     // The line's per-segment vector; null when it is not registered.
     BltVector* getAverageVectorData(const AnalogLineDescriptor& line);
+    // The line's y vector (the one getXYVectorNames names for a registered
+    // line); null when it is not registered.
+    const BltVector* getPointsVector(const AnalogLineDescriptor& line) const;
 
     // Every registered line, in no particular order.
     std::vector<AnalogLineDescriptor> getLines() const;

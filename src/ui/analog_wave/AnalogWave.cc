@@ -75,6 +75,21 @@ bool readBound(const TclObject& limits, int index, double& bound) {
     return true;
 }
 
+// Whether one of the `n` values is below 0 (NaN is not), read in blocks
+// without a branch per value.
+bool anyBelowZero(const double* values, int n) {
+    constexpr int kBlock = 64;
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        bool below = false;
+        for (int k = 0; k < kBlock; ++k) below |= values[i + k] < 0;
+        if (below) return true;
+    }
+    for (; i < n; ++i)
+        if (values[i] < 0) return true;
+    return false;
+}
+
 // The limits' low and high as an increasing pair; false when either is no
 // number or they are equal.
 bool readLimits(const TclObject& limits, double& low, double& high) {
@@ -229,8 +244,16 @@ String AnalogWave::existingWidget() {
 TclObject AnalogWave::callCommandOnWidget(const TclList& args) {
     String widget = existingWidget();
     if (widget.isNull()) return TclObject();
+    return callCommandOnWidget(widget, args);
+}
+
+TclObject AnalogWave::callCommandOnWidget(const String& widget, const TclList& args) {
+    // The widget command with the elements of `args` as its words, called
+    // directly (as "eval <widget> <args>" would, without joining them into
+    // a script first).
     TclList call;
-    call << "eval" << widget << args;
+    call << widget;
+    appendElements(call, args);
     TclObject result = call.eval();
     return result.isNull() ? TclObject() : result;
 }
@@ -349,7 +372,10 @@ void AnalogWave::addLine(AnalogDatabaseSet& set, const AnalogLineDescriptor& lin
     }
     auto sent = sentOptions.find(line);
     if (sent != sentOptions.end() && sent->second == elementOptions) return;
-    callCommandOnLine(operation, line, elementOptions);
+    TclList args;
+    args << "line" << operation << line;
+    appendElements(args, elementOptions);
+    callCommandOnWidget(widget, args);
     sentOptions[line] = elementOptions;
 }
 
@@ -488,9 +514,7 @@ void AnalogWave::applyYAxisBounds() {
             if (negative) break;
             if (entry.second == nullptr || createdLines.find(entry.first) == createdLines.end())
                 continue;
-            const double* values = entry.second->getData();
-            for (int i = 0, n = entry.second->getLength(); i < n && !negative; ++i)
-                negative = values[i] < 0;
+            negative = anyBelowZero(entry.second->getData(), entry.second->getLength());
         }
         low = negative ? TclObject("") : TclObject(0);
     }
@@ -515,14 +539,27 @@ void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {
         // The array stays for the new values; the graph learns of them at
         // the flush.
         own->discardValues();
-        TclObject names = set.getXYVectorNames(line);
-        Blt_Vector* source = findBltVector(names.getElement(1).getString(""));
-        int count = source != nullptr ? source->numValues : 0;
+        // A registered line's values are read from its vector itself; the
+        // name is looked up only for other lines, or when that vector was
+        // destroyed (a script may make another of its name).
+        const double* values = nullptr;
+        int count = 0;
+        const BltVector* points = set.getPointsVector(line);
+        if (points != nullptr && points->hasVector()) {
+            values = points->getData();
+            count = points->getLength();
+        } else {
+            TclObject names = set.getXYVectorNames(line);
+            Blt_Vector* source = findBltVector(names.getElement(1).getString(""));
+            if (source != nullptr) {
+                values = source->valueArr;
+                count = source->numValues;
+            }
+        }
         if (count <= 0) {
             own->flush();
             continue;
         }
-        const double* values = source->valueArr;
         int belowCount = stacked && below != nullptr ? below->getLength() : 0;
         double* out = own->extend(count > belowCount ? count : belowCount);
         if (out != nullptr) {

@@ -72,8 +72,8 @@
 // Widget calls. Everything sent to the widget goes through callCommandOnWidget:
 // nothing is sent while "BltplotWidget" is empty or names no existing window;
 // a failing widget command gives an empty result, never an exception. The
-// words are evaluated as "eval <widget> <args>", so the list `args` is
-// flattened once into the widget command's arguments.
+// widget command is called with the elements of the list `args` as its
+// arguments (what "eval <widget> <args>" would run).
 //
 // Lifetime: the window creates, builds and holds its plots (as models
 // through DocumentHolders); the plot holds the visibility model weakly.
@@ -136,8 +136,8 @@ class AnalogWave : public _jyx_telva_document::Document,
 
     // ---- Widget calls (file comment) ------------------------------------------
 
-    // "eval <widget> <args>"; the result, or an empty value when nothing is
-    // sent or the command fails.
+    // "<widget> <args>" (file comment); the result, or an empty value when
+    // nothing is sent or the command fails.
     TclObject callCommandOnWidget(const TclList& args);
     // "line <operation> <line>".
     TclObject callCommandOnLine(const char* operation, const TclObject& line);
@@ -224,6 +224,8 @@ class AnalogWave : public _jyx_telva_document::Document,
 
     // "BltplotWidget" when it names an existing window; null otherwise.
     String existingWidget();
+    // callCommandOnWidget on `widget`, known to exist.
+    TclObject callCommandOnWidget(const String& widget, const TclList& args);
     // The element options of addLine: -xdata, -ydata (`ydata`, or the set's
     // y vector for null) when the set's y vector exists, "-mapy y", the
     // default configuration, `options`.

@@ -5,6 +5,7 @@
 // interpreter: no display is needed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,33 @@ TEST_F(BltTest, ExtendedRoomFollowsTheValuesAndReachesTheClientsAtTheFlush) {
     EXPECT_EQ(vector.extend(-1), nullptr);
     EXPECT_NE(vector.extend(0), nullptr);
     EXPECT_EQ(vector.getLength(), 1006);
+    EXPECT_TRUE(reports().empty());
+}
+
+// A run of long doubles lands as the same values pushed one by one would:
+// into the room there is, across a growth, and nowhere without a vector.
+TEST_F(BltTest, RunsOfValuesLandAsTheirPushesWould) {
+    std::vector<long double> values;
+    for (int i = 0; i < 700; ++i) values.push_back(1.0L / 3 + i * 0.1L);
+    for (int room : {0, 3, 699, 700, 701}) {
+        BltVector one;
+        BltVector bulk;
+        one.push(7.5);
+        bulk.push(7.5);
+        if (room > 0) bulk.reserve(room + 1);
+        for (long double v : values) one.push(v);
+        static_cast<_jyx_telva_utl::RunCollector<long double>&>(bulk).collectRun(values.data(),
+                                                                                 values.size());
+        ASSERT_EQ(bulk.getLength(), one.getLength()) << "room " << room;
+        EXPECT_EQ(std::memcmp(bulk.getData(), one.getData(), sizeof(double) * 701), 0)
+            << "room " << room;
+        bulk.collectRun(values.data(), 0);
+        EXPECT_EQ(bulk.getLength(), 701);
+    }
+    BltVector gone("gone before its run");
+    run("::blt::vector destroy ::tmp_blt_vector@@@_Cgone_32_before_32_its_32_run");
+    gone.collectRun(values.data(), values.size());
+    EXPECT_EQ(gone.getLength(), 0);
     EXPECT_TRUE(reports().empty());
 }
 

@@ -200,9 +200,6 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
         TclObject entry = styled.getElement(i);
         TclObject descriptor = entry.getElement(0);
         String specification = textOf(entry.getElement(1));
-        String color = textOf(entry.getElement(3));
-        DescriptorDatabaseStyleAndColor styled(entry);
-        String label = styled.getLegendLabel();
         AnalogDatabase* database = databaseSet->getDatabase(specification);
         if (database == nullptr || !takesTrack(unit, database, descriptor)) continue;
         bool arbitration = AnalogDatabase::matchArbitrationMonitorDescriptor(descriptor);
@@ -218,6 +215,21 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
                 if (!taken) continue;
             }
         }
+        bool unused = AnalogDatabase::matchUnusedMonitorDescriptor(descriptor);
+        if (unit->isDetailed()) {
+            if (sourceSpecification.isNull() || specification != sourceSpecification ||
+                children.find(descriptor) == children.end())
+                continue;
+        } else {
+            if (unused) continue;
+            if (shownObjects.find(descriptor) == shownObjects.end() && !arbitrationSeen &&
+                !contentionSeen)
+                continue;
+        }
+        // The style of a line the unit draws.
+        String color = textOf(entry.getElement(3));
+        DescriptorDatabaseStyleAndColor styled(entry);
+        String label = styled.getLegendLabel();
         TclList style;
         style << "-symbol"
               << "none"
@@ -225,19 +237,9 @@ void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {
         // Side B's lines dashed: the runs differ even in one colour.
         if (styled.isSecondSide())
             style << "-dashes" << DescriptorDatabaseStyleAndColor::kSecondSideDashes;
-        bool unused = AnalogDatabase::matchUnusedMonitorDescriptor(descriptor);
-        if (unit->isDetailed()) {
-            if (sourceSpecification.isNull() || specification != sourceSpecification ||
-                children.find(descriptor) == children.end())
-                continue;
+        if (unit->isDetailed())
             style << "-areapattern" << (unused ? kUnusedPattern : "solid") << "-areaforeground"
                   << color.c_str();
-        } else {
-            if (unused) continue;
-            if (shownObjects.find(descriptor) == shownObjects.end() && !arbitrationSeen &&
-                !contentionSeen)
-                continue;
-        }
         AnalogLineDescriptor line = lineOf(unit, specification, descriptor);
         bool add = is(unit, DocumentTypeAnalysisArbitration)
                        ? arbitration && (unit->lineKind == 12 || unit->lineKind == 16)
