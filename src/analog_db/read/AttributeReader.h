@@ -171,7 +171,7 @@ class LeafCounter : public W {
         if (leafDepth > 1) --leafDepth;
     }
     bool onConsumeItems(const unsigned char*, unsigned first, unsigned last,
-                        const uint64_t*) override {
+                        const typename W::ItemLengths&) override {
         leafSum += static_cast<long double>(last - first);
         return true;
     }
@@ -322,7 +322,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // items behind the walk's position count here as the walk would have
     // taken them.
     void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notesBytes,
-                             unsigned n, unsigned first, const uint64_t* lengths,
+                             unsigned n, unsigned first, const ItemLengths& lengths,
                              bool isLeft) override {
         LeafNotes notes;
         std::memcpy(&notes, notesBytes, sizeof notes);
@@ -356,7 +356,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // Whole items straight from their slots, as beforePushItem and
     // onConsumeCurrentNode would take them one by one.
     bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
-                        const uint64_t* lengths) override {
+                        const ItemLengths& lengths) override {
         Item taken;
         if (leaf.lastItem == kNoItem) {
             taken = takeSlots(block, first, last, lengths);
@@ -538,7 +538,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // The sums of items `from` to `to` - 1 of `block` from their slots
     // alone (their extremes taken into `current`).
     Item takeSlots(const unsigned char* block, unsigned from, unsigned to,
-                   const uint64_t* lengths) {
+                   const ItemLengths& lengths) {
         if constexpr (std::is_integral<Value>::value) {
             Item sums;
             if (takeIntegerSlots(block, from, to, lengths, sums)) return sums;
@@ -571,7 +571,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // when a sum could pass that bound (the caller then sums in extended
     // precision).
     bool takeIntegerSlots(const unsigned char* block, unsigned from, unsigned to,
-                          const uint64_t* lengths, Item& sums) {
+                          const ItemLengths& lengths, Item& sums) {
         // Read as signed once the bound below holds.
         IntegerSums s;
         gatherIntegerSlots(block, from, to, lengths, s);
@@ -604,7 +604,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // read to `s`: a long run takes the whole chunks it covers from the
     // block's notes and reads the slots before and after them.
     void gatherIntegerSlots(const unsigned char* block, unsigned from, unsigned to,
-                            const uint64_t* lengths, IntegerSums& sums) const {
+                            const ItemLengths& lengths, IntegerSums& sums) const {
         IntegerSums s;  // in registers
         unsigned j = from;
         if (leaf.chunks != nullptr && to <= leaf.itemCount && from + kChunkItems <= to) {

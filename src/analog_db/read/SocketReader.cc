@@ -135,7 +135,7 @@ void SocketTrack::SocketTreeWalker::afterPopItem() {
 }
 
 bool SocketTrack::SocketTreeWalker::onConsumeItems(const unsigned char* block, unsigned first,
-                                                   unsigned last, const uint64_t* lengths) {
+                                                   unsigned last, const ItemLengths& lengths) {
     for (unsigned j = first; j < last; ++j) {
         Item s = SocketPrimaryData::readSlot(block, j);
         current.durationSum += s.durationSum;

@@ -101,7 +101,7 @@ class SocketTrack::SocketTreeWalker : public UnweightedLeafCounter<TreeWalker> {
     void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override;
     void afterPopItem() override;
     bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
-                        const uint64_t* lengths) override;
+                        const ItemLengths& lengths) override;
     bool onConsumeCurrentNode() override;
     bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) override;
     bool onSegmentDone() override;

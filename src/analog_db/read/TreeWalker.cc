@@ -84,7 +84,7 @@ class TreeWalker::Blocks final {
         ByteBlock createData(const uint64_t& address) override {
             uint32_t size = walker->leafSize;
             if (size == 0 || size > kLargestStoredBlock) return ByteBlock();
-            ByteBlock block = ByteBlock::zeroFilled(size + walker->getLeafNotesSize(), room);
+            ByteBlock block = ByteBlock::zeroFilled(size + walker->getNotesSize(), room);
             if (walker->readStoredBlock(address, block.getWritableData(), size) != size)
                 return ByteBlock();
             walker->noteStoredBlock(block.getWritableData(), size);
@@ -188,12 +188,12 @@ const NodeTable::Layout& TreeWalker::getNodeLayout() const {
 uint32_t TreeWalker::getLeafNotesSize() const { return 0; }
 void TreeWalker::noteLeafBlock(const unsigned char*, unsigned, unsigned char*) const {}
 void TreeWalker::beforeReadLeafBlock(const unsigned char*, const unsigned char*, unsigned, unsigned,
-                                     const uint64_t*, bool) {}
+                                     const ItemLengths&, bool) {}
 void TreeWalker::beforePushItem(const unsigned char*, unsigned, uint64_t) {}
 void TreeWalker::afterPopItem() {}
 
 bool TreeWalker::onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
-                                const uint64_t* lengths) {
+                                const ItemLengths& lengths) {
     for (unsigned j = first; j < last; ++j) {
         beforePushItem(block, j, lengths[j]);
         NodeData frame(*this, NodeRef(), lengths[j], (j & 1) == 0);
@@ -369,44 +369,69 @@ TreeWalker::Result TreeWalker::walkChild(const Place& parent, unsigned c, uint64
 }
 
 void TreeWalker::noteStoredBlock(unsigned char* block, uint32_t size) const {
-    if (getLeafNotesSize() == 0 || size < StoredBlockHead::kSize) return;
+    if (size < StoredBlockHead::kSize) return;
     unsigned n = StoredBlockHead::getItemCount(block);
-    if (n != 0 && n <= kMaxItems) noteLeafBlock(block, n, block + size);
+    if (n == 0 || n > kMaxItems) return;
+    LengthNotes notes = {};
+    for (unsigned j = 0; j + 1 < n; ++j) {
+        uint64_t length = StoredBlockHead::getTimeLength(block, j);
+        uint64_t& chunk = notes.chunks[j / kLengthChunk];
+        chunk = __builtin_add_overflow(chunk, length, &chunk) ? UINT64_MAX : chunk;
+        if (__builtin_add_overflow(notes.total, length, &notes.total)) {
+            notes.total = UINT64_MAX;
+            notes.overflow = 1;
+        }
+    }
+    std::memcpy(block + size, &notes, sizeof notes);
+    if (getLeafNotesSize() != 0) noteLeafBlock(block, n, block + size + sizeof notes);
 }
 
 TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, uint64_t length,
                                              bool leftOrRoot) {
-    uint32_t notesSize = getLeafNotesSize();
+    uint32_t notesSize = getNotesSize();
     ByteBlock stored = blocks->getStoredBlock(address);
     if (stored.isNull() || stored.getLength() != leafSize + notesSize) return damagedAt(address);
     const unsigned char* b = stored.getData();
     unsigned n = StoredBlockHead::getItemCount(b);
     if (n == 0 || n > kMaxItems) return damagedAt(address);
+    LengthNotes notes;
+    std::memcpy(&notes, b + leafSize, sizeof notes);
+    // The items but the last must fit into the block's length (item by
+    // item: their lengths are not negative); the last takes the rest.
+    if (notes.overflow != 0 || notes.total > length) return damagedAt(address);
+    const ItemLengths lengths(b, n - 1, length - notes.total);
     uint64_t end = start + length;
-    uint64_t s = start;
-    for (unsigned j = 0; j < n; ++j) {
-        // The last item takes what the block's length leaves.
-        uint64_t itemLength = end - s;
-        if (j + 1 < n) {
-            itemLength = StoredBlockHead::getTimeLength(b, j);
-            if (itemLength > end - s) return damagedAt(address);
+    // Moves j (at s) past the items that `passesItem(start, length)`
+    // accepts one after the other: at a chunk's first item (never the last
+    // item's chunk), when `passes(start, chunk length)` holds every item of
+    // the chunk passes, and the chunk goes at once.
+    auto scan = [&](unsigned& j, uint64_t& s, auto passes, auto passesItem) {
+        for (;;) {
+            if (j % kLengthChunk == 0 && j + kLengthChunk < n &&
+                passes(s, notes.chunks[j / kLengthChunk])) {
+                s += notes.chunks[j / kLengthChunk];
+                j += kLengthChunk;
+            } else if (j < n && passesItem(s, lengths[j])) {
+                s += lengths[j++];
+            } else {
+                return;
+            }
         }
-        itemLengths[j] = itemLength;
-        s += itemLength;
-    }
+    };
     // Items that end before the position, or at it after starting before
-    // it, are behind the walk.
+    // it, are behind the walk; a chunk that ends before it is.
     unsigned first = 0;
-    s = start;
-    for (; first < n; ++first) {
-        uint64_t e = s + itemLengths[first];
-        if (!(e < position || (e == position && s < position))) break;
-        s = e;
-    }
-    beforeReadLeafBlock(b, b + leafSize, n, first, itemLengths, leftOrRoot);
+    uint64_t s = start;
+    scan(
+        first, s, [&](uint64_t from, uint64_t chunk) { return chunk < position - from; },
+        [&](uint64_t from, uint64_t itemLength) {
+            uint64_t e = from + itemLength;
+            return e < position || (e == position && from < position);
+        });
+    beforeReadLeafBlock(b, b + leafSize + sizeof notes, n, first, lengths, leftOrRoot);
     if (damaged) return Damaged;
     for (unsigned j = first; j < n;) {
-        uint64_t itemLength = itemLengths[j];
+        uint64_t itemLength = lengths[j];
         uint64_t e = s + itemLength;
         if (s == position) {
             // The items from here that the segment holds whole, at once;
@@ -419,10 +444,13 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
                 k = n;
                 t = end;
             }
-            while (k < n && t < segmentEnd && itemLengths[k] <= segmentEnd - t)
-                t += itemLengths[k++];
+            scan(
+                k, t, [&](uint64_t from, uint64_t chunk) { return chunk < segmentEnd - from; },
+                [&](uint64_t from, uint64_t itemLength) {
+                    return from < segmentEnd && itemLength <= segmentEnd - from;
+                });
             if (k > j) {
-                if (!onConsumeItems(b, j, k, itemLengths)) return Stop;
+                if (!onConsumeItems(b, j, k, lengths)) return Stop;
                 remaining -= t - position;
                 position = t;
                 s = t;

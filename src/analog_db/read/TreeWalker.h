@@ -178,6 +178,23 @@ class TreeWalker : public Details {
         explicit operator bool() const { return table != nullptr; }
     };
 
+    // The time lengths of the items of the leaf block being walked: item j's
+    // stored length, the last item's what the others leave of the block's
+    // length (the block does not hold it).
+    class ItemLengths {
+      public:
+        ItemLengths(const unsigned char* block, unsigned lastItem, uint64_t lastLength)
+            : block(block), lastItem(lastItem), lastLength(lastLength) {}
+        uint64_t operator[](unsigned j) const {
+            return j == lastItem ? lastLength : StoredBlockHead::getTimeLength(block, j);
+        }
+
+      private:
+        const unsigned char* block;
+        unsigned lastItem;
+        uint64_t lastLength;
+    };
+
     // The frame of one node being walked, on the walk's call stack. Making
     // it makes it the walker's current frame; destroying it restores the
     // previous one and then calls afterPopNode with the node.
@@ -227,7 +244,7 @@ class TreeWalker : public Details {
     // notes, `first` the first item the walk takes (n when none),
     // `lengths[j]` item j's length, `leftOrRoot` as for beforePushNode.
     virtual void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notes,
-                                     unsigned n, unsigned first, const uint64_t* lengths,
+                                     unsigned n, unsigned first, const ItemLengths& lengths,
                                      bool leftOrRoot);
     // `block` is the decompressed stored leaf block (its kind's layout, of
     // the tree's leaf block size), j below its item count, `length` the
@@ -235,7 +252,7 @@ class TreeWalker : public Details {
     virtual void beforePushItem(const unsigned char* block, unsigned j, uint64_t length);
     virtual void afterPopItem();
     virtual bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
-                                const uint64_t* lengths);
+                                const ItemLengths& lengths);
     virtual bool onConsumeCurrentNode();
     virtual bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length);
     virtual bool onSegmentDone();
@@ -345,9 +362,24 @@ class TreeWalker : public Details {
     // Walks the items of the leaf block at `address` that covers
     // [start, start + length), from the current position to its end.
     Result walkLeafBlock(uint64_t address, uint64_t start, uint64_t length, bool leftOrRoot);
-    // Writes the reader's notes after the stored leaf block of `size` bytes
-    // at `block` (which has room for them), when its item count can be
-    // read.
+    // What the walker keeps after each stored leaf block, before its
+    // reader's notes (in memory only, copied as bytes): the summed lengths
+    // of each chunk of kLengthChunk items and of all items, the last item
+    // left out (its length is not in the block); sums saturate at 2^64 - 1,
+    // `overflow` set when the sum of all is larger. A walk then reads the
+    // lengths of the chunks that a position falls in only.
+    static constexpr unsigned kLengthChunk = 32;
+    struct LengthNotes {
+        uint64_t chunks[kMaxItems / kLengthChunk];
+        uint64_t total;
+        uint64_t overflow;
+    };
+    // The bytes of notes kept after each stored leaf block: the walker's,
+    // then the reader's.
+    uint32_t getNotesSize() const { return sizeof(LengthNotes) + getLeafNotesSize(); }
+    // Writes the walker's and the reader's notes after the stored leaf
+    // block of `size` bytes at `block` (which has room for them), when its
+    // item count can be read.
     void noteStoredBlock(unsigned char* block, uint32_t size) const;
     // The decompressed stored block at `address` into `out` (`capacity`
     // bytes); its length, 0 when it cannot be read or is longer.
@@ -384,8 +416,6 @@ class TreeWalker : public Details {
     _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
     // The record being read.
     std::vector<unsigned char> recordBuffer;
-    // The time lengths of the items of the leaf block being walked.
-    uint64_t itemLengths[kMaxItems];
     uint32_t leafSize;
     // The bytes read at first for the next leaf and internal record.
     uint32_t leafRecordGuess = kRecordGuess;
