@@ -1,5 +1,5 @@
 // Room for the blocks the tree walkers of one database keep
-// (analog_db/read/TreeWalker.h): the inflated internal blocks and the
+// (analog_db/read/TreeWalker.h): the node tables of internal blocks and the
 // decompressed leaf blocks of its trees, thousands of blocks of a few sizes.
 // The read dispatcher holds one for its readers.
 //

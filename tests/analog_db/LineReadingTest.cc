@@ -319,6 +319,26 @@ TEST_F(LineReadingTest, DamagedTreesReadAsEmpty) {
          {nth(0, 1, [](Bytes& b) { put<uint64_t>(b, 2056 + 8 * 7, 0); }), nullptr}},
         {"child address of no block",
          {nth(0, 2, [](Bytes& b) { put<uint64_t>(b, 2056, at<uint64_t>(b, 2056) + 8); }), nullptr}},
+        {"items longer together than their block, each shorter",
+         {nth(4, 0,
+              [](Bytes& b) {
+                  for (unsigned j = 0; j < 100; ++j) put<uint64_t>(b, 8 * j, 200);
+              }),
+          nullptr}},
+        {"item lengths that wrap around 2^64 together",
+         {nth(5, 0,
+              [](Bytes& b) {
+                  put<uint64_t>(b, 8 * 40, uint64_t(1) << 63);
+                  put<uint64_t>(b, 8 * 41, (uint64_t(1) << 63) + 1);
+                  put<uint64_t>(b, 8 * 42, 0);
+              }),
+          nullptr}},
+        {"internal block without items",
+         {nth(0, 1, [](Bytes& b) { put<uint16_t>(b, 2052, 0); }), nullptr}},
+        {"internal block of 300 items",
+         {nth(1, 1, [](Bytes& b) { put<uint16_t>(b, 2052, 300); }), nullptr}},
+        {"internal block whose nodes are of no class",
+         {nth(0, 1, [](Bytes& b) { put<uint32_t>(b, 2048, 9999); }), nullptr}},
         {"leaf block without items",
          {nth(9, 0, [](Bytes& b) { put<uint16_t>(b, 2052, 0); }), nullptr}},
         {"leaf block of 300 items",

@@ -2,6 +2,8 @@
 // and cut, and a table of random ranges whose segments must tile the range.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,6 +177,37 @@ TEST(GenericSegmenterTest, WindowsHandOutTheSegmentsOfTheDivision) {
     GenericSegmenter division(0, 100, 4, 0);
     GenericSegmenter none(division, 0);
     EXPECT_FALSE(none.hasSegment());
+}
+
+// Truncation to ticks: toward zero, exact over the whole tick range, 0 for
+// what lies below 0 and the largest tick at and beyond 2^64.
+TEST(TruncateToTicksTest, TruncatesTowardZeroOverTheWholeRange) {
+    const long double two63 = 9223372036854775808.0L, two64 = 18446744073709551616.0L;
+    struct Case {
+        long double x;
+        uint64_t ticks;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0.0L, 0},                    {-0.0L, 0},
+        {-1.5L, 0},                   {std::nanl(""), 0},
+        {0.25L, 0},                   {0.999999L, 0},
+        {1.0L, 1},                    {1.75L, 1},
+        {2.5L, 2},                    {3.5L, 3},
+        {1e6L + 0.999L, 1000000},     {4503599627370496.5L, 4503599627370496u},
+        {two63 - 0.5L, 9223372036854775807u},
+        {two63, 9223372036854775808u}, {two63 + 1.0L, 9223372036854775809u},
+        {two64 - 1.0L, UINT64_MAX},   {two64, UINT64_MAX},
+        {two64 * 2, UINT64_MAX},      {std::numeric_limits<long double>::infinity(), UINT64_MAX},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(truncateToTicks(c.x), c.ticks) << double(c.x);
+    // Every fraction of a tick is dropped, far from 0 too (2^60 leaves three
+    // bits of fraction).
+    for (uint64_t t :
+         {uint64_t(7), uint64_t(123456789), uint64_t(1) << 40, (uint64_t(1) << 60) + 3})
+        for (long double f : {0.0L, 0.125L, 0.5L, 0.875L})
+            EXPECT_EQ(truncateToTicks(static_cast<long double>(t) + f), t) << t << " " << double(f);
 }
 
 TEST(NullSegmenterTest, HasNoSegment) {

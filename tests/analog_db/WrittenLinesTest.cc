@@ -27,7 +27,10 @@
 #include "analog_db/TreeReadSupport.h"
 #include "analog_db/build/TreeCompletion.h"
 #include "analog_db/build/TreeWriters.h"
+#include "analog_db/read/AttributeReader.h"
 #include "analog_db/read/LineQueries.h"
+#include "analog_db/read/NodeTable.h"
+#include "analog_db/read/SocketReader.h"
 #include "storage/filedb/FileDbTestSupport.h"
 #include "support/TclTestSupport.h"
 #include "support/TempDir.h"
@@ -38,6 +41,8 @@ namespace analog_db {
 namespace {
 
 using namespace analog_db_test;
+using _jyx_telva_flavor::FlavorRegistry;
+using _jyx_telva_utl::ByteBlock;
 
 // A sample of an attribute track of value type T.
 template <class T>
@@ -803,6 +808,149 @@ TEST_F(WrittenLinesTest, DISABLED_ColdQueryChild) {
     }
 }
 
+// The node tables of every internal block of written tracks of the seven
+// readable value types and of sockets, made with their readers' layouts,
+// hold what the inflated blocks hold: the child references, and for every
+// node its left length, the bytes of each field the layout names and its
+// bits. A block cut short, of no or too many items, of a kind without view
+// classes or a layout reaching past it gives no table.
+TEST_F(WrittenLinesTest, NodeTablesHoldTheInflatedBlocksNodes) {
+    const size_t n = 70000;  // 274 leaf blocks, three levels
+    auto write = [&](AnalogOutDatabase* out) {
+        const int kinds[] = {2, 5, 6, 10, 11, 12, 23};
+        for (int kind : kinds) {
+            TreeWriterBase* w =
+                out->createAttributeWriter(("top t" + std::to_string(kind)).c_str(), kind);
+            ASSERT_NE(nullptr, w);
+            for (size_t i = 0; i < n; ++i) {
+                // Large and changing values: every field of the nodes differs.
+                long double v = (long double)((i * 2654435761u) % 100003) * (i % 3 ? 1 : -1) * 977;
+                bool b = (i / 5) % 2;
+                int iv = int(v);
+                unsigned uv = unsigned(iv + 200000000);
+                long long llv = (long long)v * 1000003;
+                unsigned long long ullv = (unsigned long long)(llv + 4000000000000000000ll);
+                double dv = double(v) / 7;
+                long double lv = v / 11;
+                const void* p = kind == 2    ? (const void*)&b
+                                : kind == 5  ? (const void*)&iv
+                                : kind == 6  ? (const void*)&dv
+                                : kind == 10 ? (const void*)&uv
+                                : kind == 11 ? (const void*)&llv
+                                : kind == 12 ? (const void*)&ullv
+                                             : (const void*)&lv;
+                w->addAttributeEvent(10 + 3 * i + i % 5, p);
+            }
+        }
+        SocketTrack::SocketWriter* bus = out->createSocketWriter("top bus");
+        ASSERT_NE(nullptr, bus);
+        for (size_t i = 0; i < n; ++i)
+            bus->addSocketEvent(10 + 3 * i, 1 + i % 9, uint32_t(i % 64), 1 + i % 4, i % 3 == 0);
+    };
+    uint64_t end = 10 + 3 * n + 10;
+    writeDatabase("tables", write, end);
+    AnalogDatabase* db = opened.back();
+    const FlavorRegistry* registry = db->getRegistry();
+    ASSERT_NE(nullptr, registry);
+
+    struct Track {
+        std::string descriptor;
+        const NodeTable::Layout& layout;
+    };
+    const std::vector<Track> tracks = {
+        {"top t2",
+         AttributeTrack<AttributeTreeParams<bool>>::AttributeTreeWalker().getNodeLayout()},
+        {"top t5", AttributeTrack<AttributeTreeParams<int>>::AttributeTreeWalker().getNodeLayout()},
+        {"top t6",
+         AttributeTrack<AttributeTreeParams<double>>::AttributeTreeWalker().getNodeLayout()},
+        {"top t10",
+         AttributeTrack<AttributeTreeParams<unsigned int>>::AttributeTreeWalker().getNodeLayout()},
+        {"top t11",
+         AttributeTrack<AttributeTreeParams<long long>>::AttributeTreeWalker().getNodeLayout()},
+        {"top t12", AttributeTrack<AttributeTreeParams<unsigned long long>>::AttributeTreeWalker()
+                        .getNodeLayout()},
+        {"top t23",
+         AttributeTrack<AttributeTreeParams<long double>>::AttributeTreeWalker().getNodeLayout()},
+        {"top bus BOTH @", SocketTrack::SocketTreeWalker().getNodeLayout()},
+    };
+    for (const Track& track : tracks) {
+        SCOPED_TRACE(track.descriptor);
+        auto tree = treeDataOf(db, track.descriptor);
+        ASSERT_TRUE(tree);
+        ASSERT_EQ(2u, tree->getRootLevel());
+        SpiceIndex kind(tree->getInternalBlockKind());
+        const NodeTable::Layout& layout = track.layout;
+        ASSERT_GT(layout.fieldCount, 3u);
+        uint32_t bitsAt = NodeTable::fieldOffset(layout.fields, layout.fieldCount);
+        // The root block, then its children.
+        std::vector<uint64_t> blocks = {tree->getRootAddress()};
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            uint64_t address = blocks[b];
+            SCOPED_TRACE(b);
+            ByteBlock inflated = db->getInflatedBlock(address, kind);
+            ASSERT_FALSE(inflated.isNull());
+            const unsigned char* i = inflated.getData();
+            const unsigned char* children = registry->findDataRecord(
+                _jyx_telva_flavor::FlavorDataRegistry::getClassID<InternalBlockData>(), kind, i,
+                InternalBlockData::kSize, inflated.getLength());
+            ASSERT_NE(nullptr, children);
+            ByteBlock made =
+                NodeTable::make(*registry, kind, address, i, inflated.getLength(), layout);
+            ASSERT_FALSE(made.isNull());
+            const unsigned char* t = made.getData();
+            unsigned items = BlockData::getItemCount(i);
+            EXPECT_EQ(items, NodeTable::getItemCount(t));
+            EXPECT_EQ(address, NodeTable::getAddress(t));
+            EXPECT_EQ(InternalBlockData::getChildClass(children), NodeTable::getChildClass(t));
+            for (unsigned j = 0; j < items; ++j) {
+                uint64_t child = InternalBlockData::getChildAddress(children, j);
+                EXPECT_EQ(child, NodeTable::getChildAddress(t, j));
+                if (b == 0) blocks.push_back(child);
+            }
+            for (unsigned k = 1; k < Details::kFirstSlot; ++k) {
+                const unsigned char* record = NodeTable::getRecord(t, k);
+                EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(NodeTable::getRecord(t, 1)) % 64);
+                EXPECT_EQ(BlockData::getLeftLength(i, k), NodeTable::getLeftLength(t, k)) << k;
+                for (unsigned f = 0; f < layout.fieldCount; ++f) {
+                    const NodeTable::Field& field = layout.fields[f];
+                    EXPECT_EQ(0,
+                              std::memcmp(record + NodeTable::fieldOffset(layout.fields, f),
+                                          i + field.offset + field.stride * (k - 1), field.width))
+                        << "node " << k << " field " << f;
+                }
+                for (unsigned s = 0; s < layout.bitSetCount; ++s)
+                    EXPECT_EQ(impl::NodeBits::get(i + layout.bitSets[s], k),
+                              NodeTable::getBit(record, bitsAt, s))
+                        << "node " << k << " bits " << s;
+            }
+            if (b != 0) continue;
+            // Damaged forms of the root block.
+            Bytes copy(i, i + inflated.getLength());
+            auto made2 = [&](const Bytes& bytes, uint32_t length, SpiceIndex k,
+                             const NodeTable::Layout& l) {
+                return NodeTable::make(*registry, k, address, bytes.data(), length, l).isNull();
+            };
+            EXPECT_TRUE(made2(copy, uint32_t(copy.size()) - 1, kind, layout)) << "cut short";
+            EXPECT_TRUE(made2(copy, BlockData::kSize - 1, kind, layout)) << "no head";
+            EXPECT_TRUE(made2(copy, uint32_t(copy.size()), SpiceIndex(9999), layout))
+                << "unknown kind";
+            for (uint16_t count : {uint16_t(0), uint16_t(257)}) {
+                Bytes wrong = copy;
+                put<uint16_t>(wrong, BlockData::kItemCountOffset, count);
+                EXPECT_TRUE(made2(wrong, uint32_t(wrong.size()), kind, layout)) << count;
+            }
+            Bytes nodes = copy;
+            put<uint32_t>(nodes, BlockData::kBlockClassOffset, 9999);
+            EXPECT_TRUE(made2(nodes, uint32_t(nodes.size()), kind, layout)) << "nodes of no class";
+            NodeTable::Field beyond = {uint32_t(copy.size()) - 12 * 254, 12, 12};
+            NodeTable::Layout past = {&beyond, 1, nullptr, 0};
+            EXPECT_TRUE(made2(copy, uint32_t(copy.size()), kind, past)) << "field past the block";
+            EXPECT_FALSE(made2(copy, uint32_t(copy.size()), kind, layout)) << "the block itself";
+        }
+        EXPECT_EQ(size_t(1 + tree->getItemCount() / 256 / 256 + 1), blocks.size());
+    }
+}
+
 // The first query of a new process (nothing of the file decoded; the
 // blocks of one track shared out over 16 reader threads, and on one
 // thread) gives the same bits as the same query warm, with as many
@@ -810,7 +958,7 @@ TEST_F(WrittenLinesTest, DISABLED_ColdQueryChild) {
 // tracks of the seven readable value types (values whose slots hold them
 // and values they cannot hold, integers large enough for sums beyond 64
 // bits) and a socket track, every line kind, over the whole run, a zoom
-// and a range that cuts items.
+// and a range that cuts items, and ranges of many segments per leaf block.
 TEST_F(WrittenLinesTest, ColdQueryInANewProcessReadsAsWarm) {
     std::mt19937_64 random(56);
     const size_t n = 70000;  // 274 leaf blocks, three levels
@@ -881,7 +1029,11 @@ TEST_F(WrittenLinesTest, ColdQueryInANewProcessReadsAsWarm) {
     for (const Track& track : tracks)
         for (auto range : {std::vector<uint64_t>{0, end, 2000},
                            std::vector<uint64_t>{end / 3, end / 3 + end / 50, 700},
-                           std::vector<uint64_t>{17, end - 9, 1999}})
+                           std::vector<uint64_t>{17, end - 9, 1999},
+                           // A segment every few items, and every few dozen:
+                           // ends at and around the leaf blocks' chunk edges.
+                           std::vector<uint64_t>{end / 2, end / 2 + 3000, 997},
+                           std::vector<uint64_t>{end / 5, end / 5 + 400000, 1500}})
             for (uint32_t threads : {16u, 1u})
                 plan.push_back({file, track.name, kAttributeKinds, range[0], range[1],
                                 uint32_t(range[2]), threads});

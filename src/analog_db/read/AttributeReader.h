@@ -143,7 +143,7 @@ class LeafCounter : public W {
         leafSum = 0;
         return true;
     }
-    void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
+    void beforePushNode(const typename W::NodeRef& node, uint64_t length, bool isLeft) override {
         (void)node;
         (void)length;
         const typename W::NodeData* parent = this->getCurrentNodeData();
@@ -159,7 +159,7 @@ class LeafCounter : public W {
         if (leafDepth == leafCounts.size()) leafCounts.resize(2 * leafDepth);
         leafCounts[leafDepth++] = count;
     }
-    void afterPopNode(const FlavorRef<Node>&, uint64_t, bool) override {
+    void afterPopNode(const typename W::NodeRef&, uint64_t, bool) override {
         if (this->getCurrentNodeData() != nullptr && leafDepth > 1) --leafDepth;
     }
     // An item read from its stored leaf block counts one.
@@ -171,7 +171,7 @@ class LeafCounter : public W {
         if (leafDepth > 1) --leafDepth;
     }
     bool onConsumeItems(const unsigned char*, unsigned first, unsigned last,
-                        const uint64_t*) override {
+                        const typename W::ItemLengths&) override {
         leafSum += static_cast<long double>(last - first);
         return true;
     }
@@ -203,10 +203,9 @@ class LeafCounter : public W {
   protected:
     // Whether the right child of the frame's node holds items.
     static bool hasActiveRightChild(const typename W::NodeData& frame) {
-        unsigned k = frame.node->getPosition();
-        const BlockView* block = frame.node->getBlock();
-        if (k == 0 || k >= Details::kFirstSlot || block == nullptr) return false;
-        return Details::isActivePosition(2 * k + 1, block->getItemCount());
+        unsigned k = frame.node.position;
+        if (k == 0 || k >= Details::kFirstSlot) return false;
+        return Details::isActivePosition(2 * k + 1, NodeTable::getItemCount(frame.node.table));
     }
 };
 
@@ -268,18 +267,22 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         summaries.reset(whole);
         return Counter::onStart(tree);
     }
-    void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
-        auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
-            return splitChild(b, k, up, isLeft);
+    void beforePushNode(const NodeRef& node, uint64_t length, bool isLeft) override {
+        auto split = [&](const unsigned char* record, const Item& up) {
+            return splitChild(record, up, isLeft);
         };
-        if (!this->pushChildSummary(summaries, Nodes::kSize, split)) return;
+        if (!this->pushChildSummary(summaries, split)) return;
         Counter::beforePushNode(node, length, isLeft);
     }
-    void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override {
+    void afterPopNode(const NodeRef& node, uint64_t length, bool isLeft) override {
         if (getCurrentNodeData() != nullptr) summaries.pop();
         Counter::afterPopNode(node, length, isLeft);
     }
 
+    const NodeTable::Layout& getNodeLayout() const override {
+        static const NodeTable::Layout layout = {kNodeFields, 6, kNodeBitSets, 2};
+        return layout;
+    }
     uint32_t getLeafNotesSize() const override {
         return sizeof(LeafNotes) + (std::is_integral<Value>::value ? sizeof(ChunkNotes) : 0);
     }
@@ -319,7 +322,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // items behind the walk's position count here as the walk would have
     // taken them.
     void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notesBytes,
-                             unsigned n, unsigned first, const uint64_t* lengths,
+                             unsigned n, unsigned first, const ItemLengths& lengths,
                              bool isLeft) override {
         LeafNotes notes;
         std::memcpy(&notes, notesBytes, sizeof notes);
@@ -327,10 +330,10 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         leaf.itemCount = n;
         leaf.lastItem = leaf.maximumItem = leaf.minimumItem = kNoItem;
         if (notes.exact) return;
-        auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
-            return splitChild(b, k, up, isLeft);
+        auto split = [&](const unsigned char* record, const Item& up) {
+            return splitChild(record, up, isLeft);
         };
-        if (!this->getChildSummary(summaries, Nodes::kSize, split, leaf.whole)) return;
+        if (!this->getChildSummary(summaries, split, leaf.whole)) return;
         leaf.lastItem = uint16_t(n - 1);
         leaf.maximumItem = notes.maximumItem;
         leaf.minimumItem = notes.minimumItem;
@@ -353,7 +356,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // Whole items straight from their slots, as beforePushItem and
     // onConsumeCurrentNode would take them one by one.
     bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
-                        const uint64_t* lengths) override {
+                        const ItemLengths& lengths) override {
         Item taken;
         if (leaf.lastItem == kNoItem) {
             taken = takeSlots(block, first, last, lengths);
@@ -419,6 +422,25 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
   private:
     typedef typename AttributeTrack<P>::AttributePrimaryData Slots;
     static constexpr uint16_t kNoItem = 0xFFFF;
+
+    // What the node tables keep of each node: the left side's sums, the
+    // losers of both contests and their from-left bits.
+    static constexpr uint32_t kExtended = 10;  // the value bytes of a stored long double
+    static constexpr uint32_t kWidth = AttributeTrack<P>::kWidth;
+    static constexpr NodeTable::Field kNodeFields[] = {
+        {Nodes::kValueSumOffset, kExtended, 12},       {Nodes::kIntegralOffset, kExtended, 12},
+        {Nodes::kSquareIntegralOffset, kExtended, 12}, {Nodes::kItemCountOffset, kExtended, 12},
+        {Nodes::kMaximumLoserOffset, kWidth, kWidth},  {Nodes::kMinimumLoserOffset, kWidth, kWidth},
+    };
+    static constexpr uint32_t kNodeBitSets[] = {Nodes::kMaximumFromLeftOffset,
+                                                Nodes::kMinimumFromLeftOffset};
+    static constexpr uint32_t kNodeValueSum = NodeTable::fieldOffset(kNodeFields, 0);
+    static constexpr uint32_t kNodeIntegral = NodeTable::fieldOffset(kNodeFields, 1);
+    static constexpr uint32_t kNodeSquareIntegral = NodeTable::fieldOffset(kNodeFields, 2);
+    static constexpr uint32_t kNodeItemCount = NodeTable::fieldOffset(kNodeFields, 3);
+    static constexpr uint32_t kNodeMaximumLoser = NodeTable::fieldOffset(kNodeFields, 4);
+    static constexpr uint32_t kNodeMinimumLoser = NodeTable::fieldOffset(kNodeFields, 5);
+    static constexpr uint32_t kNodeBits = NodeTable::fieldOffset(kNodeFields, 6);
 
     // What the walker keeps after each stored leaf block (noteLeafBlock); in
     // memory only, copied as bytes.
@@ -516,7 +538,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // The sums of items `from` to `to` - 1 of `block` from their slots
     // alone (their extremes taken into `current`).
     Item takeSlots(const unsigned char* block, unsigned from, unsigned to,
-                   const uint64_t* lengths) {
+                   const ItemLengths& lengths) {
         if constexpr (std::is_integral<Value>::value) {
             Item sums;
             if (takeIntegerSlots(block, from, to, lengths, sums)) return sums;
@@ -549,7 +571,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // when a sum could pass that bound (the caller then sums in extended
     // precision).
     bool takeIntegerSlots(const unsigned char* block, unsigned from, unsigned to,
-                          const uint64_t* lengths, Item& sums) {
+                          const ItemLengths& lengths, Item& sums) {
         // Read as signed once the bound below holds.
         IntegerSums s;
         gatherIntegerSlots(block, from, to, lengths, s);
@@ -582,7 +604,7 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // read to `s`: a long run takes the whole chunks it covers from the
     // block's notes and reads the slots before and after them.
     void gatherIntegerSlots(const unsigned char* block, unsigned from, unsigned to,
-                            const uint64_t* lengths, IntegerSums& sums) const {
+                            const ItemLengths& lengths, IntegerSums& sums) const {
         IntegerSums s;  // in registers
         unsigned j = from;
         if (leaf.chunks != nullptr && to <= leaf.itemCount && from + kChunkItems <= to) {
@@ -642,14 +664,15 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         item.minimum = v;
         return item;
     }
-    // The summary of the left (isLeft) or right child of node k of the
-    // inflated block b, whose own summary is `up` (file comment).
-    static Item splitChild(const unsigned char* b, unsigned k, const Item& up, bool isLeft) {
+    // The summary of the left (isLeft) or right child of the node whose
+    // node table record is `record` and whose own summary is `up` (file
+    // comment).
+    static Item splitChild(const unsigned char* record, const Item& up, bool isLeft) {
         Item child = makeEmptyItem();
-        long double valueSum = Nodes::getValueSum(b, k);
-        long double integral = Nodes::getIntegral(b, k);
-        long double square = Nodes::getSquareIntegral(b, k);
-        long double count = Nodes::getItemCount(b, k);
+        long double valueSum = stored::loadExtended(record + kNodeValueSum);
+        long double integral = stored::loadExtended(record + kNodeIntegral);
+        long double square = stored::loadExtended(record + kNodeSquareIntegral);
+        long double count = stored::loadExtended(record + kNodeItemCount);
         if (isLeft) {
             child.valueSum = impl::readSum(valueSum);
             child.integral = impl::readSum(integral);
@@ -661,10 +684,12 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
             child.squareIntegral = impl::readNonNegative(up.squareIntegral - square);
             child.itemCount = impl::readNonNegative(up.itemCount - count);
         }
-        child.maximum =
-            Nodes::isMaximumFromLeft(b, k) == isLeft ? up.maximum : Nodes::getMaximumLoser(b, k);
-        child.minimum =
-            Nodes::isMinimumFromLeft(b, k) == isLeft ? up.minimum : Nodes::getMinimumLoser(b, k);
+        child.maximum = NodeTable::getBit(record, kNodeBits, 0) == isLeft
+                            ? up.maximum
+                            : loadValue<typename P::Type>(record + kNodeMaximumLoser);
+        child.minimum = NodeTable::getBit(record, kNodeBits, 1) == isLeft
+                            ? up.minimum
+                            : loadValue<typename P::Type>(record + kNodeMinimumLoser);
         return child;
     }
 

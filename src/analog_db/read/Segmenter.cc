@@ -3,9 +3,24 @@
 namespace _jyx_telva_v2 {
 namespace analog_db {
 
+namespace {
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same conversion by the x87 store that truncates by itself (SSE3's
+// fisttp): the plain one switches the x87 rounding mode there and back for
+// every value, which costs more than a segment's whole placing.
+__attribute__((target("sse3"))) uint64_t truncateBySse3(long double x) { return uint64_t(x); }
+#endif
+
+}  // namespace
+
 uint64_t truncateToTicks(long double x) {
     if (!(x > 0)) return 0;
     if (x >= 18446744073709551616.0L) return UINT64_MAX;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool sse3 = __builtin_cpu_supports("sse3");
+    if (sse3) return truncateBySse3(x);
+#endif
     return uint64_t(x);
 }
 

@@ -44,14 +44,49 @@ bool SocketTrack::SocketTreeWalker::onStart(const FlavorRef<Tree>& tree) {
     return Counter::onStart(tree);
 }
 
-void SocketTrack::SocketTreeWalker::beforePushNode(const FlavorRef<Node>& node, uint64_t length,
+namespace {
+
+// What the node tables keep of each node of a socket tree: the left side's
+// sums, the losers of the maxima and their from-left bits.
+constexpr uint32_t kExtended = 10;  // the value bytes of a stored long double
+constexpr NodeTable::Field kSocketNodeFields[] = {
+    {SocketNodes::kDurationSumOffset, kExtended, 12},
+    {SocketNodes::kByteSumOffset, kExtended, 12},
+    {SocketNodes::kItemCountOffset, kExtended, 12},
+    {SocketNodes::kBusySumOffset, kExtended, 12},
+    {SocketNodes::kMaximumDurationOffset, 8, 8},
+    {SocketNodes::kMaximumByteRateOffset, kExtended, 12},
+    {SocketNodes::kMaximumItemRateOffset, kExtended, 12},
+    {SocketNodes::kMaximumCountOffset, 4, 4},
+};
+constexpr uint32_t kSocketNodeBitSets[] = {
+    SocketNodes::kMaximumDurationFromLeftOffset, SocketNodes::kMaximumByteRateFromLeftOffset,
+    SocketNodes::kMaximumItemRateFromLeftOffset, SocketNodes::kMaximumCountFromLeftOffset};
+constexpr uint32_t kDuration = NodeTable::fieldOffset(kSocketNodeFields, 0);
+constexpr uint32_t kBytes = NodeTable::fieldOffset(kSocketNodeFields, 1);
+constexpr uint32_t kCount = NodeTable::fieldOffset(kSocketNodeFields, 2);
+constexpr uint32_t kBusy = NodeTable::fieldOffset(kSocketNodeFields, 3);
+constexpr uint32_t kMaximumDuration = NodeTable::fieldOffset(kSocketNodeFields, 4);
+constexpr uint32_t kMaximumByteRate = NodeTable::fieldOffset(kSocketNodeFields, 5);
+constexpr uint32_t kMaximumItemRate = NodeTable::fieldOffset(kSocketNodeFields, 6);
+constexpr uint32_t kMaximumCount = NodeTable::fieldOffset(kSocketNodeFields, 7);
+constexpr uint32_t kBits = NodeTable::fieldOffset(kSocketNodeFields, 8);
+
+}  // namespace
+
+const NodeTable::Layout& SocketTrack::SocketTreeWalker::getNodeLayout() const {
+    static const NodeTable::Layout layout = {kSocketNodeFields, 8, kSocketNodeBitSets, 4};
+    return layout;
+}
+
+void SocketTrack::SocketTreeWalker::beforePushNode(const NodeRef& node, uint64_t length,
                                                    bool isLeft) {
-    auto split = [&](const unsigned char* b, unsigned k, const Item& up) {
+    auto split = [&](const unsigned char* record, const Item& up) {
         Item child = makeEmptyItem();
-        long double duration = SocketNodes::getDurationSum(b, k);
-        long double data = SocketNodes::getByteSum(b, k);
-        long double count = SocketNodes::getItemCount(b, k);
-        long double busy = SocketNodes::getBusySum(b, k);
+        long double duration = stored::loadExtended(record + kDuration);
+        long double data = stored::loadExtended(record + kBytes);
+        long double count = stored::loadExtended(record + kCount);
+        long double busy = stored::loadExtended(record + kBusy);
         if (isLeft) {
             child.durationSum = duration;
             child.byteSum = data;
@@ -63,25 +98,25 @@ void SocketTrack::SocketTreeWalker::beforePushNode(const FlavorRef<Node>& node, 
             child.itemCount = up.itemCount - count;
             child.busySum = up.busySum - busy;
         }
-        child.maximumDuration = SocketNodes::isMaximumDurationFromLeft(b, k) == isLeft
+        child.maximumDuration = NodeTable::getBit(record, kBits, 0) == isLeft
                                     ? up.maximumDuration
-                                    : SocketNodes::getMaximumDuration(b, k);
-        child.maximumByteRate = SocketNodes::isMaximumByteRateFromLeft(b, k) == isLeft
+                                    : stored::load<uint64_t>(record + kMaximumDuration);
+        child.maximumByteRate = NodeTable::getBit(record, kBits, 1) == isLeft
                                     ? up.maximumByteRate
-                                    : SocketNodes::getMaximumByteRate(b, k);
-        child.maximumItemRate = SocketNodes::isMaximumItemRateFromLeft(b, k) == isLeft
+                                    : stored::loadExtended(record + kMaximumByteRate);
+        child.maximumItemRate = NodeTable::getBit(record, kBits, 2) == isLeft
                                     ? up.maximumItemRate
-                                    : SocketNodes::getMaximumItemRate(b, k);
-        child.maximumCount = SocketNodes::isMaximumCountFromLeft(b, k) == isLeft
+                                    : stored::loadExtended(record + kMaximumItemRate);
+        child.maximumCount = NodeTable::getBit(record, kBits, 3) == isLeft
                                  ? up.maximumCount
-                                 : SocketNodes::getMaximumCount(b, k);
+                                 : stored::load<uint32_t>(record + kMaximumCount);
         return child;
     };
-    if (!pushChildSummary(summaries, SocketNodes::kSize, split)) return;
+    if (!pushChildSummary(summaries, split)) return;
     Counter::beforePushNode(node, length, isLeft);
 }
 
-void SocketTrack::SocketTreeWalker::afterPopNode(const FlavorRef<Node>& node, uint64_t length,
+void SocketTrack::SocketTreeWalker::afterPopNode(const NodeRef& node, uint64_t length,
                                                  bool isLeft) {
     if (getCurrentNodeData() != nullptr) summaries.pop();
     Counter::afterPopNode(node, length, isLeft);
@@ -100,7 +135,7 @@ void SocketTrack::SocketTreeWalker::afterPopItem() {
 }
 
 bool SocketTrack::SocketTreeWalker::onConsumeItems(const unsigned char* block, unsigned first,
-                                                   unsigned last, const uint64_t* lengths) {
+                                                   unsigned last, const ItemLengths& lengths) {
     for (unsigned j = first; j < last; ++j) {
         Item s = SocketPrimaryData::readSlot(block, j);
         current.durationSum += s.durationSum;

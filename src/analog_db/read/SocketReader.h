@@ -94,13 +94,14 @@ class SocketTrack::SocketTreeWalker : public UnweightedLeafCounter<TreeWalker> {
     // Pushes the whole tree's summary; false (the tree damaged) when the
     // tree's sizes are not a socket tree's or its summary cannot be read.
     bool onStart(const FlavorRef<Tree>& tree) override;
-    void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override;
-    void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool isLeft) override;
+    void beforePushNode(const NodeRef& node, uint64_t length, bool isLeft) override;
+    void afterPopNode(const NodeRef& node, uint64_t length, bool isLeft) override;
+    const NodeTable::Layout& getNodeLayout() const override;
     // The call's summary from its slot of the stored leaf block.
     void beforePushItem(const unsigned char* block, unsigned j, uint64_t length) override;
     void afterPopItem() override;
     bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
-                        const uint64_t* lengths) override;
+                        const ItemLengths& lengths) override;
     bool onConsumeCurrentNode() override;
     bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length) override;
     bool onSegmentDone() override;

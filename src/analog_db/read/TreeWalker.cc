@@ -12,7 +12,6 @@
 namespace _jyx_telva_v2 {
 namespace analog_db {
 
-using _jyx_telva_flavor::makeFlavor;
 using _jyx_telva_utl::ByteBlock;
 using _jyx_telva_utl::String;
 
@@ -20,10 +19,10 @@ using _jyx_telva_utl::String;
 // The walker's blocks
 
 // The blocks of one database that the walkers of one tree keep (a reader
-// and its helpers share them): inflated internal blocks keyed by (address,
-// kind) and decompressed stored leaf blocks keyed by address, made in the
-// room of the database's readers (analog_db/BlockRoom.h). The caches take
-// lookups from several threads.
+// and its helpers share them): the node tables of internal blocks keyed by
+// (address, kind) and decompressed stored leaf blocks keyed by address, made
+// in the room of the database's readers (analog_db/BlockRoom.h). The caches
+// take lookups from several threads.
 class TreeWalker::BlockMemory {
   public:
     typedef _jyx_telva_utl::Cache<uint64_t, ByteBlock> StoredBlocks;
@@ -33,25 +32,25 @@ class TreeWalker::BlockMemory {
           room(database->getReadDispatcher() != nullptr
                    ? database->getReadDispatcher()->blockRoom.get()
                    : nullptr),
-          inflated(kBlockMemory, nullptr),
+          tables(kBlockMemory, nullptr),
           stored(kBlockMemory, nullptr) {}
 
     AnalogDatabase* const database;
     // Declared first: its blocks go with the caches below.
     BlockRoomHandle room;
-    AnalogDatabase::BlockCache inflated;
+    AnalogDatabase::BlockCache tables;
     StoredBlocks stored;
 };
 
-// One walker's way into its block memory: what is missing is read and
-// inflated through the walker.
-class TreeWalker::Blocks final : public BlockSource {
+// One walker's way into its block memory: what is missing is read through
+// the walker.
+class TreeWalker::Blocks final {
   public:
-    // Inflates a stored block read by the walker, as the database's block
-    // creator does.
-    class InflatedBlockCreator : public AnalogDatabase::BlockCache::DataCreator {
+    // Inflates a stored internal block read by the walker, as the
+    // database's block creator does, and keeps its node table.
+    class NodeTableCreator : public AnalogDatabase::BlockCache::DataCreator {
       public:
-        InflatedBlockCreator(AnalogDatabase* database, TreeWalker* walker, BlockRoom* room)
+        NodeTableCreator(AnalogDatabase* database, TreeWalker* walker, BlockRoom* room)
             : database(database), walker(walker), room(room) {}
         ByteBlock createData(const AnalogDatabase::BlockKey& key) override {
             const _jyx_telva_flavor::FlavorRegistry* registry = database->getRegistry();
@@ -61,7 +60,12 @@ class TreeWalker::Blocks final : public BlockSource {
             if (!walker->readRecord(key.address, bytes, length, walker->internalRecordGuess) ||
                 length == 0)
                 return ByteBlock();
-            return BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length, room);
+            // The inflated block only lives until its table is made: on the
+            // heap, where the next one reuses its memory.
+            ByteBlock inflated =
+                BlockInflator::inflateStoredBlock(*registry, key.kind, bytes, length);
+            return NodeTable::make(*registry, key.kind, key.address, inflated.getData(),
+                                   inflated.getLength(), walker->getNodeLayout(), room);
         }
 
       private:
@@ -80,7 +84,7 @@ class TreeWalker::Blocks final : public BlockSource {
         ByteBlock createData(const uint64_t& address) override {
             uint32_t size = walker->leafSize;
             if (size == 0 || size > kLargestStoredBlock) return ByteBlock();
-            ByteBlock block = ByteBlock::zeroFilled(size + walker->getLeafNotesSize(), room);
+            ByteBlock block = ByteBlock::zeroFilled(size + walker->getNotesSize(), room);
             if (walker->readStoredBlock(address, block.getWritableData(), size) != size)
                 return ByteBlock();
             walker->noteStoredBlock(block.getWritableData(), size);
@@ -94,12 +98,14 @@ class TreeWalker::Blocks final : public BlockSource {
 
     Blocks(const std::shared_ptr<BlockMemory>& memory, TreeWalker* walker)
         : memory(memory),
-          inflatedCreator(memory->database, walker, memory->room.get()),
+          tableCreator(memory->database, walker, memory->room.get()),
           storedCreator(walker, memory->room.get()) {}
 
-    ByteBlock getInflatedBlock(uint64_t address, SpiceIndex s) override {
+    // The node table of the internal block of kind `s` at `address`; null
+    // when it cannot be read or is damaged.
+    ByteBlock getNodeTable(uint64_t address, SpiceIndex s) {
         if (address == 0) return ByteBlock();
-        return memory->inflated.get(AnalogDatabase::BlockKey{address, s}, inflatedCreator);
+        return memory->tables.get(AnalogDatabase::BlockKey{address, s}, tableCreator);
     }
     // The decompressed stored block at `address`; null when it cannot be
     // read.
@@ -110,7 +116,7 @@ class TreeWalker::Blocks final : public BlockSource {
     const std::shared_ptr<BlockMemory> memory;
 
   private:
-    InflatedBlockCreator inflatedCreator;
+    NodeTableCreator tableCreator;
     StoredBlockCreator storedCreator;
 };
 
@@ -124,7 +130,7 @@ void TreeWalker::shareBlocksOf(TreeWalker& other, AnalogDatabase* database) {
 // ---------------------------------------------------------------------------
 // Frames
 
-TreeWalker::NodeData::NodeData(TreeWalker& walker, const FlavorRef<Node>& node, uint64_t length,
+TreeWalker::NodeData::NodeData(TreeWalker& walker, const NodeRef& node, uint64_t length,
                                bool leftOrRoot)
     : node(node),
       length(length),
@@ -147,7 +153,6 @@ TreeWalker::NodeData::~NodeData() {
 
 TreeWalker::TreeWalker()
     : segmenter(nullptr),
-      source(nullptr),
       mapping(nullptr),
       leafSize(0),
       currentNodeData(nullptr),
@@ -160,35 +165,38 @@ TreeWalker::TreeWalker()
 
 TreeWalker::~TreeWalker() {}
 
-bool TreeWalker::getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k) {
-    bytes = nullptr;
+bool TreeWalker::getParentNodeRecord(const unsigned char*& record) {
+    record = nullptr;
     const NodeData* parent = getCurrentNodeData();
     if (parent == nullptr || !parent->node) return true;
-    const BlockView* block = parent->node->getBlock();
-    k = parent->node->getPosition();
-    if (block == nullptr || block->getLength() < nodeSize || k == 0 || k >= kFirstSlot) {
+    unsigned k = parent->node.position;
+    if (k == 0 || k >= kFirstSlot) {
         markDamaged();
         return false;
     }
-    bytes = block->getBytes();
+    record = NodeTable::getRecord(parent->node.table, k);
     return true;
 }
 
 bool TreeWalker::onStart(const FlavorRef<Tree>&) { return true; }
-void TreeWalker::beforePushNode(const FlavorRef<Node>&, uint64_t, bool) {}
-void TreeWalker::afterPopNode(const FlavorRef<Node>&, uint64_t, bool) {}
+void TreeWalker::beforePushNode(const NodeRef&, uint64_t, bool) {}
+void TreeWalker::afterPopNode(const NodeRef&, uint64_t, bool) {}
+const NodeTable::Layout& TreeWalker::getNodeLayout() const {
+    static const NodeTable::Layout none = {nullptr, 0, nullptr, 0};
+    return none;
+}
 uint32_t TreeWalker::getLeafNotesSize() const { return 0; }
 void TreeWalker::noteLeafBlock(const unsigned char*, unsigned, unsigned char*) const {}
 void TreeWalker::beforeReadLeafBlock(const unsigned char*, const unsigned char*, unsigned, unsigned,
-                                     const uint64_t*, bool) {}
+                                     const ItemLengths&, bool) {}
 void TreeWalker::beforePushItem(const unsigned char*, unsigned, uint64_t) {}
 void TreeWalker::afterPopItem() {}
 
 bool TreeWalker::onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
-                                const uint64_t* lengths) {
+                                const ItemLengths& lengths) {
     for (unsigned j = first; j < last; ++j) {
         beforePushItem(block, j, lengths[j]);
-        NodeData frame(*this, FlavorRef<Node>(), lengths[j], (j & 1) == 0);
+        NodeData frame(*this, NodeRef(), lengths[j], (j & 1) == 0);
         frame.item = true;
         if (!onConsumeCurrentNode()) return false;
     }
@@ -222,14 +230,10 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     damaged = false;
     damageOffset = 0;
     mapping = tree->implementationData.mapping;
+    // Blocks are read only from a database (no other mapping gives them).
     AnalogDatabase* database = dynamic_cast<AnalogDatabase*>(mapping);
-    if (database == nullptr) {
-        source = dynamic_cast<BlockSource*>(mapping);
-    } else {
-        if (!blocks || blocks->memory->database != database)
-            blocks.reset(new Blocks(std::make_shared<BlockMemory>(database), this));
-        source = blocks.get();
-    }
+    if (database != nullptr && (!blocks || blocks->memory->database != database))
+        blocks.reset(new Blocks(std::make_shared<BlockMemory>(database), this));
     if (!onStart(tree)) return damaged ? WalkDamaged : WalkStopped;
     if (!s.hasSegment() || !update()) return WalkEnded;
 
@@ -238,7 +242,7 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     uint64_t end = data->getEndTime();
     uint64_t rootAddress = data->getRootAddress();
     if (rootAddress == 0 || data->getItemCount() == 0) return WalkEnded;
-    if (end < first || source == nullptr || mapping == nullptr) return WalkDamaged;
+    if (end < first || database == nullptr) return WalkDamaged;
     // Until a block below names its own address, the damage is the root's.
     damageOffset = rootAddress;
     leafKind = data->getLeafBlockKind();
@@ -250,22 +254,7 @@ TreeWalker::WalkStatus TreeWalker::walkTree(Segmenter& s, const FlavorRef<Tree>&
     if (rootKind != (rootLevel == 0 ? leafKind : internalKind)) return WalkDamaged;
 
     Place root;
-    if (rootLevel == 0) {
-        root.leaf = rootAddress;
-    } else {
-        FlavorRef<BlockView> block = makeFlavor<Block>(
-            tree->registry, SpiceIndex(rootKind), BlockImplementationData(source, rootAddress));
-        if (!block || !isBlockOfLevel(block.get(), rootLevel)) return WalkDamaged;
-        uint16_t position = ROOT_NODE_POSITIONS[block->getItemCount()];
-        if (position >= kFirstSlot) {
-            // A root block of one child: the tree starts in the child.
-            if (!makeChildRoot(block, rootLevel, position - kFirstSlot, root)) return WalkDamaged;
-        } else {
-            root.node = Node::makeBlockNodeRef(block, position);
-            root.level = rootLevel;
-            if (!root.node) return WalkDamaged;
-        }
-    }
+    if (!enterBlock(rootAddress, rootLevel, root)) return WalkDamaged;
 
     bool treeDone = false;
     for (;;) {
@@ -336,7 +325,7 @@ TreeWalker::Result TreeWalker::walkNodeSubtree(const Place& place, uint64_t star
     beforePushNode(place.node, length, leftOrRoot);
     NodeData frame(*this, place.node, length, leftOrRoot);
     if (damaged) return Damaged;
-    unsigned k = place.node->getPosition();
+    unsigned k = place.node.position;
     if (k >= kFirstSlot && !place.whole) return Damaged;  // slots are resolved or whole
 
     // An internal node: whole when it ends before the segment does.
@@ -346,13 +335,13 @@ TreeWalker::Result TreeWalker::walkNodeSubtree(const Place& place, uint64_t star
         remaining -= length;
         return Continue;
     }
-    const BlockView* block = place.node->getBlock();
+    const unsigned char* table = place.node.table;
     unsigned right = 2 * k + 1;
-    bool hasRight = isActivePosition(right, block->getItemCount());
+    bool hasRight = isActivePosition(right, NodeTable::getItemCount(table));
     uint64_t leftLength = length;
     if (hasRight) {
-        leftLength = BlockData::getLeftLength(block->getBytes(), k);
-        if (leftLength > length) return damagedAt(block->implementationData.address);
+        leftLength = NodeTable::getLeftLength(table, k);
+        if (leftLength > length) return damagedAt(NodeTable::getAddress(table));
     }
     if (position <= start + leftLength) {
         Result r = walkChild(place, 2 * k, start, leftLength, true);
@@ -365,68 +354,84 @@ TreeWalker::Result TreeWalker::walkNodeSubtree(const Place& place, uint64_t star
 TreeWalker::Result TreeWalker::walkChild(const Place& parent, unsigned c, uint64_t start,
                                          uint64_t length, bool leftOrRoot) {
     Place child;
-    if (c >= kFirstSlot && position == start && length < remaining) {
-        // A child block taken whole: no need to read it.
-        child.node = Node::makeBlockNodeRef(parent.node->implementationData.block, uint16_t(c));
-        child.level = parent.level;
-        child.whole = true;
-        if (!child.node) return Damaged;
-    } else if (!makeChild(parent, c, child)) {
-        return Damaged;
+    child.level = parent.level;
+    child.node.table = parent.node.table;
+    child.node.position = c;
+    if (c >= kFirstSlot) {
+        if (position == start && length < remaining) {
+            // A child block taken whole: no need to read it.
+            child.whole = true;
+        } else if (!makeChildRoot(parent.node.table, parent.level, c - kFirstSlot, child)) {
+            return Damaged;
+        }
     }
     return walkNodeSubtree(child, start, length, leftOrRoot);
 }
 
 void TreeWalker::noteStoredBlock(unsigned char* block, uint32_t size) const {
-    if (getLeafNotesSize() == 0 || size < StoredBlockHead::kSize) return;
+    if (size < StoredBlockHead::kSize) return;
     unsigned n = StoredBlockHead::getItemCount(block);
-    if (n != 0 && n <= kMaxItems) noteLeafBlock(block, n, block + size);
+    if (n == 0 || n > kMaxItems) return;
+    LengthNotes notes = {};
+    for (unsigned j = 0; j + 1 < n; ++j) {
+        uint64_t length = StoredBlockHead::getTimeLength(block, j);
+        uint64_t& chunk = notes.chunks[j / kLengthChunk];
+        chunk = __builtin_add_overflow(chunk, length, &chunk) ? UINT64_MAX : chunk;
+        if (__builtin_add_overflow(notes.total, length, &notes.total)) {
+            notes.total = UINT64_MAX;
+            notes.overflow = 1;
+        }
+    }
+    std::memcpy(block + size, &notes, sizeof notes);
+    if (getLeafNotesSize() != 0) noteLeafBlock(block, n, block + size + sizeof notes);
 }
 
 TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, uint64_t length,
                                              bool leftOrRoot) {
-    uint32_t notesSize = getLeafNotesSize();
-    ByteBlock stored;
-    if (blocks) {
-        stored = blocks->getStoredBlock(address);
-    } else {
-        if (leafBuffer.size() < kLargestStoredBlock + notesSize)
-            leafBuffer.resize(kLargestStoredBlock + notesSize);
-        uint32_t size = readStoredBlock(address, leafBuffer.data(), kLargestStoredBlock);
-        if (size == leafSize) {
-            noteStoredBlock(leafBuffer.data(), size);
-            stored = ByteBlock(leafBuffer.data(), size + notesSize);
-        }
-    }
+    uint32_t notesSize = getNotesSize();
+    ByteBlock stored = blocks->getStoredBlock(address);
     if (stored.isNull() || stored.getLength() != leafSize + notesSize) return damagedAt(address);
     const unsigned char* b = stored.getData();
     unsigned n = StoredBlockHead::getItemCount(b);
     if (n == 0 || n > kMaxItems) return damagedAt(address);
+    LengthNotes notes;
+    std::memcpy(&notes, b + leafSize, sizeof notes);
+    // The items but the last must fit into the block's length (item by
+    // item: their lengths are not negative); the last takes the rest.
+    if (notes.overflow != 0 || notes.total > length) return damagedAt(address);
+    const ItemLengths lengths(b, n - 1, length - notes.total);
     uint64_t end = start + length;
-    uint64_t s = start;
-    for (unsigned j = 0; j < n; ++j) {
-        // The last item takes what the block's length leaves.
-        uint64_t itemLength = end - s;
-        if (j + 1 < n) {
-            itemLength = StoredBlockHead::getTimeLength(b, j);
-            if (itemLength > end - s) return damagedAt(address);
+    // Moves j (at s) past the items that `passesItem(start, length)`
+    // accepts one after the other: at a chunk's first item (never the last
+    // item's chunk), when `passes(start, chunk length)` holds every item of
+    // the chunk passes, and the chunk goes at once.
+    auto scan = [&](unsigned& j, uint64_t& s, auto passes, auto passesItem) {
+        for (;;) {
+            if (j % kLengthChunk == 0 && j + kLengthChunk < n &&
+                passes(s, notes.chunks[j / kLengthChunk])) {
+                s += notes.chunks[j / kLengthChunk];
+                j += kLengthChunk;
+            } else if (j < n && passesItem(s, lengths[j])) {
+                s += lengths[j++];
+            } else {
+                return;
+            }
         }
-        itemLengths[j] = itemLength;
-        s += itemLength;
-    }
+    };
     // Items that end before the position, or at it after starting before
-    // it, are behind the walk.
+    // it, are behind the walk; a chunk that ends before it is.
     unsigned first = 0;
-    s = start;
-    for (; first < n; ++first) {
-        uint64_t e = s + itemLengths[first];
-        if (!(e < position || (e == position && s < position))) break;
-        s = e;
-    }
-    beforeReadLeafBlock(b, b + leafSize, n, first, itemLengths, leftOrRoot);
+    uint64_t s = start;
+    scan(
+        first, s, [&](uint64_t from, uint64_t chunk) { return chunk < position - from; },
+        [&](uint64_t from, uint64_t itemLength) {
+            uint64_t e = from + itemLength;
+            return e < position || (e == position && from < position);
+        });
+    beforeReadLeafBlock(b, b + leafSize + sizeof notes, n, first, lengths, leftOrRoot);
     if (damaged) return Damaged;
     for (unsigned j = first; j < n;) {
-        uint64_t itemLength = itemLengths[j];
+        uint64_t itemLength = lengths[j];
         uint64_t e = s + itemLength;
         if (s == position) {
             // The items from here that the segment holds whole, at once;
@@ -439,10 +444,13 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
                 k = n;
                 t = end;
             }
-            while (k < n && t < segmentEnd && itemLengths[k] <= segmentEnd - t)
-                t += itemLengths[k++];
+            scan(
+                k, t, [&](uint64_t from, uint64_t chunk) { return chunk < segmentEnd - from; },
+                [&](uint64_t from, uint64_t itemLength) {
+                    return from < segmentEnd && itemLength <= segmentEnd - from;
+                });
             if (k > j) {
-                if (!onConsumeItems(b, j, k, itemLengths)) return Stop;
+                if (!onConsumeItems(b, j, k, lengths)) return Stop;
                 remaining -= t - position;
                 position = t;
                 s = t;
@@ -457,7 +465,7 @@ TreeWalker::Result TreeWalker::walkLeafBlock(uint64_t address, uint64_t start, u
         beforePushItem(b, j, itemLength);
         Result r;
         {
-            NodeData frame(*this, FlavorRef<Node>(), itemLength, (j & 1) == 0);
+            NodeData frame(*this, NodeRef(), itemLength, (j & 1) == 0);
             frame.item = true;
             if (damaged) return Damaged;
             r = walkItem(s, itemLength);
@@ -521,55 +529,50 @@ uint32_t TreeWalker::readStoredBlock(uint64_t address, unsigned char* out, uint3
 // ---------------------------------------------------------------------------
 // Navigation with checks
 
-bool TreeWalker::isBlockOfLevel(const BlockView* block, unsigned level) const {
-    if (block == nullptr || block->getBytes() == nullptr) return false;
-    unsigned n = block->getItemCount();
-    if (n == 0 || n > kMaxItems) return false;
-    if (block->spiceIndex.getValue() != (level == 0 ? leafKind : internalKind)) return false;
-    return (block->getInternalBlockData() != nullptr) == (level > 0);
+ByteBlock TreeWalker::getNodeTable(uint64_t address) {
+    return blocks->getNodeTable(address, SpiceIndex(internalKind));
 }
 
-bool TreeWalker::makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsigned j, Place& out) {
+bool TreeWalker::enterBlock(uint64_t address, unsigned level, Place& out) {
     for (;;) {
-        // A child that cannot be had is damage of the block naming it.
-        damageOffset = block->implementationData.address;
-        if (level == 0 || j >= block->getItemCount()) return false;
-        const unsigned char* children = block->getInternalBlockData();
-        if (children == nullptr) return false;
-        uint64_t address = InternalBlockData::getChildAddress(children, j);
-        uint32_t kind = InternalBlockData::getChildClass(children);
-        unsigned childLevel = level - 1;
-        if (address == 0 || kind != (childLevel == 0 ? leafKind : internalKind)) return false;
-        if (childLevel == 0) {
+        if (level == 0) {
             // Leaf blocks are read in their stored form when walked.
-            out.node.reset();
+            out.node = NodeRef();
             out.level = 0;
             out.leaf = address;
             return true;
         }
-        FlavorRef<BlockView> child = makeFlavor<Block>(block->registry, SpiceIndex(kind),
-                                                       BlockImplementationData(source, address));
         damageOffset = address;
-        if (!child || !isBlockOfLevel(child.get(), childLevel)) return false;
-        uint16_t root = ROOT_NODE_POSITIONS[child->getItemCount()];
-        if (root >= kFirstSlot) {
-            block = child;
-            level = childLevel;
-            j = root - kFirstSlot;
-            continue;
+        ByteBlock table = getNodeTable(address);
+        if (table.isNull()) return false;
+        const unsigned char* t = table.getData();
+        unsigned root = ROOT_NODE_POSITIONS[NodeTable::getItemCount(t)];
+        if (root < kFirstSlot) {
+            out.node.table = t;
+            out.node.position = root;
+            out.level = level;
+            out.held = std::move(table);
+            return true;
         }
-        out.node = Node::makeBlockNodeRef(child, root);
-        out.level = childLevel;
-        return bool(out.node);
+        // A block of one child: it starts in the child.
+        uint64_t child = NodeTable::getChildAddress(t, root - kFirstSlot);
+        --level;
+        if (child == 0 || NodeTable::getChildClass(t) != (level == 0 ? leafKind : internalKind))
+            return false;
+        address = child;
     }
 }
 
-bool TreeWalker::makeChild(const Place& parent, unsigned c, Place& out) {
-    FlavorRef<BlockView> block = parent.node->implementationData.block;
-    if (c >= kFirstSlot) return makeChildRoot(block, parent.level, c - kFirstSlot, out);
-    out.node = Node::makeBlockNodeRef(block, uint16_t(c));
-    out.level = parent.level;
-    return bool(out.node);
+bool TreeWalker::makeChildRoot(const unsigned char* table, unsigned level, unsigned j, Place& out) {
+    // A child that cannot be had is damage of the block naming it.
+    damageOffset = NodeTable::getAddress(table);
+    if (level == 0 || j >= NodeTable::getItemCount(table)) return false;
+    uint64_t address = NodeTable::getChildAddress(table, j);
+    unsigned childLevel = level - 1;
+    if (address == 0 ||
+        NodeTable::getChildClass(table) != (childLevel == 0 ? leafKind : internalKind))
+        return false;
+    return enterBlock(address, childLevel, out);
 }
 
 }  // namespace analog_db

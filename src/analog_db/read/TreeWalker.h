@@ -19,21 +19,22 @@
 // blocks are passed through to the first block whose root is a node or an
 // item). An item is a slot of a leaf block (level 0).
 //
-// How blocks are read. Internal blocks are walked node by node in their
-// inflated form (analog_db/format/BlockInflator.h), through a cache that belongs to
-// the walker, or to the walkers that share their blocks (shareBlocksOf)
-// (kBlockMemory blocks, least recently used first out), so that
-// the blocks on the boundary paths of one walk are there for the next one
-// over the same tree. A child block that the walk takes whole is not read at
-// all (its summary comes from its parent). A leaf block that a boundary cuts
-// is read in its stored form: decompressed (and kept, as the inflated
-// blocks are, with the notes its reader makes of it once: noteLeafBlock)
-// and its items taken one after the other, each item's summary from its
-// stored slot (beforePushItem): a boundary needs a few items of one leaf
-// block, and inflating 256 items into 25 KiB for them costs several times
-// more than reading them. Where a slot cannot hold its item's value
-// exactly, the reader makes the items add up to the block's summary
-// (beforeReadLeafBlock) as the inflated block's nodes would.
+// How blocks are read. Internal blocks are inflated (analog_db/format/
+// BlockInflator.h) and kept as node tables (analog_db/read/NodeTable.h: each
+// node's left length and the fields its reader names, getNodeLayout, in one
+// record), through a cache that belongs to the walker, or to the walkers
+// that share their blocks (shareBlocksOf) (kBlockMemory blocks, least
+// recently used first out), so that the blocks on the boundary paths of one
+// walk are there for the next one over the same tree. A child block that the
+// walk takes whole is not read at all (its summary comes from its parent). A
+// leaf block that a boundary cuts is read in its stored form: decompressed
+// (and kept, as the internal blocks are, with the notes its reader makes of
+// it once: noteLeafBlock) and its items taken one after the other, each
+// item's summary from its stored slot (beforePushItem): a boundary needs a
+// few items of one leaf block, and inflating 256 items into 25 KiB for them
+// costs several times more than reading them. Where a slot cannot hold its
+// item's value exactly, the reader makes the items add up to the block's
+// summary (beforeReadLeafBlock) as the inflated block's nodes would.
 //
 // Which segment an item belongs to. Every item counts (whole: its sums,
 // count and extremes) in the segment that holds its start; an item of
@@ -51,8 +52,9 @@
 // Damaged trees. Blocks come from the file and are checked on the way down:
 // every block must have between 1 and 256 items, the kind the tree data
 // names for its level (the leaf kind at level 0, the internal kind above,
-// root level at most kMaxLevels), the internal form exactly above level 0,
-// and a leaf block the stored size of the tree's leaf blocks; a stored left
+// root level at most kMaxLevels), the internal form exactly above level 0
+// (with the fields its reader reads: NodeTable::make), and a leaf block the
+// stored size of the tree's leaf blocks; a stored left
 // length larger than its node, items of a leaf block longer together than
 // the block, an end time before the first time, or a block that cannot be
 // read marks the tree damaged: the walk stops at once and reports
@@ -63,7 +65,8 @@
 // Hooks, in the order a walk calls them:
 //   onStart(tree)              once, before the first segment is fetched;
 //                              false ends the walk at once
-//   beforePushNode(node, L, left)  when a node is entered, before its frame
+//   beforePushNode(node, L, left)  when a node is entered (a position of a
+//                              node table), before its frame
 //                              becomes current: the current frame is then
 //                              the node's parent (none for the root); left is
 //                              true for a left child and for the root
@@ -97,12 +100,11 @@
 // A hook answering false ends the walk (WalkStopped).
 //
 // Threads: a walker and its segmenter belong to one thread for a walk (a
-// reader's walks run one at a time, on any pool thread); node and block
-// views come from that thread's pools. Walkers that share their blocks may
+// reader's walks run one at a time, on any pool thread). Walkers that share their blocks may
 // walk at the same time: their caches take lookups from several threads.
 //
-// PROBLEM: the walker keeps up to kBlockMemory inflated internal blocks
-// (about 30 KiB each) and as many stored leaf blocks (2 to 8 KiB) for its
+// PROBLEM: the walker keeps up to kBlockMemory node tables (about 18 to 27
+// KiB each) and as many stored leaf blocks (2 to 8 KiB) for its
 // life, so a reader of a very large track queried over a wide range holds up
 // to ~150 MiB.
 #ifndef ANALOG_DB_READ_TREEWALKER_H
@@ -114,6 +116,7 @@
 
 #include "analog_db/format/Details.h"
 #include "analog_db/format/SummaryViews.h"
+#include "analog_db/read/NodeTable.h"
 #include "analog_db/read/Segmenter.h"
 #include "utl/String.h"
 
@@ -165,18 +168,45 @@ class TreeWalker : public Details {
         WalkDamaged,  // the tree is damaged (file comment)
     };
 
+    // A node of an internal block as walks see it: the block's node table
+    // (held by the walk while the node is on its path) and the node's heap
+    // position (1 to 255, or 256 + j for child block j taken whole, which is
+    // not read). No table for an item of a leaf block.
+    struct NodeRef {
+        const unsigned char* table = nullptr;
+        unsigned position = 0;
+        explicit operator bool() const { return table != nullptr; }
+    };
+
+    // The time lengths of the items of the leaf block being walked: item j's
+    // stored length, the last item's what the others leave of the block's
+    // length (the block does not hold it).
+    class ItemLengths {
+      public:
+        ItemLengths(const unsigned char* block, unsigned lastItem, uint64_t lastLength)
+            : block(block), lastItem(lastItem), lastLength(lastLength) {}
+        uint64_t operator[](unsigned j) const {
+            return j == lastItem ? lastLength : StoredBlockHead::getTimeLength(block, j);
+        }
+
+      private:
+        const unsigned char* block;
+        unsigned lastItem;
+        uint64_t lastLength;
+    };
+
     // The frame of one node being walked, on the walk's call stack. Making
     // it makes it the walker's current frame; destroying it restores the
     // previous one and then calls afterPopNode with the node.
     class NodeData {
       public:
-        NodeData(TreeWalker& walker, const FlavorRef<Node>& node, uint64_t length, bool leftOrRoot);
+        NodeData(TreeWalker& walker, const NodeRef& node, uint64_t length, bool leftOrRoot);
         ~NodeData();
         NodeData(const NodeData&) = delete;
         NodeData& operator=(const NodeData&) = delete;
 
-        // Null for an item of a leaf block read in stored form.
-        FlavorRef<Node> node;
+        // No table for an item of a leaf block read in stored form.
+        NodeRef node;
         // The node's time length.
         uint64_t length;
         bool leftOrRoot;
@@ -194,8 +224,12 @@ class TreeWalker : public Details {
     // ---- Hooks (file comment) ---------------------------------------------------
 
     virtual bool onStart(const FlavorRef<Tree>& tree);
-    virtual void beforePushNode(const FlavorRef<Node>& node, uint64_t length, bool leftOrRoot);
-    virtual void afterPopNode(const FlavorRef<Node>& node, uint64_t length, bool leftOrRoot);
+    virtual void beforePushNode(const NodeRef& node, uint64_t length, bool leftOrRoot);
+    virtual void afterPopNode(const NodeRef& node, uint64_t length, bool leftOrRoot);
+    // The fields of internal nodes the reader reads, kept in the node
+    // tables (none in the base); the same for every walk of a walker and of
+    // the walkers that share its blocks.
+    virtual const NodeTable::Layout& getNodeLayout() const;
     // The bytes of notes a reader keeps after each stored leaf block (0 in
     // the base, none); the same for every walk of a walker and of the
     // walkers that share its blocks.
@@ -210,7 +244,7 @@ class TreeWalker : public Details {
     // notes, `first` the first item the walk takes (n when none),
     // `lengths[j]` item j's length, `leftOrRoot` as for beforePushNode.
     virtual void beforeReadLeafBlock(const unsigned char* block, const unsigned char* notes,
-                                     unsigned n, unsigned first, const uint64_t* lengths,
+                                     unsigned n, unsigned first, const ItemLengths& lengths,
                                      bool leftOrRoot);
     // `block` is the decompressed stored leaf block (its kind's layout, of
     // the tree's leaf block size), j below its item count, `length` the
@@ -218,7 +252,7 @@ class TreeWalker : public Details {
     virtual void beforePushItem(const unsigned char* block, unsigned j, uint64_t length);
     virtual void afterPopItem();
     virtual bool onConsumeItems(const unsigned char* block, unsigned first, unsigned last,
-                                const uint64_t* lengths);
+                                const ItemLengths& lengths);
     virtual bool onConsumeCurrentNode();
     virtual bool onPartialConsumeCurrentNode(uint64_t offset, uint64_t length);
     virtual bool onSegmentDone();
@@ -254,24 +288,21 @@ class TreeWalker : public Details {
     // Hooks that find the tree damaged (a block of the wrong size for the
     // track's type) call this; the walk then ends with WalkDamaged.
     void markDamaged() { damaged = true; }
-    // For beforePushNode: sets `bytes` to the inflated bytes of the block
-    // holding the node the walk descends from, and `k` to that node's
-    // position; `bytes` null at the root (no parent node). False, the tree
-    // marked damaged, when the block cannot hold an internal node of
-    // `nodeSize` bytes at `k`.
-    bool getParentNodeBytes(size_t nodeSize, const unsigned char*& bytes, unsigned& k);
+    // For beforePushNode: sets `record` to the node table record
+    // (NodeTable::getRecord) of the node the walk descends from; null at the
+    // root (no parent node). False, the tree marked damaged, when that node
+    // is not an internal node.
+    bool getParentNodeRecord(const unsigned char*& record);
     // For beforePushNode of a reader that keeps a SummaryStack: when the walk
     // descends from a node (not at the root), pushes the summary of the
-    // child being entered, which `split(bytes, k, parent)` computes from the
-    // inflated bytes of the block holding the parent node, the parent's
-    // position and the parent's summary. False, nothing pushed, when
-    // getParentNodeBytes finds the tree damaged.
+    // child being entered, which `split(record, parent)` computes from the
+    // parent node's record and the parent's summary. False, nothing pushed,
+    // when getParentNodeRecord finds the tree damaged.
     template <class Item, class Split>
-    bool pushChildSummary(SummaryStack<Item>& summaries, size_t nodeSize, Split split) {
-        unsigned k = 0;
-        const unsigned char* bytes = nullptr;
-        if (!getParentNodeBytes(nodeSize, bytes, k)) return false;
-        if (bytes != nullptr) summaries.push(split(bytes, k, summaries.top()));
+    bool pushChildSummary(SummaryStack<Item>& summaries, Split split) {
+        const unsigned char* record = nullptr;
+        if (!getParentNodeRecord(record)) return false;
+        if (record != nullptr) summaries.push(split(record, summaries.top()));
         return true;
     }
     // For beforeReadLeafBlock: sets `child` to the summary of the leaf block
@@ -279,12 +310,10 @@ class TreeWalker : public Details {
     // summary (the whole tree's) when the block is the tree's root. Nothing
     // is pushed. False as for pushChildSummary.
     template <class Item, class Split>
-    bool getChildSummary(const SummaryStack<Item>& summaries, size_t nodeSize, Split split,
-                         Item& child) {
-        unsigned k = 0;
-        const unsigned char* bytes = nullptr;
-        if (!getParentNodeBytes(nodeSize, bytes, k)) return false;
-        child = bytes != nullptr ? split(bytes, k, summaries.top()) : summaries.top();
+    bool getChildSummary(const SummaryStack<Item>& summaries, Split split, Item& child) {
+        const unsigned char* record = nullptr;
+        if (!getParentNodeRecord(record)) return false;
+        child = record != nullptr ? split(record, summaries.top()) : summaries.top();
         return true;
     }
     // For onStart: checks that the tree's stored sizes are those of the
@@ -307,12 +336,15 @@ class TreeWalker : public Details {
     // A node with the level of its block. A slot of an internal block that
     // the walk takes whole stays a slot (`whole`): its child block is not
     // read, its summary comes from the parent's block. A leaf block to read
-    // in stored form has no node but its address (`leaf`).
+    // in stored form has no node but its address (`leaf`). The place that
+    // enters a block holds its node table (`held`); the places of the nodes
+    // below it in the same block lie deeper on the call stack and share it.
     struct Place {
-        FlavorRef<Node> node;
+        NodeRef node;
         unsigned level = 0;
         bool whole = false;
         uint64_t leaf = 0;
+        _jyx_telva_utl::ByteBlock held;
     };
     class BlockMemory;
     class Blocks;
@@ -330,9 +362,24 @@ class TreeWalker : public Details {
     // Walks the items of the leaf block at `address` that covers
     // [start, start + length), from the current position to its end.
     Result walkLeafBlock(uint64_t address, uint64_t start, uint64_t length, bool leftOrRoot);
-    // Writes the reader's notes after the stored leaf block of `size` bytes
-    // at `block` (which has room for them), when its item count can be
-    // read.
+    // What the walker keeps after each stored leaf block, before its
+    // reader's notes (in memory only, copied as bytes): the summed lengths
+    // of each chunk of kLengthChunk items and of all items, the last item
+    // left out (its length is not in the block); sums saturate at 2^64 - 1,
+    // `overflow` set when the sum of all is larger. A walk then reads the
+    // lengths of the chunks that a position falls in only.
+    static constexpr unsigned kLengthChunk = 32;
+    struct LengthNotes {
+        uint64_t chunks[kMaxItems / kLengthChunk];
+        uint64_t total;
+        uint64_t overflow;
+    };
+    // The bytes of notes kept after each stored leaf block: the walker's,
+    // then the reader's.
+    uint32_t getNotesSize() const { return sizeof(LengthNotes) + getLeafNotesSize(); }
+    // Writes the walker's and the reader's notes after the stored leaf
+    // block of `size` bytes at `block` (which has room for them), when its
+    // item count can be read.
     void noteStoredBlock(unsigned char* block, uint32_t size) const;
     // The decompressed stored block at `address` into `out` (`capacity`
     // bytes); its length, 0 when it cannot be read or is longer.
@@ -343,17 +390,20 @@ class TreeWalker : public Details {
     // next record of the same kind from this one's length.
     bool readRecord(uint64_t address, const unsigned char*& bytes, uint32_t& length,
                     uint32_t& guess);
-    // The root node of child block j of `block` (at `level`), through
-    // one-item blocks; false for a damaged child.
-    bool makeChildRoot(FlavorRef<BlockView> block, unsigned level, unsigned j, Place& out);
-    // The node at position c below `parent` (same block, a leaf block's
-    // item, or a child block's root); false for a damaged child.
-    bool makeChild(const Place& parent, unsigned c, Place& out);
-    // Walks child c of `parent`, covering [start, start + length).
+    // The node table of the internal block at `address`; null when it
+    // cannot be read or is damaged.
+    _jyx_telva_utl::ByteBlock getNodeTable(uint64_t address);
+    // Sets `out` to the root node of the block at `address` (an internal
+    // block when `level` is above 0, a leaf block otherwise), through
+    // one-item blocks; false for a damaged block.
+    bool enterBlock(uint64_t address, unsigned level, Place& out);
+    // The root node of child block j of the node table `table` (at
+    // `level`), through one-item blocks; false for a damaged child.
+    bool makeChildRoot(const unsigned char* table, unsigned level, unsigned j, Place& out);
+    // Walks child c of `parent`, covering [start, start + length): a node
+    // of the same block, a child block taken whole, or a child block's root.
     Result walkChild(const Place& parent, unsigned c, uint64_t start, uint64_t length,
                      bool leftOrRoot);
-    // Whether `block` can be a block of `level` of this tree.
-    bool isBlockOfLevel(const BlockView* block, unsigned level) const;
     // Damaged, in the block at `address`.
     Result damagedAt(uint64_t address) {
         damageOffset = address;
@@ -363,14 +413,9 @@ class TreeWalker : public Details {
     Segmenter* segmenter;
     // The walker's caches of blocks, for the current tree's database.
     std::unique_ptr<Blocks> blocks;
-    BlockSource* source;
     _jyx_telva_utl::filedb::FileDbFileMapping* mapping;
-    // The record being read, and the decompressed leaf block being read
-    // (with its notes) when the walker keeps no blocks.
+    // The record being read.
     std::vector<unsigned char> recordBuffer;
-    std::vector<unsigned char> leafBuffer;
-    // The time lengths of the items of the leaf block being walked.
-    uint64_t itemLengths[kMaxItems];
     uint32_t leafSize;
     // The bytes read at first for the next leaf and internal record.
     uint32_t leafRecordGuess = kRecordGuess;
