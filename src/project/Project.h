@@ -158,11 +158,19 @@ class Project : public MakeBasedObject, public Interfaces {
     String expandStringWithLinkData(const String& text);
     void fillProjectExpandedStringsCache();
     // "gmake -f \"MAKEFILE\" NEED_CHDIR=1 TARGET_AFTER_CHDIR=\"TARGET\"
-    // run_with_chdir[ OPTIONS]". A make file path or target holding a
-    // character a shell reads specially (quote, "$", backquote, backslash,
-    // line end) is written single-quoted instead, so it stays one word and
-    // runs nothing.
+    // run_with_chdir[ OPTIONS]". A make file path holding a character a
+    // shell reads specially (quote, "$", backquote, backslash, line end) is
+    // written single-quoted instead, so it stays one word and runs nothing.
+    // The target (null or empty: make's default goal) must be a build
+    // target (isBuildTarget); another throws "Invalid build target
+    // \"TARGET\": a target is one word of letters, digits and _-.+/, not
+    // beginning with -". OPTIONS are written as given.
     String getBuildCommandLine(const char* target, const char* options) const;
+    // Whether `target` is one word of letters, digits and "_-.+/" that does
+    // not begin with "-" (the targets a build may be asked for; anything
+    // else could be read as make or shell text, or as an option of make, on
+    // its way).
+    static bool isBuildTarget(const char* target);
     // Whether the object file holds a program entry point: from the types
     // database when it knows the object, else by the installation's
     // make/is_executable.pl on WORKING_DIRECTORY/objectFile.

@@ -52,7 +52,76 @@ std::string escaped(const char* text) {
     return oneLine(result);
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// A list element as the rules read it (postMakefile, v2_list_words): the
+// text between double quotes, a double quote inside it written
+// $(v2_dquote).
+std::string quoted(const std::string& text) {
+    std::string element = "\"";
+    for (char c : text) {
+        if (c == '"')
+            element += "$(v2_dquote)";
+        else
+            element += c;
+    }
+    return element + "\"";
+}
+
+// How a refused character is named in a message.
+std::string characterName(char c) {
+    if (c == '\n') return "a line end";
+    if (c == '\r') return "a carriage return";
+    if (c == '\t') return "a tab";
+    if (c == ' ') return "a blank";
+    return std::string(1, c);
+}
+
+[[noreturn]] void refuseName(const std::string& name, char c) {
+    std::string message =
+        "The name " + name + " cannot be used in a make file: " + characterName(c);
+    _jyx_telva_utl::Exception::throwException(String(message.c_str()));
+}
+
+// A path or name from the file system or the environment as a make value
+// that make takes literally: "$" written "$$", "#" $(v2_hash), a final
+// backslash followed by $(v2_empty) (it would continue the line), a leading
+// blank preceded by $(v2_empty) (make would drop it). A line end cannot be
+// written: the name is refused.
+std::string literal(const char* text) {
+    std::string name = text != nullptr ? text : "";
+    std::string value;
+    if (!name.empty() && (name[0] == ' ' || name[0] == '\t')) value = "$(v2_empty)";
+    for (char c : name) {
+        if (c == '\n' || c == '\r') refuseName(name, c);
+        if (c == '$')
+            value += "$$";
+        else if (c == '#')
+            value += "$(v2_hash)";
+        else
+            value += c;
+    }
+    if (!name.empty() && name.back() == '\\') value += "$(v2_empty)";
+    return value;
+}
+
+// The installation's directory in an include line: "$" written "$$", "#"
+// "\#" and a blank "\ "; a tab, a line end or a backslash cannot be
+// written there.
+std::string includeName(const char* text) {
+    std::string name = text != nullptr ? text : "";
+    std::string line;
+    for (char c : name) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == '\\') refuseName(name, c);
+        if (c == '$')
+            line += "$$";
+        else if (c == '#')
+            line += "\\#";
+        else if (c == ' ')
+            line += "\\ ";
+        else
+            line += c;
+    }
+    return line;
+}
 
 // A make variable name: a letter or "_", then letters, digits and "_".
 bool isMakeName(const char* name) {
@@ -137,8 +206,10 @@ void writeList(OutputStream& out, const char* header, const std::string& element
     out << header << elements.c_str() << "\n\n";
 }
 
+// A name of the project, exported to the build's programs, taken literally.
 void writeExport(OutputStream& out, const char* name, const String& value) {
-    if (!value.isEmpty()) out << "export " << name << " = " << oneLine(value).c_str() << "\n";
+    if (!value.isEmpty())
+        out << "export " << name << " = " << literal(oneLine(value).c_str()).c_str() << "\n";
 }
 
 }  // namespace
@@ -146,28 +217,38 @@ void writeExport(OutputStream& out, const char* name, const String& value) {
 void Project::createMakefile(OutputStream& out) const {
     Document* document = getDocument();
     if (document == nullptr || getWorkspace() == nullptr) return;
-    std::string home = oneLine(Shell::escapeSpaces(std::getenv("V2_HOME")));
-    out << "include " << home.c_str() << "/make/preMakefile\n\n";
+    std::string home = includeName(std::getenv("V2_HOME"));
+    out << "include " << home.c_str() << "/make/preMakefile\n";
+    out << "v2_makefile := " << literal(getMakefilePath()).c_str() << "\n\n";
     writeExport(out, "TELVA_PLATFORM_PROVIDER", getString(PlatformProvider));
     writeExport(out, "TELVA_PLATFORM_NAME", getString(PlatformName));
     writeExport(out, "TELVA_PLATFORM_VERSION", getString(PlatformVersion));
     writeExport(out, "TELVA_PROJECT_NAME", getString(EnvProjectName));
     out << "v2_project_name = " << oneLine(getProjectNameForMake()).c_str() << "\n";
-    out << "V2_PROJECT_BUILD_DIRECTORY = " << escaped(getFormalWorkingDirectory()).c_str() << "\n";
+    // Without a working directory of its own the project builds in $PWD, a
+    // path taken literally; one written in the project is an expression.
+    std::string buildDirectory = getString(ProjectWorkingDirectory).isEmpty()
+                                     ? literal(getFormalWorkingDirectory())
+                                     : escaped(getFormalWorkingDirectory());
+    out << "V2_PROJECT_BUILD_DIRECTORY = " << buildDirectory.c_str() << "\n";
     out << "V2_PROJECT_BRASKOLT_LIBRARY_PATH = "
         << escaped(getComponentsFormalLibraryPath()).c_str() << "\n\n";
 
     String projectFile = getProjectFilePath();
-    out << "PRJFILE = " << oneLine(projectFile).c_str() << "\n";
-    out << "PRJDIR = " << oneLine(Shell::escapeSpaces(getProjectFileDirectory())).c_str() << "\n";
+    // The project's directory is read with backslashes as separators
+    // (Shell::normalizePath): a project file whose path holds one would
+    // build somewhere else.
+    if (!projectFile.isNull() && std::strchr(projectFile, '\\') != nullptr)
+        refuseName(projectFile.c_str(), '\\');
+    out << "PRJFILE = " << literal(projectFile).c_str() << "\n";
+    out << "PRJDIR = " << literal(getProjectFileDirectory()).c_str() << "\n";
     String base = projectFile;
     if (!base.isNull()) {
         const char* slash = std::strrchr(base, '/');
         if (slash != nullptr) base = String(slash + 1);
     }
-    out << "PRJFILE_BASENAME = " << oneLine(Shell::escapeSpaces(Shell::file_rootname(base))).c_str()
-        << "\n";
-    out << "PRJNAME = " << oneLine(getString(EnvProjectName)).c_str() << "\n\n";
+    out << "PRJFILE_BASENAME = " << literal(Shell::file_rootname(base)).c_str() << "\n";
+    out << "PRJNAME = " << literal(oneLine(getString(EnvProjectName)).c_str()).c_str() << "\n\n";
 
     out << "V2_PROJECT_SUPPORTS_TSV = "
         << (getBooleanFromModel(document, HasTLMSupport) ? "1" : "0") << "\n";
@@ -209,9 +290,16 @@ void Project::createMakefile(OutputStream& out) const {
                 << "\" is no make name; left out\n";
             continue;
         }
-        String value =
-            makeRelativePathAbsolute(String(pathVariables.getElement(i + 1).getString()));
-        out << name << " = " << escaped(value).c_str() << "\n";
+        // A relative value is joined behind $PWD, which is taken literally.
+        String value(pathVariables.getElement(i + 1).getString());
+        std::string text = value.isNull() ? "" : value.c_str();
+        String joined = makeRelativePathAbsolute(value);
+        std::string full = joined.isNull() ? "" : joined.c_str();
+        std::string written = escaped(text.c_str());
+        if (full != text && full.size() > text.size() &&
+            full.compare(full.size() - text.size(), text.size(), text) == 0)
+            written = literal(full.substr(0, full.size() - text.size()).c_str()) + written;
+        out << name << " = " << written.c_str() << "\n";
         out << "export " << name << "\n";
         names += kContinue + std::string(name);
     }
@@ -282,7 +370,7 @@ void Project::createMakefile(OutputStream& out) const {
     }
     writeList(out, "V2_PROJECT_LINK_DEPENDENCIES =", list);
 
-    out << "TELVA_INVOCATION_DIRECTORY = " << quoted(oneLine(Shell::pwd())).c_str() << "\n";
+    out << "TELVA_INVOCATION_DIRECTORY = " << quoted(literal(Shell::pwd())).c_str() << "\n";
     out << "include " << home.c_str() << "/make/postMakefile\n";
 }
 
