@@ -249,12 +249,13 @@ void show(Document* document, Project* project) {
 
 // The path made absolute against the current directory (a relative path
 // given on the command line is the user's shell's).
+// An empty path is the current directory.
 std::string absolute(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     char* here = ::getcwd(nullptr, 0);
-    std::string joined = std::string(here != nullptr ? here : ".") + "/" + path;
+    std::string joined = here != nullptr ? here : ".";
     std::free(here);
-    return joined;
+    return path.empty() || path == "." ? joined : joined + "/" + path;
 }
 
 // What the build rules take from the environment, this build's unless set;
@@ -288,7 +289,7 @@ int create(const std::string& name, const std::string& directoryArgument) {
                            "\" is no file name (empty, \".\", \"..\", or holding \"/\" or a "
                            "line end)")
                               .c_str());
-    const std::string directory = absolute(directoryArgument.empty() ? "." : directoryArgument);
+    const std::string directory = absolute(directoryArgument);
     struct stat status;
     if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return tools::reportFailure(
