@@ -66,63 +66,6 @@ std::string quoted(const std::string& text) {
     return element + "\"";
 }
 
-// How a refused character is named in a message.
-std::string characterName(char c) {
-    if (c == '\n') return "a line end";
-    if (c == '\r') return "a carriage return";
-    if (c == '\t') return "a tab";
-    if (c == ' ') return "a blank";
-    return std::string(1, c);
-}
-
-[[noreturn]] void refuseName(const std::string& name, char c) {
-    std::string message =
-        "The name " + name + " cannot be used in a make file: " + characterName(c);
-    _jyx_telva_utl::Exception::throwException(String(message.c_str()));
-}
-
-// A path or name from the file system or the environment as a make value
-// that make takes literally: "$" written "$$", "#" $(v2_hash), a final
-// backslash followed by $(v2_empty) (it would continue the line), a leading
-// blank preceded by $(v2_empty) (make would drop it). A line end cannot be
-// written: the name is refused.
-std::string literal(const char* text) {
-    std::string name = text != nullptr ? text : "";
-    std::string value;
-    if (!name.empty() && (name[0] == ' ' || name[0] == '\t')) value = "$(v2_empty)";
-    for (char c : name) {
-        if (c == '\n' || c == '\r') refuseName(name, c);
-        if (c == '$')
-            value += "$$";
-        else if (c == '#')
-            value += "$(v2_hash)";
-        else
-            value += c;
-    }
-    if (!name.empty() && name.back() == '\\') value += "$(v2_empty)";
-    return value;
-}
-
-// The installation's directory in an include line: "$" written "$$", "#"
-// "\#" and a blank "\ "; a tab, a line end or a backslash cannot be
-// written there.
-std::string includeName(const char* text) {
-    std::string name = text != nullptr ? text : "";
-    std::string line;
-    for (char c : name) {
-        if (c == '\n' || c == '\r' || c == '\t' || c == '\\') refuseName(name, c);
-        if (c == '$')
-            line += "$$";
-        else if (c == '#')
-            line += "\\#";
-        else if (c == ' ')
-            line += "\\ ";
-        else
-            line += c;
-    }
-    return line;
-}
-
 // A make variable name: a letter or "_", then letters, digits and "_".
 bool isMakeName(const char* name) {
     if (name == nullptr || *name == '\0') return false;
@@ -209,7 +152,8 @@ void writeList(OutputStream& out, const char* header, const std::string& element
 // A name of the project, exported to the build's programs, taken literally.
 void writeExport(OutputStream& out, const char* name, const String& value) {
     if (!value.isEmpty())
-        out << "export " << name << " = " << literal(oneLine(value).c_str()).c_str() << "\n";
+        out << "export " << name << " = "
+            << MakeBasedObject::makeLiteral(oneLine(value).c_str()).c_str() << "\n";
 }
 
 }  // namespace
@@ -217,9 +161,9 @@ void writeExport(OutputStream& out, const char* name, const String& value) {
 void Project::createMakefile(OutputStream& out) const {
     Document* document = getDocument();
     if (document == nullptr || getWorkspace() == nullptr) return;
-    std::string home = includeName(std::getenv("V2_HOME"));
+    std::string home = MakeBasedObject::makeIncludePath(std::getenv("V2_HOME"));
     out << "include " << home.c_str() << "/make/preMakefile\n";
-    out << "v2_makefile := " << literal(getMakefilePath()).c_str() << "\n\n";
+    out << "v2_makefile := " << MakeBasedObject::makeLiteral(getMakefilePath()).c_str() << "\n\n";
     writeExport(out, "TELVA_PLATFORM_PROVIDER", getString(PlatformProvider));
     writeExport(out, "TELVA_PLATFORM_NAME", getString(PlatformName));
     writeExport(out, "TELVA_PLATFORM_VERSION", getString(PlatformVersion));
@@ -228,7 +172,7 @@ void Project::createMakefile(OutputStream& out) const {
     // Without a working directory of its own the project builds in $PWD, a
     // path taken literally; one written in the project is an expression.
     std::string buildDirectory = getString(ProjectWorkingDirectory).isEmpty()
-                                     ? literal(getFormalWorkingDirectory())
+                                     ? MakeBasedObject::makeLiteral(getFormalWorkingDirectory())
                                      : escaped(getFormalWorkingDirectory());
     out << "V2_PROJECT_BUILD_DIRECTORY = " << buildDirectory.c_str() << "\n";
     out << "V2_PROJECT_BRASKOLT_LIBRARY_PATH = "
@@ -239,16 +183,19 @@ void Project::createMakefile(OutputStream& out) const {
     // (Shell::normalizePath): a project file whose path holds one would
     // build somewhere else.
     if (!projectFile.isNull() && std::strchr(projectFile, '\\') != nullptr)
-        refuseName(projectFile.c_str(), '\\');
-    out << "PRJFILE = " << literal(projectFile).c_str() << "\n";
-    out << "PRJDIR = " << literal(getProjectFileDirectory()).c_str() << "\n";
+        MakeBasedObject::refuseName(projectFile.c_str(), '\\');
+    out << "PRJFILE = " << MakeBasedObject::makeLiteral(projectFile).c_str() << "\n";
+    out << "PRJDIR = " << MakeBasedObject::makeLiteral(getProjectFileDirectory()).c_str() << "\n";
     String base = projectFile;
     if (!base.isNull()) {
         const char* slash = std::strrchr(base, '/');
         if (slash != nullptr) base = String(slash + 1);
     }
-    out << "PRJFILE_BASENAME = " << literal(Shell::file_rootname(base)).c_str() << "\n";
-    out << "PRJNAME = " << literal(oneLine(getString(EnvProjectName)).c_str()).c_str() << "\n\n";
+    out << "PRJFILE_BASENAME = " << MakeBasedObject::makeLiteral(Shell::file_rootname(base)).c_str()
+        << "\n";
+    out << "PRJNAME = "
+        << MakeBasedObject::makeLiteral(oneLine(getString(EnvProjectName)).c_str()).c_str()
+        << "\n\n";
 
     out << "V2_PROJECT_SUPPORTS_TSV = "
         << (getBooleanFromModel(document, HasTLMSupport) ? "1" : "0") << "\n";
@@ -298,7 +245,9 @@ void Project::createMakefile(OutputStream& out) const {
         std::string written = escaped(text.c_str());
         if (full != text && full.size() > text.size() &&
             full.compare(full.size() - text.size(), text.size(), text) == 0)
-            written = literal(full.substr(0, full.size() - text.size()).c_str()) + written;
+            written =
+                MakeBasedObject::makeLiteral(full.substr(0, full.size() - text.size()).c_str()) +
+                written;
         out << name << " = " << written.c_str() << "\n";
         out << "export " << name << "\n";
         names += kContinue + std::string(name);
@@ -370,7 +319,8 @@ void Project::createMakefile(OutputStream& out) const {
     }
     writeList(out, "V2_PROJECT_LINK_DEPENDENCIES =", list);
 
-    out << "TELVA_INVOCATION_DIRECTORY = " << quoted(literal(Shell::pwd())).c_str() << "\n";
+    out << "TELVA_INVOCATION_DIRECTORY = "
+        << quoted(MakeBasedObject::makeLiteral(Shell::pwd())).c_str() << "\n";
     out << "include " << home.c_str() << "/make/postMakefile\n";
 }
 

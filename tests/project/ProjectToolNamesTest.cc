@@ -48,7 +48,7 @@ class ProjectToolNamesTest : public ::testing::Test {
     // The tool with `arguments`, run in `cwd` (PWD too), with TMPDIR set
     // when given.
     ToolRun tool(const std::vector<std::string>& arguments, const std::string& cwd,
-             const std::string& tmpdir = "") const {
+                 const std::string& tmpdir = "") const {
         testsupport::ChildResult child = testsupport::runInChild([&] {
             if (::chdir(cwd.c_str()) != 0) ::_exit(120);
             ::setenv("PWD", cwd.c_str(), 1);
@@ -205,9 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileNameTest, ::testing::ValuesIn(kNameCases),
 TEST_F(ProjectToolNamesTest, BuildTargets) {
     const std::string folder = root("p");
     writeProject(folder);
-    for (const char* target :
-         {"all;touch MARK", "all`touch MARK`", "$(shell touch MARK)", "all|touch MARK",
-          "all touch MARK", "-n", "all'"}) {
+    for (const char* target : {"all;touch MARK", "all`touch MARK`", "$(shell touch MARK)",
+                               "all|touch MARK", "all touch MARK", "-n", "all'"}) {
         ToolRun built = tool({"build", folder + "/tiny.v2p", target}, root());
         EXPECT_EQ(built.status, 2) << target << "\n" << built.out;
         EXPECT_EQ(built.out, kTool + "invalid build target \"" + target +
@@ -251,8 +250,8 @@ TEST_F(ProjectToolNamesTest, TemporaryDirectories) {
     const std::string missing = root("none} " + root("victim") + " {");
     ToolRun refused = tool({"show", folder + "/tiny.v2p"}, root(), missing);
     EXPECT_EQ(refused.status, 1) << refused.out;
-    EXPECT_EQ(refused.out, kTool + "cannot make a workspace directory in " +
-                               missing + ": No such file or directory\n");
+    EXPECT_EQ(refused.out, kTool + "cannot make a workspace directory in " + missing +
+                               ": No such file or directory\n");
     expectNothingRanOrDeleted("missing TMPDIR");
 }
 
@@ -289,7 +288,8 @@ TEST_F(ProjectToolNamesTest, TheReadmeLayoutBuildsThreeTimes) {
     const std::string folder = root("top");
     ::mkdir(folder.c_str(), 0755);
     ::mkdir((folder + "/src").c_str(), 0755);
-    writeText(folder + "/top.v2p", "# telva project file\nProjectName top\nFiles {Sources src/top.cc}\n");
+    writeText(folder + "/top.v2p",
+              "# telva project file\nProjectName top\nFiles {Sources src/top.cc}\n");
     writeText(folder + "/src/top.cc", "extern \"C\" int sc_main(int, char**) { return 0; }\n");
     for (int build = 1; build <= 3; ++build) {
         ToolRun built = tool({"build", "top.v2p"}, folder);
@@ -371,14 +371,12 @@ TEST_F(ProjectToolNamesTest, CreateWritesANewProject) {
     EXPECT_EQ(again.out, kTool + "The file already exists " + folder + "/demo.v2p\n");
     ToolRun missing = tool({"create", "demo", root("none")}, root());
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, kTool + "cannot create the project: " + root("none") +
-                               " is not a directory\n");
+    EXPECT_EQ(missing.out,
+              kTool + "cannot create the project: " + root("none") + " is not a directory\n");
     for (const char* name : {"a/b", "", "..", "line\nend"}) {
         ToolRun refused = tool({"create", name}, root());
         EXPECT_EQ(refused.status, 2) << name;
-        EXPECT_EQ(refused.out.find(kTool + "the project name \"" + name +
-                                   "\" is no file name"),
-                  0u)
+        EXPECT_EQ(refused.out.find(kTool + "the project name \"" + name + "\" is no file name"), 0u)
             << refused.out;
     }
 }
