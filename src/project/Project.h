@@ -21,7 +21,14 @@
 // variables between the installation's make/preMakefile and
 // make/postMakefile (Project.cc, createMakefile, writes it line by line).
 // A value written into it never holds a line end (each becomes a blank); a
-// path-variable name that is no make name is left out (debug stream).
+// path-variable name that is no make name is left out (debug stream). The
+// paths of the file system it names (the project's file and folder, PWD,
+// the make file itself, the installation) are written literally
+// (MakeBasedObject::makeLiteral): make reads them back exactly, and a name
+// it cannot hold throws "The name NAME cannot be used in a make file:
+// CHARACTER" (a line end; a backslash in the project file's path, whose
+// folder would be read with it as a separator). getWorkingDirectory of a
+// project without a working directory is PWD itself, not an expansion.
 //
 // Types database (getTypesDBPath, made by the build): loadTypesData attaches
 // the document's TypesDataHolder to it. A load counts only when the database
