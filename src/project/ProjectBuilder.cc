@@ -41,6 +41,17 @@ void errorMessage(const String& text) {
     command.eval();
 }
 
+// ::Document::fileError: why the script library's last read of a document
+// file failed ("" after a read that succeeded).
+String lastFileError() {
+    TclObject query;
+    query.makeEmptyList();
+    query << "set"
+          << "::Document::fileError";
+    TclObject error = query.eval();
+    return String(error.isNull() ? "" : error.getString());
+}
+
 // Reads the project file `file` into the document through the script
 // library (::Document::readDocumentFile). A file that cannot be read, is no
 // project file, is damaged or holds a value a variable refuses throws
@@ -60,12 +71,7 @@ void readProjectFile(Document* document, const String& file) {
                 << (result.isNull() ? "" : result.getString());
         reason = String(message);
     } else {
-        TclObject query;
-        query.makeEmptyList();
-        query << "set"
-              << "::Document::fileError";
-        TclObject error = query.eval();
-        if (!error.isNull() && error.getString()[0] != '\0') reason = String(error.getString());
+        reason = lastFileError();
     }
     if (reason.isEmpty()) {
         StringBuffer message(512, true);
@@ -275,13 +281,9 @@ void ProjectBuilderBase::postBuild() {
             if (!readable.isNull() && readable.getInteger(1) == 0) {
                 message << "Cannot load file " << file << " - the file cannot be read.";
             } else {
-                TclObject query;
-                query.makeEmptyList();
-                query << "set"
-                      << "::Document::fileError";
-                TclObject reason = query.eval();
-                if (!reason.isNull() && reason.getString()[0] != '\0')
-                    message << reason.getString();
+                String reason = lastFileError();
+                if (!reason.isEmpty())
+                    message << reason;
                 else
                     message << "Cannot read project file " << file;
             }
@@ -398,18 +400,14 @@ void LoadProjectCommand::run(Document* document) {
         String chosen = getStringFromModel(created, DocumentFile);
         if (chosen.isEmpty()) return;
         StringBuffer message(512, true);
-        TclObject query;
-        query.makeEmptyList();
-        query << "set"
-              << "::Document::fileError";
-        TclObject reason = query.eval();
+        String reason = lastFileError();
         if (!Shell::doesFileExist(chosen)) {
             message << "Cannot open file " << chosen << " -- the file does not exist.";
         } else if (!Shell::isFileReadable(chosen)) {
             message << "Cannot open file " << chosen << " -- the file is not readable.";
-        } else if (!reason.isNull() && reason.getString()[0] != '\0') {
+        } else if (!reason.isEmpty()) {
             // Read but damaged (the dialog's read reports nothing itself).
-            message << reason.getString();
+            message << reason;
         } else if (projects->doesProjectExist(chosen)) {
             message << "Project " << getStringFromModel(created, ProjectName)
                     << " is already loaded.";

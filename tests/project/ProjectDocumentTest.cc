@@ -319,6 +319,7 @@ TEST_F(ProjectModelTest, LoadingFindsTheFileByPathNameAndWithoutExtension) {
 
 TEST_F(ProjectModelTest, DialogMessages) {
     writeText(dir.path("projects/beta.v2p"), "# telva project file\nProjectName Beta\n");
+    writeText(dir.path("projects/cut.v2p"), "# telva project file\nProjectName {Beta\n");
 
     struct Case {
         std::string chosen;
@@ -327,6 +328,8 @@ TEST_F(ProjectModelTest, DialogMessages) {
         {"", ""},
         {dir.path("projects/none.v2p"),
          "Cannot open file " + dir.path("projects/none.v2p") + " -- the file does not exist."},
+        {dir.path("projects/cut.v2p"), "Cannot read project file " + dir.path("projects/cut.v2p") +
+                                           ": line 2: the record does not end"},
         {dir.path("projects/beta.v2p"), ""},
         {dir.path("projects/beta.v2p"), "Project Beta is already loaded."},
     };
