@@ -59,6 +59,7 @@ called ::Document::lastDocument                                Document
 called ::Document::deleteRelationsBeforeSet                    Document
 called ::Document::readDocumentFile                            Document:File
 called ::Document::writeDocumentFile                           Document:File
+called ::Document::fileError                                   Document:File
 called ::Document::loadGeneratedHooks                          Document:Hooks
 called ::main_doc                                              Document:Hooks
 
