@@ -25,6 +25,8 @@
 #include "tcl/Utilities.h"
 #include "tcl/net/NetTestSupport.h"
 #include "tcl/net/RunAndWaitForConnection.h"
+#include "object/Finalizer.h"
+#include "support/TempDir.h"
 
 namespace gdb_test {
 
@@ -34,6 +36,7 @@ using net_test::pump;
 using net_test::sharedInterpreter;
 using net_test::sourceDirectory;
 using net_test::waitUntil;
+using tcl_test::text;
 
 // A list of the given words.
 inline TclObject listOf(std::initializer_list<TclObject> words) {
@@ -184,6 +187,87 @@ inline std::vector<std::string> backtraceFunctions(const std::string& bt) {
     }
     return names;
 }
+
+// Starts the companion of the connection tests as "Gdb", logging the
+// requests it receives to `log`, with the installation of
+// tests/gdb/companion: the real library and a request wrapper that answers
+// ::v2::gdb::answer to everything.
+class LoggingCompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
+  public:
+    explicit LoggingCompanionRunner(std::string log) : log(std::move(log)) {}
+
+    void run() override {
+        ++runs;
+        std::string home = sourceDirectory() + "/tests/gdb/companion";
+        _jyx_telva_tcl::utl::TclLocal v2home("::env(V2_HOME)", TclObject(home.c_str()));
+        net_test::CompanionRunner::start("Gdb", {"-log", log});
+    }
+
+    std::string log;
+    int runs = 0;
+};
+
+// A session over a logging companion: the requests the session sends are
+// the lines of the companion's log, in order.
+class CompanionSessionTest : public net_test::NetTest {
+  protected:
+    void SetUp() override {
+        net_test::NetTest::SetUp();
+        runner = new LoggingCompanionRunner(directory.path("requests.log"));
+        session = new GdbSession(runner, 10000);
+        listener = new RecordingListener(session);
+        session->addListener(listener);
+    }
+
+    void TearDown() override {
+        if (session != nullptr) session->checkInvariants();
+        listener = nullptr;
+        session = nullptr;
+        runner = nullptr;
+        net_test::NetTest::TearDown();
+    }
+
+    // Opens the session with a start request for /bin/true (the companion
+    // answers ::v2::gdb::answer); its reply.
+    TclObject openSession() {
+        TclObject reply = session->open(startRequest("/bin/true", "", listOf({}), listOf({})));
+        EXPECT_TRUE(session->isAlive());
+        return reply;
+    }
+
+    // The requests logged since the last call, one per line.
+    std::vector<std::string> newRequests() {
+        std::vector<std::string> lines = readLines(runner->log);
+        std::vector<std::string> fresh(lines.begin() + long(std::min(seen, lines.size())),
+                                       lines.end());
+        seen = lines.size();
+        return fresh;
+    }
+
+    // Evaluates a Tcl script in the companion (through the connection, not
+    // the session; the log records it, newRequests() skips it).
+    TclObject inCompanion(const char* script) {
+        TclObject answer = session->getConnection()->call(listOf({"eval", script}));
+        newRequests();
+        return answer;
+    }
+
+    // Calls the callback command with the session's connection named.
+    std::string callback(const std::string& command, const std::string& arguments) {
+        std::string script = command + " -overrideconnection " +
+                             session->getTclConnectionName().c_str() + " " + arguments;
+        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+            return std::string("error: ") + Tcl_GetStringResult(interp);
+        }
+        return Tcl_GetStringResult(interp);
+    }
+
+    testsupport::TempDir directory;
+    _jyx_telva_object::ObjRef<LoggingCompanionRunner> runner;
+    _jyx_telva_object::ObjRef<GdbSession> session;
+    _jyx_telva_object::ObjRef<RecordingListener> listener;
+    size_t seen = 0;
+};
 
 }  // namespace gdb_test
 

@@ -29,7 +29,7 @@ using _jyx_telva_gdb::RootVarObj;
 using _jyx_telva_gdb::VarObj;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_utl::String;
-using tcl_test::text;
+
 
 // The bound of the waits for the program, in milliseconds (qemu is slow to
 // start on a loaded machine).
