@@ -62,8 +62,8 @@ int GdbBreakpoint::getId() const { return integerAt(record, kNumber); }
 bool GdbBreakpoint::isSpecialUserDefined() const {
     String type = text(kType);
     String specification = text(kSpecification);
-    return !type.isNull() && strcmp(type.c_str(), "user defined") == 0 &&
-           !specification.isNull() && specification.c_str()[0] == '@';
+    return !type.isNull() && strcmp(type.c_str(), "user defined") == 0 && !specification.isNull() &&
+           specification.c_str()[0] == '@';
 }
 
 TclObject GdbBreakpoint::getUserSpecificationList() const {

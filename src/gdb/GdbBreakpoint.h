@@ -86,8 +86,7 @@ class GdbBreakpoint {
     // The first record that is not user-defined whose position 1 is `file`
     // and position 3 `line`; an empty value when none.
     static _jyx_telva_tcl::utl::TclObject findGdbBreakpointByFileAndLine(
-        const _jyx_telva_tcl::utl::TclObject& list, const _jyx_telva_utl::String& file,
-        long line);
+        const _jyx_telva_tcl::utl::TclObject& list, const _jyx_telva_utl::String& file, long line);
     // The index of the first user-defined record whose data (field 3) is the
     // text of `data`, of any kind; -1 when none.
     static int findUserDefinedBreakpointByData(const _jyx_telva_tcl::utl::TclObject& list,

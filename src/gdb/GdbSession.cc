@@ -75,8 +75,8 @@ TclObject deferred(const char* form, const TclObject& script) {
 // ---- Construction and destruction ------------------------------------------------
 
 GdbSession::GdbSession(_jyx_telva_tcl::net::ApplicationRunner* runner, long long timeout)
-    : connection(new RpcConnection("Gdb", new RunAndWaitForConnection("Gdb", runner, false,
-                                                                     timeout))),
+    : connection(
+          new RpcConnection("Gdb", new RunAndWaitForConnection("Gdb", runner, false, timeout))),
       ipcBusy(false),
       alive(false),
       busy(false),
@@ -342,8 +342,8 @@ TclObject GdbSession::idleCallback(const TclObject& arguments) {
     // level that is not an integer are the callback's error.
     TclObject frames = arguments.getElement(1);
     int frameCount = 0;
-    if (!frames.isNull() && Tcl_ListObjLength(TclObject::getInterpreter(), frames.getTclObj(),
-                                              &frameCount) != TCL_OK) {
+    if (!frames.isNull() &&
+        Tcl_ListObjLength(TclObject::getInterpreter(), frames.getTclObj(), &frameCount) != TCL_OK) {
         TclObject::throwTclError();
     }
     TclObject levelElement = arguments.getElement(3);

@@ -1,8 +1,9 @@
 // The four Tcl interpreters of a debugged simulation, where their scripts
 // live, and the names this program evaluates in the debugger's one.
 //
-//   interpreter        process           scripts (under V2_HOME)       rows of tcl/Basics/interface.tcl
-//   ours (the viewer)  this program      tcl/Basics, Net, Utilities,   INTERPRETER "viewer"
+//   interpreter        process           scripts (under V2_HOME)       rows of
+//   tcl/Basics/interface.tcl ours (the viewer)  this program      tcl/Basics, Net, Utilities,
+//   INTERPRETER "viewer"
 //                                        Mutex.tcl, tcl/v2/...
 //   the debugger's     gdb               tcl/gdb/ (package gdb:NAME),  INTERPRETER "debugger"; the
 //                                        hosted by tcl/gdb/tcl_host.py host's own commands are

@@ -119,7 +119,8 @@ void VarObj::getChildren(_jyx_telva_utl::OutIterator<VarObj*>& collector) {
         children.clear();
         int count = reply.getElementCount();
         for (int i = 0; i < count; ++i) {
-            children.push_back(ObjRef<VarObj>(new VarObj(this, top, VarObjData(reply.getElement(i)))));
+            children.push_back(
+                ObjRef<VarObj>(new VarObj(this, top, VarObjData(reply.getElement(i)))));
         }
     }
     std::vector<ObjRef<VarObj>> nodes(children);

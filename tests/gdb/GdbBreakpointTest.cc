@@ -1,9 +1,8 @@
 // Breakpoint records and the queries over breakpoint lists, as a table of
 // lists and the answers each query gives.
-#include "gdb/GdbBreakpoint.h"
-
 #include <gtest/gtest.h>
 
+#include "gdb/GdbBreakpoint.h"
 #include "support/TclTestSupport.h"
 
 namespace gdb_test {
@@ -72,7 +71,8 @@ TEST_F(GdbBreakpointTest, QueriesOverAList) {
     for (const auto& c : cases) {
         std::string query = c.query;
         std::string word = query.substr(0, query.find(' '));
-        std::string rest = query.find(' ') == std::string::npos ? "" : query.substr(query.find(' ') + 1);
+        std::string rest =
+            query.find(' ') == std::string::npos ? "" : query.substr(query.find(' ') + 1);
         std::string got;
         if (word == "ids") {
             got = text(GdbBreakpoint::getIdsFromBreakpointList(c.list));

@@ -129,8 +129,7 @@ TEST_F(GdbSessionEventsTest, WaitForIdleWaitsForTheMutex) {
     callback("::gdb::busy_callback", "1");
     ASSERT_TRUE(session->isBusy());
     // The idle callback arrives from the companion while the wait runs.
-    inCompanion(
-        "after 100 [list companion::postBack ::gdb::idle_callback 0 {} 0 0 1]");
+    inCompanion("after 100 [list companion::postBack ::gdb::idle_callback 0 {} 0 0 1]");
     session->waitForIdle();
     EXPECT_FALSE(session->isBusy());
     EXPECT_TRUE(session->isTargetAlive());

@@ -29,7 +29,8 @@ TEST_F(GdbSessionRequestsTest, OpenSendsTheStartRequestWithTheVariableObjects) {
     std::string name = root->getName().c_str();
     EXPECT_EQ(newRequests(), std::vector<std::string>{
                                  "::v2::gdb::gui_tcl_call {pelmar_start_simulation 0 /bin/true {} "
-                                 "{} {} {{" + name + " a.b natural {}}}} 1"});
+                                 "{} {} {{" +
+                                 name + " a.b natural {}}}} 1"});
     // Open on an alive session: an empty list, nothing sent.
     EXPECT_EQ(text(session->open(startRequest("/bin/true", "", listOf({}), listOf({})))), "");
     EXPECT_TRUE(newRequests().empty());

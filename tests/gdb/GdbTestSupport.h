@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "gdb/GdbSession.h"
+#include "object/Finalizer.h"
+#include "support/TempDir.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/NetTestSupport.h"
 #include "tcl/net/RunAndWaitForConnection.h"
-#include "object/Finalizer.h"
-#include "support/TempDir.h"
 
 namespace gdb_test {
 
@@ -126,21 +126,18 @@ class RecordingListener : public _jyx_telva_gdb::GdbSessionListener {
     void fire(const _jyx_telva_gdb::GdbStatusChangedEvent&) override {
         add("status");
         statuses.push_back(std::string(session->isAlive() ? "A" : "a") +
-                           (session->isBusy() ? "B" : "b") + (session->isTargetAlive() ? "T" : "t"));
+                           (session->isBusy() ? "B" : "b") +
+                           (session->isTargetAlive() ? "T" : "t"));
     }
     void fire(const _jyx_telva_gdb::GdbIpcStatusChangedEvent&) override { add("ipc"); }
-    void fire(const _jyx_telva_gdb::GdbBreakpointListChangedEvent&) override {
-        add("breakpoints");
-    }
+    void fire(const _jyx_telva_gdb::GdbBreakpointListChangedEvent&) override { add("breakpoints"); }
     void fire(const _jyx_telva_gdb::GdbStackLevelChangedEvent&) override { add("level"); }
     void fire(const _jyx_telva_gdb::GdbPostElaborationSucceededEvent&) override {
         add("elaborated");
     }
     void fire(const _jyx_telva_gdb::GdbPostElaborationFailedEvent&) override { add("failed"); }
     void fire(const _jyx_telva_gdb::GdbVarObjListChangedEvent&) override { add("varobjs"); }
-    void fire(const _jyx_telva_gdb::GdbSmallHelpVarObjChangedEvent&) override {
-        add("smallhelp");
-    }
+    void fire(const _jyx_telva_gdb::GdbSmallHelpVarObjChangedEvent&) override { add("smallhelp"); }
 
     void add(const char* word) {
         if (!events.empty()) events += " ";
@@ -160,15 +157,15 @@ class RecordingListener : public _jyx_telva_gdb::GdbSessionListener {
 // ENVIRONMENT BREAKPOINTS}.
 inline TclObject startRequest(const std::string& executable, const std::string& arguments,
                               const TclObject& environment, const TclObject& breakpoints) {
-    TclObject request = listOf({"pelmar_start_simulation", 0, executable.c_str(),
-                                arguments.c_str(), environment, breakpoints});
+    TclObject request = listOf({"pelmar_start_simulation", 0, executable.c_str(), arguments.c_str(),
+                                environment, breakpoints});
     return request;
 }
 
 // A breakpoint record that sets a breakpoint on `specification`.
 inline TclObject breakpointRecord(const char* specification) {
-    return listOf({-1, "", "", 0, "", "breakpoint", 1, 0, "", 0, 0, -1, 0, specification,
-                   specification, -1});
+    return listOf(
+        {-1, "", "", 0, "", "breakpoint", 1, 0, "", 0, 0, -1, 0, specification, specification, -1});
 }
 
 // The function names of gdb's backtrace text (bt), innermost first.

@@ -1,8 +1,6 @@
 // Variable objects and the stack: the trees and their updates, the fetching
 // of children and its guards, the session's roots (sending, removing,
 // updates, saving and loading), and the changes of the stack.
-#include "gdb/VarObj.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "gdb/GdbTestSupport.h"
+#include "gdb/VarObj.h"
 #include "support/Files.h"
 #include "support/ThrownText.h"
 
@@ -39,7 +38,8 @@ struct Collector : _jyx_telva_utl::OutIterator<VarObj*> {
 // The expressions of the nodes.
 std::string expressions(const std::vector<VarObj*>& nodes) {
     std::string text;
-    for (VarObj* node : nodes) text += std::string(text.empty() ? "" : " ") + node->getExpression().c_str();
+    for (VarObj* node : nodes)
+        text += std::string(text.empty() ? "" : " ") + node->getExpression().c_str();
     return text;
 }
 
@@ -65,7 +65,8 @@ class VarObjTest : public CompanionSessionTest {
 
 TEST_F(VarObjTest, ANewRootAndItsSavedForm) {
     ObjRef<RootVarObj> root = newRoot("a.b");
-    EXPECT_EQ(std::string(root->getName().c_str()).rfind("v2varobj", 0), 0u) << root->getName().c_str();
+    EXPECT_EQ(std::string(root->getName().c_str()).rfind("v2varobj", 0), 0u)
+        << root->getName().c_str();
     EXPECT_STREQ(root->getExpression().c_str(), "a.b");
     EXPECT_STREQ(root->getFormat().c_str(), "natural");
     EXPECT_EQ(root->getData().position4Flag, 1);
@@ -117,9 +118,9 @@ TEST_F(VarObjTest, UpdatesOfATree) {
                name + ".a a natural 3}");
     Collector children;
     root->getChildren(children);
-    EXPECT_EQ(newRequests(), std::vector<std::string>{
-                                 "::v2::gdb::gui_tcl_call {::v2::gdb::get_varobj_children " + name +
-                                 "} 1"});
+    EXPECT_EQ(newRequests(),
+              std::vector<std::string>{"::v2::gdb::gui_tcl_call {::v2::gdb::get_varobj_children " +
+                                       name + "} 1"});
     ASSERT_EQ(expressions(children.nodes), "a b a");
     EXPECT_TRUE(root->areChildrenFetched());
     VarObj* a = children.nodes[0];
@@ -248,8 +249,12 @@ TEST_F(VarObjTest, DispatchVisitsFetchedNodesDepthFirst) {
     Collector below;
     top.nodes[0]->getChildren(below);
     struct Order : VarObj::Visitor {
-        void enter(VarObj* node) override { text += "+" + std::string(node->getExpression().c_str()); }
-        void leave(VarObj* node) override { text += "-" + std::string(node->getExpression().c_str()); }
+        void enter(VarObj* node) override {
+            text += "+" + std::string(node->getExpression().c_str());
+        }
+        void leave(VarObj* node) override {
+            text += "-" + std::string(node->getExpression().c_str());
+        }
         std::string text;
     } order;
     root->dispatch(order);
@@ -334,8 +339,8 @@ TEST_F(VarObjTest, TheSessionsRoots) {
     listener->clear();
     session->removeAllRootVarObjs(GdbSession::RemovePermanent);
     EXPECT_EQ(listener->events, "varobjs");
-    EXPECT_EQ(newRequests(), std::vector<std::string>{
-                                 "::v2::gdb::gui_tcl_call {::v2::gdb::delete_varobjs {}} 1"});
+    EXPECT_EQ(newRequests(),
+              std::vector<std::string>{"::v2::gdb::gui_tcl_call {::v2::gdb::delete_varobjs {}} 1"});
     struct Roots : _jyx_telva_utl::OutIterator<RootVarObj*> {
         void push(RootVarObj* root) override { roots.push_back(root); }
         std::vector<RootVarObj*> roots;
@@ -348,9 +353,9 @@ TEST_F(VarObjTest, TheSessionsRoots) {
     session->removeRootVarObj(temporary);
     EXPECT_TRUE(newRequests().empty());
     callback("::gdb::ipc_idle_callback", "");
-    EXPECT_EQ(newRequests(), std::vector<std::string>{
-                                 "::v2::gdb::gui_tcl_call {::v2::gdb::delete_varobjs " +
-                                 std::string(temporary->getName().c_str()) + "} 1"});
+    EXPECT_EQ(newRequests(),
+              std::vector<std::string>{"::v2::gdb::gui_tcl_call {::v2::gdb::delete_varobjs " +
+                                       std::string(temporary->getName().c_str()) + "} 1"});
 }
 
 TEST_F(VarObjTest, SaveAndLoadWithoutDuplicates) {
@@ -405,7 +410,8 @@ TEST(GdbStackTest, Changes) {
         GdbStack stack;
         stack.change(TclObject(c.before), 0);
         stack.change(TclObject(c.frames), c.kept);
-        EXPECT_EQ(text(stack.getFrames()), c.after) << c.before << " / " << c.frames << " " << c.kept;
+        EXPECT_EQ(text(stack.getFrames()), c.after)
+            << c.before << " / " << c.frames << " " << c.kept;
     }
     GdbStack stack;
     stack.change(TclObject("a b"), 0);

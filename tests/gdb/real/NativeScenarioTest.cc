@@ -12,7 +12,8 @@ TEST(NativeDebuggerTest, Scenario) {
     ASSERT_NE(sharedInterpreter(), nullptr);
     _jyx_telva_tcl::net::ConnectionManager::singleton();
     RealDebugger debugger;
-    countingScenario(debugger, V2_COUNTING_NATIVE, sourceDirectory() + "/tests/gdb/programs/counting.cc");
+    countingScenario(debugger, V2_COUNTING_NATIVE,
+                     sourceDirectory() + "/tests/gdb/programs/counting.cc");
     closeAndCheckNothingLeft(debugger);
 }
 

@@ -18,15 +18,15 @@ TEST(QemuDebuggerTest, Scenario) {
     {
         SCOPED_TRACE("the SystemC fixture stopped in its thread, through its libraries");
         TclObject breakpoints = listOf({breakpointRecord("Initiator::run")});
-        long id = debugger.start(
-            startRequest(V2_SC_FIXTURE, "", listOf({}), breakpoints));
+        long id = debugger.start(startRequest(V2_SC_FIXTURE, "", listOf({}), breakpoints));
         ASSERT_GT(id, 0);
         ASSERT_TRUE(debugger.waitStopped()) << debugger.listener->events << "\n" << debugger.log();
         EXPECT_EQ(debugger.innermostFunction(), "Initiator::run");
         const auto& stack = session->getCurrentStack();
         bool coroutine = false;
         for (int i = 0; i < stack.getFrameCount(); ++i) {
-            coroutine = coroutine || stack.getFrame(i).function == "sc_core::sc_thread_cor_fn(void*)";
+            coroutine =
+                coroutine || stack.getFrame(i).function == "sc_core::sc_thread_cor_fn(void*)";
         }
         EXPECT_TRUE(coroutine) << "a frame in libsystemc, named from its minimal symbols";
         debugger.expectFramesAreBacktrace();
@@ -43,8 +43,8 @@ TEST(QemuDebuggerTest, Scenario) {
         session->modifyAllBreakpoints("delete");
         session->cont();
         ASSERT_TRUE(debugger.waitEnded());
-        EXPECT_TRUE(waitUntil([&] { return debugger.log().find("done ticks") != std::string::npos; },
-                              kWait))
+        EXPECT_TRUE(waitUntil(
+            [&] { return debugger.log().find("done ticks") != std::string::npos; }, kWait))
             << debugger.log();
     }
     countingScenario(debugger, V2_COUNTING_I386,

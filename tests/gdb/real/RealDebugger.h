@@ -30,7 +30,6 @@ using _jyx_telva_gdb::VarObj;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_utl::String;
 
-
 // The bound of the waits for the program, in milliseconds (qemu is slow to
 // start on a loaded machine).
 const int kWait = 30000;
@@ -90,8 +89,7 @@ class RealDebugger {
         return waitUntil([this] { return session->isBusy(); }, kWait);
     }
     bool waitEnded() {
-        return waitUntil([this] { return session->isAlive() && !session->isTargetAlive(); },
-                         kWait);
+        return waitUntil([this] { return session->isAlive() && !session->isTargetAlive(); }, kWait);
     }
 
     std::string innermostFunction() const {
@@ -161,8 +159,8 @@ inline void countingScenario(RealDebugger& d, const std::string& program,
         TclObject list = session->getBreakpointList();
         TclObject onFunction = GdbBreakpoint::findGdbBreakpointByFunctionName(list, "step");
         ASSERT_EQ(onFunction.getElementCount(), 16) << text(list);
-        TclObject onLine = GdbBreakpoint::findGdbBreakpointByFileAndLine(list, file.c_str(),
-                                                                          addLine);
+        TclObject onLine =
+            GdbBreakpoint::findGdbBreakpointByFileAndLine(list, file.c_str(), addLine);
         ASSERT_EQ(onLine.getElementCount(), 16) << text(list);
         // clang-format off
         const struct {
@@ -276,8 +274,8 @@ inline void countingScenario(RealDebugger& d, const std::string& program,
         session->cont();
         ASSERT_TRUE(d.waitEnded()) << d.listener->events << "\n" << d.log();
         EXPECT_EQ(session->getCurrentStack().getFrameCount(), 0);
-        ASSERT_TRUE(waitUntil([&] { return d.log().find("counted 5") != std::string::npos; },
-                              kWait))
+        ASSERT_TRUE(
+            waitUntil([&] { return d.log().find("counted 5") != std::string::npos; }, kWait))
             << d.log();
         EXPECT_NE(d.log().find("greeting hello there"), std::string::npos) << d.log();
     }
