@@ -1,17 +1,16 @@
 // The four Tcl interpreters of a debugged simulation, where their scripts
 // live, and the names this program evaluates in the debugger's one.
 //
-//   interpreter        process           scripts (under V2_HOME)       rows of
-//   tcl/Basics/interface.tcl ours (the viewer)  this program      tcl/Basics, Net, Utilities,
-//   INTERPRETER "viewer"
-//                                        Mutex.tcl, tcl/v2/...
-//   the debugger's     gdb               tcl/gdb/ (package gdb:NAME),  INTERPRETER "debugger"; the
-//                                        hosted by tcl/gdb/tcl_host.py host's own commands are
-//                                        (gdb's Python, libtcl8.6)     package "gdb"
-//   the debuggee's     gdb, a child of   tcl/pelmar_sc/ (package       INTERPRETER "simulated"
-//                      the debugger's    pelmar_sc:NAME)
-//   the public one     this program      the simulation's Tcl API for  (none yet)
-//                                        users' scripts
+//   interpreter     process        scripts (under V2_HOME)     rows of tcl/Basics/interface.tcl
+//   ours            this program   tcl/Basics, Net, Utilities, INTERPRETER "viewer"
+//   (the viewer's)                 Mutex.tcl, tcl/v2/...
+//   the debugger's  gdb            tcl/gdb/ (gdb:NAME), hosted INTERPRETER "debugger"; the
+//                                  by tcl/gdb/tcl_host.py      host's own commands: PACKAGE
+//                                  (gdb's Python, libtcl8.6)   "gdb"
+//   the debuggee's  gdb, a child   tcl/pelmar_sc/              INTERPRETER "simulated"
+//                   of the above   (pelmar_sc:NAME)
+//   the public one  this program   the simulation's Tcl API    (none yet)
+//                                  for users' scripts
 //
 // The program and the debugger talk only through the "Gdb" connection
 // (tcl/net/): requests go from here to the debugger's interpreter, the

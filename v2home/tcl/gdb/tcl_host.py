@@ -552,7 +552,7 @@ class LinkMap:
         if r_debug is None:
             return "%s has no DT_DEBUG entry: it has no link map." % path
         if r_debug == 0:
-            return "The link map is not there yet: the loader has not run."
+            return "The link map is not yet there: the loader has not run."
         added = []
         seen = set()
         try:
