@@ -20,6 +20,7 @@
 #include "gdb/VarObj.h"
 #include "object/Finalizer.h"
 #include "support/TempDir.h"
+#include "support/ThrownText.h"
 
 namespace gdb_test {
 
@@ -62,6 +63,7 @@ class RealDebugger {
         TclObject reply;
         if (!session->isAlive()) {
             reply = session->open(request);
+            lastPending = reply.getElement(0);
             gdbPid = session->getGdbPid();
             long id = session->getTargetId();
             programPids.push_back(id);
@@ -75,6 +77,7 @@ class RealDebugger {
         none.makeEmptyList();
         again << none;
         reply = session->call_ex(again, true);
+        lastPending = reply.getElement(1);
         long id = reply.getElement(0).getLong(-1);
         programPids.push_back(id);
         return id;
@@ -123,6 +126,8 @@ class RealDebugger {
     ObjRef<RecordingListener> listener;
     long gdbPid = -1;
     std::vector<long> programPids;
+    // The records the last start could not set.
+    TclObject lastPending;
 };
 
 // The counting program (tests/gdb/programs/counting.cc, built as `program`)
@@ -139,10 +144,14 @@ inline void countingScenario(RealDebugger& d, const std::string& program,
 
     {
         SCOPED_TRACE("a breakpoint on a function, from the start request");
-        TclObject breakpoints = listOf({breakpointRecord("step")});
+        // A catchpoint's record cannot be made again: it stays pending.
+        TclObject catchpoint = breakpointRecord("");
+        catchpoint.replaceElement(5, TclObject("catchpoint"));
+        TclObject breakpoints = listOf({breakpointRecord("step"), catchpoint});
         TclObject environment = listOf({"COUNTING_GREETING", "hello there"});
         long id = d.start(startRequest(program, "0", environment, breakpoints));
         ASSERT_GT(id, 0);
+        EXPECT_EQ(text(d.lastPending), text(listOf({catchpoint})));
         ASSERT_TRUE(d.waitStopped()) << d.listener->events << "\n" << d.log();
         EXPECT_EQ(d.innermostFunction(), "step");
         EXPECT_EQ(d.innermostLine(), stepLine);
@@ -150,6 +159,43 @@ inline void countingScenario(RealDebugger& d, const std::string& program,
         EXPECT_EQ(session->getCurrentStackLevel(), 0);
         EXPECT_NE(session->getCurrentTID(), 0);
         d.expectFramesAreBacktrace();
+        ASSERT_TRUE(waitUntil([&] { return d.breakpointCount() == 1; }, kWait));
+        EXPECT_EQ(text(session->procedeRestoringBreakpoints()), text(listOf({catchpoint})));
+    }
+    {
+        SCOPED_TRACE("a script for the debuggee, between the IPC callbacks");
+        d.listener->clear();
+        TclObject answer = session->call_ex(
+            listOf({"::v2::Conversation::schedule_debuggee_script",
+                    "set x 5; list [::pelmar_sc::interpreter] [expr {$x * 2}]"}),
+            true);
+        EXPECT_EQ(text(answer), "debuggee 10");
+        EXPECT_EQ(d.listener->events, "ipc ipc");
+        EXPECT_FALSE(session->isIpcBusy());
+        EXPECT_EQ(text(session->gdb_cmd_ex("tcl info exists ::x", true)), "0\n")
+            << "the debuggee's own interpreter";
+        EXPECT_EQ(testsupport::thrownText([&] {
+                      session->call_ex(listOf({"::v2::Conversation::schedule_debuggee_script",
+                                               "error {no such thing}"}),
+                                       true);
+                  }),
+                  "no such thing\n");
+        EXPECT_FALSE(session->isIpcBusy());
+    }
+    {
+        SCOPED_TRACE("a user-defined breakpoint");
+        session->setUserDefinedBreakpoint("10 ns", "::v2::gdb::user_defined::time_breakpoint",
+                                          "10000");
+        ASSERT_TRUE(waitUntil([&] { return d.breakpointCount() == 2; }, kWait));
+        TclObject list = session->getBreakpointList();
+        int index = GdbBreakpoint::findUserDefinedBreakpointByData(list, TclObject("10000"));
+        ASSERT_EQ(index, 1) << text(list);
+        GdbBreakpoint record(list.getElement(index));
+        EXPECT_TRUE(record.isSpecialUserDefined());
+        EXPECT_EQ(record.getUserDefinedBreakpointType(), _jyx_telva_gdb::TimeBreakpoint);
+        EXPECT_EQ(GdbBreakpoint::findUserDefinedBreakpointByVisibleData(list, TclObject("10 ns")),
+                  1);
+        session->modifyBreakpoints(listOf({record.getId()}), "delete");
         ASSERT_TRUE(waitUntil([&] { return d.breakpointCount() == 1; }, kWait));
     }
     {
