@@ -31,10 +31,10 @@
 
 namespace {
 
+using _jyx_telva_gdb::GdbSession;
 using gdb_test::listOf;
 using gdb_test::RealDebugger;
 using gdb_test::TclObject;
-using _jyx_telva_gdb::GdbSession;
 
 // The debugger of the round trips, on the counting program stopped in step.
 RealDebugger& countingDebugger() {
@@ -117,7 +117,10 @@ void BM_IdleCallbacks(benchmark::State& state) {
     }
     state.counters["callbacks"] = benchmark::Counter(10000.0 * double(state.iterations()));
 }
-BENCHMARK(BM_IdleCallbacks)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdleCallbacks)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_TelvaGdbToScMain(benchmark::State& state) {
     gdb_test::sharedInterpreter();
@@ -132,7 +135,8 @@ void BM_TelvaGdbToScMain(benchmark::State& state) {
         const auto& stack = debugger.session->getCurrentStack();
         bool loaded = false;
         for (int i = 0; i < stack.getFrameCount(); ++i) {
-            loaded = loaded || stack.getFrame(i).function == "sc_core::sc_elab_and_sim(int, char**)";
+            loaded =
+                loaded || stack.getFrame(i).function == "sc_core::sc_elab_and_sim(int, char**)";
         }
         auto took = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(std::chrono::duration<double>(took).count());

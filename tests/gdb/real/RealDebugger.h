@@ -165,10 +165,10 @@ inline void countingScenario(RealDebugger& d, const std::string& program,
     {
         SCOPED_TRACE("a script for the debuggee, between the IPC callbacks");
         d.listener->clear();
-        TclObject answer = session->call_ex(
-            listOf({"::v2::Conversation::schedule_debuggee_script",
-                    "set x 5; list [::pelmar_sc::interpreter] [expr {$x * 2}]"}),
-            true);
+        TclObject answer =
+            session->call_ex(listOf({"::v2::Conversation::schedule_debuggee_script",
+                                     "set x 5; list [::pelmar_sc::interpreter] [expr {$x * 2}]"}),
+                             true);
         EXPECT_EQ(text(answer), "debuggee 10");
         EXPECT_EQ(d.listener->events, "ipc ipc");
         EXPECT_FALSE(session->isIpcBusy());
