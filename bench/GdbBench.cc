@@ -132,18 +132,23 @@ void BM_TelvaGdbToScMain(benchmark::State& state) {
                                               listOf({}),
                                               listOf({gdb_test::breakpointRecord("sc_main")})));
         bool stopped = debugger.waitStopped();
-        const auto& stack = debugger.session->getCurrentStack();
-        bool loaded = false;
-        for (int i = 0; i < stack.getFrameCount(); ++i) {
-            loaded =
-                loaded || stack.getFrame(i).function == "sc_core::sc_elab_and_sim(int, char**)";
-        }
         auto took = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(std::chrono::duration<double>(took).count());
+        // The frame above sc_main is named from libsystemc's symbols (an
+        // extern "C" function).
+        const auto& stack = debugger.session->getCurrentStack();
+        bool loaded = false;
+        std::string frames;
+        for (int i = 0; i < stack.getFrameCount(); ++i) {
+            loaded = loaded || stack.getFrame(i).function == "sc_elab_and_sim";
+            frames += std::string(" ") + stack.getFrame(i).function.c_str();
+        }
+        bool atScMain = debugger.innermostFunction() == "sc_main";
         debugger.session->close(GdbSession::KillGdb);
         _jyx_telva_object::Finalizer::run();
-        if (!stopped || debugger.innermostFunction() != "sc_main" || !loaded) {
-            state.SkipWithError("the sample did not stop in sc_main with its libraries");
+        if (!stopped || !atScMain || !loaded) {
+            state.SkipWithError(
+                ("the sample did not stop in sc_main with its libraries:" + frames).c_str());
             return;
         }
     }

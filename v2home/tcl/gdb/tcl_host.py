@@ -669,7 +669,7 @@ class Target:
 
     def __init__(self):
         self.kind = None
-        self.executable = None
+        self.executable = None  # the program, its symbols read (natively) or to read
         self.qemu = None
         self.directory = None
         self.loader = None
@@ -680,12 +680,19 @@ class Target:
         if kind is None:
             raise ProgramError("%s is neither an i386 nor an x86-64 program" % executable)
         self.kill()
-        gdb.execute("file " + gdb_quoted(executable), to_string=True)
         self.kind = kind
         self.executable = executable
         if kind == "qemu":
+            # gdb reads the program's symbols while qemu starts (launch).
             RunCommand.define()
+        else:
+            self.read_symbols()
         return kind
+
+    def read_symbols(self):
+        """gdb's file, unless gdb has the program already."""
+        if gdb.current_progspace().filename != os.path.abspath(self.executable):
+            gdb.execute("file " + gdb_quoted(self.executable), to_string=True)
 
     def launch(self, arguments, environment):
         """environment: [(name, value), ...]."""
@@ -719,8 +726,19 @@ class Target:
             env[name] = value
         self.directory = tempfile.mkdtemp(prefix="telva-gdb-")
         socket_path = os.path.join(self.directory, "gdbstub")
-        self.qemu = subprocess.Popen([qemu, "-L", "/", "-g", socket_path, self.executable] + words,
-                                     env=env, preexec_fn=die_with_parent)
+        command = [qemu, "-L", "/", "-g", socket_path, self.executable] + words
+        # setpriv makes qemu die with gdb without forking gdb the slow way
+        # (a preexec_fn forks the whole of gdb).
+        setpriv = shutil.which("setpriv")
+        if setpriv is not None:
+            self.qemu = subprocess.Popen([setpriv, "--pdeathsig", "KILL", "--"] + command, env=env)
+        else:
+            self.qemu = subprocess.Popen(command, env=env, preexec_fn=die_with_parent)
+        try:
+            self.read_symbols()
+        except gdb.error:
+            self.kill()
+            raise
         deadline = time.monotonic() + QEMU_START_TIME
         while True:
             if self.qemu.poll() is not None:
