@@ -57,7 +57,8 @@
 #                                  instruction, with the loader breakpoint;
 #                                  natively only the arguments and the
 #                                  environment (NAME VALUE ...) are set
-#   gdb_program attach PID         attaches to a native process
+#   gdb_program attach PID         refused: attaching to a running program
+#                                  is not supported
 #   gdb_program resume             sets the program going in the background
 #                                  (natively: run); answers the target id
 #                                  (qemu's or the program's process id)
