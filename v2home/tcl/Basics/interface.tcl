@@ -126,3 +126,36 @@ called gdb_eval_silent                                         gdb     debugger
 called ::v2::compute_dwarf_expr_lambda                         gdb:lambda debugger
 called ::v2::compute_local_variable_lambda                     gdb:lambda debugger
 called ::v2::simulation::watch_results_received_callback       gdb:watch  debugger planned
+
+# ---- The debugger session (src/gdb/): its status mutex, names of variable objects --
+
+called ::Mutex::createMutex                                    Mutex
+called ::Mutex::waitOnMutex                                    Mutex
+called ::Mutex::deleteMutex                                    Mutex
+called ::Utilities::createUniqueIdentifier                     Utilities:Identifier
+
+# ---- The debugger's interpreter: the session's requests (src/gdb/Interpreters.h) --
+
+called ::v2::gdb::gui_tcl_call                                 gdb:session      debugger
+called ::v2::gdb::do_when_not_busy                             gdb:session      debugger
+called ::v2::gdb::continue_and_eval                            gdb:session      debugger
+called ::v2::gdb::stop_and_eval_and_keep_state                 gdb:session      debugger
+called ::gdb_immediate                                         gdb:commands     debugger
+called pelmar_gdb_stop                                         gdb:commands     debugger
+called ::v2::gdb::sendSIGINT                                   gdb:commands     debugger
+called ::v2::gdb::next_software_instruction_cmd                gdb:commands     debugger
+called ::v2::gdb::v2_entry::until                              gdb:commands     debugger
+called ::v2::gdb::v2_entry::kill_target                        gdb:commands     debugger
+called pelmar_start_simulation                                 gdb:start        debugger
+called ::v2::gdb::set_breakpoint                               gdb:breakpoints  debugger
+called ::v2::gdb::set_breakpoints                              gdb:breakpoints  debugger
+called ::v2::gdb::procede_restoring_breakpoints                gdb:breakpoints  debugger
+called gdb_set_bp_addr                                         gdb:breakpoints  debugger
+called ::v2::gdb::v2_entry::add_varobj_request                 gdb:varobjs      debugger
+called ::v2::gdb::delete_varobjs                               gdb:varobjs      debugger
+called ::v2::gdb::get_varobj_children                          gdb:varobjs      debugger
+called ::v2::Conversation::schedule_debuggee_script            gdb:conversation debugger
+called ::v2::gdb::Simulator::do_on_current_simulator           gdb:simulator    debugger
+# A command of the HDL simulator front end, sent through the one above; no
+# front end attaches to this debugger side.
+called add_small_help_request                                  gdb:simulator    debugger planned
