@@ -339,8 +339,10 @@ void GdbSession::registerCallbacks() {
     if (registered) return;
     registered = true;
     ConnectionObjectsMap<GdbSession>* map = gdbSessionMap();
-    map->createCommand("::gdb::busy_callback", &GdbSession::inCallbackScope<&GdbSession::busyCallback>);
-    map->createCommand("::gdb::idle_callback", &GdbSession::inCallbackScope<&GdbSession::idleCallback>);
+    map->createCommand("::gdb::busy_callback",
+                       &GdbSession::inCallbackScope<&GdbSession::busyCallback>);
+    map->createCommand("::gdb::idle_callback",
+                       &GdbSession::inCallbackScope<&GdbSession::idleCallback>);
     map->createCommand("::gdb::stack_level_callback",
                        &GdbSession::inCallbackScope<&GdbSession::stackLevelCallback>);
     map->createCommand("::gdb::ipc_busy_callback",
@@ -351,7 +353,8 @@ void GdbSession::registerCallbacks() {
                        &GdbSession::inCallbackScope<&GdbSession::updateBreakpointsCallback>);
     map->createCommand("::gdb::post_elaboration_callback",
                        &GdbSession::inCallbackScope<&GdbSession::postElaborationCallback>);
-    map->createCommand("::gdb::update_varobjs", &GdbSession::inCallbackScope<&GdbSession::updateVarObjs>);
+    map->createCommand("::gdb::update_varobjs",
+                       &GdbSession::inCallbackScope<&GdbSession::updateVarObjs>);
 }
 
 TclObject GdbSession::busyCallback(const TclObject& arguments) {

@@ -55,7 +55,8 @@ class ExternalSimulationControlListener : public _jyx_telva_object::DefaultObjec
     virtual void fire(const Event& event);
 };
 
-class ExternalSimulationControl : public _jyx_telva_object::Model<ExternalSimulationControlListener> {
+class ExternalSimulationControl
+    : public _jyx_telva_object::Model<ExternalSimulationControlListener> {
   public:
     typedef _jyx_telva_utl::String String;
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
@@ -77,8 +78,8 @@ class ExternalSimulationControl : public _jyx_telva_object::Model<ExternalSimula
 
         Status status;
         String executable;
-        String arguments;        // one text
-        TclObject environment;   // a list of {name value}
+        String arguments;       // one text
+        TclObject environment;  // a list of {name value}
     };
 
     // Enabled.

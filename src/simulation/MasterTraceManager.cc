@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "afs/HandleAFSKinds.h"
 #include "afs/Handle.h"
+#include "afs/HandleAFSKinds.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
 #include "systemc/Introspection.h"
@@ -79,7 +79,8 @@ void MasterTraceManager::trace(const Handle* handle) {
     TclObject descriptor = handle->getDescriptor();
     if (!dontUpdateTraceLists)
         if (StorableTclObjectSet* list = findList(Interfaces::TraceList)) list->insert(descriptor);
-    if (StorableTclObjectSet* list = findList(Interfaces::HistoricTraceList)) list->insert(descriptor);
+    if (StorableTclObjectSet* list = findList(Interfaces::HistoricTraceList))
+        list->insert(descriptor);
     TclObject words = line(kTraceWithRange);
     words << descriptor << handle->getRangeString();
     queue(words);
@@ -101,8 +102,10 @@ void MasterTraceManager::traceBindingsMethods(const Handle* handle) {
     MarkingTraceManager::traceBindingsMethods(handle);
     TclObject descriptor = handle->getDescriptor();
     if (!dontUpdateTraceLists)
-        if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList)) list->insert(descriptor);
-    if (StorableTclObjectSet* list = findList(Interfaces::HistoricTraceBindingsList)) list->insert(descriptor);
+        if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList))
+            list->insert(descriptor);
+    if (StorableTclObjectSet* list = findList(Interfaces::HistoricTraceBindingsList))
+        list->insert(descriptor);
     TclObject words = line(kTraceBindingsMethods);
     words << descriptor;
     queue(words);
@@ -113,7 +116,8 @@ void MasterTraceManager::untraceBindingsMethods(const Handle* handle) {
     MarkingTraceManager::untraceBindingsMethods(handle);
     TclObject descriptor = handle->getDescriptor();
     if (!dontUpdateTraceLists)
-        if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList)) list->erase(descriptor);
+        if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList))
+            list->erase(descriptor);
     TclObject words = line(kUntraceBindingsMethods);
     words << descriptor;
     queue(words);

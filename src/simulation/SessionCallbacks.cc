@@ -225,7 +225,8 @@ TclObject SimulationSession::public_command_remote_puts(const TclObject& argumen
 }
 
 void SimulationSession::makeConversationWithDebuggee(const TclObject& script) {
-    if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession()) gdb->makeConversationWithDebuggee(script);
+    if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession())
+        gdb->makeConversationWithDebuggee(script);
 }
 
 void SimulationSession::setCommandLineArgs(const TclObject& list) {

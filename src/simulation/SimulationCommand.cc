@@ -26,7 +26,8 @@ typedef _jyx_telva_document::tcl::FlipFlopEnableLink4<
 
 // Adds `link` to the listeners of the variable of `id` when the document
 // has it.
-void listenTo(Document* document, const _jyx_telva_object::ModelID<Interfaces::BooleanVariableModel>& id,
+void listenTo(Document* document,
+              const _jyx_telva_object::ModelID<Interfaces::BooleanVariableModel>& id,
               EnableLink* link) {
     if (auto* model = document->getModel(id)) {
         VariableListener* listener = link;

@@ -84,11 +84,11 @@ class SimulationCommand::Rule : public SimulationCommand {
     bool isAlwaysEnabled(SimulationSession*) override { return false; }
 };
 
-#define V2_SIMULATION_RULE(Name)                                  \
+#define V2_SIMULATION_RULE(Name)                                     \
     class SimulationCommand::Name : public SimulationCommand::Rule { \
-      public:                                                       \
-        using ObjectCommand<SimulationSession>::isEnabled;          \
-        bool isEnabled(SimulationSession* session) override;        \
+      public:                                                        \
+        using ObjectCommand<SimulationSession>::isEnabled;           \
+        bool isEnabled(SimulationSession* session) override;         \
     }
 V2_SIMULATION_RULE(EnabledWhenDead);
 V2_SIMULATION_RULE(EnabledWhenDeadOrIpcIdle);
@@ -101,7 +101,8 @@ V2_SIMULATION_RULE(EnabledWhenTargetAlive);
 V2_SIMULATION_RULE(EnabledWhenTargetAliveAndIdle);
 #undef V2_SIMULATION_RULE
 
-class SimulationCommand::EnabledWhenTargetCanContinue : public SimulationCommand::EnabledWhenTargetAlive {
+class SimulationCommand::EnabledWhenTargetCanContinue
+    : public SimulationCommand::EnabledWhenTargetAlive {
   public:
     using ObjectCommand<SimulationSession>::isEnabled;
     bool isEnabled(SimulationSession* session) override;

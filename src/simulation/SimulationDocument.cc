@@ -55,24 +55,32 @@ struct Row {
 };
 
 constexpr Row text(const InterfaceID& id, const char* name, const char* initial, bool stored) {
-    return {Kind::Text, &id, name, stored, Source::Literal, initial, 0, Model::None, Step::OwnVariables};
+    return {Kind::Text,        &id, name, stored, Source::Literal, initial, 0, Model::None,
+            Step::OwnVariables};
 }
 constexpr Row textFrom(const InterfaceID& id, const char* name, Source source, bool stored) {
     return {Kind::Text, &id, name, stored, source, "", 0, Model::None, Step::OwnVariables};
 }
 constexpr Row flag(const InterfaceID& id, const char* name, bool initial, bool stored) {
-    return {Kind::Flag, &id, name, stored, Source::Literal, nullptr, initial ? 1 : 0, Model::None,
+    return {Kind::Flag,
+            &id,
+            name,
+            stored,
+            Source::Literal,
+            nullptr,
+            initial ? 1 : 0,
+            Model::None,
             Step::OwnVariables};
 }
 constexpr Row flagFrom(const InterfaceID& id, const char* name, Source source, bool stored) {
     return {Kind::Flag, &id, name, stored, source, nullptr, 0, Model::None, Step::OwnVariables};
 }
 constexpr Row integer(const InterfaceID& id, const char* name, int initial) {
-    return {Kind::Integer, &id, name, false, Source::Literal, nullptr, initial, Model::None,
+    return {Kind::Integer,     &id, name, false, Source::Literal, nullptr, initial, Model::None,
             Step::OwnVariables};
 }
 constexpr Row longLong(const InterfaceID& id, const char* name, long long initial) {
-    return {Kind::LongLong, &id, name, false, Source::Literal, nullptr, initial, Model::None,
+    return {Kind::LongLong,    &id, name, false, Source::Literal, nullptr, initial, Model::None,
             Step::OwnVariables};
 }
 constexpr Row list(const InterfaceID& id, const char* name, bool stored,
@@ -80,11 +88,12 @@ constexpr Row list(const InterfaceID& id, const char* name, bool stored,
     return {Kind::List, &id, name, stored, Source::Literal, nullptr, 0, Model::None, step};
 }
 constexpr Row set(const InterfaceID& id, const char* name) {
-    return {Kind::Set, &id, name, true, Source::Literal, nullptr, 0, Model::None, Step::OwnVariables};
+    return {Kind::Set,         &id, name, true, Source::Literal, nullptr, 0, Model::None,
+            Step::OwnVariables};
 }
 constexpr Row model(Model which) {
-    return {Kind::Model, nullptr, nullptr, false, Source::Literal, nullptr, 0, which,
-            Step::OwnVariables};
+    return {Kind::Model, nullptr, nullptr,           false, Source::Literal, nullptr,
+            0,           which,   Step::OwnVariables};
 }
 
 typedef Interfaces I;
@@ -244,8 +253,9 @@ class RowMaker {
                 // The link makes itself owned by the document and a listener
                 // of the set.
                 new _jyx_telva_document::tcl::StoreModelLink<
-                    StorableTclObjectSet, _jyx_telva_document::tcl::StorableTclObjectSetChangedEvent>(
-                    document, set, String(row.name));
+                    StorableTclObjectSet,
+                    _jyx_telva_document::tcl::StorableTclObjectSetChangedEvent>(document, set,
+                                                                                String(row.name));
                 break;
             }
             case Kind::Model:
@@ -297,7 +307,8 @@ class RowMaker {
                 document->addModel(types::TypesDataHolder::ID, new types::TypesDataHolder());
                 break;
             case Model::Debugger: {
-                auto* gdb = new _jyx_telva_gdb::GdbSession(settings.runner, settings.debuggerTimeout);
+                auto* gdb =
+                    new _jyx_telva_gdb::GdbSession(settings.runner, settings.debuggerTimeout);
                 document->addModel(_jyx_telva_gdb::GdbSession::ID, gdb);
                 document->addName(String("GdbSession"), _jyx_telva_gdb::GdbSession::ID);
                 gdb->enableStoring();
@@ -312,7 +323,8 @@ class RowMaker {
                 document->addModel(TimeParamsHolder::ID, holder);
                 document->addName(String("TimeParamsHolder"), TimeParamsHolder::ID);
                 holder->enableStoring();
-                new _jyx_telva_document::tcl::StoreModelLink<TimeParamsHolder, TimeParamsHolderEvent>(
+                new _jyx_telva_document::tcl::StoreModelLink<TimeParamsHolder,
+                                                             TimeParamsHolderEvent>(
                     document, holder, String("TimeParamsHolder"));
                 break;
             }
@@ -360,7 +372,8 @@ Document* createSimulationDocument(Document* parent, const SimulationDocumentSet
     builder.buildDocumentWorkspace();
     builder.doBuild(parent);
     if (document->isDestroying()) return nullptr;
-    SimulationMap::singleton()->registerSimulation(SimulationSession::getSimulationSession(document));
+    SimulationMap::singleton()->registerSimulation(
+        SimulationSession::getSimulationSession(document));
     return document;
 }
 

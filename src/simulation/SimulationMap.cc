@@ -163,12 +163,13 @@ void SimulationMap::FindBySessionId::push(SimulationSession* session) {
 void SimulationMap::FindBySimulationDirectory::push(SimulationSession* session) {
     if (found != nullptr) return;
     String own = session->getSimulationDirectory();
-    if (_jyx_telva_utl::ShellUtilities::areFilesSame(own.isNull() ? nullptr : own.c_str(),
-                                                      directory.isNull() ? nullptr : directory.c_str()))
+    if (_jyx_telva_utl::ShellUtilities::areFilesSame(
+            own.isNull() ? nullptr : own.c_str(), directory.isNull() ? nullptr : directory.c_str()))
         found = session;
 }
 
-SimulationMap::SimulationMap() : sessions(new _jyx_telva_object::WeakObjectList<SimulationSession>) {}
+SimulationMap::SimulationMap()
+    : sessions(new _jyx_telva_object::WeakObjectList<SimulationSession>) {}
 
 SimulationMap* SimulationMap::singleton() {
     static _jyx_telva_object::ObjRef<SimulationMap>* held =

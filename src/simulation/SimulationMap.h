@@ -128,8 +128,8 @@ void notify_simulation_listeners(int32_t id, const _jyx_telva_tcl::utl::TclObjec
 void notify_simulation_listeners_ex(int32_t id,
                                     const _jyx_telva_tcl::utl::TclObject& notifications);
 // {NAME VALUE}.
-_jyx_telva_tcl::utl::TclObject addNotificationParameter(const _jyx_telva_utl::String& name,
-                                                        const _jyx_telva_tcl::utl::TclObject& value);
+_jyx_telva_tcl::utl::TclObject addNotificationParameter(
+    const _jyx_telva_utl::String& name, const _jyx_telva_tcl::utl::TclObject& value);
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

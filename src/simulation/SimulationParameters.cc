@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "document/Document.h"
-#include "document/DocumentManager.h"
 #include "project/DesignTop.h"
 #include "project/Project.h"
 #include "project/ProjectBuilder.h"
@@ -40,9 +39,9 @@ struct VariableField {
 };
 
 #define V2_TEXT(field, variable) \
-    {VariableField::Text, &SimulationParameters::field, nullptr, &Interfaces::variable}
+    { VariableField::Text, &SimulationParameters::field, nullptr, &Interfaces::variable }
 #define V2_FLAG(field, variable) \
-    {VariableField::Flag, nullptr, &SimulationParameters::field, &Interfaces::variable}
+    { VariableField::Flag, nullptr, &SimulationParameters::field, &Interfaces::variable }
 
 // The fields with a variable, in the order they are read and written
 // (vpMode last).
@@ -310,7 +309,8 @@ void SimulationParameters::completeParameters() {
     if (simulateExternalExecutable) {
         projectName = String();
         scMain = String();
-        executable = isPresent(executable) ? Shell::getAbsolutePath(executable.c_str()) : String("");
+        executable =
+            isPresent(executable) ? Shell::getAbsolutePath(executable.c_str()) : String("");
         return;
     }
     if (!isPresent(projectName)) return;
@@ -324,13 +324,14 @@ void SimulationParameters::completeParameters() {
             _jyx_telva_utl::ExceptionLevel level{String(message)};
             _jyx_telva_utl::Local<String> file(project::builder::LoadProjectCommand::ProjectFile,
                                                projectName);
-            _jyx_telva_document::DocumentManager::runCommand(
-                main, project::builder::LoadProjectCommand::ID);
+            // The command itself: the main document may not list it.
+            project::builder::LoadProjectCommand::singleton()->execute(main);
         }
         project = project::Project::getProjectByNameOrPath(projectName);
         if (project == nullptr) Exception::throwException(String(message));
     }
-    project::Top* top = project::Top::getProjectTop(project->guessDesignDocumentByDesignName(scMain));
+    project::Top* top =
+        project::Top::getProjectTop(project->guessDesignDocumentByDesignName(scMain));
     const char* batch = std::getenv("V2_BATCH_MODE");
     if (top == nullptr && batch != nullptr && std::strcmp(batch, "1") == 0) {
         project->updateSourcesAndDesignsList();

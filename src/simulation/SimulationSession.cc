@@ -50,9 +50,9 @@ const char* const SimulationSession::simulationStoragePrefix = "JYX_TELVA_SIM_";
 int32_t SimulationSession::simulation_session_number = 0;
 
 _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* SimulationSession::sessions() {
-    static _jyx_telva_object::ObjRef<_jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>>*
-        held = new _jyx_telva_object::ObjRef<
-            _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>>(
+    static _jyx_telva_object::ObjRef<
+        _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>>* held =
+        new _jyx_telva_object::ObjRef<_jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>>(
             new _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>);
     return *held;
 }
@@ -61,9 +61,8 @@ namespace {
 
 // The hidden commands of a safe interpreter that users' scripts get, in
 // this order.
-const char* const kExposedCommands[] = {"source",   "file", "socket", "open",
-                                        "pwd",      "glob", "exec",   "encoding",
-                                        "load",     "fconfigure", "puts"};
+const char* const kExposedCommands[] = {"source", "file",     "socket", "open",       "pwd", "glob",
+                                        "exec",   "encoding", "load",   "fconfigure", "puts"};
 
 // The script library's init script of the public interpreter, under V2_HOME.
 const char kInitScript[] = "tcl/v2/simulation/public/init.tcl";
@@ -145,7 +144,8 @@ SimulationSession* SimulationSession::findSimulationSessionByInvocationId(int32_
         void push(int value) override { ids.push_back(value); }
         std::vector<int> ids;
     } all;
-    _jyx_telva_document::DocumentManager* manager = _jyx_telva_document::DocumentManager::singleton();
+    _jyx_telva_document::DocumentManager* manager =
+        _jyx_telva_document::DocumentManager::singleton();
     manager->getAllDocuments(all);
     for (int documentId : all.ids) {
         SimulationSession* session = getSimulationSession(manager->getDocument(documentId));
@@ -166,9 +166,9 @@ void SimulationSession::renewInvocationId() { invocationId = ++simulation_sessio
 
 _jyx_telva_gdb::GdbSession* SimulationSession::getGdbSession() const {
     Document* owner = getDocument();
-    return owner != nullptr
-               ? dynamic_cast<_jyx_telva_gdb::GdbSession*>(owner->getModel(_jyx_telva_gdb::GdbSession::ID))
-               : nullptr;
+    return owner != nullptr ? dynamic_cast<_jyx_telva_gdb::GdbSession*>(
+                                  owner->getModel(_jyx_telva_gdb::GdbSession::ID))
+                            : nullptr;
 }
 
 types::TypesDataHolder* SimulationSession::getTypesDataHolder() const {
@@ -221,7 +221,8 @@ SimulationParameters SimulationSession::getSimulationParameters() const {
 
 namespace {
 
-String textOf(Document* document, const _jyx_telva_object::ModelID<Interfaces::StringVariableModel>& id) {
+String textOf(Document* document,
+              const _jyx_telva_object::ModelID<Interfaces::StringVariableModel>& id) {
     String text = Interfaces::getStringFromModel(document, id);
     return text.isNull() ? String("") : text;
 }
@@ -267,12 +268,12 @@ String SimulationSession::getSimulationVisibleName(bool withPrefix) const {
     if (withPrefix) name << simulationPrefix;
     String executable = getExecutable();
     String projectName = getStringFromModel(owner, SimulatingProjectName);
-    project::Project* project = !projectName.isEmpty()
-                                    ? project::Project::getProjectByNameOrPath(projectName)
-                                    : nullptr;
+    project::Project* project =
+        !projectName.isEmpty() ? project::Project::getProjectByNameOrPath(projectName) : nullptr;
     if (project != nullptr) {
         name << project::Project::getProjectNameInEnvironment(project) << ":"
-             << _jyx_telva_shell::Shell::file_rootname(ShellUtilities::basename(executable).c_str());
+             << _jyx_telva_shell::Shell::file_rootname(
+                    ShellUtilities::basename(executable).c_str());
     } else {
         name << ShellUtilities::basename(executable);
     }

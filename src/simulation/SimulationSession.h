@@ -238,9 +238,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String getSimulationVisibleName(bool withPrefix) const;
 
     MasterTraceManager* getTraceManager() const { return traceManager; }
-    ExternalSimulationControl* getExternalSimulationControl() const {
-        return externalControl;
-    }
+    ExternalSimulationControl* getExternalSimulationControl() const { return externalControl; }
     // Replaces the control (the same one again changes nothing).
     void useExternalSimulationControl(ExternalSimulationControl* control);
     _jyx_telva_tcl::utl::Interpreter* getPublicInterpreter() const { return publicInterpreter; }

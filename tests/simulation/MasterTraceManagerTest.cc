@@ -73,17 +73,27 @@ class MasterTraceManagerTest : public SimulationTest {
     StorableTclObjectSet* list(const _jyx_telva_object::ModelID<StorableTclObjectSet>& id) {
         return document->getModel(id);
     }
+    // The members of a list, sorted (a set keeps no order).
     std::string members(const _jyx_telva_object::ModelID<StorableTclObjectSet>& id) {
-        return text(list(id)->serialize());
+        return sorted(list(id)->serialize());
     }
-    static std::string descriptor(const Handle* handle) { return text(handle->getDescriptor()); }
+    // The descriptors of `handles` as members() shows them.
+    static std::string setOf(std::initializer_list<const Handle*> handles) {
+        TclObject descriptors;
+        descriptors.makeEmptyList();
+        for (const Handle* handle : handles) descriptors << handle->getDescriptor();
+        return sorted(descriptors);
+    }
+    static std::string sorted(const TclObject& values) {
+        return text(listOf({"lsort", values}).eval_ex());
+    }
     void targetAlive(bool alive) { setDebuggerState(gdb, false, alive); }
     // The logged request of a conversation with `script`.
     static std::string conversation(const TclObject& script) {
         std::string out;
-        std::string request = text(listOf(
-            {"::v2::gdb::gui_tcl_call",
-             listOf({"::v2::Conversation::schedule_debuggee_script", script}), 1}));
+        std::string request =
+            text(listOf({"::v2::gdb::gui_tcl_call",
+                         listOf({"::v2::Conversation::schedule_debuggee_script", script}), 1}));
         for (char c : request) out += c == '\n' ? std::string("\\n") : std::string(1, c);
         return out;
     }
@@ -126,8 +136,7 @@ TEST_F(MasterTraceManagerTest, ThreeTracesInOneTurnAreOneConversation) {
               conversation(evalOf({traceLine(a), traceLine(regs, "8:9"), traceLine(c)})));
     EXPECT_EQ(traceLine(a).getElementCount(), 3) << "an empty third word";
     EXPECT_TRUE(a->isTraced());
-    EXPECT_EQ(members(SimInterfaces::TraceList),
-              text(listOf({a->getDescriptor(), regs->getDescriptor(), c->getDescriptor()})));
+    EXPECT_EQ(members(SimInterfaces::TraceList), setOf({a, regs, c}));
     EXPECT_EQ(members(SimInterfaces::HistoricTraceList), members(SimInterfaces::TraceList));
     // Traced again: a line again.
     manager->trace(a);
@@ -154,15 +163,15 @@ TEST_F(MasterTraceManagerTest, AutomaticTracesLeaveTheTraceListsAlone) {
     }
     EXPECT_EQ(members(SimInterfaces::TraceList), "");
     EXPECT_EQ(members(SimInterfaces::TraceBindingsList), "");
-    EXPECT_EQ(members(SimInterfaces::HistoricTraceList), descriptor(a));
-    EXPECT_EQ(members(SimInterfaces::HistoricTraceBindingsList), descriptor(node("top.in")));
+    EXPECT_EQ(members(SimInterfaces::HistoricTraceList), setOf({a}));
+    EXPECT_EQ(members(SimInterfaces::HistoricTraceBindingsList), setOf({node("top.in")}));
     EXPECT_EQ(manager->getPendingCount(), 2);
     manager->trace(node("top.b"));
     {
         _jyx_telva_utl::Local<bool> automatic(MasterTraceManager::dontUpdateTraceLists, true);
         manager->untrace(node("top.b"));
     }
-    EXPECT_EQ(members(SimInterfaces::TraceList), descriptor(node("top.b")));
+    EXPECT_EQ(members(SimInterfaces::TraceList), setOf({node("top.b")}));
 }
 
 TEST_F(MasterTraceManagerTest, TheBatchWaitsForALiveTarget) {
@@ -201,8 +210,9 @@ TEST_F(MasterTraceManagerTest, FlushScriptTakesTheBatch) {
     // its script queued.
     _jyx_telva_utl::String name = session->getTclConnectionName();
     manager->trace(a);
-    EXPECT_EQ(callback("::v2::simulation::public_eval_and_return_action", name.c_str(), "{set x 1}"),
-              text(evalOf({traceLine(a)})));
+    EXPECT_EQ(
+        callback("::v2::simulation::public_eval_and_return_action", name.c_str(), "{set x 1}"),
+        text(evalOf({traceLine(a)})));
 }
 
 TEST_F(MasterTraceManagerTest, BindingsNeedABindingChild) {
@@ -215,10 +225,10 @@ TEST_F(MasterTraceManagerTest, BindingsNeedABindingChild) {
     const Handle* port = node("top.in");
     manager->traceBindingsMethods(port);
     EXPECT_TRUE(introspection->areBindingsMethodsTraced(port));
-    EXPECT_EQ(members(SimInterfaces::TraceBindingsList), descriptor(port));
+    EXPECT_EQ(members(SimInterfaces::TraceBindingsList), setOf({port}));
     manager->untraceBindingsMethods(port);
     EXPECT_EQ(members(SimInterfaces::TraceBindingsList), "");
-    EXPECT_EQ(members(SimInterfaces::HistoricTraceBindingsList), descriptor(port));
+    EXPECT_EQ(members(SimInterfaces::HistoricTraceBindingsList), setOf({port}));
     discharge();
     std::vector<std::string> requests = newRequests();
     ASSERT_EQ(requests.size(), 1u);
@@ -240,34 +250,31 @@ TEST_F(MasterTraceManagerTest, UntraceAllGoesAtOnceWithoutTheLinesItSupersedes) 
     manager->untrace(a);
     manager->traceBindingsMethods(port);
     manager->untraceAllHandles(introspection);
-    // At once, alone, not wrapped in eval.
-    std::vector<std::string> requests = newRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], conversation(listOf({"::pelmar_sc::do_untrace_all_handles"})));
     EXPECT_FALSE(a->isTraced());
     EXPECT_FALSE(b->isTraced());
     EXPECT_EQ(members(SimInterfaces::TraceList), "");
-    EXPECT_EQ(members(SimInterfaces::HistoricTraceList),
-              text(listOf({a->getDescriptor(), b->getDescriptor()})));
-    // The binding line stays and follows; the handle lines would trace b
+    EXPECT_EQ(members(SimInterfaces::HistoricTraceList), setOf({a, b}));
+    // The untrace-all goes at once, alone and not wrapped in eval; the
+    // binding line stays and follows (in the untrace-all's own wait for the
+    // debugger, or at the next discharge). The handle lines would trace b
     // again after the untrace-all, and are gone.
     discharge();
-    requests = newRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0],
-              conversation(evalOf(
-                  {listOf({"::pelmar_sc::do_trace_bindings_methods", port->getDescriptor()})})));
+    std::vector<std::string> requests = newRequests();
+    ASSERT_EQ(requests.size(), 2u) << ::testing::PrintToString(requests);
+    EXPECT_EQ(requests[0], conversation(listOf({"::pelmar_sc::do_untrace_all_handles"})));
+    EXPECT_EQ(requests[1], conversation(evalOf({listOf({"::pelmar_sc::do_trace_bindings_methods",
+                                                        port->getDescriptor()})})));
     // The same for the bindings.
     manager->traceBindingsMethods(port);
     manager->trace(a);
     manager->untraceAllBindingsMethods(introspection);
-    requests = newRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], conversation(listOf({"::pelmar_sc::do_untrace_all_bindings_methods"})));
     EXPECT_FALSE(introspection->areBindingsMethodsTraced(port));
     EXPECT_EQ(members(SimInterfaces::TraceBindingsList), "");
-    EXPECT_EQ(manager->getPendingCount(), 1);
-    EXPECT_EQ(text(manager->flushScript()), text(evalOf({traceLine(a)})));
+    discharge();
+    requests = newRequests();
+    ASSERT_EQ(requests.size(), 2u) << ::testing::PrintToString(requests);
+    EXPECT_EQ(requests[0], conversation(listOf({"::pelmar_sc::do_untrace_all_bindings_methods"})));
+    EXPECT_EQ(requests[1], conversation(evalOf({traceLine(a)})));
 }
 
 TEST_F(MasterTraceManagerTest, NothingOnceTheSessionIsGone) {

@@ -38,15 +38,16 @@ std::string call(const TclObject& expression, int wait) {
 class SessionCallbacksTest : public SimulationTest {
   protected:
     std::string aliasOf(SimulationSession* session, const char* alias) {
-        TclObject query = listOf({"interp", "alias",
-                                  session->getPublicInterpreter()->getInterpreterPath(), alias});
+        TclObject query = listOf(
+            {"interp", "alias", session->getPublicInterpreter()->getInterpreterPath(), alias});
         return text(query.eval());
     }
     // Redefines `puts` in the public interpreter to collect its arguments
     // in ::printed.
     void collectPrints(SimulationSession* session) {
-        session->getPublicInterpreter()->eval(
-            listOf({"eval", "set ::printed {}; rename puts {}; proc puts {args} {lappend ::printed $args}"}));
+        session->getPublicInterpreter()->eval(listOf(
+            {"eval",
+             "set ::printed {}; rename puts {}; proc puts {args} {lappend ::printed $args}"}));
     }
     std::string printed(SimulationSession* session) {
         return text(session->getPublicInterpreter()->eval(listOf({"set", "::printed"})));
@@ -65,7 +66,8 @@ TEST_F(SessionCallbacksTest, ACallbackReachesTheSessionItNames) {
 }
 
 TEST_F(SessionCallbacksTest, TwoSessionsOnOneNameTheLaterWins) {
-    run("rename ::Utilities::createUniqueIdentifier ::realCreate\n"
+    run("pelmar_package_require Utilities:Identifier\n"
+        "rename ::Utilities::createUniqueIdentifier ::realCreate\n"
         "proc ::Utilities::createUniqueIdentifier {prefix} {return SharedName}");
     SimulationSession* first = sessionOf(makeSimulation(dir.path("a")));
     SimulationSession* second = sessionOf(makeSimulation(dir.path("b")));
@@ -82,13 +84,15 @@ TEST_F(SessionCallbacksTest, AnEmptyOverrideStaysAmongTheArguments) {
     newRequests();
     // Called back through the debugger's connection: the connection names
     // the session, and the two words reach the method.
-    TclObject answer = gdb->getConnection()->call(listOf(
-        {"eval", "companion::callback ::v2::simulation::public::remote_puts "
-                 "-overrideconnection {} hello"}));
+    TclObject answer = gdb->getConnection()->call(
+        listOf({"eval",
+                "companion::callback ::v2::simulation::public::remote_puts "
+                "-overrideconnection {} hello"}));
     (void)answer;
     std::vector<std::string> requests = newRequests();
     ASSERT_EQ(requests.size(), 2u);  // the eval above, then the session's request
-    EXPECT_EQ(requests[1], call(listOf({"eval", "puts", listOf({"-overrideconnection", "", "hello"})}), 1));
+    EXPECT_EQ(requests[1],
+              call(listOf({"eval", "puts", listOf({"-overrideconnection", "", "hello"})}), 1));
 }
 
 TEST_F(SessionCallbacksTest, TheAliasesFollowTheDebuggersConnection) {
@@ -122,8 +126,9 @@ TEST_F(SessionCallbacksTest, TheAliasesFollowTheDebuggersConnection) {
     EXPECT_EQ(session->getTclConnectionName().c_str(), connection);
     expectAliases(connection);
     // A public command from the user's script reaches this session.
-    EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::show_file nothing"}))),
-              "");
+    EXPECT_EQ(
+        text(session->publicEval(listOf({"::v2::simulation::public::impl::show_file nothing"}))),
+        "");
     gdb->close(GdbSession::KillGdb);
     expectAliases(own);
     EXPECT_EQ(session->getTclConnectionName().c_str(), own);
@@ -136,7 +141,8 @@ TEST_F(SessionCallbacksTest, PublicEvaluationsPrintAndAnswerTheTraceScript) {
     EXPECT_EQ(callback("::v2::simulation::public_eval_and_return_action", name, "{expr {2 + 3}}"),
               "eval {}");
     EXPECT_EQ(callback("::v2::simulation::public_eval_and_return_action", name, "{error failed}"),
-              "eval {}") << "the error goes no further";
+              "eval {}")
+        << "the error goes no further";
     EXPECT_EQ(printed(session), "5 {{failed\n}}");
 }
 
@@ -149,7 +155,8 @@ TEST_F(SessionCallbacksTest, UserScriptsRunWithoutTranscriptAndReportTheirErrors
     EXPECT_EQ(text(session->publicEval(listOf({"set ::during"}))), "1");
     EXPECT_EQ(text(session->publicEval(
                   listOf({"set ::v2::simulation::public::impl::dontWriteTranscript"}))),
-              "0") << "put back";
+              "0")
+        << "put back";
     newRequests();
     session->eval_user_script(String(""));
     EXPECT_TRUE(newRequests().empty()) << "an empty path runs nothing";
@@ -158,12 +165,14 @@ TEST_F(SessionCallbacksTest, UserScriptsRunWithoutTranscriptAndReportTheirErrors
     session->eval_user_script(String(bad.c_str()));
     std::vector<std::string> requests = newRequests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0],
-              call(listOf({"puts", "stderr", "\nError executing user script:\nbroken on purpose\n\n"}),
-                   1));
+    EXPECT_EQ(
+        requests[0],
+        call(listOf({"puts", "stderr", "\nError executing user script:\nbroken on purpose\n\n"}),
+             1));
     EXPECT_EQ(text(session->publicEval(
                   listOf({"set ::v2::simulation::public::impl::dontWriteTranscript"}))),
-              "0") << "put back after an error too";
+              "0")
+        << "put back after an error too";
     // While the debugger's IPC is busy nothing is sent, and nothing thrown.
     std::string connection = gdbOf(document)->getTclConnectionName().c_str();
     callback("::gdb::ipc_busy_callback", connection, "");
@@ -175,16 +184,16 @@ TEST_F(SessionCallbacksTest, RemotePutsAndConversations) {
     Document* document = makeOpenSimulation(dir.path("requests.log"));
     SimulationSession* session = sessionOf(document);
     newRequests();
-    EXPECT_EQ(text(session->public_command_remote_puts(listOf({"stderr", "text"}))),
-              "4321 {} 7777")
+    EXPECT_EQ(text(session->public_command_remote_puts(listOf({"stderr", "text"}))), "4321 {} 7777")
         << "the companion's answer";
     session->makeConversationWithDebuggee(listOf({"set", "x", "1"}));
     std::vector<std::string> requests = newRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], call(listOf({"eval", "puts", listOf({"stderr", "text"})}), 1));
-    EXPECT_EQ(requests[1], call(listOf({"::v2::Conversation::schedule_debuggee_script",
-                                        listOf({"set", "x", "1"})}),
-                                1));
+    EXPECT_EQ(
+        requests[1],
+        call(listOf({"::v2::Conversation::schedule_debuggee_script", listOf({"set", "x", "1"})}),
+             1));
     std::string connection = gdbOf(document)->getTclConnectionName().c_str();
     callback("::gdb::ipc_busy_callback", connection, "");
     EXPECT_EQ(testsupport::thrownText([&] { session->public_command_remote_puts(listOf({"x"})); }),

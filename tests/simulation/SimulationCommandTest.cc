@@ -34,7 +34,8 @@ class SimulationCommandTest : public SimulationTest {
   protected:
     // Sets the debugger's four flags directly.
     static void setFlags(GdbSession* gdb, unsigned bits) {
-        gdb->setStatus(_jyx_telva_gdb::GdbStatus{(bits & 8) != 0, (bits & 4) != 0, (bits & 2) != 0});
+        gdb->setStatus(
+            _jyx_telva_gdb::GdbStatus{(bits & 8) != 0, (bits & 4) != 0, (bits & 2) != 0});
         if ((bits & 1) != 0)
             gdb->ipcBusyCallback(TclObject());
         else
@@ -48,14 +49,14 @@ class SimulationCommandTest : public SimulationTest {
     }
     std::string enableOf(Document* document, const char* name) {
         return run(("set " + std::string(_jyx_telva_document::tcl::DocumentBuilder(document)
-                                              .getEnableVariableName(name)
-                                              .c_str()))
+                                             .getEnableVariableName(name)
+                                             .c_str()))
                        .c_str());
     }
     std::string reasonOf(Document* document, const char* name) {
         return run(("set " + std::string(_jyx_telva_document::tcl::DocumentBuilder(document)
-                                              .getDisableReasonVariableName(name)
-                                              .c_str()))
+                                             .getDisableReasonVariableName(name)
+                                             .c_str()))
                        .c_str());
     }
 };

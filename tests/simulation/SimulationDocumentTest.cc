@@ -2,20 +2,19 @@
 // default and storage, the defaults taken from the environment and the
 // settings, the models in their place, and the recording of user actions.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "document/DocumentManager.h"
+#include "document/tcl/StandardCommands.h"
 #include "document/tcl/StorableModels.h"
 #include "document/tcl/TclRecorder.h"
-#include "document/tcl/StandardCommands.h"
 #include "project/Compilation.h"
 #include "simulation/SimulationCommand.h"
 #include "simulation/SimulationMap.h"
-#include "simulation/TimeParamsHolder.h"
 #include "simulation/SimulationTestSupport.h"
+#include "simulation/TimeParamsHolder.h"
 #include "support/ScopedEnv.h"
 #include "systemc/IntrospectionLoader.h"
 #include "types/TypesDataLoader.h"
@@ -184,7 +183,8 @@ TEST_F(SimulationDocumentTest, DefaultsFromTheEnvironmentAndTheSettings) {
         testsupport::ScopedEnv version("V2_SYSTEMC_VERSION", c.version);
         Document* document = makeSimulation();
         EXPECT_EQ(var(document, SimInterfaces::EnableVPPLUS), c.enabled);
-        EXPECT_EQ(var(document, SimInterfaces::SystemCVersion), c.version != nullptr ? c.version : "");
+        EXPECT_EQ(var(document, SimInterfaces::SystemCVersion),
+                  c.version != nullptr ? c.version : "");
         EXPECT_EQ(var(document, SimInterfaces::PostSimulationMode), "0");
     }
     Document* finished = makeSimulation("", nullptr, true);

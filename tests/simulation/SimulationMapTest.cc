@@ -2,7 +2,6 @@
 // its announcements, the look-ups, the six commands, the delivery to the
 // listener scripts, and the debugger's fallback of the evaluation.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,8 +114,11 @@ TEST_F(SimulationMapTest, TheCommands) {
     EXPECT_EQ(run(("jyx_telva_get_simulation_parameters " + id).c_str()),
               text(session->getSimulationParameters().getAsTclObject()));
     EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " expr {1 + 2}").c_str()), "3");
-    EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " {set x 4}").c_str()), "4")
-        << "one braced word is one command too";
+    EXPECT_EQ(run(("jyx_telva_eval_on_simulation " + id + " set x 4").c_str()), "4");
+    // The words are one command: a braced word is a command's name, unknown
+    // to the public interpreter, so a debugger command; this session's
+    // debugger is not running, and the weak call sends nothing.
+    EXPECT_EQ(attempt("jyx_telva_eval_on_simulation " + id + " {set x 5}"), "");
     run(("jyx_telva_set_breakpoints_to_restore " + id + " {{1 a} {2 b}}").c_str());
     EXPECT_EQ(var(document, SimInterfaces::OverrideRestBreakpointList), "{1 a} {2 b}");
     // clang-format off

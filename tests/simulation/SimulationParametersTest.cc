@@ -32,7 +32,8 @@ class SimulationParametersTest : public SimulationTest {
     }
 
     // Sets the document's variables from NAME VALUE pairs.
-    void setAll(Document* document, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    void setAll(Document* document,
+                std::initializer_list<std::pair<const char*, const char*>> pairs) {
         for (const auto& pair : pairs) {
             auto* model =
                 dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(document->getModel(pair.first));
@@ -114,9 +115,12 @@ TEST_F(SimulationParametersTest, ANullDocumentReadsAbsentAndFalse) {
 
 TEST_F(SimulationParametersTest, CompletingAnExternalExecutable) {
     Document* document = makeSimulation();
-    setAll(document, {{"SimulateExternalExecutable", "1"}, {"Executable", "bin/top.x"},
-                      {"SimulatingProjectName", "p"}, {"SimulatingScMain", "top.cc"},
-                      {"WorkingDirectory", ""}, {"SimulationDirectory", ""}});
+    setAll(document, {{"SimulateExternalExecutable", "1"},
+                      {"Executable", "bin/top.x"},
+                      {"SimulatingProjectName", "p"},
+                      {"SimulatingScMain", "top.cc"},
+                      {"WorkingDirectory", ""},
+                      {"SimulationDirectory", ""}});
     SimulationParameters parameters(document);
     SimulationParameters completed = parameters.complete();
     EXPECT_STREQ(parameters.executable.c_str(), "bin/top.x") << "complete leaves the set alone";
@@ -140,8 +144,10 @@ TEST_F(SimulationParametersTest, CompletingAnExternalExecutable) {
 TEST_F(SimulationParametersTest, CompletingADesignOfAProject) {
     Document* project = makeProject();
     Document* document = makeSimulation();
-    setAll(document, {{"SimulatingProjectName", "p"}, {"SimulatingScMain", "top.cc"},
-                      {"Executable", "/elsewhere/x"}, {"SimulationDirectory", ""}});
+    setAll(document, {{"SimulatingProjectName", "p"},
+                      {"SimulatingScMain", "top.cc"},
+                      {"Executable", "/elsewhere/x"},
+                      {"SimulationDirectory", ""}});
     SimulationParameters completed = SimulationParameters(document).complete();
     EXPECT_FALSE(completed.simulateExternalExecutable);
     EXPECT_STREQ(completed.projectName.c_str(), "p");
@@ -162,8 +168,9 @@ TEST_F(SimulationParametersTest, CompletionRefusesUnknownProjectsAndDesigns) {
               "Invalid project name or project file: nowhere\n");
     // storeToDocument writes nothing when completion fails.
     setAll(document, {{"Executable", "kept"}});
-    EXPECT_NE(testsupport::thrownText([&] { SimulationParameters(document).storeToDocument(document); }),
-              "");
+    EXPECT_NE(
+        testsupport::thrownText([&] { SimulationParameters(document).storeToDocument(document); }),
+        "");
     EXPECT_EQ(var(document, SimInterfaces::Executable), "kept");
 
     setAll(document, {{"SimulatingProjectName", "p"}, {"SimulatingScMain", "missing.cc"}});

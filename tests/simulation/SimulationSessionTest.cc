@@ -139,10 +139,18 @@ TEST_F(SimulationSessionTest, ThePublicInterpreterIsSafeWithItsCommandsGivenBack
     EXPECT_EQ(inPublic(session, "::v2::simulation::public::impl::current_wave"), "w1");
     EXPECT_EQ(inPublic(session, "no_such_command a b"),
               "error: TRYGDB: invalid command name \"no_such_command\"\n");
-    // The eighteen aliases.
-    TclObject aliases = listOf({"interp", "aliases",
-                                session->getPublicInterpreter()->getInterpreterPath()});
-    EXPECT_EQ(aliases.eval().getElementCount(), 18) << text(aliases.eval());
+    // The eighteen aliases, beside those every safe interpreter has.
+    run("set plain [interp create -safe]\n"
+        "set ::tclOwn [interp aliases $plain]\n"
+        "interp delete $plain");
+    TclObject aliases =
+        listOf({"interp", "aliases", session->getPublicInterpreter()->getInterpreterPath()});
+    TclObject own = aliases.eval();
+    run(("set ::ours {}\n"
+         "foreach a {" +
+         text(own) + "} {if {$a ni $::tclOwn} {lappend ::ours $a}}")
+            .c_str());
+    EXPECT_EQ(run("llength $::ours"), "18") << run("set ::ours");
 }
 
 TEST_F(SimulationSessionTest, AMissingInitScriptIsIgnored) {
@@ -152,9 +160,9 @@ TEST_F(SimulationSessionTest, AMissingInitScriptIsIgnored) {
         SimulationSession* session = sessionOf(makeSimulation());
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(inPublic(session, "expr {6 * 7}"), "42");
-        EXPECT_EQ(inPublic(session,
-                           "info exists ::v2::simulation::public::impl::dontWriteTranscript"),
-                  "0");
+        EXPECT_EQ(
+            inPublic(session, "info exists ::v2::simulation::public::impl::dontWriteTranscript"),
+            "0");
     }
 }
 
@@ -163,7 +171,8 @@ TEST_F(SimulationSessionTest, TheExternalControl) {
     SimulationSession* session = sessionOf(document);
     EXPECT_FALSE(SimulationSession::hasExternalSimulationControl(document));
     ObjRef<CountingControl> control(new CountingControl);
-    struct Listener : _jyx_telva_v2::external_simulation_control::ExternalSimulationControlListener {
+    struct Listener
+        : _jyx_telva_v2::external_simulation_control::ExternalSimulationControlListener {
         void fire(const Event&) override { ++heard; }
         int heard = 0;
     };

@@ -2,7 +2,6 @@
 // the file it is stored in and read from, including files that are missing,
 // short or damaged.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
@@ -121,8 +120,7 @@ TEST_F(TimeParamsHolderTest, TheDocumentStoresItAfterAChange) {
     holder->setValues(1e6, 10, false);
     holder->setValues(1e3, 20, true);
     discharge();
-    EXPECT_EQ(gdb_test::readFile(dir.path("run1/JYX_TELVA_SIM_TimeParamsHolder")),
-              "1000.0 20 1");
+    EXPECT_EQ(gdb_test::readFile(dir.path("run1/JYX_TELVA_SIM_TimeParamsHolder")), "1000.0 20 1");
     // Read back by the document, telling nobody.
     std::ofstream(dir.path("run1/JYX_TELVA_SIM_TimeParamsHolder")) << "1e6 1000 1";
     document->loadNamedObject(String("TimeParamsHolder"));

@@ -21,8 +21,8 @@ class RealDebuggerTest : public SimulationTest {
   protected:
     // The target and arguments of an alias of the public interpreter.
     std::string aliasOf(SimulationSession* session, const char* alias) {
-        TclObject query = listOf({"interp", "alias",
-                                  session->getPublicInterpreter()->getInterpreterPath(), alias});
+        TclObject query = listOf(
+            {"interp", "alias", session->getPublicInterpreter()->getInterpreterPath(), alias});
         return text(query.eval());
     }
 };
@@ -47,8 +47,8 @@ TEST_F(RealDebuggerTest, Scenario) {
         TclObject breakpoints = listOf({gdb_test::breakpointRecord("step")});
         gdb->open(gdb_test::startRequest(V2_COUNTING_NATIVE, "0", listOf({}), breakpoints));
         ASSERT_TRUE(gdb->isAlive());
-        ASSERT_TRUE(gdb_test::waitUntil(
-            [&] { return gdb->isTargetAlive() && !gdb->isBusy(); }, kWait))
+        ASSERT_TRUE(
+            gdb_test::waitUntil([&] { return gdb->isTargetAlive() && !gdb->isBusy(); }, kWait))
             << log();
         connection = gdb->getTclConnectionName().c_str();
         EXPECT_EQ(session->getTclConnectionName().c_str(), connection);
@@ -61,12 +61,14 @@ TEST_F(RealDebuggerTest, Scenario) {
         SCOPED_TRACE("remote_puts prints on the debugger side as its puts does");
         TclObject script = listOf({"::v2::simulation::public::impl::remote_puts", "remote hello"});
         session->publicEval(listOf({script}));
-        TclObject toError = listOf({"::v2::simulation::public::impl::remote_puts", "stderr",
-                                    "remote error"});
+        TclObject toError =
+            listOf({"::v2::simulation::public::impl::remote_puts", "stderr", "remote error"});
         session->publicEval(listOf({toError}));
         EXPECT_TRUE(gdb_test::waitUntil(
-            [&] { return log().find("remote hello\n") != std::string::npos &&
-                         log().find("remote error\n") != std::string::npos; },
+            [&] {
+                return log().find("remote hello\n") != std::string::npos &&
+                       log().find("remote error\n") != std::string::npos;
+            },
             kWait))
             << log();
     }
