@@ -62,6 +62,7 @@
 
 #include <cstdint>
 
+#include "companions/external/ExternalSimulationControl.h"
 #include "gdb/GdbEvents.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
@@ -104,10 +105,6 @@ namespace types {
 class TypesData;
 class TypesDataHolder;
 }  // namespace types
-namespace external_simulation_control {
-class ExternalSimulationControl;
-}
-
 namespace simulation {
 
 class MasterTraceManager;
@@ -143,7 +140,8 @@ class SimulationSessionListener : public _jyx_telva_object::DefaultObject {
 class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListener>,
                           public _jyx_telva_gdb::GdbSessionListener,
                           public Interfaces,
-                          public analysis_interface::AnalysisInterfaceListener {
+                          public analysis_interface::AnalysisInterfaceListener,
+                          public external_simulation_control::ControlledSimulation {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;
@@ -189,7 +187,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     static SimulationSession* getSimulationSession(Document* document);
     // The session's document; null for a null session or a dead document.
     static Document* getDocument(const SimulationSession* session);
-    Document* getDocument() const;
+    Document* getDocument() const override;
     // The session of the first live document whose invocationId is `id`.
     static SimulationSession* findSimulationSessionByInvocationId(int32_t id);
     // Whether the document's session has an enabled external control.
@@ -199,12 +197,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     int32_t getInvocationId() const { return invocationId; }
     // Takes the next number of the counter as the invocation identifier (a
     // start through an external control that left the start to its caller).
-    void renewInvocationId();
+    void renewInvocationId() override;
 
     // ---- Accessors (null, empty or false without a document or data) -------
 
     Document* getDesignDocument() const { return getDocument(); }
-    _jyx_telva_gdb::GdbSession* getGdbSession() const;
+    _jyx_telva_gdb::GdbSession* getGdbSession() const override;
     types::TypesDataHolder* getTypesDataHolder() const;
     top::Top* getTop() const;
     systemc::IntrospectionHolder* getIntrospectionHolder() const;
@@ -221,7 +219,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The texts of Executable, SimulationDirectory, ActualTimingModel,
     // CurrentTimingModel ("" when missing).
     String getExecutable() const;
-    String getSimulationDirectory() const;
+    String getSimulationDirectory() const override;
+    // The document's ResimulateTrigger (what the external controls wait on).
+    StringVariableModel* getResimulateTrigger() const override;
     String getActualTimingModel() const;
     String getCurrentTimingModel() const;
     // Stores every named object of the document.

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "companions/external/ExternalSimulationControl.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbTestSupport.h"
 #include "project/ProjectModelSupport.h"
-#include "simulation/ExternalSimulationControl.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationParameters.h"

@@ -162,6 +162,19 @@ called ::v2::gdb::Simulator::do_on_current_simulator           gdb:simulator    
 # front end attaches to this debugger side.
 called add_small_help_request                                  gdb:simulator    debugger planned
 
+# ---- External HDL simulator front ends (src/companions/external/) -----------------
+# The script library's side of an external restart or quit (with the
+# debugger runner's package), and the debugger side's: the HDL simulator
+# shell's restart and quit, and Vizeduded's restart beginning. Vizeduded's
+# own procedures (::v2::simvision::) are the peer's, bin/vizeduded.tcl.
+
+called ::v2::main::Net::start_external_resimulating             v2:main:Net      viewer planned
+called ::v2::main::Net::start_external_quiting                  v2:main:Net      viewer planned
+called ::v2::main::Net::break_external_resimulating             v2:main:Net      viewer planned
+called ::v2::gdb::HqoSimulator::resimulate                      gdb:simulator    debugger
+called ::v2::gdb::HqoSimulator::quit                            gdb:simulator    debugger
+called ::v2::gdb::start_external_resimulating                   gdb:simulator    debugger
+
 # ---- A simulation's public interpreter (src/simulation/): its start ----------------
 
 called ::v2::simulation::public::impl::dontWriteTranscript     v2:simulation:public:init public

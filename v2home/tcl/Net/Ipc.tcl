@@ -49,7 +49,10 @@
 # callbacks registered with ::Utilities::CallbackListener::addNewListener for
 # the object, as `callback object event data`:
 #   CONNECTION_OPENED  the greeting of the peer arrived (data: its process id)
-#   ANSWER_READY       an acall answer arrived (data: the request id)
+#   ANSWER_READY       an answer arrived (data: the request id): an acall's,
+#                      which getAnswer then fetches, or a call's, just before
+#                      the call returns it (so that whoever watches a call
+#                      waiting on the connection hears of its answer)
 #   CONNECTION_CLOSED  the connection closed (data: why)
 # Calls still awaiting an answer when the connection closes end with the
 # error "The connection to <type> was closed."; the object stays (isValid 0)
@@ -554,16 +557,14 @@ proc ::Net::Ipc::CacheOutString {connection text} {
 }
 
 # Records the answer of request `id` and tells who waits for it: a `call`
-# through its vwait, an acall's connection listeners through ANSWER_READY.
+# through its vwait, and the connection's listeners through ANSWER_READY.
 proc ::Net::Ipc::Answer {id code result} {
     variable requests
     variable answers
     lassign $requests($id) connection mode
     unset requests($id)
     set answers($id) [list $code $result]
-    if {$mode eq "async"} {
-        ::Utilities::CallbackListener::notify $connection ANSWER_READY $id
-    }
+    ::Utilities::CallbackListener::notify $connection ANSWER_READY $id
 }
 
 # Ends every request of `connection` that awaits an answer with the error
