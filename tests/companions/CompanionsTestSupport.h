@@ -10,9 +10,9 @@
 // Message boxes are answered by writing ::tk::Priv(button), the variable
 // Tk's message box waits on, from a timer that runs in the box's own loop
 // (::boxes::expect ANSWERS): the watcher wraps tk_messageBox, records each
-// box with its message and the time it opened, and writes the next answer,
-// or, for the answer "leave", leaves the box open (something else must close
-// it). The periods
+// box with its message and the time it opened, and writes the next answer
+// ("yes" when none is left), or, for the answer "leave", leaves the box open
+// (something else must close it). The periods
 // of the external controls' steps are shortened tenfold unless a test says
 // otherwise.
 //
@@ -162,7 +162,11 @@ proc ::tk_messageBox {args} {
     lappend ::boxes::seen [list [dict get $args -message] [clock milliseconds]]
     set answer [lindex $::boxes::answers 0]
     set ::boxes::answers [lrange $::boxes::answers 1 end]
-    if {$answer ne "" && $answer ne "leave"} {
+    # A box no test expected stops its wait rather than hang the test.
+    if {$answer eq ""} {
+        set answer yes
+    }
+    if {$answer ne "leave"} {
         after 20 [list ::boxes::Answer $number $answer]
     }
     set ::boxes::open $number

@@ -18,6 +18,8 @@ using _jyx_telva_v2::simulation::BorqSimulationControl;
 const int kWait = 30000;
 
 TEST_F(ExternalControlTest, TheShellsRestartAndQuitOnTheRealDebuggerSide) {
+    // The real debugger at the real periods: no step should expire.
+    _jyx_telva_v2::simulation::impl::setStepPeriodDivisor(1);
     ObjRef<gdb_test::GdbRunner> runner(new gdb_test::GdbRunner(dir.path("gdb.log")));
     document = makeSimulation("", runner);
     session = sessionOf(document);
@@ -54,6 +56,10 @@ TEST_F(ExternalControlTest, TheShellsRestartAndQuitOnTheRealDebuggerSide) {
     EXPECT_TRUE(gdb_test::waitGone(gdbPid, kWait)) << "the shell's quit ended the debugger";
     EXPECT_TRUE(gdb_test::waitUntil([&] { return !gdb->isAlive(); }, kWait));
     EXPECT_EQ(triggerValue(), "failed") << "nothing wrote the trigger: the quit's wait expired";
+    if (hasTk) {
+        std::vector<SeenBox> boxes = seenBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << "only the quit's wait on the trigger expired";
+    }
 }
 
 }  // namespace

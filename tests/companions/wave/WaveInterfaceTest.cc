@@ -4,6 +4,7 @@
 // viewer and what does not, the wave numbers, the wave-list events, the
 // error box, a window closed in the viewer, and a viewer that goes away.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <fstream>
@@ -203,12 +204,31 @@ TEST_F(WaveInterfaceTest, WaveNumbersAndListEvents) {
     EXPECT_EQ(WaveConnection::get(true), nullptr);
 }
 
-TEST_F(WaveInterfaceTest, ACallbackOfTheViewerRunsItsCommands) {
+// The viewer's two callbacks: a destroyed window makes the listeners read
+// the list again; a help topic opens through the installation's help
+// program (here with a manual and a recording help viewer of the test's).
+TEST_F(WaveInterfaceTest, TheViewersCallbacks) {
     WaveInterface::singleton();
     EXPECT_EQ(run("::wave::on_destroyed any {number of} arguments"), "");
     EXPECT_EQ(listener->changes, 1);
-    EXPECT_EQ(run("info commands ::wave::show_help_topic"), "::wave::show_help_topic");
     WaveInterface::initializeTcl();
+    EXPECT_EQ(run("namespace exists ::wave"), "1") << "the client script ran";
+    std::string home = dir.path("home");
+    ::mkdir(home.c_str(), 0755);
+    ::mkdir((home + "/doc").c_str(), 0755);
+    ::mkdir((home + "/doc/Telva_Users_Guide").c_str(), 0755);
+    std::ofstream(home + "/doc/Telva_Users_Guide/index.html") << "<html></html>\n";
+    std::string shown = dir.path("shown");
+    std::string viewer = dir.path("help-viewer");
+    std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > '" << shown << ".tmp'\nmv '" << shown
+                          << ".tmp' '" << shown << "'\n";
+    ::chmod(viewer.c_str(), 0755);
+    testsupport::ScopedEnv v2home("V2_HOME", home.c_str());
+    testsupport::ScopedEnv helpViewer("V2_HELP_VIEWER", viewer.c_str());
+    EXPECT_EQ(run("::wave::show_help_topic waves"), "");
+    ASSERT_TRUE(net_test::waitUntil([&] { return gdb_test::readFile(shown) != ""; }, 20000));
+    EXPECT_EQ(gdb_test::readFile(shown),
+              "file://" + home + "/doc/Telva_Users_Guide/index.html#waves\n");
     EXPECT_EQ(listener->changes, 1);
 }
 

@@ -101,13 +101,15 @@ TEST_F(WaveRunnerTest, StartsTheViewerProgramAndRestoresTheEnvironment) {
     std::string hostile = dir.path("err b;touch P$(touch Q)");
     set("V2_WAVE_ERR", hostile);
     set("V2_WAVE_OUT", dir.path("out"));
-    run("set ::env(MASTER_SERVER_PORT) before; unset -nocomplain ::env(MASTER_SERVER_HOST)");
+    run("set ::env(MASTER_SERVER_PORT) before; set ::env(MASTER_APP_NAME) mine\n"
+        "unset -nocomplain ::env(MASTER_SERVER_HOST)");
     testsupport::DebugLog debug;
     ObjRef<WaveRunner> runner(new WaveRunner);
     runner->run();
     EXPECT_EQ(std::getenv("V2_BOOTSTRAP_FILE_NAME"), nullptr);
     EXPECT_EQ(run("set ::env(MASTER_SERVER_PORT)"), "before");
     EXPECT_EQ(run("info exists ::env(MASTER_SERVER_HOST)"), "0");
+    EXPECT_EQ(run("set ::env(MASTER_APP_NAME)"), "mine");
     ASSERT_TRUE(net_test::waitUntil([&] { return exists(record); }, 20000));
     EXPECT_EQ(testsupport::readFile(record),
               "arg -DTELVA_GENERIC_DIR=/g\narg -DV2_BASIC_ARCH=\narg COM.owz.Main\n"
