@@ -98,7 +98,9 @@ namespace {
 
 [[noreturn]] void usage(const char* text) { Exception::throwException(String(text)); }
 
-String word(const TclObject& arguments, int i) { return String(arguments.getElement(i).getString()); }
+String word(const TclObject& arguments, int i) {
+    return String(arguments.getElement(i).getString());
+}
 bool is(const TclObject& arguments, int i, const char* text) {
     return std::strcmp(arguments.getElement(i).getString(), text) == 0;
 }
@@ -204,7 +206,8 @@ TclObject libpathCommand(const TclObject& arguments) {
 TclObject paramsCommand(const TclObject& arguments) {
     if (arguments.getElementCount() != 1) usage(CreateVP::Usage::params);
     CreateVP* state = CreateVP::singleton();
-    if (!state->parametersFile.isEmpty()) Exception::throwException("Parameters file already specified.");
+    if (!state->parametersFile.isEmpty())
+        Exception::throwException("Parameters file already specified.");
     if (word(arguments, 0).isEmpty()) usage(CreateVP::Usage::params);
     state->parametersFile = word(arguments, 0);
     return TclObject();
@@ -213,7 +216,8 @@ TclObject paramsCommand(const TclObject& arguments) {
 TclObject defaultBehaviorCommand(const TclObject& arguments) {
     if (arguments.getElementCount() != 1) usage(CreateVP::Usage::default_behavior);
     CreateVP* state = CreateVP::singleton();
-    if (!state->defaultBehavior.isEmpty()) Exception::throwException("Default behavior already specified.");
+    if (!state->defaultBehavior.isEmpty())
+        Exception::throwException("Default behavior already specified.");
     if (!is(arguments, 0, "RUN_VP") && !is(arguments, 0, "INSTALL_VP_FILES") &&
         !is(arguments, 0, "DO_EVERYTHING") && !is(arguments, 0, "FORCE_INSTALL")) {
         usage(CreateVP::Usage::default_behavior);
@@ -238,7 +242,8 @@ TclObject cmdlineCommand(const TclObject& arguments) {
 TclObject executableCommand(const TclObject& arguments) {
     if (arguments.getElementCount() != 1) usage(CreateVP::Usage::executable);
     CreateVP* state = CreateVP::singleton();
-    if (!state->executable.isEmpty()) Exception::throwException("Executable file already specified.");
+    if (!state->executable.isEmpty())
+        Exception::throwException("Executable file already specified.");
     if (word(arguments, 0).isEmpty()) usage(CreateVP::Usage::executable);
     state->executable = word(arguments, 0);
     state->useTop = false;

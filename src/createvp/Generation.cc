@@ -62,7 +62,9 @@ std::string join(std::initializer_list<std::string> parts) {
     return path.makeString();
 }
 
-std::string basenameOf(const std::string& path) { return str(ShellUtilities::basename(String(path.c_str()))); }
+std::string basenameOf(const std::string& path) {
+    return str(ShellUtilities::basename(String(path.c_str())));
+}
 
 // The lines of a list file; none when it cannot be read.
 std::vector<std::string> readLines(const std::string& path) {
@@ -165,9 +167,12 @@ void Generation::installationFiles() const {
         std::string installed;  // when not the same path
     };
     std::vector<Row> rows = {
-        {"bin/wish8.4", "", ""},        {"lib/libtcl8.4.so", "", ""},
-        {"lib/libtk8.4.so", "", ""},    {"lib/tcl8.4", "TCL_LIBRARY", ""},
-        {"lib/tk8.4", "TK_LIBRARY", ""}, {"lib/libitcl3.2.so", "", ""},
+        {"bin/wish8.4", "", ""},
+        {"lib/libtcl8.4.so", "", ""},
+        {"lib/libtk8.4.so", "", ""},
+        {"lib/tcl8.4", "TCL_LIBRARY", ""},
+        {"lib/tk8.4", "TK_LIBRARY", ""},
+        {"lib/libitcl3.2.so", "", ""},
         {"lib/itcl3.2", "ITCL_LIBRARY", ""},
     };
     if (architecture == "linux32") {
@@ -198,18 +203,42 @@ void Generation::installationFiles() const {
             sep(join({packagedTools, row.installed.empty() ? row.path : row.installed}));
         call({"files", location, join({tools, row.path})});
         if (!row.variable.empty()) call({"env", row.variable, location});
-        if (row.variable == "TK_TABLE_LIBRARY") call({"env", "TK_TABLE_LIBRARY_FILE", "tkTable.tcl"});
+        if (row.variable == "TK_TABLE_LIBRARY")
+            call({"env", "TK_TABLE_LIBRARY_FILE", "tkTable.tcl"});
     }
 
     // The script library.
     const std::string packagedGeneric = sep(join({vr, "generic"}));
-    for (const char* path :
-         {"tcl/run.tcl", "gif", "xpm", "tcl/Basics", "tcl/Utilities", "tcl/Application", "tcl/List",
-          "tcl/Message", "tcl/Document", "tcl/v2/hqo", "tcl/v2/load", "tcl/v2/socd", "tcl/v2/main",
-          "tcl/v2/dorvelin", "tcl/v2/ui/analysis", "tcl/v2/ui/analysis_database_dialogue",
-          "tcl/v2/project", "tcl/v2/types", "tcl/v2/systemc_editor", "tcl/v2/xemacs",
-          "tcl/v2/tclIndex", "tcl/v2/summary_report", "tcl/Net/Ipc", "tcl/Net/Rpc", "tcl/Net/Util",
-          "tcl/Net/TcpIp", "tcl/Widgets", "tcl/v2/ui", "tcl/UI", "tcl/v2/wave_db/converter"}) {
+    for (const char* path : {"tcl/run.tcl",
+                             "gif",
+                             "xpm",
+                             "tcl/Basics",
+                             "tcl/Utilities",
+                             "tcl/Application",
+                             "tcl/List",
+                             "tcl/Message",
+                             "tcl/Document",
+                             "tcl/v2/hqo",
+                             "tcl/v2/load",
+                             "tcl/v2/socd",
+                             "tcl/v2/main",
+                             "tcl/v2/dorvelin",
+                             "tcl/v2/ui/analysis",
+                             "tcl/v2/ui/analysis_database_dialogue",
+                             "tcl/v2/project",
+                             "tcl/v2/types",
+                             "tcl/v2/systemc_editor",
+                             "tcl/v2/xemacs",
+                             "tcl/v2/tclIndex",
+                             "tcl/v2/summary_report",
+                             "tcl/Net/Ipc",
+                             "tcl/Net/Rpc",
+                             "tcl/Net/Util",
+                             "tcl/Net/TcpIp",
+                             "tcl/Widgets",
+                             "tcl/v2/ui",
+                             "tcl/UI",
+                             "tcl/v2/wave_db/converter"}) {
         call({"files", sep(join({packagedGeneric, path})), join({hostGeneric, path})});
     }
 
@@ -253,9 +282,9 @@ void Generation::installationFiles() const {
 }
 
 void Generation::modelBuilderFiles() const {
-    for (const char* list : {"pli_lib_vp_binaries.lst", "library_vp_binaries.lst",
-                             "qemu_vp_binaries.lst", "console_io_vp_binaries.lst",
-                             "putty_binaries.lst", "vlan_vp_binaries.lst"}) {
+    for (const char* list :
+         {"pli_lib_vp_binaries.lst", "library_vp_binaries.lst", "qemu_vp_binaries.lst",
+          "console_io_vp_binaries.lst", "putty_binaries.lst", "vlan_vp_binaries.lst"}) {
         for (const std::string& line : readLines(join({hostModelBuilder, architecture, list}))) {
             const std::string relative = join({architecture, line});
             const std::string source = join({hostModelBuilder, relative});
@@ -263,7 +292,8 @@ void Generation::modelBuilderFiles() const {
             call({"deps", source});
         }
     }
-    for (const char* list : {"pli_lib_vp_files.lst", "library_vp_files.lst", "sc_sim_vp_files.lst"}) {
+    for (const char* list :
+         {"pli_lib_vp_files.lst", "library_vp_files.lst", "sc_sim_vp_files.lst"}) {
         for (const std::string& line : readLines(join({hostModelBuilder, "include", list}))) {
             const std::string relative = join({"include", line});
             call({"files", sep(join({dv, relative})), join({hostModelBuilder, relative})});
@@ -282,14 +312,17 @@ void Generation::described() const {
     // The working directory, made as an empty directory.
     if (!state.workingDirectory.isEmpty()) {
         const std::string recorded = str(state.workingDirectory);
-        const std::string directory = recorded[0] == '/' || recorded[0] == '\\' || recorded[0] == '$'
-                                          ? recorded
-                                          : sep(join({"$VPROOT", recorded}));
+        const std::string directory =
+            recorded[0] == '/' || recorded[0] == '\\' || recorded[0] == '$'
+                ? recorded
+                : sep(join({"$VPROOT", recorded}));
         call({"files", directory, ""});
         call({"env", "VPWORKDIR", directory});
         call({"cd", directory});
     }
-    auto field = [](const TclObject& element, int i) { return std::string(element.getElement(i).getString()); };
+    auto field = [](const TclObject& element, int i) {
+        return std::string(element.getElement(i).getString());
+    };
     // Directories, each with all it holds.
     for (int i = 0; i < state.directories.getElementCount(); ++i) {
         TclObject element = state.directories.getElement(i);
@@ -333,8 +366,10 @@ void Generation::described() const {
             if (value.empty()) continue;
             StringBuffer joined(80, true);
             const std::string reference = "$" + variable;
-            joined.chainSeparatedElement(action == "prepend" ? value.c_str() : reference.c_str(), ':');
-            joined.chainSeparatedElement(action == "prepend" ? reference.c_str() : value.c_str(), ':');
+            joined.chainSeparatedElement(action == "prepend" ? value.c_str() : reference.c_str(),
+                                         ':');
+            joined.chainSeparatedElement(action == "prepend" ? reference.c_str() : value.c_str(),
+                                         ':');
             call({"env", variable, joined.makeString()});
         } else {
             // "set", "unset" (its value is empty) and anything else.
@@ -366,13 +401,15 @@ void CreateVP::doGenerate() {
         }
         _jyx_telva_utl::ShellCommand build;
         build << "telva_build_tree_vp";
-        if (forWindows) build << "-wine32"
-                              << "-cl";
+        if (forWindows)
+            build << "-wine32"
+                  << "-cl";
         build << projectName;
         if (build.system() != 0) Exception::throwException("Build failed");
     }
     if (getenvText("TELVA_ROOT").empty()) {
-        Exception::throwException("TELVA_ROOT is empty: the installation to package from cannot be found");
+        Exception::throwException(
+            "TELVA_ROOT is empty: the installation to package from cannot be found");
     }
 
     // 2. The packer; the global keeps its name.
@@ -385,16 +422,16 @@ void CreateVP::doGenerate() {
     const std::string packer = impl::evalLines_ex(keep).getString();
     Generation generation(*this, packer);
 
-    generation.packageEnvironment();     // 3
-    generation.installationFiles();      // 4
-    if (!defaultBehavior.isEmpty()) {    // 5, a refusal ignored
+    generation.packageEnvironment();   // 3
+    generation.installationFiles();    // 4
+    if (!defaultBehavior.isEmpty()) {  // 5, a refusal ignored
         TclObject behavior;
         behavior << packer.c_str() << "default_behavior" << defaultBehavior;
         behavior.eval();
     }
-    generation.modelBuilderFiles();      // 6
+    generation.modelBuilderFiles();                      // 6
     generateExecutableCommands(String(packer.c_str()));  // 7
-    generation.described();              // 8 to 14
+    generation.described();                              // 8 to 14
 
     // 15. The executable.
     const String result = ShellUtilities::getProperPath(resultPath);
@@ -402,7 +439,8 @@ void CreateVP::doGenerate() {
     generation.call({"generate", str(result)});
     _jyx_telva_utl::minitar::MinitarStream::endProgressLine();
     TclObject done;
-    done << "puts" << (std::string("DONE: generated virtual prototype file ") + str(result)).c_str();
+    done << "puts"
+         << (std::string("DONE: generated virtual prototype file ") + str(result)).c_str();
     impl::evalLines_ex(done);
     TclObject flush;
     flush << "flush"
@@ -417,12 +455,14 @@ void CreateVP::generateExecutableCommands(const String& packerName) {
     const std::string packaged = generation.sep(join({"$VPROOT", basenameOf(executableFile)}));
     generation.call({"files", packaged, executableFile});
     generation.call({"env", "VPEXEC", packaged});
-    if (forWindows) generation.call({"files_optional", packaged + ".manifest", executableFile + ".manifest"});
+    if (forWindows)
+        generation.call({"files_optional", packaged + ".manifest", executableFile + ".manifest"});
     generation.call({"ignore_deps", "libst.esl.library.so"});
     generation.call({"ignore_deps", "libst.esl.library.dll"});
     generation.call({"deps", executableFile});
-    generation.call({"run", forWindows ? generation.sep(join({"$TELVA_ROOT", "bin-$V2_ARCH", "telva_run.exe"}))
-                                       : join({"$TELVA_ROOT", "bin-$V2_ARCH", "telva_run"})});
+    generation.call(
+        {"run", forWindows ? generation.sep(join({"$TELVA_ROOT", "bin-$V2_ARCH", "telva_run.exe"}))
+                           : join({"$TELVA_ROOT", "bin-$V2_ARCH", "telva_run"})});
 
     // The command line's words: the text split at every blank (two blanks
     // give an empty word).
@@ -432,7 +472,8 @@ void CreateVP::generateExecutableCommands(const String& packerName) {
         size_t start = 0;
         for (;;) {
             size_t blank = line.find(' ', start);
-            words.push_back(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+            words.push_back(
+                line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
             if (blank == std::string::npos) break;
             start = blank + 1;
         }
@@ -455,14 +496,15 @@ void CreateVP::generateExecutableCommands(const String& packerName) {
                                 std::make_pair("dorvelin_sc_sim_SC_ARCH=", &scArch),
                                 std::make_pair("dorvelin_sc_sim_COMPILER_ARCH=", &compilerArch)}) {
                 const size_t length = std::strlen(marker.first);
-                if (text.compare(0, length, marker.first) == 0) *marker.second = text.substr(length);
+                if (text.compare(0, length, marker.first) == 0)
+                    *marker.second = text.substr(length);
             }
         }
     }
     if (arch.empty() || scArch.empty() || compilerArch.empty() || forWindows) return;
     const std::string home = getenvText("MODEL_BUILDER_HOME");
-    for (const std::string& line :
-         readLines(join({home, arch, "precompiled-systemc", compilerArch, "tarmac_vp_binaries.lst"}))) {
+    for (const std::string& line : readLines(
+             join({home, arch, "precompiled-systemc", compilerArch, "tarmac_vp_binaries.lst"}))) {
         const std::string relative = join({arch, "precompiled-systemc", compilerArch, line});
         const std::string source = join({home, relative});
         generation.call({"files", generation.sep(join({generation.dv, relative})), source});

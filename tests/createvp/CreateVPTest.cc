@@ -149,9 +149,9 @@ TEST_F(CreateVPTest, TheLastOfProjectTopAndExecutableDecidesWhatIsPackaged) {
         const char* call;
         bool forWindows;
     };
-    for (const Flag& flag : {Flag{"for_windows", true}, Flag{"for_windows 0", false},
-                             Flag{"for_windows yes", true}, Flag{"for_windows false", false},
-                             Flag{"for_windows 1", true}}) {
+    for (const Flag& flag :
+         {Flag{"for_windows", true}, Flag{"for_windows 0", false}, Flag{"for_windows yes", true},
+          Flag{"for_windows false", false}, Flag{"for_windows 1", true}}) {
         EXPECT_EQ(error(flag.call), "") << flag.call;
         EXPECT_EQ(state()->forWindows, flag.forWindows) << flag.call;
     }
@@ -173,7 +173,9 @@ TEST_F(CreateVPTest, ADescriptionRunsInASafeInterpreterWithSourceAndStandardOutp
                                         "\nputs -nonewline {}\ngenerate /tmp/out.exe\n");
     {
         _jyx_telva_utl::Local<bool> off(CreateVP::dontActuallyGenerate, true);
-        EXPECT_EQ(testsupport::thrownText([&] { CreateVP::runDescription(String(dir.path("good.tcl").c_str())); }), "");
+        EXPECT_EQ(testsupport::thrownText(
+                      [&] { CreateVP::runDescription(String(dir.path("good.tcl").c_str())); }),
+                  "");
     }
     EXPECT_EQ(str(state()->commandLine), "from-part");
     EXPECT_EQ(str(state()->resultPath), "/tmp/out.exe");
@@ -193,8 +195,8 @@ TEST_F(CreateVPTest, ADescriptionRunsInASafeInterpreterWithSourceAndStandardOutp
         const size_t victim = script.find("VICTIM");
         if (victim != std::string::npos) script.replace(victim, 6, shellWord(dir.path("victim")));
         writeText(dir.path("bad.tcl"), script);
-        const std::string thrown =
-            testsupport::thrownText([&] { CreateVP::runDescription(String(dir.path("bad.tcl").c_str())); });
+        const std::string thrown = testsupport::thrownText(
+            [&] { CreateVP::runDescription(String(dir.path("bad.tcl").c_str())); });
         EXPECT_NE(thrown.find(c.message), std::string::npos) << c.script << thrown;
         EXPECT_EQ(readText(dir.path("victim")), "still here");
     }

@@ -32,25 +32,28 @@ class GenerationTest : public PackageTest {
             "    set name ::fake_packer[incr ::packers]\n"
             "    proc $name {args} {\n"
             "        lappend ::calls $args\n"
-            "        if {[lindex $args 0] eq {default_behavior} && $::refuseBehavior} {error refused}\n"
+            "        if {[lindex $args 0] eq {default_behavior} && $::refuseBehavior} {error "
+            "refused}\n"
             "    }\n"
             "    return $name\n"
             "}\n");
         // The installation and the model builder.
-        for (const char* d : {"root", "root/docs", "root/docs/htmldocs", "generic", "tools", "mb",
-                              "mb/linux64", "mb/include", "mb/wine32", "mb/linux64/precompiled-systemc",
-                              "mb/linux64/precompiled-systemc/gcc12", "data", "data/d", "fakebin"})
+        for (const char* d :
+             {"root", "root/docs", "root/docs/htmldocs", "generic", "tools", "mb", "mb/linux64",
+              "mb/include", "mb/wine32", "mb/linux64/precompiled-systemc",
+              "mb/linux64/precompiled-systemc/gcc12", "data", "data/d", "fakebin"})
             ::mkdir(dir.path(d).c_str(), 0755);
         writeText(dir.path("mb/linux64/pli_lib_vp_binaries.lst"), "libpli.so\n\n");
         writeText(dir.path("mb/wine32/qemu_vp_binaries.lst"), "qemu.dll\n");
         writeText(dir.path("mb/include/sc_sim_vp_files.lst"), "sc.h\n");
-        writeText(dir.path("mb/linux64/precompiled-systemc/gcc12/tarmac_vp_binaries.lst"), "libtarmac.so\n");
+        writeText(dir.path("mb/linux64/precompiled-systemc/gcc12/tarmac_vp_binaries.lst"),
+                  "libtarmac.so\n");
         writeText(dir.path("sim.x"),
                   "junk\ndorvelin_sc_sim_ARCH=linux64\ndorvelin_sc_sim_SC_ARCH=sc23\n"
                   "dorvelin_sc_sim_COMPILER_ARCH=gcc12\n");
-        writeText(dir.path("fakebin/telva_build_tree_vp"),
-                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " + shellWord(dir.path("build.log")) +
-                      "\nexit ${FAKE_BUILD:-0}\n");
+        writeText(dir.path("fakebin/telva_build_tree_vp"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " +
+                                                               shellWord(dir.path("build.log")) +
+                                                               "\nexit ${FAKE_BUILD:-0}\n");
         ::chmod(dir.path("fakebin/telva_build_tree_vp").c_str(), 0755);
         for (const auto& variable : std::vector<std::pair<const char*, std::string>>{
                  {"TELVA_ROOT", dir.path("root")},
@@ -61,7 +64,8 @@ class GenerationTest : public PackageTest {
                  {"THIS_PRODUCT_BUILD_INFO", "build 7"},
                  {"HOME", dir.path("home")},
                  {"PATH", dir.path("fakebin") + ":" + std::getenv("PATH")}})
-            scoped.emplace_back(new testsupport::ScopedEnv(variable.first, variable.second.c_str()));
+            scoped.emplace_back(
+                new testsupport::ScopedEnv(variable.first, variable.second.c_str()));
         scoped.emplace_back(new testsupport::ScopedEnv("THIS_PRODUCT_COPYRIGHT", nullptr));
     }
     void TearDown() override {
@@ -74,7 +78,8 @@ class GenerationTest : public PackageTest {
     std::vector<std::string> calls() {
         std::vector<std::string> all;
         TclObject list = TclObject::evalString("set ::calls");
-        for (int i = 0; i < list.getElementCount(); ++i) all.push_back(list.getElement(i).getString());
+        for (int i = 0; i < list.getElementCount(); ++i)
+            all.push_back(list.getElement(i).getString());
         return all;
     }
     // A call's text from its words.
@@ -98,22 +103,31 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
     writeText(dir.path("data/params.txt"), "p");
     writeText(dir.path("data/in.txt"), "in");
     const std::string result = dir.path("out/sub/vp.exe");
-    EXPECT_EQ(description("executable " + shellWord(dir.path("sim.x")) + "\n"
+    EXPECT_EQ(description("executable " + shellWord(dir.path("sim.x")) +
+                          "\n"
                           "cmdline {-f a.cfg  -v}\n"
-                          "params " + shellWord(dir.path("data/params.txt")) + "\n"
+                          "params " +
+                          shellWord(dir.path("data/params.txt")) +
+                          "\n"
                           "default_behavior INSTALL_VP_FILES\n"
                           "cd run\n"
-                          "xcopy " + shellWord(dir.path("data/d")) + " {} -env DV\n"
+                          "xcopy " +
+                          shellWord(dir.path("data/d")) +
+                          " {} -env DV\n"
                           "mkdir out -env OUTV\n"
-                          "copy " + shellWord(dir.path("data/in.txt")) + " {} -env V\n"
+                          "copy " +
+                          shellWord(dir.path("data/in.txt")) +
+                          " {} -env V\n"
                           "env prepend P /x\nenv append P /y\nenv prepend Q\nenv default D 1\n"
                           "env unset U\nenv set S {a b}\n"
-                          "generate " + result),
+                          "generate " +
+                          result),
               "");
 
     const std::string R = dir.path("root"), G = dir.path("generic"), T = dir.path("tools"),
                       M = dir.path("mb");
-    const std::string VR = "$VPROOT/.v2.vp.telvaroot", PT = VR + "/linux64/tools", PG = VR + "/generic";
+    const std::string VR = "$VPROOT/.v2.vp.telvaroot", PT = VR + "/linux64/tools",
+                      PG = VR + "/generic";
     std::vector<std::string> expected = {
         call({"env", "TELVA_ROOT", VR}),
         call({"env", "MODEL_BUILDER_HOME", "$TELVA_ROOT/dorvelin"}),
@@ -154,24 +168,50 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
         call({"files", PT + "/lib/BWidget-1.6.0", T + "/lib/BWidget-1.6.0"}),
         call({"files", PT + "/lib/iwidgets", T + "/lib/iwidgets4.0.1"}),
     };
-    for (const char* item :
-         {"tcl/run.tcl", "gif", "xpm", "tcl/Basics", "tcl/Utilities", "tcl/Application", "tcl/List",
-          "tcl/Message", "tcl/Document", "tcl/v2/hqo", "tcl/v2/load", "tcl/v2/socd", "tcl/v2/main",
-          "tcl/v2/dorvelin", "tcl/v2/ui/analysis", "tcl/v2/ui/analysis_database_dialogue",
-          "tcl/v2/project", "tcl/v2/types", "tcl/v2/systemc_editor", "tcl/v2/xemacs", "tcl/v2/tclIndex",
-          "tcl/v2/summary_report", "tcl/Net/Ipc", "tcl/Net/Rpc", "tcl/Net/Util", "tcl/Net/TcpIp",
-          "tcl/Widgets", "tcl/v2/ui", "tcl/UI", "tcl/v2/wave_db/converter"})
+    for (const char* item : {"tcl/run.tcl",
+                             "gif",
+                             "xpm",
+                             "tcl/Basics",
+                             "tcl/Utilities",
+                             "tcl/Application",
+                             "tcl/List",
+                             "tcl/Message",
+                             "tcl/Document",
+                             "tcl/v2/hqo",
+                             "tcl/v2/load",
+                             "tcl/v2/socd",
+                             "tcl/v2/main",
+                             "tcl/v2/dorvelin",
+                             "tcl/v2/ui/analysis",
+                             "tcl/v2/ui/analysis_database_dialogue",
+                             "tcl/v2/project",
+                             "tcl/v2/types",
+                             "tcl/v2/systemc_editor",
+                             "tcl/v2/xemacs",
+                             "tcl/v2/tclIndex",
+                             "tcl/v2/summary_report",
+                             "tcl/Net/Ipc",
+                             "tcl/Net/Rpc",
+                             "tcl/Net/Util",
+                             "tcl/Net/TcpIp",
+                             "tcl/Widgets",
+                             "tcl/v2/ui",
+                             "tcl/UI",
+                             "tcl/v2/wave_db/converter"})
         expected.push_back(call({"files", PG + "/" + item, G + "/" + item}));
     for (const char* name : {"Telva_Users_Guide", "wwhelp", "wwhelp.htm"})
-        expected.push_back(call({"files", VR + "/docs/htmldocs/" + name, R + "/docs/htmldocs/" + name}));
-    for (const char* item : {"bin/v2.wave_db.converter.main.exe", "bin/v2.ui.analysis.window.main.exe",
-                             "bin/v2.summary_report.main.exe", "bin/v2.wave_db.events_dumper.main.exe",
-                             "bin/jyx_online_help.exe", "lib/libjyx_online_help64bit.so",
-                             "lib/analysis_db_accessor.64.so", "bin/invoke.exe"})
+        expected.push_back(
+            call({"files", VR + "/docs/htmldocs/" + name, R + "/docs/htmldocs/" + name}));
+    for (const char* item :
+         {"bin/v2.wave_db.converter.main.exe", "bin/v2.ui.analysis.window.main.exe",
+          "bin/v2.summary_report.main.exe", "bin/v2.wave_db.events_dumper.main.exe",
+          "bin/jyx_online_help.exe", "lib/libjyx_online_help64bit.so",
+          "lib/analysis_db_accessor.64.so", "bin/invoke.exe"})
         expected.push_back(call({"files", VR + "/linux64/" + item, R + "/linux64/" + item}));
-    for (const char* item : {"linux64/scripts/telva_run", "linux64/scripts/telva_analysis",
-                             "linux64/scripts/telva_summary_report", "linux64/scripts/telva_dump_events",
-                             "linux64/bin/INTEGRITY.exe", "linux64/scripts/telva_invoke", "bin-linux64"})
+    for (const char* item :
+         {"linux64/scripts/telva_run", "linux64/scripts/telva_analysis",
+          "linux64/scripts/telva_summary_report", "linux64/scripts/telva_dump_events",
+          "linux64/bin/INTEGRITY.exe", "linux64/scripts/telva_invoke", "bin-linux64"})
         expected.push_back(call({"link", VR + "/" + item, R + "/" + item}));
     const std::string exe = dir.path("sim.x");
     for (const std::string& c : std::vector<std::string>{
@@ -215,15 +255,19 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(made[i], expected[i]) << i;
     EXPECT_TRUE(exists(dir.path("out/sub")));
     EXPECT_FALSE(exists(dir.path("build.log")));  // an executable: no build
-    EXPECT_EQ(std::string(TclObject::evalString("set ::v2_createvp_minitar").getString()), "::fake_packer1");
+    EXPECT_EQ(std::string(TclObject::evalString("set ::v2_createvp_minitar").getString()),
+              "::fake_packer1");
 }
 
 TEST_F(GenerationTest, The32BitArchitectureCarriesItsOwnExtensionsAndLibraries) {
     testsupport::ScopedEnv arch("V2_ARCH", "linux32");
-    EXPECT_EQ(description("executable /no/such/sim\ngenerate " + shellWord(dir.path("vp.exe"))), "");
+    EXPECT_EQ(description("executable /no/such/sim\ngenerate " + shellWord(dir.path("vp.exe"))),
+              "");
     const std::vector<std::string> made = calls();
     const std::string VR = "$VPROOT/.v2.vp.telvaroot", PT = VR + "/linux32/tools";
-    auto has = [&](const std::string& c) { return std::find(made.begin(), made.end(), c) != made.end(); };
+    auto has = [&](const std::string& c) {
+        return std::find(made.begin(), made.end(), c) != made.end();
+    };
     EXPECT_TRUE(has(call({"env", "TKX_LIBRARY", PT + "/lib/tkX8.3"})));
     EXPECT_TRUE(has(call({"env", "TCLX_LIBRARY", PT + "/lib/tclX8.3"})));
     EXPECT_FALSE(has(call({"env", "TCLX_LIBRARY", PT + "/lib/tclx8.4"})));
@@ -236,8 +280,11 @@ TEST_F(GenerationTest, AWindowsPackageUsesBackslashesItsOwnRunTimeAndBuild) {
     // A project's top: built for Windows first (the project is not loaded,
     // so no executable is found and the generation goes on without one).
     EXPECT_EQ(description("for_windows\nproject {my project}\ntop T\nenv prepend P C:/x\n"
-                          "copy " + shellWord(dir.path("sim.x")) + " sub/dir\n"
-                          "generate " + shellWord(dir.path("w.exe"))),
+                          "copy " +
+                          shellWord(dir.path("sim.x")) +
+                          " sub/dir\n"
+                          "generate " +
+                          shellWord(dir.path("w.exe"))),
               "");
     EXPECT_EQ(readText(dir.path("build.log")), "-wine32\n-cl\nmy project\n");
     const std::vector<std::string> made = calls();
@@ -253,7 +300,8 @@ TEST_F(GenerationTest, AWindowsPackageUsesBackslashesItsOwnRunTimeAndBuild) {
         call({"env", "TELVA_TLM_TIMING_MODEL", "LT"}),
         call({"env", "TELVA_NO_RC", "1"}),
         call({"files", VR + "\\.telvaroot", R + "/.telvaroot"}),
-        call({"files", VR + "\\TclKit\\tclkit-8.5.8-win32.upx.exe", R + "/TclKit/tclkit-8.5.8-win32.upx.exe"}),
+        call({"files", VR + "\\TclKit\\tclkit-8.5.8-win32.upx.exe",
+              R + "/TclKit/tclkit-8.5.8-win32.upx.exe"}),
         call({"files", VR + "\\bin-wine32\\invoke.exe", R + "/wine32/bin/nb_invoke.exe"}),
         call({"files", VR + "\\bin-wine32\\telva_run.exe", R + "/wine32/bin/nb_invoke.exe"}),
         call({"files", VR + "\\bin-wine32\\telva_invoke.exe", R + "/wine32/bin/nb_invoke.exe"}),
@@ -279,32 +327,39 @@ TEST_F(GenerationTest, AWindowsPackageUsesBackslashesItsOwnRunTimeAndBuild) {
               "");
     EXPECT_FALSE(exists(dir.path("build.log")));
     const std::vector<std::string> second = calls();
-    const auto at = std::find(second.begin(), second.end(), call({"files", "$VPROOT\\sim.x", dir.path("sim.x")}));
+    const auto at = std::find(second.begin(), second.end(),
+                              call({"files", "$VPROOT\\sim.x", dir.path("sim.x")}));
     ASSERT_NE(at, second.end());
     const std::vector<std::string> simulation(at, at + 8);
-    EXPECT_EQ(simulation, (std::vector<std::string>{
-                              call({"files", "$VPROOT\\sim.x", dir.path("sim.x")}),
-                              call({"env", "VPEXEC", "$VPROOT\\sim.x"}),
-                              call({"files_optional", "$VPROOT\\sim.x.manifest", dir.path("sim.x") + ".manifest"}),
-                              call({"ignore_deps", "libst.esl.library.so"}),
-                              call({"ignore_deps", "libst.esl.library.dll"}),
-                              call({"deps", dir.path("sim.x")}),
-                              call({"run", "$TELVA_ROOT\\bin-$V2_ARCH\\telva_run.exe"}),
-                              call({"cmdline", "--", "$VPROOT\\sim.x"}),
-                          }));
-    EXPECT_EQ(second[at - second.begin() + 8], call({"env", "PATH", "$TELVA_ROOT\\dorvelin\\$V2_ARCH;$PATH"}));
+    EXPECT_EQ(
+        simulation,
+        (std::vector<std::string>{
+            call({"files", "$VPROOT\\sim.x", dir.path("sim.x")}),
+            call({"env", "VPEXEC", "$VPROOT\\sim.x"}),
+            call({"files_optional", "$VPROOT\\sim.x.manifest", dir.path("sim.x") + ".manifest"}),
+            call({"ignore_deps", "libst.esl.library.so"}),
+            call({"ignore_deps", "libst.esl.library.dll"}),
+            call({"deps", dir.path("sim.x")}),
+            call({"run", "$TELVA_ROOT\\bin-$V2_ARCH\\telva_run.exe"}),
+            call({"cmdline", "--", "$VPROOT\\sim.x"}),
+        }));
+    EXPECT_EQ(second[at - second.begin() + 8],
+              call({"env", "PATH", "$TELVA_ROOT\\dorvelin\\$V2_ARCH;$PATH"}));
 }
 
 TEST_F(GenerationTest, AFailedBuildMakesNoPackerAndARefusedBehaviourIsIgnored) {
     testsupport::ScopedEnv failing("FAKE_BUILD", "2");
-    EXPECT_EQ(description("project P\ntop T\ngenerate " + shellWord(dir.path("vp.exe"))), "Build failed");
+    EXPECT_EQ(description("project P\ntop T\ngenerate " + shellWord(dir.path("vp.exe"))),
+              "Build failed");
     EXPECT_EQ(readText(dir.path("build.log")), "P\n");
     EXPECT_EQ(std::string(TclObject::evalString("info exists ::packers").getString()), "0");
     EXPECT_EQ(str(CreateVP::singleton()->resultPath), dir.path("vp.exe"));  // kept
 
     CreateVP::singleton()->clear();
     run("set ::refuseBehavior 1");
-    EXPECT_EQ(description("executable /x\ndefault_behavior RUN_VP\ngenerate " + shellWord(dir.path("vp.exe"))), "");
+    EXPECT_EQ(description("executable /x\ndefault_behavior RUN_VP\ngenerate " +
+                          shellWord(dir.path("vp.exe"))),
+              "");
     const std::vector<std::string> made = calls();
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(made.back(), call({"generate", dir.path("vp.exe")}));

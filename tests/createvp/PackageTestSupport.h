@@ -165,9 +165,10 @@ class PackageTest : public tcl_test::TclTest {
         tcl_test::TclTest::SetUp();
         const char* oldPath = std::getenv("PATH");
         path.reset(new testsupport::ScopedEnv(
-            "PATH",
-            (sourceDir() + "/v2home/bin:" + std::string(oldPath != nullptr ? oldPath : "")).c_str()));
-        clients.reset(new testsupport::ScopedEnv("TELVA_MINITAR_CLIENT_DIR", V2_MINITAR_CLIENT_DIR));
+            "PATH", (sourceDir() + "/v2home/bin:" + std::string(oldPath != nullptr ? oldPath : ""))
+                        .c_str()));
+        clients.reset(
+            new testsupport::ScopedEnv("TELVA_MINITAR_CLIENT_DIR", V2_MINITAR_CLIENT_DIR));
         root.reset(new testsupport::ScopedEnv("TELVA_ROOT", (sourceDir() + "/v2home").c_str()));
         quiet.reset(new testsupport::ScopedEnv("TELVA_DEBUG_MINITAR", nullptr));
     }

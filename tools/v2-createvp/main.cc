@@ -15,8 +15,9 @@
 // TELVA_GENERIC_DIR TELVA_ROOT, V2_ARCH "linux64", V2_TOOLS_DIRECTORY
 // $TELVA_ROOT/$V2_ARCH/tools, MODEL_BUILDER_HOME $TELVA_ROOT/dorvelin,
 // TELVA_MINITAR_CLIENT_DIR this build's client libraries, V2_TYPES_DB and
-// V2_RUNTIME_LIBRARY this build's; $TELVA_ROOT/bin goes first on PATH (the
-// package linker, the build program, the launchers).
+// V2_RUNTIME_LIBRARY this build's; $V2_HOME/bin goes first on PATH (the
+// package linker and the build program). The library lister is the packed
+// installation's, $TELVA_ROOT/bin/telva_invoke.
 //
 // Exit status: 0 when a package was written; 1 when the description fails
 // (one line "v2_createvp: ..." on standard error: the first failure, a
@@ -210,11 +211,14 @@ int run(int argc, char** argv) {
     defaultEnvironment("V2_TYPES_DB", V2_DEFAULT_TYPES_DB);
     defaultEnvironment("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY);
     const char* path = std::getenv("PATH");
-    ::setenv("PATH", (root + "/bin" + (path != nullptr && *path ? ":" + std::string(path) : "")).c_str(), 1);
+    ::setenv("PATH",
+             (home + "/bin" + (path != nullptr && *path ? ":" + std::string(path) : "")).c_str(),
+             1);
 
     if (!loadLibrary()) return tools::kExitFailure;
     ScratchDirectory workspace;
-    if (workspace.path.empty()) return tools::reportFailure(kTool, "cannot make a workspace directory");
+    if (workspace.path.empty())
+        return tools::reportFailure(kTool, "cannot make a workspace directory");
     Document* main = Document::getMainDocument();
     MainBuilder(main, workspace.path).doBuild(nullptr);
     _jyx_telva_v2::project::installDesignTops();
@@ -224,13 +228,15 @@ int run(int argc, char** argv) {
                                                   String(project.c_str()));
         LoadProjectCommand::singleton()->run(main);
         discharge();
-        if (!isLoaded(main, project)) return tools::reportFailure(kTool, "cannot open the project " + project);
+        if (!isLoaded(main, project))
+            return tools::reportFailure(kTool, "cannot open the project " + project);
     }
 
     std::cout.flush();
     CreateVP::runDescription(String(absolute(description).c_str()));
     if (CreateVP::singleton()->resultPath.isEmpty())
-        return tools::reportFailure(kTool, "nothing generated: the description has no generate line");
+        return tools::reportFailure(kTool,
+                                    "nothing generated: the description has no generate line");
     return tools::kExitSuccess;
 }
 

@@ -88,31 +88,39 @@ class PipeSignalIgnored {
     struct sigaction previous;
 };
 
-// The package linker as a child process: a shell running its command line,
-// its standard input a pipe written through `input()`, its standard error
+// The package linker as a child process, started without a shell (its
+// words are its arguments, so nothing in them is ever read by a shell): its
+// standard input a pipe written through `input()`, its standard error
 // merged into the standard output it shares with this program. The child
-// is always waited for: finished, abandoned (SIGTERM) or, when the object
-// dies first, abandoned then.
+// is always waited for: finished, abandoned (SIGTERM, on which the linker
+// removes what it made and stops) or, when the object dies first, abandoned
+// then.
 class LinkerProcess {
   public:
-    explicit LinkerProcess(const std::string& line) : input_(this), pid(-1), fd(-1) {
+    explicit LinkerProcess(const ShellCommand& command) : input_(this), pid(-1), fd(-1) {
+        std::vector<std::string> words(command.begin(), command.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(&word[0]);
+        argv.push_back(nullptr);
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) Exception::throwSystemError();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const char* argv[] = {"sh", "-c", line.c_str(), nullptr};
         OutputStream::flushall();
-        SystemIO::debug(DebugChannels::process) << "system: " << line.c_str() << "\n";
-        int error = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr,
-                                  const_cast<char* const*>(argv), environ);
+        {
+            StringBuffer line(256, true);
+            command.printCommandLine(line);
+            SystemIO::debug(DebugChannels::process) << "system: " << line << "\n";
+        }
+        int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[0]);
         if (error != 0) {
             ::close(ends[1]);
             pid = -1;
-            Exception::throwExceptionFormat("Cannot start the package linker: %s",
+            Exception::throwExceptionFormat("Cannot start the package linker %s: %s", argv[0],
                                             std::strerror(error));
         }
         fd = ends[1];
@@ -191,8 +199,8 @@ class LinkerProcess {
         } while (waited < 0 && errno == EINTR);
         pid = -1;
         if (waited < 0) return -1;
-        SystemIO::debug(DebugChannels::process) << "Result of the package linker is " << status
-                                                << "\n";
+        SystemIO::debug(DebugChannels::process)
+            << "Result of the package linker is " << status << "\n";
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -203,9 +211,7 @@ class LinkerProcess {
 
 }  // namespace
 
-void MinitarCommands::init() {
-    TclObject::createCommand("::utl::minitar::new", new_object);
-}
+void MinitarCommands::init() { TclObject::createCommand("::utl::minitar::new", new_object); }
 
 TclObject MinitarCommands::new_object(const TclObject&) {
     unsigned n = objectCounter.fetch_add(1);
@@ -244,7 +250,8 @@ MinitarCommands::CommandID MinitarCommands::getCommandID(const char* word) {
 AssemblyOutputStream::AssemblyType MinitarCommands::chooseGenerateTarget_ex(const char* word) {
     std::string w = word != nullptr ? word : "";
     for (char& c : w) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (w.empty() || w == "x86" || w == "gnu") return AssemblyOutputStream::getDefaultAssemblyType();
+    if (w.empty() || w == "x86" || w == "gnu")
+        return AssemblyOutputStream::getDefaultAssemblyType();
     if (w == "x86_64") return AssemblyOutputStream::X86_64_GNU;
     if (w == "cl" || w == "microsoft" || w == "msvc" || w == "wine32") {
         return AssemblyOutputStream::X86_MS;
@@ -370,10 +377,7 @@ void MinitarCommands::doGenerate(Minitar& package, const String& output,
     }
     ShellCommand command;
     command << "telva_link_assembly_input" << flag << output << clientLibrary;
-    StringBuffer line(256, true);
-    command.printCommandLine(line);
-
-    LinkerProcess linker(line.makeString());
+    LinkerProcess linker(command);
     PipeSignalIgnored ignorePipe;
     try {
         package.generate(&linker.input(), symbol.c_str(), withRoots);

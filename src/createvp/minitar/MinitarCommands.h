@@ -38,12 +38,12 @@
 // $VPROOT/vp_analysis.exe (not for the wine target) and
 // $VPROOT/prepare_analysis_database.exe. The object itself is not changed;
 // the temporary runner is removed whatever happens. The package linker is
-// "telva_link_assembly_input FLAG OUTPUT CLIENTLIB" (found through PATH,
-// every word quoted for the shell); it reads the package source on its
-// standard input, and its output and errors go to this program's standard
-// output. When writing the package fails for another reason than the linker
-// stopping, the linker is told to stop (SIGTERM) and its partial output is
-// removed by it.
+// "telva_link_assembly_input FLAG OUTPUT CLIENTLIB", found through PATH and
+// started without a shell (the words are its arguments as they are); it
+// reads the package source on its standard input, and its output and
+// errors go to this program's standard output. When writing the package fails for another reason
+// than the linker stopping, the linker is told to stop (SIGTERM) and its partial output is removed
+// by it.
 //
 // Objects live in a process-wide map until their `delete`; names are never
 // reused within a process. Main thread only; every subcommand runs Tcl (the

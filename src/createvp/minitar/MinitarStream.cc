@@ -397,8 +397,8 @@ void MinitarStream::FileEntry::generateDirectoryDataEntries(MinitarStream& owner
     reportProgress("Copying directory " + str(path));
     std::vector<FileEntry> members;
     for (const std::string& name : listMembers(str(path))) {
-        members.emplace_back(owner, String(name.c_str()),
-                             String((str(path) + "/" + name).c_str()), true);
+        members.emplace_back(owner, String(name.c_str()), String((str(path) + "/" + name).c_str()),
+                             true);
         FileEntry& member = members.back();
         member.generateNameEntry(out);
         member.generateFileEntry(owner, out, text);

@@ -221,8 +221,7 @@ class MinitarStream::FileEntry {
     // empty path or a readable directory; anything else is reported and,
     // when throwExceptionOnError, an error). Records and returns the
     // compressed size (0 but for regular files).
-    uint64_t generateFileEntry(MinitarStream& owner, AssemblyOutputStream& out,
-                               OutputStream& text);
+    uint64_t generateFileEntry(MinitarStream& owner, AssemblyOutputStream& out, OutputStream& text);
     uint64_t generateRegularFileDataEntry(AssemblyOutputStream& out, OutputStream& text);
     void generateSymbolicLinkDataEntry(AssemblyOutputStream& out, const String& target) const;
     void generateDirectoryDataEntries(MinitarStream& owner, AssemblyOutputStream& out,

@@ -28,9 +28,11 @@ using _jyx_telva_utl::String;
 using _jyx_telva_utl::StringBuffer;
 
 _jyx_telva_object::InterfaceID Interfaces::DocumentTypeVirtualPrototype;
-Interfaces::ModelID<Interfaces::BooleanVariableModel> Interfaces::VirtualPrototypeUseExternalExecutable;
+Interfaces::ModelID<Interfaces::BooleanVariableModel>
+    Interfaces::VirtualPrototypeUseExternalExecutable;
 Interfaces::ModelID<Interfaces::BooleanVariableModel> Interfaces::VirtualPrototypeForWindows;
-Interfaces::ModelID<Interfaces::StringVariableModel> Interfaces::VirtualPrototypeExternalExecutableFile;
+Interfaces::ModelID<Interfaces::StringVariableModel>
+    Interfaces::VirtualPrototypeExternalExecutableFile;
 Interfaces::ModelID<Interfaces::StringVariableModel> Interfaces::VirtualPrototypeProjectName;
 Interfaces::ModelID<Interfaces::StringVariableModel> Interfaces::VirtualPrototypeScMain;
 Interfaces::ModelID<Interfaces::StringVariableModel> Interfaces::VirtualPrototypeCommandLineArgs;
@@ -50,14 +52,19 @@ std::string str(const String& s) { return s.isNull() ? std::string() : std::stri
 const char* text(const String& s) { return s.isNull() ? "" : s.c_str(); }
 
 // The names of DataList, in order.
-const char* const kDataList[] = {
-    "VirtualPrototypeUseExternalExecutable", "VirtualPrototypeForWindows",
-    "VirtualPrototypeExternalExecutableFile", "VirtualPrototypeProjectName",
-    "VirtualPrototypeScMain", "VirtualPrototypeCommandLineArgs",
-    "VirtualPrototypeWorkingDirectory", "VirtualPrototypeParametersFilePath",
-    "VirtualPrototypeEnvironmentList", "VirtualPrototypeCopyFilesList",
-    "VirtualPrototypeCopyDirectoriesList", "VirtualPrototypeMkdirList",
-    "VirtualPrototypeResultExecutable"};
+const char* const kDataList[] = {"VirtualPrototypeUseExternalExecutable",
+                                 "VirtualPrototypeForWindows",
+                                 "VirtualPrototypeExternalExecutableFile",
+                                 "VirtualPrototypeProjectName",
+                                 "VirtualPrototypeScMain",
+                                 "VirtualPrototypeCommandLineArgs",
+                                 "VirtualPrototypeWorkingDirectory",
+                                 "VirtualPrototypeParametersFilePath",
+                                 "VirtualPrototypeEnvironmentList",
+                                 "VirtualPrototypeCopyFilesList",
+                                 "VirtualPrototypeCopyDirectoriesList",
+                                 "VirtualPrototypeMkdirList",
+                                 "VirtualPrototypeResultExecutable"};
 
 // One line of the script: the words as a Tcl list, then "\n".
 void line(_jyx_telva_utl::OutputStream& out, std::initializer_list<std::string> words) {
@@ -123,8 +130,7 @@ void VirtualPrototype::createOwnVariables() {
                          text(projectName));
     addTclStringVariable(VirtualPrototypeScMain, "VirtualPrototypeScMain", text(topName));
     addTclStringVariable(VirtualPrototypeCommandLineArgs, "VirtualPrototypeCommandLineArgs", "");
-    addTclStringVariable(VirtualPrototypeWorkingDirectory, "VirtualPrototypeWorkingDirectory",
-                         "");
+    addTclStringVariable(VirtualPrototypeWorkingDirectory, "VirtualPrototypeWorkingDirectory", "");
     addTclStringVariable(VirtualPrototypeParametersFilePath, "VirtualPrototypeParametersFilePath",
                          "");
     addTclListVariable(VirtualPrototypeEnvironmentList, "VirtualPrototypeEnvironmentList");
@@ -148,7 +154,8 @@ void VirtualPrototype::postBuild() {
     DocumentBuilder::postBuild();
     if (file.isEmpty()) return;
     _jyx_telva_utl::Local<bool> off(createvp::CreateVP::dontActuallyGenerate, true);
-    const String path = ShellUtilities::getProperPath(getStringFromModel(this, VirtualPrototypeFile));
+    const String path =
+        ShellUtilities::getProperPath(getStringFromModel(this, VirtualPrototypeFile));
     try {
         createvp::CreateVP::runDescription(path);
         load(*createvp::CreateVP::singleton());
@@ -203,7 +210,8 @@ String VirtualPrototype::getExecutable() {
     const String top = getTrimmed(VirtualPrototypeScMain);
     if (top.isEmpty()) return String();
     Document* design = model->getDesignDocumentByDesignName(top);
-    if (design == nullptr) design = model->getDesignDocumentByDesignName(ShellUtilities::basename(top));
+    if (design == nullptr)
+        design = model->getDesignDocumentByDesignName(ShellUtilities::basename(top));
     auto* projectTop = project::Top::getProjectTop(design);
     if (projectTop == nullptr) return String();
     String executable = getBooleanFromModel(this, VirtualPrototypeForWindows)
@@ -225,7 +233,8 @@ void VirtualPrototype::generateScriptToStream_ex(_jyx_telva_utl::OutputStream& o
 
     // The whole script is checked before any of it is written.
     StringBuffer script(1024, true);
-    line(script, {"for_windows", getBooleanFromModel(this, VirtualPrototypeForWindows) ? "1" : "0"});
+    line(script,
+         {"for_windows", getBooleanFromModel(this, VirtualPrototypeForWindows) ? "1" : "0"});
     const std::string behavior = value(VirtualPrototypeDefaultBehavior);
     if (!behavior.empty()) {
         if (!isDefaultBehavior(behavior)) fail(CreateVP::Usage::default_behavior);
@@ -347,7 +356,8 @@ void VirtualPrototype::store(bool check) {
         return;
     }
     Document* main = Document::getMainDocument();
-    TclObject external = getListFromModel(main, _jyx_telva_v2::Interfaces::ExternalVirtualPrototypes);
+    TclObject external =
+        getListFromModel(main, _jyx_telva_v2::Interfaces::ExternalVirtualPrototypes);
     TclObject named(file);
     for (int i = 0; i < external.getElementCount(); ++i) {
         if (external.getElement(i) == named) return;

@@ -46,14 +46,16 @@ class MinitarCommandsTest : public PackageTest {
         ::mkdir(dir.path("log").c_str(), 0755);
         writeText(dir.path("fakebin/telva_link_assembly_input"),
                   "#!/bin/sh\n"
-                  "log=" + shellWord(dir.path("log")) + "\n"
-                  "case ${FAKE_LINKER:-} in early) echo stopped early; exit 1 ;; esac\n"
-                  "n=$(ls \"$log\" | grep -c args)\n"
-                  "printf '%s\\n' \"$@\" > \"$log/$n.args\"\n"
-                  "cat > \"$log/$n.s\"\n"
-                  "ls \"$(dirname \"$2\")\" > \"$log/$n.dir\"\n"
-                  "case ${FAKE_LINKER:-} in fail) echo link failed; exit 1 ;; esac\n"
-                  "printf 'linked\\n' > \"$2\"\n");
+                  "log=" +
+                      shellWord(dir.path("log")) +
+                      "\n"
+                      "case ${FAKE_LINKER:-} in early) echo stopped early; exit 1 ;; esac\n"
+                      "n=$(ls \"$log\" | grep -c args)\n"
+                      "printf '%s\\n' \"$@\" > \"$log/$n.args\"\n"
+                      "cat > \"$log/$n.s\"\n"
+                      "ls \"$(dirname \"$2\")\" > \"$log/$n.dir\"\n"
+                      "case ${FAKE_LINKER:-} in fail) echo link failed; exit 1 ;; esac\n"
+                      "printf 'linked\\n' > \"$2\"\n");
         ::chmod(dir.path("fakebin/telva_link_assembly_input").c_str(), 0755);
         fakePath.reset(new testsupport::ScopedEnv(
             "PATH", (dir.path("fakebin") + ":" + std::getenv("PATH")).c_str()));
@@ -66,7 +68,8 @@ TEST_F(MinitarCommandsTest, ObjectsAreNumberedCommandsUntilDeleted) {
     const std::string second = eval("::utl::minitar::new ignored words");
     const std::string prefix = "::utl::minitar::minitar_object_";
     ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
-    EXPECT_EQ(std::stoul(second.substr(prefix.size())), std::stoul(first.substr(prefix.size())) + 1);
+    EXPECT_EQ(std::stoul(second.substr(prefix.size())),
+              std::stoul(first.substr(prefix.size())) + 1);
     // Reached with or without the leading "::".
     EXPECT_EQ(eval(first.substr(2) + " run /bin/x"), "");
     EXPECT_EQ(str(object(first)->executable), "/bin/x");
@@ -98,7 +101,8 @@ TEST_F(MinitarCommandsTest, SubcommandsCollectAndWrongCallsSayWhatTheyWant) {
         {o + " generate {}", "error: Syntax: generate file. ?libmain_name"},
         {o + " frobnicate a b", "error: Unknown subcommand \"frobnicate\""},
         {o + " set_generate_target sparc", "error: Unknown generate target"},
-        {"::utl::minitar::minitar_object_999999 run x", "error: invalid command name \"::utl::minitar::minitar_object_999999\""},
+        {"::utl::minitar::minitar_object_999999 run x",
+         "error: invalid command name \"::utl::minitar::minitar_object_999999\""},
         {o + " files {$VPROOT/a} /etc/hostname", ""},
         {o + " files_optional {$VPROOT/b} " + dir.path("no-such-file"), ""},
         {o + " files_optional {$VPROOT/c} /etc/hostname", ""},
@@ -116,7 +120,8 @@ TEST_F(MinitarCommandsTest, SubcommandsCollectAndWrongCallsSayWhatTheyWant) {
     std::vector<std::string> roots;
     for (const auto& root : m->getRoots())
         roots.push_back(str(root.name) + (root.keepLinks ? " kept" : " followed"));
-    EXPECT_EQ(roots, (std::vector<std::string>{"$VPROOT/a followed", "$VPROOT/c followed", "$VPROOT/d kept"}));
+    EXPECT_EQ(roots, (std::vector<std::string>{"$VPROOT/a followed", "$VPROOT/c followed",
+                                               "$VPROOT/d kept"}));
     ASSERT_EQ(m->getEnvironment().size(), 1u);
     EXPECT_EQ(str(m->getEnvironment()[0].key), "=PATH");
     EXPECT_EQ(m->getDependencies(), std::vector<std::string>{"/bin/sh"});
@@ -131,10 +136,11 @@ TEST_F(MinitarCommandsTest, TargetWordsInAnyCase) {
         const char* word;
         AssemblyOutputStream::AssemblyType target;
     };
-    const Case cases[] = {{"X86_64", AssemblyOutputStream::X86_64_GNU}, {"{}", AssemblyOutputStream::X86_GNU},
-                          {"MSVC", AssemblyOutputStream::X86_MS},       {"gnu", AssemblyOutputStream::X86_GNU},
-                          {"Wine32", AssemblyOutputStream::X86_MS},     {"x86", AssemblyOutputStream::X86_GNU},
-                          {"Microsoft", AssemblyOutputStream::X86_MS},  {"cl", AssemblyOutputStream::X86_MS}};
+    const Case cases[] = {
+        {"X86_64", AssemblyOutputStream::X86_64_GNU}, {"{}", AssemblyOutputStream::X86_GNU},
+        {"MSVC", AssemblyOutputStream::X86_MS},       {"gnu", AssemblyOutputStream::X86_GNU},
+        {"Wine32", AssemblyOutputStream::X86_MS},     {"x86", AssemblyOutputStream::X86_GNU},
+        {"Microsoft", AssemblyOutputStream::X86_MS},  {"cl", AssemblyOutputStream::X86_MS}};
     for (const Case& c : cases) {
         EXPECT_EQ(eval(o + " set_generate_target " + c.word), "") << c.word;
         EXPECT_EQ(object(o)->target, c.target) << c.word;
@@ -160,11 +166,17 @@ TEST_F(MinitarCommandsTest, GenerateLinksTheRunnerThenThePackageAndLeavesTheObje
         std::vector<std::string> runners;
     };
     const Case cases[] = {
-        {"x86", "-m32", "_jyx_telva___MINITAR_DATA__root",
+        {"x86",
+         "-m32",
+         "_jyx_telva___MINITAR_DATA__root",
          {"$VPROOT/run.exe", "$VPROOT/vp_analysis.exe", "$VPROOT/prepare_analysis_database.exe"}},
-        {"x86_64", "-m64", "_jyx_telva___MINITAR_DATA__root",
+        {"x86_64",
+         "-m64",
+         "_jyx_telva___MINITAR_DATA__root",
          {"$VPROOT/run.exe", "$VPROOT/vp_analysis.exe", "$VPROOT/prepare_analysis_database.exe"}},
-        {"wine32", "-wine32", "__jyx_telva___MINITAR_DATA__root",
+        {"wine32",
+         "-wine32",
+         "__jyx_telva___MINITAR_DATA__root",
          {"$VPROOT/run.exe", "$VPROOT/prepare_analysis_database.exe"}},
     };
     int run = 0;
@@ -194,12 +206,14 @@ TEST_F(MinitarCommandsTest, GenerateLinksTheRunnerThenThePackageAndLeavesTheObje
         EXPECT_NE(runner.find(std::string(".globl ") + c.symbol + "\n"), std::string::npos);
 
         // The package: its own root, then the runner's copies.
-        const std::string packageArgs = readText(dir.path("log/" + std::to_string(run + 1) + ".args"));
+        const std::string packageArgs =
+            readText(dir.path("log/" + std::to_string(run + 1) + ".args"));
         EXPECT_EQ(packageArgs, std::string(c.flag) + "\n" + output + "\nmy.lib.a\n");
         const std::string package = readText(dir.path("log/" + std::to_string(run + 1) + ".s"));
         std::vector<std::string> names;
         for (const std::string& line : linesOf(package)) {
-            if (line.rfind("# FileEntry::name ", 0) == 0) names.push_back(line.substr(line.find("= ") + 2));
+            if (line.rfind("# FileEntry::name ", 0) == 0)
+                names.push_back(line.substr(line.find("= ") + 2));
         }
         std::vector<std::string> expected = {"$VPROOT/data"};
         expected.insert(expected.end(), c.runners.begin(), c.runners.end());
@@ -234,7 +248,8 @@ TEST_F(MinitarCommandsTest, AFailedGenerateLeavesNoExecutableAndNoRunner) {
     // A package that cannot be written: its own error; the linker was told
     // to stop, so no executable appears.
     eval(o + " files {$VPROOT/x} " + dir.path("missing"));
-    EXPECT_EQ(eval(o + " generate " + output), "error: Cannot generate file entry for " + dir.path("missing"));
+    EXPECT_EQ(eval(o + " generate " + output),
+              "error: Cannot generate file entry for " + dir.path("missing"));
     EXPECT_FALSE(exists(output));
     EXPECT_EQ(object(o)->getRoots().size(), 1u);
 }

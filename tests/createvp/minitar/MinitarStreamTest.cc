@@ -123,7 +123,8 @@ TEST_F(MinitarStreamTest, AnEmptyPackageOnEachTargetIsExactlyThisText) {
         object.target = c.target;
         const std::string text = sourceOf(object, true, "the_package");
         const SHA256 fingerprint = digestOf(c.body);
-        std::string expected = std::string(c.body) + ".s7 : " + c.pointer + " .s1,.s2,.s3,.s4,.s5,.s6";
+        std::string expected =
+            std::string(c.body) + ".s7 : " + c.pointer + " .s1,.s2,.s3,.s4,.s5,.s6";
         for (uint32_t word : fingerprint.words) expected += "," + std::to_string(int32_t(word));
         expected += std::string(",") + c.zero +
                     "\n# MinitarStream::generate\n"
@@ -156,8 +157,9 @@ TEST_F(MinitarStreamTest, ElementsStringsAndEnvironmentAreLaidOutAsTheImageExpec
         const bool x86 = target == AssemblyOutputStream::X86_GNU;
         Minitar object;
         object.target = target;
-        object.addRoot(String("$VPROOT/data.txt"), String(file.c_str()), false);  // s1 data, s2 name
-        object.addEnvironment(String("A"), String("x y"));                        // s3, s4
+        object.addRoot(String("$VPROOT/data.txt"), String(file.c_str()),
+                       false);                              // s1 data, s2 name
+        object.addEnvironment(String("A"), String("x y"));  // s3, s4
         object.workingDirectory = String("$VPROOT/w");
         object.executable = String("run me");
         object.commandLine = String("\"a\" \"b\"");
@@ -177,11 +179,12 @@ TEST_F(MinitarStreamTest, ElementsStringsAndEnvironmentAreLaidOutAsTheImageExpec
         auto value64 = [&](long long v) -> std::vector<std::string> {
             if (!x86) return {std::to_string(v)};
             uint64_t bits = uint64_t(v);
-            return {std::to_string(int32_t(uint32_t(bits))), std::to_string(int32_t(uint32_t(bits >> 32)))};
+            return {std::to_string(int32_t(uint32_t(bits))),
+                    std::to_string(int32_t(uint32_t(bits >> 32)))};
         };
         std::vector<std::string> element = {".s2", ".s1"};
-        for (long long v : {(long long)content.size(), (long long)expected.size(), (long long)st.st_mtime,
-                            (long long)st.st_mode}) {
+        for (long long v : {(long long)content.size(), (long long)expected.size(),
+                            (long long)st.st_mtime, (long long)st.st_mode}) {
             for (const std::string& part : value64(v)) element.push_back(part);
         }
         for (int i = 0; i < 6; ++i) {
@@ -190,10 +193,13 @@ TEST_F(MinitarStreamTest, ElementsStringsAndEnvironmentAreLaidOutAsTheImageExpec
         EXPECT_EQ(arrayValues(text, "s5"), element);
         if (x86) {
             // 22 values: 16 on the label line, 6 on a ".long" line.
-            EXPECT_NE(text.find("\n.long 0,0,0,0,0,0\n# FileEntry::finishArray\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("\n.long 0,0,0,0,0,0\n# FileEntry::finishArray\n"),
+                      std::string::npos)
+                << text;
         }
         // The environment pair and its strings.
-        EXPECT_NE(text.find("# EnvironmentEntry::key s3 = A\n.s3 : .byte 65,0\n"), std::string::npos);
+        EXPECT_NE(text.find("# EnvironmentEntry::key s3 = A\n.s3 : .byte 65,0\n"),
+                  std::string::npos);
         EXPECT_NE(text.find("# EnvironmentEntry::value s4 = x y\n.s4 : .byte 120,32,121,0\n"),
                   std::string::npos);
         std::vector<std::string> pairs = {".s3", ".s4"};
@@ -209,7 +215,8 @@ TEST_F(MinitarStreamTest, ElementsStringsAndEnvironmentAreLaidOutAsTheImageExpec
         EXPECT_EQ(std::vector<std::string>(package.begin(), package.begin() + 6),
                   (std::vector<std::string>{".s5", ".s6", ".s7", ".s8", ".s9", ".s10"}));
         const SHA256 fingerprint = digestOf(text.substr(0, text.find(".s11 : ")));
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(package[6 + i], std::to_string(int32_t(fingerprint.words[i])));
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(package[6 + i], std::to_string(int32_t(fingerprint.words[i])));
     }
 }
 
@@ -231,7 +238,8 @@ TEST_F(MinitarStreamTest, TheFastByteArraysAreTheAssemblyStreamsOwnText) {
             _jyx_telva_utl::minitar::impl::ByteArrayWriter writer(&fast, String("s42"), target);
             // In pieces, as the compressor hands them over.
             for (size_t at = 0; at < bytes.size(); at += 5120)
-                writer.writeBuffer(bytes.data() + at, unsigned(std::min<size_t>(5120, bytes.size() - at)));
+                writer.writeBuffer(bytes.data() + at,
+                                   unsigned(std::min<size_t>(5120, bytes.size() - at)));
             writer.finish();
             EXPECT_EQ(std::string(fast.makeString()), std::string(slow.makeString())) << length;
             EXPECT_EQ(writer.getCount(), length);
@@ -276,11 +284,13 @@ TEST_F(MinitarStreamTest, DirectoriesLeaveOutVersionControlBackupsAndLocksOnly) 
     const std::string text = sourceOf(object);
     std::vector<std::string> names;
     for (const std::string& line : linesOf(text)) {
-        if (line.rfind("# FileEntry::name ", 0) == 0) names.push_back(line.substr(line.find("= ") + 2));
+        if (line.rfind("# FileEntry::name ", 0) == 0)
+            names.push_back(line.substr(line.find("= ") + 2));
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"$VPROOT/d", "..hidden", "a~b", "kept"}));
-    EXPECT_NE(text.find("# generateDirectoryDataEntries " + dir.path("d") + " s1\n"), std::string::npos);
+    EXPECT_NE(text.find("# generateDirectoryDataEntries " + dir.path("d") + " s1\n"),
+              std::string::npos);
 }
 
 TEST_F(MinitarStreamTest, AnEmptyPathIsAnEmptyDirectoryWithTheStatusOfTheCurrentOne) {
@@ -349,12 +359,15 @@ class ListerTest : public MinitarStreamTest {
         MinitarStreamTest::SetUp();
         ::mkdir(dir.path("root").c_str(), 0755);
         ::mkdir(dir.path("root/bin").c_str(), 0755);
-        writeText(dir.path("root/bin/telva_invoke"),
-                  "#!/bin/sh\n"
-                  "[ \"$1 $2\" = \"-v2-generic-perl-script perl/get_required_libraries.pl\" ] || exit 9\n"
-                  "echo \"$3\" >> \"" + dir.path("lister.log") + "\"\n"
-                  "case $3 in */bad) echo oops >&2; exit 1 ;; esac\n"
-                  "cat \"$3.libraries\"\n");
+        writeText(
+            dir.path("root/bin/telva_invoke"),
+            "#!/bin/sh\n"
+            "[ \"$1 $2\" = \"-v2-generic-perl-script perl/get_required_libraries.pl\" ] || exit 9\n"
+            "echo \"$3\" >> \"" +
+                dir.path("lister.log") +
+                "\"\n"
+                "case $3 in */bad) echo oops >&2; exit 1 ;; esac\n"
+                "cat \"$3.libraries\"\n");
         ::chmod(dir.path("root/bin/telva_invoke").c_str(), 0755);
         listerRoot.reset(new testsupport::ScopedEnv("TELVA_ROOT", dir.path("root").c_str()));
     }
@@ -375,8 +388,10 @@ TEST_F(ListerTest, LibrariesBecomeRootsOncePerNameLastOneWinsIgnoredOnesNever) {
     object.ignoreDependency(String("libignored.so"));
     object.resolveRunnables();
     std::vector<std::string> roots;
-    for (const auto& root : object.getRoots()) roots.push_back(str(root.name) + " " + str(root.path));
-    EXPECT_EQ(roots, (std::vector<std::string>{"$VPROOT/libx.so /other/libx.so", "$VPROOT/liby.so /lib/liby.so"}));
+    for (const auto& root : object.getRoots())
+        roots.push_back(str(root.name) + " " + str(root.path));
+    EXPECT_EQ(roots, (std::vector<std::string>{"$VPROOT/libx.so /other/libx.so",
+                                               "$VPROOT/liby.so /lib/liby.so"}));
     EXPECT_EQ(readText(dir.path("lister.log")), dir.path("one") + "\n" + dir.path("two") + "\n");
     EXPECT_TRUE(object.getDependencies().empty());
 }

@@ -30,8 +30,8 @@ using _jyx_telva_utl::AssemblyOutputStream;
 using _jyx_telva_utl::minitar::tcl::MinitarCommands;
 
 // The names no shell, quoting rule or text format may spoil.
-const char* const kHostileNames[] = {"a b",      "it's \"q\"",  "$HOME",  "`tick`", "new\nline",
-                                     "back\\sl", "..two dots", "-dash",  "semi;colon", "*star"};
+const char* const kHostileNames[] = {"a b",      "it's \"q\"", "$HOME", "`tick`",     "new\nline",
+                                     "back\\sl", "..two dots", "-dash", "semi;colon", "*star"};
 
 class PackageRoundTripTest : public PackageTest {
   protected:
@@ -67,7 +67,8 @@ class PackageRoundTripTest : public PackageTest {
         ::chmod((tree + "/run.sh").c_str(), 0750);
         writeText(tree + "/private", "p");
         ::chmod((tree + "/private").c_str(), 0400);
-        for (const char* name : kHostileNames) writeText(tree + "/" + name, std::string("content of ") + name);
+        for (const char* name : kHostileNames)
+            writeText(tree + "/" + name, std::string("content of ") + name);
         ::symlink("big.bin", (tree + "/link-relative").c_str());
         ::symlink("/etc/hostname", (tree + "/link-absolute").c_str());
         ::symlink("nowhere/at all", (tree + "/link-dangling").c_str());
@@ -85,18 +86,19 @@ class PackageRoundTripTest : public PackageTest {
 
         // The program the package runs: it writes what it got next to the root.
         probe = dir.path("probe.sh");
-        writeText(probe,
-                  "#!/bin/sh\n"
-                  "out=$VPROOT.seen\n"
-                  "mkdir -p \"$out\"\n"
-                  "pwd > \"$out/cwd\"\n"
-                  "echo $# > \"$out/count\"\n"
-                  "i=0\n"
-                  "for a in \"$@\"; do printf '%s' \"$a\" > \"$out/arg$i\"; i=$((i+1)); done\n"
-                  "for v in HOSTILE EXPANDED DEFAULTED PRESET UNSETME; do\n"
-                  "  eval \"set=\\${$v+set}\"\n"
-                  "  if [ \"$set\" = set ]; then eval \"printf '%s' \\\"\\$$v\\\"\" > \"$out/$v\"; fi\n"
-                  "done\n");
+        writeText(
+            probe,
+            "#!/bin/sh\n"
+            "out=$VPROOT.seen\n"
+            "mkdir -p \"$out\"\n"
+            "pwd > \"$out/cwd\"\n"
+            "echo $# > \"$out/count\"\n"
+            "i=0\n"
+            "for a in \"$@\"; do printf '%s' \"$a\" > \"$out/arg$i\"; i=$((i+1)); done\n"
+            "for v in HOSTILE EXPANDED DEFAULTED PRESET UNSETME; do\n"
+            "  eval \"set=\\${$v+set}\"\n"
+            "  if [ \"$set\" = set ]; then eval \"printf '%s' \\\"\\$$v\\\"\" > \"$out/$v\"; fi\n"
+            "done\n");
         ::chmod(probe.c_str(), 0755);
     }
 
@@ -126,9 +128,16 @@ class PackageRoundTripTest : public PackageTest {
         const std::string seen = root + ".seen";
         EXPECT_EQ(readText(seen + "/cwd"), root + "/made\n");
         ASSERT_EQ(readText(seen + "/count"), std::to_string(arguments.size()) + "\n");
-        const std::vector<std::string> expected = {
-            "a b", "it's \"q\"", "$ alone", "a$", "back\\slash", "", "new\nline", root + "/x",
-            "$UNSET_FOR_SURE/y", "${UNSET_FOR_SURE}"};
+        const std::vector<std::string> expected = {"a b",
+                                                   "it's \"q\"",
+                                                   "$ alone",
+                                                   "a$",
+                                                   "back\\slash",
+                                                   "",
+                                                   "new\nline",
+                                                   root + "/x",
+                                                   "$UNSET_FOR_SURE/y",
+                                                   "${UNSET_FOR_SURE}"};
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(readText(seen + "/arg" + std::to_string(i)), expected[i]) << i;
         EXPECT_EQ(readText(seen + "/HOSTILE"), hostileValue);
@@ -140,9 +149,9 @@ class PackageRoundTripTest : public PackageTest {
 
     std::string tree, probe;
     const std::string hostileValue = "a  b 'q' \"d\" `t` $ 5 $(x) back\\slash\nsecond line";
-    const std::vector<std::string> arguments = {"a b",       "it's \"q\"", "$ alone",          "a$",
-                                                "back\\slash", "",         "new\nline",        "$VPROOT/x",
-                                                "$UNSET_FOR_SURE/y", "${UNSET_FOR_SURE}"};
+    const std::vector<std::string> arguments = {
+        "a b",       "it's \"q\"",        "$ alone",          "a$", "back\\slash", "", "new\nline",
+        "$VPROOT/x", "$UNSET_FOR_SURE/y", "${UNSET_FOR_SURE}"};
 };
 
 TEST_F(PackageRoundTripTest, ATreeComesOutEqualAndTheProgramRunsAsDescribed) {
@@ -169,7 +178,8 @@ TEST_F(PackageRoundTripTest, ATreeComesOutEqualAndTheProgramRunsAsDescribed) {
         const std::vector<std::string> made = listTree(root + "/made");
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].substr(made[0].size() - 4), " dir") << made[0];
-        for (const char* runner : {"/run.exe", "/vp_analysis.exe", "/prepare_analysis_database.exe"}) {
+        for (const char* runner :
+             {"/run.exe", "/vp_analysis.exe", "/prepare_analysis_database.exe"}) {
             struct stat st;
             ASSERT_EQ(::stat((root + runner).c_str(), &st), 0) << runner;
             EXPECT_EQ(st.st_mode & 0777, 0755u) << runner;
@@ -227,7 +237,7 @@ TEST_F(HostileImageTest, NamesOutOfTheRootOrBelowAPackagedLinkAreRefused) {
     ::symlink(dir.path("outside").c_str(), dir.path("to-outside").c_str());
     struct Case {
         const char* what;
-        std::string name;  // install name of the payload
+        std::string name;   // install name of the payload
         std::string extra;  // packer call made before
         std::string message;
     };
@@ -236,7 +246,8 @@ TEST_F(HostileImageTest, NamesOutOfTheRootOrBelowAPackagedLinkAreRefused) {
         {"dots inside", "$VPROOT/a/../../outside/escaped", "", "holds \"..\""},
         {"absolute", dir.path("outside/escaped"), "", "is not under the install root"},
         {"a variable leading out", "$HOME/escaped", "", "is not under the install root"},
-        {"below a packaged link", "$VPROOT/l/escaped", " link {$VPROOT/l} " + word(dir.path("to-outside")),
+        {"below a packaged link", "$VPROOT/l/escaped",
+         " link {$VPROOT/l} " + word(dir.path("to-outside")),
          "lies below a link or a file, not a directory"},
     };
     for (const Case& c : cases) {
@@ -287,7 +298,8 @@ TEST_F(HostileImageTest, DamagedEntriesAreRefusedWithTheirNames) {
         {"truncated data",
          [](std::string& s) {
              std::string line = rootListLine(s);
-             std::vector<std::string> values = linesOf(std::regex_replace(line.substr(line.find(".quad ") + 6), std::regex(","), "\n"));
+             std::vector<std::string> values = linesOf(
+                 std::regex_replace(line.substr(line.find(".quad ") + 6), std::regex(","), "\n"));
              values[3] = std::to_string(std::stoll(values[3]) / 2);
              std::string changed = line.substr(0, line.find(".quad ") + 6);
              for (size_t i = 0; i < values.size(); ++i) changed += (i ? "," : "") + values[i];
@@ -297,7 +309,8 @@ TEST_F(HostileImageTest, DamagedEntriesAreRefusedWithTheirNames) {
         {"data shorter than its size",
          [](std::string& s) {
              std::string line = rootListLine(s);
-             std::vector<std::string> values = linesOf(std::regex_replace(line.substr(line.find(".quad ") + 6), std::regex(","), "\n"));
+             std::vector<std::string> values = linesOf(
+                 std::regex_replace(line.substr(line.find(".quad ") + 6), std::regex(","), "\n"));
              values[2] = std::to_string(std::stoll(values[2]) + 1);
              std::string changed = line.substr(0, line.find(".quad ") + 6);
              for (size_t i = 0; i < values.size(); ++i) changed += (i ? "," : "") + values[i];
@@ -307,7 +320,8 @@ TEST_F(HostileImageTest, DamagedEntriesAreRefusedWithTheirNames) {
         {"an unknown type",
          [](std::string& s) {
              std::string line = rootListLine(s);
-             std::vector<std::string> values = linesOf(std::regex_replace(line.substr(line.find(".quad ") + 6), std::regex(","), "\n"));
+             std::vector<std::string> values = linesOf(
+                 std::regex_replace(line.substr(line.find(".quad ") + 6), std::regex(","), "\n"));
              values[5] = std::to_string(S_IFIFO | 0644);
              std::string changed = line.substr(0, line.find(".quad ") + 6);
              for (size_t i = 0; i < values.size(); ++i) changed += (i ? "," : "") + values[i];

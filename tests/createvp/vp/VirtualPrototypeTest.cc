@@ -47,12 +47,16 @@ class VirtualPrototypeTest : public project_test::ProjectModelTest {
         ProjectModelTest::TearDown();
     }
 
-    VirtualPrototype* make(const std::string& file, const char* project = "", const char* top = "") {
-        VirtualPrototype* document = VirtualPrototype::create(String(file.c_str()), String(project), String(top));
+    VirtualPrototype* make(const std::string& file, const char* project = "",
+                           const char* top = "") {
+        VirtualPrototype* document =
+            VirtualPrototype::create(String(file.c_str()), String(project), String(top));
         hold(static_cast<Document*>(document));
         return document;
     }
-    static std::string value(Document* d, const _jyx_telva_object::InterfaceID& id) { return var(d, id); }
+    static std::string value(Document* d, const _jyx_telva_object::InterfaceID& id) {
+        return var(d, id);
+    }
     static void setList(Document* d, const _jyx_telva_object::InterfaceID& id, const char* list) {
         VP::setValueToModel<_jyx_telva_document::tcl::BasicModel>(d, id, TclObject(list));
     }
@@ -69,13 +73,15 @@ TEST_F(VirtualPrototypeTest, CreationSeedsTheVariablesAndTheDataList) {
     VirtualPrototype* empty = make("");
     EXPECT_EQ(value(empty, VP::VirtualPrototypeUseExternalExecutable), "1");
     EXPECT_EQ(value(empty, VP::VirtualPrototypeEnvironmentList), "");
-    EXPECT_EQ(value(empty, VP::DataList),
-              "VirtualPrototypeUseExternalExecutable VirtualPrototypeForWindows "
-              "VirtualPrototypeExternalExecutableFile VirtualPrototypeProjectName VirtualPrototypeScMain "
-              "VirtualPrototypeCommandLineArgs VirtualPrototypeWorkingDirectory "
-              "VirtualPrototypeParametersFilePath VirtualPrototypeEnvironmentList "
-              "VirtualPrototypeCopyFilesList VirtualPrototypeCopyDirectoriesList VirtualPrototypeMkdirList "
-              "VirtualPrototypeResultExecutable");
+    EXPECT_EQ(
+        value(empty, VP::DataList),
+        "VirtualPrototypeUseExternalExecutable VirtualPrototypeForWindows "
+        "VirtualPrototypeExternalExecutableFile VirtualPrototypeProjectName VirtualPrototypeScMain "
+        "VirtualPrototypeCommandLineArgs VirtualPrototypeWorkingDirectory "
+        "VirtualPrototypeParametersFilePath VirtualPrototypeEnvironmentList "
+        "VirtualPrototypeCopyFilesList VirtualPrototypeCopyDirectoriesList "
+        "VirtualPrototypeMkdirList "
+        "VirtualPrototypeResultExecutable");
     EXPECT_EQ(empty->typeName.c_str(), std::string("DocumentTypeVirtualPrototype"));
     VirtualPrototype* top = make("", "P", "T");
     EXPECT_EQ(value(top, VP::VirtualPrototypeUseExternalExecutable), "0");
@@ -121,9 +127,12 @@ TEST_F(VirtualPrototypeTest, LoadingRunsTheDescriptionWithoutPackaging) {
 
 TEST_F(VirtualPrototypeTest, TheScriptIsTheDescriptionsOwnText) {
     VirtualPrototype* document = make("", "P", "T");
-    setList(document, VP::VirtualPrototypeEnvironmentList, "{A 1 set} {{} {} set} {B 2 frobnicate} {C {} unset}");
+    setList(document, VP::VirtualPrototypeEnvironmentList,
+            "{A 1 set} {{} {} set} {B 2 frobnicate} {C {} unset}");
     set(document, VP::VirtualPrototypeResultExecutable, "  R  ");
-    EXPECT_EQ(script(document), "for_windows 0\nenv set A 1\nenv set B 2\nenv unset C\nproject P\ntop T\nuse_top\ngenerate R\n");
+    EXPECT_EQ(script(document),
+              "for_windows 0\nenv set A 1\nenv set B 2\nenv unset C\nproject P\ntop "
+              "T\nuse_top\ngenerate R\n");
 
     setList(document, VP::VirtualPrototypeEnvironmentList, "");
     setList(document, VP::VirtualPrototypeCopyFilesList, "{{/a b/f.txt} {} V}");
@@ -145,19 +154,24 @@ TEST_F(VirtualPrototypeTest, WritingRefusesWhatTheLanguageCouldNotSay) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {VP::VirtualPrototypeEnvironmentList, "{{} v set}", false, "Environment key not specified."},
+        {VP::VirtualPrototypeEnvironmentList, "{{} v set}", false,
+         "Environment key not specified."},
         {VP::VirtualPrototypeCopyDirectoriesList, "{/d {} {}}", false,
          "Either target path, or environment variable must be specified."},
         {VP::VirtualPrototypeCopyDirectoriesList, "{{} t {}}", false, CreateVP::Usage::xcopy},
-        {VP::VirtualPrototypeCopyDirectoriesList, "{/no/such/dir t {}}", true, "Source path /no/such/dir is invalid."},
-        {VP::VirtualPrototypeMkdirList, "{{} {}}", false, "Either target path, or environment variable must be specified."},
+        {VP::VirtualPrototypeCopyDirectoriesList, "{/no/such/dir t {}}", true,
+         "Source path /no/such/dir is invalid."},
+        {VP::VirtualPrototypeMkdirList, "{{} {}}", false,
+         "Either target path, or environment variable must be specified."},
         {VP::VirtualPrototypeMkdirList, "{{} V}", false, CreateVP::Usage::mkdir},
         {VP::VirtualPrototypeMkdirList, "{-env V}", false, CreateVP::Usage::mkdir},
         {VP::VirtualPrototypeCopyFilesList, "{{} t {}}", false, "Source path must be specified."},
         {VP::VirtualPrototypeCopyFilesList, "{-env t {}}", false, CreateVP::Usage::copy},
-        {VP::VirtualPrototypeCopyFilesList, "{/no/file t {}}", true, "Source path /no/file is invalid."},
+        {VP::VirtualPrototypeCopyFilesList, "{/no/file t {}}", true,
+         "Source path /no/file is invalid."},
         {VP::VirtualPrototypeDefaultBehavior, "run_vp", false, CreateVP::Usage::default_behavior},
-        {VP::VirtualPrototypeParametersFilePath, "/no/params", true, "Parameters file path /no/params is invalid."},
+        {VP::VirtualPrototypeParametersFilePath, "/no/params", true,
+         "Parameters file path /no/params is invalid."},
         {VP::VirtualPrototypeScMain, "", false, "Top must be specified."},
         {VP::VirtualPrototypeProjectName, " ", false, "Project must be specified."},
         {VP::VirtualPrototypeResultExecutable, "", true, "Virtual Prototype file not specified."},
@@ -165,7 +179,8 @@ TEST_F(VirtualPrototypeTest, WritingRefusesWhatTheLanguageCouldNotSay) {
     for (const Case& c : cases) {
         VirtualPrototype* document = make("", "P", "T");
         set(document, VP::VirtualPrototypeResultExecutable, "R");
-        VP::setValueToModel<_jyx_telva_document::tcl::BasicModel>(document, c.id, TclObject(c.value));
+        VP::setValueToModel<_jyx_telva_document::tcl::BasicModel>(document, c.id,
+                                                                  TclObject(c.value));
         EXPECT_EQ(thrownText([&] { script(document, c.check); }), c.message + "\n") << c.value;
         if (!c.check) EXPECT_EQ(thrownText([&] { document->validate_ex(); }), c.message + "\n");
     }
@@ -193,21 +208,24 @@ TEST_F(VirtualPrototypeTest, AStoredDescriptionLoadsBackTheSame) {
     set(document, VP::VirtualPrototypeResultExecutable, dir.path("out/vp.exe").c_str());
     setList(document, VP::VirtualPrototypeEnvironmentList,
             "{PATH /x prepend} {D 1 default} {U {} unset} {S {a $b \"c\"} set} {L /y append}");
-    setList(document, VP::VirtualPrototypeCopyFilesList, ("{" + dir.path("f.txt") + " t V} {" + dir.path("f.txt") + " {} W}").c_str());
-    setList(document, VP::VirtualPrototypeCopyDirectoriesList, ("{" + dir.path("d") + " {} X}").c_str());
+    setList(document, VP::VirtualPrototypeCopyFilesList,
+            ("{" + dir.path("f.txt") + " t V} {" + dir.path("f.txt") + " {} W}").c_str());
+    setList(document, VP::VirtualPrototypeCopyDirectoriesList,
+            ("{" + dir.path("d") + " {} X}").c_str());
     setList(document, VP::VirtualPrototypeMkdirList, "{m {}} {n Y}");
     const std::string file = dir.path("stored/description.vp");
     document->store(String(file.c_str()), true);
 
     VirtualPrototype* loaded = make(file);
-    for (const char* name : {"VirtualPrototypeUseExternalExecutable", "VirtualPrototypeForWindows",
-                             "VirtualPrototypeExternalExecutableFile", "VirtualPrototypeProjectName",
-                             "VirtualPrototypeScMain", "VirtualPrototypeCommandLineArgs",
-                             "VirtualPrototypeWorkingDirectory", "VirtualPrototypeParametersFilePath",
-                             "VirtualPrototypeEnvironmentList", "VirtualPrototypeCopyFilesList",
-                             "VirtualPrototypeCopyDirectoriesList", "VirtualPrototypeMkdirList",
-                             "VirtualPrototypeResultExecutable", "VirtualPrototypeDefaultBehavior",
-                             "VirtualPrototypeFile"}) {
+    for (const char* name :
+         {"VirtualPrototypeUseExternalExecutable", "VirtualPrototypeForWindows",
+          "VirtualPrototypeExternalExecutableFile", "VirtualPrototypeProjectName",
+          "VirtualPrototypeScMain", "VirtualPrototypeCommandLineArgs",
+          "VirtualPrototypeWorkingDirectory", "VirtualPrototypeParametersFilePath",
+          "VirtualPrototypeEnvironmentList", "VirtualPrototypeCopyFilesList",
+          "VirtualPrototypeCopyDirectoriesList", "VirtualPrototypeMkdirList",
+          "VirtualPrototypeResultExecutable", "VirtualPrototypeDefaultBehavior",
+          "VirtualPrototypeFile"}) {
         const _jyx_telva_object::InterfaceID* id = document->getInterfaceID(name);
         ASSERT_NE(id, nullptr) << name;
         EXPECT_EQ(value(loaded, *id), value(document, *id)) << name;
@@ -225,7 +243,8 @@ TEST_F(VirtualPrototypeTest, AStoreThatFailsLeavesTheOldFileAndRegistersNothing)
     testsupport::FailingWrites failing(10);
     _jyx_telva_utl::FileWrites::Replacement use(failing);
     const std::string thrown = thrownText([&] { document->store(String(file.c_str()), false); });
-    EXPECT_EQ(thrown.rfind("Cannot write script.\nCannot write \"" + file + "\": ", 0), 0u) << thrown;
+    EXPECT_EQ(thrown.rfind("Cannot write script.\nCannot write \"" + file + "\": ", 0), 0u)
+        << thrown;
     EXPECT_EQ(readText(file), "old description\n");
     EXPECT_FALSE(exists(file + ".partial"));
     EXPECT_EQ(value(main, _jyx_telva_v2::Interfaces::ExternalVirtualPrototypes), "");
@@ -249,10 +268,13 @@ TEST_F(VirtualPrototypeTest, AFileThatCannotRunIsReadAsDataOnly) {
     const std::string file = dir.path("plain.vp");
     writeText(file,
               "# telva document file\n"
-              "VirtualPrototypeCommandLineArgs {[exec touch " + dir.path("made-by-tcl") + "]}\n"
-              "VirtualPrototypeProjectName FromFile\n");
+              "VirtualPrototypeCommandLineArgs {[exec touch " +
+                  dir.path("made-by-tcl") +
+                  "]}\n"
+                  "VirtualPrototypeProjectName FromFile\n");
     VirtualPrototype* document = make(file, "Given", "Top");
-    EXPECT_EQ(value(document, VP::VirtualPrototypeCommandLineArgs), "[exec touch " + dir.path("made-by-tcl") + "]");
+    EXPECT_EQ(value(document, VP::VirtualPrototypeCommandLineArgs),
+              "[exec touch " + dir.path("made-by-tcl") + "]");
     EXPECT_EQ(value(document, VP::VirtualPrototypeProjectName), "Given");
     EXPECT_EQ(value(document, VP::VirtualPrototypeScMain), "Top");
     EXPECT_FALSE(exists(dir.path("made-by-tcl")));
@@ -276,7 +298,8 @@ TEST_F(VirtualPrototypeTest, ReadingATopNameLeavesNoDocumentBehind) {
         _jyx_telva_document::TopLevelDocumentsModel::singleton()->getDocuments().getElements(sink);
         return sink.n;
     };
-    EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))), "$PRJDIR/designs/one.cpp");
+    EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))),
+              "$PRJDIR/designs/one.cpp");
     // Released, it goes at the next finalization pass.
     EXPECT_EQ(count(), 1);
     _jyx_telva_object::Finalizer::run();
