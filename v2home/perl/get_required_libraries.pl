@@ -84,11 +84,19 @@ if ($class == 2 && $machine == 62) {
 # The C library's own parts and the loaders.
 my $system = qr/^(ld-linux.*|libc\.so\..*|libm\.so\..*|libmvec\.so\..*|libpthread\.so\..*|libdl\.so\..*|librt\.so\..*|libutil\.so\..*|libresolv\.so\..*|libnsl\.so\..*|libanl\.so\..*|libBrokenLocale\.so\..*|libnss_.*|libthread_db\.so\..*|libc_malloc_debug\.so\..*|libmemusage\.so|libpcprofile\.so)$/;
 
-open(my $list, '-|', @command) or fail("cannot run $command[0]: $!");
+# The listing with its errors (a loader run with --list stops at the first
+# library it cannot open and says so on standard error).
+my $pid = open(my $list, '-|');
+fail("cannot run $command[0]: $!") unless defined $pid;
+if ($pid == 0) {
+    open(STDERR, '>&', \*STDOUT);
+    exec(@command) or exit 127;
+}
 my @libraries;
 while (my $line = <$list>) {
     chomp $line;
-    if ($line =~ /^\s*(\S+)\s+=>\s+not found/) {
+    if ($line =~ /^\s*(\S+)\s+=>\s+not found/ ||
+        $line =~ /error while loading shared libraries: (\S+): cannot open shared object file/) {
         fail("$file needs $1, which the loader does not find");
     }
     if ($line =~ /^\s*(\S+)\s+=>\s+(\/.*?)\s+\(0x[0-9a-fA-F]+\)\s*$/) {
