@@ -50,7 +50,8 @@ const std::string& workDirectory() {
     static const std::string directory = [] {
         const char* base = std::getenv("V2_BENCH_DIR");
         if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/createvp-bench-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/createvp-bench-XXXXXX";
         ::mkdir(pattern.substr(0, pattern.rfind('/')).c_str(), 0755);
         if (::mkdtemp(&pattern[0]) == nullptr) std::abort();
         std::atexit([] { shell("rm -rf " + quote(workDirectory())); });
@@ -67,9 +68,15 @@ std::string tree(int megabytes) {
     const std::string root = workDirectory() + "/tree" + std::to_string(megabytes);
     ::mkdir(root.c_str(), 0755);
     std::mt19937_64 random(megabytes);
-    static const char* const words[] = {"sc_module", "tlm_generic_payload", "b_transport", "wait",
-                                        "sc_time", "initiator", "target", "socket", "router", "memory",
-                                        "return", "const", "unsigned", "void", "#include", "{", "}", ";"};
+    static const char* const words[] = {"sc_module",   "tlm_generic_payload",
+                                        "b_transport", "wait",
+                                        "sc_time",     "initiator",
+                                        "target",      "socket",
+                                        "router",      "memory",
+                                        "return",      "const",
+                                        "unsigned",    "void",
+                                        "#include",    "{",
+                                        "}",           ";"};
     const uint64_t total = uint64_t(megabytes) << 20;
     uint64_t written = 0;
     for (int n = 0; written < total; ++n) {
@@ -92,10 +99,13 @@ std::string tree(int megabytes) {
                 break;
             default:  // structured records
                 for (uint64_t i = 0; content.size() < size; ++i)
-                    content += "record " + std::to_string(i) + " time " + std::to_string(i * 10) + " ns\n";
+                    content +=
+                        "record " + std::to_string(i) + " time " + std::to_string(i * 10) + " ns\n";
         }
         content.resize(size);
-        std::ofstream(root + "/d" + std::to_string(n / 64) + "/f" + std::to_string(n), std::ios::binary) << content;
+        std::ofstream(root + "/d" + std::to_string(n / 64) + "/f" + std::to_string(n),
+                      std::ios::binary)
+            << content;
         written += size;
     }
     return made[megabytes] = root;
@@ -144,7 +154,8 @@ BENCHMARK(BM_WritePackageSource)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond
 void BM_Gzip9(benchmark::State& state) {
     const std::string root = tree(int(state.range(0)));
     for (auto _ : state) {
-        if (shell("tar cf - -C " + quote(root) + " . | gzip -9 > /dev/null") != 0) state.SkipWithError("gzip failed");
+        if (shell("tar cf - -C " + quote(root) + " . | gzip -9 > /dev/null") != 0)
+            state.SkipWithError("gzip failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * (state.range(0) << 20));
 }
@@ -163,15 +174,19 @@ std::string linkedPackage(int megabytes, double* linkSeconds) {
             _jyx_telva_utl::FileOutputStream out(source.c_str());
             package.generate(&out, Minitar::kGlobalSymbol, true);
         }
-        const std::string executable = workDirectory() + "/package" + std::to_string(megabytes) + ".exe";
+        const std::string executable =
+            workDirectory() + "/package" + std::to_string(megabytes) + ".exe";
         auto start = std::chrono::steady_clock::now();
-        const int status = shell("PATH=" + quote(std::string(V2_SOURCE_DIR) + "/v2home/bin") + ":\"$PATH\" " +
-                                 "TELVA_MINITAR_CLIENT_DIR=" + quote(V2_MINITAR_CLIENT_DIR) +
-                                 " telva_link_assembly_input -m64 " + quote(executable) +
-                                 " utl.minitar.client.libmain.a < " + quote(source));
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int status =
+            shell("PATH=" + quote(std::string(V2_SOURCE_DIR) + "/v2home/bin") + ":\"$PATH\" " +
+                  "TELVA_MINITAR_CLIENT_DIR=" + quote(V2_MINITAR_CLIENT_DIR) +
+                  " telva_link_assembly_input -m64 " + quote(executable) +
+                  " utl.minitar.client.libmain.a < " + quote(source));
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ::unlink(source.c_str());
-        found = linked.emplace(megabytes, std::make_pair(status == 0 ? executable : "", seconds)).first;
+        found =
+            linked.emplace(megabytes, std::make_pair(status == 0 ? executable : "", seconds)).first;
     }
     *linkSeconds = found->second.second;
     return found->second.first;
@@ -189,7 +204,8 @@ void BM_ExtractPackage(benchmark::State& state) {
         state.PauseTiming();
         shell("rm -rf " + quote(root));
         state.ResumeTiming();
-        if (shell(quote(package) + " " + quote(root)) != 0) state.SkipWithError("the package failed");
+        if (shell(quote(package) + " " + quote(root)) != 0)
+            state.SkipWithError("the package failed");
     }
     state.counters["link_s"] = linkSeconds;
     state.SetBytesProcessed(int64_t(state.iterations()) * (state.range(0) << 20));
@@ -198,14 +214,17 @@ BENCHMARK(BM_ExtractPackage)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond)->U
 
 void BM_TarExtract(benchmark::State& state) {
     const std::string root = tree(int(state.range(0)));
-    const std::string tarball = workDirectory() + "/tree" + std::to_string(state.range(0)) + ".tar.gz";
-    if (::access(tarball.c_str(), R_OK) != 0) shell("tar czf " + quote(tarball) + " -C " + quote(root) + " .");
+    const std::string tarball =
+        workDirectory() + "/tree" + std::to_string(state.range(0)) + ".tar.gz";
+    if (::access(tarball.c_str(), R_OK) != 0)
+        shell("tar czf " + quote(tarball) + " -C " + quote(root) + " .");
     const std::string extracted = workDirectory() + "/untarred";
     for (auto _ : state) {
         state.PauseTiming();
         shell("rm -rf " + quote(extracted) + " && mkdir " + quote(extracted));
         state.ResumeTiming();
-        if (shell("tar xzf " + quote(tarball) + " -C " + quote(extracted)) != 0) state.SkipWithError("tar failed");
+        if (shell("tar xzf " + quote(tarball) + " -C " + quote(extracted)) != 0)
+            state.SkipWithError("tar failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * (state.range(0) << 20));
 }

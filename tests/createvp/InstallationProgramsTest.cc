@@ -19,12 +19,13 @@ class InstallationProgramsTest : public PackageTest {
     // Compiles `source` into dir/NAME with the flags; the outcome.
     Outcome compile(const std::string& name, const std::string& source, const std::string& flags) {
         writeText(dir.path(name + ".c"), source);
-        return runShell("cd " + shellWord(dir.path("")) + " && gcc " + flags + " -o " + name + " " + name +
-                        ".c");
+        return runShell("cd " + shellWord(dir.path("")) + " && gcc " + flags + " -o " + name + " " +
+                        name + ".c");
     }
     Outcome lister(const std::string& file) {
         return runShell(shellWord(sourceDir() + "/v2home/bin/telva_invoke") +
-                        " -v2-generic-perl-script perl/get_required_libraries.pl " + shellWord(file));
+                        " -v2-generic-perl-script perl/get_required_libraries.pl " +
+                        shellWord(file));
     }
 };
 
@@ -44,8 +45,11 @@ TEST_F(InstallationProgramsTest, TheListerPrintsWhatEachProgramsLoaderResolves) 
         {dir.path("with-z64"), 0, "/lib/x86_64-linux-gnu/libz.so.1\n"},
         {dir.path("static64"), 0, ""},
         {dir.path("script"), 0, ""},
-        {dir.path("none"), 1, "get_required_libraries.pl: cannot read " + dir.path("none") + ": No such file or directory\n"},
-        {dir.path(""), 1, "get_required_libraries.pl: cannot read " + dir.path("") + ": not a regular file\n"},
+        {dir.path("none"), 1,
+         "get_required_libraries.pl: cannot read " + dir.path("none") +
+             ": No such file or directory\n"},
+        {dir.path(""), 1,
+         "get_required_libraries.pl: cannot read " + dir.path("") + ": not a regular file\n"},
     };
     for (const Case& c : cases) {
         Outcome run = lister(c.file);
@@ -58,14 +62,15 @@ TEST_F(InstallationProgramsTest, TheListerPrintsWhatEachProgramsLoaderResolves) 
     // A library the loader does not find.
     writeText(dir.path("gone.c"), "int gone(void) { return 1; }\n");
     writeText(dir.path("needs.c"), "int gone(void);\nint main(void) { return gone(); }\n");
-    ASSERT_EQ(runShell("cd " + shellWord(dir.path("")) + " && gcc -m32 -shared -fPIC -o libgone.so gone.c && "
+    ASSERT_EQ(runShell("cd " + shellWord(dir.path("")) +
+                       " && gcc -m32 -shared -fPIC -o libgone.so gone.c && "
                        "gcc -m32 -o needs needs.c -L. -lgone && rm libgone.so")
                   .status,
               0);
     Outcome missing = lister(dir.path("needs"));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.output,
-              "get_required_libraries.pl: " + dir.path("needs") + " needs libgone.so, which the loader does not find\n");
+    EXPECT_EQ(missing.output, "get_required_libraries.pl: " + dir.path("needs") +
+                                  " needs libgone.so, which the loader does not find\n");
 }
 
 TEST_F(InstallationProgramsTest, TheBuildAndLinkProgramsRefuseWhatTheyCannotDo) {
@@ -76,26 +81,34 @@ TEST_F(InstallationProgramsTest, TheBuildAndLinkProgramsRefuseWhatTheyCannotDo) 
         std::string output;
     };
     const std::vector<Case> cases = {
-        {"TELVA_WORKSPACE_WORKING_DIRECTORY=" + shellWord(dir.path("work")) + " telva_build_tree_vp 'no such'", 1,
+        {"TELVA_WORKSPACE_WORKING_DIRECTORY=" + shellWord(dir.path("work")) +
+             " telva_build_tree_vp 'no such'",
+         1,
          "telva_build_tree_vp: unknown project \"no such\": the workspace " + dir.path("work") +
              " has no make file of it\n"},
         {"env -u TELVA_WORKSPACE_WORKING_DIRECTORY telva_build_tree_vp p", 1,
-         "telva_build_tree_vp: no workspace to find the project \"p\" in (TELVA_WORKSPACE_WORKING_DIRECTORY is not "
+         "telva_build_tree_vp: no workspace to find the project \"p\" in "
+         "(TELVA_WORKSPACE_WORKING_DIRECTORY is not "
          "set)\n"},
         {"telva_build_tree_vp -wine32 -cl p", 1,
-         "telva_build_tree_vp: the project \"p\" cannot be built for Windows here (-wine32 -cl): no Windows tool "
+         "telva_build_tree_vp: the project \"p\" cannot be built for Windows here (-wine32 -cl): "
+         "no Windows tool "
          "chain\n"},
-        {"telva_build_tree_vp", 2, "telva_build_tree_vp: usage: telva_build_tree_vp [-wine32 -cl] PROJECT\n"},
+        {"telva_build_tree_vp", 2,
+         "telva_build_tree_vp: usage: telva_build_tree_vp [-wine32 -cl] PROJECT\n"},
         {"telva_link_assembly_input -wine32 out.exe lib.a < /dev/null", 1,
-         "telva_link_assembly_input: a package for Windows (-wine32) cannot be linked here: this installation has no "
+         "telva_link_assembly_input: a package for Windows (-wine32) cannot be linked here: this "
+         "installation has no "
          "Windows tool chain\n"},
         {"telva_link_assembly_input -m16 out.exe lib.a < /dev/null", 2,
          "telva_link_assembly_input: unknown flag \"-m16\" (-m32, -m64 or -wine32)\n"},
         {"telva_link_assembly_input -m32 out.exe nolib.a < /dev/null", 1,
-         "telva_link_assembly_input: the client library nolib.a for i386 is not in TELVA_MINITAR_CLIENT_DIR or "
+         "telva_link_assembly_input: the client library nolib.a for i386 is not in "
+         "TELVA_MINITAR_CLIENT_DIR or "
          "$TELVA_ROOT/lib\n"},
-        {"echo 'this is no assembler' | telva_link_assembly_input -m64 out.exe utl.minitar.client.libmain.a 2>&1 | tail -1", 0,
-         "telva_link_assembly_input: the assembler failed on the package source\n"},
+        {"echo 'this is no assembler' | telva_link_assembly_input -m64 out.exe "
+         "utl.minitar.client.libmain.a 2>&1 | tail -1",
+         0, "telva_link_assembly_input: the assembler failed on the package source\n"},
     };
     for (const Case& c : cases) {
         Outcome run = runShell("cd " + shellWord(dir.path("work")) + " && " + c.line);
@@ -107,17 +120,21 @@ TEST_F(InstallationProgramsTest, TheBuildAndLinkProgramsRefuseWhatTheyCannotDo) 
 }
 
 TEST_F(InstallationProgramsTest, TelvaRunRunsI386ProgramsTheWayThisMachineCan) {
-    ASSERT_EQ(compile("hello32", "#include <stdio.h>\nint main(int c, char** v) { printf(\"%s|%s\\n\", v[1], v[2]); "
-                                 "return 3; }\n",
-                      "-m32")
-                  .status,
-              0);
+    ASSERT_EQ(
+        compile("hello32",
+                "#include <stdio.h>\nint main(int c, char** v) { printf(\"%s|%s\\n\", v[1], v[2]); "
+                "return 3; }\n",
+                "-m32")
+            .status,
+        0);
     const bool native = runShell("/lib/ld-linux.so.2 --version").status == 0;
-    Outcome run = runShell("TELVA_DEBUG_INVOKER=1 telva_run -- " + shellWord(dir.path("hello32")) + " 'a b' ''");
+    Outcome run = runShell("TELVA_DEBUG_INVOKER=1 telva_run -- " + shellWord(dir.path("hello32")) +
+                           " 'a b' ''");
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.output, "telva_run: running " + dir.path("hello32") +
-                              (native ? "" : " under qemu-i386 (this machine runs no i386 program itself)") +
-                              "\na b|\n");
+    EXPECT_EQ(run.output,
+              "telva_run: running " + dir.path("hello32") +
+                  (native ? "" : " under qemu-i386 (this machine runs no i386 program itself)") +
+                  "\na b|\n");
     Outcome usage = runShell("telva_run --");
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.output, "telva_run: usage: telva_run [--] PROGRAM [ARGUMENT...]\n");
