@@ -4,7 +4,8 @@
 //
 //   BM_WritePackageSource/MB   the package source of the tree written (every
 //                              file compressed at level 9 and written as text,
-//                              the fingerprint computed) to /dev/null
+//                              the fingerprint computed) to /dev/null, in this
+//                              process (its CPU column)
 //   BM_Gzip9/MB                tar of the tree piped through gzip -9
 //   BM_ExtractPackage/MB       the x86-64 package installing the tree into an
 //                              empty root (INSTALL_VP_FILES); its link time is
@@ -13,17 +14,20 @@
 //
 //   build/bench/createvp_bench --benchmark_filter=/200
 //
-// Trees are made once per size in a throw-away directory (V2_BENCH_DIR, else
-// $TMPDIR or /tmp) and removed at exit. The package linker and this build's
-// client library are used (the source tree's v2home/bin first on PATH).
+// The tools and the package run as child processes: their processor time is
+// the counter child_cpu_s. Trees are made once per size in a throw-away directory (V2_BENCH_DIR,
+// else $TMPDIR or /tmp) and removed at exit. The package linker and this build's client library are
+// used (the source tree's v2home/bin first on PATH).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -40,6 +44,16 @@ using _jyx_telva_utl::minitar::Minitar;
 
 std::string quote(const std::string& word) { return "'" + word + "'"; }
 
+// The processor time the finished child processes used so far, in seconds:
+// the tools run as children are timed by it, as the machine's load makes
+// their real time say little.
+double childSeconds() {
+    struct rusage usage;
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 int shell(const std::string& line) {
     int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -54,7 +68,9 @@ const std::string& workDirectory() {
             std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/createvp-bench-XXXXXX";
         ::mkdir(pattern.substr(0, pattern.rfind('/')).c_str(), 0755);
         if (::mkdtemp(&pattern[0]) == nullptr) std::abort();
-        std::atexit([] { shell("rm -rf " + quote(workDirectory())); });
+        // Kept past the destruction of statics: the exit handler uses it.
+        static char* removed = ::strdup(pattern.c_str());
+        std::atexit([] { shell("rm -rf " + quote(removed)); });
         return pattern;
     }();
     return directory;
