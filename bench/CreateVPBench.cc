@@ -169,10 +169,12 @@ BENCHMARK(BM_WritePackageSource)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond
 
 void BM_Gzip9(benchmark::State& state) {
     const std::string root = tree(int(state.range(0)));
+    const double before = childSeconds();
     for (auto _ : state) {
         if (shell("tar cf - -C " + quote(root) + " . | gzip -9 > /dev/null") != 0)
             state.SkipWithError("gzip failed");
     }
+    state.counters["child_cpu_s"] = (childSeconds() - before) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * (state.range(0) << 20));
 }
 BENCHMARK(BM_Gzip9)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -216,13 +218,17 @@ void BM_ExtractPackage(benchmark::State& state) {
         return;
     }
     const std::string root = workDirectory() + "/extracted";
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         shell("rm -rf " + quote(root));
+        const double before = childSeconds();
         state.ResumeTiming();
         if (shell(quote(package) + " " + quote(root)) != 0)
             state.SkipWithError("the package failed");
+        cpu += childSeconds() - before;
     }
+    state.counters["child_cpu_s"] = cpu / double(state.iterations());
     state.counters["link_s"] = linkSeconds;
     state.SetBytesProcessed(int64_t(state.iterations()) * (state.range(0) << 20));
 }
@@ -235,13 +241,17 @@ void BM_TarExtract(benchmark::State& state) {
     if (::access(tarball.c_str(), R_OK) != 0)
         shell("tar czf " + quote(tarball) + " -C " + quote(root) + " .");
     const std::string extracted = workDirectory() + "/untarred";
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         shell("rm -rf " + quote(extracted) + " && mkdir " + quote(extracted));
+        const double before = childSeconds();
         state.ResumeTiming();
         if (shell("tar xzf " + quote(tarball) + " -C " + quote(extracted)) != 0)
             state.SkipWithError("tar failed");
+        cpu += childSeconds() - before;
     }
+    state.counters["child_cpu_s"] = cpu / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * (state.range(0) << 20));
 }
 BENCHMARK(BM_TarExtract)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
