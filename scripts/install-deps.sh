@@ -11,6 +11,7 @@ packages=(
   imagemagick x11-apps x11-utils
   g++-multilib qemu-user gdb libdw-dev
   libsystemc-dev:i386
+  zlib1g-dev:i386 bwidget iwidgets4
   make pkg-config
 )
 
