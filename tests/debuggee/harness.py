@@ -966,6 +966,17 @@ SC_DESIGN = [
     ("data.simple_driver", "gDataModule->simpleDriver"),
     ("data.simple_driver_export_0", "gDataModule->simpleDriver.m_export"),
     ("data.queue", "gDataModule->queue"),
+    ("fan", "*gFanModule"),
+    ("fan.levels", "gFanModule->levels"),
+    ("fan.spread", "gFanModule->spread"),
+    ("fan.spread_export_0", "gFanModule->spread.m_export"),
+    ("fan.meter", "gFanModule->meter"),
+    ("fan.gauge", "gFanModule->gauge"),
+    ("fan.dial", "gFanModule->dial"),
+    ("fan.left", "gFanModule->left"),
+    ("fan.left.socket", "gFanModule->left.socket"),
+    ("fan.right", "gFanModule->right"),
+    ("fan.right.socket", "gFanModule->right.socket"),
 ]
 
 
@@ -977,7 +988,8 @@ def record_design(facts):
     """The design: SystemC's child lists walked from the top, the table's
     objects, and the description the run-time wrote."""
     pending = [gdb.parse_and_eval("(sc_core::sc_object*)&" + SC_TOP),
-               gdb.parse_and_eval("(sc_core::sc_object*)gDataModule")]
+               gdb.parse_and_eval("(sc_core::sc_object*)gDataModule"),
+               gdb.parse_and_eval("(sc_core::sc_object*)gFanModule")]
     while pending:
         obj = pending.pop(0).dereference()
         facts.add("designobject", gdb_string(obj["m_name"]), "pointer", hex(int(obj.address)))

@@ -593,7 +593,12 @@ class Reader {
     // that is its object.
     void fillFieldNames() {
         for (const Line& line : lines) {
-            if (line.has("field") || line.kind == DesignElementKinds::DesignTop) continue;
+            // An sc_interface element is shown under every port and export
+            // bound to it: a member of the one that is its parent could
+            // name two of them alike under a multiport.
+            if (line.has("field") || line.kind == DesignElementKinds::DesignTop ||
+                line.kind == DesignElementKinds::ScInterface)
+                continue;
             const DesignElementPointer& e = line.element;
             DesignElementPointer parent = e.getDesignElementParentPointer();
             _jyx_telva_utl::String typeName = parent.getDesignElementTypename();

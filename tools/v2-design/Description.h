@@ -65,7 +65,9 @@
 //                       its object: at its address and of its type. An
 //                       object that only lies inside a member (the port of
 //                       a socket member, an element of an array member)
-//                       gets none and keeps its SystemC name.
+//                       gets none and keeps its SystemC name; so does an
+//                       interface element (shown under every port and
+//                       export bound to it, it belongs to none of them).
 //
 // Options by kind (the sub-kind tables are in src/design/DesignElementKinds.h):
 //   design    separator C; module options below (sub defaults to 1)
