@@ -218,7 +218,7 @@ int shell(int argc, char** argv) {
             if (guarded(filters, [&] {
                     TclObject command;
                     command << "source" << filters.c_str();
-                    command.eval();
+                    command.eval_ex();
                     return 0;
                 }) != 0)
                 return 1;

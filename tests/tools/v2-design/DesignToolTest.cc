@@ -3,6 +3,7 @@
 // damaged files as one line and status 1; synthetic designs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -147,6 +148,32 @@ TEST_F(DesignToolTest, FieldNamesComeFromTheMembersThatAreTheObjects) {
         ASSERT_NE(field, std::string::npos);
         EXPECT_EQ(dump.out.substr(field + 13, std::strlen(c.dumped)), c.dumped);
     }
+}
+
+// With a types database the shell loads the source-index filters of the
+// installation V2_HOME names; one it cannot read is refused before any
+// request.
+TEST_F(DesignToolTest, TheShellLoadsTheInstallationsFilters) {
+    ASSERT_TRUE(testsupport::writeFile(dir.path("t.txt"), "type 1 int 4 name i\n"));
+    ProgramRun types = runProgram(std::string(V2_TYPES_DB_TOOL) + " build " +
+                                  quote(dir.path("t.txt")) + " " + quote(dir.path("t.tdb")));
+    ASSERT_EQ(types.status, 0) << types.err;
+    ASSERT_EQ(write("module top top\n").status, 0);
+    ASSERT_TRUE(testsupport::writeFile(dir.path("requests.txt"), "describe top\n"));
+    const std::string shell =
+        tool("shell " + quote(dir.path("d.dgn")) + " --types " + quote(dir.path("t.tdb")) + " < " +
+             quote(dir.path("requests.txt")));
+    ProgramRun missing = runProgram("env V2_HOME=" + quote(dir.path("nowhere")) + " " + shell);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "v2_design: couldn't read file \"" + dir.path("nowhere") +
+                               "/tcl/v2/types.tcl\": no such file or directory\n");
+    const char* source = std::getenv("V2_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ProgramRun found =
+        runProgram("env V2_HOME=" + quote(std::string(source) + "/v2home") + " " + shell);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out.substr(0, found.out.find('\n')), "descriptor {a Design} {a top}");
 }
 
 TEST_F(DesignToolTest, DamagedFilesAreOneLineAndStatusOne) {
