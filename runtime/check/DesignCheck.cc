@@ -7,7 +7,7 @@
 // through a parent module's socket, a socket attribute, a clocked thread,
 // output and FIFO ports, a port bound to three channels of the program's own
 // interface (registered) and one bound twice to an interface nobody
-// registered, a multi-passthrough initiator socket bound to two targets and
+// registered, multiports of a signal interface and of a FIFO interface, a multi-passthrough initiator socket bound to two targets and
 // a multi-passthrough target socket bound from two initiators). After
 // elaboration it reads the description its
 // run-time wrote and checks each element against its own objects: one
@@ -121,6 +121,11 @@ struct Top : sc_core::sc_module {
     Other otherB;
     sc_core::sc_port<count_if, 3> toAll;
     sc_core::sc_port<other_if, 2> toOthers;
+    sc_core::sc_signal<bool> flagA;
+    sc_core::sc_signal<bool> flagB;
+    sc_core::sc_port<sc_core::sc_signal_in_if<bool>, 2> flags;
+    sc_core::sc_fifo<Token> moreTokens;
+    sc_core::sc_port<sc_core::sc_fifo_out_if<Token>, 2> tokensOut;
     tlm_utils::multi_passthrough_initiator_socket<Top> fan;
     Memory left;
     Memory right;
@@ -150,6 +155,11 @@ struct Top : sc_core::sc_module {
           otherB("other_b"),
           toAll("to_all"),
           toOthers("to_others"),
+          flagA("flag_a"),
+          flagB("flag_b"),
+          flags("flags"),
+          moreTokens("more_tokens", 2),
+          tokensOut("tokens_out"),
           fan("fan"),
           left("left"),
           right("right"),
@@ -166,6 +176,10 @@ struct Top : sc_core::sc_module {
         toAll(tally);
         toOthers(otherA);
         toOthers(otherB);
+        flags(flagA);
+        flags(flagB);
+        tokensOut(tokens);
+        tokensOut(moreTokens);
         fan.bind(left.socket);
         fan.bind(right.socket);
         senderA.socket.bind(hub.in);
@@ -346,6 +360,12 @@ void check(const Top& top, const char* file) {
     expect("top.tally's kind", "prim", design.of("top.tally").words.at(0));
     expect("top.to_others's bindings", "top.other_a",
            joined(design.of("top.to_others").all("bind")));
+    // Ports of a built-in signal interface, and of the FIFO interface of an
+    // element type the program added.
+    expect("top.flags's bindings", "top.flag_a top.flag_b",
+           joined(design.of("top.flags").all("bind")));
+    expect("top.tokens_out's bindings", "top.tokens top.more_tokens",
+           joined(design.of("top.tokens_out").all("bind")));
 
     // A multi-passthrough initiator socket bound to two targets: both
     // targets' forward interfaces, a pair for each with the backward

@@ -9,7 +9,7 @@ namespace {
 
 template <class... T>
 std::vector<ElementTypeReader> readersOf() {
-    return {{&readFifoSize<T>, &readAttributeValue<T>, &readElementPortBindings<T>}...};
+    return {{&readFifoSize<T>, &readAttributeValue<T>}...};
 }
 
 std::vector<ElementTypeReader>& readers() {
@@ -28,6 +28,10 @@ std::vector<PortBindingsReader>& interfaceReaders() {
         &readPortBindings<sc_core::sc_event_queue_if>,
         &readPortBindings<sc_core::sc_mutex_if>,
         &readPortBindings<sc_core::sc_semaphore_if>,
+        &readPortBindings<sc_core::sc_signal_in_if<bool>>,
+        &readPortBindings<sc_core::sc_signal_inout_if<bool>>,
+        &readPortBindings<sc_core::sc_signal_in_if<sc_dt::sc_logic>>,
+        &readPortBindings<sc_core::sc_signal_inout_if<sc_dt::sc_logic>>,
     };
     return list;
 }
@@ -43,9 +47,6 @@ bool portBindingsOf(const sc_core::sc_port_base& port,
     bound.clear();
     for (PortBindingsReader reader : interfaceReaders()) {
         if (reader(port, bound)) return true;
-    }
-    for (const ElementTypeReader& reader : readers()) {
-        if (reader.portBindings(port, bound)) return true;
     }
     return false;
 }

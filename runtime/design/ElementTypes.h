@@ -7,14 +7,17 @@
 // count, `bind_count()`).
 //
 // The run-time reads them through one reader per type: per element type T
-// the FIFO, the attribute and the ports of T's signal and FIFO interfaces
-// (`sc_signal_in_if<T>`, `sc_signal_inout_if<T>`, `sc_fifo_in_if<T>`,
-// `sc_fifo_out_if<T>`), per interface type IF the ports of IF. Built in
-// (ElementTypes.cc): the C++ arithmetic types, sc_logic and sc_bit as
+// the FIFO and the attribute, per interface type IF the ports of IF. Built
+// in (ElementTypes.cc): the C++ arithmetic types, sc_logic and sc_bit as
 // element types; TLM-2.0's forward and backward interfaces of the base
-// protocol, sc_event_queue_if, sc_mutex_if and sc_semaphore_if as interface
-// types. A program adds its own with `addElementType<T>()` and
-// `addInterfaceType<IF>()` before elaboration ends.
+// protocol, sc_event_queue_if, sc_mutex_if, sc_semaphore_if and the signal
+// interfaces of bool and sc_logic (`sc_signal_in_if`, `sc_signal_inout_if`)
+// as interface types. A program adds its own before elaboration ends with
+// `addElementType<T>()` (which adds T's signal and FIFO interfaces too:
+// `sc_signal_in_if<T>`, `sc_signal_inout_if<T>`, `sc_fifo_in_if<T>`,
+// `sc_fifo_out_if<T>`) and `addInterfaceType<IF>()`. Every reader is a
+// class template instantiated into the program, with its debug
+// information: the built-in list stays short.
 //
 // PROBLEM: a FIFO or an attribute of any other element type cannot be read
 // through the public interface: its size stays 0 (and the writer names it
@@ -44,7 +47,6 @@ struct ElementTypeReader {
     bool (*fifoSize)(const sc_core::sc_object& channel, int& size);
     bool (*attributeValue)(const sc_core::sc_attr_base& attribute, const char*& typeName,
                            const void*& address);
-    PortBindingsReader portBindings;  // the ports of T's signal and FIFO interfaces
 };
 
 template <class IF>
@@ -91,15 +93,15 @@ bool readAttributeValue(const sc_core::sc_attr_base& attribute, const char*& typ
 // Adds a reader to the list the writer tries (in the order added, after
 // the built-in types).
 void addElementTypeReader(const ElementTypeReader& reader);
-
-template <class T>
-void addElementType() {
-    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>, &readElementPortBindings<T>});
-}
-
 // Adds a reader of the ports of one interface type (tried after the
 // built-in ones, in the order added).
 void addInterfaceTypeReader(PortBindingsReader reader);
+
+template <class T>
+void addElementType() {
+    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>});
+    addInterfaceTypeReader(&readElementPortBindings<T>);
+}
 
 template <class IF>
 void addInterfaceType() {
