@@ -7,11 +7,12 @@
 // through a parent module's socket, a socket attribute, a clocked thread,
 // output and FIFO ports, a port bound to three channels of the program's own
 // interface (registered) and one bound twice to an interface nobody
-// registered, multiports of a signal interface and of a FIFO interface, a multi-passthrough initiator socket bound to two targets and
-// a multi-passthrough target socket bound from two initiators). After
-// elaboration it reads the description its
-// run-time wrote and checks each element against its own objects: one
-// "design_check: FAULT" line per fault, "design_check: ok N" at the end.
+// registered, multiports of a signal interface and of a FIFO interface, a
+// multi-passthrough initiator socket bound to two targets and a
+// multi-passthrough target socket bound from two initiators). After
+// elaboration it reads the description its run-time wrote and checks each
+// element against its own objects: one "design_check: FAULT" line per
+// fault, "design_check: ok N" at the end.
 #include <tlm_utils/multi_passthrough_initiator_socket.h>
 #include <tlm_utils/multi_passthrough_target_socket.h>
 #include <tlm_utils/simple_initiator_socket.h>
