@@ -243,14 +243,20 @@ class Die:
         return int(match.group(1), 0) if match else None
 
 
+def is_fixture_unit(die):
+    return die.tag == "DW_TAG_compile_unit" and (die.name() or "").endswith("fixture.cc")
+
+
 def read_dies():
-    """The DIEs of the fixture's compilation unit, by offset, and its root."""
+    """The DIEs of the fixture's compilation unit, by offset, and its root.
+    The units after it (the libraries linked behind it) are not read: a
+    unit's references stay inside it."""
     text = subprocess.run(["readelf", "--debug-dump=info", PROGRAM], check=True,
                           capture_output=True, text=True).stdout
     dies = {}
-    root = None
     stack = []
     current = None
+    unit = None
     for line in text.splitlines():
         header = re.match(r"\s*<(\d+)><([0-9a-f]+)>: Abbrev Number: (\d+)(?: \((\w+)\))?", line)
         if header:
@@ -258,6 +264,8 @@ def read_dies():
             if header.group(3) == "0":
                 current = None
                 continue
+            if depth == 0 and unit is not None and is_fixture_unit(unit):
+                break
             while stack and stack[-1].depth >= depth:
                 stack.pop()
             parent = stack[-1] if stack else None
@@ -266,14 +274,14 @@ def read_dies():
                 parent.children.append(current)
             dies[current.offset] = current
             stack.append(current)
-            if depth == 0 and root is None:
-                root = current
+            if depth == 0:
+                unit = current
             continue
         attribute = re.match(r"\s*<[0-9a-f]+>\s+(DW_AT_\w+)\s*: (.*)$", line)
         if attribute and current is not None:
             current.attributes[attribute.group(1)] = attribute.group(2).rstrip()
     for die in dies.values():
-        if die.tag == "DW_TAG_compile_unit" and (die.name() or "").endswith("fixture.cc"):
+        if is_fixture_unit(die):
             return dies, die
     raise HarnessError("no compilation unit of fixture.cc in " + PROGRAM)
 
