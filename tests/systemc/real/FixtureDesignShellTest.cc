@@ -1,9 +1,11 @@
 // The SystemC fixture's real design through `v2_design shell`: the
 // elaboration writer's description written with the program's types
 // database, then `list -tree -unlimited` shows every module (and every
-// channel and process) under its
-// SystemC name, gdb knows each of those names, and each listed node's
-// descriptor resolves back to it; its processes by kind.
+// channel and process) under its SystemC name, gdb knows each of those
+// names, each listed node's descriptor resolves back to it and no two nodes
+// share a path, a visible name or a descriptor (NodeNames.h); its
+// processes, events and channels by kind; every binding of a multiport and
+// of a multi-passthrough socket with its pairs; what a tree trace counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "DebuggeeFacts.h"
+#include "NodeNames.h"
 #include "support/Files.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
@@ -77,11 +80,15 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     EXPECT_EQ(paths.front(), "(root)");
     // Describe every listed node below the root that its path names alone,
     // then resolve each descriptor. Only the overloads of a method share a
-    // path (UniqueNamesRealTest has the names in full).
+    // path; every node has a visible name and a descriptor of its own
+    // (NodeNames.h).
     std::map<std::string, int> listedTimes;
     for (const std::string& path : paths) ++listedTimes[path];
-    for (const auto& listed : listedTimes)
-        if (listed.second > 1) EXPECT_NE(listed.first.find(".(method)"), std::string::npos);
+    for (const auto& listed : listedTimes) {
+        if (listed.second > 1) {
+            EXPECT_NE(listed.first.find(".(method)"), std::string::npos) << listed.first;
+        }
+    }
     paths.erase(std::remove_if(paths.begin() + 1, paths.end(),
                                [&](const std::string& path) { return listedTimes[path] > 1; }),
                 paths.end());
@@ -100,6 +107,7 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
                                              "attribute", "method_call",     "method_start_time"};
     size_t at = 0;
     int interfaces = 0;
+    std::vector<node_names::DescribedNode> nodes;
     for (size_t i = 1; i < paths.size(); ++i, at += 5) {
         ASSERT_LT(at, answers.size()) << described.out;
         if (answers[at] == "none") {
@@ -117,6 +125,7 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
         const std::string visible = field(answers, at + 1, "visible");
+        nodes.push_back({paths[i], field(answers, at, "descriptor"), visible, systemc, kind});
         if (kind == "binding" || kind == "tlm_socket_binding") {
             // A binding is named after its port: "PORT(N)", N its index
             // (the last of a path's words).
@@ -148,6 +157,11 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         expected.push_back(paths[i]);
     }
     EXPECT_EQ(at, answers.size()) << described.out;
+    // The default-named objects that are members of their modules show the
+    // members' names.
+    node_names::expectUniqueNames(nodes, {{"top.initiator.event_0", "top.initiator.started"},
+                                          {"top.initiator.event_1", "top.initiator.finished"},
+                                          {"top.initiator.signal_0", "top.initiator.ready"}});
     // One per simple socket's port or export and per simple socket, and
     // one per port or export bound to a multi-passthrough socket's binder.
     EXPECT_EQ(interfaces, 11);

@@ -1,19 +1,11 @@
-// Names of the nodes of two real designs through `v2_design shell`: the
-// SystemC fixture's (its run-time's description, facts/SC) and the run-time
-// check program's (runtime/check/DesignCheck.cc, run here under qemu-i386),
-// each written with the program's own types database. Every node that
-// `list -tree -unlimited` shows has a path, a visible name and a descriptor
-// of its own, and a design node's visible name is its SystemC name unless
-// a member of its parent's class is that very object and its default name
-// gave way to the member's (the fixture's started, finished and ready).
-//
-// Excepted, as the namespace defines them: the overloads of a method share
-// a path and a visible name (their descriptors hold the mangled names, and
-// an undecided path describes as none), and so does what is below them; a
-// TLM socket's binding N and socket binding N share the visible name
-// "SOCKET(N)" (their paths and descriptors differ); a FIFO element, whose
-// name's brackets a path reads as a pattern, is described by descriptor
-// only (FixtureDesignShellTest).
+// Names of the nodes of the run-time check program's design
+// (runtime/check/DesignCheck.cc, run here under qemu-i386 to have its
+// description) through `v2_design shell`, written with the program's own
+// types database: every node that `list -tree -unlimited` shows has a path,
+// a visible name and a descriptor of its own, and every design node's
+// visible name is its SystemC name (NodeNames.h has the rule and its
+// exceptions; FixtureDesignShellTest checks the SystemC fixture's names the
+// same way).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "DebuggeeFacts.h"
+#include "NodeNames.h"
 #include "support/Files.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
 
 namespace {
 
+using node_names::belowAMethod;
+using node_names::DescribedNode;
 using testsupport::lines;
 using testsupport::ProgramRun;
 using testsupport::quote;
@@ -58,17 +52,6 @@ struct Design {
     }
 };
 
-const Design& fixtureDesign() {
-    static const Design* made = [] {
-        const debuggee::Facts& facts = debuggee::Facts::systemc();
-        auto* design = new Design(
-            V2_SC_FIXTURE, facts.directory + "/" + facts.one("designfile", "design.txt").name());
-        design->directory.removeAtExit();
-        return design;
-    }();
-    return *made;
-}
-
 // The check program describes its design at elaboration, as the run-time's
 // own test has it do.
 const Design& checkProgramDesign() {
@@ -87,34 +70,16 @@ const Design& checkProgramDesign() {
     return *made;
 }
 
-// One described node.
-struct Node {
-    std::string path;
-    std::string descriptor;
-    std::string visible;
-    std::string systemc;
-    std::string kind;
-};
-
-bool belowAMethod(const std::string& path) { return path.find(".(method)") != std::string::npos; }
-
-// Design-node kinds: their visible names are SystemC names.
-bool isDesignNode(const std::string& kind) {
-    static const std::set<std::string> kinds = {
-        "module",        "hierchannel",         "port",     "export",  "initiator_socket",
-        "target_socket", "primchannel",         "fifo",     "channel", "event",
-        "process",       "sc_object_attribute", "interface"};
-    return kinds.count(kind) != 0;
-}
-
 // Lists the design's tree, checks its paths, and describes each node.
-std::vector<Node> describeAll(const Design& design) {
+std::vector<DescribedNode> describeAll(const Design& design) {
     ProgramRun listed = design.shell("list -tree -unlimited\n");
     EXPECT_EQ(listed.status, 0) << listed.err;
     std::map<std::string, int> times;
     std::vector<std::string> paths;
     for (const std::string& path : lines(listed.out)) {
-        if (++times[path] == 2) EXPECT_TRUE(belowAMethod(path)) << "listed twice: " << path;
+        if (++times[path] == 2) {
+            EXPECT_TRUE(belowAMethod(path)) << "listed twice: " << path;
+        }
         if (times[path] == 1 && path != "(root)") paths.push_back(path);
     }
     std::string requests;
@@ -122,7 +87,7 @@ std::vector<Node> describeAll(const Design& design) {
     ProgramRun described = design.shell(requests);
     EXPECT_EQ(described.status, 0) << described.err;
     std::vector<std::string> answers = lines(described.out);
-    std::vector<Node> nodes;
+    std::vector<DescribedNode> nodes;
     size_t at = 0;
     auto field = [&](size_t i, const char* word) {
         const std::string prefix = std::string(word) + " ";
@@ -148,42 +113,13 @@ std::vector<Node> describeAll(const Design& design) {
     return nodes;
 }
 
-// Checks the names of `design`'s nodes; `renamed` maps the SystemC name of
-// each design node whose visible name differs from it to that name.
-void checkNames(const Design& design, const std::map<std::string, std::string>& renamed) {
+TEST(UniqueNamesRealTest, TheCheckProgramsNamesAreUnique) {
+    const Design& design = checkProgramDesign();
     ASSERT_EQ(design.failure, "");
-    const std::vector<Node> nodes = describeAll(design);
+    const std::vector<DescribedNode> nodes = describeAll(design);
     ASSERT_GT(nodes.size(), 1000u);
-    std::map<std::string, std::vector<const Node*>> byVisible, byDescriptor;
-    std::map<std::string, std::string> differing;
-    for (const Node& node : nodes) {
-        if (belowAMethod(node.path)) continue;
-        byVisible[node.visible].push_back(&node);
-        byDescriptor[node.descriptor].push_back(&node);
-        if (isDesignNode(node.kind) && node.visible != node.systemc)
-            differing[node.systemc] = node.visible;
-    }
-    for (const auto& named : byDescriptor)
-        EXPECT_EQ(named.second.size(), 1u) << "descriptor " << named.first;
-    for (const auto& named : byVisible) {
-        if (named.second.size() == 1) continue;
-        // Only a socket's binding N with its socket binding N.
-        const bool socketBindings = named.second.size() == 2 &&
-                                    named.second[0]->kind == "binding" &&
-                                    named.second[1]->kind == "tlm_socket_binding";
-        EXPECT_TRUE(socketBindings)
-            << "visible name " << named.first << " of " << named.second.size() << " nodes, first "
-            << named.second[0]->path << ", then " << named.second[1]->path;
-    }
-    EXPECT_EQ(differing, renamed);
+    // No default-named object of the check program is a member itself.
+    node_names::expectUniqueNames(nodes, {});
 }
-
-TEST(UniqueNamesRealTest, TheFixturesNamesAreUnique) {
-    checkNames(fixtureDesign(), {{"top.initiator.event_0", "top.initiator.started"},
-                                 {"top.initiator.event_1", "top.initiator.finished"},
-                                 {"top.initiator.signal_0", "top.initiator.ready"}});
-}
-
-TEST(UniqueNamesRealTest, TheCheckProgramsNamesAreUnique) { checkNames(checkProgramDesign(), {}); }
 
 }  // namespace
