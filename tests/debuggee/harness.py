@@ -243,14 +243,20 @@ class Die:
         return int(match.group(1), 0) if match else None
 
 
+def is_fixture_unit(die):
+    return die.tag == "DW_TAG_compile_unit" and (die.name() or "").endswith("fixture.cc")
+
+
 def read_dies():
-    """The DIEs of the fixture's compilation unit, by offset, and its root."""
+    """The DIEs of the fixture's compilation unit, by offset, and its root.
+    The units after it (the libraries linked behind it) are not read: a
+    unit's references stay inside it."""
     text = subprocess.run(["readelf", "--debug-dump=info", PROGRAM], check=True,
                           capture_output=True, text=True).stdout
     dies = {}
-    root = None
     stack = []
     current = None
+    unit = None
     for line in text.splitlines():
         header = re.match(r"\s*<(\d+)><([0-9a-f]+)>: Abbrev Number: (\d+)(?: \((\w+)\))?", line)
         if header:
@@ -258,6 +264,8 @@ def read_dies():
             if header.group(3) == "0":
                 current = None
                 continue
+            if depth == 0 and unit is not None and is_fixture_unit(unit):
+                break
             while stack and stack[-1].depth >= depth:
                 stack.pop()
             parent = stack[-1] if stack else None
@@ -266,14 +274,14 @@ def read_dies():
                 parent.children.append(current)
             dies[current.offset] = current
             stack.append(current)
-            if depth == 0 and root is None:
-                root = current
+            if depth == 0:
+                unit = current
             continue
         attribute = re.match(r"\s*<[0-9a-f]+>\s+(DW_AT_\w+)\s*: (.*)$", line)
         if attribute and current is not None:
             current.attributes[attribute.group(1)] = attribute.group(2).rstrip()
     for die in dies.values():
-        if die.tag == "DW_TAG_compile_unit" and (die.name() or "").endswith("fixture.cc"):
+        if is_fixture_unit(die):
             return dies, die
     raise HarnessError("no compilation unit of fixture.cc in " + PROGRAM)
 
@@ -966,6 +974,17 @@ SC_DESIGN = [
     ("data.simple_driver", "gDataModule->simpleDriver"),
     ("data.simple_driver_export_0", "gDataModule->simpleDriver.m_export"),
     ("data.queue", "gDataModule->queue"),
+    ("fan", "*gFanModule"),
+    ("fan.levels", "gFanModule->levels"),
+    ("fan.spread", "gFanModule->spread"),
+    ("fan.spread_export_0", "gFanModule->spread.m_export"),
+    ("fan.meter", "gFanModule->meter"),
+    ("fan.gauge", "gFanModule->gauge"),
+    ("fan.dial", "gFanModule->dial"),
+    ("fan.left", "gFanModule->left"),
+    ("fan.left.socket", "gFanModule->left.socket"),
+    ("fan.right", "gFanModule->right"),
+    ("fan.right.socket", "gFanModule->right.socket"),
 ]
 
 
@@ -977,7 +996,8 @@ def record_design(facts):
     """The design: SystemC's child lists walked from the top, the table's
     objects, and the description the run-time wrote."""
     pending = [gdb.parse_and_eval("(sc_core::sc_object*)&" + SC_TOP),
-               gdb.parse_and_eval("(sc_core::sc_object*)gDataModule")]
+               gdb.parse_and_eval("(sc_core::sc_object*)gDataModule"),
+               gdb.parse_and_eval("(sc_core::sc_object*)gFanModule")]
     while pending:
         obj = pending.pop(0).dereference()
         facts.add("designobject", gdb_string(obj["m_name"]), "pointer", hex(int(obj.address)))
