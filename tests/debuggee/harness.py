@@ -11,6 +11,8 @@
 #   FIXTURE_WATCH_PROBE, FIXTURE_TYPES_DB_TOOL, FIXTURE_IMAGE
 #                    mode WATCH: the probe tool, the types-database tool and
 #                    the SC run's facts file (its memory image)
+#   V2_HARNESS_TIMEOUT
+#                    the bound of the gdb run in seconds, also each tool's
 #   FIXTURE_MODE     "O0": stop in fixture_frame and record frames, objects,
 #                    containers and memory; "O2": step through
 #                    fixture_optimized and record location lists per pc,
@@ -131,6 +133,8 @@ SOURCE = os.environ["FIXTURE_SOURCE"]
 SOCKET = os.environ["FIXTURE_SOCKET"]
 OUT = os.environ["FIXTURE_OUT"]
 MODE = os.environ["FIXTURE_MODE"]
+# The bound of each tool run, in seconds: the bound of the whole gdb run.
+TOOL_TIMEOUT = int(os.environ.get("V2_HARNESS_TIMEOUT", "300"))
 PAGE = 4096
 
 # gdb register names by DWARF register number (i386 System V ABI).
@@ -1305,10 +1309,10 @@ def probe_watches(lines):
     and the batch as printed, "raw" (bytes)."""
     database = os.path.join(OUT, "sc.tdb")
     subprocess.run([os.environ["FIXTURE_TYPES_DB_TOOL"], "import", PROGRAM, database],
-                   check=True, capture_output=True, timeout=120)
+                   check=True, capture_output=True, timeout=TOOL_TIMEOUT)
     run = subprocess.run([os.environ["FIXTURE_WATCH_PROBE"], "--types", database, "--image",
                           os.environ["FIXTURE_IMAGE"]], input="".join(lines).encode(),
-                         capture_output=True, timeout=120)
+                         capture_output=True, timeout=TOOL_TIMEOUT)
     if run.returncode != 0:
         raise HarnessError("the probe failed: " + run.stderr.decode("utf-8", "replace"))
     answers = []
