@@ -111,11 +111,13 @@ struct Pack {
     int count = sizeof...(Types);
 };
 
-// Explicit specializations over enumerators, as SystemC's
-// sc_writer_policy_check<SC_ONE_WRITER>: the debug information describes
-// no template parameter, only the name's spelling "Policy<(names::Colour)0>".
+// Explicit specializations of class templates whose parameter has no name,
+// as SystemC's sc_writer_policy_check<SC_ONE_WRITER> ("template<
+// sc_writer_policy > struct sc_writer_policy_check;"): the debug information
+// describes no template parameter, only the name's spelling
+// "Policy<(names::Colour)0>".
 enum Sign { Minus = -1, Zero };
-template <Colour C>
+template <Colour>
 struct Policy;
 template <>
 struct Policy<Colour::Red> {
@@ -125,7 +127,7 @@ template <>
 struct Policy<Colour::Blue> {
     short b;
 };
-template <Sign S>
+template <Sign>
 struct Signed;
 template <>
 struct Signed<Minus> {
@@ -133,7 +135,7 @@ struct Signed<Minus> {
 };
 // Spelt "Count<-4>": a number whose type the spelling does not tell (int,
 // long and short are all spelt so), a name the import cannot form.
-template <int N>
+template <int>
 struct Count;
 template <>
 struct Count<-4> {

@@ -662,11 +662,12 @@ TEST_F(SystemCWatchTest, PayloadDataAndDataFieldsAreGdbsBytes) {
             continue;
         }
         EXPECT_EQ(special::number(bytes), special::text(Special::payload, payload, 'h')) << name;
-        // A payload narrower than the bus word is one word, its missing
-        // bytes printed as zeros (BitSetBase::toString).
-        const std::string padded = length < 4
-                                       ? special::number(bytes) + std::string(2 * (4 - length), '0')
-                                       : special::groups(bytes, 4);
+        // A payload narrower than the bus word is one word, its value with
+        // leading zeros for the missing bytes (BitSetBase::toString: one
+        // byte 03 on a 32-bit bus is 0x00000003).
+        const std::string padded = length < 4 ? "0x" + std::string(2 * (4 - length), '0') +
+                                                    special::number(bytes).substr(2)
+                                              : special::groups(bytes, 4);
         EXPECT_EQ(padded, special::text(Special::payload, payload, 'h', 32)) << name;
         const _jyx_telva_utl::BitSet read = payloadInPlace.read();
         std::string readHex;
