@@ -205,11 +205,83 @@ void TraceRecorder::close() {
     }
 }
 
-// ------------------------------------------------------------ schedules
+// ------------------------------------------------------------ the image
 
 namespace {
 
-uint32_t heldInImage(uint32_t address);
+// The parts of the image's ranges that are mapped, [start, end) by start:
+// the bytes the recorder's reads may take.
+std::vector<std::pair<uint32_t, uint32_t>>& heldParts() {
+    static auto* parts = new std::vector<std::pair<uint32_t, uint32_t>>;
+    return *parts;
+}
+
+// trace::Access::heldFrom over heldParts.
+uint32_t heldInImage(uint32_t address) {
+    const auto& parts = heldParts();
+    auto after = std::upper_bound(
+        parts.begin(), parts.end(), address,
+        [](uint32_t a, const std::pair<uint32_t, uint32_t>& p) { return a < p.first; });
+    if (after == parts.begin()) return 0;
+    const auto& part = *(after - 1);
+    return address < part.second ? part.second - address : 0;
+}
+
+// The lowest address this process may map (vm.mmap_min_addr; 64 KiB, the
+// usual setting, when it cannot be read).
+uint32_t lowestMappable() {
+    std::ifstream setting("/proc/sys/vm/mmap_min_addr");
+    uint64_t lowest = 0;
+    if (!(setting >> lowest)) lowest = 0x10000;
+    return lowest > kMappedEnd ? kMappedEnd : uint32_t(lowest);
+}
+
+}  // namespace
+
+void mapImageBelow2GiB(const debuggee::MemoryImage& image) {
+    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    const uint64_t lowest = (lowestMappable() + page - 1) / page * page;
+    // The pages of the ranges below kMappedEnd, from the lowest mappable
+    // one on; ranges that share a page share its mapping.
+    struct Part {
+        uint32_t start, end;
+        const debuggee::MemoryImage::Range* range;
+    };
+    std::vector<Part> parts;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const auto& range : image.ranges()) {
+        if (range.end > kMappedEnd) continue;
+        const uint64_t first = std::max<uint64_t>(range.start / page * page, lowest);
+        const uint64_t end = (uint64_t(range.end) + page - 1) / page * page;
+        if (first >= end) continue;  // wholly in the unmappable first pages
+        if (!spans.empty() && first <= spans.back().second) {
+            spans.back().second = std::max(spans.back().second, end);
+        } else {
+            spans.emplace_back(first, end);
+        }
+        parts.push_back(Part{uint32_t(std::max<uint64_t>(range.start, first)), range.end, &range});
+    }
+    for (const auto& span : spans) {
+        std::string what = "the pages of";
+        for (const Part& part : parts) {
+            if (part.end > span.first && part.start < span.second) what += " " + part.range->file;
+        }
+        debuggee::mapFreshMemory(uint32_t(span.first), size_t(span.second - span.first), what);
+    }
+    auto& held = heldParts();
+    for (const Part& part : parts) {
+        std::memcpy(reinterpret_cast<void*>(uintptr_t(part.start)),
+                    part.range->bytes.data() + (part.start - part.range->start),
+                    part.end - part.start);
+        held.emplace_back(part.start, part.end);
+    }
+    std::sort(held.begin(), held.end());
+    access::trace::Access::heldFrom = heldInImage;
+}
+
+// ------------------------------------------------------------ schedules
+
+namespace {
 
 bool number64(const std::string& word, uint64_t& value) {
     if (word.empty()) return false;
@@ -381,78 +453,6 @@ struct ScheduleRun {
 };
 
 }  // namespace
-
-namespace {
-
-// The parts of the image's ranges that are mapped, [start, end) by start:
-// the bytes the recorder's reads may take.
-std::vector<std::pair<uint32_t, uint32_t>>& heldParts() {
-    static auto* parts = new std::vector<std::pair<uint32_t, uint32_t>>;
-    return *parts;
-}
-
-// trace::Access::heldFrom over heldParts.
-uint32_t heldInImage(uint32_t address) {
-    const auto& parts = heldParts();
-    auto after = std::upper_bound(
-        parts.begin(), parts.end(), address,
-        [](uint32_t a, const std::pair<uint32_t, uint32_t>& p) { return a < p.first; });
-    if (after == parts.begin()) return 0;
-    const auto& part = *(after - 1);
-    return address < part.second ? part.second - address : 0;
-}
-
-// The lowest address this process may map (vm.mmap_min_addr; 64 KiB, the
-// usual setting, when it cannot be read).
-uint32_t lowestMappable() {
-    std::ifstream setting("/proc/sys/vm/mmap_min_addr");
-    uint64_t lowest = 0;
-    if (!(setting >> lowest)) lowest = 0x10000;
-    return lowest > kMappedEnd ? kMappedEnd : uint32_t(lowest);
-}
-
-}  // namespace
-
-void mapImageBelow2GiB(const debuggee::MemoryImage& image) {
-    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    const uint64_t lowest = (lowestMappable() + page - 1) / page * page;
-    // The pages of the ranges below kMappedEnd, from the lowest mappable
-    // one on; ranges that share a page share its mapping.
-    struct Part {
-        uint32_t start, end;
-        const debuggee::MemoryImage::Range* range;
-    };
-    std::vector<Part> parts;
-    std::vector<std::pair<uint64_t, uint64_t>> spans;
-    for (const auto& range : image.ranges()) {
-        if (range.end > kMappedEnd) continue;
-        const uint64_t first = std::max<uint64_t>(range.start / page * page, lowest);
-        const uint64_t end = (uint64_t(range.end) + page - 1) / page * page;
-        if (first >= end) continue;  // wholly in the unmappable first pages
-        if (!spans.empty() && first <= spans.back().second) {
-            spans.back().second = std::max(spans.back().second, end);
-        } else {
-            spans.emplace_back(first, end);
-        }
-        parts.push_back(Part{uint32_t(std::max<uint64_t>(range.start, first)), range.end, &range});
-    }
-    for (const auto& span : spans) {
-        std::string what = "the pages of";
-        for (const Part& part : parts) {
-            if (part.end > span.first && part.start < span.second) what += " " + part.range->file;
-        }
-        debuggee::mapFreshMemory(uint32_t(span.first), size_t(span.second - span.first), what);
-    }
-    auto& held = heldParts();
-    for (const Part& part : parts) {
-        std::memcpy(reinterpret_cast<void*>(uintptr_t(part.start)),
-                    part.range->bytes.data() + (part.start - part.range->start),
-                    part.end - part.start);
-        held.emplace_back(part.start, part.end);
-    }
-    std::sort(held.begin(), held.end());
-    access::trace::Access::heldFrom = heldInImage;
-}
 
 bool runSchedule(TraceRecorder& recorder, types::TypesData* types,
                  const debuggee::MemoryImage& image, std::istream& schedule, std::ostream& log,

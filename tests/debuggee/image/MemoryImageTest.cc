@@ -112,7 +112,10 @@ TEST_F(MemoryImageTest, DamagedRecordsAreRefusedNamingFileAndLine) {
         {"dump 0x14 0x10 four.bin", want},
         {"dump -16 0x10 four.bin", want},
         {"dump 0x10 0x100000000 four.bin", want},
-        {"dump 0x10 0100 four.bin", want},  // 0100 is decimal 100: no 0x41
+        // 0100 is decimal 100 (0x64), never octal 64 (0x40).
+        {"dump 0x10 0100 four.bin", "the dump " + dir.path("four.bin") +
+                                        " is shorter than its range [0x00000010, 0x00000064) of " +
+                                        at + "\n"},
         {"dump 0x10 0x14 missing.bin", "cannot read the dump " + dir.path("missing.bin") + " of " +
                                            at + ": No such file or directory\n"},
         {"dump 0x10 0x14 .",

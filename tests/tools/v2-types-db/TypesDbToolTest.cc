@@ -307,9 +307,13 @@ TEST_F(TypesDbToolTest, ImportReportsWhatItSkipped) {
     // skipped, the first unit's kept.
     EXPECT_NE(std::string::npos, outcome.out.find("skipped a second, different type named "
                                                   "NSt8__detail17_List_node_headerE\n"));
-    EXPECT_NE(
-        std::string::npos,
-        outcome.out.find("\n0 types keep a spelt-out name (their ABI name cannot be formed)\n"));
+    // Every name it cannot form is counted and listed: the one explicit
+    // specialization whose argument is a bare number (typeid_names.cc).
+    EXPECT_NE(std::string::npos,
+              outcome.out.find("\n1 types keep a spelt-out name (their ABI name cannot be formed)\n"
+                               "  names::Count<-4>: a template argument known only by its "
+                               "spelling\n"))
+        << outcome.out;
     EXPECT_TRUE(exists(path("fixture.tdb")));
 }
 
