@@ -343,6 +343,10 @@ TEST_F(PayloadTest, MemoryFieldsOnTheTracePolicy) {
     image.put8(three + 2, 0xff);
     MemoryAccess<trace::Access, unsigned int> inPlace(at(three), at(image.words({3})), 0);
     EXPECT_STREQ("0x01abff", inPlace.read().c_str());
+    // A byte on a 32-bit bus is the word's value, as the watch reads it.
+    image.put8(three + 1, 0x0b);
+    MemoryAccess<trace::Access, unsigned int> narrow(at(three + 1), at(image.words({1})), 32);
+    EXPECT_STREQ("0x0000000b", narrow.read().c_str());
     // A length field at 0 or a first byte at 1023: the bad-address report.
     MemoryAccess<trace::Access, unsigned int> noLength(at(three), at(0), 0);
     EXPECT_EQ("Unhandled C Exception", exceptionText([&] { noLength.read(); }));

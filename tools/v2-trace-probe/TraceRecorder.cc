@@ -366,7 +366,11 @@ struct ScheduleRun {
         }
         if (verb == "special") return special(w, result);
         if (verb == "time") {
-            if (w.size() != 2 || !number64(w[1], value)) return "want time TICKS";
+            if (w.size() != 2) return "want time TICKS";
+            if (!number64(w[1], value)) {
+                const bool digits = w[1].find_first_not_of("0123456789") == std::string::npos;
+                return digits ? "the time " + w[1] + " does not fit in 64 bits" : "want time TICKS";
+            }
             // The wave database's times are signed 64-bit numbers: a time
             // past the last one would wrap and run backwards.
             if (value > uint64_t(kLastTime) - recorder.getTime())

@@ -235,7 +235,8 @@ void mapImageBelow2GiB(const debuggee::MemoryImage& image);
 //                                      all of them)
 //   time TICKS                         advanceTime; a time past kLastTime
 //                                      cannot run (it would wrap around
-//                                      and run backwards)
+//                                      and run backwards), nor can a
+//                                      number past 64 bits
 //   delta                              advanceDelta
 //
 // Numbers are decimal or "0x" hexadecimal. Each directive prints one line to

@@ -240,11 +240,12 @@ TEST_F(TraceProbeTest, RangesAtAnyAlignmentAndReadsBesideThem) {
 }
 
 // The probe's time cannot wrap: a time past the wave database's last one
-// (a signed 64-bit number) is an error naming its line, and the time stays.
+// (a signed 64-bit number) is an error naming its line, and the time stays;
+// so is a number past 64 bits.
 TEST_F(TraceProbeTest, ATimePastTheLastOneIsAnErrorNamingTheLine) {
     const testsupport::ProgramRun run =
         probe("trace x i " + address("gZero") + "\nwrite x\ntime 9223372036854775806\n" +
-              "time 18446744073709551615\ntime 2\ntime 1\nwrite x\n");
+              "time 18446744073709551615\ntime 2\ntime 1\nwrite x\ntime 99999999999999999999\n");
     EXPECT_EQ(1, run.status);
     const std::string schedule = "v2_trace_probe: " + dir.path("schedule") + ": ";
     EXPECT_EQ(schedule +
@@ -252,7 +253,8 @@ TEST_F(TraceProbeTest, ATimePastTheLastOneIsAnErrorNamingTheLine) {
                   "time recorded, 9223372036854775807\n" +
                   schedule +
                   "line 5: the time 9223372036854775806 + 2 is past the last time recorded, "
-                  "9223372036854775807\n",
+                  "9223372036854775807\n" +
+                  schedule + "line 8: the time 99999999999999999999 does not fit in 64 bits\n",
               run.err);
     EXPECT_NE(std::string::npos, run.out.find("6 time 1: now 9223372036854775807\n")) << run.out;
     EXPECT_EQ(std::vector<std::string>{"0 00000000"}, events(run.out, "x"));
