@@ -728,6 +728,9 @@ def stop_at(marker):
 FIXTURE_PRINTS = [
     ("gInt", "-dxot"), ("gShort", "-dxot"), ("gSum", "-dx"), ("gColour", "-d"),
     ("gAnonymousEnum", "-d"), ("gString._M_dataplus._M_p", "-x"),
+    ("gEnumSizes.one", "-"), ("gEnumSizes.two", "-"), ("gEnumSizes.eight", "-"),
+    ("gEnumSizesUnnamed.one", "-d"), ("gEnumSizesUnnamed.two", "-d"),
+    ("gEnumSizesUnnamed.eight", "-d"),
 ]
 
 
