@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "gdb/Interpreters.h"
 #include "tcl/Utilities.h"
@@ -316,20 +317,44 @@ void GdbSession::requireAliveAndNotBusy() const {
 
 // ---- Callbacks -------------------------------------------------------------------
 
+namespace {
+
+GdbSession::CallbackScopeMaker callbackScopeMaker = nullptr;
+
+}  // namespace
+
+GdbSession::CallbackScope::~CallbackScope() {}
+
+void GdbSession::setCallbackScopeMaker(CallbackScopeMaker maker) { callbackScopeMaker = maker; }
+
+template <TclObject (GdbSession::*Callback)(const TclObject&)>
+TclObject GdbSession::inCallbackScope(const TclObject& arguments) {
+    std::unique_ptr<CallbackScope> scope(callbackScopeMaker != nullptr ? callbackScopeMaker()
+                                                                       : nullptr);
+    return (this->*Callback)(arguments);
+}
+
 void GdbSession::registerCallbacks() {
     static bool registered = false;
     if (registered) return;
     registered = true;
     ConnectionObjectsMap<GdbSession>* map = gdbSessionMap();
-    map->createCommand("::gdb::busy_callback", &GdbSession::busyCallback);
-    map->createCommand("::gdb::idle_callback", &GdbSession::idleCallback);
-    map->createCommand("::gdb::stack_level_callback", &GdbSession::stackLevelCallback);
-    map->createCommand("::gdb::ipc_busy_callback", &GdbSession::ipcBusyCallback);
-    map->createCommand("::gdb::ipc_idle_callback", &GdbSession::ipcIdleCallback);
+    map->createCommand("::gdb::busy_callback",
+                       &GdbSession::inCallbackScope<&GdbSession::busyCallback>);
+    map->createCommand("::gdb::idle_callback",
+                       &GdbSession::inCallbackScope<&GdbSession::idleCallback>);
+    map->createCommand("::gdb::stack_level_callback",
+                       &GdbSession::inCallbackScope<&GdbSession::stackLevelCallback>);
+    map->createCommand("::gdb::ipc_busy_callback",
+                       &GdbSession::inCallbackScope<&GdbSession::ipcBusyCallback>);
+    map->createCommand("::gdb::ipc_idle_callback",
+                       &GdbSession::inCallbackScope<&GdbSession::ipcIdleCallback>);
     map->createCommand("::gdb::update_breakpoints_callback",
-                       &GdbSession::updateBreakpointsCallback);
-    map->createCommand("::gdb::post_elaboration_callback", &GdbSession::postElaborationCallback);
-    map->createCommand("::gdb::update_varobjs", &GdbSession::updateVarObjs);
+                       &GdbSession::inCallbackScope<&GdbSession::updateBreakpointsCallback>);
+    map->createCommand("::gdb::post_elaboration_callback",
+                       &GdbSession::inCallbackScope<&GdbSession::postElaborationCallback>);
+    map->createCommand("::gdb::update_varobjs",
+                       &GdbSession::inCallbackScope<&GdbSession::updateVarObjs>);
 }
 
 TclObject GdbSession::busyCallback(const TclObject& arguments) {

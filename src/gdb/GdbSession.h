@@ -383,7 +383,25 @@ class GdbSession : public _jyx_telva_object::Model<GdbSessionListener>,
     // Asserts the invariants at the top of this file (debug builds).
     void checkInvariants() const;
 
+    // A scope held for the length of each of the eight callbacks, made by
+    // the maker that a layer above installs (none: nothing is held). The
+    // simulation holds the recording of user actions off with it: what the
+    // debugger reports, and the links write into documents, is no user's
+    // action (simulation/SimulationSession.h).
+    class CallbackScope {
+      public:
+        virtual ~CallbackScope();
+    };
+    typedef CallbackScope* (*CallbackScopeMaker)();
+    // Installs `maker` (null: none), for every session of the process.
+    static void setCallbackScopeMaker(CallbackScopeMaker maker);
+
   private:
+    // A callback's operation run inside the installed callback scope.
+    template <_jyx_telva_tcl::utl::TclObject (GdbSession::*Callback)(
+        const _jyx_telva_tcl::utl::TclObject&)>
+    _jyx_telva_tcl::utl::TclObject inCallbackScope(const _jyx_telva_tcl::utl::TclObject& arguments);
+
     // Creates the eight ::gdb:: commands, once per process.
     static void registerCallbacks();
     // Notifies the listeners of `event`.

@@ -9,8 +9,9 @@
 //                                  (gdb's Python, libtcl8.6)   "gdb"
 //   the debuggee's  gdb, a child   tcl/pelmar_sc/              INTERPRETER "simulated"
 //                   of the above   (pelmar_sc:NAME)
-//   the public one  this program   the simulation's Tcl API    (none yet)
-//                                  for users' scripts
+//   the public one  this program   tcl/v2/simulation/public/   INTERPRETER "public"
+//                   (a safe child) init.tcl, for users' scripts
+//                                  (src/simulation/)
 //
 // The program and the debugger talk only through the "Gdb" connection
 // (tcl/net/): requests go from here to the debugger's interpreter, the

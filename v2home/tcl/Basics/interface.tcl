@@ -17,8 +17,10 @@
 #                "gdb" for a command of the debugger's own Tcl
 #   INTERPRETER  the interpreter that evaluates it: "viewer" (default; the
 #                program's own, running the viewer and its windows),
-#                "debugger" (the Tcl inside the debugger) or "simulated"
-#                (the simulated program's); see README.md, "Organisation"
+#                "debugger" (the Tcl inside the debugger), "simulated"
+#                (the simulated program's) or "public" (a simulation's safe
+#                interpreter of users' scripts); see README.md,
+#                "Organisation"
 #   STATE        "ready" (default), or "planned": the program calls it but
 #                the package is not written yet; a call fails until it is
 #
@@ -159,3 +161,18 @@ called ::v2::gdb::Simulator::do_on_current_simulator           gdb:simulator    
 # A command of the HDL simulator front end, sent through the one above; no
 # front end attaches to this debugger side.
 called add_small_help_request                                  gdb:simulator    debugger planned
+
+# ---- A simulation's public interpreter (src/simulation/): its start ----------------
+
+called ::v2::simulation::public::impl::dontWriteTranscript     v2:simulation:public:init public
+
+# ---- The simulated program's interpreter: the trace manager's lines -----------------
+# Sent in the scripts of the debuggee's conversations (src/simulation/
+# MasterTraceManager.h); they come with the run-time library's tracing.
+
+called ::pelmar_sc::do_trace_with_range                        pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_untrace                                 pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_trace_bindings_methods                  pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_untrace_bindings_methods                pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_untrace_all_handles                     pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_untrace_all_bindings_methods            pelmar_sc:debuggee simulated planned
