@@ -3,7 +3,9 @@
 
 #include <tcl.h>
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
@@ -86,6 +88,42 @@ TclObject graphMade(const TclObject& arguments) {
     return TclObject();
 }
 
+// ::v2::ui::analysis::window::timeValue DOCID TEXT: TEXT read as a time of
+// the window's view (AnalysisWindow::readTimeValue), in view ticks; an
+// error "not a time" when it is none.
+TclObject timeValue(const TclObject& arguments) {
+    if (arguments.getElementCount() != 2)
+        _jyx_telva_utl::Exception::throwException(
+            "wrong # args: should be \"timeValue docID text\"");
+    auto* window = dynamic_cast<AnalysisWindow*>(
+        DocumentManager::singleton()->getDocument(arguments.getElement(0).getInteger(-1)));
+    if (window == nullptr)
+        _jyx_telva_utl::Exception::throwException(String("not an analysis window: ") +
+                                                  arguments.getElement(0).getString(""));
+    unsigned long long ticks = 0;
+    if (!AnalysisWindow::readTimeValue(window, String(arguments.getElement(1).getString("")),
+                                       ticks))
+        _jyx_telva_utl::Exception::throwException("not a time");
+    return TclObject(static_cast<long long>(ticks));
+}
+
+// `text` with the unit "us" written with the micro sign ("1.5 us" and
+// "bytes/us" become "1.5 \u00b5s" and "bytes/\u00b5s"), as every time the
+// window shows is written.
+std::string withMicroSign(const char* text) {
+    std::string out;
+    for (const char* c = text; *c != '\0'; ++c) {
+        bool before = c == text || c[-1] == ' ' || c[-1] == '/' || (c[-1] >= '0' && c[-1] <= '9');
+        bool after = c[1] == 's' && !std::isalnum(static_cast<unsigned char>(c[2]));
+        if (*c == 'u' && before && after) {
+            out += "\xc2\xb5";
+        } else {
+            out += *c;
+        }
+    }
+    return out;
+}
+
 // Writes `text` into the document's "LastCommandResult".
 void setResult(Document* document, const String& text) {
     AnalysisWindow::setStringToModel(document, AnalysisWindow::LastCommandResult,
@@ -107,6 +145,9 @@ void AnalysisWindow::createCommands() {
     if (interp != nullptr &&
         !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::graphMade", &info))
         TclObject::createCommand("::v2::ui::analysis::window::graphMade", graphMade);
+    if (interp != nullptr &&
+        !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::timeValue", &info))
+        TclObject::createCommand("::v2::ui::analysis::window::timeValue", timeValue);
 #define V2_WINDOW_COMMAND(C) addTclCommand(C::singleton(), C::ID, #C)
     V2_WINDOW_COMMAND(DestroyAnalysisWindow);
     V2_WINDOW_COMMAND(RefreshCommand);
@@ -396,8 +437,9 @@ void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window
     if (file.isEmpty()) return;
 
     StringBuffer header(200, true);
-    header << "Analysis " << table.c_str() << " results from " << text(ViewStartTimeStr).c_str()
-           << " to " << text(ViewEndTimeStr).c_str() << "\n"
+    header << "Analysis " << table.c_str() << " results from "
+           << withMicroSign(text(ViewStartTimeStr).c_str()).c_str() << " to "
+           << withMicroSign(text(ViewEndTimeStr).c_str()).c_str() << "\n"
            << "Simulation database: "
            << "\n";
     bool onA = getBooleanFromModel(window, A_SimOn);
@@ -423,7 +465,7 @@ void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window
         {"sockets",
          &DocumentTypeReportTable,
          {"count", "throughput_trans", "throughput_data", "latency", "arbitration"},
-         {"trans count", "trans/us", "bytes/us", "Latency ns", "Arbitration ns"}},
+         {"trans count", "trans/\u00b5s", "bytes/\u00b5s", "Latency ns", "Arbitration ns"}},
         {"attributes",
          &DocumentTypeAttrReportTable,
          {"attr_avg", "attr_max", "attr_min"},
