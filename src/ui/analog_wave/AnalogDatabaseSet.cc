@@ -113,6 +113,7 @@ unsigned long long AnalogDatabaseSet::getTotalRuntime() const {
 
 void AnalogDatabaseSet::addAnalogLineDescriptor(const AnalogLineDescriptor& line) {
     changed = true;
+    ++linesGeneration;
     AnalogInDatabaseWrapper::addAnalogLineDescriptor(*this, line);
 }
 
@@ -124,6 +125,7 @@ void AnalogDatabaseSet::addAnalogLineDescriptor(const String& specification,
 
 void AnalogDatabaseSet::clearData() {
     changed = true;
+    ++linesGeneration;
     runsWithValues.clear();
     damagedLines.clear();
     averageData.clear();

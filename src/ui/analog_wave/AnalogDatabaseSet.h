@@ -239,6 +239,9 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
 
     // Every registered line, in no particular order.
     std::vector<AnalogLineDescriptor> getLines() const;
+    // A number that changes whenever a line is registered or forgotten, or
+    // the runs change (for a caller that keeps what it derived from them).
+    uint64_t getLinesGeneration() const { return linesGeneration; }
 
     // The state of the last computation (for the plots and tests).
     const BltVector& getXVector() const { return xVector; }
@@ -288,6 +291,7 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     int32_t numberOfPoints;
     bool changed;
     int64_t lastSegmentCut;
+    uint64_t linesGeneration = 0;
 
     // The number the next set takes.
     static uint64_t nextUniqueNumber;

@@ -290,6 +290,13 @@ class AnalysisWindow : public _jyx_telva_document::Document,
                                          AnalogWave::HasSource hasSource);
     // refreshGraphs(unit) for every live unit, in list order.
     void refreshGraphs();
+    // What RefreshGraphsLink runs: when nothing the units' lines are made
+    // from changed since the last time it refreshed them (the styled
+    // entries, the added objects, the maximum and minimum switches, the
+    // sides, the set's lines and the runs' track tables), only the values
+    // are new (a zoom): every live unit takes them (updateShowList).
+    // Otherwise refreshGraphs().
+    void refreshGraphsForView();
     // Makes the unit show exactly its lines for "DescriptorDatabaseStyleAndColorList"
     // (with the maximum and minimum overlays asked for); nothing for null.
     void refreshGraphs(AnalysisAnalogWave* unit);
@@ -584,6 +591,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // {side index, reason} of each side whose summary gave nothing, made
     // by each computeSummaryData.
     TclList summaryGaps;
+    // What the units' lines were made from at the last refreshGraphsForView
+    // that made them.
+    std::string refreshedGraphInputs;
 };
 
 }  // namespace window

@@ -12,6 +12,7 @@
 #include "document/DocumentManager.h"
 #include "document/EnclosingDocument.h"
 #include "document/tcl/EnableLinks.h"
+#include "document/tcl/FlipFlop.h"
 #include "document/tcl/StandardCommands.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "shell/Shell.h"
@@ -243,6 +244,15 @@ void AnalysisWindow::RemoveAllObjectsCommand::run(Document* document) {
 
 // ---- Zoom, scroll and interval ------------------------------------------------------------------
 
+namespace {
+
+// A command that moved the view: its deferred links (the view texts into
+// the long values, the lines, the tables and the graphs) run now, in one
+// discharge, instead of a timer hop after the command.
+void viewMoved() { _jyx_telva_document::tcl::FlipFlop::singleton()->dischargeNow(); }
+
+}  // namespace
+
 LocalVariable<long long> AnalysisWindow::SetZoomCommand::StartTimeArg;
 LocalVariable<long long> AnalysisWindow::SetZoomCommand::EndTimeArg;
 
@@ -253,19 +263,33 @@ LocalVariable<long long>* AnalysisWindow::SetZoomCommand::getLongLongArgumentVar
 }
 
 void AnalysisWindow::SetZoomCommand::run(Document* document) {
-    if (auto* window = _jyx_telva_document::enclosingDocument<AnalysisWindow>(document))
+    if (auto* window = _jyx_telva_document::enclosingDocument<AnalysisWindow>(document)) {
         window->setZoom(static_cast<unsigned long long>(StartTimeArg.get()),
                         static_cast<unsigned long long>(EndTimeArg.get()));
+        viewMoved();
+    }
 }
 
-void AnalysisWindow::ZoomInCommand::run(AnalysisWindow* window) { window->zoomIn(); }
+void AnalysisWindow::ZoomInCommand::run(AnalysisWindow* window) {
+    window->zoomIn();
+    viewMoved();
+}
 
-void AnalysisWindow::ZoomOutCommand::run(AnalysisWindow* window) { window->zoomOut(); }
+void AnalysisWindow::ZoomOutCommand::run(AnalysisWindow* window) {
+    window->zoomOut();
+    viewMoved();
+}
 
-void AnalysisWindow::FullZoomCommand::run(AnalysisWindow* window) { window->fullZoom(); }
+void AnalysisWindow::FullZoomCommand::run(AnalysisWindow* window) {
+    window->fullZoom();
+    viewMoved();
+}
 
 void AnalysisWindow::PrevZoomCommand::run(AnalysisWindow* window) {
-    if (window->restorePreviousZoom()) return;
+    if (window->restorePreviousZoom()) {
+        viewMoved();
+        return;
+    }
     TclList bell;
     bell << "eval"
          << "bell";
@@ -280,6 +304,7 @@ void impl::applyInterval(AnalysisWindow* window, unsigned long long candidate) {
     if (!acceptsInterval(window, candidate)) return;
     String text = AnalysisWindow::getTimeStr(window, static_cast<long long>(candidate));
     AnalysisWindow::setStringToModel(window, AnalysisWindow::ViewIntervalTimeStr, text.c_str());
+    viewMoved();
 }
 
 void impl::listenToViewTexts(AnalysisWindow* window, EnableCommand* enabler,
@@ -326,6 +351,7 @@ LocalVariable<String>* AnalysisWindow::ScrollCommand::getStringArgumentVariable(
 
 void AnalysisWindow::ScrollCommand::run(AnalysisWindow* window) {
     window->scroll(ScrollDirection.get());
+    viewMoved();
 }
 
 // ---- Sessions, clipboard and reports ------------------------------------------------------------

@@ -207,8 +207,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # The row of each group of the view bar.
     protected variable viewBarRows {}
     # Per graph: what its legend was made from (its lines, the styles, its
-    # width).
+    # width), and its rows with their height.
     protected variable legendSignature
+    protected variable legendShape
+    # Per graph: the height its value labels were last asked for at.
+    protected variable labelHeight
     # The run time as the status line shows it (with the micro sign).
     protected variable runtimeText ""
     # The pending clearing of the line under the view fields.
@@ -635,7 +638,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set graphStacked($g) [set [::Document::getModelVariableName $doc HasSourceInformation]]
         set legendEntries($g) {}
         set [::Document::getModelVariableName $doc BltplotWidget] $g
-        bind $g <Configure> [list $this plotResized $g $doc %w]
+        bind $g <Configure> [list $this plotResized $g $doc %w %h]
         # The blank standing for the graph while it is out of sight (packed
         # as the graph is, so the box keeps its size); its width is the
         # graph's.
@@ -1093,6 +1096,15 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         }
         set each [expr {$height / [llength $boxes]}]
         foreach box $boxes {
+            # The legend as high as the area leaves room for.
+            set graph $box.graph
+            if {[info exists legendShape($graph)]} {
+                set legendHeight [expr {max(1, [legendRowsShown $graph] *
+                                                [lindex $legendShape($graph) 1])}]
+                if {[$box.legend cget -height] != $legendHeight} {
+                    $box.legend configure -height $legendHeight
+                }
+            }
             set other [expr {[winfo reqheight $box.header] + [winfo reqheight $box.legend] + 8}]
             set plot [expr {max($::v2::ui::analysis::window::minGraphHeight, $each - $other)}]
             if {[$box.graph cget -height] != $plot} {
@@ -1113,12 +1125,18 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
-    # The plot GRAPH of the unit document DOC is WIDTH pixels wide: its
-    # width is the unit's while it is in its box (kept out of sight, the
-    # blank standing for it gives the width).
-    public method plotResized {graph doc width} {
+    # The plot GRAPH of the unit document DOC is WIDTH pixels wide and
+    # HEIGHT high: its width is the unit's while it is in its box (kept out
+    # of sight, the blank standing for it gives the width). Its value labels
+    # are asked for again at another height (BLT keeps them while the
+    # axis's range stays; ValueLabel leaves out those too close together).
+    public method plotResized {graph doc width height} {
         if {[winfo manager $graph] eq "pack"} {
             graphResized $doc $width
+        }
+        if {![info exists labelHeight($graph)] || $labelHeight($graph) != $height} {
+            set labelHeight($graph) $height
+            $graph axis configure y -command [$graph axis cget y -command]
         }
         return
     }
@@ -1319,6 +1337,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         if {[llength $lines] == 0} {
             $legend configure -height 1
             set legendEntries($graph) {}
+            set legendShape($graph) {0 1}
             fitLater
             return
         }
@@ -1350,11 +1369,30 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             incr n
         }
         set rows [expr {($n + $columns - 1) / $columns}]
-        set shownRows [expr {min($rows, $::v2::ui::analysis::window::legendRows)}]
-        $legend configure -height [expr {$shownRows * $rowHeight}]             -scrollregion [list 0 0 $width [expr {$rows * $rowHeight}]] -yscrollincrement $rowHeight
+        set legendShape($graph) [list $rows $rowHeight]
+        $legend configure -height [expr {[legendRowsShown $graph] * $rowHeight}] \
+            -scrollregion [list 0 0 $width [expr {$rows * $rowHeight}]] -yscrollincrement $rowHeight
         set legendEntries($graph) $entries
         fitLater
         return
+    }
+
+    # The rows of GRAPH's legend shown: every row up to legendRows, and no
+    # more than leave its plot minGraphHeight high in a box as high as the
+    # graph area (so that a graph scrolled into view shows its legend, the
+    # read-out, and its plot together); at least one. The others scroll
+    # with the wheel.
+    protected method legendRowsShown {graph} {
+        lassign $legendShape($graph) rows rowHeight
+        set box $graphBox($graph)
+        set area [winfo height $top.graphs.canvas]
+        if {$area <= 1} {
+            return [expr {min($rows, $::v2::ui::analysis::window::legendRows)}]
+        }
+        set room [expr {$area - [winfo reqheight $box.header] - 8 -
+                        $::v2::ui::analysis::window::minGraphHeight}]
+        set fit [expr {max(1, $room / $rowHeight)}]
+        return [expr {min(min($rows, $::v2::ui::analysis::window::legendRows), $fit)}]
     }
 
     # The legend of GRAPH as text, for tests and tools: one element per
@@ -1490,28 +1528,37 @@ proc ::v2::ui::analysis::window::TimeLabel {docID graph value} {
 # above the label shown before it in the same layout: a low plot shows
 # fewer labels, and they never overlap. BLT asks for the labels of one
 # layout from the lowest value up, so a value not above the one asked
-# before starts a layout. The plot's height is the graph's configured one
-# less its margins (the labels are made before the plot is placed).
+# before starts a layout. The axis's limits are the layout's already; the
+# values span the graph's height less its margins (those of the last
+# layout of a graph larger than a pixel: the labels are made before the
+# plot is placed) and the plot's padding.
 proc ::v2::ui::analysis::window::ValueLabel {docID format graph value} {
     variable labelState
-    lassign $labelState($graph) space asked shown
+    if {![info exists labelState($graph)]} {
+        return [axisLabel $docID $format $graph $value]
+    }
+    lassign $labelState($graph) space asked shown height margins
     if {$asked eq "" || $value <= $asked} {
+        # A new layout: the values' height in it.
         set shown ""
+        if {[$graph extents plotheight] > 1} {
+            set margins [expr {[$graph extents topmargin] + [$graph extents bottommargin]}]
+        }
+        if {$margins eq ""} {
+            set margins [expr {[$graph cget -topmargin] + 2 * $space}]
+        }
+        set height [expr {[winfo height $graph] - $margins -
+                          [tcl::mathop::+ {*}[$graph cget -plotpady]]}]
     }
     set keep 1
     if {$shown ne ""} {
         lassign [$graph axis limits y] low high
-        set bottom [$graph extents bottommargin]
-        if {$bottom <= 1} {
-            set bottom $space
-        }
-        set height [expr {[$graph cget -height] - [$graph cget -topmargin] - $bottom}]
         set keep [expr {$high > $low && $height * ($value - $shown) / ($high - $low) >= $space}]
     }
     if {$keep} {
         set shown $value
     }
-    set labelState($graph) [list $space $value $shown]
+    set labelState($graph) [list $space $value $shown $height $margins]
     if {!$keep} {
         return ""
     }
@@ -1523,7 +1570,7 @@ proc ::v2::ui::analysis::window::ValueLabel {docID format graph value} {
 proc ::v2::ui::analysis::window::LabelsOf {graph} {
     variable labelState
     set space [expr {[font metrics [$graph axis cget y -tickfont] -linespace] + 3}]
-    set labelState($graph) [list $space "" ""]
+    set labelState($graph) [list $space "" "" 0 ""]
     bind $graph <Destroy> +[list unset -nocomplain ::v2::ui::analysis::window::labelState($graph)]
     return
 }
