@@ -2,8 +2,9 @@
 //
 // Session directory. A session saved under the path P ("SessionPath", the
 // chosen directory joined with the chosen name) is the directory P.ans. It
-// holds one regular file per storable variable of the window, and nothing
-// else is written there:
+// holds one regular file per storable variable of the window and the two
+// files of the run paths relative to the session's folder (below), and
+// nothing else is written there:
 //
 //   file                                   contents
 //   "JYX_TELVA_ANALYSIS_" + variable name  the variable's value as text, byte

@@ -20,7 +20,9 @@
 #                 ("A_SimMessage", "B_SimMessage")
 #   view          "ViewStartTimeStr", "ViewEndTimeStr", "ViewIntervalTimeStr"
 #                 (committed with Return or when the entry loses the focus;
-#                 a time of 0 is shown with a unit too), the scroll, zoom
+#                 a time of 0 is shown with a unit too, "us" as "\u00b5s";
+#                 a text that is no time is refused, the line under the
+#                 fields saying why), the scroll, zoom
 #                 and interval buttons (the interval buttons follow their
 #                 enable variables); the three groups (fields, interval
 #                 and scroll buttons, zoom buttons) flow into as many rows
@@ -62,7 +64,10 @@
 # the unit's "PlotWidth" on <Configure>, its y range follows the unit's
 # "YAxisBounds", its time labels come from "FormatTimeValueCommand" and its
 # value labels from "DefaultFormatGraphValue" (rates from
-# "FormatBytesPerUSValue" and "FormatTransactionsPerUSValue").
+# "FormatBytesPerUSValue" and "FormatTransactionsPerUSValue"), less those
+# that would stand closer than a line of text to the one below (ValueLabel).
+# A legend shows at most legendRows rows, and fewer when more would leave
+# the plot lower than minGraphHeight in a box as high as the graph area.
 #
 # Read-out: with the pointer over a graph's plot, the graph's header and the
 # status line show the time at the pointer ("FormatTimeValueCommand") and
