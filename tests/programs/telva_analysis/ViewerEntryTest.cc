@@ -454,10 +454,9 @@ TEST(ViewerEntryTest, ASessionSavedOnRelativeRunPathsReopensFromAnotherFolder) {
         pause 3000
         exit 9
     )";
-    ProgramRun saved =
-        runProgram("cd " + shellWord(work.path()) + " && " + common +
-                   environment(first, firstScript) + " " + underDisplay() + launcher +
-                   " runs/soc-a.sim 'runs/run b.sim' 2>&1");
+    ProgramRun saved = runProgram("cd " + shellWord(work.path()) + " && " + common +
+                                  environment(first, firstScript) + " " + underDisplay() +
+                                  launcher + " runs/soc-a.sim 'runs/run b.sim' 2>&1");
     ASSERT_EQ(saved.status, 0) << saved.out;
     EXPECT_NE(saved.out.find("A_SimPath=runs/soc-a.sim\n"), std::string::npos) << saved.out;
     EXPECT_NE(saved.out.find("saved 1\n"), std::string::npos) << saved.out;
