@@ -199,9 +199,10 @@ std::vector<std::string> elementsOf(const std::string& path) {
     return elements;
 }
 
-std::string joinElements(const std::vector<std::string>& elements, size_t from = 0) {
+// The absolute path of `elements`.
+std::string joinElements(const std::vector<std::string>& elements) {
     std::string path;
-    for (size_t i = from; i < elements.size(); ++i) path += "/" + elements[i];
+    for (const std::string& element : elements) path += "/" + element;
     return path.empty() ? "/" : path;
 }
 
