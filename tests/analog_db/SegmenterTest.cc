@@ -100,8 +100,7 @@ TEST(GenericSegmenterTest, ARunTimeEndsTheDivisionWithoutMovingIt) {
         {0, 100, 2, 0, GenericSegmenter::kNoRunTime, "(0,50,50,2)(50,50,50,1)"},
         {UINT64_MAX - 4, UINT64_MAX, 2, 0, GenericSegmenter::kNoRunTime,
          "(18446744073709551611,2,2,2)(18446744073709551613,2,2,1)"},
-        {UINT64_MAX - 4, UINT64_MAX, 2, 0, UINT64_MAX - 3,
-         "(18446744073709551611,2,1,2)"},
+        {UINT64_MAX - 4, UINT64_MAX, 2, 0, UINT64_MAX - 3, "(18446744073709551611,2,1,2)"},
     };
     for (const Case& c : cases) {
         GenericSegmenter s(c.start, c.end, c.count, c.cut, c.runTime);

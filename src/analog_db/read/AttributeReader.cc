@@ -83,7 +83,9 @@ long double getAttributeLineValue(const ExtendedAttributeTrack::AttributeSegment
     const long double L = static_cast<long double>(record.segmentLength);
     // A segment of no time (one starting at the run time) holds only the
     // samples at its start: its average is theirs.
-    auto instantMean = [&]() -> long double { return r.itemCount > 0 ? r.valueSum / r.itemCount : 0; };
+    auto instantMean = [&]() -> long double {
+        return r.itemCount > 0 ? r.valueSum / r.itemCount : 0;
+    };
     switch (kind) {
         case LinePowerAverage:
             if (record.segmentLength == 0) return Details::getNicePositiveNumber(instantMean());

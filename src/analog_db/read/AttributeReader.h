@@ -547,7 +547,8 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     Item readItem(const unsigned char* block, unsigned j, uint64_t length) const {
         Item item = makeSlotItem(Slots::getValue(block, j), length);
         if (leaf.lastItem == kNoItem) return item;
-        if (j == leaf.lastItem) item.valueSum = impl::readSum(leaf.whole.valueSum - leaf.passed.valueSum);
+        if (j == leaf.lastItem)
+            item.valueSum = impl::readSum(leaf.whole.valueSum - leaf.passed.valueSum);
         if (j == leaf.timedItem) {
             item.integral = impl::readSum(leaf.whole.integral - leaf.passed.integral);
             item.squareIntegral =

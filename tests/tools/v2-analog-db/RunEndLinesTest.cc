@@ -167,6 +167,22 @@ std::vector<Value> bruteForce(const std::vector<Event>& events, uint64_t runTime
 // ---------------------------------------------------------------------------
 // The runs
 
+// A track of `count` events over several leaf blocks, event i's value
+// `value(i, r)` (r a pseudo-random number), times rising by 0 to 3 ticks
+// (so that some items hold no time, also at the ends of blocks), the last
+// three events at the same time (the run time of their run).
+template <class Make>
+std::vector<Event> manyEvents(int count, Make value) {
+    std::vector<Event> events;
+    uint64_t time = 0, state = 12345;
+    for (int i = 0; i < count; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        if (i < count - 2) time += (state >> 33) % 4;
+        events.push_back({time, value(i, state >> 20)});
+    }
+    return events;
+}
+
 // clang-format off
 const SampleRun kRuns[] = {
     // The runs: a block whose last event, at the run time, holds no
@@ -217,6 +233,21 @@ const SampleRun kRuns[] = {
     }},
 };
 // clang-format on
+
+// The runs of kRuns, and runs of tracks over several leaf blocks.
+std::vector<SampleRun> allRuns() {
+    std::vector<SampleRun> runs(std::begin(kRuns), std::end(kRuns));
+    std::vector<Event> carrying = manyEvents(700, [](int, uint64_t r) {
+        return static_cast<long double>(int64_t(r % 2000001) - 1000000);
+    });
+    std::vector<Event> small = manyEvents(
+        600, [](int, uint64_t r) { return static_cast<long double>(int64_t(r % 1023) - 511); });
+    uint64_t R = std::max(carrying.back().time, small.back().time);
+    runs.push_back({"blocks",
+                    R,
+                    {{"top carries", "int", carrying, false}, {"top exact", "int", small, true}}});
+    return runs;
+}
 
 // A value as the description writes it: integers in full.
 std::string number(long double v) {
@@ -271,9 +302,8 @@ class RunEndLinesTest : public tcl_test::TclTest {
             const std::vector<bool>& covered = compute.coverageData[entry.second];
             std::vector<Value>& got = all[entry.first];
             for (int i = 0; i < vector->getLength(); ++i)
-                got.push_back(size_t(i) < covered.size() && covered[i]
-                                  ? Value(vector->getData()[i])
-                                  : std::nullopt);
+                got.push_back(size_t(i) < covered.size() && covered[i] ? Value(vector->getData()[i])
+                                                                       : std::nullopt);
         }
         FileTable::freeAnalogDatabase(facade.database);
         return all;
@@ -305,7 +335,7 @@ bool agrees(const Value& got, const Value& want, int kind, long double scale) {
 
 TEST_F(RunEndLinesTest, ValuesAgreeWithTheEventsAroundTheRunTime) {
     size_t compared = 0;
-    for (const SampleRun& run : kRuns) {
+    for (const SampleRun& run : allRuns()) {
         std::string sim = write(run);
         uint64_t R = run.runTime;
         struct Range {
@@ -315,9 +345,9 @@ TEST_F(RunEndLinesTest, ValuesAgreeWithTheEventsAroundTheRunTime) {
         // Ranges ending before, at and after the run time; starting before
         // it, at it and after it.
         const Range ranges[] = {
-            {0, R - 1, 1},  {0, R, 1},          {0, R + 20, 1},     {0, R - 1, 3},
-            {0, R, 3},      {0, R + 20, 7},     {R - 5, R, 1},      {R - 5, R + 5, 3},
-            {R - 1, R, 2},  {R, R, 1},          {R, R + 30, 3},     {R + 1, R + 10, 1},
+            {0, R - 1, 1}, {0, R, 1},      {0, R + 20, 1}, {0, R - 1, 3},
+            {0, R, 3},     {0, R + 20, 7}, {R - 5, R, 1},  {R - 5, R + 5, 3},
+            {R - 1, R, 2}, {R, R, 1},      {R, R + 30, 3}, {R + 1, R + 10, 1},
         };
         for (const Range& range : ranges) {
             auto lines = facadeLines(sim, run, range.from, range.to, range.segments);
@@ -342,10 +372,10 @@ TEST_F(RunEndLinesTest, ValuesAgreeWithTheEventsAroundTheRunTime) {
                     bool same = got.size() == want.size();
                     for (size_t i = 0; same && i < got.size(); ++i)
                         same = agrees(got[i], want[i], kind, scale);
-                    EXPECT_TRUE(same) << run.name << " {" << t.descriptor << "} kind " << kind
-                                      << " over " << range.from << ".." << range.to << " in "
-                                      << range.segments << ": got" << show(got) << ", the events"
-                                      << show(want);
+                    EXPECT_TRUE(same)
+                        << run.name << " {" << t.descriptor << "} kind " << kind << " over "
+                        << range.from << ".." << range.to << " in " << range.segments << ": got"
+                        << show(got) << ", the events" << show(want);
                     ++compared;
                 }
             }
@@ -379,12 +409,14 @@ class RunEndQueryToolTest : public ::testing::Test {
 };
 
 TEST_F(RunEndQueryToolTest, TheRunsLastEventsAndWholeRunAverages) {
-    std::string m = simulation("m", "runtime 100\ninstance top\nattribute {top a} int\n"
-                                    "0 1001\n1 0\n100 5\n");
+    std::string m = simulation("m",
+                               "runtime 100\ninstance top\nattribute {top a} int\n"
+                               "0 1001\n1 0\n100 5\n");
     std::string m2 =
         simulation("m2", "runtime 100\ninstance top\nattribute {top a} int\n0 1001\n100 0\n");
-    std::string s2 = simulation("s2", "runtime 10\ninstance top\nattribute {top a} int\n"
-                                      "0 5\n10 7\nattribute {top b} int\n10 3\n");
+    std::string s2 = simulation("s2",
+                                "runtime 10\ninstance top\nattribute {top a} int\n"
+                                "0 5\n10 7\nattribute {top b} int\n10 3\n");
     struct Case {
         std::string arguments, expected;
     } cases[] = {
@@ -405,8 +437,7 @@ TEST_F(RunEndQueryToolTest, TheRunsLastEventsAndWholeRunAverages) {
         // Before the run time nothing of it.
         {s2 + " 8 0 9 1 'top a'", "0 10 5\n"},
         // After it, nothing.
-        {s2 + " 8 11 20 1 'top a'",
-         "status 1: v2_query: bad range: 11 is after the run time 10\n"},
+        {s2 + " 8 11 20 1 'top a'", "status 1: v2_query: bad range: 11 is after the run time 10\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, lines(c.arguments)) << c.arguments;
 }
