@@ -83,10 +83,6 @@ struct ReportSink {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // The number of `records` that give values: all of them, but for a last
 // record of no time (the segment starting at the run time,
 // GenericSegmenter::getRunLength) in which `holdsData` finds nothing: a
