@@ -72,6 +72,7 @@
 #include <initializer_list>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
@@ -374,31 +375,30 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         if (leaf.lastItem == kNoItem) {
             taken = takeSlots(block, first, last, lengths);
         } else {
-            // The items that do not read their slots alone one by one, the
-            // sums of the items passed kept for them (readItem).
-            auto slots = [&](unsigned from, unsigned to) {
-                Item sums = takeSlots(block, from, to, lengths);
-                addSums(taken, sums);
-                addSums(leaf.passed, sums);
-            };
-            auto one = [&](unsigned j) {
-                Item item = readItem(block, j, lengths[j]);
+            // The items that do not read their slots alone, one by one: up
+            // to the last item, those taken here before them are passed too
+            // (readItem), and they all are before the last.
+            auto one = [&](unsigned j, const Item* alsoPassed) {
+                Item item = readItem(block, j, lengths[j], alsoPassed);
                 addSums(taken, item);
-                if (j < leaf.lastItem) addSums(leaf.passed, item);
                 takeExtremes(item);
             };
             unsigned end = last > leaf.lastItem ? leaf.lastItem : last;
             unsigned j = first;
-            unsigned special[3] = {leaf.maximumItem, leaf.minimumItem, leaf.timedItem};
-            std::sort(special, special + 3);
-            for (unsigned k : special) {
+            // In order (three exchanges).
+            unsigned a = leaf.maximumItem, b = leaf.minimumItem, c = leaf.timedItem;
+            if (a > b) std::swap(a, b);
+            if (b > c) std::swap(b, c);
+            if (a > b) std::swap(a, b);
+            for (unsigned k : {a, b, c}) {
                 if (k < j || k >= end) continue;
-                slots(j, k);
-                one(k);
+                addSums(taken, takeSlots(block, j, k, lengths));
+                one(k, &taken);
                 j = k + 1;
             }
-            slots(j, end);
-            if (end < last) one(end);
+            addSums(taken, takeSlots(block, j, end, lengths));
+            addSums(leaf.passed, taken);
+            if (end < last) one(end, nullptr);
         }
         addSums(current, taken);
         current.itemCount += static_cast<long double>(last - first);
@@ -543,16 +543,27 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         }
     }
     // Item j of the leaf block being read, of `length` ticks, as the walk
-    // takes it (beforeReadLeafBlock).
-    Item readItem(const unsigned char* block, unsigned j, uint64_t length) const {
+    // takes it (beforeReadLeafBlock), the items before it being those of
+    // `leaf.passed` and, when given, `alsoPassed`.
+    Item readItem(const unsigned char* block, unsigned j, uint64_t length,
+                  const Item* alsoPassed = nullptr) const {
         Item item = makeSlotItem(Slots::getValue(block, j), length);
         if (leaf.lastItem == kNoItem) return item;
-        if (j == leaf.lastItem)
-            item.valueSum = impl::readSum(leaf.whole.valueSum - leaf.passed.valueSum);
+        // What the items before j leave of the block's summary: those
+        // `leaf.passed` holds, and `alsoPassed`.
+        if (j == leaf.lastItem) {
+            long double passed = leaf.passed.valueSum;
+            if (alsoPassed != nullptr) passed += alsoPassed->valueSum;
+            item.valueSum = impl::readSum(leaf.whole.valueSum - passed);
+        }
         if (j == leaf.timedItem) {
-            item.integral = impl::readSum(leaf.whole.integral - leaf.passed.integral);
-            item.squareIntegral =
-                impl::readNonNegative(leaf.whole.squareIntegral - leaf.passed.squareIntegral);
+            long double integral = leaf.passed.integral, square = leaf.passed.squareIntegral;
+            if (alsoPassed != nullptr) {
+                integral += alsoPassed->integral;
+                square += alsoPassed->squareIntegral;
+            }
+            item.integral = impl::readSum(leaf.whole.integral - integral);
+            item.squareIntegral = impl::readNonNegative(leaf.whole.squareIntegral - square);
         }
         if (j == leaf.maximumItem) item.maximum = leaf.whole.maximum;
         if (j == leaf.minimumItem) item.minimum = leaf.whole.minimum;

@@ -122,15 +122,16 @@ void DataExtractor::report(Sink& sink) const {
         auto holdsCalls = [](const SocketTrack::SocketSegmentData& record) {
             return record.leafCount > 0 || record.current.itemCount > 0;
         };
-        size_t n = reportedCount(*records, holdsCalls);
+        const SocketTrack::SocketSegmentData* begin = records->data();
+        const SocketTrack::SocketSegmentData* end = begin + reportedCount(*records, holdsCalls);
         if (db != nullptr)
             for (size_t c = 0; c < socketClients.size(); ++c)
-                for (size_t j = 0; j < n; ++j)
+                for (const auto* record = begin; record != end; ++record)
                     sink.value(c, socketClients[c].second,
-                               (*records)[j].extractValue(socketClients[c].first, *db));
+                               record->extractValue(socketClients[c].first, *db));
         for (size_t c = 0; c < socketCoverage.size(); ++c)
-            for (size_t j = 0; j < n; ++j)
-                sink.covered(c, socketCoverage[c], holdsCalls((*records)[j]));
+            for (const auto* record = begin; record != end; ++record)
+                sink.covered(c, socketCoverage[c], holdsCalls(*record));
     }
     if (!attributeReceivers.empty() && (!attributeClients.empty() || !attributeCoverage.empty())) {
         StandardAttributeReceiver merged;
@@ -139,16 +140,18 @@ void DataExtractor::report(Sink& sink) const {
         auto holdsSamples = [](const ExtendedAttributeTrack::AttributeSegmentData& record) {
             return record.weightedLeafCount > 0 || record.current.itemCount > 0;
         };
-        size_t n = reportedCount(merged.records, holdsSamples);
+        const ExtendedAttributeTrack::AttributeSegmentData* begin = merged.records.data();
+        const ExtendedAttributeTrack::AttributeSegmentData* end =
+            begin + reportedCount(merged.records, holdsSamples);
         size_t first = socketClients.size();
         for (size_t c = 0; c < attributeClients.size(); ++c)
-            for (size_t j = 0; j < n; ++j)
+            for (const auto* record = begin; record != end; ++record)
                 sink.value(first + c, attributeClients[c].second,
-                           getAttributeLineValue(merged.records[j], attributeClients[c].first));
+                           getAttributeLineValue(*record, attributeClients[c].first));
         first = socketCoverage.size();
         for (size_t c = 0; c < attributeCoverage.size(); ++c)
-            for (size_t j = 0; j < n; ++j)
-                sink.covered(first + c, attributeCoverage[c], holdsSamples(merged.records[j]));
+            for (const auto* record = begin; record != end; ++record)
+                sink.covered(first + c, attributeCoverage[c], holdsSamples(*record));
     }
 }
 
