@@ -385,16 +385,20 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
             };
             unsigned end = last > leaf.lastItem ? leaf.lastItem : last;
             unsigned j = first;
-            // In order (three exchanges).
+            // Most runs hold none of them; in order (three exchanges) where
+            // one does.
             unsigned a = leaf.maximumItem, b = leaf.minimumItem, c = leaf.timedItem;
-            if (a > b) std::swap(a, b);
-            if (b > c) std::swap(b, c);
-            if (a > b) std::swap(a, b);
-            for (unsigned k : {a, b, c}) {
-                if (k < j || k >= end) continue;
-                addSums(taken, takeSlots(block, j, k, lengths));
-                one(k, &taken);
-                j = k + 1;
+            unsigned span = end - first;
+            if (a - first < span || b - first < span || c - first < span) {
+                if (a > b) std::swap(a, b);
+                if (b > c) std::swap(b, c);
+                if (a > b) std::swap(a, b);
+                for (unsigned k : {a, b, c}) {
+                    if (k < j || k >= end) continue;
+                    addSums(taken, takeSlots(block, j, k, lengths));
+                    one(k, &taken);
+                    j = k + 1;
+                }
             }
             addSums(taken, takeSlots(block, j, end, lengths));
             addSums(leaf.passed, taken);
