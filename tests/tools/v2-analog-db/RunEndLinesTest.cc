@@ -185,9 +185,9 @@ std::vector<Event> manyEvents(int count, Make value) {
 
 // clang-format off
 const SampleRun kRuns[] = {
-    // The issue's runs: a block whose last event, at the run time, holds no
-    // time; events at the run time.
-    {"issue", 100, {
+    // The runs reported wrong: a block whose last event, at the run time,
+    // holds no time; events at the run time.
+    {"reported", 100, {
         {"top a", "int", {{0, 1001}, {1, 0}, {100, 5}}, false},
         {"top b", "int", {{0, 1001}, {100, 0}}, false},
     }},
