@@ -108,7 +108,7 @@ DirectoryMonitor::~DirectoryMonitor() { connection = nullptr; }
 void DirectoryMonitor::init() {
     if (!commandCreated) {
         commandCreated = true;
-        directoryMonitorClientMap()->createCommand(String("::v2::ON_DirectoryMonitorEvent"),
+        directoryMonitorClientMap()->createCommand("::v2::ON_DirectoryMonitorEvent",
                                                    &DirectoryMonitor::on_update);
     }
     if (initialized) return;

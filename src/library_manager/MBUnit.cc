@@ -88,7 +88,8 @@ String MBFileBody::getInitializedInterpreter() {
     Tcl_CmdInfo info;
     if (Tcl_GetCommandInfo(interp, kCreatePortCommand, &info) == 0 ||
         info.objProc != createPortCommand) {
-        Tcl_CreateObjCommand(interp, kCreatePortCommand, createPortCommand, nullptr, nullptr);
+        Tcl_CreateObjCommand(interp, "::v2::mb_body_create_port", createPortCommand, nullptr,
+                             nullptr);
     }
     return childName();
 }
