@@ -58,7 +58,7 @@ TclObject globCommand(const String& directory, const char* type, bool tails) {
     command << "glob"
             << "-nocomplain";
     if (tails) command << "-tails";
-    command << "-directory" << directory << "-type" << type;
+    command << "-directory" << directory << "-type" << type << "--";
     return command;
 }
 

@@ -80,6 +80,10 @@ String MBFileBody::getInitializedInterpreter() {
         childName() = String(made.getString());
         child = findChild(interp, childName());
         if (child == nullptr) return String();
+        // A body is data: nothing of it may run later or run the program's
+        // event loop (a scheduled endless loop would run without a limit).
+        for (const char* command : {"after", "vwait", "update", "interp"})
+            Tcl_HideCommand(child, command, command);
     }
     // Made again at every reading: a body may have replaced or renamed them.
     Tcl_CreateObjCommand(child, "puts", doNothing, nullptr, nullptr);
@@ -274,7 +278,7 @@ TclObject globWords(const String& directory, const char* type, bool tails, const
     command << "glob"
             << "-nocomplain";
     if (tails) command << "-tails";
-    command << "-directory" << directory << "-type" << type << pattern;
+    command << "-directory" << directory << "-type" << type << "--" << pattern;
     TclObject found = command.eval();
     if (found.isNull()) found.makeEmptyList();
     return found;

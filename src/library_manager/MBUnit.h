@@ -32,7 +32,10 @@
 //   - each command runs under a time limit (commandTimeLimit, 1000 ms by
 //     default; `interp limit ... time`): a command that runs longer (an
 //     endless loop) is stopped with an error, and the reading goes on with
-//     the next command.
+//     the next command;
+//   - `after`, `vwait`, `update` and `interp` are hidden: nothing of a body
+//     runs after its reading, and no body runs the program's event loop or
+//     makes interpreters of its own (which the limit would not cover).
 // An error of a command, a command that does not parse and a file that
 // cannot be read are skipped without a word: the unit then has the ports
 // read so far (none).
