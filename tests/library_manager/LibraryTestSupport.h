@@ -237,6 +237,9 @@ class LibraryTest : public ::testing::Test {
         return Tcl_GetStringResult(interp);
     }
 
+    // The interpreter's current result text.
+    std::string result() const { return Tcl_GetStringResult(interp); }
+
     Tcl_Interp* interp = nullptr;
     Document* main = nullptr;
     LibraryManager* manager = nullptr;
