@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "library_manager/DirectoryListing.h"
 #include "library_manager/Librarian.h"
 #include "library_manager/LibraryManager.h"
 #include "library_manager/MBUnit.h"
@@ -37,37 +38,7 @@ String joinPath(const String& first, const String& second) {
     return String(out.makeString());
 }
 
-String escapeGlobCharacters(const String& text) {
-    if (text.isNull()) return text;
-    if (std::strpbrk(text.c_str(), "*?[]{}\\") == nullptr) return text;
-    StringBuffer out;
-    for (const char* p = text.c_str(); *p != '\0'; ++p) {
-        if (std::strchr("*?[]{}\\", *p) != nullptr) out.writeChar('\\');
-        out.writeChar(*p);
-    }
-    return String(out.makeString());
-}
-
 namespace {
-
-// The words of a glob: "glob -nocomplain [-tails] -directory DIRECTORY -type
-// TYPE", the patterns to be appended.
-TclObject globCommand(const String& directory, const char* type, bool tails) {
-    TclObject command;
-    command.makeEmptyList();
-    command << "glob"
-            << "-nocomplain";
-    if (tails) command << "-tails";
-    command << "-directory" << directory << "-type" << type << "--";
-    return command;
-}
-
-// The names the glob finds; an empty list when it fails.
-TclObject runGlob(const TclObject& command) {
-    TclObject found = command.eval();
-    if (found.isNull()) found.makeEmptyList();
-    return found;
-}
 
 // Whether `path` is a directory this process may list.
 bool isListableDirectory(const String& path) {
@@ -147,23 +118,26 @@ void LibraryAFSNode::createAFSChildren() const {
         return;
     }
     reportedLibraryPaths().erase(actual);
-    createBlockDiagramUnits(actual);
-    createMBUnits(actual);
-    createMIFCUnits(actual);
-    createFiles(actual);
+    // One reading of the directory serves the four steps, and the units'
+    // questions later.
+    auto reading = std::make_shared<const DirectoryListing>(actual);
+    listing = reading;
+    createBlockDiagramUnits(*reading);
+    createMBUnits(*reading);
+    createMIFCUnits(*reading);
+    createFiles(*reading);
 }
 
-void LibraryAFSNode::createBlockDiagramUnits(const String& actual) const {
-    TclObject command = globCommand(actual, "d", true);
-    command << "*";
-    TclObject found = runGlob(command);
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        String directory(found.getElement(i).getString());
+const DirectoryListing* LibraryAFSNode::getCurrentListing() const {
+    return listing != nullptr && listing->isCurrent() ? listing.get() : nullptr;
+}
+
+void LibraryAFSNode::createBlockDiagramUnits(const DirectoryListing& listing) const {
+    const String& actual = listing.getDirectory();
+    for (const String& directory : listing.names(DirectoryListing::DIRECTORY, "*")) {
         if (directory.isEmpty()) continue;
         String unitName = LibraryManager::TELVA_VISUAL_UNIT_NAME_BY_UNIT_DIRECTORY(directory);
-        String body = joinPath(joinPath(actual, directory), String("body.bdb"));
-        if (!Shell::doesFileExist(body.c_str())) continue;
+        if (!exists(joinPath(joinPath(actual, directory), String("body.bdb")))) continue;
         StringBuffer file;
         file << unitName << ".h";
         addAFSChild(new BlockDiagramUnitAFSNode(this, unitName,
@@ -171,27 +145,17 @@ void LibraryAFSNode::createBlockDiagramUnits(const String& actual) const {
     }
 }
 
-void LibraryAFSNode::createMBUnits(const String& actual) const {
-    TclObject command = globCommand(actual, "f", true);
-    command << "*.mb";
-    TclObject found = runGlob(command);
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        String file(found.getElement(i).getString());
+void LibraryAFSNode::createMBUnits(const DirectoryListing& listing) const {
+    for (const String& file : listing.names(DirectoryListing::REGULAR_FILE, "*.mb")) {
         addAFSChild(
-            new MBUnitAFSNode(this, Shell::file_rootname(file.c_str()), joinPath(actual, file)));
+            new MBUnitAFSNode(this, fileRootname(file), joinPath(listing.getDirectory(), file)));
     }
 }
 
-void LibraryAFSNode::createMIFCUnits(const String& actual) const {
-    TclObject command = globCommand(actual, "f", true);
-    command << "*.mifc";
-    TclObject found = runGlob(command);
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        String file(found.getElement(i).getString());
+void LibraryAFSNode::createMIFCUnits(const DirectoryListing& listing) const {
+    for (const String& file : listing.names(DirectoryListing::REGULAR_FILE, "*.mifc")) {
         addAFSChild(
-            new MifcUnitAFSNode(this, Shell::file_rootname(file.c_str()), joinPath(actual, file)));
+            new MifcUnitAFSNode(this, fileRootname(file), joinPath(listing.getDirectory(), file)));
     }
 }
 
@@ -204,21 +168,12 @@ const char* const kBinaryDocumentationExtensions[] = {"doc",  "DOC", "pdf", "PDF
 
 }  // namespace
 
-void LibraryAFSNode::createFiles(const String& actual) const {
-    TclObject command = globCommand(actual, "f", false);
-    for (const char* pattern : {"*.h", "*.hpp", "*.H", "*.hxx", "*.hh", "*.c", "*.cpp", "*.C",
-                                "*.cxx", "*.cc", "*.txt", "*.TXT"}) {
-        command << pattern;
-    }
-    for (const char* extension : kBinaryDocumentationExtensions) {
-        StringBuffer pattern;
-        pattern << "*." << extension;
-        command << pattern.makeString();
-    }
-    TclObject found = runGlob(command);
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        String path(found.getElement(i).getString());
+void LibraryAFSNode::createFiles(const DirectoryListing& listing) const {
+    static const std::vector<const char*> patterns = {
+        "*.h",    "*.hpp",  "*.H",   "*.hxx", "*.hh",  "*.c",   "*.cpp", "*.C",
+        "*.cxx",  "*.cc",   "*.txt", "*.TXT", "*.doc", "*.DOC", "*.pdf", "*.PDF",
+        "*.html", "*.HTML", "*.htm", "*.HTM", "*.ps",  "*.PS"};
+    for (const String& path : listing.find(DirectoryListing::REGULAR_FILE, patterns, true)) {
         FileAFSNode::FileType type = FileAFSNode::getFileType(path);
         if (type != FileAFSNode::OTHER_FILE) addAFSChild(new FileAFSNode(this, path, type));
     }
@@ -301,17 +256,18 @@ void UnitAFSNode::createAFSChildren() const {
 
 void UnitAFSNode::createPorts() const {}
 
+DirectoryListing::Files UnitAFSNode::libraryFiles() const {
+    const LibraryAFSNode* library = getLibrary();
+    return DirectoryListing::Files(library == nullptr ? nullptr : library->getCurrentListing());
+}
+
 void UnitAFSNode::createSideObjects() const {
     String directory = calculateUnitDirectory();
-    if (directory.isNull()) return;
-    TclObject command = globCommand(directory, "f", true);
-    command << "*.syb";
-    TclObject found = runGlob(command);
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        String file(found.getElement(i).getString());
-        addAFSChild(new GraphicalSymbolAFSNode(this, Shell::file_rootname(file.c_str()),
-                                               joinPath(directory, file)));
+    if (directory.isNull() || !libraryFiles().isDirectory(directory)) return;
+    DirectoryListing listing(directory);
+    for (const String& file : listing.names(DirectoryListing::REGULAR_FILE, "*.syb")) {
+        addAFSChild(
+            new GraphicalSymbolAFSNode(this, fileRootname(file), joinPath(directory, file)));
     }
 }
 
@@ -320,25 +276,20 @@ void UnitAFSNode::createFilesChildren() const {
     if (library == nullptr) return;
     String actual = library->getLibraryPathActual();
     if (actual.isEmpty()) return;
-    // The root name taken as text: glob characters match only themselves.
-    String root = escapeGlobCharacters(Shell::file_rootname(lastPathComponent(getUnitFile())));
+    // ROOT.txt, ROOT.TXT, ROOT.doc, ...: names taken literally (the glob of
+    // these patterns with ROOT's glob characters escaped), so each is one
+    // file test, not a reading of the library.
+    String root = fileRootname(lastPathComponent(getUnitFile()));
     if (root.isEmpty()) return;
-    TclObject command = globCommand(actual, "f", false);
-    for (const char* extension : {"txt", "TXT"}) {
-        StringBuffer pattern;
-        pattern << root << "." << extension;
-        command << pattern.makeString();
-    }
-    for (const char* extension : kBinaryDocumentationExtensions) {
-        StringBuffer pattern;
-        pattern << root << "." << extension;
-        command << pattern.makeString();
-    }
-    TclObject found = runGlob(command);
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        addAFSChild(new FileAFSNode(this, String(found.getElement(i).getString()),
-                                    FileAFSNode::DOCUMENTATION_FILE));
+    std::vector<const char*> extensions = {"txt", "TXT"};
+    for (const char* extension : kBinaryDocumentationExtensions) extensions.push_back(extension);
+    DirectoryListing::Files files = libraryFiles();
+    for (const char* extension : extensions) {
+        StringBuffer name;
+        name << root << "." << extension;
+        String path = joinPath(actual, String(name.makeString()));
+        if (files.isRegularFile(path))
+            addAFSChild(new FileAFSNode(this, path, FileAFSNode::DOCUMENTATION_FILE));
     }
 }
 
@@ -347,12 +298,9 @@ bool UnitAFSNode::getAllUnitFiles(const _jyx_telva_utl::StringConstCollector& co
     if (!file.isEmpty() && !collector.collect(file)) return false;
     String directory = calculateUnitDirectory();
     if (directory.isNull()) return true;
-    TclObject command = globCommand(directory, "f", false);
-    command << "*.syb";
-    TclObject found = runGlob(command);
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        if (!collector.collect(String(found.getElement(i).getString()))) return false;
+    for (const String& path :
+         DirectoryListing(directory).find(DirectoryListing::REGULAR_FILE, {"*.syb"}, true)) {
+        if (!collector.collect(path)) return false;
     }
     return true;
 }
@@ -382,13 +330,9 @@ bool BlockDiagramUnitAFSNode::getAllUnitFiles(
     if (!UnitAFSNode::getAllUnitFiles(collector)) return false;
     String directory = calculateUnitDirectory();
     if (directory.isNull()) return true;
-    TclObject command = globCommand(directory, "f", false);
-    command << "*.bdb"
-            << "old_context";
-    TclObject found = runGlob(command);
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        if (!collector.collect(String(found.getElement(i).getString()))) return false;
+    for (const String& path : DirectoryListing(directory).find(DirectoryListing::REGULAR_FILE,
+                                                               {"*.bdb", "old_context"}, true)) {
+        if (!collector.collect(path)) return false;
     }
     return true;
 }
@@ -471,7 +415,7 @@ bool isOneOf(const String& text, std::initializer_list<const char*> candidates) 
 }  // namespace
 
 FileAFSNode::FileType FileAFSNode::getFileType(const String& path) {
-    String extension = Shell::file_extension(path.c_str());
+    String extension = fileExtension(path);
     if (isOneOf(extension, {".c", ".cpp", ".C", ".cxx", ".cc"})) return SOURCE_FILE;
     if (isOneOf(extension, {".h", ".hpp", ".H", ".hxx", ".hh"})) return HEADER_FILE;
     if (isLearnReportFile(path)) return LEARN_REPORT_FILE;

@@ -32,20 +32,23 @@
 //   simulation    ""                         ""                  false
 //   directory
 //
-// Listing a library with actual path A (each step appends in glob's order;
-// every glob has "-nocomplain", so a missing directory lists nothing):
+// Listing a library with actual path A (one reading of the directory,
+// library_manager/DirectoryListing.h, answering as Tcl's glob of the
+// patterns below would, in the directory's order; a missing directory lists
+// nothing):
 //   1. block-diagram units: each directory N of A holding "body.bdb" is the
 //      unit N without a trailing ".schematics", unit file A/U.h, unit
 //      directory A/U.schematics;
 //   2. "*.mb" files: model-builder units named by the file's root name;
 //   3. "*.mifc" files: model-interface units;
-//   4. the files of the 22 header, source and documentation patterns (one
-//      glob, full paths), typed by getFileType; other files give no node.
+//   4. the regular files of the 22 header, source and documentation
+//      patterns ("*.h", "*.hpp", ... "*.PS"; pattern by pattern), typed by
+//      getFileType; other files give no node.
 // A unit lists the "*.syb" files of its unit directory as symbols, then the
-// files of A named R.txt, R.TXT, R.doc, R.DOC, R.pdf, R.PDF, R.html, R.HTML,
-// R.htm, R.HTM, R.ps or R.PS (R the root name of its unit file; glob
-// characters of R are escaped, so they match only themselves) as
-// documentation files; the library lists those too.
+// regular files A/R.txt, A/R.TXT, A/R.doc, A/R.DOC, A/R.pdf, A/R.PDF,
+// A/R.html, A/R.HTML, A/R.htm, A/R.HTM, A/R.ps and A/R.PS that exist (R the
+// root name of its unit file, taken literally: a glob character in it
+// matches only itself) as documentation files; the library lists those too.
 //
 // File types (getFileType; tests in this order, extensions exact):
 //   source ".c" ".cpp" ".C" ".cxx" ".cc"; header ".h" ".hpp" ".H" ".hxx"
@@ -60,12 +63,15 @@
 // on the "library" debug channel; the other libraries still list, and the
 // Librarian's lists are not touched.
 //
-// Names come from the disk and are never evaluated: every glob and file
-// test is a word list, so a name with blanks, braces, brackets, dollars or a
-// leading "-" is only text. Main thread only (Tcl).
+// Names come from the disk and are never evaluated: no listing or file test
+// goes through Tcl, so a name with blanks, braces, brackets, dollars or a
+// leading "-" is only text. Main thread only.
 #ifndef LIBRARY_MANAGER_LIBRARYNODES_H
 #define LIBRARY_MANAGER_LIBRARYNODES_H
 
+#include <memory>
+
+#include "library_manager/DirectoryListing.h"
 #include "library_manager/Librarian.h"
 #include "library_manager/TelvaAFSNode.h"
 #include "object/Object.h"
@@ -124,10 +130,17 @@ class LibraryAFSNode : public TelvaAFSNode {
     // is none (or no library manager).
     static const UnitAFSNode* getUnitByFile(const String& path);
 
-    void createBlockDiagramUnits(const String& actual) const;
-    void createMBUnits(const String& actual) const;
-    void createMIFCUnits(const String& actual) const;
-    void createFiles(const String& actual) const;
+    // The four steps of createAFSChildren, over one reading of the
+    // directory.
+    void createBlockDiagramUnits(const DirectoryListing& listing) const;
+    void createMBUnits(const DirectoryListing& listing) const;
+    void createMIFCUnits(const DirectoryListing& listing) const;
+    void createFiles(const DirectoryListing& listing) const;
+
+    // The reading of the directory its children were made from, while it
+    // still stands for the directory (DirectoryListing::isCurrent); else
+    // null.
+    const DirectoryListing* getCurrentListing() const;
 
     class GetUnitByFile;
 
@@ -136,6 +149,8 @@ class LibraryAFSNode : public TelvaAFSNode {
     String formalPath;
     mutable String actualPath;
     LibraryKind kind;
+    // Kept while the node lives: its units ask it instead of the disk.
+    mutable std::shared_ptr<const DirectoryListing> listing;
 };
 
 class UnitAFSNode : public TelvaAFSNode {
@@ -175,6 +190,10 @@ class UnitAFSNode : public TelvaAFSNode {
     String calculateUnitDirectory() const;
 
   protected:
+    // The file tests for the unit's files: the library's current reading
+    // answers for the names of its directory.
+    DirectoryListing::Files libraryFiles() const;
+
     String unitName;
 };
 
@@ -330,9 +349,6 @@ class PlaceholderTelvaAFSNode : public TelvaAFSNode {
 String lastPathComponent(const String& path);
 // `first` joined with `second` by the rule of StringBuffer::chainPathElement.
 String joinPath(const String& first, const String& second);
-// `text` with a backslash before each of *?[]{}\ so that a glob pattern made
-// of it matches only the text itself.
-String escapeGlobCharacters(const String& text);
 
 }  // namespace library_manager
 }  // namespace _jyx_telva_v2

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "library_manager/DirectoryListing.h"
 #include "library_manager/TelvaAFSNodeVisitor.h"
 #include "shell/Shell.h"
 #include "utl/FileUtilities.h"
@@ -230,7 +231,7 @@ void MBUnitAFSNode::dispatch(TelvaAFSNodeVisitor& visitor) const {
     visitor.visitMBUnitAFSNode(this);
 }
 
-String MBUnitAFSNode::getUnitRoot() const { return Shell::file_rootname(unitFile.c_str()); }
+String MBUnitAFSNode::getUnitRoot() const { return fileRootname(unitFile); }
 
 String MBUnitAFSNode::getRtlDirectory() const {
     const LibraryAFSNode* library = getLibrary();
@@ -265,24 +266,12 @@ class MBUnitAFSNode::FileAdder : public _jyx_telva_utl::StringConstCollector {
 };
 
 bool MBUnitAFSNode::collect(const String& path) const {
-    if (Shell::doesFileExist(path.c_str()))
-        addAFSChild(new FileAFSNode(this, path, FileAFSNode::getFileType(path)));
+    // Only what collectGeneratedFiles found: it exists.
+    addAFSChild(new FileAFSNode(this, path, FileAFSNode::getFileType(path)));
     return true;
 }
 
 namespace {
-
-TclObject globWords(const String& directory, const char* type, bool tails, const char* pattern) {
-    TclObject command;
-    command.makeEmptyList();
-    command << "glob"
-            << "-nocomplain";
-    if (tails) command << "-tails";
-    command << "-directory" << directory << "-type" << type << "--" << pattern;
-    TclObject found = command.eval();
-    if (found.isNull()) found.makeEmptyList();
-    return found;
-}
 
 String withSuffix(const String& root, const char* suffix) {
     StringBuffer out;
@@ -295,45 +284,44 @@ String withSuffix(const String& root, const char* suffix) {
 void MBUnitAFSNode::createFilesChildren() const {
     UnitAFSNode::createFilesChildren();
     String root = getUnitRoot();
+    DirectoryListing::Files files = libraryFiles();
     String report = withSuffix(root, "_learning_report.html");
-    if (Shell::doesFileExist(report.c_str()))
+    if (files.exists(report))
         addAFSChild(new FileAFSNode(this, report, FileAFSNode::LEARN_REPORT_FILE));
-    if (getLibrary() != nullptr) {
-        String directory = getRtlDirectory();
-        TclObject found = globWords(directory, "f", true, "*");
-        int count = found.getElementCount();
-        for (int i = 0; i < count; ++i) {
-            String tail(found.getElement(i).getString());
+    String directory = getRtlDirectory();
+    if (getLibrary() != nullptr && files.isDirectory(directory)) {
+        for (const String& tail :
+             DirectoryListing(directory).names(DirectoryListing::REGULAR_FILE, "*")) {
             if (FileAFSNode::isRTLPowerFile(tail))
                 addAFSChild(
                     new FileAFSNode(this, joinPath(directory, tail), FileAFSNode::RTL_POWER_FILE));
         }
     }
     FileAdder adder(this);
-    collectGeneratedFiles(adder);
+    collectGeneratedFiles(adder, files);
 }
 
 void MBUnitAFSNode::createSimulationDirectories() const {
     if (getLibrary() == nullptr) return;
     String root = getSimulationRoot();
-    TclObject found = globWords(root, "d", true, "*");
-    int count = found.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        addAFSChild(new SimulationDirectoryAFSNode(
-            this, joinPath(root, String(found.getElement(i).getString()))));
-    }
+    if (!libraryFiles().isDirectory(root)) return;
+    for (const String& name : DirectoryListing(root).names(DirectoryListing::DIRECTORY, "*"))
+        addAFSChild(new SimulationDirectoryAFSNode(this, joinPath(root, name)));
 }
 
 bool MBUnitAFSNode::collectGeneratedFiles(
     const _jyx_telva_utl::StringConstCollector& collector) const {
+    return collectGeneratedFiles(collector, libraryFiles());
+}
+
+bool MBUnitAFSNode::collectGeneratedFiles(const _jyx_telva_utl::StringConstCollector& collector,
+                                          const DirectoryListing::Files& files) const {
     String root = getUnitRoot();
     for (const char* suffix :
          {"_pvt.h", "_pv.h", "_pv.cpp", "_model.h", "_model.cpp", "_power_model.h",
           "_power_model.cpp", "_t.h", "_t.cpp", "_user_pvt.cpp", ".xml", ""}) {
         String candidate = withSuffix(root, suffix);
-        if (_jyx_telva_utl::FileUtilities::fileExists(candidate.c_str()) &&
-            !collector.collect(candidate))
-            return false;
+        if (files.exists(candidate) && !collector.collect(candidate)) return false;
     }
     return true;
 }
@@ -341,7 +329,7 @@ bool MBUnitAFSNode::collectGeneratedFiles(
 bool MBUnitAFSNode::collectLearnReports(
     const _jyx_telva_utl::StringConstCollector& collector) const {
     String report = withSuffix(getUnitRoot(), "_learning_report.html");
-    if (Shell::doesFileExist(report.c_str())) return collector.collect(report);
+    if (exists(report)) return collector.collect(report);
     return true;
 }
 
@@ -352,7 +340,7 @@ bool MBUnitAFSNode::collectRTLPowerFiles(
     for (const char* name : {"allowed_signals.txt", "power_report.html", "toggle_counts.txt",
                              "map_signals_2_sc.txt"}) {
         String candidate = joinPath(directory, String(name));
-        if (Shell::doesFileExist(candidate.c_str()) && !collector.collect(candidate)) return false;
+        if (exists(candidate) && !collector.collect(candidate)) return false;
     }
     return true;
 }
@@ -368,7 +356,7 @@ TclObject MBUnitAFSNode::getPowerFiles() const {
     String root = getUnitRoot();
     for (const char* suffix : {"_power_model.h", "_power_model.cpp"}) {
         String candidate = withSuffix(root, suffix);
-        if (Shell::doesFileExist(candidate.c_str())) files << candidate;
+        if (exists(candidate)) files << candidate;
     }
     return files;
 }

@@ -177,6 +177,8 @@ class MBUnitAFSNode : public UnitAFSNode {
     // refuses one.
     bool getAllUnitFiles(const _jyx_telva_utl::StringConstCollector& collector) const override;
     bool collectGeneratedFiles(const _jyx_telva_utl::StringConstCollector& collector) const;
+    bool collectGeneratedFiles(const _jyx_telva_utl::StringConstCollector& collector,
+                               const DirectoryListing::Files& files) const;
     bool collectLearnReports(const _jyx_telva_utl::StringConstCollector& collector) const;
     bool collectRTLPowerFiles(const _jyx_telva_utl::StringConstCollector& collector) const;
     // Those of ROOT_power_model.h and ROOT_power_model.cpp that exist.

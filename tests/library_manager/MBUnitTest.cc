@@ -1,7 +1,10 @@
 // Model-builder units: ports read from their bodies, the body interpreter,
 // the generated files, learn reports, RTL power files and simulation
 // directories.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <string>
 #include <vector>
@@ -192,6 +195,35 @@ TEST_F(MBUnitTest, RtlPowerFilesAndSimulationDirectories) {
     EXPECT_FALSE(run->isBuiltin());
     EXPECT_EQ(cpu->getRtlDirectory(), (library + "/Cpu.rtl_learn").c_str());
     EXPECT_EQ(cpu->getSimulationRoot(), (library + "/Cpu.hdl_sim").c_str());
+}
+
+TEST_F(MBUnitTest, UnitsOfALibraryThatHasNotChangedAskItsReading) {
+    // A library untouched for a while: its units' files come from the
+    // library's reading.
+    write(library + "/Cpu.txt");
+    write(library + "/Cpu_pv.h");
+    write(library + "/Cpu_learning_report.html");
+    write(library + "/Cpu.hdl_sim/run/log");
+    write(library + "/Cpu.mb", "add_port p x master\n");
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 100;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, library.c_str(), times, 0), 0);
+    setLibraries({{"L", library}});
+    auto* lib = dynamic_cast<const LibraryAFSNode*>(node("L"));
+    ASSERT_NE(lib, nullptr);
+    children(lib);
+    ASSERT_NE(lib->getCurrentListing(), nullptr);
+    EXPECT_EQ(children(node("L/Cpu")),
+              (std::vector<std::string>{"(library)L/(mbunit)Cpu/(port)p",
+                                        "(library)L/(mbunit)Cpu/(file)Cpu.txt",
+                                        "(library)L/(mbunit)Cpu/(file)Cpu_learning_report.html",
+                                        "(library)L/(mbunit)Cpu/(file)Cpu_pv.h",
+                                        "(library)L/(mbunit)Cpu/(simulation_directory)run"}));
+    // A change of the library directory: the units ask the disk again.
+    write(library + "/Cpu.pdf");
+    EXPECT_EQ(lib->getCurrentListing(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library_manager/ChildFinders.h"
+#include "library_manager/DirectoryListing.h"
 #include "library_manager/LibraryTestSupport.h"
 #include "library_manager/MBUnit.h"
 #include "library_manager/TelvaAFSNodeVisitor.h"
@@ -252,15 +253,13 @@ TEST_F(NodeTest, WeakTraverseTreeNeverReadsTheDisk) {
     EXPECT_EQ(children(unit).size(), 2u);
     ConstObjRef<TelvaAFSNode> port(node("L/U/p"));
     ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
-    // Every listing of the tree goes through `glob`: count them.
-    run("rename ::glob ::test_real_glob\n"
-        "set ::globs 0\n"
-        "proc ::glob {args} {incr ::globs; ::test_real_glob {*}$args}");
+    long readings = DirectoryListing::getReadings();
     PathCollector existing;
     LibraryManager::getTelvaRootAFSNode()->weakTraverseTree(existing);
-    std::string globs = run("set ::globs");
-    run("rename ::glob {}; rename ::test_real_glob ::glob");
-    EXPECT_EQ(globs, "0");
+    EXPECT_EQ(DirectoryListing::getReadings(), readings);
+    // The same walk that makes children reads the disk.
+    EXPECT_TRUE(node("L/B")->hasTelvaAFSNodeChildren());
+    EXPECT_GT(DirectoryListing::getReadings(), readings);
     // The held port keeps its siblings, its unit with the unit's siblings,
     // the library and the root's list; the symbol's list died.
     EXPECT_EQ(existing.paths, (std::vector<std::string>{
