@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -94,8 +95,8 @@ void DirectoryMonitor::Runner::run() {
 // ---- The monitor --------------------------------------------------------------------------
 
 DirectoryMonitor::DirectoryMonitor(const TclObject& first, const TclObject& second)
-    : first(first), second(second), sendingDirectories(false) {
-    if (!isBatchMode()) {
+    : first(first), second(second), sendingDirectories(false), batchMode(isBatchMode()) {
+    if (!batchMode) {
         auto* builder = new RunAndWaitForConnection(String("DirectoryMonitor"), new Runner, true);
         connection = new RpcConnection(String("DirectoryMonitor"), builder);
         connection->addListener(this);
@@ -180,6 +181,24 @@ String DirectoryMonitor::getTclConnectionName() const {
     if (connection == nullptr) return String("");
     const TclObject& object = connection->getTclConnection();
     return object.isNull() ? String("") : String(object.getString());
+}
+
+void DirectoryMonitor::checkInvariants() const {
+#ifndef NDEBUG
+    assert((connection == nullptr) == batchMode && "a connection exactly outside batch mode");
+    String own = getTclConnectionName();
+    // A walk of the map finds the monitor registered under a name.
+    struct FindSelf : _jyx_telva_utl::OutIterator<DirectoryMonitor*> {
+        const DirectoryMonitor* self;
+        bool found = false;
+        void push(DirectoryMonitor* monitor) override { found = found || monitor == self; }
+    } find;
+    find.self = this;
+    directoryMonitorClientMap()->getElements(find);
+    assert((!find.found || !own.isEmpty()) && "a monitor in the map has a connection object");
+    assert((!find.found || directoryMonitorClientMap()->findObject(own) == this) &&
+           "the map finds the monitor under its own connection's name");
+#endif
 }
 
 // ---- Connection events ---------------------------------------------------------------------

@@ -35,6 +35,12 @@
 // connection closes the monitor leaves the map; the next remote call starts
 // the companion again.
 //
+// Invariants (checkInvariants, debug builds):
+//   1. In batch mode there is no connection; otherwise there is one for the
+//      monitor's whole life.
+//   2. The map of monitors by connection finds this monitor only under the
+//      name of its own connection's library object.
+//
 // Decisions beyond the letter of the protocol:
 //   - The companion is looked up on the search path (PATH) before it is
 //     started; a missing one fails the start at once, naming the program,
@@ -118,6 +124,9 @@ class DirectoryMonitor : public _jyx_telva_object::DefaultModel<DirectoryMonitor
     // The stored list (null before the first setDirectories).
     const TclObject& getDirectories() const { return directories; }
 
+    // Asserts the invariants of the top (debug builds).
+    void checkInvariants() const;
+
     // The registration of the callback command and of the connection type
     // (the script-library package v2:library_manager:DirectoryMonitor),
     // once; later calls do nothing. Throws the script's error.
@@ -146,6 +155,7 @@ class DirectoryMonitor : public _jyx_telva_object::DefaultModel<DirectoryMonitor
     TclObject second;
     TclObject directories;
     bool sendingDirectories;  // update_directories is in its call
+    bool batchMode;           // made without a connection
 };
 
 }  // namespace _jyx_telva_directory_monitor

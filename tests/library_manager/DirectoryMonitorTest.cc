@@ -62,7 +62,9 @@ class MonitorTest : public LibraryTest {
     }
 
     void TearDown() override {
+        for (const auto& monitor : monitors) monitor->checkInvariants();
         run("foreach c [::Net::Ipc::connectionManager getConnections] {$c close}");
+        for (const auto& monitor : monitors) monitor->checkInvariants();
         for (long pid : pids) {
             if (!waitUntil([&] { return !alive(pid); }, 10000)) {
                 ADD_FAILURE() << "the process " << pid << " outlived its connection";
