@@ -13,6 +13,7 @@ packages=(
   libsystemc-dev:i386
   zlib1g-dev:i386 bwidget iwidgets4
   make pkg-config
+  inotify-tools
 )
 
 # One query for all: each installed package by its name with its
