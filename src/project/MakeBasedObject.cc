@@ -284,10 +284,12 @@ std::string characterName(char c) {
 
 }  // namespace
 
+std::string MakeBasedObject::nameRefusal(const std::string& name, char c) {
+    return "The name " + name + " cannot be used in a make file: " + characterName(c);
+}
+
 void MakeBasedObject::refuseName(const std::string& name, char c) {
-    std::string message =
-        "The name " + name + " cannot be used in a make file: " + characterName(c);
-    Exception::throwException(String(message.c_str()));
+    Exception::throwException(String(nameRefusal(name, c).c_str()));
 }
 
 std::string MakeBasedObject::makeLiteral(const char* text) {

@@ -148,8 +148,10 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     // a blank "\ "; a tab, a line end or a backslash cannot be written
     // there: refuseName.
     static std::string makeIncludePath(const char* text);
-    // Throws "The name NAME cannot be used in a make file: CHARACTER" (the
+    // "The name NAME cannot be used in a make file: CHARACTER" (the
     // character itself, or "a line end", "a carriage return", "a tab").
+    static std::string nameRefusal(const std::string& name, char c);
+    // Throws nameRefusal's message.
     [[noreturn]] static void refuseName(const std::string& name, char c);
 
     // Asserts the invariants (debug builds): between calls no text is under

@@ -11,6 +11,11 @@
 namespace gdb_test {
 namespace {
 
+// The bound of the debugger's and its program's start, in milliseconds: a
+// few seconds on an idle machine, several times that on one busy with
+// other builds; only a hang reaches it.
+const int kStartBound = 300000;
+
 TEST(KilledDriverTest, NothingIsLeft) {
     ASSERT_NE(sharedInterpreter(), nullptr);
     testsupport::TempDir directory;
@@ -18,7 +23,7 @@ TEST(KilledDriverTest, NothingIsLeft) {
     TclObject command;
     command << "exec" << V2_TCLSH << (sourceDirectory() + "/tests/gdb/driver.tcl").c_str()
             << sourceDirectory().c_str() << V2_COUNTING_I386 << directory.path("gdb.log").c_str()
-            << (">" + out).c_str() << "2>@1"
+            << kStartBound << (">" + out).c_str() << "2>@1"
             << "&";
     long driver = command.eval_ex().getElement(0).getLong(-1);
     ASSERT_GT(driver, 0);
@@ -29,7 +34,7 @@ TEST(KilledDriverTest, NothingIsLeft) {
             std::istringstream words(readFile(out));
             return bool(words >> target >> gdb);
         },
-        60000);
+        kStartBound);
     ASSERT_TRUE(started) << readFile(out) << readFile(directory.path("gdb.log"));
     ASSERT_TRUE(processExists(target));
     ASSERT_TRUE(processExists(gdb));

@@ -3,10 +3,12 @@
 # and secret), has it start PROGRAM counting for ever, prints "TARGET GDB"
 # (the target's and gdb's process ids) and waits for ever.
 #
-#   tclsh driver.tcl SOURCE_DIR PROGRAM LOG
+#   tclsh driver.tcl SOURCE_DIR PROGRAM LOG MS
+#
+# MS bounds the wait for the debugger's connection, in milliseconds.
 #
 # The test kills it (SIGKILL) and expects gdb, qemu and the program to go.
-lassign $argv sourceDir program log
+lassign $argv sourceDir program log wait
 source [file join $sourceDir v2home tcl Basics init.tcl]
 pelmar_package_require Application
 pelmar_package_require Net:Ipc
@@ -16,7 +18,7 @@ dict for {name value} [::Net::TcpIp::server getCompanionEnvironment] {
 }
 set ::env(V2_HOME) [file join $sourceDir v2home]
 set gdb [exec sh -c {exec "$0" > "$1" 2>&1} [file join $sourceDir v2home bin telva_gdb] $log &]
-set connection [::Application::wait_for_connection Gdb 60000]
+set connection [::Application::wait_for_connection Gdb $wait]
 set reply [$connection call \
     [list ::v2::gdb::gui_tcl_call [list pelmar_start_simulation 0 $program 0 {} {} {}] 1]]
 puts "[lindex $reply 0] $gdb"

@@ -2,13 +2,13 @@
 # program's connections: it connects back to the process that started it and
 # evaluates what that process sends.
 #
-#   tclsh companion.tcl NAME ?-delay MS? ?-lifetime MS? ?-log FILE?
+#   tclsh companion.tcl NAME ?-lifetime MS? ?-log FILE?
 #
-# It connects, after MS milliseconds with -delay, to the server named by
-# MASTER_SERVER_HOST and MASTER_SERVER_PORT as a connection of type NAME
-# (through the library's slave connection, so it exits when that connection
-# closes). It exits on its own after -lifetime milliseconds (default 60000),
-# so that no companion outlives a test that failed to end it. With -log it
+# It connects at once to the server named by MASTER_SERVER_HOST and
+# MASTER_SERVER_PORT as a connection of type NAME (through the library's
+# slave connection, so it exits when that connection closes). It exits on
+# its own after -lifetime milliseconds (default 60000), so that no
+# companion outlives a test that failed to end it. With -log it
 # writes every request it receives (calls and posts alike) to FILE, one line
 # each, in the order they arrive, before evaluating it: the request's text
 # with each backslash doubled and each line end written "\n" (a carriage
@@ -101,12 +101,11 @@ proc companion::StartLog {file} {
 proc companion::main {arguments} {
     variable connection
     set name [lindex $arguments 0]
-    set options [dict merge {-delay 0 -lifetime 60000 -log {}} [lrange $arguments 1 end]]
+    set options [dict merge {-lifetime 60000 -log {}} [lrange $arguments 1 end]]
     after [dict get $options -lifetime] {exit 3}
     if {[dict get $options -log] ne ""} {
         StartLog [dict get $options -log]
     }
-    after [dict get $options -delay]
     ::Application::initCurrentApplication $name
     if {[catch {::Net::Ipc::CommonSlave::create_slave_ipc} connection]} {
         puts stderr $connection
