@@ -19,7 +19,8 @@
 #                program's own, running the viewer and its windows),
 #                "debugger" (the Tcl inside the debugger), "simulated"
 #                (the simulated program's) or "public" (a simulation's safe
-#                interpreter of users' scripts); see README.md,
+#                interpreter of users' scripts), or "gdb shell" (the
+#                companion that starts the debugger); see README.md,
 #                "Organisation"
 #   STATE        "ready" (default), or "planned": the program calls it but
 #                the package is not written yet; a call fails until it is
@@ -33,6 +34,7 @@ called pelmar_package_require                                  Basics:init
 called ::Application::initCurrentApplication                   Application
 called ::Application::getCurrentApplicationName                Application
 called ::Application::wait_for_connection                      Application
+called ::Application::run_and_wait_for_connection              Application:RunAndWait
 
 # ---- Connections to companions and to a master ---------------------------------
 
@@ -43,6 +45,16 @@ called ::Net::Ipc::waitForConnection                           Net:Ipc
 called ::Net::TcpIp::server                                    Net:Ipc
 called ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
 called ::Net::Ipc::CommonSlave::create_slave_ipc               Net:Ipc:CommonSlave
+called ::Net::Ipc::connectionFactory                           Net:Ipc:ConnectionFactory
+called ::Net::TcpIp::passiveConnectionBuilder                  Net:TcpIp:Passive
+
+# ---- The debugger runner (src/gdb/GdbRunner.h, src/simulation/InstallationGdbRunner.h) --
+
+called ::v2::main::Net::V2GdbConnectionBuilder::getGdbExe      v2:main:Net
+called ::v2::main::Net::V2GdbConnectionBuilder::getGdbArgs     v2:main:Net
+called ::v2::main::Net::start_gdb_shell                        v2:main:Net
+called ::v2::gdb::shell::execute                               v2:gdb:shell     {gdb shell}
+called ::v2::gdb::shell::execute_and_attach                    v2:gdb:shell     {gdb shell}
 called ::Utilities::CallbackListener::addNewListener           Utilities:CallbackListener
 
 # ---- Utilities for scripts -----------------------------------------------------------
