@@ -19,8 +19,9 @@
 #                program's own, running the viewer and its windows),
 #                "debugger" (the Tcl inside the debugger), "simulated"
 #                (the simulated program's) or "public" (a simulation's safe
-#                interpreter of users' scripts), or "gdb shell" (the
-#                companion that starts the debugger); see README.md,
+#                interpreter of users' scripts), or a companion's: "gdb
+#                shell" (the one that starts the debugger), "converter";
+#                see README.md,
 #                "Organisation"
 #   STATE        "ready" (default), or "planned": the program calls it but
 #                the package is not written yet; a call fails until it is
@@ -55,6 +56,13 @@ called ::v2::main::Net::V2GdbConnectionBuilder::getGdbArgs     v2:main:Net
 called ::v2::main::Net::start_gdb_shell                        v2:main:Net
 called ::v2::gdb::shell::execute                               v2:gdb:shell     {gdb shell}
 called ::v2::gdb::shell::execute_and_attach                    v2:gdb:shell     {gdb shell}
+
+# ---- The converter client (src/companions/wave/ConverterClient.h) ---------------
+
+called ::Net::TcpIp::ConnectionBuilder                         Net:TcpIp
+called ::v2::wave_db::converter::add_tracks                    v2:wave_db:converter converter
+called ::v2::wave_db::converter::update                        v2:wave_db:converter converter
+called ::v2::wave_db::converter::cancel                        v2:wave_db:converter converter
 called ::Utilities::CallbackListener::addNewListener           Utilities:CallbackListener
 
 # ---- Utilities for scripts -----------------------------------------------------------
