@@ -61,6 +61,7 @@
 #define SIMULATION_SIMULATIONSESSION_H
 
 #include <cstdint>
+#include <vector>
 
 #include "companions/external/ExternalSimulationControl.h"
 #include "gdb/GdbEvents.h"
@@ -69,8 +70,10 @@
 #include "object/WeakObjectList.h"
 #include "sctime/SimTime.h"
 #include "simulation/Interfaces.h"
+#include "simulation/SessionClients.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis/AnalysisInterface.h"
+#include "utl/Collector.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_document {
@@ -141,7 +144,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
                           public _jyx_telva_gdb::GdbSessionListener,
                           public Interfaces,
                           public analysis_interface::AnalysisInterfaceListener,
-                          public external_simulation_control::ControlledSimulation {
+                          public external_simulation_control::ControlledSimulation,
+                          public tlm_client::TlmClientListener,
+                          public profiling_client::ProfilingClientListener {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;
@@ -293,6 +298,30 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // when that text is blank.
     void setCommandLineArgs(const TclObject& list);
 
+    // ---- TLM and profiling clients (SessionClients.h) ----------------------
+    // Attached in order, a client once per attachment; the session listens
+    // to each once. Null is ignored. Adding and removing notify the
+    // session's listeners (TlmClientsChanged, ProfilingClientsChanged).
+    // Every walk goes over a copy taken when it begins: a client that
+    // detaches itself, or another, inside refresh disturbs nothing, and the
+    // walk visits exactly the clients attached when it began. Clients that
+    // are not alive are skipped silently.
+    typedef tlm_client::TlmClient TlmClient;
+    typedef profiling_client::ProfilingClient ProfilingClient;
+    void addTlmClient(TlmClient* client);
+    // Removes every entry of the client (the session stays its listener).
+    void removeTlmClient(TlmClient* client);
+    void getTlmClients(_jyx_telva_utl::OutIterator<TlmClient*>& out);
+    void refreshTlmClients();
+    void syncTimeInTlmClients(int64_t time);
+    void addProfilingClient(ProfilingClient* client);
+    void removeProfilingClient(ProfilingClient* client);
+    void getProfilingClients(_jyx_telva_utl::OutIterator<ProfilingClient*>& out);
+    void refreshProfilingClients();
+    // A client's end: it is removed.
+    void fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) override;
+    void fire(const profiling_client::ProfilingClientListener::ClientDeadEvent& event) override;
+
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
@@ -311,6 +340,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String uniqueIdentifier;
     bool isElaborated;
     bool isAtExit;
+    std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
+    std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
 };
 
 }  // namespace simulation
