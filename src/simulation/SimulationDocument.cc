@@ -380,8 +380,9 @@ Document* createSimulationDocument(Document* parent, const SimulationDocumentSet
     builder.buildDocumentWorkspace();
     builder.doBuild(parent);
     if (document->isDestroying()) return nullptr;
-    SimulationMap::singleton()->registerSimulation(
-        SimulationSession::getSimulationSession(document));
+    SimulationSession* session = SimulationSession::getSimulationSession(document);
+    if (session != nullptr) session->createConverterClient();
+    SimulationMap::singleton()->registerSimulation(session);
     return document;
 }
 

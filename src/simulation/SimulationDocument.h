@@ -96,8 +96,9 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
 };
 
 // Makes a simulation document under `parent` (may be null) with the table's
-// variables and models and registers its session (see the top). Returns the
-// document; null when its build failed.
+// variables and models, has its session make its converter client (a Tcl
+// error of the client's set-up throws) and registers the session (see the
+// top). Returns the document; null when its build failed.
 _jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent,
                                                         const SimulationDocumentSettings& settings);
 

@@ -122,8 +122,10 @@ SimulationSession::SimulationSession(Document* owner)
 SimulationSession::~SimulationSession() {
     sessions()->removeElement(this);
     SimulationMap::singleton()->unRegisterSimulation(this);
+    cancelConverterClient();
     publicInterpreter = nullptr;
     externalControl = nullptr;
+    converterClient = nullptr;
     traceManager = nullptr;
 }
 

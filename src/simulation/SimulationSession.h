@@ -17,12 +17,24 @@
 //   externalControl     the attached HDL front end's control, or null
 //   publicInterpreter   the safe child interpreter of users' scripts
 //   uniqueIdentifier    the session's own connection name
+//   converterClient     the client of the run's converter (made with the
+//                       document, kept for the session's life, cancelled
+//                       and reused from run to run), or null
 //   isElaborated, isAtExit
 //
 // Ownership: the document owns the session (its model and an owned object);
 // the session holds the document weakly, so every operation first reads the
 // document and does nothing, or answers null, empty or false, once it is
-// gone. The session owns its trace manager, control and interpreter.
+// gone. The session owns its trace manager, control, converter client and
+// interpreter.
+//
+// The converter (companions/wave/ConverterClient.h) reads the session as its
+// ConverterSession, and the session listens to its two reports: the wave
+// database grew up to a time (CurrentTime follows it forward, the viewer's
+// waves of this simulation and the TLM clients are refreshed), and the
+// analysis database changed (the analysis windows on the simulation
+// directory read it again). The pipelined-transaction records of a wave
+// report are not acquired: the session has no acquisition yet.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -64,6 +76,7 @@
 #include <vector>
 
 #include "companions/external/ExternalSimulationControl.h"
+#include "companions/wave/ConverterClient.h"
 #include "gdb/GdbEvents.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
@@ -146,7 +159,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
                           public analysis_interface::AnalysisInterfaceListener,
                           public external_simulation_control::ControlledSimulation,
                           public tlm_client::TlmClientListener,
-                          public profiling_client::ProfilingClientListener {
+                          public profiling_client::ProfilingClientListener,
+                          public ConverterSession,
+                          public ConverterClientListener {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;
@@ -225,6 +240,11 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // CurrentTimingModel ("" when missing).
     String getExecutable() const;
     String getSimulationDirectory() const override;
+    // The converter's reading of the session: the document and the time
+    // parameters (getTimeParams).
+    Document* getConverterDocument() const override { return getDocument(); }
+    double getTimeResolution() const override;
+    unsigned long long getDefaultTimeUnitTicks() const override;
     // The document's ResimulateTrigger (what the external controls wait on).
     StringVariableModel* getResimulateTrigger() const override;
     String getActualTimingModel() const;
@@ -322,6 +342,26 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) override;
     void fire(const profiling_client::ProfilingClientListener::ClientDeadEvent& event) override;
 
+    // ---- The converter --------------------------------------------------------
+
+    // Makes the session's converter client and listens to it, once: with a
+    // client present, nothing. A Tcl error of the client's one-time set-up
+    // throws. The document's maker calls it.
+    void createConverterClient();
+    ConverterClient* getConverterClient() const { return converterClient; }
+    // The client's cancel; nothing without a client.
+    void cancelConverterClient();
+    // The client's update with `position` (which starts the converter when
+    // it is not running: its failure throws); nothing without a client.
+    void updateWaveDatabase(unsigned long long position);
+    // The wave database reached the event's time {time delta}: CurrentTime
+    // takes it when it is later (by time, then delta), the viewer's waves of
+    // this simulation are refreshed to CurrentTime and the TLM clients
+    // refreshed.
+    void fire(const ConverterClientListener::WaveDatabaseUpdatedEvent& event) override;
+    // The analysis data of SimulationDirectory changed.
+    void fire(const ConverterClientListener::AnalysisDatabaseUpdatedEvent& event) override;
+
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
@@ -342,6 +382,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     bool isAtExit;
     std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
+    _jyx_telva_object::ObjRef<ConverterClient> converterClient;
 };
 
 }  // namespace simulation

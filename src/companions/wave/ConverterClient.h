@@ -55,17 +55,17 @@ namespace simulation {
 class ConverterClient;
 
 // What a converter client reads of the session it serves.
-class ConverterSession : public virtual _jyx_telva_object::DefaultObject {
+class ConverterSession : public _jyx_telva_object::DefaultObject {
   public:
     ~ConverterSession() override;
-    // The simulation directory; null when there is none.
-    virtual _jyx_telva_utl::String getSimulationDirectory() = 0;
+    // The simulation directory; null or "" when there is none.
+    virtual _jyx_telva_utl::String getSimulationDirectory() const = 0;
     // The simulation document; null when it is gone.
-    virtual _jyx_telva_document::Document* getConverterDocument() = 0;
+    virtual _jyx_telva_document::Document* getConverterDocument() const = 0;
     // The time resolution in femtoseconds and the default time unit in
     // ticks of it.
-    virtual double getTimeResolution() = 0;
-    virtual unsigned long long getDefaultTimeUnitTicks() = 0;
+    virtual double getTimeResolution() const = 0;
+    virtual unsigned long long getDefaultTimeUnitTicks() const = 0;
 };
 
 class ConverterClientListener : public _jyx_telva_object::DefaultObject {

@@ -21,10 +21,10 @@ const int kWait = 20000;
 
 class TestSession : public ConverterSession {
   public:
-    String getSimulationDirectory() override { return directory; }
-    Document* getConverterDocument() override { return document; }
-    double getTimeResolution() override { return resolution; }
-    unsigned long long getDefaultTimeUnitTicks() override { return ticks; }
+    String getSimulationDirectory() const override { return directory; }
+    Document* getConverterDocument() const override { return document; }
+    double getTimeResolution() const override { return resolution; }
+    unsigned long long getDefaultTimeUnitTicks() const override { return ticks; }
 
     String directory;
     _jyx_telva_object::WeakObjRef<Document> document;
