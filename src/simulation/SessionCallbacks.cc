@@ -7,12 +7,19 @@
 // order by the steps that build them:
 //
 // clang-format off
-//   ::v2::simulation::reset_started ... ::v2::simulation::log_data   (to come)
+//   ::v2::simulation::reset_started ... ::v2::simulation::update_callback (to come)
+//   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
+//   ::v2::simulation::post_elaboration_callback ... refresh_current_frame (to come)
+//   ::v2::simulation::convert_time_value              convertTimeValue
+//   ::v2::simulation::print_processes ... ::v2::simulation::log_data  (to come)
 //   ::v2::simulation::public_eval                     publicEval
 //   ::v2::simulation::public_eval_and_return_action   publicEvalAndReturnAction
 //   ::v2::simulation::public::show_file               public_command_show_file
 //   ::v2::simulation::public::remote_puts             public_command_remote_puts
-//   ::v2::simulation::public::extract_timespec ...    (to come)
+//   ::v2::simulation::public::extract_timespec        public_command_extract_timespec
+//   ::v2::simulation::public::schedule                public_command_schedule
+//   ::v2::simulation::public::remove_timed_action     public_command_remove_timed_action
+//   ::v2::simulation::public::new_wave_name ...       (to come)
 // clang-format on
 #include <cctype>
 #include <cstring>
@@ -121,6 +128,10 @@ void SimulationSession::createGdbConnectionCommands() {
         const char* method;  // for the reader: the method behind the command
         Callback callback;
     } callbacks[] = {
+        {"::v2::simulation::update_last_event_time_callback", "updateLastEventTimeCallback",
+         &SimulationSession::withRecordingOff<&SimulationSession::updateLastEventTimeCallback>},
+        {"::v2::simulation::convert_time_value",            "convertTimeValue",
+         &SimulationSession::withRecordingOff<&SimulationSession::convertTimeValue>},
         {"::v2::simulation::public_eval",                   "publicEval",
          &SimulationSession::withRecordingOff<&SimulationSession::publicEval>},
         {"::v2::simulation::public_eval_and_return_action", "publicEvalAndReturnAction",
@@ -129,6 +140,12 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_show_file>},
         {"::v2::simulation::public::remote_puts",           "public_command_remote_puts",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_remote_puts>},
+        {"::v2::simulation::public::extract_timespec",      "public_command_extract_timespec",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_extract_timespec>},
+        {"::v2::simulation::public::schedule",              "public_command_schedule",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_schedule>},
+        {"::v2::simulation::public::remove_timed_action",   "public_command_remove_timed_action",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_remove_timed_action>},
     };
     // clang-format on
     for (const auto& row : callbacks) sessions()->createCommand(row.name, row.callback);

@@ -55,6 +55,7 @@ void SimulationCommand::setupListeners(Document* document, EnableCommand* enable
     }
     listenTo(document, InResimulateTransaction, link);
     listenTo(document, CanContinueWhenGdbBusyFlag, link);
+    if (const auto* extra = extraEnableVariable()) listenTo(document, *extra, link);
 }
 
 bool SimulationCommand::EnabledWhenDead::isEnabled(SimulationSession* session) {

@@ -76,6 +76,13 @@ class SimulationCommand : public _jyx_telva_document::ObjectCommand<SimulationSe
     class EnabledWhenTargetAlive;
     class EnabledWhenTargetAliveAndIdle;
     class EnabledWhenTargetCanContinue;
+
+  protected:
+    // A boolean variable of the document whose changes re-evaluate the
+    // command's enable flag too; none by default.
+    virtual const _jyx_telva_object::ModelID<BooleanVariableModel>* extraEnableVariable() const {
+        return nullptr;
+    }
 };
 
 class SimulationCommand::Rule : public SimulationCommand {

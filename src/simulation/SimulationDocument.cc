@@ -11,7 +11,10 @@
 #include "project/Compilation.h"
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/CurrentProcessModel.h"
+#include "simulation/DebuggerLinks.h"
 #include "simulation/InstallationGdbRunner.h"
+#include "simulation/RunControlCommands.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
@@ -38,7 +41,16 @@ enum class Source {
     VpPlus,             // V2_VP_PLUS begins with "1"
     PostSimulation,     // the settings' flag
 };
-enum class Model { None, Session, Top, TypesData, Debugger, TimeParams, Compilation };
+enum class Model {
+    None,
+    Session,
+    Top,
+    TypesData,
+    Debugger,
+    TimeParams,
+    Compilation,
+    CurrentProcess
+};
 // The variable step (before the parent's values are copied) or the
 // own-variables step.
 enum class Step { Variables, OwnVariables };
@@ -178,6 +190,7 @@ const Row kTable[] = {
     model   (Model::Debugger),
     model   (Model::TimeParams),
     model   (Model::Compilation),
+    model   (Model::CurrentProcess),
     list    (I::ProcessBreakpointList,          "ProcessBreakpointList",          Live),
     list    (I::TimeBreakpointList,             "TimeBreakpointList",             Live),
     list    (I::FunctionBreakpointList,         "FunctionBreakpointList",         Live),
@@ -340,6 +353,11 @@ class RowMaker {
                 document->addModel(compilation::CompilationModel::ID,
                                    new compilation::CompilationModel());
                 break;
+            case Model::CurrentProcess:
+                if (session != nullptr)
+                    document->addModel(Interfaces::CurrentProcess,
+                                       new CurrentProcessModel(session));
+                break;
             case Model::None:
                 break;
         }
@@ -366,6 +384,18 @@ void SimulationDocumentBase::createOwnVariables() {
     RowMaker maker(*this, settings);
     for (const Row& row : kTable)
         if (row.step == Step::OwnVariables) maker.make(row);
+}
+
+void SimulationDocumentBase::createCommands() {
+    DocumentBuilder::createCommands();
+    if (getDocument() == nullptr) return;
+    registerRunControlCommands(*this);
+}
+
+void SimulationDocumentBase::createLinks() {
+    DocumentBuilder::createLinks();
+    if (getDocument() == nullptr) return;
+    createDebuggerLinks(getDocument());
 }
 
 Document* createSimulationDocument(Document* parent, const SimulationDocumentSettings& settings) {

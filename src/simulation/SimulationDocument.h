@@ -33,9 +33,13 @@
 // runner (or, with a GdbRunner, held under GdbRunner::ID, a runner of the
 // GdbRunner's run for this document), with the session among its listeners; the time base
 // (TimeParamsHolder::ID, named "TimeParamsHolder", storing enabled, with its
-// store link); an empty CompilationModel. The project's SimulationNamesFiles
-// list is made by the variable step, before all others, so that it takes
-// the parent's value.
+// store link); an empty CompilationModel; the current-process model
+// (Interfaces::CurrentProcess, CurrentProcessModel.h).
+//
+// Then the run-control commands (RunControlCommands.h, in their table's
+// order) and the debugger-state links (DebuggerLinks.h, in theirs). The project's
+// SimulationNamesFiles list is made by the variable step, before all others, so that it takes the
+// parent's value.
 //
 // The whole making runs with the recording of user actions held off: a
 // document made outside a command (this routine, the builder of simulation
@@ -90,6 +94,10 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
     void createVariables() override;
     // The table's other rows, in order.
     void createOwnVariables() override;
+    // The run-control commands (RunControlCommands.h).
+    void createCommands() override;
+    // The debugger-state links (DebuggerLinks.h), in their order.
+    void createLinks() override;
 
   private:
     SimulationDocumentSettings settings;

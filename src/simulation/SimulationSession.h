@@ -318,6 +318,38 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // when that text is blank.
     void setCommandLineArgs(const TclObject& list);
 
+    // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -
+
+    // CurrentTime and LastEventTime read as {ticks delta} (0 for what is
+    // missing or no number; all 0 without a document or variable).
+    _jyx_telva_sctime::SimTimeWithDelta getCurrentTime() const;
+    _jyx_telva_sctime::SimTimeWithDelta getLastEventTime() const;
+    // ::v2::simulation::convert_time_value MAGNITUDE ?UNIT?: the ticks of the
+    // magnitude (0 when no number) in UNIT (the default unit when empty; an
+    // unknown one throws "Invalid time unit").
+    TclObject convertTimeValue(const TclObject& arguments);
+    // ::v2::simulation::update_last_event_time_callback {TICKS DELTA}: into
+    // LastEventTime unless TICKS reads 0. Empty.
+    TclObject updateLastEventTimeCallback(const TclObject& arguments);
+    // ::v2::simulation::public::extract_timespec WORD ?NEXT?.
+    TclObject public_command_extract_timespec(const TclObject& arguments);
+    // ::v2::simulation::public::schedule SPEC SCRIPT: the timed action's
+    // identifier (taken before SPEC is read: a SPEC whose number or
+    // multiplier is no number throws Tcl's reading error).
+    TclObject public_command_schedule(const TclObject& arguments);
+    // ::v2::simulation::public::remove_timed_action ID (exactly one word, else
+    // "wrong # args: should be \"remove_timed_action id\""). Empty.
+    TclObject public_command_remove_timed_action(const TclObject& arguments);
+
+    // ---- Breakpoints ----------------------------------------------------------
+
+    // Fills TimeBreakpointList, ProcessBreakpointList, EventBreakpointList
+    // and PrimitiveChannelBreakpointList with the user-defined records of
+    // `breakpoints` of each kind, and FunctionBreakpointList with the
+    // records set on a function, in the list's order. The second argument
+    // is unused (null at every call).
+    void updateSpecialBreakpoints(const TclObject& breakpoints, void* unused);
+
     // ---- TLM and profiling clients (SessionClients.h) ----------------------
     // Attached in order, a client once per attachment; the session listens
     // to each once. Null is ignored. Adding and removing notify the

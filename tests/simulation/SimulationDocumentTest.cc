@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "document/DocumentManager.h"
@@ -51,7 +52,7 @@ const Expected kVariables[] = {
     {"WaveInfoList",                      "",        false},
     {"CurrentStack",                      "",        false},
     {"CurrentStackLevel",                 "-1",      false},
-    {"CurrentFileAndLine",                "",        true},
+    {"CurrentFileAndLine",                "-1",      true},
     {"BreakpointList",                    "",        true},
     {"RestBreakpointList",                "",        true},
     {"OverrideRestBreakpointList",        "",        false},
@@ -94,13 +95,13 @@ const Expected kVariables[] = {
     {"IsLittleEndian",                    "1",       true},
     {"RemoveLeadingZeroes",               "0",       true},
     {"VPMode",                            "0",       true},
-    {"GdbStatusModel",                    "",        false},
+    {"GdbStatusModel",                    "0 0 0 0", false},
     {"CurrentTime",                       "",        true},
     {"CurrentTimingModel",                "",        true},
     {"ActualTimingModel",                 "",        true},
     {"LastEventTime",                     "",        true},
     {"EnvironmentList",                   "",        true},
-    {"ResimulateTrigger",                 "",        false},
+    {"ResimulateTrigger",                 "quit",    false},
     {"CanContinueWhenGdbBusyFlag",        "0",       false},
     {"EmacsCompileFramePath",             "",        false},
     {"ProcessBreakpointList",             "",        false},
@@ -132,6 +133,8 @@ TEST_F(SimulationDocumentTest, EveryVariableHasItsNameDefaultAndStorage) {
     EXPECT_STREQ(document->storeDirectory.c_str(), "runs/one");
     EXPECT_STREQ(document->storePrefix.c_str(), "JYX_TELVA_SIM_");
     discharge();
+    // The values as built (the debugger-state links ran once), before any
+    // change: a change of one variable may move another through a link.
     for (const Expected& variable : kVariables) {
         SCOPED_TRACE(variable.name);
         auto* model = dynamic_cast<BasicModel*>(document->getModel(variable.name));
@@ -142,10 +145,24 @@ TEST_F(SimulationDocumentTest, EveryVariableHasItsNameDefaultAndStorage) {
         if (expected == "<dir>") expected = absolute;
         if (expected == "<pwd>") expected = dir.path("projects");
         EXPECT_EQ(run(("set " + tclName).c_str()), expected);
-        // A change is stored, by the deferred link, or never written.
+        // Nothing is stored yet but what a link wrote while the document
+        // was built.
         std::string file = store + "/JYX_TELVA_SIM_" + variable.name;
-        EXPECT_FALSE(fileExists(file));
-        const char* other = expected == "1" ? "0" : expected == "0" ? "1" : "7";
+        EXPECT_EQ(fileExists(file), std::string(variable.name) == "CurrentFileAndLine");
+    }
+    // A change is stored, by the deferred link, or never written.
+    for (const Expected& variable : kVariables) {
+        SCOPED_TRACE(variable.name);
+        auto* model = dynamic_cast<BasicModel*>(document->getModel(variable.name));
+        ASSERT_NE(model, nullptr);
+        std::string tclName = model->getVariableName().c_str();
+        std::string expected = run(("set " + tclName).c_str());
+        std::string file = store + "/JYX_TELVA_SIM_" + variable.name;
+        if (fileExists(file)) std::remove(file.c_str());
+        const char* other = expected == "1"   ? "0"
+                            : expected == "0" ? "1"
+                            : expected == "7" ? "8"
+                                              : "7";
         run(("set " + tclName + " " + other).c_str());
         discharge();
         EXPECT_EQ(fileExists(file), variable.stored);

@@ -1,0 +1,208 @@
+// The run-control commands (see RunControlCommands.h).
+#include "simulation/RunControlCommands.h"
+
+#include <string>
+
+#include "document/Document.h"
+#include "document/tcl/DocumentBuilder.h"
+#include "gdb/GdbSession.h"
+#include "sctime/SimTime.h"
+#include "simulation/CurrentProcessModel.h"
+#include "systemc/Introspection.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::LocalVariable;
+using _jyx_telva_utl::String;
+
+namespace {
+
+TclObject listOf(std::initializer_list<TclObject> words) {
+    TclObject list;
+    list.makeEmptyList();
+    for (const TclObject& word : words) list << word;
+    return list;
+}
+
+// The simulator word `word` through the session's debugger, when it has one.
+void sendSimulatorWord(SimulationSession* session, const char* word) {
+    if (GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr)
+        gdb->callSimulatorGuiCommand(TclObject(word));
+}
+
+// Writes `model` into the document's CurrentTimingModel (its listeners,
+// SwitchToTimingModelLink among them, run at once).
+void requestTimingModel(SimulationSession* session, const char* model) {
+    Document* document = SimulationSession::getDocument(session);
+    if (document == nullptr) return;
+    Interfaces::setStringToModel(document, Interfaces::CurrentTimingModel, model);
+}
+
+}  // namespace
+
+// clang-format off
+void ContinueCommand::run(SimulationSession* s)             { sendSimulatorWord(s, "continue_command"); }
+void StepCommand::run(SimulationSession* s)                 { sendSimulatorWord(s, "step_command"); }
+void NextCommand::run(SimulationSession* s)                 { sendSimulatorWord(s, "next_command"); }
+void FinishCommand::run(SimulationSession* s)               { sendSimulatorWord(s, "finish_command"); }
+void StepToNextProcessCommand::run(SimulationSession* s)    { sendSimulatorWord(s, "step_to_next_process_command"); }
+void StepToNextTimeCommand::run(SimulationSession* s)       { sendSimulatorWord(s, "step_to_next_time_command"); }
+void StepToNextDeltaCycleCommand::run(SimulationSession* s) { sendSimulatorWord(s, "step_to_next_delta_command"); }
+void SendSIGINTCommand::run(SimulationSession* s)           { sendSimulatorWord(s, "go_to_prompt"); }
+void SwitchToLTModeCommand::run(SimulationSession* s)       { requestTimingModel(s, "LT"); }
+void SwitchToATModeCommand::run(SimulationSession* s)       { requestTimingModel(s, "AT"); }
+// clang-format on
+
+void PauseCommand::run(SimulationSession* session) {
+    if (GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr) gdb->stop();
+}
+
+void UpdateSimulationCommand::run(SimulationSession* session) {
+    GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
+    if (gdb == nullptr) return;
+    gdb->stop_and_eval_and_keep_state(TclObject("pelmar_send_idle"));
+    session->makeConversationWithDebuggee(listOf({"::pelmar_sc::update_simulation"}));
+}
+
+// ---- RunForCommand -----------------------------------------------------------------
+
+LocalVariable<long double> RunForCommand::Magnitude(0);
+LocalVariable<String> RunForCommand::TimeUnit;
+
+LocalVariable<long double>* RunForCommand::getLDoubleArgumentVariable(const String& name) {
+    return name == "Magnitude" ? &Magnitude : nullptr;
+}
+
+LocalVariable<String>* RunForCommand::getStringArgumentVariable(const String& name) {
+    return name == "TimeUnit" ? &TimeUnit : nullptr;
+}
+
+void RunForCommand::run(SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    if (document == nullptr) return;
+    GdbSession* gdb = session->getGdbSession();
+    if (gdb == nullptr) return;
+    long double magnitude = Magnitude.get();
+    String unitName = TimeUnit.get();
+    _jyx_telva_sctime::TimeParams params = session->getTimeParams();
+    _jyx_telva_sctime::SimTimeWithDelta now = session->getCurrentTime();
+    // Throws "Invalid time unit" before anything is sent.
+    const _jyx_telva_sctime::TimeUnit& unit =
+        _jyx_telva_sctime::TimeUnit::get_ex(unitName.isNull() ? nullptr : unitName.c_str());
+    _jyx_telva_sctime::SimTime duration(magnitude, unit, params);
+    unsigned long long target = now.getTicks() + duration.getTicks();
+    unsigned long long old = (unsigned long long)getLongLongFromModel(document, OldTmpBreakTime);
+    if (target != old) {
+        if (old != ~0ULL)
+            session->makeConversationWithDebuggee(
+                listOf({"::pelmar_sc::remove_breakpoint_on_time", std::to_string(old).c_str()}));
+        if (target != ~0ULL)
+            session->makeConversationWithDebuggee(
+                listOf({"::pelmar_sc::add_breakpoint_on_time", std::to_string(target).c_str()}));
+        setLongLongToModel(document, OldTmpBreakTime, (long long)target);
+    }
+    sendSimulatorWord(session, "run_for_command");
+}
+
+// ---- UntilCommand ----------------------------------------------------------------------
+
+LocalVariable<String> UntilCommand::FileName;
+LocalVariable<int> UntilCommand::LineNumber(0);
+
+LocalVariable<String>* UntilCommand::getStringArgumentVariable(const String& name) {
+    return name == "FileName" ? &FileName : nullptr;
+}
+
+LocalVariable<int>* UntilCommand::getIntegerArgumentVariable(const String& name) {
+    return name == "LineNumber" ? &LineNumber : nullptr;
+}
+
+void UntilCommand::run(SimulationSession* session) {
+    GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
+    if (gdb == nullptr) return;
+    String file = FileName.get();
+    gdb->until(file.isNull() ? String("") : file, LineNumber.get());
+}
+
+// ---- GoToNextSoftwareInstructionCommand ---------------------------------------------
+
+bool GoToNextSoftwareInstructionCommand::isEnabled(SimulationSession* session) {
+    if (!EnabledWhenAliveAndIpcIdle::isEnabled(session)) return false;
+    return getBooleanFromModel(SimulationSession::getDocument(session),
+                               EnableGoToNextSoftwareInstruction);
+}
+
+void GoToNextSoftwareInstructionCommand::run(SimulationSession* session) {
+    if (GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr)
+        gdb->gotoNextSoftwareInstructionCommand();
+}
+
+// ---- SetStackLevelCommand ----------------------------------------------------------------
+
+LocalVariable<int> SetStackLevelCommand::NewStackLevel(0);
+
+LocalVariable<int>* SetStackLevelCommand::getIntegerArgumentVariable(const String& name) {
+    return name == "NewStackLevel" ? &NewStackLevel : nullptr;
+}
+
+void SetStackLevelCommand::run(SimulationSession* session) {
+    if (GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr)
+        gdb->frame(NewStackLevel.get());
+}
+
+// ---- SetCurrentProcessCommand ----------------------------------------------------------
+
+LocalVariable<String> SetCurrentProcessCommand::ProcessHierarchicalPath;
+
+LocalVariable<String>* SetCurrentProcessCommand::getStringArgumentVariable(const String& name) {
+    return name == "ProcessHierarchicalPath" ? &ProcessHierarchicalPath : nullptr;
+}
+
+void SetCurrentProcessCommand::run(SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    if (document == nullptr) return;
+    systemc::Introspection* introspection = session->getIntrospection();
+    if (introspection == nullptr || session->getGdbSession() == nullptr) return;
+    auto* model = dynamic_cast<CurrentProcessModel*>(document->getModel(CurrentProcess));
+    if (model == nullptr) return;
+    model->setLogicalCurrentProcessHierarchicalPath(
+        introspection->getProcessHierarchicalPathByActual(ProcessHierarchicalPath.get()));
+}
+
+// ---- Registration ------------------------------------------------------------------------
+
+namespace {
+
+template <class C>
+void add(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
+    builder.addTclCommand(C::singleton(), C::ID, name);
+}
+
+}  // namespace
+
+void registerRunControlCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) {
+    add<ContinueCommand>(builder, "ContinueCommand");
+    add<StepCommand>(builder, "StepCommand");
+    add<NextCommand>(builder, "NextCommand");
+    add<FinishCommand>(builder, "FinishCommand");
+    add<RunForCommand>(builder, "RunForCommand");
+    add<StepToNextProcessCommand>(builder, "StepToNextProcessCommand");
+    add<StepToNextTimeCommand>(builder, "StepToNextTimeCommand");
+    add<StepToNextDeltaCycleCommand>(builder, "StepToNextDeltaCycleCommand");
+    add<SendSIGINTCommand>(builder, "SendSIGINTCommand");
+    add<PauseCommand>(builder, "PauseCommand");
+    add<UntilCommand>(builder, "UntilCommand");
+    add<SwitchToLTModeCommand>(builder, "SwitchToLTModeCommand");
+    add<SwitchToATModeCommand>(builder, "SwitchToATModeCommand");
+    add<UpdateSimulationCommand>(builder, "UpdateSimulationCommand");
+    add<GoToNextSoftwareInstructionCommand>(builder, "GoToNextSoftwareInstructionCommand");
+    add<SetStackLevelCommand>(builder, "SetStackLevelCommand");
+    add<SetCurrentProcessCommand>(builder, "SetCurrentProcessCommand");
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

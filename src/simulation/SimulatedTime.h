@@ -1,0 +1,49 @@
+// Times as users type them, and timed actions.
+//
+// A time specification is the list {NUMBER MULTIPLIER UNIT CONSUMED} that
+// ::v2::simulation::public::extract_timespec answers for a typed time:
+//
+//   NUMBER      read as the first that fits of: unsigned 64-bit integer,
+//               signed 64-bit integer, double, long double
+//   MULTIPLIER  1, 1000 (k), 1000000 (m) or 1000000000 (g), either case
+//   UNIT        fs, ps, ns, us, ms or s (lower case whatever was typed), or
+//               {} for none
+//   CONSUMED    1 when the unit or multiplier came from the next word (the
+//               caller then drops it), else 0
+//
+// Blanks, commas and underscores inside the word are dropped first ("1,000
+// ns" is one word: {1000 1 ns 0}). A last "s" ends a unit when the letter
+// before it makes one ("5ms"), else it is seconds ("10xs": seconds, and
+// "10x" is no number: "Missing time specification."); a last k, m or g is
+// the multiplier ("5m" is five million, no unit); a letter alone counts
+// one of it ("k" {1 1000 {} 0}, "s" {1 1 s 0}). Only one letter is taken
+// off the word. The next word is read only when the word gave neither a
+// unit nor a multiplier: a multiplier letter, "s", or a two-letter unit;
+// anything else is left to the caller.
+//
+// Timed actions: ::v2::simulation::public::schedule SPEC SCRIPT sends
+// {::pelmar_sc::add_timed_tcl_action ID TICKS SCRIPT} to the simulated
+// program (through the debuggee conversation; nothing without a debugger)
+// and answers ID, "timed_action" and a process-wide counter from 1;
+// remove_timed_action ID sends {::pelmar_sc::remove_timed_tcl_action ID}.
+#ifndef SIMULATION_SIMULATEDTIME_H
+#define SIMULATION_SIMULATEDTIME_H
+
+#include "tcl/TclObject.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+// The specification of `word` (and `next`, null when there is none). An
+// unreadable word throws "Missing time specification.".
+_jyx_telva_tcl::utl::TclObject extractTimespec(const _jyx_telva_tcl::utl::TclObject& word,
+                                               const _jyx_telva_tcl::utl::TclObject& next);
+
+// Whether the time-with-delta list `a` is earlier than `b`: by element 0,
+// then element 1, each an unsigned 64-bit integer (0 when not a number).
+bool timeLess(const _jyx_telva_tcl::utl::TclObject& a, const _jyx_telva_tcl::utl::TclObject& b);
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2
+
+#endif  // SIMULATION_SIMULATEDTIME_H
