@@ -69,9 +69,11 @@ ConverterSession::~ConverterSession() {}
 ConverterClientListener::~ConverterClientListener() {}
 
 _jyx_telva_tcl::net::ConnectionObjectsMap<ConverterClient>& ConverterClient::converterClientMap() {
-    // Kept until exit: the callback commands refer to it.
-    static auto* map = new _jyx_telva_tcl::net::ConnectionObjectsMap<ConverterClient>();
-    return *map;
+    // Kept until exit (held, or the finalizer would take it on its next
+    // pass): the callback commands refer to it.
+    typedef _jyx_telva_tcl::net::ConnectionObjectsMap<ConverterClient> Map;
+    static auto* held = new _jyx_telva_object::ObjRef<Map>(new Map());
+    return **held;
 }
 
 ConverterClient* ConverterClient::createConverterClient(ConverterSession* session) {

@@ -52,7 +52,8 @@
 #   ANSWER_READY       an answer arrived (data: the request id): an acall's,
 #                      which getAnswer then fetches, or a call's, just before
 #                      the call returns it (so that whoever watches a call
-#                      waiting on the connection hears of its answer)
+#                      waiting on the connection hears of its answer); an
+#                      acall ended by an abort or the connection's end too
 #   CONNECTION_CLOSED  the connection closed (data: why)
 # Calls still awaiting an answer when the connection closes end with the
 # error "The connection to <type> was closed."; the object stays (isValid 0)
@@ -563,14 +564,18 @@ proc ::Net::Ipc::CacheOutString {connection text} {
 }
 
 # Records the answer of request `id` and tells who waits for it: a `call`
-# through its vwait, and the connection's listeners through ANSWER_READY.
-proc ::Net::Ipc::Answer {id code result} {
+# through its vwait, and the connection's listeners through ANSWER_READY (an
+# answer that did not arrive but ends the request, `arrived` 0, is announced
+# for an acall only).
+proc ::Net::Ipc::Answer {id code result {arrived 1}} {
     variable requests
     variable answers
     lassign $requests($id) connection mode
     unset requests($id)
     set answers($id) [list $code $result]
-    ::Utilities::CallbackListener::notify $connection ANSWER_READY $id
+    if {$arrived || $mode eq "async"} {
+        ::Utilities::CallbackListener::notify $connection ANSWER_READY $id
+    }
 }
 
 # Ends every request of `connection` that awaits an answer with the error
@@ -579,7 +584,7 @@ proc ::Net::Ipc::FailRequests {connection message} {
     variable requests
     foreach id [lsort -integer [array names requests]] {
         if {[info exists requests($id)] && [lindex $requests($id) 0] eq $connection} {
-            Answer $id 1 $message
+            Answer $id 1 $message 0
         }
     }
 }
