@@ -177,6 +177,11 @@ called ::v2::gdb::v2_entry::add_varobj_request                 gdb:varobjs      
 called ::v2::gdb::delete_varobjs                               gdb:varobjs      debugger
 called ::v2::gdb::get_varobj_children                          gdb:varobjs      debugger
 called ::v2::Conversation::schedule_debuggee_script            gdb:conversation debugger
+# Run control (src/simulation/RunControlCommands.h, DebuggerLinks.h,
+# CurrentProcessModel.h): the timing model and the logical current process.
+called ::v2::switch_to_lt_model                                gdb:control      debugger planned
+called ::v2::switch_to_at_model                                gdb:control      debugger planned
+called ::v2::gdb::switch_to_process                            gdb:control      debugger planned
 called ::v2::gdb::Simulator::do_on_current_simulator           gdb:simulator    debugger
 # A command of the HDL simulator front end, sent through the one above; no
 # front end attaches to this debugger side.
@@ -209,3 +214,13 @@ called ::pelmar_sc::do_trace_bindings_methods                  pelmar_sc:debugge
 called ::pelmar_sc::do_untrace_bindings_methods                pelmar_sc:debuggee simulated planned
 called ::pelmar_sc::do_untrace_all_handles                     pelmar_sc:debuggee simulated planned
 called ::pelmar_sc::do_untrace_all_bindings_methods            pelmar_sc:debuggee simulated planned
+
+# ---- The simulated program's interpreter: run control and timed actions -----------
+# Sent in the debuggee's conversations (src/simulation/RunControlCommands.h,
+# SimulatedTime.h); they come with the run-time library's control.
+
+called ::pelmar_sc::add_breakpoint_on_time                     pelmar_sc:control simulated planned
+called ::pelmar_sc::remove_breakpoint_on_time                  pelmar_sc:control simulated planned
+called ::pelmar_sc::update_simulation                          pelmar_sc:control simulated planned
+called ::pelmar_sc::add_timed_tcl_action                       pelmar_sc:control simulated planned
+called ::pelmar_sc::remove_timed_tcl_action                    pelmar_sc:control simulated planned
