@@ -10,7 +10,11 @@
 // any process runs, walks the design without that module (DesignTable),
 // writes the description to FILE.tmp.PID and renames it to FILE, so a
 // reader never sees half a file. Without the variable (or with an empty
-// one) nothing is made and nothing written.
+// one) nothing is written, and the module is made only for the debugger:
+// under it (V2_RUNNING_UNDER_GDB "1", control/Control.h) the module is made
+// all the same, and after the description its start_of_simulation stops
+// for the debugger (reason Elaborated) when V2_STOP_AFTER_ELABORATION is
+// "1".
 //
 // A failure to write is told on standard error ("telva: cannot write the
 // design description FILE: REASON") and leaves no file; the simulation goes
@@ -27,6 +31,7 @@
 #include <string>
 #include <systemc>
 
+#include "control/Control.h"
 #include "design/DescriptionWriter.h"
 #include "design/DesignTable.h"
 
@@ -35,6 +40,7 @@ namespace runtime {
 namespace {
 
 const char kVariable[] = "V2SimulationDesignDescription";
+const char kStopAfterElaboration[] = "V2_STOP_AFTER_ELABORATION";
 
 bool writeFile(const DesignTable& table, const std::string& file, std::string& reason) {
     const std::string temporary = file + ".tmp." + std::to_string(long(getpid()));
@@ -67,6 +73,13 @@ class ElaborationWriter : public sc_core::sc_module {
 
   private:
     void start_of_simulation() override {
+        if (!file.empty()) writeDescription();
+        if (runningUnderDebugger() && std::getenv(kStopAfterElaboration) != nullptr &&
+            std::strcmp(std::getenv(kStopAfterElaboration), "1") == 0)
+            stopForDebugger(TELVA_V2_STOP_ELABORATED);
+    }
+
+    void writeDescription() {
         const DesignTable table = DesignTable::walk(this);
         for (const std::string& problem : table.problems()) {
             std::fprintf(stderr, "telva: %s\n", problem.c_str());
@@ -84,9 +97,9 @@ class ElaborationWriter : public sc_core::sc_module {
 struct Starter {
     Starter() {
         const char* file = std::getenv(kVariable);
-        if (file != nullptr && file[0] != '\0') {
-            new ElaborationWriter("telva_v2_design_writer", file);
-        }
+        const bool describe = file != nullptr && file[0] != '\0';
+        if (describe || runningUnderDebugger())
+            new ElaborationWriter("telva_v2_design_writer", describe ? file : "");
     }
 } starter;
 

@@ -1,0 +1,182 @@
+// Run control inside the simulated program (see Control.h).
+#include "control/Control.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <systemc>
+
+extern "C" {
+
+struct telva_v2_control_state telva_v2_control_state = {1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0};
+struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
+
+// Kept out of line and with a side effect the compiler cannot drop, so that
+// the debugger's breakpoint on it is always reached.
+__attribute__((noinline)) void telva_v2_control_stop(void) { __asm__ __volatile__("" ::: "memory"); }
+}
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+namespace {
+
+typedef void (*StartFunction)(const sc_core::sc_time&, sc_core::sc_starvation_policy);
+
+bool environmentIsOne(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// The library's own sc_start(const sc_time&, sc_starvation_policy).
+StartFunction libraryStart() {
+    static StartFunction start = [] {
+        void* found = dlsym(RTLD_NEXT, "_ZN7sc_core8sc_startERKNS_7sc_timeENS_20sc_starvation_policyE");
+        if (found == nullptr) {
+            std::fprintf(stderr, "telva: the SystemC library's sc_start is not found: %s\n",
+                         dlerror());
+            std::abort();
+        }
+        return reinterpret_cast<StartFunction>(found);
+    }();
+    return start;
+}
+
+uint64_t now() { return sc_core::sc_time_stamp().value(); }
+
+bool simulationOver() {
+    sc_core::sc_status status = sc_core::sc_get_status();
+    return status == sc_core::SC_STOPPED || status == sc_core::SC_END_OF_SIMULATION ||
+           sc_core::sc_end_of_simulation_invoked();
+}
+
+// The earliest break time above `from` and below `limit`; `limit` when none.
+uint64_t nextBreakTime(uint64_t from, uint64_t limit) {
+    uint32_t count = telva_v2_control_request.break_count;
+    if (count > TELVA_V2_MAX_BREAK_TIMES) count = TELVA_V2_MAX_BREAK_TIMES;
+    uint64_t next = limit;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t time = telva_v2_control_request.break_times[i];
+        if (time > from && time < next) next = time;
+    }
+    return next;
+}
+
+bool isBreakTime(uint64_t time) {
+    uint32_t count = telva_v2_control_request.break_count;
+    if (count > TELVA_V2_MAX_BREAK_TIMES) count = TELVA_V2_MAX_BREAK_TIMES;
+    for (uint32_t i = 0; i < count; ++i)
+        if (telva_v2_control_request.break_times[i] == time) return true;
+    return false;
+}
+
+void runSlice(uint64_t ticks, sc_core::sc_starvation_policy policy) {
+    libraryStart()(sc_core::sc_time::from_value(ticks), policy);
+}
+
+// The program's sc_start of `duration`, in slices (see Control.h).
+void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy policy) {
+    // Elaboration ends first (its callbacks, the initialization phase), so
+    // that the debugger's stop there sees its requests obeyed by the first
+    // slice.
+    sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();
+    if (!context->elaboration_done()) context->initialize(true);
+    const uint64_t start = now();
+    const uint64_t maximum = sc_core::sc_max_time().value();
+    const uint64_t end =
+        duration.value() > maximum - start ? maximum : start + duration.value();
+    bool first = true;
+    while (!simulationOver()) {
+        if (telva_v2_control_request.step == 1) {
+            telva_v2_control_request.step = 0;
+            runSlice(0, sc_core::SC_RUN_TO_TIME);
+            stopForDebugger(TELVA_V2_STOP_DELTA);
+            first = false;
+            continue;
+        }
+        if (telva_v2_control_request.step == 2) {
+            telva_v2_control_request.step = 0;
+            // The current time's remaining delta cycles first, then up to
+            // the next time anything is pending.
+            while (sc_core::sc_pending_activity_at_current_time() && !simulationOver())
+                runSlice(0, sc_core::SC_RUN_TO_TIME);
+            if (!simulationOver() && sc_core::sc_pending_activity()) {
+                uint64_t ahead =
+                    sc_core::sc_time_to_pending_activity(sc_core::sc_get_curr_simcontext())
+                        .value();
+                if (ahead > end - now()) ahead = end - now();
+                runSlice(ahead, sc_core::SC_RUN_TO_TIME);
+            }
+            stopForDebugger(TELVA_V2_STOP_TIMESTEP);
+            first = false;
+            continue;
+        }
+        const uint64_t current = now();
+        // The call's first slice runs even for a zero duration: one delta
+        // cycle, as the library's sc_start(SC_ZERO_TIME) does.
+        if (current >= end && !first) break;
+        first = false;
+        if (policy == sc_core::SC_EXIT_ON_STARVATION && !sc_core::sc_pending_activity()) {
+            runSlice(end - current, policy);
+            break;
+        }
+        const uint64_t target = nextBreakTime(current, end);
+        runSlice(target - current, target == end ? policy : sc_core::SC_RUN_TO_TIME);
+        if (simulationOver()) break;
+        if (now() == target && isBreakTime(target)) stopForDebugger(TELVA_V2_STOP_TIME);
+        if (target == end) break;
+    }
+}
+
+}  // namespace
+
+bool runningUnderDebugger() {
+    static const bool under = environmentIsOne("V2_RUNNING_UNDER_GDB");
+    return under;
+}
+
+void stopForDebugger(telva_v2_stop_reason reason) {
+    if (!runningUnderDebugger()) return;
+    telva_v2_control_state.reason = reason;
+    telva_v2_control_state.time = now();
+    telva_v2_control_state.delta = sc_core::sc_delta_count();
+    sc_core::sc_process_b* process =
+        sc_core::sc_get_curr_simcontext()->get_curr_proc_info()->process_handle;
+    telva_v2_control_state.actual_process = process != nullptr ? process->name() : nullptr;
+    ++telva_v2_control_state.stops;
+    telva_v2_control_stop();
+}
+
+const char* timingModel() { return telva_v2_control_request.timing_model == 1 ? "AT" : "LT"; }
+
+void softwareInstruction() {
+    static const bool enabled = environmentIsOne("V2_IO_DEBUG_ENABLED");
+    if (!enabled || telva_v2_control_request.software_step == 0) return;
+    telva_v2_control_request.software_step = 0;
+    stopForDebugger(TELVA_V2_STOP_SOFTWARE);
+}
+
+}  // namespace runtime
+}  // namespace _jyx_telva_v2
+
+// The program's calls of the library's two sc_start functions land here.
+namespace sc_core {
+
+void sc_start(const sc_time& duration, sc_starvation_policy policy) {
+    using namespace _jyx_telva_v2::runtime;
+    if (!runningUnderDebugger()) {
+        libraryStart()(duration, policy);
+        return;
+    }
+    slicedStart(duration, policy);
+}
+
+void sc_start() {
+    // The library's own sc_start(): the rest of time, ending on starvation.
+    sc_start(sc_max_time() - sc_time_stamp(), SC_EXIT_ON_STARVATION);
+    using namespace _jyx_telva_v2::runtime;
+    if (runningUnderDebugger() && simulationOver()) stopForDebugger(TELVA_V2_STOP_END);
+}
+
+}  // namespace sc_core

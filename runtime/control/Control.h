@@ -1,0 +1,117 @@
+// Run control inside the simulated program, for the debugger.
+//
+// The debugger runs the program with one standing breakpoint, on
+// telva_v2_control_stop(): every stop the library makes is a call of it, and
+// before the call the library fills telva_v2_control_state (why it stopped,
+// the simulated time and delta count, the current process). The debugger
+// asks for what it wants by writing telva_v2_control_request while the
+// program is stopped (plain memory writes, integers only; no inferior
+// calls): time breakpoints, one step, the timing model, the software step.
+//
+// Only when the environment variable V2_RUNNING_UNDER_GDB is "1" as the
+// program starts; otherwise nothing of this unit acts, and sc_start runs as
+// the library's own.
+//
+// sc_start: the program's calls of sc_core::sc_start (both overloads of the
+// library; the inline int and double ones come through the sc_time one)
+// land here, because a program linked with the archive defines them; each
+// call runs the library's own sc_start (found with dlsym(RTLD_NEXT)) in
+// slices:
+//
+//   to the next time breakpoint above the current time, or the call's end,
+//   whichever comes first; a slice that ends at a breakpoint's time stops
+//   there (reason Time);
+//   one delta cycle (sc_start(SC_ZERO_TIME)) when a step to the next delta
+//   is asked, stopping after it (reason Delta);
+//   up to the next pending activity (sc_time_to_pending_activity) when a
+//   step to the next time is asked, stopping there (reason Timestep).
+//
+// A call with SC_EXIT_ON_STARVATION ends when nothing is pending, as the
+// library's would; slices towards a breakpoint run to that time. No stop is
+// made per delta cycle or time step otherwise (a stop under qemu and gdb
+// costs milliseconds). When sc_start of the whole run returns because the
+// simulation ended (sc_stop, starvation) the library stops once more
+// (reason End).
+//
+// Elaboration: the elaboration writer's module (design/ElaborationWriter.cc)
+// is made also when V2_RUNNING_UNDER_GDB is "1"; at start_of_simulation,
+// after the description, it stops with reason Elaborated when
+// V2_STOP_AFTER_ELABORATION is "1".
+//
+// The timing model: the program asks timingModel() ("LT" unless the
+// debugger wrote AT into the request) and uses the approximately timed
+// protocol while it answers AT.
+//
+// The software step: a processor model calls softwareInstruction() before
+// each instruction it runs; when V2_IO_DEBUG_ENABLED is "1" and the debugger
+// armed the step, the call stops (reason Software) and disarms it.
+#ifndef RUNTIME_CONTROL_CONTROL_H
+#define RUNTIME_CONTROL_CONTROL_H
+
+#include <cstdint>
+
+extern "C" {
+
+// Why the program stopped (telva_v2_control_state.reason).
+enum telva_v2_stop_reason {
+    TELVA_V2_STOP_NONE = 0,
+    TELVA_V2_STOP_ELABORATED = 1,
+    TELVA_V2_STOP_TIME = 2,
+    TELVA_V2_STOP_DELTA = 3,
+    TELVA_V2_STOP_TIMESTEP = 4,
+    TELVA_V2_STOP_END = 5,
+    TELVA_V2_STOP_SOFTWARE = 6,
+};
+
+// What the debugger reads at a stop. Layout fixed (32-bit program):
+//   0 version (1), 4 reason, 8 time (ticks of the time resolution),
+//   16 delta (sc_delta_count), 24 actual process's name (or 0),
+//   28 stops (how many stops so far)
+struct telva_v2_control_state {
+    uint32_t version;
+    int32_t reason;
+    uint64_t time;
+    uint64_t delta;
+    const char* actual_process;
+    uint32_t stops;
+};
+
+// The number of time breakpoints the request holds at most.
+enum { TELVA_V2_MAX_BREAK_TIMES = 256 };
+
+// What the debugger writes. Layout fixed (32-bit program):
+//   0 step (0 none, 1 next delta, 2 next time step), 4 timing model (0 LT,
+//   1 AT), 8 software step armed (0 or 1), 12 count of break times,
+//   16 break times (ticks), TELVA_V2_MAX_BREAK_TIMES of them; a time of all
+//   ones is a free slot
+struct telva_v2_control_request {
+    int32_t step;
+    int32_t timing_model;
+    int32_t software_step;
+    uint32_t break_count;
+    uint64_t break_times[TELVA_V2_MAX_BREAK_TIMES];
+};
+
+extern struct telva_v2_control_state telva_v2_control_state;
+extern struct telva_v2_control_request telva_v2_control_request;
+
+// The debugger's one standing breakpoint: does nothing.
+void telva_v2_control_stop(void);
+}
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+
+// Whether the program runs under the debugger (V2_RUNNING_UNDER_GDB "1").
+bool runningUnderDebugger();
+// Fills the state and calls the hook (nothing when not under the debugger).
+void stopForDebugger(telva_v2_stop_reason reason);
+// "LT" or "AT".
+const char* timingModel();
+// See the top.
+void softwareInstruction();
+
+}  // namespace runtime
+}  // namespace _jyx_telva_v2
+
+#endif  // RUNTIME_CONTROL_CONTROL_H
