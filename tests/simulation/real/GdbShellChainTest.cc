@@ -65,6 +65,10 @@ TEST_F(GdbShellChainTest, Scenario) {
         EXPECT_TRUE(gdb_test::waitGone(gdbPid, kWait)) << "gdb " << gdbPid;
         EXPECT_TRUE(gdb_test::waitGone(program, kWait)) << "program " << program;
         EXPECT_TRUE(gdb_test::waitGone(qemu, kWait)) << "qemu " << qemu;
+        // The deferred queue holds the documents of its pending commands
+        // (the enable links of the run-control commands, after the
+        // debugger's last status change) until it is discharged.
+        discharge();
         documents.clear();
         runner = nullptr;
         _jyx_telva_object::Finalizer::run();

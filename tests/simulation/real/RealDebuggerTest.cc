@@ -118,6 +118,10 @@ TEST_F(RealDebuggerTest, Scenario) {
         long shell = runner->getShellPid();
         ASSERT_GT(shell, 0);
         EXPECT_TRUE(gdb_test::processExists(shell)) << "the shell stays across runs";
+        // The deferred queue holds the documents of its pending commands
+        // (the enable links of the run-control commands, after the
+        // debugger's last status change) until it is discharged.
+        discharge();
         documents.clear();
         runner = nullptr;
         _jyx_telva_object::Finalizer::run();

@@ -179,9 +179,9 @@ called ::v2::gdb::get_varobj_children                          gdb:varobjs      
 called ::v2::Conversation::schedule_debuggee_script            gdb:conversation debugger
 # Run control (src/simulation/RunControlCommands.h, DebuggerLinks.h,
 # CurrentProcessModel.h): the timing model and the logical current process.
-called ::v2::switch_to_lt_model                                gdb:control      debugger planned
-called ::v2::switch_to_at_model                                gdb:control      debugger planned
-called ::v2::gdb::switch_to_process                            gdb:control      debugger planned
+called ::v2::switch_to_lt_model                                gdb:control      debugger
+called ::v2::switch_to_at_model                                gdb:control      debugger
+called ::v2::gdb::switch_to_process                            gdb:control      debugger
 called ::v2::gdb::Simulator::do_on_current_simulator           gdb:simulator    debugger
 # A command of the HDL simulator front end, sent through the one above; no
 # front end attaches to this debugger side.
@@ -219,8 +219,8 @@ called ::pelmar_sc::do_untrace_all_bindings_methods            pelmar_sc:debugge
 # Sent in the debuggee's conversations (src/simulation/RunControlCommands.h,
 # SimulatedTime.h); they come with the run-time library's control.
 
-called ::pelmar_sc::add_breakpoint_on_time                     pelmar_sc:control simulated planned
-called ::pelmar_sc::remove_breakpoint_on_time                  pelmar_sc:control simulated planned
-called ::pelmar_sc::update_simulation                          pelmar_sc:control simulated planned
-called ::pelmar_sc::add_timed_tcl_action                       pelmar_sc:control simulated planned
-called ::pelmar_sc::remove_timed_tcl_action                    pelmar_sc:control simulated planned
+called ::pelmar_sc::add_breakpoint_on_time                     pelmar_sc:control simulated
+called ::pelmar_sc::remove_breakpoint_on_time                  pelmar_sc:control simulated
+called ::pelmar_sc::update_simulation                          pelmar_sc:control simulated
+called ::pelmar_sc::add_timed_tcl_action                       pelmar_sc:control simulated
+called ::pelmar_sc::remove_timed_tcl_action                    pelmar_sc:control simulated

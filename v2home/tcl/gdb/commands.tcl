@@ -17,7 +17,9 @@
 #   ::v2::gdb::sendSIGINT
 #       the same, as a script of the deferred continue
 #   ::v2::gdb::next_software_instruction_cmd
-#       steps one machine instruction (stepi), in the background
+#       runs a program with the run-time's control to its processor model's
+#       next instruction (gdb:control); steps one machine instruction
+#       (stepi) of another, in the background
 #   ::v2::gdb::v2_entry::until LOCATION COUNT
 #       runs until LOCATION (a gdb location) is reached COUNT times
 #   ::v2::gdb::v2_entry::kill_target
@@ -91,7 +93,14 @@ proc ::v2::gdb::sendSIGINT {} {
     return
 }
 
+# A program with the run-time's control stops at its processor model's next
+# instruction (when it was started with V2_IO_DEBUG_ENABLED 1); another
+# program steps one machine instruction.
 proc ::v2::gdb::next_software_instruction_cmd {} {
+    if {[::gdb::control::available]} {
+        ::gdb::control::Set software_step 1
+        return [::gdb::control::resume]
+    }
     return [::gdb::commands::Resume stepi]
 }
 

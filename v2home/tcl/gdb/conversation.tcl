@@ -11,7 +11,8 @@
 #       error as the error
 #   ::gdb::conversation::interpreter
 #       the debuggee's interpreter, made at the first call (package
-#       pelmar_sc:debuggee loaded)
+#       pelmar_sc:debuggee loaded; its ::pelmar_sc::debugger is
+#       ::gdb::control::from_debuggee here)
 
 namespace eval ::gdb::conversation {
     variable interpreter ""
@@ -24,6 +25,7 @@ proc ::gdb::conversation::interpreter {} {
     if {$interpreter eq ""} {
         set child [interp create]
         $child eval [list source [file join $::pelmar::home tcl Basics init.tcl]]
+        $child alias ::pelmar_sc::debugger ::gdb::control::from_debuggee
         $child eval [list pelmar_package_require pelmar_sc:debuggee]
         set interpreter $child
     }

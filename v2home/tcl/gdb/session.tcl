@@ -58,6 +58,7 @@ pelmar_package_require gdb:breakpoints
 pelmar_package_require gdb:varobjs
 pelmar_package_require gdb:conversation
 pelmar_package_require gdb:simulator
+pelmar_package_require gdb:control
 
 namespace eval ::gdb::session {
     # The connection to the program; empty when gdb runs on its own.
@@ -189,6 +190,11 @@ proc ::gdb::session::stopped {reason signal} {
             return
         }
         after 0 [list ::gdb::session::EvaluateAll $scripts]
+    }
+    # A stop of the run-time's control that only ran timed actions: the
+    # program went on, nobody hears of it.
+    if {[::gdb::control::handle_stop]} {
+        return
     }
     Stopped
 }

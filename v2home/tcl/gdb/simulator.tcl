@@ -1,12 +1,17 @@
-# Package gdb:simulator: the HDL simulator front ends seen from the debugger.
-# No HDL simulator runs here. The commands for an attached front end are
-# refused with that reason; the restart and quit that the program's external
+# Package gdb:simulator: the simulator seen from the debugger. The run
+# control words of the simulation window (continue_command, step_command,
+# next_command, finish_command, run_for_command, step_to_next_delta_command,
+# step_to_next_time_command, go_to_prompt) act on the SystemC program
+# through gdb:control; step_to_next_process_command is refused (not built
+# yet). No HDL simulator runs here. The other commands for an attached
+# front end are refused with that reason; the restart and quit that the program's external
 # controls ask for (src/companions/external/) are played as a front end
 # would answer them, and each call is recorded.
 #
 # Public procedures:
 #   ::v2::gdb::Simulator::do_on_current_simulator COMMAND...
-#       runs COMMAND on the attached simulator front end; an error here
+#       a run-control word (above), else COMMAND on the attached simulator
+#       front end; an error here
 #   ::v2::gdb::HqoSimulator::resimulate ARGUMENTS
 #       the HDL simulator shell restarts the co-simulation: calls back
 #       ::v2::simulation::restart ARGUMENTS in the program (posted, after
@@ -30,6 +35,36 @@ namespace eval ::v2::gdb::HqoSimulator {
 }
 
 proc ::v2::gdb::Simulator::do_on_current_simulator {args} {
+    # The words of the simulation window's run control act on the SystemC
+    # program itself (gdb:control).
+    if {[llength $args] == 1} {
+        switch -exact -- [lindex $args 0] {
+            continue_command - run_for_command {
+                return [::gdb::control::resume]
+            }
+            step_command {
+                return [::gdb::commands::Resume step]
+            }
+            next_command {
+                return [::gdb::commands::Resume next]
+            }
+            finish_command {
+                return [::gdb::commands::Resume finish]
+            }
+            step_to_next_delta_command {
+                return [::gdb::control::step 1]
+            }
+            step_to_next_time_command {
+                return [::gdb::control::step 2]
+            }
+            go_to_prompt {
+                return [pelmar_gdb_stop]
+            }
+            step_to_next_process_command {
+                return -code error "Stepping to the next process is not supported yet."
+            }
+        }
+    }
     return -code error "No HDL simulator front end is attached to this debugger."
 }
 

@@ -10,6 +10,8 @@
 #       BREAKPOINTS (records of the form of gdb:breakpoints, as an earlier
 #       run reported them), creates the variable objects of VAROBJS (their
 #       requests {NAME EXPRESSION FORMAT EXTRA}) and sets the program going.
+#       V2_RUNNING_UNDER_GDB is 1 in the program's environment unless
+#       ENVIRONMENT sets it (the run-time library's control, gdb:control).
 #       An i386 program's libraries are loaded at its first stop after the
 #       loader (sc_main, else main), without stopping it there.
 #       Answers {TARGETID PENDING PORT}: qemu's or the program's process id,
@@ -31,12 +33,17 @@ proc pelmar_start_simulation {pid executable arguments environment breakpoints {
     if {[llength $environment] % 2} {
         return -code error "The environment is not a list of names and values."
     }
+    # The run-time library's control acts only under the debugger.
+    if {![dict exists $environment V2_RUNNING_UNDER_GDB]} {
+        lappend environment V2_RUNNING_UNDER_GDB 1
+    }
     set ::gdb::start::environment $environment
     set ::gdb::session::starting 1
     try {
         ::gdb::session::forget_stack
         gdb_program load $executable
         gdb_program launch $arguments $environment
+        ::gdb::control::program_loaded
         set pending [::gdb::breakpoints::restore $breakpoints]
         foreach request $varobjs {
             ::v2::gdb::v2_entry::add_varobj_request $request
@@ -54,6 +61,7 @@ proc ::gdb::start::restart {arguments} {
     try {
         ::gdb::session::forget_stack
         gdb_program launch $arguments $environment
+        ::gdb::control::program_loaded
     } finally {
         set ::gdb::session::starting 0
     }

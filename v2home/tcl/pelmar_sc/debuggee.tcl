@@ -12,6 +12,8 @@
 
 namespace eval ::pelmar_sc {}
 
+pelmar_package_require pelmar_sc:control
+
 proc ::pelmar_sc::interpreter {} {
     return debuggee
 }
