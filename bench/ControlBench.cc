@@ -39,9 +39,8 @@ using _jyx_telva_object::ObjRef;
 using gdb_test::TclObject;
 
 const char* const kTimes[][2] = {
-    {"1,000 ns", nullptr}, {"10", "ns"},   {"5k", nullptr},     {"1.5us", nullptr},
-    {"5ms", nullptr},      {"7", "cycles"}, {"k", nullptr},     {"250_000", "ps"},
-    {"3s", nullptr},       {"-4", nullptr},
+    {"1,000 ns", nullptr}, {"10", "ns"},   {"5k", nullptr},   {"1.5us", nullptr}, {"5ms", nullptr},
+    {"7", "cycles"},       {"k", nullptr}, {"250_000", "ps"}, {"3s", nullptr},    {"-4", nullptr},
 };
 
 void BM_ExtractTimespec(benchmark::State& state) {
@@ -49,7 +48,8 @@ void BM_ExtractTimespec(benchmark::State& state) {
     // The words made once: reading them is the work, not making them.
     std::vector<std::pair<TclObject, TclObject>> words;
     for (const auto& time : kTimes)
-        words.emplace_back(TclObject(time[0]), time[1] != nullptr ? TclObject(time[1]) : TclObject());
+        words.emplace_back(TclObject(time[0]),
+                           time[1] != nullptr ? TclObject(time[1]) : TclObject());
     for (auto _ : state) {
         for (int i = 0; i < 10000; ++i) {
             const auto& word = words[size_t(i) % words.size()];
