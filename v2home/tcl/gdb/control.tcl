@@ -53,6 +53,8 @@ namespace eval ::gdb::control {
     variable timingModel 0
     # {REASON TIME DELTA PROCESS} of the last stop at the hook.
     variable lastStop {}
+    # The control's count of its stops when it last stopped.
+    variable stopsSeen 0
     # The reasons of the state block, by number.
     variable reasons {none elaborated time delta timestep end software}
     # The most time breakpoints the request block holds.
@@ -68,7 +70,9 @@ proc ::gdb::control::available {} {
 
 proc ::gdb::control::program_loaded {} {
     variable lastStop
+    variable stopsSeen
     set lastStop {}
+    set stopsSeen 0
     if {![available]} {
         return
     }
@@ -206,10 +210,14 @@ proc ::gdb::control::last_stop {} {
 # hook.
 proc ::gdb::control::ReadStop {} {
     variable reasons
-    if {![available] || [catch {gdb_eval_silent {$pc == (long)&telva_v2_control_stop}} atHook] ||
-        !$atHook} {
+    variable stopsSeen
+    # The control counts its stops: a count that moved is a stop of its own
+    # (gdb's stop in the hook lies past its prologue, not at its address).
+    if {![available] || [catch {gdb_eval_silent telva_v2_control_state.stops} stops] ||
+        $stops == $stopsSeen} {
         return {}
     }
+    set stopsSeen $stops
     set reason [lindex $reasons [gdb_eval_silent telva_v2_control_state.reason]]
     set time [gdb_eval_silent telva_v2_control_state.time]
     set delta [gdb_eval_silent telva_v2_control_state.delta]
