@@ -27,6 +27,18 @@
 //                   interpreter, its result printed on a line of its own.
 //                   A command the public interpreter does not know goes to
 //                   gdb: "eval {info sharedlibrary}" prints gdb's answer
+//   run-for N UNIT  the document's RunForCommand (N a number, UNIT fs to s)
+//   step-delta      StepToNextDeltaCycleCommand
+//   step-time       StepToNextTimeCommand
+//   continue        ContinueCommand
+//   quit            ends the commands (the debugger is closed)
+// The four run-control commands wait for the program's next stop (or end)
+// and print it: "stop REASON time TICKS delta COUNT process NAME" (the
+// run-time's control, runtime/README.md; "stop debugger" for a stop of
+// gdb's own, "end" when the program ended), then "frame I FUNCTION FILE:LINE"
+// per frame of the stack. Until the program reports its time itself, the
+// tool writes each stop's time and delta into CurrentTime, which run-for
+// counts from.
 //
 // The debugger is closed (the program and qemu end with it), the gdb shell
 // ends with the document, and the simulation directory is removed when the
@@ -64,6 +76,7 @@
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbSession.h"
+#include "gdb/GdbStack.h"
 #include "loader/ItclLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
@@ -106,6 +119,10 @@ const char kUsage[] =
     "                     (jyx_telva_eval_on_simulation), its result on a\n"
     "                     line; a command it does not know goes to gdb:\n"
     "                     eval {info sharedlibrary}\n"
+    "       run-for N UNIT, step-delta, step-time, continue\n"
+    "                     run control; each prints the next stop (reason,\n"
+    "                     time, delta, process) and its frames\n"
+    "       quit          ends the commands\n"
     "     The debugger, the program and the simulation directory (under\n"
     "     TMPDIR) are gone when the tool ends. No window is opened.\n"
     "\n"
@@ -184,9 +201,19 @@ std::vector<Command> readCommands(const std::string& file) {
             Exception::throwException(String((where + "parameters takes no words").c_str()));
         if (verb == "eval" && count < 2)
             Exception::throwException(String((where + "eval needs a command").c_str()));
-        if (verb != "parameters" && verb != "eval")
+        if (verb == "run-for" &&
+            (count != 3 || TclObject(command.words[1].c_str()).getLDouble(-1) < 0))
             Exception::throwException(
-                String((where + "unknown command \"" + verb + "\" (parameters, eval)").c_str()));
+                String((where + "run-for takes a number and a time unit").c_str()));
+        bool bare =
+            verb == "step-delta" || verb == "step-time" || verb == "continue" || verb == "quit";
+        if (bare && count != 1)
+            Exception::throwException(String((where + verb + " takes no words").c_str()));
+        if (verb != "parameters" && verb != "eval" && verb != "run-for" && !bare)
+            Exception::throwException(
+                String((where + "unknown command \"" + verb +
+                        "\" (parameters, eval, run-for, step-delta, step-time, continue, quit)")
+                           .c_str()));
         commands.push_back(command);
     }
     return commands;
@@ -254,13 +281,71 @@ std::string oneLine(const Exception* e) {
     return message;
 }
 
+// Runs the document command `name` with its arguments (key value ...) and
+// waits for the program's next stop or end, then prints it (see the top).
+void runControl(simulation::SimulationSession* session, const char* name,
+                const std::vector<std::string>& arguments) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    // The enable flags follow the debugger at the queue's discharge.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    TclObject call = listOf({"::Document::runCommand", document->getID(), name});
+    for (const std::string& word : arguments) call << word.c_str();
+    call.eval_ex();
+    bool settled = waitUntil(
+        [gdb] {
+            return !gdb->isAlive() || !gdb->isTargetAlive() ||
+                   (!gdb->isBusy() && !gdb->isIpcBusy());
+        },
+        kStartMilliseconds);
+    if (!settled) Exception::throwException(String("the program did not stop"));
+    if (!gdb->isTargetAlive()) {
+        std::cout << "end\n";
+        return;
+    }
+    TclObject stop = gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
+    static std::string previous;
+    std::string now = stop.getString("");
+    if (stop.getElementCount() < 4 || now == previous) {
+        std::cout << "stop debugger\n";
+    } else {
+        previous = now;
+        std::string process = stop.getElement(3).getString("");
+        std::cout << "stop " << stop.getElement(0).getString("") << " time "
+                  << stop.getElement(1).getString("") << " delta "
+                  << stop.getElement(2).getString("") << " process "
+                  << (process.empty() ? "-" : process) << "\n";
+        simulation::Interfaces::setListToModel(document, simulation::Interfaces::CurrentTime,
+                                               listOf({stop.getElement(1), stop.getElement(2)}));
+    }
+    const _jyx_telva_gdb::GdbStack& stack = gdb->getCurrentStack();
+    for (int i = 0; i < stack.getFrameCount(); ++i) {
+        _jyx_telva_gdb::GdbFrame frame = stack.getFrame(i);
+        std::cout << "frame " << i << " " << frame.function.c_str() << " "
+                  << (frame.file.isNull() ? "" : frame.file.c_str()) << ":" << frame.line << "\n";
+    }
+}
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
     for (const Command& command : commands) {
         _jyx_telva_utl::ExceptionLevel level(
             String((file + ":" + std::to_string(command.line) + ":").c_str()));
-        if (command.words[0] == "parameters") {
+        const std::string& verb = command.words[0];
+        if (verb == "quit") break;
+        if (verb == "run-for") {
+            runControl(session, "RunForCommand",
+                       {"Magnitude", command.words[1], "TimeUnit", command.words[2]});
+        } else if (verb == "step-delta") {
+            runControl(session, "StepToNextDeltaCycleCommand", {});
+        } else if (verb == "step-time") {
+            runControl(session, "StepToNextTimeCommand", {});
+        } else if (verb == "continue") {
+            runControl(session, "ContinueCommand", {});
+        } else if (command.words[0] == "parameters") {
             std::cout << session->getSimulationParameters().getAsTclObject().getString() << "\n"
                       << session->getSimulationVisibleName(false).c_str() << "\n";
         } else {

@@ -86,7 +86,10 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         const char* text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, quit)\n"},
+        {"run-for 10\n",                      ":1: run-for takes a number and a time unit\n"},
+        {"run-for ten ns\n",                  ":1: run-for takes a number and a time unit\n"},
+        {"continue now\n",                    ":1: continue takes no words\n"},
         {"eval {unbalanced\n",                 ":1: not a Tcl list: eval {unbalanced\n"},
         {"parameters extra\n",                 ":1: parameters takes no words\n"},
         {"  eval\n",                           ":1: eval needs a command\n"},
@@ -146,6 +149,31 @@ TEST_F(SimulateToolTest, ASessionOnTheFixtureStoppedAtScMain) {
         << run.err;
     EXPECT_EQ(run.out.find("reached"), std::string::npos) << "the first failure ends the run";
     EXPECT_TRUE(leftInTmp().empty()) << "the simulation directory is removed";
+}
+
+TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
+    const std::string file = commands(
+        "run-for 50 ns\n"
+        "step-delta\n"
+        "step-time\n"
+        "continue\n"
+        "quit\n"
+        "eval never reached\n");
+    ProgramRun run = tool("run " + quote(V2_CONTROL_CHECK) + " " + quote(file));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> stops;
+    for (const std::string& line : testsupport::lines(run.out))
+        if (line.find("stop ") == 0 || line == "end" || line.find("frame 0 ") == 0)
+            stops.push_back(line);
+    ASSERT_EQ(stops.size(), 7u) << run.out;
+    EXPECT_EQ(stops[0].find("stop time time 50000 delta "), 0u) << stops[0];
+    EXPECT_EQ(stops[1].find("frame 0 telva_v2_control_stop "), 0u) << stops[1];
+    EXPECT_EQ(stops[2].find("stop delta time 50000 delta "), 0u) << stops[2];
+    EXPECT_EQ(stops[4].find("stop timestep time 50500 delta "), 0u) << stops[4];
+    EXPECT_EQ(stops[6], "end");
+    EXPECT_NE(run.out.find("control_check: ticks 100 lt 10 at 0 instructions 20 time 100 ns"),
+              std::string::npos);
+    EXPECT_TRUE(leftInTmp().empty());
 }
 
 }  // namespace
