@@ -1,0 +1,132 @@
+// The current-process model over a loaded design: the debugger's reports
+// resolved to process handles (once per report that changed a path), a
+// path that names no process, and the switch requests the model and
+// SetCurrentProcessCommand send (the process's addresses, 0 0 for a
+// module, nothing for the current one).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simulation/CurrentProcessModel.h"
+#include "simulation/SimulationTestSupport.h"
+#include "systemc/IntrospectionLoader.h"
+#include "systemc/NamespaceTestSupport.h"
+
+namespace simulation_test {
+namespace {
+
+typedef std::vector<std::string> Lines;
+using _jyx_telva_v2::simulation::CurrentProcessChangedEvent;
+using _jyx_telva_v2::simulation::CurrentProcessListener;
+using _jyx_telva_v2::simulation::CurrentProcessModel;
+
+class CountingListener : public CurrentProcessListener {
+  public:
+    void fire(const CurrentProcessChangedEvent&) override { ++count; }
+    int count = 0;
+};
+
+// A top module with a thread at 0x10001000 (its run-state record at 0x2000)
+// and a method.
+const char kDesign[] =
+    "design D separator .\n"
+    "module top top addr 0x10000000\n"
+    "process top.run run parent top ptype 3 addr 0x10001000 rdaddr 0x2000\n"
+    "process top.tick tick parent top ptype 1 addr 0x10002000 rdaddr 0x3000\n";
+
+class CurrentProcessModelTest : public SimulationTest {
+  protected:
+    // An open document over the companion with the design loaded.
+    Document* documentWithDesign() {
+        Document* document = makeOpenSimulation(dir.path("log"));
+        std::string file = dir.path("design.dgn");
+        ObjRef<_jyx_telva_v2::design::DesignMemory> memory = systemc_test::fromDescription(kDesign);
+        memory->write(file.c_str());
+        auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
+            document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
+        EXPECT_NE(holder, nullptr);
+        if (holder != nullptr) holder->setDesignFile(String(file.c_str()));
+        EXPECT_NE(sessionOf(document)->getIntrospection(), nullptr);
+        newRequests();
+        return document;
+    }
+    static CurrentProcessModel* modelOf(Document* document) {
+        return dynamic_cast<CurrentProcessModel*>(
+            document->getModel(SimInterfaces::CurrentProcess));
+    }
+    static void report(GdbSession* gdb, const char* actual, const char* logical) {
+        gdb->idleCallback(listOf({1, listOf({}), 0, 0, 1, actual, logical}));
+    }
+    static std::string path(const String& value) {
+        return value.isNull() ? "<null>" : value.c_str();
+    }
+    static std::string switchRequest(const char* process, const char* data) {
+        return std::string(
+                   "::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy "
+                   "{::v2::gdb::stop_and_eval_and_keep_state {::v2::gdb::switch_to_process ") +
+               process + " " + data + "}} 1} 0";
+    }
+};
+
+TEST_F(CurrentProcessModelTest, ReportsResolveToProcessesOncePerChange) {
+    Document* document = documentWithDesign();
+    GdbSession* gdb = gdbOf(document);
+    CurrentProcessModel* model = modelOf(document);
+    ASSERT_NE(model, nullptr);
+    ObjRef<CountingListener> listener(new CountingListener);
+    CurrentProcessListener* asListener = listener;
+    model->addListener(asListener);
+    report(gdb, "top.run", "top.tick");
+    EXPECT_EQ(listener->count, 1);
+    EXPECT_EQ(path(model->getActualCurrentProcessHierarchicalPath()), "top.run");
+    EXPECT_EQ(path(model->getLogicalCurrentProcessHierarchicalPath()), "top.tick");
+    report(gdb, "top.run", "top.tick");
+    EXPECT_EQ(listener->count, 1) << "the same report again";
+    // A path that names no process, and a module: none.
+    report(gdb, "top.nothing", "top");
+    EXPECT_EQ(listener->count, 2);
+    EXPECT_EQ(path(model->getActualCurrentProcessHierarchicalPath()), "<null>");
+    EXPECT_EQ(path(model->getLogicalCurrentProcessHierarchicalPath()), "<null>");
+    report(gdb, "", "");
+    EXPECT_EQ(listener->count, 2) << "still none";
+    // reset forgets the logical path only.
+    report(gdb, "top.run", "top.run");
+    model->reset();
+    EXPECT_EQ(listener->count, 4);
+    EXPECT_EQ(path(model->getActualCurrentProcessHierarchicalPath()), "top.run");
+    EXPECT_EQ(path(model->getLogicalCurrentProcessHierarchicalPath()), "<null>");
+}
+
+TEST_F(CurrentProcessModelTest, SwitchRequestsCarryTheProcessAddresses) {
+    Document* document = documentWithDesign();
+    GdbSession* gdb = gdbOf(document);
+    CurrentProcessModel* model = modelOf(document);
+    ASSERT_NE(model, nullptr);
+    report(gdb, "top.run", "top.run");
+    newRequests();
+    // The current logical process: nothing.
+    model->setLogicalCurrentProcessHierarchicalPath(String("top.run"));
+    EXPECT_TRUE(newRequests().empty());
+    // Another process: its object's and its record's addresses, unsigned.
+    model->setLogicalCurrentProcessHierarchicalPath(String("top.tick"));
+    EXPECT_EQ(newRequests(), Lines{switchRequest("268443648", "12288")});
+    // A module: no process.
+    model->setLogicalCurrentProcessHierarchicalPath(String("top"));
+    EXPECT_EQ(newRequests(), Lines{switchRequest("0", "0")});
+    // Through the command, as the window asks.
+    std::string script = "::Document::runCommand " + std::to_string(document->getID()) +
+                         " SetCurrentProcessCommand ProcessHierarchicalPath top.tick";
+    ASSERT_EQ(Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL), TCL_OK)
+        << Tcl_GetStringResult(interp);
+    EXPECT_EQ(newRequests(), Lines{switchRequest("268443648", "12288")});
+    // The listeners hear of the next report even when it keeps the process.
+    ObjRef<CountingListener> listener(new CountingListener);
+    CurrentProcessListener* asListener = listener;
+    model->addListener(asListener);
+    report(gdb, "top.run", "top.run");
+    EXPECT_EQ(listener->count, 1);
+}
+
+}  // namespace
+}  // namespace simulation_test
