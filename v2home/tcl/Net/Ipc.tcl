@@ -173,6 +173,7 @@ namespace eval ::Net::Ipc {
     #   async(obj)      acall ids not yet fetched by getAnswer
     #   announced(obj)  1 once the program was told of its creation
     #   flushPending(obj) the idle handler that writes its buffered POSTs
+    #   answering(obj)  how many calls of the peer are being evaluated
     variable socket
     variable major
     variable open
@@ -185,6 +186,7 @@ namespace eval ::Net::Ipc {
     variable async
     variable announced
     variable flushPending
+    variable answering
     array set socket {}
     array set major {}
     array set open {}
@@ -535,7 +537,7 @@ proc ::Net::Ipc::CallWhenPossible {connection request} {
     if {$waiting($connection) > 0} {
         lappend held($connection) $request
     } else {
-        Send $connection [list POST $request] 1
+        Send $connection [list POST $request] [Answering $connection]
     }
     return
 }
@@ -547,7 +549,7 @@ proc ::Net::Ipc::SendHeld {connection} {
     while {[info exists held($connection)] && [llength $held($connection)] > 0 && $open($connection)} {
         set request [lindex $held($connection) 0]
         set held($connection) [lrange $held($connection) 1 end]
-        catch {Send $connection [list POST $request] 1}
+        catch {Send $connection [list POST $request] [Answering $connection]}
     }
 }
 
@@ -623,10 +625,10 @@ proc ::Net::Ipc::EvaluateClientCall {connection request} {
 # Writes one frame holding `message`. A connection that cannot be written
 # is closed, and the error "The connection to <type> is closed." raised.
 #
-# A frame sent `later` (a POST, which nobody waits for) stays in the
-# channel's buffer until the next frame that is not, or until the event loop
-# is idle, so that a POST and the answer that follows it go out in one
-# write. Written apart, the second small write would wait for the peer's
+# A frame sent `later` (a POST made while a call of the peer is evaluated)
+# stays in the channel's buffer until the next frame that is not (the
+# call's answer), or until the event loop is idle, so that a POST and the
+# answer that follows it go out in one write. Written apart, the second small write would wait for the peer's
 # acknowledgement of the first (Nagle's algorithm), which the peer delays by
 # up to 40 ms when it has nothing to send back: a converter that posts a
 # report before each answer made every call take 40 ms.
@@ -649,6 +651,13 @@ proc ::Net::Ipc::Send {connection message {later 0}} {
     if {$later && ![info exists flushPending($connection)]} {
         set flushPending($connection) [after idle [list ::Net::Ipc::FlushLater $connection]]
     }
+}
+
+# Whether this end is evaluating a call of the peer on `connection`, whose
+# answer follows: a post made meanwhile waits for it (see Send).
+proc ::Net::Ipc::Answering {connection} {
+    variable answering
+    return [info exists answering($connection)]
 }
 
 # Writes what Send left in the buffer of `connection`, if it is still open.
@@ -874,7 +883,12 @@ proc ::Net::Ipc::Dispatch {sock message} {
             if {![string is digit -strict $id]} {
                 error "bad request id"
             }
+            variable answering
+            incr answering($connection)
             set answer [EvaluateClientCall $connection $request]
+            if {[info exists answering($connection)] && [incr answering($connection) -1] == 0} {
+                unset answering($connection)
+            }
             # The request may have closed the connection.
             if {[info exists open($connection)] && $open($connection)} {
                 catch {Send $connection [list RETURN $id {*}$answer]}
