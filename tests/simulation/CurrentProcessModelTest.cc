@@ -12,6 +12,11 @@
 #include "simulation/SimulationTestSupport.h"
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
+#include "systemc/ProcessHandle.h"
+#include "systemc/code/FunctionCallHandle.h"
+#include "types/FunctionPointer.h"
+#include "types/TypesDataLoader.h"
+#include "types/build/TypesBuilder.h"
 
 namespace simulation_test {
 namespace {
@@ -126,6 +131,47 @@ TEST_F(CurrentProcessModelTest, SwitchRequestsCarryTheProcessAddresses) {
     model->addListener(asListener);
     report(gdb, "top.run", "top.run");
     EXPECT_EQ(listener->count, 1);
+}
+
+TEST_F(CurrentProcessModelTest, FunctionCallsTakeTheirFrameNumbers) {
+    Document* document = documentWithDesign();
+    // The program's types: two functions at 0x1000 and 0x2000.
+    std::string typesFile = dir.path("types.tdb");
+    {
+        _jyx_telva_v2::types::build::TypesBuilder types;
+        types.objectFile("/build/a.out");
+        types.builtin(_jyx_telva_v2::types::build::Type::kInt, "i", 4);
+        types.function("_ZN3Top3runEv", "Top::run()", "i", "/src/top.cc", 12, 0x1000, 0x1100);
+        types.function("_ZN3Top4stepEv", "Top::step()", "i", "/src/top.cc", 30, 0x2000, 0x2100);
+        types.write(typesFile);
+    }
+    auto* holder = dynamic_cast<_jyx_telva_v2::types::TypesDataHolder*>(
+        document->getModel(_jyx_telva_v2::types::TypesDataHolder::ID));
+    ASSERT_NE(holder, nullptr);
+    holder->attach(String(typesFile.c_str()));
+    _jyx_telva_v2::types::TypesData* data = sessionOf(document)->getTypesData();
+    ASSERT_NE(data, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    // Frames: step at 0, run at 1, a frame that is no address, step at 3.
+    TclObject frames = listOf({listOf({1, "0x2010", "Top::step()", "top.cc", 31}),
+                               listOf({1, "0x1004", "Top::run()", "top.cc", 13}),
+                               listOf({1, "qt", "qt_align", "", 0}),
+                               listOf({1, "0x2020", "Top::step()", "top.cc", 32})});
+    gdb->idleCallback(listOf({1, frames, 0, 0, 1, "top.run", "top.run"}));
+    const auto* process = dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(
+        sessionOf(document)->getIntrospection()->getHandleByVisibleName(String("top.run")));
+    ASSERT_NE(process, nullptr);
+    auto frameOf = [&](const char* name) {
+        const auto* call = process->getOrCreateFunctionCall(
+            _jyx_telva_v2::types::FunctionPointer(data, String(name)));
+        return call != nullptr ? call->getFrameNumber() : -2;
+    };
+    EXPECT_EQ(frameOf("_ZN3Top3runEv"), 1);
+    EXPECT_EQ(frameOf("_ZN3Top4stepEv"), 3) << "the largest index of the function's frames";
+    // The logical process goes: every number is forgotten.
+    gdb->idleCallback(listOf({1, frames, 0, 0, 1, "top.run", "top.nothing"}));
+    EXPECT_EQ(frameOf("_ZN3Top3runEv"), -1);
+    EXPECT_EQ(frameOf("_ZN3Top4stepEv"), -1);
 }
 
 }  // namespace
