@@ -1,0 +1,83 @@
+// Run control of a real program under gdb and qemu: the run-time's check
+// program (runtime/check/ControlCheck.cc: a 1 ns clock, two edges a
+// nanosecond) stopped after elaboration, given one break time N
+// nanoseconds ahead, and run to it. Only that run is timed (by gdb's
+// Python, control_gdb_bench.py); gdb's start and qemu's are not.
+//
+//   BM_RunToBreakTime/N   N = 1000 and 100000 ns (2 * 10^5 clock edges, each
+//                         a time step). Counter "stops": the control's stops
+//                         in all, elaboration included; a run with other
+//                         than 2 fails (no stop per delta cycle or time
+//                         step). Goal: the run of 100 000 ns under 2 s
+//
+//   build/bench/control_gdb_bench
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Runs the program under qemu's gdbstub and gdb with the script; the
+// script's line, or "" when it printed none.
+std::string runOnce(long nanoseconds) {
+    std::string work = "/tmp/control_gdb_bench." + std::to_string(long(::getpid()));
+    std::string command =
+        "set -e; work=" + work +
+        "; rm -rf $work; mkdir -p $work; "
+        "V2_RUNNING_UNDER_GDB=1 V2_STOP_AFTER_ELABORATION=1 timeout -k 5 120 qemu-i386 -L / "
+        "-g $work/s " V2_CONTROL_CHECK " " +
+        std::to_string(nanoseconds * 2) +
+        " >$work/program.log 2>&1 & qemu=$!; "
+        "for i in $(seq 500); do [ -S $work/s ] && break; sleep 0.01; done; "
+        "CONTROL_SOCKET=$work/s CONTROL_BREAK=" +
+        std::to_string(nanoseconds * 1000) +
+        " timeout -k 5 120 gdb -batch -nx -iex 'set debuginfod enabled off' "
+        "-iex 'set auto-load off' -iex 'set sysroot /' -ex 'file " V2_CONTROL_CHECK
+        "' "
+        "-x " V2_SOURCE_DIR
+        "/bench/control_gdb_bench.py 2>&1 | grep '^elapsed ' || true; "
+        "kill $qemu 2>/dev/null || true; wait $qemu 2>/dev/null || true; rm -rf $work";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    char line[256] = {};
+    std::string out;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+    ::pclose(pipe);
+    return out;
+}
+
+void BM_RunToBreakTime(benchmark::State& state) {
+    double stops = 0;
+    for (auto _ : state) {
+        std::string line = runOnce(state.range(0));
+        double elapsed = 0;
+        int count = 0;
+        unsigned long long time = 0;
+        if (std::sscanf(line.c_str(), "elapsed %lf stops %d time %llu", &elapsed, &count, &time) !=
+            3) {
+            state.SkipWithError(("no answer from gdb: " + line).c_str());
+            return;
+        }
+        if (count != 2 || time != (unsigned long long)state.range(0) * 1000) {
+            state.SkipWithError(
+                ("stops " + std::to_string(count) + " at " + std::to_string(time) + " ticks")
+                    .c_str());
+            return;
+        }
+        stops = count;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["stops"] = stops;
+}
+BENCHMARK(BM_RunToBreakTime)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
