@@ -1,0 +1,117 @@
+// Run control on the sample virtual prototype (samples/router, built by
+// v2_project build: the CTest fixture gdb.sample_build) under qemu and the
+// real debugger side through the gdb shell: the stop after elaboration with
+// the design described, the description made a design database with the
+// build's types database (readable, and its objects at the addresses the
+// program has), then a run for 10 ns that stops at 10 000 ticks. One run
+// for the phases.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "simulation/SimulationTestSupport.h"
+#include "support/Programs.h"
+
+namespace simulation_test {
+namespace {
+
+const int kWait = 60000;
+
+class SampleControlTest : public SimulationTest {
+  protected:
+    bool waitStopped(GdbSession* gdb) {
+        return gdb_test::waitUntil(
+            [&] { return gdb->isAlive() && !gdb->isBusy() && !gdb->isIpcBusy(); }, kWait);
+    }
+    static TclObject lastStop(GdbSession* gdb) {
+        return gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
+    }
+};
+
+TEST_F(SampleControlTest, Scenario) {
+    ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
+        new _jyx_telva_v2::simulation::InstallationGdbRunner(kWait));
+    const std::string gdbLog = dir.path("gdb log");
+    Document* document = makeSimulationThroughShell(runner, gdbLog);
+    ASSERT_NE(document, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    auto log = [&] { return gdb_test::readFile(gdbLog); };
+    const std::string description = dir.path("design.txt");
+    {
+        SCOPED_TRACE("stopped after elaboration, the design described");
+        TclObject environment = listOf({"V2_STOP_AFTER_ELABORATION", "1",
+                                        "V2SimulationDesignDescription", description.c_str()});
+        std::string thrown = testsupport::thrownText([&] {
+            gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
+                                             environment, listOf({})));
+        });
+        ASSERT_EQ(thrown, "") << log();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        ASSERT_TRUE(gdb->isTargetAlive()) << log();
+        std::string stop;
+        EXPECT_EQ(testsupport::thrownText([&] { stop = text(lastStop(gdb)); }), "") << log();
+        EXPECT_EQ(stop, "elaborated 0 0 {}") << log();
+    }
+    {
+        SCOPED_TRACE("the description made a database; its objects where the program has them");
+        const std::string database = dir.path("design.dgn");
+        testsupport::ProgramRun written = testsupport::runProgram(
+            std::string(V2_DESIGN_TOOL) + " write " + testsupport::quote(description) + " " +
+            testsupport::quote(database) + " --types " +
+            testsupport::quote(V2_SAMPLE_BUILD "/build/router.tdb"));
+        ASSERT_EQ(written.status, 0) << written.out << written.err;
+        testsupport::ProgramRun checked = testsupport::runProgram(
+            std::string(V2_DESIGN_TOOL) + " check " + testsupport::quote(database));
+        EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+        // The modules are sc_main's locals of the same names: gdb's
+        // addresses of them, in sc_main's frame (the program stopped below
+        // it, in the control's hook).
+        EXPECT_EQ(testsupport::thrownText([&] { gdb->gdb_cmd_ex("frame function sc_main", true); }),
+                  "");
+        std::ifstream in(description);
+        std::string line;
+        int compared = 0;
+        const std::regex module("^module (\\S+) \\S+ .*addr (0x[0-9a-f]+)");
+        while (std::getline(in, line)) {
+            std::smatch match;
+            if (!std::regex_search(line, match, module)) continue;
+            std::string name = match[1];
+            std::string found;
+            std::string thrown = testsupport::thrownText([&] {
+                found = text(gdb->gdb_cmd_ex(String(("output/x (long)&" + name).c_str()), true));
+            });
+            EXPECT_EQ(thrown, "") << name;
+            EXPECT_EQ(found, match[2].str()) << name;
+            ++compared;
+        }
+        EXPECT_GE(compared, 4) << "cpu, bus, ram0, ram1";
+        gdb->gdb_cmd_ex("frame 0", true);
+    }
+    {
+        SCOPED_TRACE("run for 10 ns");
+        set(document, SimInterfaces::CurrentTime, "0 0");
+        discharge();
+        std::string script = "::Document::runCommand " + std::to_string(document->getID()) +
+                             " RunForCommand Magnitude 10 TimeUnit ns";
+        ASSERT_EQ(Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL), TCL_OK)
+            << Tcl_GetStringResult(interp);
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        TclObject stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(0)), "time") << text(stop);
+        EXPECT_EQ(text(stop.getElement(1)), "10000") << text(stop);
+    }
+    long gdbPid = gdb->getGdbPid();
+    long qemu = gdb->getTargetId();
+    gdb->close(GdbSession::KillGdb);
+    EXPECT_TRUE(gdb_test::waitGone(gdbPid, kWait)) << "gdb " << gdbPid;
+    EXPECT_TRUE(gdb_test::waitGone(qemu, kWait)) << "qemu " << qemu;
+    discharge();
+    documents.clear();
+    runner = nullptr;
+    _jyx_telva_object::Finalizer::run();
+}
+
+}  // namespace
+}  // namespace simulation_test
