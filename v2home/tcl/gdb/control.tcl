@@ -20,6 +20,9 @@
 #   ::gdb::control::resume ?STEP?
 #       writes the requests (STEP 1: the next delta cycle, 2: the next time
 #       step) and continues the program
+#   The enabled user-defined time breakpoints of gdb:breakpoints (procedure
+#   ending in time_breakpoint, data the time in ticks) are break times too,
+#   and a stop at one is reported.
 #   ::gdb::control::add_time TICKS / remove_time TICKS
 #       a time breakpoint of the program's scripts (counted: two adds need
 #       two removes)
@@ -97,7 +100,7 @@ proc ::gdb::control::write_requests {} {
     if {![available]} {
         return
     }
-    set all [dict keys $times]
+    set all [concat [dict keys $times] [UserTimes]]
     dict for {id action} $actions {
         lappend all [lindex $action 0]
     }
@@ -114,6 +117,25 @@ proc ::gdb::control::write_requests {} {
     Set break_count $i
     Set timing_model $timingModel
     return
+}
+
+# The times (ticks, the data of the record) of the enabled user-defined
+# time breakpoints of gdb:breakpoints.
+proc ::gdb::control::UserTimes {} {
+    set found {}
+    if {![info exists ::gdb::breakpoints::userDefined]} {
+        return $found
+    }
+    dict for {number breakpoint} $::gdb::breakpoints::userDefined {
+        lassign $breakpoint specification enabled
+        set fields [split $specification @]
+        set data [lindex $fields 3]
+        if {$enabled && [string match *time_breakpoint [lindex $fields 2]] &&
+            [string is wideinteger -strict $data] && $data >= 0} {
+            lappend found $data
+        }
+    }
+    return $found
 }
 
 proc ::gdb::control::resume {{step 0}} {
@@ -264,7 +286,7 @@ proc ::gdb::control::handle_stop {} {
             puts stderr "telva_gdb: the timed action $id failed: $message"
         }
     }
-    if {$due ne {} && ![dict exists $times $time]} {
+    if {$due ne {} && ![dict exists $times $time] && $time ni [UserTimes]} {
         # Only timed actions were due: the program goes on unseen.
         after 0 ::gdb::control::resume
         return 1
