@@ -55,10 +55,12 @@ TEST_F(ExternalControlTest, TheShellsRestartAndQuitOnTheRealDebuggerSide) {
     EXPECT_EQ(listener->events, 1);
     EXPECT_TRUE(gdb_test::waitGone(gdbPid, kWait)) << "the shell's quit ended the debugger";
     EXPECT_TRUE(gdb_test::waitUntil([&] { return !gdb->isAlive(); }, kWait));
-    EXPECT_EQ(triggerValue(), "failed") << "nothing wrote the trigger: the quit's wait expired";
+    // The debugger's end reaches the document: its resimulate-trigger link
+    // writes "quit", which ends the quit's wait before it expires.
+    EXPECT_EQ(triggerValue(), "quit") << "the debugger's end wrote the trigger";
     if (hasTk) {
         std::vector<SeenBox> boxes = seenBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << "only the quit's wait on the trigger expired";
+        EXPECT_EQ(boxes.size(), 0u) << "no wait expired";
     }
 }
 

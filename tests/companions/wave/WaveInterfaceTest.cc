@@ -50,6 +50,16 @@ class WaveInterfaceTest : public CompanionsTest {
 
     // The lines the viewer logged with `kind` ("request", "arguments",
     // "bootstrap"), without the kind, since the last call (for requests).
+    // The requests logged, without the queries a simulation document's
+    // wave-list link makes when the viewer's list may have changed (at the
+    // queue's discharges, which nested waits run at any point).
+    std::vector<std::string> loggedWithoutListQueries() {
+        std::vector<std::string> kept;
+        for (const std::string& line : logged("request"))
+            if (line.find(" get_wave_info_list_viewing_simulation ") == std::string::npos)
+                kept.push_back(line);
+        return kept;
+    }
     std::vector<std::string> logged(const std::string& kind) {
         std::vector<std::string> lines;
         for (const std::string& line : gdb_test::readLines(viewerLog)) {
@@ -144,8 +154,6 @@ TEST_F(WaveInterfaceTest, RequestsAsTheViewerReceivesThem) {
         request({"scall", kRemote, "set_acquire_mode", "(Ljava/lang/String;)V",
                  str("acquire_and_trace")}),
         request({"scall", kRemote, "get_wave_info_list", "()Ljava/lang/String;"}),
-        request({"scall", kRemote, "get_wave_info_list_viewing_simulation", "(I)Ljava/lang/String;",
-                 i(id)}),
         request({"scall", kRemote, "refresh_waves_viewing_simulation", refresh, i(id), l(1500),
                  l(2), l(3), d("1000.0"), l(1000), str("ns"), d("1.5"), i(3)}),
         request({"scall", kRemote, "refresh_waves_viewing_simulation", refresh, i(id), l(7), l(8),
@@ -159,7 +167,9 @@ TEST_F(WaveInterfaceTest, RequestsAsTheViewerReceivesThem) {
                  listOf({"array", "java/lang/String", str("wave1")})}),
         request({"scall", kRemote, "destroy_waves_viewing_simulation", "(I)V", i(id)}),
     };
-    EXPECT_EQ(logged("request"), expected);
+    // The explicit query above answered the list (checked there); the
+    // document's wave-list link queries it too, on its own schedule.
+    EXPECT_EQ(loggedWithoutListQueries(), expected);
 }
 
 // Names go on across simulations and failures; the list changes are told
@@ -305,7 +315,7 @@ TEST_F(WaveInterfaceTest, WaveObjects) {
         call("refresh", "()V", {}),
         call("enableDatabase", "()V", {}),
     };
-    EXPECT_EQ(logged("request"), expected);
+    EXPECT_EQ(loggedWithoutListQueries(), expected);
     EXPECT_EQ(gdb_test::readFile(dir.path("names.txt")), "top.a\ntop.b\ntop.c\n")
         << "saved after the sort";
     EXPECT_EQ(inViewer("dict get [::viewer::state wave1] runtime"), "-9223372036854775808");
