@@ -12,6 +12,10 @@
 #                   is built for another machine (32-bit, over SystemC) and
 #                   shares no header with the program; nothing in src/ or
 #                   tools/ includes it
+#   minitar_client/ minitar_client/ only: the client library of packages is
+#                   built for the packages' machines (i386 and x86-64, in C)
+#                   and shares no header with the program; nothing in src/
+#                   or tools/ includes it
 #
 # The build enforces the library rule only where a wrong arrow leaves a
 # symbol undefined, and the trees not at all where an include directory
@@ -30,7 +34,7 @@ include(${TABLE})
 if(NOT ROOT AND SOURCE_DIR)  # the call of before: -DSOURCE_DIR=<project>/src
   get_filename_component(ROOT ${SOURCE_DIR} DIRECTORY)
 endif()
-set(trees src tools tests bench runtime)
+set(trees src tools tests bench runtime minitar_client)
 
 # Each folder's library and its stage within it.
 foreach(library IN LISTS V2_LIBRARIES)
@@ -129,21 +133,28 @@ foreach(top tools tests bench)
   endforeach()
 endforeach()
 
-# runtime/: its own headers only.
-file(GLOB_RECURSE files ${ROOT}/runtime/*.h ${ROOT}/runtime/*.cc)
-foreach(file IN LISTS files)
-  math(EXPR count "${count} + 1")
-  file(RELATIVE_PATH name ${ROOT} ${file})
-  _includes(${file} includes)
-  foreach(included IN LISTS includes)
-    if(EXISTS ${ROOT}/runtime/${included} AND NOT IS_DIRECTORY ${ROOT}/runtime/${included})
-      continue()
-    endif()
-    _tree_of(${included} tree)
-    if(tree)
-      list(APPEND faults
-           "${name} includes \"${included}\", from ${tree}/: the run-time library includes only runtime/")
-    endif()
+# runtime/ and minitar_client/: their own headers only.
+foreach(own runtime minitar_client)
+  if(own STREQUAL "runtime")
+    set(what "the run-time library")
+  else()
+    set(what "the packages' client library")
+  endif()
+  file(GLOB_RECURSE files ${ROOT}/${own}/*.h ${ROOT}/${own}/*.cc ${ROOT}/${own}/*.c)
+  foreach(file IN LISTS files)
+    math(EXPR count "${count} + 1")
+    file(RELATIVE_PATH name ${ROOT} ${file})
+    _includes(${file} includes)
+    foreach(included IN LISTS includes)
+      if(EXISTS ${ROOT}/${own}/${included} AND NOT IS_DIRECTORY ${ROOT}/${own}/${included})
+        continue()
+      endif()
+      _tree_of(${included} tree)
+      if(tree)
+        list(APPEND faults
+             "${name} includes \"${included}\", from ${tree}/: ${what} includes only ${own}/")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 
@@ -152,4 +163,4 @@ if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "${n} include(s) against the layers:\n  ${text}")
 endif()
-message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/ and runtime/ include only what their layers allow")
+message(STATUS "layers: ${count} files of src/, tools/, tests/, bench/, runtime/ and minitar_client/ include only what their layers allow")

@@ -219,8 +219,11 @@ function(v2_benchmark)
   if(NOT ARG_SMOKE)
     message(FATAL_ERROR "benchmark ${ARG_NAME} names no SMOKE case")
   endif()
+  # Fails unless a SMOKE case ran without an error (cmake/BenchmarkSmoke.cmake).
   add_test(NAME bench.${ARG_NAME}
-    COMMAND ${ARG_NAME} --benchmark_filter=${ARG_SMOKE} --benchmark_min_time=0)
+    COMMAND ${CMAKE_COMMAND} -DBENCHMARK=$<TARGET_FILE:${ARG_NAME}> -DFILTER=${ARG_SMOKE}
+            -DOUT=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-smoke.json
+            -P ${PROJECT_SOURCE_DIR}/cmake/BenchmarkSmoke.cmake)
   set_tests_properties(bench.${ARG_NAME} PROPERTIES LABELS bench TIMEOUT 180)
   if(ARG_ENVIRONMENT)
     set_tests_properties(bench.${ARG_NAME} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -4,7 +4,8 @@
 #                                   exit 1 when there is one
 #   scripts/format.sh fix [TOP]     rewrite those files in place (files already
 #                                   formatted are left untouched, mtime included)
-# The files: *.h, *.cc and *.cpp under src/, tools/, tests/ and bench/ of TOP
+# The files: *.h, *.cc and *.cpp under src/, tools/, tests/, bench/ and samples/
+# (the sample projects, code users copy) of TOP
 # (default: the checkout holding this script), skipping build trees (folders
 # holding a CMakeCache.txt). The style is TOP/.clang-format. Tables laid out by
 # hand are fenced with "// clang-format off" and "// clang-format on".
@@ -41,7 +42,7 @@ jobs=${FORMAT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The files, relative to TOP, NUL-separated.
 list_files() {
   local roots=() r
-  for r in src tools tests bench; do
+  for r in src tools tests bench samples; do
     [ -d "$r" ] && roots+=("$r")
   done
   [ ${#roots[@]} -gt 0 ] || return 0
@@ -80,4 +81,4 @@ if [ -n "$unformatted" ]; then
   printf '%s\n' "$unformatted" | sed 's/^/  /'
   exit 1
 fi
-echo "format: every C++ file of src/, tools/, tests/ and bench/ is formatted"
+echo "format: every C++ file of src/, tools/, tests/, bench/ and samples/ is formatted"

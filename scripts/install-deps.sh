@@ -11,7 +11,9 @@ packages=(
   imagemagick x11-apps x11-utils
   g++-multilib qemu-user gdb libdw-dev
   libsystemc-dev:i386
+  zlib1g-dev:i386 bwidget iwidgets4
   make pkg-config
+  inotify-tools
 )
 
 # One query for all: each installed package by its name with its

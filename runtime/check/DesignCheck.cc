@@ -5,9 +5,16 @@
 // channel, TLM FIFOs bounded and unbounded, FIFOs of an element type the
 // run-time knows only when told and of one it never knows, a socket bound
 // through a parent module's socket, a socket attribute, a clocked thread,
-// output and FIFO ports). After elaboration it reads the description its
-// run-time wrote and checks each element against its own objects: one
-// "design_check: FAULT" line per fault, "design_check: ok N" at the end.
+// output and FIFO ports, a port bound to three channels of the program's own
+// interface (registered) and one bound twice to an interface nobody
+// registered, multiports of a signal interface and of a FIFO interface, a
+// multi-passthrough initiator socket bound to two targets and a
+// multi-passthrough target socket bound from two initiators). After
+// elaboration it reads the description its run-time wrote and checks each
+// element against its own objects: one "design_check: FAULT" line per
+// fault, "design_check: ok N" at the end.
+#include <tlm_utils/multi_passthrough_initiator_socket.h>
+#include <tlm_utils/multi_passthrough_target_socket.h>
 #include <tlm_utils/simple_initiator_socket.h>
 #include <tlm_utils/simple_target_socket.h>
 
@@ -38,6 +45,18 @@ struct Counter : sc_core::sc_module, count_if {
 struct Plain : sc_core::sc_object, count_if {
     explicit Plain(const char* name) : sc_core::sc_object(name) {}
     int count() const override { return 2; }
+};
+
+// A primitive channel of the same interface.
+struct Tally : sc_core::sc_prim_channel, count_if {
+    explicit Tally(const char* name) : sc_core::sc_prim_channel(name) {}
+    int count() const override { return 3; }
+};
+
+// An interface the run-time is never told about.
+struct other_if : virtual sc_core::sc_interface {};
+struct Other : sc_core::sc_object, other_if {
+    explicit Other(const char* name) : sc_core::sc_object(name) {}
 };
 
 // FIFO element types: one the run-time is told about, one it is not.
@@ -74,6 +93,15 @@ struct Memory : sc_core::sc_module {
     }
 };
 
+// A multi-passthrough target socket, bound from two initiators.
+struct Hub : sc_core::sc_module {
+    tlm_utils::multi_passthrough_target_socket<Hub> in;
+    explicit Hub(sc_core::sc_module_name name) : sc_core::sc_module(name), in("in") {
+        in.register_b_transport(this, &Hub::transport);
+    }
+    void transport(int, tlm::tlm_generic_payload&, sc_core::sc_time&) {}
+};
+
 struct Top : sc_core::sc_module {
     sc_core::sc_clock clock;
     Counter counter;
@@ -89,6 +117,22 @@ struct Top : sc_core::sc_module {
     sc_core::sc_fifo_in<Token> tokensIn;
     Outer outer;
     Memory memory;
+    Tally tally;
+    Other otherA;
+    Other otherB;
+    sc_core::sc_port<count_if, 3> toAll;
+    sc_core::sc_port<other_if, 2> toOthers;
+    sc_core::sc_signal<bool> flagA;
+    sc_core::sc_signal<bool> flagB;
+    sc_core::sc_port<sc_core::sc_signal_in_if<bool>, 2> flags;
+    sc_core::sc_fifo<Token> moreTokens;
+    sc_core::sc_port<sc_core::sc_fifo_out_if<Token>, 2> tokensOut;
+    tlm_utils::multi_passthrough_initiator_socket<Top> fan;
+    Memory left;
+    Memory right;
+    Hub hub;
+    Inner senderA;
+    Inner senderB;
 
     SC_HAS_PROCESS(Top);
     explicit Top(sc_core::sc_module_name name)
@@ -106,12 +150,41 @@ struct Top : sc_core::sc_module {
           out("out"),
           tokensIn("tokens_in"),
           outer("outer"),
-          memory("memory") {
+          memory("memory"),
+          tally("tally"),
+          otherA("other_a"),
+          otherB("other_b"),
+          toAll("to_all"),
+          toOthers("to_others"),
+          flagA("flag_a"),
+          flagB("flag_b"),
+          flags("flags"),
+          moreTokens("more_tokens", 2),
+          tokensOut("tokens_out"),
+          fan("fan"),
+          left("left"),
+          right("right"),
+          hub("hub"),
+          senderA("sender_a"),
+          senderB("sender_b") {
         toCounter(counter);
         toPlain(plain);
         out(value);
         tokensIn(tokens);
         outer.socket.bind(memory.socket);
+        toAll(counter);
+        toAll(plain);
+        toAll(tally);
+        toOthers(otherA);
+        toOthers(otherB);
+        flags(flagA);
+        flags(flagB);
+        tokensOut(tokens);
+        tokensOut(moreTokens);
+        fan.bind(left.socket);
+        fan.bind(right.socket);
+        senderA.socket.bind(hub.in);
+        senderB.socket.bind(hub.in);
         SC_CTHREAD(step, clock);
     }
     void step() {}
@@ -145,6 +218,12 @@ void expect(const std::string& what, const std::string& want, const std::string&
     if (want == have) return;
     ++faults;
     std::printf("design_check: %s is %s, not %s\n", what.c_str(), have.c_str(), want.c_str());
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 
 std::string hex(const void* address) {
@@ -274,6 +353,59 @@ void check(const Top& top, const char* file) {
            design.of("top.outer.inner.socket_export_0").one("bind"), pair.one("backward"));
     expect("the forward interface's kind", "interface", design.of(pair.one("forward")).words.at(0));
 
+    // A port bound to three channels of the program's registered interface:
+    // every binding, in SystemC's order (the hierarchical channel first);
+    // one bound twice to an interface nobody registered: the first only.
+    expect("top.to_all's bindings", channelKey + " top.plain top.tally",
+           joined(design.of("top.to_all").all("bind")));
+    expect("top.tally's kind", "prim", design.of("top.tally").words.at(0));
+    expect("top.to_others's bindings", "top.other_a",
+           joined(design.of("top.to_others").all("bind")));
+    // Ports of a built-in signal interface, and of the FIFO interface of an
+    // element type the program added.
+    expect("top.flags's bindings", "top.flag_a top.flag_b",
+           joined(design.of("top.flags").all("bind")));
+    expect("top.tokens_out's bindings", "top.tokens top.more_tokens",
+           joined(design.of("top.tokens_out").all("bind")));
+
+    // A multi-passthrough initiator socket bound to two targets: both
+    // targets' forward interfaces, a pair for each with the backward
+    // interface its target's port is bound to.
+    expect(
+        "top.fan's bindings",
+        design.of("top.left.socket").one("bind") + " " + design.of("top.right.socket").one("bind"),
+        joined(design.of("top.fan").all("bind")));
+    const std::vector<std::string> fanPairs = design.of("top.fan").all("pairs");
+    expect("top.fan's pairs", "2", std::to_string(fanPairs.size()));
+    for (std::size_t i = 0; i < fanPairs.size() && i < 2; ++i) {
+        const std::string target = i == 0 ? "top.left" : "top.right";
+        const Line& fanPair = design.of(fanPairs[i]);
+        expect(fanPairs[i] + "'s initiator", "top.fan", fanPair.one("initiator"));
+        expect(fanPairs[i] + "'s target", target + ".socket", fanPair.one("target"));
+        expect(fanPairs[i] + "'s forward", design.of(target + ".socket").one("bind"),
+               fanPair.one("forward"));
+        expect(fanPairs[i] + "'s backward", design.of(target + ".socket_port_0").one("bind"),
+               fanPair.one("backward"));
+    }
+    // A multi-passthrough target socket bound from two initiators: a pair
+    // for each, its forward interface the binder the initiator is bound to.
+    const std::vector<std::string> hubPairs = design.of("top.hub.in").all("pairs");
+    expect("top.hub.in's pairs", "2", std::to_string(hubPairs.size()));
+    for (std::size_t i = 0; i < hubPairs.size() && i < 2; ++i) {
+        const std::string sender = i == 0 ? "top.sender_a.socket" : "top.sender_b.socket";
+        const Line& hubPair = design.of(hubPairs[i]);
+        expect(hubPairs[i] + "'s initiator", sender, hubPair.one("initiator"));
+        expect(hubPairs[i] + "'s target", "top.hub.in", hubPair.one("target"));
+        expect(hubPairs[i] + "'s forward", design.of(sender).one("bind"), hubPair.one("forward"));
+        expect(hubPairs[i] + "'s backward", design.of(sender + "_export_0").one("bind"),
+               hubPair.one("backward"));
+    }
+    expect(
+        "the hub's two forward interfaces", "different",
+        design.of("top.sender_a.socket").one("bind") == design.of("top.sender_b.socket").one("bind")
+            ? "the same"
+            : "different");
+
     // A socket's attribute: sub-kind 2, in the socket's list.
     const std::string attributeKey = design.of("top.memory.socket").one("attr");
     const Line& attribute = design.of(attributeKey);
@@ -289,6 +421,7 @@ void check(const Top& top, const char* file) {
 int sc_main(int, char*[]) {
     sc_core::sc_report_handler::set_actions("/IEEE_Std_1666/deprecated", sc_core::SC_DO_NOTHING);
     _jyx_telva_v2::runtime::addElementType<Token>();
+    _jyx_telva_v2::runtime::addInterfaceType<count_if>();
     Top top("top");
     sc_core::sc_start(sc_core::SC_ZERO_TIME);
     const char* file = std::getenv("V2SimulationDesignDescription");

@@ -2,6 +2,9 @@
 // becomes what).
 #include "design/DesignTable.h"
 
+#include <tlm_utils/multi_socket_bases.h>
+
+#include <algorithm>
 #include <cstring>
 #include <tlm>
 #include <typeinfo>
@@ -209,16 +212,30 @@ int DesignTable::interfaceEntry(const sc_core::sc_interface* interface, int user
     return index;
 }
 
+std::vector<const sc_core::sc_interface*> DesignTable::bindingsOf(const sc_core::sc_port_base& port,
+                                                                  bool tell) {
+    std::vector<const sc_core::sc_interface*> bound;
+    if (portBindingsOf(port, bound)) return bound;
+    // Its interface type is unknown: the first binding, and the count.
+    if (const sc_core::sc_interface* first = port.get_interface()) bound.push_back(first);
+    const int count = const_cast<sc_core::sc_port_base&>(port).bind_count();
+    if (tell && count > 1) {
+        notes.push_back(std::string(port.name()) + ": " + std::to_string(count) +
+                        " bindings, only the first recorded (register its interface type)");
+    }
+    return bound;
+}
+
 void DesignTable::bind() {
     // In entry order, as the description's lines are linked: a made
     // sc_interface element belongs to the last port or export bound to it.
     const int count = int(elements.size());
     for (int i = 0; i < count; ++i) {
-        const sc_core::sc_interface* bound = nullptr;
+        std::vector<const sc_core::sc_interface*> bound;
         switch (elements[i].kind) {
             case ElementKind::Port:
             case ElementKind::InitiatorSocket:
-                bound = dynamic_cast<const sc_core::sc_port_base&>(*objects[i]).get_interface();
+                bound = bindingsOf(dynamic_cast<const sc_core::sc_port_base&>(*objects[i]), true);
                 break;
             case ElementKind::TargetSocket: {
                 auto& socket = dynamic_cast<const tlm::tlm_base_socket_if&>(*objects[i]);
@@ -227,42 +244,77 @@ void DesignTable::bind() {
                 [[fallthrough]];  // a target socket is an export
             }
             case ElementKind::Export:
-                bound = dynamic_cast<const sc_core::sc_export_base&>(*objects[i]).get_interface();
+                if (auto* interface =
+                        dynamic_cast<const sc_core::sc_export_base&>(*objects[i]).get_interface())
+                    bound.push_back(interface);
                 break;
             default:
                 break;
         }
-        if (bound == nullptr) continue;
-        const int target = interfaceEntry(bound, i);
-        elements[i].bound.push_back(target);
-        if (elements[target].kind == ElementKind::ScInterface) elements[target].parent = i;
-    }
-    // The made interfaces' names, counted per parent.
-    for (DesignEntry& entry : elements) {
-        if (entry.kind == ElementKind::ScInterface) {
-            entry.baseName = "object_" + std::to_string(unnamed[entry.parent]++);
+        for (const sc_core::sc_interface* interface : bound) {
+            if (interface == nullptr) continue;
+            const int target = interfaceEntry(interface, i);
+            elements[i].bound.push_back(target);
+            if (elements[target].kind == ElementKind::ScInterface) elements[target].parent = i;
         }
     }
+    // The made interfaces' names, numbered through the design: each is shown
+    // under every port and export bound to it, where no two may share a
+    // name.
+    int made = 0;
+    for (DesignEntry& entry : elements) {
+        if (entry.kind == ElementKind::ScInterface)
+            entry.baseName = "object_" + std::to_string(made++);
+    }
+}
+
+// The forward interfaces a target socket offers, one per connection: a
+// multi-passthrough target socket's binders (one made for each initiator
+// bound to it, in binding order), else its export's interface.
+std::vector<const sc_core::sc_interface*> DesignTable::offeredBy(const sc_core::sc_object& target) {
+    using Binders = tlm_utils::multi_target_base_if<tlm::tlm_base_protocol_types>;
+    std::vector<const sc_core::sc_interface*> offered;
+    if (auto* multi = dynamic_cast<Binders*>(const_cast<sc_core::sc_object*>(&target))) {
+        for (const sc_core::sc_interface* binder : multi->get_binders()) offered.push_back(binder);
+        if (!offered.empty()) return offered;
+    }
+    if (auto* interface = dynamic_cast<const sc_core::sc_export_base&>(target).get_interface())
+        offered.push_back(interface);
+    return offered;
 }
 
 void DesignTable::pairSockets() {
     // By forward interface entry: the sockets on it, the backward interface.
+    // A target socket's n-th forward interface goes with the n-th binding
+    // of its own port (both are made by one binding of an initiator).
     std::map<int, DesignEntry> pairs;
     const int count = int(elements.size());
     for (int i = 0; i < count; ++i) {
-        if (elements[i].kind != ElementKind::TargetSocket || elements[i].bound.empty()) continue;
-        DesignEntry& pair = pairs[elements[i].bound.front()];
-        if (pair.targets.empty()) {
-            auto* socket = dynamic_cast<const tlm::tlm_base_socket_if*>(objects[i]);
-            auto found = interfaces.find(socket->get_base_port().get_interface());
-            if (found != interfaces.end()) pair.backward = found->second;
+        if (elements[i].kind != ElementKind::TargetSocket) continue;
+        auto& socket = dynamic_cast<const tlm::tlm_base_socket_if&>(*objects[i]);
+        const std::vector<const sc_core::sc_interface*> forwards = offeredBy(*objects[i]);
+        const std::vector<const sc_core::sc_interface*> backwards =
+            bindingsOf(socket.get_base_port(), false);
+        for (std::size_t n = 0; n < forwards.size(); ++n) {
+            auto forward = interfaces.find(forwards[n]);
+            if (forward == interfaces.end()) continue;  // bound to nothing
+            DesignEntry& pair = pairs[forward->second];
+            if (pair.backward < 0 && n < backwards.size()) {
+                auto backward = interfaces.find(backwards[n]);
+                if (backward != interfaces.end()) pair.backward = backward->second;
+            }
+            pair.targets.push_back(i);
         }
-        pair.targets.push_back(i);
     }
     for (int i = 0; i < count; ++i) {
-        if (elements[i].kind != ElementKind::InitiatorSocket || elements[i].bound.empty()) continue;
-        auto found = pairs.find(elements[i].bound.front());
-        if (found != pairs.end()) found->second.initiators.push_back(i);
+        if (elements[i].kind != ElementKind::InitiatorSocket) continue;
+        for (int forward : elements[i].bound) {
+            auto found = pairs.find(forward);
+            if (found == pairs.end()) continue;
+            std::vector<int>& initiators = found->second.initiators;
+            if (std::find(initiators.begin(), initiators.end(), i) == initiators.end())
+                initiators.push_back(i);
+        }
     }
     // A target that no initiator reaches is no connection.
     for (auto& pair : pairs) {

@@ -22,21 +22,38 @@
 //   attribute                            attribute (of a socket: sub-kind 2)
 // A bound interface that is no object of the table (a socket's forward or
 // backward implementation) becomes an sc_interface element named
-// "object_N" (SystemC's own form of a default name, counted per parent), its
-// parent the last port or export bound to it in entry order (as the design
-// tool links the description's lines). A socket pair is made
-// for every forward interface that an initiator socket is bound to and a
-// target socket offers; it lists every such socket (the database keeps the
-// highest of each side) and the forward and backward interfaces.
+// "object_N" (SystemC's own form of a default name, numbered through the
+// design: the namespace shows it under every port and export bound to it,
+// and a multiport may be bound to several), its parent the last port or
+// export bound to it in entry order (as the design tool links the
+// description's lines).
+//
+// Bindings: a port (and an initiator socket, which is one) records every
+// interface it is bound to, in SystemC's order, read through the port's
+// interface type (ElementTypes.h: `sc_port_b<IF>::size()` and
+// `get_interface(int)`); an export (and a target socket) has one.
+//
+// Socket pairs: one for every forward interface that an initiator socket is
+// bound to and a target socket offers (a multi-passthrough target socket
+// offers one per initiator bound to it, its binders; any other target
+// socket its export's interface). A pair lists every such socket (the
+// database keeps the highest of each side), the forward interface and the
+// backward one: the binding of the target socket's own port made with that
+// connection (its n-th for the n-th forward interface). So a
+// multi-passthrough initiator socket bound to two targets is in two pairs.
 //
 // Addresses are those of the running program: an object's is its whole
 // object (`dynamic_cast<void*>`), an interface address that of its
 // sc_interface part, a channel address that of its sc_prim_channel part.
 // Running-data addresses of processes and events are not kept (0).
 //
-// PROBLEM: the public interface gives only a port's first binding
-// (`sc_port_base::get_interface()`): a multiport's further interfaces are
-// not recorded. A process's static sensitivity is private to the kernel:
+// PROBLEM: through `sc_port_base` the public interface gives only a port's
+// first binding and their count: a port of an interface type no reader
+// knows (a program's own, not registered with `addInterfaceType<IF>()`)
+// keeps its first binding, and a note says so when it has more ("PORT: N
+// bindings, only the first recorded (register its interface type)").
+// Multi-passthrough target sockets are read for the base protocol only. A
+// process's static sensitivity is private to the kernel:
 // channels list no sensitive processes. The default, positive- and
 // negative-edge events of signals are SystemC's lazily made kernel events:
 // asking for them makes them.
@@ -120,8 +137,9 @@ class DesignTable {
     const std::vector<DesignEntry>& entries() const { return elements; }
     // The SystemC name of an entry ("top.sub.port"); socket pairs have none.
     std::string pathOf(int index) const;
-    // What could not be read (a FIFO whose element type no reader knows),
-    // one line each.
+    // What could not be read (a FIFO whose element type no reader knows, a
+    // port bound more than once whose interface type none knows), one line
+    // each.
     const std::vector<std::string>& problems() const { return notes; }
 
   private:
@@ -130,6 +148,11 @@ class DesignTable {
     void addEvents(const std::vector<sc_core::sc_event*>& events, int parent);
     void addAttributes(const sc_core::sc_object& object, int parent);
     int interfaceEntry(const sc_core::sc_interface* interface, int user);
+    // Every interface `port` is bound to; its first alone when no reader
+    // knows its interface type (with a note, when `tell`, if it has more).
+    std::vector<const sc_core::sc_interface*> bindingsOf(const sc_core::sc_port_base& port,
+                                                         bool tell);
+    static std::vector<const sc_core::sc_interface*> offeredBy(const sc_core::sc_object& target);
     void bind();
     void pairSockets();
 
@@ -137,7 +160,6 @@ class DesignTable {
     std::vector<const sc_core::sc_object*> objects;  // by entry, null for made ones
     std::map<const sc_core::sc_interface*, int> interfaces;
     std::map<const sc_core::sc_object*, int> byObject;
-    std::map<int, int> unnamed;  // per parent entry: sc_interface elements named so far
     std::vector<std::string> notes;
 };
 

@@ -15,7 +15,8 @@
 // A failure to write is told on standard error ("telva: cannot write the
 // design description FILE: REASON") and leaves no file; the simulation goes
 // on. What the walk could not read (a FIFO whose element type no reader
-// knows) is told there too, one line each ("telva: ...").
+// knows, a port bound more than once whose interface type no reader knows)
+// is told there too, one line each ("telva: ..."), once.
 #include <unistd.h>
 
 #include <cerrno>

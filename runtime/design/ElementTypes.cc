@@ -20,9 +20,36 @@ std::vector<ElementTypeReader>& readers() {
     return list;
 }
 
+std::vector<PortBindingsReader>& interfaceReaders() {
+    using Protocol = tlm::tlm_base_protocol_types;
+    static std::vector<PortBindingsReader> list = {
+        &readPortBindings<tlm::tlm_fw_transport_if<Protocol>>,
+        &readPortBindings<tlm::tlm_bw_transport_if<Protocol>>,
+        &readPortBindings<sc_core::sc_event_queue_if>,
+        &readPortBindings<sc_core::sc_mutex_if>,
+        &readPortBindings<sc_core::sc_semaphore_if>,
+        &readPortBindings<sc_core::sc_signal_in_if<bool>>,
+        &readPortBindings<sc_core::sc_signal_inout_if<bool>>,
+        &readPortBindings<sc_core::sc_signal_in_if<sc_dt::sc_logic>>,
+        &readPortBindings<sc_core::sc_signal_inout_if<sc_dt::sc_logic>>,
+    };
+    return list;
+}
+
 }  // namespace
 
 void addElementTypeReader(const ElementTypeReader& reader) { readers().push_back(reader); }
+
+void addInterfaceTypeReader(PortBindingsReader reader) { interfaceReaders().push_back(reader); }
+
+bool portBindingsOf(const sc_core::sc_port_base& port,
+                    std::vector<const sc_core::sc_interface*>& bound) {
+    bound.clear();
+    for (PortBindingsReader reader : interfaceReaders()) {
+        if (reader(port, bound)) return true;
+    }
+    return false;
+}
 
 bool fifoSizeOf(const sc_core::sc_object& channel, int& size) {
     for (const ElementTypeReader& reader : readers()) {

@@ -1,23 +1,45 @@
 // What SystemC's public interface gives only through a class template: the
 // size of an sc_fifo<T> (`num_free()`, all of it free at the end of
 // elaboration) or a tlm::tlm_fifo<T> (`size()`, negative when unbounded),
-// and the value of an sc_attribute<T> (its type and address). The run-time
-// reads them through one reader per element type T: the built-in list
-// (ElementTypes.cc: the C++ arithmetic types, sc_logic, sc_bit) and the
-// types a program adds with `addElementType<T>()` before elaboration ends.
+// the value of an sc_attribute<T> (its type and address), and every
+// binding of a port (`sc_port_b<IF>::size()` and `get_interface(int)`; the
+// untyped `sc_port_base` gives only the first, `get_interface()`, and the
+// count, `bind_count()`).
+//
+// The run-time reads them through one reader per type: per element type T
+// the FIFO and the attribute, per interface type IF the ports of IF. Built
+// in (ElementTypes.cc): the C++ arithmetic types, sc_logic and sc_bit as
+// element types; TLM-2.0's forward and backward interfaces of the base
+// protocol, sc_event_queue_if, sc_mutex_if, sc_semaphore_if and the signal
+// interfaces of bool and sc_logic (`sc_signal_in_if`, `sc_signal_inout_if`)
+// as interface types. A program adds its own before elaboration ends with
+// `addElementType<T>()` (which adds T's signal and FIFO interfaces too:
+// `sc_signal_in_if<T>`, `sc_signal_inout_if<T>`, `sc_fifo_in_if<T>`,
+// `sc_fifo_out_if<T>`) and `addInterfaceType<IF>()`. Every reader is a
+// class template instantiated into the program, with its debug
+// information: the built-in list stays short.
 //
 // PROBLEM: a FIFO or an attribute of any other element type cannot be read
 // through the public interface: its size stays 0 (and the writer names it
 // on standard error), its value's type and address stay unknown (null, 0).
+// A port of any other interface type bound more than once keeps its first
+// binding only, and the writer says so on standard error.
 #ifndef RUNTIME_DESIGN_ELEMENTTYPES_H
 #define RUNTIME_DESIGN_ELEMENTTYPES_H
 
 #include <systemc>
 #include <tlm>
 #include <typeinfo>
+#include <vector>
 
 namespace _jyx_telva_v2 {
 namespace runtime {
+
+// The interfaces a port is bound to, in SystemC's order, appended to
+// `bound`; false (nothing appended) when the port is not of the reader's
+// interface type.
+using PortBindingsReader = bool (*)(const sc_core::sc_port_base& port,
+                                    std::vector<const sc_core::sc_interface*>& bound);
 
 // One element type's readers; each answers false when the object is not of
 // its type.
@@ -26,6 +48,24 @@ struct ElementTypeReader {
     bool (*attributeValue)(const sc_core::sc_attr_base& attribute, const char*& typeName,
                            const void*& address);
 };
+
+template <class IF>
+bool readPortBindings(const sc_core::sc_port_base& port,
+                      std::vector<const sc_core::sc_interface*>& bound) {
+    auto* typed = dynamic_cast<const sc_core::sc_port_b<IF>*>(&port);
+    if (typed == nullptr) return false;
+    for (int i = 0; i < typed->size(); ++i) bound.push_back(typed->get_interface(i));
+    return true;
+}
+
+template <class T>
+bool readElementPortBindings(const sc_core::sc_port_base& port,
+                             std::vector<const sc_core::sc_interface*>& bound) {
+    return readPortBindings<sc_core::sc_signal_in_if<T>>(port, bound) ||
+           readPortBindings<sc_core::sc_signal_inout_if<T>>(port, bound) ||
+           readPortBindings<sc_core::sc_fifo_in_if<T>>(port, bound) ||
+           readPortBindings<sc_core::sc_fifo_out_if<T>>(port, bound);
+}
 
 template <class T>
 bool readFifoSize(const sc_core::sc_object& channel, int& size) {
@@ -53,10 +93,19 @@ bool readAttributeValue(const sc_core::sc_attr_base& attribute, const char*& typ
 // Adds a reader to the list the writer tries (in the order added, after
 // the built-in types).
 void addElementTypeReader(const ElementTypeReader& reader);
+// Adds a reader of the ports of one interface type (tried after the
+// built-in ones, in the order added).
+void addInterfaceTypeReader(PortBindingsReader reader);
 
 template <class T>
 void addElementType() {
     addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>});
+    addInterfaceTypeReader(&readElementPortBindings<T>);
+}
+
+template <class IF>
+void addInterfaceType() {
+    addInterfaceTypeReader(&readPortBindings<IF>);
 }
 
 // The size of a FIFO channel through the readers; false when no reader
@@ -66,6 +115,11 @@ bool fifoSizeOf(const sc_core::sc_object& channel, int& size);
 // (null, 0) when no reader knows it.
 bool attributeValueOf(const sc_core::sc_attr_base& attribute, const char*& typeName,
                       const void*& address);
+// Every interface a port is bound to, in SystemC's order, through the
+// readers; false (and `bound` empty) when no reader knows its interface
+// type.
+bool portBindingsOf(const sc_core::sc_port_base& port,
+                    std::vector<const sc_core::sc_interface*>& bound);
 
 }  // namespace runtime
 }  // namespace _jyx_telva_v2

@@ -141,8 +141,11 @@ _jyx_telva_utl::LocalVariable<int32_t> stringLimit(256);
 
 // ------------------------------------------------------------ trace policy
 
+uint32_t (*trace::Access::heldFrom)(uint32_t) = nullptr;
+
 void trace::Access::checkRange(uint32_t address, uint32_t size) {
     checkPointer(address);
+    if (heldFrom != nullptr && heldFrom(address) < size) badAddress();
     if (!_jyx_telva_utl::isRangeReadable(reinterpret_cast<const void*>(uintptr_t(address)), size))
         badAddress();
 }
@@ -150,6 +153,15 @@ void trace::Access::checkRange(uint32_t address, uint32_t size) {
 String trace::Access::readString(uint32_t address, int32_t limit) {
     checkPointer(address);
     const char* text = reinterpret_cast<const char*>(uintptr_t(address));
+    if (heldFrom != nullptr) {
+        // Only the held bytes: a text that runs past them without its NUL
+        // (and before the limit) cannot be read.
+        const uint32_t held = heldFrom(address);
+        const bool cut = limit >= 1 && uint32_t(limit) <= held;
+        const size_t length = strnlen(text, cut ? size_t(limit) : size_t(held));
+        if (!cut && length == held) badAddress();
+        return String(text, unsigned(length));
+    }
     size_t length = limit < 1 ? std::strlen(text) : strnlen(text, size_t(limit));
     return String(text, unsigned(length));
 }

@@ -106,6 +106,14 @@ extern _jyx_telva_utl::LocalVariable<int32_t> stringLimit;
 namespace trace {
 
 struct Access {
+    // Null inside the simulated program, where every mapped byte is the
+    // program's own. A process that maps a memory image of the program by
+    // whole pages around the image's ranges (v2_trace_probe) sets it to
+    // answer how many bytes from `address` on the image holds (0 for
+    // none): copy, checkRange and readString then take only those, and a
+    // read beside a range is the bad-address report.
+    static uint32_t (*heldFrom)(uint32_t address);
+
     // (Inline: they are the recorder's hot path, one read per traced value.)
     // Fails with the bad-address report for an address of 1023 or less.
     static void checkPointer(uint32_t address) {
@@ -121,6 +129,7 @@ struct Access {
     // Copies `size` bytes at the (checked) address.
     static void copy(uint32_t address, uint32_t size, void* destination) {
         checkPointer(address);
+        if (heldFrom != nullptr && heldFrom(address) < size) badAddress();
         std::memcpy(destination, reinterpret_cast<const void*>(uintptr_t(address)), size);
     }
     // The bad-address report unless the `size` bytes at the (checked)

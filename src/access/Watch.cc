@@ -93,6 +93,24 @@ String integerText(char radix, uint64_t value, int width, bool isSigned) {
     return String(digits);
 }
 
+bool decimalWord(const TclObject& word, long long low, long long high, long long* out) {
+    const String text = word.getString();
+    const char* p = text.isNull() ? "" : text.c_str();
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (*p == '\0') return false;
+    unsigned long long magnitude = 0;
+    for (; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        if (magnitude > 100000000000000000ull) return false;  // beyond every field
+        magnitude = magnitude * 10 + unsigned(*p - '0');
+    }
+    const long long value = negative ? -(long long)magnitude : (long long)magnitude;
+    if (value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
 }  // namespace impl
 
 namespace {
@@ -377,8 +395,10 @@ class EnumWatchTemplate : public Deserializer::Template {
         typename EnumAccess<Access, T>::Names names;
         for (int k = 2; k < f.count(); ++k) {
             TclObject pair = f.element(k);
-            long long value = pair.getElementCount() == 2 ? pair.getElement(0).getLongLong(-1) : -1;
-            if (value < 0 || value > 0xffffffffll) return nullptr;
+            long long value = 0;
+            if (pair.getElementCount() != 2 ||
+                !impl::decimalWord(pair.getElement(0), 0, 0xffffffffll, &value))
+                return nullptr;
             names[unsigned(value)] = pair.getElement(1).getString();
         }
         EnumWatch<T>* watch = new EnumWatch<T>(lambda, radix);

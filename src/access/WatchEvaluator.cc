@@ -158,14 +158,21 @@ TclObject evaluateWatches(const TclObject& watches, const InStringsCache& cache)
         int count = watches.getElementCount();
         for (int i = 0; i < count; ++i) {
             TclObject entry = watches.getElement(i);
-            int n = entry.getElementCount();
-            int code = n >= 2 ? entry.getElement(1).getInteger(0) : 0;
-            String name = code == 0 ? String() : cache.getInString(code);
-            if (n < 2 || entry.getElement(0).getInteger(0) == 0 || name.isEmpty() ||
-                !isKnownType(name)) {
-                texts << angled("Unknown watch type");
+            const int n = entry.getElementCount();
+            if (n == 0 || entry.getElement(0).getInteger(0) == 0) {
+                texts << angled("Malformed watch");  // null, or no object number
                 continue;
             }
+            if (n >= 2) {
+                const int code = entry.getElement(1).getInteger(0);
+                const String name = code == 0 ? String() : cache.getInString(code);
+                if (name.isEmpty() || !isKnownType(name)) {
+                    texts << angled("Unknown watch type");
+                    continue;
+                }
+            }
+            // A reference (the number alone) is the watch rebuilt under that
+            // number in this batch, or malformed.
             texts << textOf(in, entry, held);
         }
     }
@@ -183,11 +190,28 @@ bool isKnownType(const String& name) {
 
 // ------------------------------------------------------------ commands
 
-// The watches of a call: the list WATCHES of "::v2::watch FLAG BATCH
-// WATCHES", or, in the form that "eval ::v2::watch FLAG BATCH WATCHES"
-// becomes (eval concatenates, so each watch is an argument of its own),
-// the arguments after BATCH. One argument is one watch when it reads as a
-// watch entry (its first element a number), else the list of watches.
+// Whether `word` is one integer (an object number or a type key), not a
+// list of several words.
+bool isNumberWord(Tcl_Obj* word) {
+    int length = 0;
+    Tcl_WideInt number;
+    return Tcl_ListObjLength(nullptr, word, &length) == TCL_OK && length == 1 &&
+           Tcl_GetWideIntFromObj(nullptr, word, &number) == TCL_OK;
+}
+
+// The watches of a call, one list element per serialised watch: the list
+// WATCHES of "::v2::watch FLAG BATCH WATCHES", or, in the form that "eval
+// ::v2::watch FLAG BATCH WATCHES" becomes (eval concatenates, so each watch
+// is an argument of its own), the arguments after BATCH. One argument that
+// is itself one watch (what eval makes of a batch of one watch) is that
+// watch: an entry whose first two words are numbers (its object number and
+// type key), or a number alone (a reference). Every other argument is the
+// list of watches.
+// PROBLEM: a list whose first two watches are both references reads as one
+// entry. The serializer never writes one: its first watch is written in
+// full (nothing is numbered before it). And eval makes nothing of a batch of
+// one null watch (an empty element): the browsing side never sends null
+// watches.
 bool watchesOf(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], TclObject* watches) {
     if (objc > 4) {
         *watches = TclObject(objc - 3, objv + 3);
@@ -196,14 +220,9 @@ bool watchesOf(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], TclObject* w
     int count;
     Tcl_Obj** elements;
     if (Tcl_ListObjGetElements(interp, objv[3], &count, &elements) != TCL_OK) return false;
-    Tcl_WideInt number;
-    int firstLength = 0;
-    if (count >= 2 && Tcl_ListObjLength(nullptr, elements[0], &firstLength) == TCL_OK &&
-        firstLength == 1 && Tcl_GetWideIntFromObj(nullptr, elements[0], &number) == TCL_OK) {
-        *watches = TclObject(1, objv + 3);
-    } else {
-        *watches = TclObject(objv[3]);
-    }
+    const bool oneWatch =
+        count >= 1 && isNumberWord(elements[0]) && (count == 1 || isNumberWord(elements[1]));
+    *watches = oneWatch ? TclObject(1, objv + 3) : TclObject(objv[3]);
     return true;
 }
 

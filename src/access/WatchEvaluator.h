@@ -9,7 +9,8 @@
 //   ::v2::watch FLAG BATCH WATCHES
 //       Rebuilds and reads every element of the list WATCHES, then calls
 //       ::v2::simulation::watch_results_received_callback [list BATCH TEXTS]
-//       and returns TEXTS, the list of texts in the order of the watches.
+//       and returns TEXTS, the list of texts in the order of the watches:
+//       exactly one text per element, whatever the element holds.
 //       FLAG (a boolean: 1 for the first batch after the browsing side
 //       cleared its results) and BATCH (a decimal integer) are checked,
 //       nothing else of theirs is used: the evaluator keeps nothing
@@ -17,15 +18,26 @@
 //       text "<" message ">":
 //         "<Unknown watch type>"      a type key without a watch class
 //         "<Malformed watch>"         fields missing, extra or malformed
+//                                     (numbers are decimal and fit their
+//                                     field: lambda/LambdaTemplates.h);
+//                                     an empty element; a reference to no
+//                                     watch of the batch
 //         "<Unhandled C Exception>"   the bad-address report
 //         "<...>"                     a hook's message, e.g. "<Cannot
 //                                     access memory at address 0x10>"
 //       The list itself must be a Tcl list and FLAG and BATCH numbers: a
 //       command error otherwise (nothing is called back).
+//       An entry with fields rebuilds from its own fields even when its
+//       number was used before in the batch (a reused number never reads
+//       the old object); a reference (the number alone) is the object last
+//       rebuilt under that number.
 //       The browsing side sends the list {eval ::v2::watch FLAG BATCH
 //       WATCHES}; eval concatenates, so the command also takes the watches
-//       as separate arguments after BATCH (one argument that reads as a
-//       watch entry, its first element a number, is that one watch).
+//       as separate arguments after BATCH. One argument that is itself one
+//       watch (its first two words numbers: object number and type key; or
+//       a number alone) is that one watch, any other the list of watches
+//       (WatchEvaluator.cc, watchesOf, tells the one case this misreads,
+//       which the browsing side never sends).
 //   ::v2::watch_type_names CODE NAME ?CODE NAME ...?
 //       Registers the strings cache's numbers of type names (the browsing
 //       side's OutStringsCache numbers them; TypeKeyCache::definitions

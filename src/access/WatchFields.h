@@ -19,6 +19,12 @@ namespace impl {
 // (Watch.h): the value's own width, never the host's.
 _jyx_telva_utl::String integerText(char radix, uint64_t value, int width, bool isSigned);
 
+// `word` as a decimal integer in [low, high] (low >= -2^63 + 1): digits
+// only, after an optional "-"; a leading 0 is a decimal digit. False for
+// anything else (hexadecimal, blanks, a number that does not fit).
+bool decimalWord(const _jyx_telva_tcl::utl::TclObject& word, long long low, long long high,
+                 long long* out);
+
 // The fields of one entry, read by position; every reader answers false for
 // a field that is missing or malformed.
 class Fields {
@@ -46,11 +52,7 @@ class Fields {
     }
     bool integer(int k, long long low, long long high, long long* out) const {
         if (k >= count()) return false;
-        _jyx_telva_tcl::utl::TclObject word = words.getElement(k);
-        long long value = word.getLongLong(low - 1);
-        if (value < low || value > high) return false;
-        *out = value;
-        return true;
+        return decimalWord(words.getElement(k), low, high, out);
     }
     bool boolean(int k, bool* out) const {
         if (k >= count()) return false;

@@ -255,6 +255,11 @@ class AFS : public virtual _jyx_telva_object::DefaultObject {
     const String& getElementExpression() const { return elementExpression; }
     const TclObject& getMatchVariableNames() const { return matchVariableNames; }
 
+  protected:
+    // Replaces the separator expression; for a namespace's constructor,
+    // before any parser copies it ("/+" for the library tree).
+    void setSeparatorExpression(const String& expression) { separatorExpression = expression; }
+
   private:
     String separatorExpression;
     String elementExpression;

@@ -1,6 +1,8 @@
 #include "debuggee/MemoryImage.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,6 +74,11 @@ int readMemCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
 MemoryImage MemoryImage::read(const std::string& factsFile) {
     MemoryImage image;
     image.factsFile_ = factsFile;
+    struct stat facts;
+    if (stat(factsFile.c_str(), &facts) != 0)
+        fail("cannot read the memory image " + factsFile + ": " + std::strerror(errno));
+    // A folder opens and reads as no lines at all: an empty image, never.
+    if (!S_ISREG(facts.st_mode)) fail("not a facts file: " + factsFile);
     std::ifstream in(factsFile);
     if (!in) fail("cannot read the memory image " + factsFile + ": " + std::strerror(errno));
     const std::string folder = folderOf(factsFile);
@@ -88,9 +95,26 @@ MemoryImage MemoryImage::read(const std::string& factsFile) {
             fail("malformed dump record in " + where + " (want: dump START END FILE)");
         }
         range.file = words[3][0] == '/' ? words[3] : folder + "/" + words[3];
+        // The file's length first: the range sizes the buffer, and a record
+        // may claim up to 4 GiB for a file of a few bytes.
+        struct stat dumpFile;
+        if (stat(range.file.c_str(), &dumpFile) != 0)
+            fail("cannot read the dump " + range.file + " of " + where + ": " +
+                 std::strerror(errno));
+        if (!S_ISREG(dumpFile.st_mode))
+            fail("cannot read the dump " + range.file + " of " + where + ": not a regular file");
+        const uint64_t length = range.end - range.start;
+        if (uint64_t(dumpFile.st_size) < length) {
+            fail("the dump " + range.file + " is shorter than its range [" + hex(range.start) +
+                 ", " + hex(range.end) + ") of " + where);
+        }
+        if (uint64_t(dumpFile.st_size) > length) {
+            fail("the dump " + range.file + " is longer than its range [" + hex(range.start) +
+                 ", " + hex(range.end) + ") of " + where);
+        }
         std::ifstream dump(range.file, std::ios::binary);
         if (!dump) fail("cannot read the dump " + range.file + " of " + where);
-        range.bytes.resize(range.end - range.start);
+        range.bytes.resize(length);
         if (!dump.read(reinterpret_cast<char*>(range.bytes.data()),
                        std::streamsize(range.bytes.size()))) {
             fail("the dump " + range.file + " is shorter than its range [" + hex(range.start) +
@@ -121,15 +145,21 @@ bool MemoryImage::read(uint32_t address, uint32_t size, uint8_t* destination) co
 }
 
 void* mapFreshMemory(uint32_t start, size_t size, const std::string& what) {
+    const std::string where =
+        "cannot map " + what + " at [" + hex(start) + ", " + hex(uint32_t(start + size)) + "): ";
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0 && start % uint32_t(page) != 0) fail(where + "the start is not page-aligned");
     void* want = reinterpret_cast<void*>(uintptr_t(start));
     void* got = mmap(want, size, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     if (got == want) return got;
     const int error = errno;
-    if (got != MAP_FAILED) munmap(got, size);
-    fail("cannot map " + what + " at [" + hex(start) + ", " + hex(uint32_t(start + size)) +
-         "): " + (got == MAP_FAILED ? std::strerror(error) : "the system placed it elsewhere") +
-         " (the range is in use by this process)");
+    if (got != MAP_FAILED) {
+        munmap(got, size);
+        fail(where + "the system placed it elsewhere (the range is in use by this process)");
+    }
+    fail(where + std::strerror(error) +
+         (error == EEXIST ? " (the range is in use by this process)" : ""));
 }
 
 void MemoryImage::mapAtOriginalAddresses() const {
@@ -146,16 +176,29 @@ void MemoryImage::defineReadCommand(Tcl_Interp* interp) const {
 }
 
 bool readNumber32(const std::string& word, uint32_t& value) {
-    if (word.empty() || word[0] == '-' || word[0] == '+') return false;
-    try {
-        size_t used = 0;
-        const unsigned long long number = std::stoull(word, &used, 0);
-        if (used != word.size() || number > 0xFFFFFFFFull) return false;
-        value = uint32_t(number);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+    const bool hexadecimal =
+        word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const size_t first = hexadecimal ? 2 : 0;
+    const unsigned base = hexadecimal ? 16 : 10;
+    if (word.size() <= first) return false;
+    uint64_t number = 0;
+    for (size_t i = first; i < word.size(); ++i) {
+        const char c = word[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = unsigned(c - '0');
+        } else if (hexadecimal && c >= 'a' && c <= 'f') {
+            digit = unsigned(c - 'a' + 10);
+        } else if (hexadecimal && c >= 'A' && c <= 'F') {
+            digit = unsigned(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        number = number * base + digit;
+        if (number > 0xFFFFFFFFull) return false;
     }
+    value = uint32_t(number);
+    return true;
 }
 
 std::string takeImageOption(std::vector<std::string>& arguments) {

@@ -16,10 +16,11 @@
 // for code that reads the simulated program's memory in place. The tools
 // take the image with one option, "--image FACTS" (takeImageOption).
 //
-// Errors (a missing facts file or dump file, a malformed dump record, a
-// dump file shorter than its range, overlapping ranges, a range that
-// cannot be mapped) are thrown as _jyx_telva_utl::Exception naming the file
-// and, for records, the line.
+// Errors (a missing facts file or dump file, a facts file that is not a
+// regular file: "not a facts file: PATH", a malformed dump record, a dump
+// file whose length is not its range's, found before anything is
+// allocated, overlapping ranges, a range that cannot be mapped) are thrown
+// as _jyx_telva_utl::Exception naming the file and, for records, the line.
 #ifndef DEBUGGEE_MEMORYIMAGE_H
 #define DEBUGGEE_MEMORYIMAGE_H
 
@@ -74,12 +75,14 @@ class MemoryImage {
 };
 
 // Fresh zeroed memory at exactly [start, start + size) in this process
-// (MAP_FIXED_NOREPLACE), never freed; a range in use throws "cannot map
-// WHAT at [START, END): REASON (the range is in use by this process)".
+// (MAP_FIXED_NOREPLACE), never freed; `start` must be page-aligned. A range
+// that cannot be mapped throws "cannot map WHAT at [START, END): REASON",
+// the reason "... (the range is in use by this process)" when it is.
 void* mapFreshMemory(uint32_t start, size_t size, const std::string& what);
 
 // A 32-bit number as the facts write addresses ("0x" hexadecimal or
-// decimal, no sign): stores it and answers true, or answers false.
+// decimal digits only: no sign, no blanks, and a leading 0 is a decimal
+// digit, never octal): stores it and answers true, or answers false.
 bool readNumber32(const std::string& word, uint32_t& value);
 
 // Removes "--image FACTS" from the arguments (argv[0] excluded) and answers

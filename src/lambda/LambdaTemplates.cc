@@ -16,23 +16,65 @@ using _jyx_telva_utl::String;
 
 namespace {
 
-// The words of one restored object, read by position; anything missing or
-// malformed reads as 0, null or the empty byte string.
+// The words of one restored object, read by position. A word that is
+// missing or malformed, or a word more than the kind writes, makes the
+// whole object malformed (malformed()): numbers are decimal (a leading 0 is
+// a decimal digit), optionally signed where the field is, and fit the
+// field's 32 bits.
 class Fields {
   public:
-    Fields(Deserializer& in, const TclObject& words) : in(in), words(words) {}
+    Fields(Deserializer& in, const TclObject& words)
+        : in(in), words(words), count(words.getElementCount()) {}
 
-    const Lambda* lambda(int k) const {
+    const Lambda* lambda(int k) {
+        if (!present(k)) return nullptr;
         return dynamic_cast<const Lambda*>(in.restore(words.getElement(k)));
     }
-    uint32_t unsignedWord(int k) const { return uint32_t(words.getElement(k).getLong(0)); }
-    int32_t signedWord(int k) const { return int32_t(words.getElement(k).getLong(0)); }
-    int integer(int k) const { return words.getElement(k).getInteger(0); }
-    ByteBlock bytes(int k) const { return words.getElement(k).getByteBlock(); }
+    uint32_t unsignedWord(int k) { return uint32_t(number(k, 0, 0xFFFFFFFFll)); }
+    int32_t signedWord(int k) { return int32_t(number(k, INT32_MIN, INT32_MAX)); }
+    // A 32-bit count or size written by a signed or an unsigned field.
+    int integer(int k) { return int(uint32_t(number(k, INT32_MIN, 0xFFFFFFFFll))); }
+    ByteBlock bytes(int k) {
+        if (!present(k)) return ByteBlock();
+        return words.getElement(k).getByteBlock();
+    }
+    // Whether a word was missing or malformed, or words were left over.
+    bool malformed() const { return bad || count != used; }
 
   private:
+    bool present(int k) {
+        if (k + 1 > used) used = k + 1;
+        if (k >= count) bad = true;
+        return !bad;
+    }
+    long long number(int k, long long low, long long high) {
+        if (!present(k)) return 0;
+        const _jyx_telva_utl::String text = words.getElement(k).getString();
+        const char* p = text.isNull() ? "" : text.c_str();
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        long long value = 0;
+        if (*p == '\0') bad = true;
+        for (; *p != '\0' && !bad; ++p) {
+            if (*p < '0' || *p > '9' || value > (high + 1) / 10 + 1) {
+                bad = true;
+                break;
+            }
+            value = value * 10 + (*p - '0');
+        }
+        if (negative) value = -value;
+        if (bad || value < low || value > high) {
+            bad = true;
+            return 0;
+        }
+        return value;
+    }
+
     Deserializer& in;
     const TclObject& words;
+    int count;
+    int used = 0;
+    bool bad = false;
 };
 
 }  // namespace
@@ -40,13 +82,16 @@ class Fields {
 // One template per kind: `Kind::Template` rebuilding from `f` (a Fields).
 // The braces make the words be read in order: a sub-expression shared with
 // an earlier word is written in full there and as its number alone later,
-// so it must be restored in the order it was written.
+// so it must be restored in the order it was written. A malformed entry
+// rebuilds as null; the object made of it is locked by no one and goes with
+// the next finalization pass.
 #define V2_LAMBDA_TEMPLATE(Kind, ...)                                                     \
     class Kind::Template : public Deserializer::Template {                                \
       public:                                                                             \
         Serializable* restore(Deserializer& in, const TclObject& fields) const override { \
             Fields f(in, fields);                                                         \
-            return new Kind{__VA_ARGS__};                                                 \
+            Kind* made = new Kind{__VA_ARGS__};                                           \
+            return f.malformed() ? nullptr : made;                                        \
         }                                                                                 \
     };
 

@@ -37,11 +37,15 @@
 //                                                            elementSize index
 // clang-format on
 //
-// Restoring never fails: a missing or malformed number reads as 0, a
-// missing byte string as the empty one, a missing or unknown sub-expression
-// as null (the expression then fails when it is evaluated). Numbers of the
-// 32-bit program are cut to 32 bits. A restored sc_fifo element counts its
-// fifo as empty until its first evaluation.
+// Restoring never throws. An entry with a word missing, a word too many or
+// a malformed number rebuilds as null (a watch holding it is malformed):
+// numbers are decimal digits (a leading 0 is a decimal digit, never octal;
+// no "0x", no blanks, nothing to evaluate), signed fields may start with
+// "-", and every number fits its 32-bit field (a count or size written
+// signed or unsigned: -2^31 to 2^32 - 1). An empty element for a
+// sub-expression, or an unknown one, is a null sub-expression (the
+// expression then fails when it is evaluated). A restored sc_fifo element
+// counts its fifo as empty until its first evaluation.
 #ifndef LAMBDA_LAMBDATEMPLATES_H
 #define LAMBDA_LAMBDATEMPLATES_H
 

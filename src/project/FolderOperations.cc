@@ -4,15 +4,19 @@
 
 #include <sys/stat.h>
 #include <tcl.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "document/Document.h"
 #include "project/FilesMap.h"
+#include "project/MakeBasedObject.h"
 #include "project/Project.h"
 #include "project/Workspace.h"
 #include "shell/Shell.h"
@@ -34,7 +38,10 @@ namespace {
 // for each pair.
 class SameFileSet {
   public:
-    explicit SameFileSet(const TclObject& list) {
+    // With `environment` false the texts are names taken literally (the
+    // folder operations' expanded files): no variable is substituted.
+    explicit SameFileSet(const TclObject& list, bool environment = true)
+        : environment(environment) {
         const int count = list.isNull() ? 0 : list.getElementCount();
         for (int i = 0; i < count; ++i) {
             const char* text = list.getElement(i).getString();
@@ -59,10 +66,11 @@ class SameFileSet {
     }
 
   private:
-    static String substitute(const char* text) {
-        if (std::strchr(text, '$') == nullptr) return String(text);
+    String substitute(const char* text) const {
+        if (!environment || std::strchr(text, '$') == nullptr) return String(text);
         return _jyx_telva_utl::Environ::updateProcessEnviron(false)->substituteEnvVariables(text);
     }
+    bool environment;
     std::set<std::string> texts;
     std::set<std::string> substituted;
     std::set<std::pair<dev_t, ino_t>> files;
@@ -87,8 +95,13 @@ int project::Interfaces::doesFileMatchFolder(const TclObject& file, const TclObj
 }
 
 bool project::Interfaces::isRecognizedSchematicsHfile(const String& file) {
+    // The library opens the file by name: a relative name goes as "./NAME",
+    // so that a leading "|" (a command pipeline to Tcl's open) or "~" (a
+    // home directory) is only a character of the name.
+    std::string name = file.isNull() ? "" : file.c_str();
+    if (!name.empty() && name[0] != '/') name = "./" + name;
     TclObject command;
-    command << "::v2::project::recognize_schematics_h_file" << (file.isNull() ? String("") : file);
+    command << "::v2::project::recognize_schematics_h_file" << name.c_str();
     TclObject result = command.eval();
     if (result.isNull()) return false;
     return result.getBooleanIfPossible() == 1;
@@ -150,14 +163,115 @@ typedef project::Interfaces I;
 struct Refusals {
     std::string missing;
     std::string duplicates;
+    std::string unusable;  // a line per name a make file cannot hold
     std::string message() const {
         std::string text;
         if (!missing.empty()) text = fileDoesNotExistMessage + missing + ".";
         if (!duplicates.empty())
             text += "\n" + std::string(duplicateHeaderMessage) + duplicates + ".";
+        if (!unusable.empty()) text += (text.empty() ? "" : "\n") + unusable;
         return text;
     }
 };
+
+// ---- Names of the file system -------------------------------------------------------------
+//
+// A name given by the file system is text, never an expression: these
+// take it apart, test it and write it as an entry without reading any
+// character of it as a reference, a separator other than "/" or a home
+// directory.
+
+// Whether the text begins with a path variable -- "$NAME", "$(NAME)" or
+// "${NAME}", NAME of letters, digits and "_" -- followed by "/" or nothing.
+bool beginsWithPathVariable(const char* text) {
+    if (text == nullptr || text[0] != '$') return false;
+    const char* p = text + 1;
+    const char close = *p == '(' ? ')' : *p == '{' ? '}' : '\0';
+    if (close != '\0') ++p;
+    const char* name = p;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ++p;
+    if (p == name || (close != '\0' && *p++ != close)) return false;
+    return *p == '\0' || *p == '/';
+}
+
+// The name as the text of a folder entry: every "$" doubled, so that the
+// entry's expansion is the name again.
+std::string asEntry(const std::string& name) {
+    std::string entry;
+    entry.reserve(name.size());
+    for (char c : name) {
+        if (c == '$') entry += '$';
+        entry += c;
+    }
+    return entry;
+}
+
+// The name taken apart at its last "/": the directory with a trailing "/"
+// ("./" for a bare name) and the last component. Runs of "/" count as one
+// and a trailing one is dropped; nothing else of the name changes.
+void splitName(const std::string& name, std::string& directory, std::string& last) {
+    std::string path;
+    for (char c : name) {
+        if (c == '/' && !path.empty() && path.back() == '/') continue;
+        path += c;
+    }
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    directory = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    last = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string lastComponent(const std::string& name) {
+    std::string directory, last;
+    splitName(name, directory, last);
+    return last;
+}
+
+// The directory made full: a relative one behind PWD (the process's
+// working directory when PWD is unset), runs of "/" and "." components
+// dropped, a trailing "/" kept. ".." stays: a link may lead elsewhere.
+std::string fullDirectory(const std::string& directory) {
+    std::string path = directory;
+    if (path.empty() || path[0] != '/') {
+        const char* pwd = std::getenv("PWD");
+        String here = pwd != nullptr && pwd[0] == '/' ? String(pwd) : ShellUtilities::pwd();
+        path = std::string(here.isNull() ? "" : here.c_str()) + "/" + path;
+    }
+    std::string full = "/";
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string component = path.substr(start, end - start);
+        if (!component.empty() && component != ".")
+            full += (full.back() == '/' ? "" : "/") + component;
+        start = end + 1;
+    }
+    if (path.back() == '/' && full.back() != '/') full += '/';
+    return full;
+}
+
+// The lengths of the prefixes of an absolute path that end at a component
+// boundary, shortest first: "/", "/home", "/home/u" for "/home/u/".
+std::vector<size_t> componentEnds(const std::string& path) {
+    std::vector<size_t> ends;
+    if (path.empty() || path[0] != '/') return ends;
+    ends.push_back(1);
+    for (size_t i = 2; i <= path.size(); ++i)
+        if ((i == path.size() || path[i] == '/') && path[i - 1] != '/') ends.push_back(i);
+    return ends;
+}
+
+// Whether two names are one file: the same text, or the same device and
+// inode.
+bool isSameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool exists(const std::string& name) { return !name.empty() && ::access(name.c_str(), F_OK) == 0; }
 
 // The list itself; a new empty list for null or no elements.
 TclObject listValue(const TclObject& list) {
@@ -205,50 +319,162 @@ int indexOf(const TclObject& list, const String& element) {
     return -1;
 }
 
-// Steps 3 to 5 of adding files, on the list `list` (a folder's files or
-// Designs); `refusals` null for Designs (no header test, nothing reported).
-void addToList(Document* document, ProjectAccess* project, TclObject& list, const TclObject& files,
-               bool checkExistence, const String& insertAfter, const String& pathVariable,
-               const String& fallbackPathVariable, Refusals* refusals) {
-    int position = indexOf(list, insertAfter);
-    TclObject expanded = project->expandStrings(list);
-    TclObject given = project->expandStrings(files);
-    const SameFileSet folder(expanded);
-    String lastDirectory;
-    String lastExpression;
-    for (int j = 0; j < given.getElementCount(); ++j) {
-        const String file(given.getElement(j).getString());
-        const TclObject asGiven = files.getElement(j);
-        if (checkExistence && !Shell::doesFileExist(file)) {
-            if (refusals != nullptr) refusals->missing += std::string("\n") + asGiven.getString();
-            continue;
-        }
-        if (folder.contains(file)) continue;
-        if (refusals != nullptr && !isHFileUniqueInProject(document, file)) {
-            refusals->duplicates += "\n" + std::string(fileCommand("tail", file).c_str());
-            continue;
-        }
-        TclObject element = asGiven;
-        if (!pathVariable.isEmpty()) {
-            String directory = Shell::dirname(file);
-            if (lastDirectory.isNull() || !(directory == lastDirectory)) {
-                lastDirectory = directory;
-                lastExpression =
-                    expressDirectoryThroughPathVariable(document, project, directory, pathVariable);
-                if (std::strstr(lastExpression.c_str(), pathVariable.c_str()) == nullptr &&
-                    !fallbackPathVariable.isEmpty())
-                    lastExpression = expressDirectoryThroughPathVariable(
-                        document, project, directory, fallbackPathVariable);
+// expressDirectoryThroughPathVariable's work: true when `directory` (of the
+// file system, taken literally) can be written through `variable`, with
+// `head` the variable and its climbs out ("$PRJDIR", "$PRJDIR/../..") and
+// `rest` the directory's own text after them ("/src/", or "").
+bool expressThrough(Document* document, ProjectAccess* project, const std::string& directory,
+                    const String& variable, std::string& head, std::string& rest) {
+    if (directory.empty() || document == nullptr || project == nullptr) return false;
+    const std::string name = variable.isNull() ? "" : variable.c_str();
+    const bool telvaRoot = name == "TELVA_ROOT";
+    TclObject value =
+        I::getListFromModel(document, I::PathVariables).getKeyedValue(TclObject(variable));
+    std::string v = value.isNull() ? "" : value.getString();
+    if (v.empty() && telvaRoot) {
+        const char* root = std::getenv("TELVA_ROOT");
+        v = root != nullptr ? root : "";
+    } else if (v.empty() && name == "PRJDIR") {
+        String projectDirectory = project->getProjectFileDirectory();
+        v = projectDirectory.isNull() ? "" : projectDirectory.c_str();
+    }
+    if (v.empty()) return false;
+
+    std::string text = directory;  // R
+    size_t matched = 0;            // L
+    size_t common = 0;             // C
+    size_t commonText = 0;         // M
+    std::string fullValue;         // V'
+    if (isWithin(directory, v)) {
+        matched = v.size();
+    } else {
+        // Only the value is an expression; the directory is made full as
+        // it is named.
+        text = fullDirectory(directory);
+        String full = project->guessExpandedFullPath(String(v.c_str()));
+        fullValue = full.isNull() ? "" : full.c_str();
+        if (isWithin(text, fullValue)) {
+            matched = fullValue.size();
+        } else {
+            const std::vector<size_t> ends = componentEnds(text);
+            for (size_t k = 0; k < ends.size(); ++k) {
+                const std::string prefix = text.substr(0, ends[k]);
+                if (isSameFile(prefix, fullValue)) {
+                    matched = prefix.size();
+                    break;
+                }
+                if (telvaRoot || !isWithin(fullValue, prefix)) break;
+                common = k + 1;
+                commonText = prefix.size();
             }
-            TclObject join;
-            join << "file"
-                 << "join" << lastExpression << ShellUtilities::basename(file);
-            element = TclObject(tclText(join));
+        }
+    }
+    auto tail = [](const std::string& path, size_t from) {
+        std::string part = from < path.size() ? path.substr(from) : "";
+        if (!part.empty() && part[0] != '/') part = "/" + part;
+        return part;
+    };
+    if (matched != 0) {
+        head = "$" + name;
+        rest = tail(text, matched);
+        return true;
+    }
+    if (common > 1) {
+        head = "$" + name;
+        for (size_t c = common; c < componentEnds(fullValue).size(); ++c) head += "/..";
+        rest = tail(text, commonText);
+        return true;
+    }
+    return false;
+}
+
+// The directory of a file as the beginning of its entry: through
+// `variable` when it can be, the rest of its text with "$" doubled; false
+// when it cannot be.
+bool directoryEntry(Document* document, ProjectAccess* project, const std::string& directory,
+                    const String& variable, std::string& entry) {
+    std::string head, rest;
+    if (!expressThrough(document, project, directory, variable, head, rest)) return false;
+    entry = head + asEntry(rest);
+    return true;
+}
+
+// Adds files to the list `list` (a folder's files, or Designs with
+// `designs`: no header test, missing files not reported), collecting what
+// it refuses. The given texts are read as `given` says: only expressions
+// are expanded, all in one call; every other text is a name as it is.
+void addToList(Document* document, ProjectAccess* project, TclObject& list, const TclObject& files,
+               Given given, bool checkExistence, const String& insertAfter,
+               const String& pathVariable, const String& fallbackPathVariable, bool designs,
+               Refusals& refusals) {
+    int position = indexOf(list, insertAfter);
+    const SameFileSet folder(project->expandStrings(list), false);
+    const int count = files.isNull() ? 0 : files.getElementCount();
+    std::vector<bool> isExpression(size_t(count), false);
+    TclObject expressions;
+    expressions.makeEmptyList();
+    for (int j = 0; j < count; ++j) {
+        const TclObject text = files.getElement(j);
+        isExpression[size_t(j)] =
+            given == Given::entries || beginsWithPathVariable(text.getString());
+        if (isExpression[size_t(j)]) expressions << text;
+    }
+    TclObject expanded;
+    if (expressions.getElementCount() > 0) expanded = project->expandStrings(expressions);
+    int nextExpanded = 0;
+    std::string lastDirectory;
+    std::string lastEntry;
+    bool haveLast = false;
+    for (int j = 0; j < count; ++j) {
+        const std::string asGiven = files.getElement(j).getString();
+        std::string file = asGiven;
+        if (isExpression[size_t(j)]) {
+            const int at = nextExpanded++;
+            file = !expanded.isNull() && at < expanded.getElementCount()
+                       ? expanded.getElement(at).getString()
+                       : "";
+        }
+        if (checkExistence && !exists(file)) {
+            if (!designs) refusals.missing += "\n" + asGiven;
+            continue;
+        }
+        if (folder.contains(String(file.c_str()))) continue;
+        std::string element;
+        if (!pathVariable.isEmpty()) {
+            std::string directory, last;
+            splitName(file, directory, last);
+            if (!haveLast || directory != lastDirectory) {
+                haveLast = true;
+                lastDirectory = directory;
+                if (!directoryEntry(document, project, directory, pathVariable, lastEntry) &&
+                    (fallbackPathVariable.isEmpty() ||
+                     !directoryEntry(document, project, directory, fallbackPathVariable,
+                                     lastEntry)))
+                    lastEntry = asEntry(directory);
+            }
+            element = lastEntry;
+            if (element.empty() || element.back() != '/') element += '/';
+            element += asEntry(last);
+        } else {
+            element = isExpression[size_t(j)] ? asGiven : asEntry(file);
+        }
+        const size_t lineEnd = element.find_first_of("\n\r");
+        if (given == Given::names && lineEnd != std::string::npos) {
+            refusals.unusable += (refusals.unusable.empty() ? "" : "\n") +
+                                 MakeBasedObject::nameRefusal(file, element[lineEnd]);
+            continue;
+        }
+        // Entries moved are in the project already: only new files are
+        // tested against its headers.
+        if (!designs && given == Given::names &&
+            !isHFileUniqueInProject(document, String(element.c_str()))) {
+            refusals.duplicates += "\n" + lastComponent(file);
+            continue;
         }
         if (position < 0) {
-            list << element;
+            list << element.c_str();
         } else {
-            list.insert(++position, element);
+            list.insert(++position, TclObject(element.c_str()));
         }
     }
 }
@@ -258,11 +484,11 @@ void writeMessage(Document* document, const Refusals& refusals) {
 }
 
 void addToFolder(Document* document, ProjectAccess* project, const String& folder,
-                 const TclObject& files, bool checkExistence, const String& insertAfter,
-                 const String& pathVariable, const String& fallbackPathVariable,
-                 Refusals& refusals) {
+                 const TclObject& files, Given given, bool checkExistence,
+                 const String& insertAfter, const String& pathVariable,
+                 const String& fallbackPathVariable, Refusals& refusals) {
     if (folder == String("Designs")) {
-        addDesigns(document, project, files, checkExistence, String(), pathVariable);
+        addDesigns(document, project, files, checkExistence, String(), pathVariable, given);
         return;
     }
     auto* model = I::findModel<I::ListVariableModel>(document, I::Files);
@@ -270,15 +496,15 @@ void addToFolder(Document* document, ProjectAccess* project, const String& folde
     TclObject all = model->getValue();
     TclObject list = all.getKeyedValue(TclObject(folder));
     list = listValue(list);
-    addToList(document, project, list, files, checkExistence, insertAfter, pathVariable,
-              fallbackPathVariable, &refusals);
+    addToList(document, project, list, files, given, checkExistence, insertAfter, pathVariable,
+              fallbackPathVariable, false, refusals);
     model->setValue(all.setKeyedValue(TclObject(folder), list));
 }
 
 // addFolder with the existence check as asked.
 void createFolder(Document* document, ProjectAccess* project, const String& name,
                   const String& patterns, const TclObject& files, const String& afterFolder,
-                  bool checkExistence) {
+                  Given given, bool checkExistence) {
     if (document == nullptr || project == nullptr) return;
     TclObject folders = I::getListFromModel(document, I::Folders);
     TclObject fileLists = I::getListFromModel(document, I::Files);
@@ -301,8 +527,8 @@ void createFolder(Document* document, ProjectAccess* project, const String& name
     I::setListToModel(document, I::Files, fileLists);
     I::setListToModel(document, I::Folders, folders);
     Refusals refusals;
-    addToFolder(document, project, unique, files, checkExistence, String(), String(), String(),
-                refusals);
+    addToFolder(document, project, unique, files, given, checkExistence, String(), String(),
+                String(), refusals);
     writeMessage(document, refusals);
 }
 
@@ -310,23 +536,27 @@ void createFolder(Document* document, ProjectAccess* project, const String& name
 
 void addFilesToFolder(Document* document, ProjectAccess* project, const String& folder,
                       const TclObject& files, bool checkExistence, const String& insertAfter,
-                      const String& pathVariable, const String& fallbackPathVariable) {
+                      const String& pathVariable, const String& fallbackPathVariable, Given given) {
     if (folder.isEmpty() || document == nullptr || project == nullptr) return;
     Refusals refusals;
-    addToFolder(document, project, folder, files, checkExistence, insertAfter, pathVariable,
+    addToFolder(document, project, folder, files, given, checkExistence, insertAfter, pathVariable,
                 fallbackPathVariable, refusals);
     if (!(folder == String("Designs"))) writeMessage(document, refusals);
 }
 
 void addDesigns(Document* document, ProjectAccess* project, const TclObject& designs,
-                bool checkExistence, const String& insertAfter, const String& pathVariable) {
+                bool checkExistence, const String& insertAfter, const String& pathVariable,
+                Given given) {
     if (document == nullptr || project == nullptr) return;
     auto* model = I::findModel<I::ListVariableModel>(document, I::Designs);
     if (model == nullptr) return;
     TclObject list = listValue(model->getValue());
-    addToList(document, project, list, designs, checkExistence, insertAfter, pathVariable, String(),
-              nullptr);
+    Refusals refusals;
+    addToList(document, project, list, designs, given, checkExistence, insertAfter, pathVariable,
+              String(), true, refusals);
     model->setValue(list);
+    // A refused name is said; missing and listed designs are not.
+    if (!refusals.unusable.empty()) writeMessage(document, refusals);
 }
 
 void addFilesByExtention(Document* document, ProjectAccess* project, const TclObject& files,
@@ -377,15 +607,15 @@ void addFilesByExtention(Document* document, ProjectAccess* project, const TclOb
     Refusals refusals;
     for (int g = 0; g + 1 < grouping.getElementCount(); g += 2) {
         addToFolder(document, project, String(grouping.getElement(g).getString()),
-                    grouping.getElement(g + 1), checkExistence, String(), pathVariable,
-                    fallbackPathVariable, refusals);
+                    grouping.getElement(g + 1), Given::names, checkExistence, String(),
+                    pathVariable, fallbackPathVariable, refusals);
     }
     writeMessage(document, refusals);
 }
 
 void addFolder(Document* document, ProjectAccess* project, const String& name,
                const String& patterns, const TclObject& files, const String& afterFolder) {
-    createFolder(document, project, name, patterns, files, afterFolder, true);
+    createFolder(document, project, name, patterns, files, afterFolder, Given::names, true);
 }
 
 void fixEmptyNameFolder(Document* document, ProjectAccess* project) {
@@ -399,11 +629,11 @@ void fixEmptyNameFolder(Document* document, ProjectAccess* project) {
         TclObject folders = I::getListFromModel(document, I::Folders);
         if (folders.getKeyedValue(TclObject("Sources")).isNull()) {
             createFolder(document, project, String("Sources"), String("*.c *.cpp *.C *.cxx *.cc"),
-                         unnamed, String(), false);
+                         unnamed, String(), Given::entries, false);
         } else {
             Refusals refusals;
-            addToFolder(document, project, String("Sources"), unnamed, false, String(), String(),
-                        String(), refusals);
+            addToFolder(document, project, String("Sources"), unnamed, Given::entries, false,
+                        String(), String(), String(), refusals);
             writeMessage(document, refusals);
         }
     }
@@ -421,77 +651,11 @@ bool isHFileUniqueInProject(Document* document, const String& file) {
 
 String expressDirectoryThroughPathVariable(Document* document, ProjectAccess* project,
                                            const String& directory, const String& variable) {
-    if (directory.isEmpty() || document == nullptr || project == nullptr) return directory;
-    const std::string name = variable.isNull() ? "" : variable.c_str();
-    const bool telvaRoot = name == "TELVA_ROOT";
-    TclObject value =
-        I::getListFromModel(document, I::PathVariables).getKeyedValue(TclObject(variable));
-    std::string v = value.isNull() ? "" : value.getString();
-    if (v.empty() && telvaRoot) {
-        const char* root = std::getenv("TELVA_ROOT");
-        v = root != nullptr ? root : "";
-    } else if (v.empty() && name == "PRJDIR") {
-        String projectDirectory = project->getProjectFileDirectory();
-        v = projectDirectory.isNull() ? "" : projectDirectory.c_str();
-    }
-    if (v.empty()) return directory;
-
-    const std::string d = directory.c_str();
-    std::string rest = d;   // R
-    size_t matched = 0;     // L
-    size_t common = 0;      // C
-    size_t commonText = 0;  // M
-    std::string fullValue;  // V'
-    if (isWithin(d, v)) {
-        matched = v.size();
-    } else {
-        TclObject texts;
-        texts << directory << v.c_str();
-        TclObject expanded = project->expandStrings(texts);
-        rest = project->guessExpandedFullPath(String(expanded.getElement(0).getString())).c_str();
-        fullValue =
-            project->guessExpandedFullPath(String(expanded.getElement(1).getString())).c_str();
-        if (isWithin(rest, fullValue)) {
-            matched = fullValue.size();
-        } else {
-            TclObject split;
-            split << "file"
-                  << "split" << rest.c_str();
-            TclObject components = split.eval();
-            const int count = components.isNull() ? 0 : components.getElementCount();
-            for (int k = 1; k <= count; ++k) {
-                TclObject join;
-                join << "file"
-                     << "join";
-                for (int c = 0; c < k; ++c) join << components.getElement(c);
-                const std::string prefix = tclText(join).c_str();
-                if (ShellUtilities::areFilesSame(prefix.c_str(), fullValue.c_str())) {
-                    matched = prefix.size();
-                    break;
-                }
-                if (telvaRoot || !isWithin(fullValue, prefix)) break;
-                common = size_t(k);
-                commonText = prefix.size();
-            }
-        }
-    }
-    auto tail = [](const std::string& text, size_t from) {
-        std::string part = from < text.size() ? text.substr(from) : "";
-        if (!part.empty() && part[0] != '/') part = "/" + part;
-        return part;
-    };
-    if (matched != 0) return String(("$" + name + tail(rest, matched)).c_str());
-    if (common > 1) {
-        TclObject split;
-        split << "file"
-              << "split" << fullValue.c_str();
-        TclObject components = split.eval();
-        std::string result = "$" + name;
-        for (int c = int(common); !components.isNull() && c < components.getElementCount(); ++c)
-            result += "/..";
-        return String((result + tail(rest, commonText)).c_str());
-    }
-    return directory;
+    if (directory.isEmpty()) return directory;
+    std::string head, rest;
+    if (!expressThrough(document, project, directory.c_str(), variable, head, rest))
+        return directory;
+    return String((head + rest).c_str());
 }
 
 }  // namespace folders
@@ -559,11 +723,20 @@ class PredefinedPathVariables {
     TclObject saved;
 };
 
-// A model file as the project lists it: normalized unless it begins with
-// "$" or is absolute.
+// A model file as the project lists it: as given when it is absolute or
+// begins with a path variable, else the name behind PWD ("." components
+// dropped; nothing else of the name read).
 String modelFileName(const char* file) {
-    if (file[0] == '$' || ShellUtilities::isAbsolutePath(String(file))) return String(file);
-    return Shell::normalizePath(file);
+    if (file[0] == '\0' || file[0] == '/' || folders::beginsWithPathVariable(file))
+        return String(file);
+    return String(folders::fullDirectory(file).c_str());
+}
+
+// The names of the files a model generates, as folder entries end: the
+// entries' "$" doubled, unless the model's file is itself an expression.
+TclObject generatedFiles(const String& modelFile) {
+    if (folders::beginsWithPathVariable(modelFile.c_str())) return get_model_files(modelFile);
+    return get_model_files(String(folders::asEntry(modelFile.c_str()).c_str()));
 }
 
 }  // namespace
@@ -644,7 +817,7 @@ bool Interfaces::addModelBuilderFilesToProject(const String& projectName,
     for (int i = 0; i < modelFiles.getElementCount(); ++i) {
         String file = modelFileName(modelFiles.getElement(i).getString());
         collected << file;
-        project->removeMatchingFiles(get_model_files(file));
+        project->removeMatchingFiles(generatedFiles(file));
     }
     addFilesToFolder(document, String("Models"), collected, false, String(), String("PRJDIR"),
                      String("TELVA_ROOT"));
@@ -691,14 +864,19 @@ String Interfaces::guessDesignForProject(const char* projectPath) {
     TclObject sources =
         listValue(getListFromModel(document, Files).getKeyedValue(TclObject("Sources")));
     PredefinedPathVariables predefined(document);
+    ModelAccess access(project);
     std::string moved;
     bool any = false;
     auto move = [&](const TclObject& file) {
+        // Designs take only files that exist: a missing one stays a source
+        // rather than leave the project.
+        String expanded = project->expandString(String(file.getString()));
+        if (!folders::exists(expanded.isNull() ? "" : expanded.c_str())) return;
         project->removeFileFromFolder(String("Sources"), String(file.getString()));
         TclObject one;
         one << file;
-        addFilesToFolder(document, String("Designs"), one, true, String(), String("PRJDIR"),
-                         String());
+        folders::addFilesToFolder(document, &access, String("Designs"), one, true, String(),
+                                  String("PRJDIR"), String(), folders::Given::entries);
         moved += file.getString();
         any = true;
     };

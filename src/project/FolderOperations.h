@@ -10,9 +10,11 @@
 //
 //   Folders        pairlist folder name -> its patterns (one Tcl list of glob
 //                  patterns; the single pattern "*" is a catch-all folder)
-//   Files          pairlist folder name -> its files, as given: absolute,
-//                  relative, or beginning with a path variable ($PRJDIR/a.cpp);
-//                  make variables are expanded whenever files are compared
+//   Files          pairlist folder name -> its files, each an expression:
+//                  absolute, relative, or beginning with a path variable
+//                  ($PRJDIR/a.cpp); make variables are expanded whenever
+//                  files are compared, and a "$" of a file's own name is
+//                  written "$$" ($PRJDIR/src/$$(X).cpp is the file "$(X).cpp")
 //   Designs        the design files; the folder name "Designs" stands for it
 //   PathVariables  pairlist name -> directory
 //   ErrorMessage   what addFilesToFolder and addFilesByExtention refused
@@ -22,6 +24,18 @@
 // operation goes on. A missing document, project or variable makes an
 // operation do nothing. Main thread only; the script library is re-entered
 // through the expansion of texts (make) and the schematics-header procedure.
+//
+// Names are data. The files given to the operations are names of the file
+// system, taken literally: never expanded, tested and stored as they are
+// named (a "$" of the name doubled in the entry, so that the entry reads
+// back as exactly that file). Only a given text that begins with a path
+// variable ("$PRJDIR/src/a.cpp", "$(LIB)/b.h", "${X}") is an expression,
+// as a user writes one; the entries of the folders are expressions too and
+// keep their form when they are moved (fixEmptyNameFolder, and the designs
+// guessed among the sources). A name that a make file cannot hold (a line
+// end) is refused with "The name NAME cannot be used in a make file: a line
+// end" in ErrorMessage; the characters the build rules cannot use in the
+// names of sources and headers are refused by the build.
 #ifndef PROJECT_FOLDEROPERATIONS_H
 #define PROJECT_FOLDEROPERATIONS_H
 
@@ -51,8 +65,16 @@ class ProjectAccess {
     virtual TclObject expandStrings(const TclObject& texts) = 0;
     // The normalized directory of the project file.
     virtual String getProjectFileDirectory() = 0;
-    // An expanded path made full (through the workspace when there is one).
+    // A path variable's value expanded and made full (through the workspace
+    // when there is one).
     virtual String guessExpandedFullPath(const String& path) = 0;
+};
+
+// How the operations read the files they are given.
+enum class Given {
+    names,    // names of the file system; an expression only when it begins
+              // with a path variable
+    entries,  // entries of a folder, each an expression
 };
 
 // The texts of the message addFilesToFolder leaves in ErrorMessage.
@@ -64,20 +86,24 @@ extern const char* const duplicateHeaderMessage;   // "Project cannot contain ..
 // when there is one (the files keep their order), else at the end. With
 // `checkExistence`, files that do not exist are refused; files already in
 // the folder are skipped silently; a header whose simple name the project
-// already lists is refused. A stored file is written through the path
-// variable `pathVariable` (its directory expressed through it, or through
-// `fallbackPathVariable` when the first does not apply), or as given when
-// `pathVariable` is empty. ErrorMessage is set to the refusals ("" when
-// none; Designs leaves it alone).
+// already lists is refused, and so is a name a make file cannot hold. A
+// stored file is written through the path variable `pathVariable` (its
+// directory expressed through it, or through `fallbackPathVariable` when
+// the first does not apply, then its name), or as given when
+// `pathVariable` is empty (a name with its "$" doubled). ErrorMessage is set
+// to the refusals ("" when none; Designs leaves it alone unless a name was
+// refused).
 void addFilesToFolder(Document* document, ProjectAccess* project, const String& folder,
                       const TclObject& files, bool checkExistence, const String& insertAfter,
-                      const String& pathVariable, const String& fallbackPathVariable);
+                      const String& pathVariable, const String& fallbackPathVariable,
+                      Given given = Given::names);
 
 // Adds design files to Designs: like addFilesToFolder, but missing and
 // listed designs are skipped silently, there is no header test, no fallback
-// variable and no message.
+// variable and no message but the refusal of a name.
 void addDesigns(Document* document, ProjectAccess* project, const TclObject& designs,
-                bool checkExistence, const String& insertAfter, const String& pathVariable);
+                bool checkExistence, const String& insertAfter, const String& pathVariable,
+                Given given = Given::names);
 
 // Sorts the files into the folders whose patterns match them first (a
 // recognised schematics header into "Schematics"), the others into the last
@@ -110,6 +136,9 @@ bool isHFileUniqueInProject(Document* document, const String& file);
 // PathVariables, else for "TELVA_ROOT" the environment and for "PRJDIR" the
 // project file's directory. The value matches only at a component boundary:
 // with PRJDIR /p/prj, /p/prj2/x is "$PRJDIR/../prj2/x", not "$PRJDIR/2/x".
+// The directory is one of the file system, taken literally (a relative one
+// from PWD); only the value is expanded. The rest is the directory's own
+// text, as it is shown (a folder entry doubles its "$").
 String expressDirectoryThroughPathVariable(Document* document, ProjectAccess* project,
                                            const String& directory, const String& variable);
 

@@ -272,6 +272,60 @@ void MakeBasedObject::checkInvariants() const {
     }
 }
 
+namespace {
+
+// How a refused character is named in a message.
+std::string characterName(char c) {
+    if (c == '\n') return "a line end";
+    if (c == '\r') return "a carriage return";
+    if (c == '\t') return "a tab";
+    return std::string(1, c);
+}
+
+}  // namespace
+
+std::string MakeBasedObject::nameRefusal(const std::string& name, char c) {
+    return "The name " + name + " cannot be used in a make file: " + characterName(c);
+}
+
+void MakeBasedObject::refuseName(const std::string& name, char c) {
+    Exception::throwException(String(nameRefusal(name, c).c_str()));
+}
+
+std::string MakeBasedObject::makeLiteral(const char* text) {
+    std::string name = text != nullptr ? text : "";
+    std::string value;
+    if (!name.empty() && (name[0] == ' ' || name[0] == '\t')) value = "$(v2_empty)";
+    for (char c : name) {
+        if (c == '\n' || c == '\r') refuseName(name, c);
+        if (c == '$')
+            value += "$$";
+        else if (c == '#')
+            value += "$(v2_hash)";
+        else
+            value += c;
+    }
+    if (!name.empty() && name.back() == '\\') value += "$(v2_empty)";
+    return value;
+}
+
+std::string MakeBasedObject::makeIncludePath(const char* text) {
+    std::string name = text != nullptr ? text : "";
+    std::string line;
+    for (char c : name) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == '\\') refuseName(name, c);
+        if (c == '$')
+            line += "$$";
+        else if (c == '#')
+            line += "\\#";
+        else if (c == ' ')
+            line += "\\ ";
+        else
+            line += c;
+    }
+    return line;
+}
+
 String MakeBasedObject::makeRelativePathAbsolute(const String& path) {
     if (path.isNull()) return path;
     if (path.isEmpty() || path.c_str()[0] == '$' || path.c_str()[0] == '/' ||

@@ -131,6 +131,29 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
     // working directory of the process when PWD is unset.
     static String makeRelativePathAbsolute(const String& path);
 
+    // ---- Names of the file system in make files --------------------------
+    //
+    // A path or a name that comes from the file system or the environment
+    // (a project's folder and file, PWD, the make file's path, the
+    // installation) is data, never make text: it is written so that make
+    // reads it back exactly, or refused.
+
+    // The text as the value of a make assignment that make takes literally:
+    // "$" written "$$", "#" $(v2_hash), a final backslash followed by
+    // $(v2_empty) (it would continue the line), a leading blank or tab
+    // preceded by $(v2_empty) (make would drop it). A line end cannot be
+    // written: refuseName.
+    static std::string makeLiteral(const char* text);
+    // The path as a word of an include line: "$" written "$$", "#" "\#" and
+    // a blank "\ "; a tab, a line end or a backslash cannot be written
+    // there: refuseName.
+    static std::string makeIncludePath(const char* text);
+    // "The name NAME cannot be used in a make file: CHARACTER" (the
+    // character itself, or "a line end", "a carriage return", "a tab").
+    static std::string nameRefusal(const std::string& name, char c);
+    // Throws nameRefusal's message.
+    [[noreturn]] static void refuseName(const std::string& name, char c);
+
     // Asserts the invariants (debug builds): between calls no text is under
     // expansion; every cached text holds "$" (others are never cached).
     void checkInvariants() const;

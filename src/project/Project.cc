@@ -1,6 +1,7 @@
 // The project model (see Project.h); its make file is ProjectMakefile.cc.
 #include "project/Project.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -209,6 +210,10 @@ String Project::expandAbsolute(const char* text) const {
 }
 
 String Project::getWorkingDirectory() const {
+    // $PWD, the working directory of a project that names none, is a path
+    // of the file system: it is never handed to make as an expression.
+    if (getString(ProjectWorkingDirectory).isEmpty())
+        return Shell::getAbsolutePath(getFormalWorkingDirectory());
     return Shell::getAbsolutePath(expandString(getFormalWorkingDirectory()));
 }
 
@@ -546,7 +551,22 @@ void writeShellWord(StringBuffer& out, const char* word) {
 
 }  // namespace
 
+bool Project::isBuildTarget(const char* target) {
+    // A leading "-" would make it one of make's options.
+    if (target == nullptr || *target == '\0' || *target == '-') return false;
+    for (const char* c = target; *c != '\0'; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && std::strchr("_-.+/", *c) == nullptr)
+            return false;
+    return true;
+}
+
 String Project::getBuildCommandLine(const char* target, const char* options) const {
+    if (target != nullptr && *target != '\0' && !isBuildTarget(target)) {
+        StringBuffer message(256, true);
+        message << "Invalid build target \"" << target
+                << "\": a target is one word of letters, digits and _-.+/, not beginning with -";
+        Exception::throwException(String(message));
+    }
     StringBuffer line(512, true);
     line << "gmake -f ";
     writeShellWord(line, getMakefilePath());

@@ -21,7 +21,14 @@
 // variables between the installation's make/preMakefile and
 // make/postMakefile (Project.cc, createMakefile, writes it line by line).
 // A value written into it never holds a line end (each becomes a blank); a
-// path-variable name that is no make name is left out (debug stream).
+// path-variable name that is no make name is left out (debug stream). The
+// paths of the file system it names (the project's file and folder, PWD,
+// the make file itself, the installation) are written literally
+// (MakeBasedObject::makeLiteral): make reads them back exactly, and a name
+// it cannot hold throws "The name NAME cannot be used in a make file:
+// CHARACTER" (a line end; a backslash in the project file's path, whose
+// folder would be read with it as a separator). getWorkingDirectory of a
+// project without a working directory is PWD itself, not an expansion.
 //
 // Types database (getTypesDBPath, made by the build): loadTypesData attaches
 // the document's TypesDataHolder to it. A load counts only when the database
@@ -158,11 +165,19 @@ class Project : public MakeBasedObject, public Interfaces {
     String expandStringWithLinkData(const String& text);
     void fillProjectExpandedStringsCache();
     // "gmake -f \"MAKEFILE\" NEED_CHDIR=1 TARGET_AFTER_CHDIR=\"TARGET\"
-    // run_with_chdir[ OPTIONS]". A make file path or target holding a
-    // character a shell reads specially (quote, "$", backquote, backslash,
-    // line end) is written single-quoted instead, so it stays one word and
-    // runs nothing.
+    // run_with_chdir[ OPTIONS]". A make file path holding a character a
+    // shell reads specially (quote, "$", backquote, backslash, line end) is
+    // written single-quoted instead, so it stays one word and runs nothing.
+    // The target (null or empty: make's default goal) must be a build
+    // target (isBuildTarget); another throws "Invalid build target
+    // \"TARGET\": a target is one word of letters, digits and _-.+/, not
+    // beginning with -". OPTIONS are written as given.
     String getBuildCommandLine(const char* target, const char* options) const;
+    // Whether `target` is one word of letters, digits and "_-.+/" that does
+    // not begin with "-" (the targets a build may be asked for; anything
+    // else could be read as make or shell text, or as an option of make, on
+    // its way).
+    static bool isBuildTarget(const char* target);
     // Whether the object file holds a program entry point: from the types
     // database when it knows the object, else by the installation's
     // make/is_executable.pl on WORKING_DIRECTORY/objectFile.

@@ -41,6 +41,46 @@ void errorMessage(const String& text) {
     command.eval();
 }
 
+// ::Document::fileError: why the script library's last read of a document
+// file failed ("" after a read that succeeded).
+String lastFileError() {
+    TclObject query;
+    query.makeEmptyList();
+    query << "set"
+          << "::Document::fileError";
+    TclObject error = query.eval();
+    return String(error.isNull() ? "" : error.getString());
+}
+
+// Reads the project file `file` into the document through the script
+// library (::Document::readDocumentFile). A file that cannot be read, is no
+// project file, is damaged or holds a value a variable refuses throws
+// ::Document::fileError's reason: "Cannot read project file FILE: line N:
+// WHAT".
+void readProjectFile(Document* document, const String& file) {
+    TclObject read;
+    read.makeEmptyList();
+    read << "::Document::readDocumentFile" << file << document->getID();
+    TclObject answer = read.eval();
+    if (!answer.isNull() && answer.getInteger(0) != 0) return;
+    String reason;
+    if (answer.isNull()) {
+        TclObject result = TclObject::getLastResult();
+        StringBuffer message(512, true);
+        message << "Cannot read project file " << file << ": "
+                << (result.isNull() ? "" : result.getString());
+        reason = String(message);
+    } else {
+        reason = lastFileError();
+    }
+    if (reason.isEmpty()) {
+        StringBuffer message(512, true);
+        message << "Cannot read project file " << file;
+        reason = String(message);
+    }
+    Exception::throwException(reason);
+}
+
 // The file relative to $PWD (as the load command records it).
 String relativeToPwd(const String& file) {
     StringBuffer base(512, true);
@@ -235,16 +275,23 @@ void ProjectBuilderBase::postBuild() {
             command.makeEmptyList();
             command << "::Utilities::canBeReadable" << file;
             TclObject readable = command.eval();
-            // A result that is no integer counts as readable.
+            StringBuffer message(256, true);
+            // A result that is no integer counts as readable: a file that
+            // can be read but was not is damaged, and says where.
             if (!readable.isNull() && readable.getInteger(1) == 0) {
-                StringBuffer message(256, true);
                 message << "Cannot load file " << file << " - the file cannot be read.";
-                errorMessage(String(message));
-                if (auto* names = findModel<ListVariableModel>(document, ProjectsNamesMap))
-                    names->setValue(getListFromModel(document, ProjectsNamesMap)
-                                        .deleteKeyedValue(TclObject(formalProjectFile.c_str())));
-                return;
+            } else {
+                String reason = lastFileError();
+                if (!reason.isEmpty())
+                    message << reason;
+                else
+                    message << "Cannot read project file " << file;
             }
+            errorMessage(String(message));
+            if (auto* names = findModel<ListVariableModel>(document, ProjectsNamesMap))
+                names->setValue(getListFromModel(document, ProjectsNamesMap)
+                                    .deleteKeyedValue(TclObject(formalProjectFile.c_str())));
+            return;
         }
         fixProjectLoadedData();
     }
@@ -353,10 +400,14 @@ void LoadProjectCommand::run(Document* document) {
         String chosen = getStringFromModel(created, DocumentFile);
         if (chosen.isEmpty()) return;
         StringBuffer message(512, true);
+        String reason = lastFileError();
         if (!Shell::doesFileExist(chosen)) {
             message << "Cannot open file " << chosen << " -- the file does not exist.";
         } else if (!Shell::isFileReadable(chosen)) {
             message << "Cannot open file " << chosen << " -- the file is not readable.";
+        } else if (!reason.isEmpty()) {
+            // Read but damaged (the dialog's read reports nothing itself).
+            message << reason;
         } else if (projects->doesProjectExist(chosen)) {
             message << "Project " << getStringFromModel(created, ProjectName)
                     << " is already loaded.";
@@ -399,15 +450,24 @@ void LoadProjectCommand::run(Document* document) {
             Exception::throwException(String(message));
         }
     }
+    // The file is read into a new document first: a damaged file, or one
+    // with a value a variable refuses, throws here, and the document dies
+    // unregistered, so nothing of it is saved or built. A loaded project is
+    // read again only when its file reads whole.
+    _jyx_telva_object::ObjRef<Document> fresh(ProjectBuilder::buildProjectDocument(document));
+    if (static_cast<Document*>(fresh) == nullptr) return;
+    // The resolved file is a path of the file system, taken as it is: it is
+    // not a text for make.
+    setStringToModel(fresh, FormalDocumentFile, relativeToPwd(resolved));
+    setStringToModel(fresh, DocumentFile, resolved);
+    readProjectFile(fresh, resolved);
     if (!existing) {
-        target = ProjectBuilder::buildProjectDocument(document);
-        if (static_cast<Document*>(target) == nullptr) return;
+        target = static_cast<Document*>(fresh);
+    } else {
+        setStringToModel(target, FormalDocumentFile, relativeToPwd(resolved));
+        setStringToModel(target, DocumentFile, resolved);
+        readProjectFile(target, resolved);
     }
-    setStringToModel(target, FormalDocumentFile, relativeToPwd(resolved));
-    Workspace* workspace = Workspace::getWorkspace(document);
-    setStringToModel(target, DocumentFile,
-                     workspace != nullptr ? workspace->expandString(resolved) : resolved);
-    _jyx_telva_document::DocumentManager::runCommand(target, ReadDocumentCommand::ID);
     finish(target, existing);
 }
 
@@ -416,9 +476,17 @@ void LoadProjectCommand::finish(Document* target, bool existing) {
     fixProjectFolders(target);
     setBooleanToModel(Document::getMainDocument(), IsLoading, false);
     if (!existing) {
-        if (ProjectMapModel* projects = target->getModel(ProjectMapModel::ID))
-            projects->addProjectDocument(getStringFromModel(target, FormalDocumentFile), target);
-        Project::recreateAllMakefiles();
+        ProjectMapModel* projects = target->getModel(ProjectMapModel::ID);
+        String formal = getStringFromModel(target, FormalDocumentFile);
+        if (projects != nullptr) projects->addProjectDocument(formal, target);
+        // A project whose make file cannot be written (a name make cannot
+        // hold) is not kept.
+        try {
+            Project::recreateAllMakefiles();
+        } catch (Exception*) {
+            if (projects != nullptr) projects->removeProjectDocument(formal);
+            throw;
+        }
     }
     if (Project* project = Project::getProject(target)) {
         if (existing) {

@@ -79,8 +79,9 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
                                    const _jyx_telva_tcl::utl::TclObject& folder,
                                    const _jyx_telva_tcl::utl::TclObject& patterns);
     // The boolean the script library's
-    // ::v2::project::recognize_schematics_h_file gives for `file`; false
-    // when it fails or answers no boolean.
+    // ::v2::project::recognize_schematics_h_file gives for `file` (a
+    // relative name handed over as "./NAME"); false when it fails or
+    // answers no boolean.
     static bool isRecognizedSchematicsHfile(const _jyx_telva_utl::String& file);
 
     // ---- Folder operations of a project document (FolderOperations.h says
@@ -118,8 +119,9 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     // variables in force meanwhile; false when there is no such project.
     static bool addFilesToProject(const char* projectPath,
                                   const _jyx_telva_tcl::utl::TclObject& files);
-    // Adds model files (normalized unless they begin with "$" or are
-    // absolute) to "Models" of the loaded project `projectName`, after
+    // Adds model files (a relative name behind PWD; an absolute one or one
+    // beginning with a path variable as given) to "Models" of the loaded
+    // project `projectName`, after
     // removing the files generated earlier for each (get_model_files), and
     // links the model builder's package; false when there is no such project.
     static bool addModelBuilderFilesToProject(const _jyx_telva_utl::String& projectName,
@@ -134,8 +136,9 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     // (::v2::project::find_packages) and the project does not link it yet.
     static void linkProjectToModelBuilderPackage(const char* projectPath, const char* unused);
     // Moves the main source(s) of "Sources" to Designs: the only source, or
-    // each whose name holds "main"; their names run together, or null when
-    // none moved.
+    // each whose name holds "main", as long as its file exists (a missing
+    // one stays in Sources); their names run together, or null when none
+    // moved.
     static _jyx_telva_utl::String guessDesignForProject(const char* projectPath);
     // The project file of the loaded project named `name`; null when none.
     static _jyx_telva_utl::String getProjectPathByName(const char* name);

@@ -52,7 +52,19 @@ std::string escaped(const char* text) {
     return oneLine(result);
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// A list element as the rules read it (postMakefile, v2_list_words): the
+// text between double quotes, a double quote inside it written
+// $(v2_dquote).
+std::string quoted(const std::string& text) {
+    std::string element = "\"";
+    for (char c : text) {
+        if (c == '"')
+            element += "$(v2_dquote)";
+        else
+            element += c;
+    }
+    return element + "\"";
+}
 
 // A make variable name: a letter or "_", then letters, digits and "_".
 bool isMakeName(const char* name) {
@@ -137,8 +149,11 @@ void writeList(OutputStream& out, const char* header, const std::string& element
     out << header << elements.c_str() << "\n\n";
 }
 
+// A name of the project, exported to the build's programs, taken literally.
 void writeExport(OutputStream& out, const char* name, const String& value) {
-    if (!value.isEmpty()) out << "export " << name << " = " << oneLine(value).c_str() << "\n";
+    if (!value.isEmpty())
+        out << "export " << name << " = "
+            << MakeBasedObject::makeLiteral(oneLine(value).c_str()).c_str() << "\n";
 }
 
 }  // namespace
@@ -146,28 +161,41 @@ void writeExport(OutputStream& out, const char* name, const String& value) {
 void Project::createMakefile(OutputStream& out) const {
     Document* document = getDocument();
     if (document == nullptr || getWorkspace() == nullptr) return;
-    std::string home = oneLine(Shell::escapeSpaces(std::getenv("V2_HOME")));
-    out << "include " << home.c_str() << "/make/preMakefile\n\n";
+    std::string home = MakeBasedObject::makeIncludePath(std::getenv("V2_HOME"));
+    out << "include " << home.c_str() << "/make/preMakefile\n";
+    out << "v2_makefile := " << MakeBasedObject::makeLiteral(getMakefilePath()).c_str() << "\n\n";
     writeExport(out, "TELVA_PLATFORM_PROVIDER", getString(PlatformProvider));
     writeExport(out, "TELVA_PLATFORM_NAME", getString(PlatformName));
     writeExport(out, "TELVA_PLATFORM_VERSION", getString(PlatformVersion));
     writeExport(out, "TELVA_PROJECT_NAME", getString(EnvProjectName));
     out << "v2_project_name = " << oneLine(getProjectNameForMake()).c_str() << "\n";
-    out << "V2_PROJECT_BUILD_DIRECTORY = " << escaped(getFormalWorkingDirectory()).c_str() << "\n";
+    // Without a working directory of its own the project builds in $PWD, a
+    // path taken literally; one written in the project is an expression.
+    std::string buildDirectory = getString(ProjectWorkingDirectory).isEmpty()
+                                     ? MakeBasedObject::makeLiteral(getFormalWorkingDirectory())
+                                     : escaped(getFormalWorkingDirectory());
+    out << "V2_PROJECT_BUILD_DIRECTORY = " << buildDirectory.c_str() << "\n";
     out << "V2_PROJECT_BRASKOLT_LIBRARY_PATH = "
         << escaped(getComponentsFormalLibraryPath()).c_str() << "\n\n";
 
     String projectFile = getProjectFilePath();
-    out << "PRJFILE = " << oneLine(projectFile).c_str() << "\n";
-    out << "PRJDIR = " << oneLine(Shell::escapeSpaces(getProjectFileDirectory())).c_str() << "\n";
+    // The project's directory is read with backslashes as separators
+    // (Shell::normalizePath): a project file whose path holds one would
+    // build somewhere else.
+    if (!projectFile.isNull() && std::strchr(projectFile, '\\') != nullptr)
+        MakeBasedObject::refuseName(projectFile.c_str(), '\\');
+    out << "PRJFILE = " << MakeBasedObject::makeLiteral(projectFile).c_str() << "\n";
+    out << "PRJDIR = " << MakeBasedObject::makeLiteral(getProjectFileDirectory()).c_str() << "\n";
     String base = projectFile;
     if (!base.isNull()) {
         const char* slash = std::strrchr(base, '/');
         if (slash != nullptr) base = String(slash + 1);
     }
-    out << "PRJFILE_BASENAME = " << oneLine(Shell::escapeSpaces(Shell::file_rootname(base))).c_str()
+    out << "PRJFILE_BASENAME = " << MakeBasedObject::makeLiteral(Shell::file_rootname(base)).c_str()
         << "\n";
-    out << "PRJNAME = " << oneLine(getString(EnvProjectName)).c_str() << "\n\n";
+    out << "PRJNAME = "
+        << MakeBasedObject::makeLiteral(oneLine(getString(EnvProjectName)).c_str()).c_str()
+        << "\n\n";
 
     out << "V2_PROJECT_SUPPORTS_TSV = "
         << (getBooleanFromModel(document, HasTLMSupport) ? "1" : "0") << "\n";
@@ -209,9 +237,18 @@ void Project::createMakefile(OutputStream& out) const {
                 << "\" is no make name; left out\n";
             continue;
         }
-        String value =
-            makeRelativePathAbsolute(String(pathVariables.getElement(i + 1).getString()));
-        out << name << " = " << escaped(value).c_str() << "\n";
+        // A relative value is joined behind $PWD, which is taken literally.
+        String value(pathVariables.getElement(i + 1).getString());
+        std::string text = value.isNull() ? "" : value.c_str();
+        String joined = makeRelativePathAbsolute(value);
+        std::string full = joined.isNull() ? "" : joined.c_str();
+        std::string written = escaped(text.c_str());
+        if (full != text && full.size() > text.size() &&
+            full.compare(full.size() - text.size(), text.size(), text) == 0)
+            written =
+                MakeBasedObject::makeLiteral(full.substr(0, full.size() - text.size()).c_str()) +
+                written;
+        out << name << " = " << written.c_str() << "\n";
         out << "export " << name << "\n";
         names += kContinue + std::string(name);
     }
@@ -282,7 +319,8 @@ void Project::createMakefile(OutputStream& out) const {
     }
     writeList(out, "V2_PROJECT_LINK_DEPENDENCIES =", list);
 
-    out << "TELVA_INVOCATION_DIRECTORY = " << quoted(oneLine(Shell::pwd())).c_str() << "\n";
+    out << "TELVA_INVOCATION_DIRECTORY = "
+        << quoted(MakeBasedObject::makeLiteral(Shell::pwd())).c_str() << "\n";
     out << "include " << home.c_str() << "/make/postMakefile\n";
 }
 

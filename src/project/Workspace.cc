@@ -111,10 +111,10 @@ String Workspace::getMakefileDirectory() const { return getWorkspaceWorkingDirec
 
 void Workspace::createMakefile(_jyx_telva_utl::OutputStream& out) const {
     if (getDocument() == nullptr) return;
-    String home = Shell::escapeSpaces(std::getenv("V2_HOME"));
-    out << "include " << home << "/make/preMakefile\n"
+    std::string home = makeIncludePath(std::getenv("V2_HOME"));
+    out << "include " << home.c_str() << "/make/preMakefile\n"
         << "\n"
-        << "include " << home << "/make/postMakefile\n";
+        << "include " << home.c_str() << "/make/postMakefile\n";
 }
 
 String Workspace::getWorkspaceLockFileName() const {

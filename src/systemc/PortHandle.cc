@@ -211,7 +211,14 @@ void PlaceholderHandle::printPlaceholderVisibleName(_jyx_telva_utl::OutputStream
 }
 
 bool PlaceholderHandle::matchPlaceholder(ChildFinder& finder, const String& prefix) const {
-    if (finder.noname()) return index == 0;
+    // The empty name is binding 0's alone. A pattern that matches the empty
+    // text among others ('*') is no empty name: it matches every binding by
+    // its number, binding 0 too.
+    if (finder.noname()) {
+        if (index == 0) return true;
+        const String& name = finder.getName();
+        if (name.isNull() || name.c_str()[0] == '\0') return false;
+    }
     return finder.matchNameAsULong(index) || finder.matchNameAsULongWithPrefix(index, prefix);
 }
 

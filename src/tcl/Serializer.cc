@@ -67,8 +67,13 @@ void Deserializer::addTemplate(const String& typeName, const Template* t) {
 Serializable* Deserializer::restore(const TclObject& entry) {
     int number = entry.getElement(0).getInteger(0);
     if (number == 0) return nullptr;
-    auto done = rebuilt.find(unsigned(number));
-    if (done != rebuilt.end()) return done->second;
+    // A reference is the number alone; an entry with fields is rebuilt from
+    // them even when its number was used before (a batch that reuses a
+    // number means the new object by it from then on, never the old one).
+    if (entry.getElementCount() == 1) {
+        auto done = rebuilt.find(unsigned(number));
+        return done != rebuilt.end() ? done->second : nullptr;
+    }
     int code = entry.getElement(1).getInteger(0);
     if (code == 0) return nullptr;
     String typeName = cache->getInString(code);

@@ -113,10 +113,12 @@ class Deserializer {
     Deserializer(const Deserializer&) = delete;
     Deserializer& operator=(const Deserializer&) = delete;
 
-    // The object for `entry`; the same object for a number already rebuilt;
-    // null for a number of 0, a code without text, a type without template,
-    // or a reference to an object whose rebuilding has not finished. Never
-    // throws for bad input.
+    // The object for `entry`: for a reference (the number alone) the object
+    // last rebuilt under that number; for an entry with fields a new object,
+    // which its number names from then on (also when the number was used
+    // before). Null for a number of 0, a reference to a number not rebuilt
+    // (or whose rebuilding has not finished), a code without text, a type
+    // without template. Never throws for bad input.
     Serializable* restore(const TclObject& entry);
 
     // Registers (or replaces) the rebuilder of a type name; not owned.

@@ -29,7 +29,7 @@ namespace layout_checks {
 using namespace ondisk;
 static_assert(sizeof(TypeReference) == 4, "a type reference is one word");
 static_assert(sizeof(Type) == 16 && offsetof(Type, rank) == 4 && offsetof(Type, lockCount) == 8 &&
-                  offsetof(Type, kind) == 12,
+                  offsetof(Type, kind) == 12 && offsetof(Type, enumSize) == 13,
               "type header");
 static_assert(sizeof(ReferringType) == 20 && offsetof(ReferringType, target) == 16, "referring");
 static_assert(sizeof(BuiltinType) == 20 && offsetof(BuiltinType, size) == 16, "builtin");
@@ -582,7 +582,7 @@ const char* EnumType::getEnumNameByHexValue(const char* text) const {
 }
 
 bool EnumType::equal(const EnumType& a, const EnumType& b) {
-    return a.getKind() == b.getKind() && sameText(a.name, b.name) &&
+    return a.getKind() == b.getKind() && sameText(a.name, b.name) && a.getSize() == b.getSize() &&
            RecordList<EnumTypeValue>::equal(a.values, b.values);
 }
 

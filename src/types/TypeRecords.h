@@ -37,7 +37,10 @@
 //     4: 4   rank: unsigned preference among records of one name
 //     8: 4   lock count (signed): table entries holding the record
 //     12: 1  kind: low 7 bits the kind code (Kind), bit 7 names-resolved
-//     13: 3  reserved
+//     13: 1  an enum's byte size (DW_AT_byte_size: 1, 2, 4 or 8), 0 when
+//            not recorded (files written before it was: read as 4);
+//            reserved (0) in every other kind
+//     14: 2  reserved
 //
 //   kind                     record          after the header
 //   0 illegal, 1 void        Type            -
@@ -456,7 +459,8 @@ class Type {
     uint32_t rank;
     int32_t lockCount;
     uint8_t kind;
-    uint8_t reserved[3];
+    uint8_t enumSize;  // EnumType::getSize reads it
+    uint8_t reserved[2];
 
     Kind getKind() const { return Kind(kind & kKindMask); }
     // The mangled name, null when none.
@@ -640,8 +644,8 @@ class EnumType : public Type {
     uint32_t secondText;
 
     const char* getTag() const { return TypeUtilities::derefString(tag); }
-    // Always 4.
-    uint32_t getSize() const { return 4; }
+    // The recorded byte size; 4 when none is recorded (0).
+    uint32_t getSize() const { return enumSize == 0 ? 4 : enumSize; }
     // The name of the first enumerator of that value, null when none.
     const char* getEnumNameByValue(uint32_t value) const;
     // `text` read as a decimal integer (leading blanks and sign accepted,
@@ -651,7 +655,7 @@ class EnumType : public Type {
     // The same with `text` hexadecimal ("0x" accepted); `text` when nothing
     // can be read.
     const char* getEnumNameByHexValue(const char* text) const;
-    // Kind, name and the enumerator list.
+    // Kind, name, size and the enumerator list.
     static bool equal(const EnumType& a, const EnumType& b);
     // The fingerprint an anonymous enum is named by (GeneratedNames.cc).
     uint64_t getUniquifier() const;

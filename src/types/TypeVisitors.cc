@@ -148,7 +148,7 @@ void Type::GetSizeVisitor::visitArrayType(const ArrayType* type) {
     size = getElementCount(type->low, type->high) * sizeOf(type->target);
 }
 void Type::GetSizeVisitor::visitOffsetType(const OffsetType* type) { size = sizeOf(type->target); }
-void Type::GetSizeVisitor::visitEnumType(const EnumType*) { size = 4; }
+void Type::GetSizeVisitor::visitEnumType(const EnumType* type) { size = type->getSize(); }
 
 uint32_t Type::getSize() const {
     VisitScope scope;
@@ -448,7 +448,9 @@ void Type::PrintTypeVisitor::visitOffsetType(const OffsetType* type) {
 }
 void Type::PrintTypeVisitor::visitEnumType(const EnumType* type) {
     printHeader(type);
-    out << "enum\n";
+    out << "enum";
+    if (type->enumSize != 0) out << " size " << unsigned(type->enumSize);
+    out << "\n";
     RecordList<EnumTypeValue>::Walk values(type->values);
     while (const EnumTypeValue* value = values.next()) {
         out << "  ";

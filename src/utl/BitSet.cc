@@ -228,7 +228,9 @@ String BitSetBase::toString(int radix, bool isSigned, unsigned width) const {
                          : radix == 16 ? 2 * missing
                          : radix == 8  ? 3 * missing
                                        : 0;
-        return addZeroes(text, zeros, radix, endianess == DataRepresentationOptions::LittleEndian);
+        // Leading whatever the byte order: the value stays the number it is
+        // (a byte 0x0b in a 32-bit field is 0x0000000b, never 0x0b000000).
+        return addZeroes(text, zeros, radix, true);
     }
 
     // Chunks of `field` bytes over a copy whose bits past the end are 0.

@@ -66,10 +66,10 @@ class BitSetBase {
     // The text of a watched value: the conversion below with the process
     // options, fitted to a field of `width` bits. A width of 0, above 2048 or
     // equal to the bit count, and radix 10, print the plain conversion. A
-    // narrower set gets zeros (leading for little-endian, else trailing)
-    // unless leading-zero removal is on; a wider set prints as chunks of
-    // `width` rounded up to bytes, joined with "_", the chunk holding byte 0
-    // first.
+    // narrower set gets leading zeros up to the field's digits (whatever the
+    // byte order) unless leading-zero removal is on; a wider set prints as
+    // chunks of `width` rounded up to bytes, joined with "_", the chunk
+    // holding byte 0 first.
     String toString(int radix, bool isSigned, unsigned width) const;
     // The conversion itself in radix 2, 8, 10 or 16 (others give "" except
     // for sets of at most 8 bytes printed unsigned, which print in decimal).

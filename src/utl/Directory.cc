@@ -26,7 +26,9 @@ class Directory::Impl {
             }
             const char* name = entry->d_name;
             if (name[0] == '\0') return false;
-            if (std::strcmp(name, ".") == 0 || std::strncmp(name, "..", 2) == 0) continue;
+            // Only the directory itself and its parent: "..x" or "..." is an
+            // entry like any other.
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             switch (mode) {
                 case FULL_PATH: {
                     StringBuffer joined(80, true);

@@ -1,6 +1,7 @@
 // Lists the entries of a directory, one at a time into an output stream or
-// all of them into a collector. "." and every name beginning with ".." are
-// skipped; the order is the system's (readdir).
+// all of them into a collector. "." and ".." are skipped (a name that merely
+// begins with dots, such as "..x", is listed); the order is the system's
+// (readdir).
 //
 // Nothing here throws: a directory that cannot be opened lists as empty. A
 // Directory belongs to one thread.

@@ -250,9 +250,7 @@ namespace {
 
 bool stillThere(const char* path) { return FileUtilities::fileExistsOrSymbolicLink(path); }
 
-// Every entry of a directory as a full path, "." and ".." excepted. The
-// Directory listing also hides names such as "..x", which would leave them
-// (and so the directory) behind.
+// Every entry of a directory as a full path, "." and ".." excepted.
 std::vector<String> allEntries(const String& path) {
     std::vector<String> entries;
     DIR* dir = ::opendir(path);

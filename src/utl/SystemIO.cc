@@ -21,6 +21,7 @@ const DebugChannel DebugChannels::binaryScript("binary_script");
 const DebugChannel DebugChannels::analogDb("analog_db");
 const DebugChannel DebugChannels::analysis("analysis");
 const DebugChannel DebugChannels::types("types");
+const DebugChannel DebugChannels::library("library");
 
 namespace impl {
 namespace {

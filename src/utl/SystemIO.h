@@ -42,6 +42,8 @@
 //                  flush failures
 //   analysis       lines that could not be computed                   ui/analog_wave/
 //   types          types databases that could not be loaded           types/
+//   library        library directories that cannot be listed, the     library_manager/
+//                  directory monitor's start
 // clang-format on
 // A new channel is one more member of DebugChannels and one more row here.
 #ifndef UTL_SYSTEMIO_H
@@ -91,6 +93,7 @@ struct DebugChannels {
     static const DebugChannel analogDb;
     static const DebugChannel analysis;
     static const DebugChannel types;
+    static const DebugChannel library;
 };
 
 class SystemIO {

@@ -233,6 +233,15 @@ class PayloadTest : public SpecialWatchTest {
 TEST_F(PayloadTest, PayloadDataOfTheFixtureLengths) {
     auto p1 = payload(1, 1);
     EXPECT_EQ("0x00", text(new w::PayloadDataWatch(p1.first, p1.second, 'h', 0)));
+    // One byte 0x0b on a 32-bit bus: the word's value, padded with leading
+    // zeros (as the grouped forms below read, low byte first).
+    const uint32_t eleven = image.alloc(1);
+    image.put8(eleven, 0x0b);
+    const Lambda* elevenData = at(image.words({eleven}));
+    EXPECT_EQ("0x0000000b",
+              text(new w::PayloadDataWatch(elevenData, at(image.words({1})), 'h', 32)));
+    EXPECT_EQ("00000000000000000000000000001011",
+              text(new w::PayloadDataWatch(elevenData, at(image.words({1})), 'b', 32)));
     auto p8 = payload(8, 8);
     // Bytes 00 01 .. 07 as one number (byte 7 most significant) and as two
     // 32-bit bus words, lowest address first.
@@ -323,6 +332,8 @@ TEST_F(PayloadTest, MemoryFieldTexts) {
     EXPECT_EQ("0x03020100_0x07060504", memory(bytes, 8, 4, 'd', 32));
     EXPECT_EQ("0x0706050403020100", memory(bytes, 8, 4, 'h', 64));
     EXPECT_EQ("0x03020100_0x0504", memory(bytes, 6, 4, 'h', 32));
+    image.put8(three + 1, 0x0b);
+    EXPECT_EQ("0x0000000b", memory(three + 1, 1, 4, 'h', 32));  // leading zeros, the word's value
 }
 
 TEST_F(PayloadTest, MemoryFieldsOnTheTracePolicy) {
@@ -332,6 +343,10 @@ TEST_F(PayloadTest, MemoryFieldsOnTheTracePolicy) {
     image.put8(three + 2, 0xff);
     MemoryAccess<trace::Access, unsigned int> inPlace(at(three), at(image.words({3})), 0);
     EXPECT_STREQ("0x01abff", inPlace.read().c_str());
+    // A byte on a 32-bit bus is the word's value, as the watch reads it.
+    image.put8(three + 1, 0x0b);
+    MemoryAccess<trace::Access, unsigned int> narrow(at(three + 1), at(image.words({1})), 32);
+    EXPECT_STREQ("0x0000000b", narrow.read().c_str());
     // A length field at 0 or a first byte at 1023: the bad-address report.
     MemoryAccess<trace::Access, unsigned int> noLength(at(three), at(0), 0);
     EXPECT_EQ("Unhandled C Exception", exceptionText([&] { noLength.read(); }));

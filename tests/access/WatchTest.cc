@@ -383,8 +383,8 @@ TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
         {entry(intKey, "{} x"), bad},
         {entry(9999, lambdaAt(data) + " x"), unknown},
         {entry(lambdaKey, "16"), unknown},
-        {"", unknown},
-        {"x y", unknown},
+        {"", malformed},     // a null watch: nothing to read
+        {"x y", malformed},  // no object number
         {entry(intKey, lambdaAt(data)), malformed},
         {entry(intKey, lambdaAt(data) + " x extra"), malformed},
         {entry(intKey, lambdaAt(data) + " xy"), malformed},
@@ -410,6 +410,51 @@ TEST_F(WatchTest, HostileBatchesAnswerOneTextPerWatch) {
         std::string expected = i == 9 ? std::string(tailMessage) : rows[i].second;
         EXPECT_EQ(expected, texts.getElement(int(i)).getString()) << rows[i].first;
     }
+}
+
+// One text per entry of a batch, its own: an entry with fields under a
+// number used before is rebuilt from those fields (never the old object's
+// address), a reference is the watch rebuilt under its number, and address
+// fields are decimal numbers that fit 32 bits, nothing else.
+TEST_F(WatchTest, ReusedNumbersReferencesAndAddressFields) {
+    watch::TypeKeyCache cache;
+    const int lambdaKey =
+        cache.cacheOutString(String("N13_jyx_telva_v26lambda18FixedPointerLambdaE"));
+    const int intKey = cache.cacheOutString(
+        String(typeid(*keep(watch::createWatch(path("i", 0x1000), 26, 'd'))).name()));
+    const uint32_t minus17 = image.words({uint32_t(-17)});
+    const uint32_t hundred = image.alloc(4);
+    image.put32(hundred, 100);
+    auto intWatch = [&](int number, int lambdaNumber, const std::string& address) {
+        return std::to_string(number) + " " + std::to_string(intKey) + " {" +
+               std::to_string(lambdaNumber) + " " + std::to_string(lambdaKey) + " " + address +
+               "} d";
+    };
+    const std::string malformed = "<Malformed watch>";
+    // clang-format off
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {intWatch(1, 2, std::to_string(minus17)),            "-17"},
+        {intWatch(1, 2, "8"),                                "<Cannot access memory at address 0x8>"},
+        {"1",                                                "<Cannot access memory at address 0x8>"},
+        {"5",                                                malformed},  // nothing under 5
+        {"2",                                                malformed},  // a lambda, no watch
+        {intWatch(3, 4, "0" + std::to_string(hundred)),      "100"},      // leading 0: decimal
+        {intWatch(5, 6, "[exec touch X]"),                   malformed},
+        {intWatch(7, 8, "99999999999999999999"),             malformed},
+        {intWatch(9, 10, "4294967296"),                      malformed},
+        {intWatch(11, 12, "-1"),                             malformed},
+        {intWatch(13, 14, "0x10"),                           malformed},
+        {intWatch(15, 16, "{ 16}"),                          malformed},
+    };
+    // clang-format on
+    TclObject batch;
+    batch.makeEmptyList();
+    for (const auto& row : rows) batch << TclObject(row.first.c_str());
+    watch::installDebuggerHooks();
+    const TclObject texts = watch::evaluateWatches(batch, cache);
+    ASSERT_EQ(int(rows.size()), texts.getElementCount());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].second, texts.getElement(int(i)).getString()) << rows[i].first;
 }
 
 }  // namespace

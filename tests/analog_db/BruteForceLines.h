@@ -139,36 +139,45 @@ AttributeTruth attributeTruth(const std::vector<ReadItem>& items, const SegmentB
 // What the readers take the items of a written attribute track for, from
 // its events (`samples`, finished at `end`) and its leaf slots (`slots`, in
 // the same order, with their leaf blocks): each item its slot over its
-// length, except the last item of each leaf block, which takes what the
-// block's other items leave of the block's sums (those of its events). So a
-// block's items add up to its events, and every item whose slot holds its
-// value reads that value. Extremes: the slots'; in a tree of one leaf block
+// length, except that the last item of each leaf block takes what the
+// block's other items leave of the block's value sum, and the last item of
+// positive length of each block what they leave of its integrals (those of
+// its events; an item of no length has no time to hold them). So a block's
+// items add up to its events, and every item whose slot holds its value
+// reads that value. Extremes: the slots'; in a tree of one leaf block
 // (whose summary holds the events' extremes), the items of the rightmost
 // largest and smallest slot take the events' maximum and minimum.
 template <class S, class Slot>
 std::vector<ReadItem> slotReadings(const std::vector<S>& samples, uint64_t end,
                                    const std::vector<Slot>& slots) {
     std::vector<ReadItem> items(samples.size());
-    long double exact[3] = {0, 0, 0}, others[3] = {0, 0, 0};
-    for (size_t i = 0; i < samples.size() && i < slots.size(); ++i) {
+    size_t n = std::min(samples.size(), slots.size());
+    for (size_t i = 0; i < n; ++i) {
         ReadItem& r = items[i];
         r.time = samples[i].time;
         r.length = (i + 1 < samples.size() ? samples[i + 1].time : end) - r.time;
-        long double v = static_cast<long double>(samples[i].value), s = slots[i].value;
-        long double L = r.length;
+        long double s = slots[i].value, L = r.length;
         r.valueSum = r.maximum = r.minimum = s;
         r.integral = s * L;
         r.square = s * s * L;
-        exact[0] += v, exact[1] += v * L, exact[2] += v * v * L;
-        bool lastOfBlock = i + 1 == slots.size() || slots[i + 1].block != slots[i].block;
-        if (!lastOfBlock) {
-            others[0] += r.valueSum, others[1] += r.integral, others[2] += r.square;
-            continue;
+    }
+    for (size_t first = 0; first < n;) {
+        size_t last = first;
+        while (last + 1 < n && slots[last + 1].block == slots[first].block) ++last;
+        size_t timed = last;
+        while (timed > first && items[timed].length == 0) --timed;
+        if (items[timed].length == 0) timed = last;
+        long double exact[3] = {0, 0, 0}, others[3] = {0, 0, 0};
+        for (size_t i = first; i <= last; ++i) {
+            long double v = static_cast<long double>(samples[i].value), L = items[i].length;
+            exact[0] += v, exact[1] += v * L, exact[2] += v * v * L;
+            if (i != last) others[0] += items[i].valueSum;
+            if (i != timed) others[1] += items[i].integral, others[2] += items[i].square;
         }
-        r.valueSum = exact[0] - others[0];
-        r.integral = exact[1] - others[1];
-        r.square = std::max(0.0L, exact[2] - others[2]);
-        for (int k = 0; k < 3; ++k) exact[k] = others[k] = 0;
+        items[last].valueSum = exact[0] - others[0];
+        items[timed].integral = exact[1] - others[1];
+        items[timed].square = std::max(0.0L, exact[2] - others[2]);
+        first = last + 1;
     }
     if (!slots.empty() && slots.back().block == 0 && slots.size() == samples.size()) {
         size_t largest = 0, smallest = 0;

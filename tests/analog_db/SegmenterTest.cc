@@ -25,10 +25,9 @@ std::ostream& operator<<(std::ostream& out, const Seg& s) {
     return out << "(" << s.time << "," << s.length << "," << s.id << ")";
 }
 
-std::vector<Seg> all(uint64_t start, uint64_t end, uint32_t count, uint64_t cut,
-                     uint64_t bound = UINT64_MAX) {
+std::vector<Seg> all(uint64_t start, uint64_t end, uint32_t count, uint64_t cut) {
     std::vector<Seg> segs;
-    GenericSegmenter s(start, end, count, cut, bound);
+    GenericSegmenter s(start, end, count, cut);
     while (s.hasSegment()) {
         segs.push_back({s.getSegmentTime(), s.getSegmentLength(), s.getSegmentID()});
         if (!s.procede()) break;
@@ -66,35 +65,53 @@ TEST(GenericSegmenterTest, WorkedExamples) {
 
 // A bound (a run's end) cuts the segment that holds it and drops those
 // after it, without moving the segments before it.
-TEST(GenericSegmenterTest, ABoundEndsTheDivisionWithoutMovingIt) {
+// A run time R: the segment holding R ends right after it (it holds the
+// events at R), its run length ends at R, and no segment after it is handed
+// out; a segment starting at R has one tick and no run length.
+TEST(GenericSegmenterTest, ARunTimeEndsTheDivisionWithoutMovingIt) {
+    auto seen = [](GenericSegmenter& s) {
+        std::string out;
+        for (; s.hasSegment(); s.procede())
+            out += "(" + std::to_string(s.getSegmentTime()) + "," +
+                   std::to_string(s.getSegmentLength()) + "," + std::to_string(s.getRunLength()) +
+                   "," + std::to_string(s.getSegmentID()) + ")";
+        return out;
+    };
     struct Case {
         uint64_t start, end;
         uint32_t count;
-        uint64_t cut, bound;
-        std::vector<Seg> expected;
+        uint64_t cut, runTime;
+        const char* expected;  // (time,length,run length,id)...
     } cases[] = {
-        {0, 100, 4, 0, 60, {{0, 25, 4}, {25, 25, 3}, {50, 10, 2}}},
-        {0, 100, 4, 0, 50, {{0, 25, 4}, {25, 25, 3}}},
-        {0, 100, 4, 0, 51, {{0, 25, 4}, {25, 25, 3}, {50, 1, 2}}},
-        {0, 100, 4, 0, 100, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 25, 1}}},
-        {0, 100, 4, 10, 80, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 5, 1}}},
-        {0, 100, 4, 10, 95, {{0, 25, 4}, {25, 25, 3}, {50, 25, 2}, {75, 15, 1}}},
-        {10, 100, 3, 0, 10, {}},
-        {10, 100, 3, 0, 5, {}},
-        {0, 2, 4, 0, 1, {{0, 1, 3}}},
+        {0, 100, 4, 0, 60, "(0,25,25,4)(25,25,25,3)(50,11,10,2)"},
+        {0, 100, 4, 0, 50, "(0,25,25,4)(25,25,25,3)(50,1,0,2)"},
+        {0, 100, 4, 0, 49, "(0,25,25,4)(25,25,24,3)"},
+        {0, 100, 4, 0, 51, "(0,25,25,4)(25,25,25,3)(50,2,1,2)"},
+        {0, 100, 4, 0, 99, "(0,25,25,4)(25,25,25,3)(50,25,25,2)(75,25,24,1)"},
+        {0, 100, 4, 0, 100, "(0,25,25,4)(25,25,25,3)(50,25,25,2)(75,25,25,1)"},
+        {0, 100, 4, 10, 80, "(0,25,25,4)(25,25,25,3)(50,25,25,2)(75,6,5,1)"},
+        {0, 100, 4, 10, 95, "(0,25,25,4)(25,25,25,3)(50,25,25,2)(75,15,15,1)"},
+        // A range starting at the run time: its one tick.
+        {10, 100, 3, 0, 10, "(10,1,0,3)"},
+        {10, 100, 3, 0, 9, ""},
+        {0, 2, 4, 0, 1, "(0,1,1,3)(1,1,0,1)"},
+        {0, 2, 4, 0, 0, "(0,1,0,3)"},
+        // Without a run time the division is whole, to the largest tick.
+        {0, 100, 2, 0, GenericSegmenter::kNoRunTime, "(0,50,50,2)(50,50,50,1)"},
+        {UINT64_MAX - 4, UINT64_MAX, 2, 0, GenericSegmenter::kNoRunTime,
+         "(18446744073709551611,2,2,2)(18446744073709551613,2,2,1)"},
+        {UINT64_MAX - 4, UINT64_MAX, 2, 0, UINT64_MAX - 3, "(18446744073709551611,2,1,2)"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.expected, all(c.start, c.end, c.count, c.cut, c.bound))
-            << c.start << ".." << c.end << " / " << c.count << " cut " << c.cut << " bound "
-            << c.bound;
-    // A window of a bounded division ends at the bound too.
+    for (const Case& c : cases) {
+        GenericSegmenter s(c.start, c.end, c.count, c.cut, c.runTime);
+        EXPECT_EQ(c.expected, seen(s)) << c.start << ".." << c.end << " / " << c.count << " cut "
+                                       << c.cut << " run time " << c.runTime;
+    }
+    // A window of a cut division ends at the run time too.
     GenericSegmenter division(0, 100, 4, 0, 60);
     division.skip(1);
     GenericSegmenter window(division, 5);
-    std::vector<Seg> seen;
-    for (; window.hasSegment(); window.procede())
-        seen.push_back({window.getSegmentTime(), window.getSegmentLength(), window.getSegmentID()});
-    EXPECT_EQ((std::vector<Seg>{{25, 25, 3}, {50, 10, 2}}), seen);
+    EXPECT_EQ("(25,25,25,3)(50,11,10,2)", seen(window));
 }
 
 // Random ranges, from tiny to near 2^64: segments follow each other without

@@ -134,6 +134,20 @@ struct Tagged {
 enum Colour { Red, Green = 5, Blue };
 enum { AnonymousFirst = 1, AnonymousSecond = -7 };
 
+// Enumerations of one, two and eight bytes, each followed by bytes that are
+// not 0: a read of four bytes takes the neighbours' bytes with the value.
+enum class OneByte : unsigned char { Low = 1, High = 200 };
+enum class TwoBytes : short { Negative = -300, Positive = 300 };
+enum class EightBytes : long long { Minus = -2, Plus = 0x7fffffff };
+struct EnumSizes {
+    OneByte one;
+    unsigned char afterOne;
+    TwoBytes two;
+    short afterTwo;
+    EightBytes eight;
+    int afterEight;
+};
+
 struct WithAnonymous {
     int head;
     union {
@@ -179,6 +193,9 @@ Fixed<7> gFixed7;
 Tagged<-3, 5> gTagged;
 Colour gColour = Green;
 decltype(AnonymousFirst) gAnonymousEnum = AnonymousSecond;
+EnumSizes gEnumSizes = {OneByte::High,     0xab,      TwoBytes::Negative, 0x1234,
+                        EightBytes::Minus, 0x5a5a5a5a};
+EnumSizes gEnumSizesUnnamed = {OneByte(7), 0xab, TwoBytes(-5), 0x1234, EightBytes(9), 0x5a5a5a5a};
 tlm::tlm_generic_payload gPayload;
 tlm::tlm_base_socket<32> gSocket;
 WithAnonymous gWithAnonymous;
@@ -224,6 +241,8 @@ __attribute__((noinline)) int fixture_types() {
     total += int(gStream.is_open()) + gWithAnonymous.asInt + gAnonymousStruct.a + gColour;
     total += gMatrix[2][3] + gFlexible.length + gAnonymousEnum + gPointList.front().x;
     total += int(gSocket.width());
+    total += int(gEnumSizes.one) + int(gEnumSizes.two) + int(gEnumSizes.eight);
+    total += int(gEnumSizesUnnamed.one) + int(gEnumSizesUnnamed.two);
     return total;
 }
 

@@ -11,6 +11,8 @@
 #   FIXTURE_WATCH_PROBE, FIXTURE_TYPES_DB_TOOL, FIXTURE_IMAGE
 #                    mode WATCH: the probe tool, the types-database tool and
 #                    the SC run's facts file (its memory image)
+#   V2_HARNESS_TIMEOUT
+#                    the bound of the gdb run in seconds, also each tool's
 #   FIXTURE_MODE     "O0": stop in fixture_frame and record frames, objects,
 #                    containers and memory; "O2": step through
 #                    fixture_optimized and record location lists per pc,
@@ -131,6 +133,8 @@ SOURCE = os.environ["FIXTURE_SOURCE"]
 SOCKET = os.environ["FIXTURE_SOCKET"]
 OUT = os.environ["FIXTURE_OUT"]
 MODE = os.environ["FIXTURE_MODE"]
+# The bound of each tool run, in seconds: the bound of the whole gdb run.
+TOOL_TIMEOUT = int(os.environ.get("V2_HARNESS_TIMEOUT", "300"))
 PAGE = 4096
 
 # gdb register names by DWARF register number (i386 System V ABI).
@@ -243,14 +247,20 @@ class Die:
         return int(match.group(1), 0) if match else None
 
 
+def is_fixture_unit(die):
+    return die.tag == "DW_TAG_compile_unit" and (die.name() or "").endswith("fixture.cc")
+
+
 def read_dies():
-    """The DIEs of the fixture's compilation unit, by offset, and its root."""
+    """The DIEs of the fixture's compilation unit, by offset, and its root.
+    The units after it (the libraries linked behind it) are not read: a
+    unit's references stay inside it."""
     text = subprocess.run(["readelf", "--debug-dump=info", PROGRAM], check=True,
                           capture_output=True, text=True).stdout
     dies = {}
-    root = None
     stack = []
     current = None
+    unit = None
     for line in text.splitlines():
         header = re.match(r"\s*<(\d+)><([0-9a-f]+)>: Abbrev Number: (\d+)(?: \((\w+)\))?", line)
         if header:
@@ -258,6 +268,8 @@ def read_dies():
             if header.group(3) == "0":
                 current = None
                 continue
+            if depth == 0 and unit is not None and is_fixture_unit(unit):
+                break
             while stack and stack[-1].depth >= depth:
                 stack.pop()
             parent = stack[-1] if stack else None
@@ -266,14 +278,14 @@ def read_dies():
                 parent.children.append(current)
             dies[current.offset] = current
             stack.append(current)
-            if depth == 0 and root is None:
-                root = current
+            if depth == 0:
+                unit = current
             continue
         attribute = re.match(r"\s*<[0-9a-f]+>\s+(DW_AT_\w+)\s*: (.*)$", line)
         if attribute and current is not None:
             current.attributes[attribute.group(1)] = attribute.group(2).rstrip()
     for die in dies.values():
-        if die.tag == "DW_TAG_compile_unit" and (die.name() or "").endswith("fixture.cc"):
+        if is_fixture_unit(die):
             return dies, die
     raise HarnessError("no compilation unit of fixture.cc in " + PROGRAM)
 
@@ -716,6 +728,9 @@ def stop_at(marker):
 FIXTURE_PRINTS = [
     ("gInt", "-dxot"), ("gShort", "-dxot"), ("gSum", "-dx"), ("gColour", "-d"),
     ("gAnonymousEnum", "-d"), ("gString._M_dataplus._M_p", "-x"),
+    ("gEnumSizes.one", "-"), ("gEnumSizes.two", "-"), ("gEnumSizes.eight", "-"),
+    ("gEnumSizesUnnamed.one", "-d"), ("gEnumSizesUnnamed.two", "-d"),
+    ("gEnumSizesUnnamed.eight", "-d"),
 ]
 
 
@@ -966,6 +981,17 @@ SC_DESIGN = [
     ("data.simple_driver", "gDataModule->simpleDriver"),
     ("data.simple_driver_export_0", "gDataModule->simpleDriver.m_export"),
     ("data.queue", "gDataModule->queue"),
+    ("fan", "*gFanModule"),
+    ("fan.levels", "gFanModule->levels"),
+    ("fan.spread", "gFanModule->spread"),
+    ("fan.spread_export_0", "gFanModule->spread.m_export"),
+    ("fan.meter", "gFanModule->meter"),
+    ("fan.gauge", "gFanModule->gauge"),
+    ("fan.dial", "gFanModule->dial"),
+    ("fan.left", "gFanModule->left"),
+    ("fan.left.socket", "gFanModule->left.socket"),
+    ("fan.right", "gFanModule->right"),
+    ("fan.right.socket", "gFanModule->right.socket"),
 ]
 
 
@@ -977,7 +1003,8 @@ def record_design(facts):
     """The design: SystemC's child lists walked from the top, the table's
     objects, and the description the run-time wrote."""
     pending = [gdb.parse_and_eval("(sc_core::sc_object*)&" + SC_TOP),
-               gdb.parse_and_eval("(sc_core::sc_object*)gDataModule")]
+               gdb.parse_and_eval("(sc_core::sc_object*)gDataModule"),
+               gdb.parse_and_eval("(sc_core::sc_object*)gFanModule")]
     while pending:
         obj = pending.pop(0).dereference()
         facts.add("designobject", gdb_string(obj["m_name"]), "pointer", hex(int(obj.address)))
@@ -1285,10 +1312,10 @@ def probe_watches(lines):
     and the batch as printed, "raw" (bytes)."""
     database = os.path.join(OUT, "sc.tdb")
     subprocess.run([os.environ["FIXTURE_TYPES_DB_TOOL"], "import", PROGRAM, database],
-                   check=True, capture_output=True, timeout=120)
+                   check=True, capture_output=True, timeout=TOOL_TIMEOUT)
     run = subprocess.run([os.environ["FIXTURE_WATCH_PROBE"], "--types", database, "--image",
                           os.environ["FIXTURE_IMAGE"]], input="".join(lines).encode(),
-                         capture_output=True, timeout=120)
+                         capture_output=True, timeout=TOOL_TIMEOUT)
     if run.returncode != 0:
         raise HarnessError("the probe failed: " + run.stderr.decode("utf-8", "replace"))
     answers = []

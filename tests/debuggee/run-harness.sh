@@ -5,9 +5,25 @@
 #   run-harness.sh OUTDIR SOURCE HARNESS MODE=PROGRAM...
 # No network: the stub listens on a socket file, debuginfod is off. Every
 # program run is bounded in time; qemu is ended when gdb is done.
+#
+# The bound: each gdb run (and each tool harness.py starts) may take
+# V2_HARNESS_TIMEOUT seconds (default 300); a run takes well under a minute
+# on an idle machine, several times that on one busy with other builds, so
+# only a hang reaches the bound. qemu's own bound is a little longer: it
+# only ends a program whose gdb was killed with this script. CTest's
+# TIMEOUT of these tests allows every run its bound
+# (tests/debuggee/CMakeLists.txt).
 set -euo pipefail
 out=$1 source=$2 harness=$3
 shift 3
+
+limit=${V2_HARNESS_TIMEOUT:-300}
+case $limit in
+  '' | *[!0-9]* | 0*)
+    echo "run-harness.sh: V2_HARNESS_TIMEOUT must be a positive number of seconds, not \"$limit\"" >&2
+    exit 2 ;;
+esac
+export V2_HARNESS_TIMEOUT=$limit
 
 # gdb reads nothing of the user's set-up and asks no server for debug files.
 export HOME=$out DEBUGINFOD_URLS=
@@ -37,7 +53,8 @@ for run in "$@"; do
     description=$dir/design.txt ;;
   esac
   V2SimulationDesignDescription=$description \
-    timeout 60 qemu-i386 "${options[@]}" -g "$socket" "$program" >"$dir/program.log" 2>&1 &
+    timeout -k 10 $((limit + 60)) qemu-i386 "${options[@]}" -g "$socket" "$program" \
+      >"$dir/program.log" 2>&1 &
   qemu=$!
   for _ in $(seq 500); do
     [ -S "$socket" ] && break
@@ -48,10 +65,16 @@ for run in "$@"; do
   FIXTURE_PROGRAM=$program FIXTURE_SOURCE=$source FIXTURE_SOCKET=$socket \
   FIXTURE_TCL_HOST=${FIXTURE_TCL_HOST:-} \
   FIXTURE_OUT=$dir FIXTURE_MODE=$mode \
-    timeout 60 gdb -batch -nx -iex "set debuginfod enabled off" \
+    timeout -k 10 "$limit" gdb -batch -nx -iex "set debuginfod enabled off" \
       -iex "set auto-load off" -x "$harness" >"$dir/gdb.log" 2>&1 || status=$?
   kill "$qemu" 2>/dev/null || true
   wait "$qemu" 2>/dev/null || true
+  if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+    echo "harness failed for $mode ($program): gdb did not finish within $limit s" \
+      "(V2_HARNESS_TIMEOUT); its output so far:" >&2
+    cat "$dir/gdb.log" >&2
+    exit 1
+  fi
   if [ $status -ne 0 ] || [ ! -s "$dir/facts.txt" ]; then
     echo "harness failed for $mode ($program), status $status:" >&2
     cat "$dir/gdb.log" >&2

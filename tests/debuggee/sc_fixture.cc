@@ -21,6 +21,13 @@
 // an array, a struct and a pointer to it) and a tlm_target_socket<64> and
 // a simple_target_socket, each bound to a driving socket of its own.
 //
+// A third top-level module, "fan", has a port bound to three channels of
+// an interface of the program's own (a hierarchical channel, a primitive
+// channel and a plain one; the interface registered with the run-time), a
+// multi-passthrough initiator socket bound to two targets (modules that
+// implement the forward interface, their sockets bound to themselves), and
+// a vector of ten ints.
+//
 // Four TLM generic payloads carry data buffers of 0, 1, 1024 and 5000
 // bytes.
 //
@@ -45,6 +52,7 @@
 // with this file.
 // sc_spawn and sc_bind.
 #define SC_INCLUDE_DYNAMIC_PROCESSES
+#include <tlm_utils/multi_passthrough_initiator_socket.h>
 #include <tlm_utils/simple_initiator_socket.h>
 #include <tlm_utils/simple_target_socket.h>
 
@@ -52,7 +60,9 @@
 #include <cstring>
 #include <systemc>
 #include <tlm>
+#include <vector>
 
+#include "design/ElementTypes.h"
 #include "typeid_table.h"
 
 // ---- Stand-ins of the AC data types and of sc_string ---------------------
@@ -581,10 +591,85 @@ struct DataModule : sc_core::sc_module, tlm::tlm_fw_transport_if<>, tlm::tlm_bw_
     char labelText[8] = "data";
 };
 
+// ---- A port bound to three channels, a socket bound to two targets -------------
+
+// An interface of the program's own, implemented by a module (a
+// hierarchical channel), a primitive channel and a plain object.
+struct level_if : virtual sc_core::sc_interface {
+    virtual int level() const = 0;
+};
+
+struct Meter : sc_core::sc_module, level_if {
+    explicit Meter(sc_core::sc_module_name name) : sc_module(name) {}
+    int level() const override { return 1; }
+};
+
+struct Gauge : sc_core::sc_prim_channel, level_if {
+    explicit Gauge(const char* name) : sc_core::sc_prim_channel(name) {}
+    int level() const override { return 2; }
+};
+
+struct Dial : sc_core::sc_object, level_if {
+    explicit Dial(const char* name) : sc_core::sc_object(name) {}
+    int level() const override { return 3; }
+};
+
+// A target of the multi-passthrough socket: a module implementing the
+// forward interface (so a hierarchical channel), its socket bound to
+// itself.
+struct Sink : sc_core::sc_module, tlm::tlm_fw_transport_if<> {
+    tlm::tlm_target_socket<> socket;
+    explicit Sink(sc_core::sc_module_name name) : sc_module(name), socket("socket") {
+        socket.bind(*this);
+    }
+    void b_transport(tlm::tlm_generic_payload&, sc_core::sc_time&) override {}
+    tlm::tlm_sync_enum nb_transport_fw(tlm::tlm_generic_payload&, tlm::tlm_phase&,
+                                       sc_core::sc_time&) override {
+        return tlm::TLM_COMPLETED;
+    }
+    bool get_direct_mem_ptr(tlm::tlm_generic_payload&, tlm::tlm_dmi&) override { return false; }
+    unsigned transport_dbg(tlm::tlm_generic_payload&) override { return 0; }
+};
+
+struct FanModule;
+FanModule* gFanModule = nullptr;
+
+struct FanModule : sc_core::sc_module {
+    sc_core::sc_port<level_if, 3> levels;
+    tlm_utils::multi_passthrough_initiator_socket<FanModule> spread;
+    Meter meter;
+    Gauge gauge;
+    Dial dial;
+    Sink left;
+    Sink right;
+    std::vector<int> samples;
+
+    explicit FanModule(sc_core::sc_module_name name)
+        : sc_module(name),
+          levels("levels"),
+          spread("spread"),
+          meter("meter"),
+          gauge("gauge"),
+          dial("dial"),
+          left("left"),
+          right("right"),
+          samples(10) {
+        levels(meter);
+        levels(gauge);
+        levels(dial);
+        spread.bind(left.socket);
+        spread.bind(right.socket);
+        for (int i = 0; i < 10; ++i) samples[i] = i * i;
+        gFanModule = this;
+    }
+};
+
 int sc_main(int, char*[]) {
     setValues();
+    _jyx_telva_v2::runtime::addInterfaceType<level_if>();
     Top top("top");
     DataModule data("data");
+    FanModule fan("fan");
     sc_core::sc_start(200, sc_core::SC_NS);
     std::printf("done ticks %d accesses %d\n", top.initiator.ticks, top.target.accesses);
     return 0;

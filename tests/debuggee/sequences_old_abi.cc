@@ -8,6 +8,14 @@
 // addresses as the standard library gives them (iteration and operator[])
 // go into the tables below and the sizes size() gives into fixture_old_sizes,
 // which the harness records (tests/debuggee/harness.py, CONTAINERS).
+//
+// The lists lie side by side, with no spare word between them: this unit
+// shares no inline code with the new-ABI units (built with -fno-weak,
+// CMakeLists.txt), so the old ABI's std::__detail::_List_node_header code,
+// which the new ABI's has the name of, writes only the old header's two
+// words. Clearing the empty list (its header's _M_init) right before the
+// next one is walked shows it: the new ABI's _M_init would zero that list's
+// first link.
 #if !defined(_GLIBCXX_USE_CXX11_ABI) || _GLIBCXX_USE_CXX11_ABI != 0
 #error "this unit is built with -D_GLIBCXX_USE_CXX11_ABI=0"
 #endif
@@ -111,6 +119,7 @@ struct Filler {
             fixture_old_stack_elements[i] = &stack[i];
             fixture_old_queue_elements[i] = &queue[i];
         }
+        s.empty.clear();
         recordList(s.one, fixture_old_one_elements);
         recordList(s.five, fixture_old_five_elements);
         recordList(s.longList, fixture_old_long_elements);

@@ -1,8 +1,9 @@
 // The fixture program's table of type names in the standard library's new
 // ABI (std::__cxx11): namespaced and nested classes, class templates over
-// types, values (negative, bool, enum, char), templates and packs, the
-// standard containers, an anonymous namespace, enums, local classes. Each
-// type also has an object below, so that the debug information describes it.
+// types, values (negative, bool, enum, char; enumerators of explicit
+// specializations), templates and packs, the standard containers, an
+// anonymous namespace, enums, local classes. Each type also has an object
+// below, so that the debug information describes it.
 #include <array>
 #include <deque>
 #include <list>
@@ -110,6 +111,37 @@ struct Pack {
     int count = sizeof...(Types);
 };
 
+// Explicit specializations of class templates whose parameter has no name,
+// as SystemC's sc_writer_policy_check<SC_ONE_WRITER> ("template<
+// sc_writer_policy > struct sc_writer_policy_check;"): the debug information
+// describes no template parameter, only the name's spelling
+// "Policy<(names::Colour)0>".
+enum Sign { Minus = -1, Zero };
+template <Colour>
+struct Policy;
+template <>
+struct Policy<Colour::Red> {
+    int r;
+};
+template <>
+struct Policy<Colour::Blue> {
+    short b;
+};
+template <Sign>
+struct Signed;
+template <>
+struct Signed<Minus> {
+    char m;
+};
+// Spelt "Count<-4>": a number whose type the spelling does not tell (int,
+// long and short are all spelt so), a name the import cannot form.
+template <int>
+struct Count;
+template <>
+struct Count<-4> {
+    char c;
+};
+
 }  // namespace names
 
 struct TopLevel {
@@ -173,6 +205,10 @@ struct FixtureTypeidObjects {
     names::PairHolder<std::vector> vectorHolder;
     names::Pack<int, char, names::Plain> pack;
     names::Pack<> emptyPack;
+    names::Policy<names::Colour::Red> red;
+    names::Policy<names::Colour::Blue> blue;
+    names::Signed<names::Minus> minus;
+    names::Count<-4> count;
     std::vector<int> vector;
     std::vector<names::Plain> plainVector;
     std::vector<std::vector<int>> vectorOfVectors;
@@ -257,6 +293,9 @@ void fixture_type_names() {
         FIXTURE_TYPE_ROW("10PairHolder", 0, names::PairHolder<std::vector>),
         FIXTURE_TYPE_ROW("4Pack", 0, names::Pack<int, char, names::Plain>),
         FIXTURE_TYPE_ROW("4Pack", 0, names::Pack<>),
+        FIXTURE_TYPE_ROW("6Policy", 0, names::Policy<names::Colour::Red>),
+        FIXTURE_TYPE_ROW("6Policy", 2, names::Policy<names::Colour::Blue>),
+        FIXTURE_TYPE_ROW("6Signed", -1, names::Signed<names::Minus>),
         FIXTURE_TYPE_ROW("6vector", 0, std::vector<int>),
         FIXTURE_TYPE_ROW("6vector", 0, std::vector<names::Plain>),
         FIXTURE_TYPE_ROW("6vector", 0, std::vector<std::vector<int>>),

@@ -63,13 +63,15 @@ TEST_F(FlipFlopTest, ThePendingTimerDischargesFromTheEventLoop) {
     EXPECT_EQ(log, (Log{"later@Doc"}));
 }
 
-TEST_F(FlipFlopTest, APairScheduledWhileItRunsRunsAgainInTheNextDischarge) {
+TEST_F(FlipFlopTest, APairScheduledWhileItRunsRunsAgainInTheNextRoundOfTheDischarge) {
     Log log;
     Document* document = makeDocument(typeA(), "Doc");
     LoggingCommand* command = hold(new LoggingCommand(log, "again"));
+    LoggingCommand* follower = hold(new LoggingCommand(log, "follower"));
     command->body = [&](Document* d) {
         if (log.size() == 1) {
             queue->scheduleCommand(d, command);
+            queue->scheduleCommand(d, follower);
             // A nested discharge (from a nested event loop) is refused.
             queue->discharge();
         }
@@ -77,14 +79,66 @@ TEST_F(FlipFlopTest, APairScheduledWhileItRunsRunsAgainInTheNextDischarge) {
     queue->scheduleCommand(document, command);
     int before = armedTimers();
     queue->discharge();
-    EXPECT_EQ(log.size(), 1u);
-    EXPECT_TRUE(queue->isCharged());
-    EXPECT_EQ(armedTimers(), before + 2) << "the fresh set's timer and the refused discharge's";
-    EXPECT_EQ(RecordReplay::disableRequestsCount, 1) << "the hold stays while pairs wait";
-    queue->discharge();
-    EXPECT_EQ(log.size(), 2u);
+    // The pairs the first round scheduled ran in a second round, without
+    // their timer (cancelled); the refused discharge arms one again.
+    std::sort(log.begin() + 1, log.end());
+    EXPECT_EQ(log, (Log{"again@Doc", "again@Doc", "follower@Doc"}));
+    EXPECT_FALSE(queue->isCharged());
+    EXPECT_EQ(armedTimers(), before)
+        << "the two sets' timers cancelled, the refused discharge's armed";
     EXPECT_EQ(RecordReplay::disableRequestsCount, 0);
     EXPECT_TRUE(RecordReplay::recordEnabledFlag);
+    queue->discharge();
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(FlipFlopTest, LinksThatKeepSchedulingEachOtherWaitForTheTimerAfterTheLastRound) {
+    Log log;
+    Document* document = makeDocument(typeA(), "Doc");
+    LoggingCommand* command = hold(new LoggingCommand(log, "forever"));
+    command->body = [&](Document* d) { queue->scheduleCommand(d, command); };
+    queue->scheduleCommand(document, command);
+    int before = armedTimers();
+    queue->discharge();
+    EXPECT_EQ(log.size(), size_t(FlipFlop::kMostRounds));
+    EXPECT_TRUE(queue->isCharged());
+    EXPECT_EQ(armedTimers(), before) << "one timer, the pending set's";
+    EXPECT_EQ(RecordReplay::disableRequestsCount, 1) << "the hold stays while pairs wait";
+    queue->checkInvariants();
+    queue->discharge();
+    EXPECT_EQ(log.size(), size_t(2 * FlipFlop::kMostRounds));
+    command->body = nullptr;
+    queue->discharge();
+    EXPECT_FALSE(queue->isCharged());
+    EXPECT_EQ(RecordReplay::disableRequestsCount, 0);
+}
+
+TEST_F(FlipFlopTest, ADischargeAskedNowRunsOnlyWhatWaitsAndCancelsItsTimer) {
+    Log log;
+    Document* document = makeDocument(typeA(), "Doc");
+    LoggingCommand* command = hold(new LoggingCommand(log, "now"));
+    int before = armedTimers();
+    queue->dischargeNow();
+    EXPECT_EQ(armedTimers(), before) << "nothing waits: no discharge";
+    queue->scheduleCommand(document, command);
+    EXPECT_EQ(armedTimers(), before + 1);
+    {
+        DisableFlipFlop held;
+        queue->dischargeNow();
+        EXPECT_TRUE(log.empty()) << "held off";
+    }
+    // Asked from inside a running discharge: the next round takes it.
+    command->body = [&](Document* d) {
+        if (log.size() == 1) {
+            queue->scheduleCommand(d, command);
+            queue->dischargeNow();
+            EXPECT_EQ(log.size(), 1u);
+        }
+    };
+    queue->dischargeNow();
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_FALSE(queue->isCharged());
+    EXPECT_EQ(armedTimers(), before) << "the set's timer cancelled, none armed again";
 }
 
 TEST_F(FlipFlopTest, AHeldQueueKeepsItsPairsUntilTheLastHoldEnds) {

@@ -130,13 +130,24 @@ TEST_F(LinkTest, ADeferredLinkRunsOnceAtTheDischargeAndAgainWhenFiredMeanwhile) 
     for (int i = 0; i < 10; ++i) model->send<StartedEvent>();
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(pending(), 1u);
-    link->body = [this](Document*) { model->send<StartedEvent>(); };
-    discharge();
-    EXPECT_EQ(log, Log{"deferred@A"});
-    EXPECT_EQ(pending(), 1u) << "fired by its own run: queued for the next discharge";
-    link->body = nullptr;
+    // Fired by its own run: queued again, for the next round of the same
+    // discharge.
+    link->body = [this](Document*) {
+        if (log.size() == 1) model->send<StartedEvent>();
+    };
     discharge();
     EXPECT_EQ(log, (Log{"deferred@A", "deferred@A"}));
+    EXPECT_EQ(pending(), 0u);
+    // Firing itself at every run: it runs once a round, and waits for the
+    // next discharge after the last round.
+    link->body = [this](Document*) { model->send<StartedEvent>(); };
+    model->send<StartedEvent>();
+    discharge();
+    EXPECT_EQ(log.size(), size_t(2 + FlipFlop::kMostRounds));
+    EXPECT_EQ(pending(), 1u);
+    link->body = nullptr;
+    discharge();
+    EXPECT_EQ(log.size(), size_t(3 + FlipFlop::kMostRounds));
 }
 
 TEST_F(LinkTest, LinksWithoutALiveDocumentIgnoreEvents) {

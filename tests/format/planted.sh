@@ -3,7 +3,8 @@
 # formatted tree passes; each case plants one badly formatted line into a
 # copy of it and expects the check to fail naming that file alone, or to
 # pass where the line is out of its reach (a fenced table, a build tree, a
-# file that is not C++, a folder outside src/, tools/, tests/ and bench/).
+# file that is not C++, a folder outside src/, tools/, tests/, bench/ and
+# samples/).
 # Then fix mode on a planted tree, and the refusals (exit code 2).
 #
 #   tests/format/planted.sh <project>/scripts/format.sh <project>/.clang-format
@@ -22,7 +23,7 @@ fail() {
 # check must leave alone.
 sound=$work/sound
 mkdir -p "$sound"/src/utl "$sound"/tools/t "$sound"/tests/t "$sound"/bench \
-  "$sound"/src/out "$sound"/other
+  "$sound"/samples/p/include "$sound"/samples/p/src "$sound"/src/out "$sound"/other
 cp "$style" "$sound"/.clang-format
 cat >"$sound"/src/utl/U.h <<'EOF'
 #ifndef UTL_U_H
@@ -64,6 +65,23 @@ cat >"$sound"/tests/t/TTest.cpp <<'EOF'
 int check() { return utl::twice(2) == 4 ? 0 : 1; }
 EOF
 cp "$sound"/tools/t/T.cc "$sound"/bench/B.cc
+# A sample project: its models' headers and sources are code users copy.
+cat >"$sound"/samples/p/include/model.h <<'EOF2'
+#ifndef MODEL_H
+#define MODEL_H
+
+#include <string>
+#include <vector>
+
+int model(const std::vector<std::string>& names);
+
+#endif  // MODEL_H
+EOF2
+cat >"$sound"/samples/p/src/model.cpp <<'EOF2'
+#include "model.h"
+
+int model(const std::vector<std::string>& names) { return int(names.size()); }
+EOF2
 # A build tree inside src/ (it holds a CMakeCache.txt), a text file and a
 # folder outside the four: none of them is checked.
 touch "$sound"/src/out/CMakeCache.txt
@@ -83,15 +101,23 @@ cases=(
   ".cc in tools|tools/t/T.cc|end|tools/t/T.cc"
   ".cpp in tests|tests/t/TTest.cpp|end|tests/t/TTest.cpp"
   ".cc in bench|bench/B.cc|end|bench/B.cc"
+  "header in samples|samples/p/include/model.h|end|samples/p/include/model.h"
+  ".cpp in samples|samples/p/src/model.cpp|end|samples/p/src/model.cpp"
+  "include order in samples|samples/p/include/model.h|includes|samples/p/include/model.h"
   "inside a fenced table|src/utl/U.h|table|"
   "in a build tree|src/out/Generated.cc|end|"
   "in a text file|src/utl/notes.txt|end|"
-  "outside the four folders|other/Other.cc|end|"
+  "outside the five folders|other/Other.cc|end|"
 )
 
-plant() { # <tree> <file> <end|table>
+plant() { # <tree> <file> <end|table|includes>
   local file=$1/$2
-  if [ "$3" = table ]; then
+  if [ "$3" = includes ]; then
+    # The includes out of order, every line otherwise as the style wants.
+    sed -i 's/^#include <string>$/#include <zzz_swap>/; s/^#include <vector>$/#include <string>/; s/^#include <zzz_swap>$/#include <vector>/' "$file"
+    grep -A1 '^#include <vector>$' "$file" | grep -q '^#include <string>$' ||
+      fail "the include order was not planted"
+  elif [ "$3" = table ]; then
     sed -i "s/^    4,  50,   600,\$/&\n    7,80,  900 ,/" "$file"
     grep -q '^    7,80,  900 ,$' "$file" || fail "the table row was not planted"
   else

@@ -240,21 +240,48 @@ TEST_F(LambdaWireTest, HostileListsRestoreSafely) {
         text(restored);
     }
 
-    // Missing and malformed numbers read as 0; numbers are cut to 32 bits.
-    auto tlmFifo = dynamic_cast<const TlmFifoElementLambda*>(
-        restoreText(("1 " + tlm + " {} {} {} {} five 2").c_str()));
-    ASSERT_NE(nullptr, tlmFifo);
-    EXPECT_EQ(0u, tlmFifo->getElementSize());
-    EXPECT_EQ(2u, tlmFifo->getIndex());
-    auto cut = dynamic_cast<const FixedPointerLambda*>(
-        restoreText(("1 " + fixed + " 4294967297").c_str()));
-    ASSERT_NE(nullptr, cut);
-    EXPECT_EQ(1u, cut->getAddress());
-    auto negative =
-        dynamic_cast<const FixedPointerLambda*>(restoreText(("1 " + fixed + " -1").c_str()));
-    ASSERT_NE(nullptr, negative);
-    EXPECT_EQ(0xffffffffu, negative->getAddress());
-    auto missing = dynamic_cast<const DerefLambda*>(restoreText(("1 " + deref).c_str()));
+    // A word missing, malformed or too many rebuilds the expression as null
+    // (the watch holding it is then malformed): numbers are decimal digits
+    // (a leading 0 is decimal), a sign only where the field is signed, and
+    // the value fits the 32-bit field. Nothing is evaluated.
+    const std::string shift = code(typeid(ShiftLambda));
+    struct Case {
+        std::string entry;
+        bool rebuilt;
+        uint32_t address;  // of a FixedPointerLambda, or a ShiftLambda's offset
+    };
+    const Case numbers[] = {
+        {"1 " + fixed + " 4096", true, 4096},
+        {"1 " + fixed + " 0100", true, 100},
+        {"1 " + fixed + " 4294967295", true, 0xffffffffu},
+        {"1 " + fixed + " 0", true, 0},
+        {"1 " + fixed + " 4294967296", false, 0},
+        {"1 " + fixed + " 99999999999999999999", false, 0},
+        {"1 " + fixed + " -1", false, 0},
+        {"1 " + fixed + " 0x40", false, 0},
+        {"1 " + fixed + " {[exec touch X]}", false, 0},
+        {"1 " + fixed + " { 5}", false, 0},
+        {"1 " + fixed + " {}", false, 0},
+        {"1 " + fixed, false, 0},
+        {"1 " + fixed + " 4 5", false, 0},
+        {"1 " + shift + " {} -2147483648", true, 0x80000000u},
+        {"1 " + shift + " {} 2147483648", false, 0},
+        {"1 " + shift + " {} -", false, 0},
+        {"1 " + tlm + " {} {} {} {} five 2", false, 0},
+        {"1 " + deref, false, 0},
+    };
+    for (const Case& c : numbers) {
+        const Lambda* restored = restoreText(c.entry.c_str());
+        EXPECT_EQ(c.rebuilt, restored != nullptr) << c.entry;
+        if (restored == nullptr || !c.rebuilt) continue;
+        if (auto fixedPointer = dynamic_cast<const FixedPointerLambda*>(restored)) {
+            EXPECT_EQ(c.address, fixedPointer->getAddress()) << c.entry;
+        } else if (auto shifted = dynamic_cast<const ShiftLambda*>(restored)) {
+            EXPECT_EQ(int32_t(c.address), shifted->getOffset()) << c.entry;
+        }
+    }
+    // An empty sub-expression is a null one, not a malformed entry.
+    auto missing = dynamic_cast<const DerefLambda*>(restoreText(("1 " + deref + " {}").c_str()));
     ASSERT_NE(nullptr, missing);
     EXPECT_EQ(nullptr, missing->getLambda());
     EXPECT_EQ(0x77u, missing->computeAndCheckCException(0x77));

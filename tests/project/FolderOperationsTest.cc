@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "project/FilesMap.h"
 #include "project/FolderOperations.h"
@@ -76,6 +78,11 @@ TEST_F(FolderOperationsTest, SchematicsHeadersAreRecognisedByTheLibrary) {
     EXPECT_TRUE(Interfaces::isRecognizedSchematicsHfile(String(dir.path("drawn.h").c_str())));
     EXPECT_FALSE(Interfaces::isRecognizedSchematicsHfile(String(dir.path("plain.h").c_str())));
     EXPECT_FALSE(Interfaces::isRecognizedSchematicsHfile(String(dir.path("none.h").c_str())));
+    // A relative name is a name, never a command pipeline or a home
+    // directory.
+    const std::string pipe = "|touch " + dir.path("MARK") + ".h";
+    EXPECT_FALSE(Interfaces::isRecognizedSchematicsHfile(String(pipe.c_str())));
+    EXPECT_FALSE(exists(dir.path("MARK") + ".h"));
     run("proc ::v2::project::recognize_schematics_h_file {file} { return maybe }");
     EXPECT_FALSE(Interfaces::isRecognizedSchematicsHfile(String(dir.path("drawn.h").c_str())))
         << "an answer that is no boolean";
@@ -129,31 +136,57 @@ TEST_F(FolderOperationsTest, ProjectsAreNamedByPathThroughTheWorkspace) {
 
 namespace folders = _jyx_telva_v2::project::folders;
 
+// The path with links, "." and ".." resolved; "<none>" for no file.
+std::string realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return "<none>";
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
 // The project as the folder operations see it: texts expanded the way the
-// project's make file would for $(PRJDIR) and $PRJDIR (each call counted),
-// full paths as given.
+// project's make file would for $(PRJDIR), $PRJDIR and "$$" (every text
+// asked for is recorded), full paths as given.
 class FakeProject : public folders::ProjectAccess {
   public:
     explicit FakeProject(std::string directory) : directory(std::move(directory)) {}
     TclObject expandStrings(const TclObject& texts) override {
-        ++expansions;
         TclObject result;
         result.makeEmptyList();
         for (int i = 0; i < texts.getElementCount(); ++i) {
-            std::string text = texts.getElement(i).getString();
-            for (const char* variable : {"$(PRJDIR)", "$PRJDIR"}) {
-                for (size_t at; (at = text.find(variable)) != std::string::npos;)
-                    text.replace(at, std::strlen(variable), directory);
-            }
-            result << text.c_str();
+            asked.push_back(texts.getElement(i).getString());
+            result << expand(texts.getElement(i).getString()).c_str();
         }
         return result;
     }
     String getProjectFileDirectory() override { return String(directory.c_str()); }
-    String guessExpandedFullPath(const String& path) override { return path; }
+    String guessExpandedFullPath(const String& path) override {
+        asked.push_back(path.c_str());
+        return String(expand(path.c_str()).c_str());
+    }
+
+    std::string expand(const std::string& text) const {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 2, "$$") == 0) {
+                out += '$';
+                ++i;
+            } else if (text.compare(i, 9, "$(PRJDIR)") == 0) {
+                out += directory;
+                i += 8;
+            } else if (text.compare(i, 7, "$PRJDIR") == 0) {
+                out += directory;
+                i += 6;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    }
 
     std::string directory;
-    int expansions = 0;
+    std::vector<std::string> asked;
 };
 
 // A project document with the variables the folder operations use, its
@@ -247,6 +280,116 @@ TEST_F(FolderDocumentTest, FilesAreAddedThroughThePathVariableInOrder) {
     folders::addFilesToFolder(document, project.get(), String("Others"),
                               given({prj + "/src/a.cpp"}), true, String(), String(), String());
     EXPECT_EQ(files("Others"), prj + "/src/a.cpp");
+}
+
+// Names of the file system are data: whatever they hold, they are tested
+// and stored as they are named (a "$" doubled in the entry), none is handed
+// to the expansion, and each entry reads back as its file.
+TEST_F(FolderDocumentTest, NamesOfTheFileSystemAreStoredAsNamed) {
+    for (const char* sub : {"prj/d$(X)", "lib/~l$"}) ::mkdir(dir.path(sub).c_str(), 0755);
+    struct Case {
+        const char* file;  // under the test's directory
+        const char* entry;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"prj/src/$(shell touch MARK).cpp", "$PRJDIR/src/$$(shell touch MARK).cpp"},
+        {"prj/src/a$PRJDIR.cpp",            "$PRJDIR/src/a$$PRJDIR.cpp"},
+        {"prj/src/end$",                    "$PRJDIR/src/end$$"},
+        {"prj/src/~t.cpp",                  "$PRJDIR/src/~t.cpp"},   // no home directory
+        {"prj/src/b\\x.cpp",               "$PRJDIR/src/b\\x.cpp"},  // no separator
+        {"prj/src/ t.cpp ",                 "$PRJDIR/src/ t.cpp "},  // blanks kept
+        {"prj/d$(X)/in.cpp",                "$PRJDIR/d$$(X)/in.cpp"},
+        {"lib/~l$/out.cpp",                 "$PRJDIR/../lib/~l$$/out.cpp"},
+    };
+    // clang-format on
+    TclObject names;
+    names.makeEmptyList();
+    for (const Case& c : cases) {
+        writeText(dir.path(c.file), "");
+        names << dir.path(c.file).c_str();
+    }
+    folders::addFilesToFolder(document, project.get(), String("Sources"), names, true, String(),
+                              String("PRJDIR"), String());
+    EXPECT_EQ(message(), "");
+    TclObject stored = list(Interfaces::Files).getKeyedValue(TclObject("Sources"));
+    ASSERT_EQ(stored.getElementCount(), int(sizeof cases / sizeof cases[0])) << files("Sources");
+    for (int i = 0; i < stored.getElementCount(); ++i) {
+        EXPECT_EQ(std::string(stored.getElement(i).getString()), cases[i].entry);
+        EXPECT_EQ(realPath(project->expand(stored.getElement(i).getString())),
+                  realPath(dir.path(cases[i].file)));
+    }
+    for (const std::string& text : project->asked)
+        EXPECT_EQ(text, prj) << "only the path variable's value is expanded";
+
+    // The same names again: the same files, skipped.
+    folders::addFilesToFolder(document, project.get(), String("Sources"), names, true, String(),
+                              String("PRJDIR"), String());
+    EXPECT_EQ(list(Interfaces::Files).getKeyedValue(TclObject("Sources")).getElementCount(),
+              stored.getElementCount());
+    // Without a path variable the entry is the whole name.
+    folders::addFilesToFolder(document, project.get(), String("Others"),
+                              given({dir.path(cases[0].file)}), true, String(), String(), String());
+    EXPECT_EQ(files("Others"), "{" + prj + "/src/$$(shell touch MARK).cpp}");
+    // A relative name is taken from PWD.
+    {
+        testsupport::ScopedEnv pwd("PWD", prj.c_str());
+        folders::addFilesToFolder(document, project.get(), String("Relative"),
+                                  given({"src/$(X)~.cpp"}), false, String(), String("PRJDIR"),
+                                  String());
+    }
+    EXPECT_EQ(files("Relative"), "{$PRJDIR/src/$$(X)~.cpp}");
+
+    // Missing names are reported as given, names a make file cannot hold
+    // with the make file's refusal; none is stored or expanded.
+    writeText(dir.path("prj/src/nl\nx.cpp"), "");
+    writeText(dir.path("prj/src/cr\rx.cpp"), "");
+    project->asked.clear();
+    folders::addFilesToFolder(document, project.get(), String("Refused"),
+                              given({prj + "/src/gone$(X).cpp", "$(shell touch MARK)/x.cpp",
+                                     prj + "/src/nl\nx.cpp", prj + "/src/cr\rx.cpp"}),
+                              true, String(), String("PRJDIR"), String());
+    EXPECT_EQ(message(), "File does not exist: \n" + prj + "/src/gone$(X).cpp\n" +
+                             "$(shell touch MARK)/x.cpp.\n" + "The name " + prj +
+                             "/src/nl\nx.cpp cannot be used in a make file: a line end\n" +
+                             "The name " + prj +
+                             "/src/cr\rx.cpp cannot be used in a make file: a carriage return");
+    EXPECT_EQ(files("Refused"), "");
+    for (const std::string& text : project->asked) EXPECT_EQ(text, prj);
+}
+
+// Moving entries (from an unnamed folder) keeps them as written: an
+// expression stays one, a "$$" stays doubled, and a header the project
+// lists already (it is that very entry) is moved, not refused.
+TEST_F(FolderDocumentTest, MovedEntriesKeepTheirForm) {
+    set(Interfaces::Folders, "Docs *.txt");
+    set(Interfaces::Files, "{} {{$PRJDIR/src/$$(X).cpp} {$PRJDIR/inc/a.h} {$(SRC)/b.cpp}} Docs {}");
+    folders::fixEmptyNameFolder(document, project.get());
+    EXPECT_EQ(std::string(list(Interfaces::Files).getString()),
+              "Docs {} Sources {{$PRJDIR/src/$$(X).cpp} {$PRJDIR/inc/a.h} {$(SRC)/b.cpp}}");
+    set(Interfaces::Files, "Sources {} {} {{$PRJDIR/inc/a.h} {$PRJDIR/src/$$(X).cpp}}");
+    folders::fixEmptyNameFolder(document, project.get());
+    EXPECT_EQ(std::string(list(Interfaces::Files).getString()),
+              "Sources {{$PRJDIR/inc/a.h} {$PRJDIR/src/$$(X).cpp}}");
+    EXPECT_EQ(message(), "");
+}
+
+// Designs say nothing of missing or listed files, but a name refused for
+// the make file is said.
+TEST_F(FolderDocumentTest, DesignsSayOnlyWhyANameIsRefused) {
+    writeText(dir.path("prj/src/$(X).cpp"), "");
+    writeText(dir.path("prj/src/nl\nx.cpp"), "");
+    Interfaces::setStringToModel(document, Interfaces::ErrorMessage, "kept");
+    folders::addDesigns(document, project.get(), given({prj + "/none.cpp", prj + "/src/$(X).cpp"}),
+                        true, String(), String("PRJDIR"));
+    EXPECT_EQ(std::string(list(Interfaces::Designs).getString()), "{$PRJDIR/src/$$(X).cpp}");
+    EXPECT_EQ(message(), "kept");
+    folders::addFilesToFolder(document, project.get(), String("Designs"),
+                              given({prj + "/src/nl\nx.cpp", prj + "/src/$(X).cpp"}), true,
+                              String(), String("PRJDIR"), String());
+    EXPECT_EQ(std::string(list(Interfaces::Designs).getString()), "{$PRJDIR/src/$$(X).cpp}");
+    EXPECT_EQ(message(),
+              "The name " + prj + "/src/nl\nx.cpp cannot be used in a make file: a line end");
 }
 
 TEST_F(FolderDocumentTest, MissingFilesAndDuplicateHeadersAreReported) {
@@ -389,6 +532,9 @@ TEST_F(FolderDocumentTest, DirectoriesAreWrittenThroughPathVariables) {
         {"/opt/other",       "TELVA_ROOT", "/opt/other"},  // never climbs out
         {"/home/u/prj/src",  "NONE",       "/home/u/prj/src"},
         {"",                 "PRJDIR",     ""},
+        // The directory's text is its own: shown as it is named.
+        {"/home/u/prj/d$(X)", "PRJDIR",    "$PRJDIR/d$(X)"},
+        {"/home/u/~l$/x",    "PRJDIR",     "$PRJDIR/../~l$/x"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -396,6 +542,18 @@ TEST_F(FolderDocumentTest, DirectoriesAreWrittenThroughPathVariables) {
                       document, project.get(), String(c.directory), String(c.variable))),
                   c.expected)
             << c.directory << " through " << c.variable;
+    }
+    // A relative directory is taken from PWD.
+    {
+        testsupport::ScopedEnv pwd("PWD", "/home/u/prj");
+        for (const Case& c :
+             {Case{"src", "PRJDIR", "$PRJDIR/src"}, Case{"./src/", "PRJDIR", "$PRJDIR/src/"},
+              Case{"$(X)", "PRJDIR", "$PRJDIR/$(X)"}}) {
+            EXPECT_EQ(str(folders::expressDirectoryThroughPathVariable(
+                          document, project.get(), String(c.directory), String(c.variable))),
+                      c.expected)
+                << c.directory << " from PWD";
+        }
     }
     // PRJDIR without a value of its own: the project file's directory.
     set(Interfaces::PathVariables, "");

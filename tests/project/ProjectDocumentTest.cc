@@ -210,6 +210,75 @@ TEST_F(ProjectModelTest, ReadingEvaluatesNothingAndRefusesDamagedFiles) {
     }
 }
 
+// A damaged project file is never an empty project: the load command
+// throws where it is damaged, keeps no project, writes no make file and
+// leaves the file as it is; the builder given the file says the same in a
+// message. A value a variable refuses is named the same way, and a loaded
+// project reloaded from such a file keeps what it had.
+TEST_F(ProjectModelTest, DamagedFilesAreRefusedWithWhereAndWhat) {
+    const std::string header = "# telva project file\n";
+    const std::string cannot = "Cannot read project file " + dir.path("projects/bad.v2p") + ": ";
+    // clang-format off
+    const struct {
+        const char* what;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"unbalanced brace", header + "ProjectName bad\nFiles {Sources {a.cc}\n",
+                             "line 3: the record does not end"},
+        {"three words",      header + "ProjectName bad extra\n",
+                             "line 2: the record is not a name and a value"},
+        {"open quote",       header + "\nProjectName \"bad\n",
+                             "line 3: the record does not end"},
+        {"cut record",       header + "ProjectName bad\nFiles {Sources {{$PRJDIR/a.",
+                             "line 3: the record does not end"},
+        {"empty file",       "",
+                             "line 1: the file is empty"},
+        {"cut header",       "# telva proj",
+                             "line 1: not a project file (its first line is not "
+                             "\"# telva project file\")"},
+        {"binary bytes",     header + "ProjectName bad\n\x01\x02\xff\xfe" + std::string(1, '\0') + "x\n",
+                             "line 3: binary data, not text"},
+        {"another kind",     "\x7f" "ELF\x01\x01\x01\n",
+                             "line 1: not a project file (its first line is not "
+                             "\"# telva project file\")"},
+        {"refused value",    header + "ProjectName bad\nAlwaysCompileInCPPMode maybe\n",
+                             "line 3: AlwaysCompileInCPPMode: the value \"maybe\" is refused"},
+    };
+    // clang-format on
+    const std::string file = dir.path("projects/bad.v2p");
+    for (const auto& c : cases) {
+        writeText(file, c.text);
+        EXPECT_EQ(thrownText([&] { load(file); }), cannot + c.reason + "\n") << c.what;
+        EXPECT_EQ(projects()->getNumberOfLoadedProjects(), 0u) << c.what;
+        EXPECT_EQ(readText(file), c.text) << c.what;
+        EXPECT_NE(::access(dir.path("work/bad.gmake").c_str(), F_OK), 0) << c.what;
+
+        // The builder given the file (a project of the workspace's list).
+        run("set ::messages {}");
+        Document* built =
+            hold(new Document(Interfaces::DocumentTypeProject, "DocumentTypeProject"));
+        ProjectBuilder builder(built, String(file.c_str()), String(""));
+        builder.buildDocumentWorkspace();
+        builder.doBuild(main);
+        discharge();
+        EXPECT_EQ(messages(), "{" + cannot + c.reason + "}") << c.what;
+        EXPECT_EQ(projects()->getNumberOfLoadedProjects(), 0u) << c.what;
+    }
+
+    // Reloading a loaded project from a file with a refused value: the
+    // project keeps its values.
+    writeText(file, header + "ProjectName bad\nLinkOptions -lm\n");
+    ASSERT_EQ(thrownText([&] { load(file); }), "");
+    Document* loaded = findByFile(String(file.c_str()));
+    ASSERT_NE(loaded, nullptr);
+    writeText(file, header + "ProjectName bad\nLinkOptions -lz\nHasTLMSupport maybe\n");
+    EXPECT_EQ(thrownText([&] { load(file, 1); }),
+              cannot + "line 4: HasTLMSupport: the value \"maybe\" is refused\n");
+    EXPECT_EQ(var(loaded, Interfaces::LinkOptions), "-lm");
+    EXPECT_EQ(projects()->getNumberOfLoadedProjects(), 1u);
+}
+
 TEST_F(ProjectModelTest, LoadingFindsTheFileByPathNameAndWithoutExtension) {
     writeText(dir.path("projects/alpha.v2p"), "# telva project file\nProjectName Alpha\n");
     // Without ".v2p", relative to PWD: FormalDocumentFile is the bare name.
@@ -250,6 +319,7 @@ TEST_F(ProjectModelTest, LoadingFindsTheFileByPathNameAndWithoutExtension) {
 
 TEST_F(ProjectModelTest, DialogMessages) {
     writeText(dir.path("projects/beta.v2p"), "# telva project file\nProjectName Beta\n");
+    writeText(dir.path("projects/cut.v2p"), "# telva project file\nProjectName {Beta\n");
 
     struct Case {
         std::string chosen;
@@ -258,6 +328,8 @@ TEST_F(ProjectModelTest, DialogMessages) {
         {"", ""},
         {dir.path("projects/none.v2p"),
          "Cannot open file " + dir.path("projects/none.v2p") + " -- the file does not exist."},
+        {dir.path("projects/cut.v2p"), "Cannot read project file " + dir.path("projects/cut.v2p") +
+                                           ": line 2: the record does not end"},
         {dir.path("projects/beta.v2p"), ""},
         {dir.path("projects/beta.v2p"), "Project Beta is already loaded."},
     };

@@ -13,12 +13,13 @@ namespace {
 
 class ProjectMakefileTest : public ProjectModelTest {
   protected:
-    // The make file's text with the test's directories written H (V2_HOME)
-    // and P (the projects' directory, also PWD).
+    // The make file's text with the test's directories written H (V2_HOME),
+    // P (the projects' directory, also PWD) and W (the workspace's).
     std::string makefileText(Document* project) {
         std::string text = readText(Project::getProject(project)->getMakefilePath().c_str());
         for (auto replacement : {std::make_pair(sourceDir() + "/v2home", std::string("H")),
-                                 std::make_pair(dir.path("projects"), std::string("P"))})
+                                 std::make_pair(dir.path("projects"), std::string("P")),
+                                 std::make_pair(dir.path("work"), std::string("W"))})
             for (size_t at; (at = text.find(replacement.first)) != std::string::npos;)
                 text.replace(at, replacement.first.size(), replacement.second);
         return text;
@@ -34,6 +35,7 @@ TEST_F(ProjectMakefileTest, NewProjectWritesEveryHeaderAndTheDefaults) {
     ASSERT_NE(project, nullptr);
     std::string expected = std::string(
                                "include H/make/preMakefile\n"
+                               "v2_makefile := W/demo.gmake\n"
                                "\n"
                                "export TELVA_PLATFORM_NAME = demo\n"
                                "export TELVA_PROJECT_NAME = demo\n"
@@ -105,6 +107,7 @@ TEST_F(ProjectMakefileTest, ProjectWithEveryListAndSharedLinking) {
     std::string text = makefileText(project);
     std::string expected =
         "include H/make/preMakefile\n"
+        "v2_makefile := W/full.gmake\n"
         "\n"
         "export TELVA_PLATFORM_PROVIDER = acme\n"
         "export TELVA_PLATFORM_NAME = full\n"
@@ -171,6 +174,87 @@ TEST_F(ProjectMakefileTest, LineEndsInValuesBecomeBlanks) {
     Project* model = Project::getProject(project);
     EXPECT_EQ(str(model->expandString(String("$(V2_PROJECT_MAKE_OPTIONS)"))), "-k -j2");
     EXPECT_NE(::access(dir.path("projects/hacked").c_str(), F_OK), 0);
+}
+
+// Paths of the file system -- the project's file and folder, PWD (the
+// invocation directory, a project's default working directory and the
+// base of relative path variables) and the installation -- are written so
+// that make reads them back exactly: none of their "$(...)", "$X", "#",
+// quotes or blanks is make text, and nothing runs.
+TEST_F(ProjectMakefileTest, PathsOfTheFileSystemAreTakenLiterally) {
+    const std::string hostile = "a b'c$(x)$X$(shell touch hacked)#h\"q;s|p`touch hacked2`";
+    const std::string folder = dir.path("projects/" + hostile);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    // The installation through a link whose name make would misread too.
+    const std::string home = dir.path("h o$(x)#e");
+    ASSERT_EQ(::symlink((sourceDir() + "/v2home").c_str(), home.c_str()), 0);
+    testsupport::ScopedEnv v2home("V2_HOME", home.c_str());
+    writeText(folder + "/t$(y).v2p",
+              "# telva project file\nProjectName {n$(shell touch hacked)}\n"
+              "PathVariables {REL sub/dir}\n");
+    // Run from inside the folder: PWD holds the same characters.
+    testsupport::ScopedEnv inside("PWD", folder.c_str());
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    load(folder + "/t$(y).v2p");
+    Document* project = findByFile(String((folder + "/t$(y).v2p").c_str()));
+    ASSERT_NE(project, nullptr) << messages();
+    EXPECT_EQ(var(project, Interfaces::DocumentFile), folder + "/t$(y).v2p");
+    Project* model = Project::getProject(project);
+    const struct {
+        const char* text;
+        std::string value;
+    } cases[] = {
+        {"$(PRJFILE)", folder + "/t$(y).v2p"},
+        {"$(PRJDIR)", folder},
+        {"$(PRJFILE_BASENAME)", "t$(y)"},
+        {"$(PRJNAME)", "n$(shell touch hacked)"},
+        {"$(TELVA_PROJECT_NAME)", "n$(shell touch hacked)"},
+        {"$(V2_PROJECT_BUILD_DIRECTORY)", folder},
+        {"$(REL)", folder + "/sub/dir"},
+        {"$(v2_makefile)", dir.path("work/n__shell_touch_hacked_.gmake")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(str(model->expandString(String(c.text))), c.value) << c.text;
+    EXPECT_EQ(str(model->getWorkingDirectory()), folder);
+    EXPECT_EQ(str(model->getProjectFileDirectory()), folder);
+    EXPECT_EQ(str(model->getTypesDBPath()), folder + "/n__shell_touch_hacked_.tdb");
+    EXPECT_NE(readText(model->getMakefilePath().c_str())
+                  .find("TELVA_INVOCATION_DIRECTORY = \"" + dir.path("projects") +
+                        "/a b'c$$(x)$$X$$(shell touch hacked)$(v2_hash)h$(v2_dquote)q;s|p`touch "
+                        "hacked2`\"\n"),
+              std::string::npos)
+        << "PWD is one quoted element, its double quote written $(v2_dquote)";
+    EXPECT_NE(::access((folder + "/hacked").c_str(), F_OK), 0);
+    EXPECT_NE(::access((folder + "/hacked2").c_str(), F_OK), 0);
+    EXPECT_NE(::access(dir.path("projects/hacked").c_str(), F_OK), 0);
+}
+
+// A name that make cannot hold in a value is refused before anything runs,
+// and the project is not kept: a line end anywhere, a backslash in the
+// project file's path (its folder would be read with the backslash as a
+// separator).
+TEST_F(ProjectMakefileTest, NamesMakeCannotHoldAreRefused) {
+    const struct {
+        std::string folder;
+        std::string refused;
+    } cases[] = {
+        {"line\nend", "a line end"},
+        {"back\\slash", "\\"},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = dir.path("projects/" + c.folder);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        writeText(folder + "/t.v2p", "# telva project file\nProjectName t\n");
+        std::string thrown;
+        try {
+            load(folder + "/t.v2p");
+        } catch (_jyx_telva_utl::Exception* e) {
+            thrown = e->toString().c_str();
+        }
+        EXPECT_EQ(thrown, "The name " + folder +
+                              "/t.v2p cannot be used in a make file: " + c.refused + "\n");
+        EXPECT_EQ(projects()->getNumberOfLoadedProjects(), 0u) << c.folder;
+    }
 }
 
 }  // namespace

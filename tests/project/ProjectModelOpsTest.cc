@@ -33,29 +33,42 @@ class ProjectModelOpsTest : public ProjectModelTest {
 TEST_F(ProjectModelOpsTest, BuildCommandLine) {
     std::string makefile = dir.path("work/ops.gmake");
     EXPECT_EQ(
-        str(model->getBuildCommandLine("all", nullptr)),
-        "gmake -f \"" + makefile + "\" NEED_CHDIR=1 TARGET_AFTER_CHDIR=\"all\" run_with_chdir");
-    EXPECT_EQ(
         str(model->getBuildCommandLine(nullptr, "-k -j2")),
         "gmake -f \"" + makefile + "\" NEED_CHDIR=1 TARGET_AFTER_CHDIR=\"\" run_with_chdir -k -j2");
-    // A target a shell would read specially is one quoted word: the shell
-    // hands it to make unchanged and runs nothing.
-    std::string line =
-        str(model->getBuildCommandLine("a\"; touch hacked; \"$(touch hacked2)`x`'", nullptr));
-    EXPECT_EQ(line, "gmake -f \"" + makefile +
-                        "\" NEED_CHDIR=1 TARGET_AFTER_CHDIR='a\"; touch hacked; "
-                        "\"$(touch hacked2)`x`'\"'\"'' run_with_chdir");
-    // The shell reads the quoted word back as the target, and runs nothing.
-    std::string word = line.substr(line.find("TARGET_AFTER_CHDIR=") + 19);
-    word = word.substr(0, word.rfind(" run_with_chdir"));
-    FILE* shell = ::popen(("printf %s " + word).c_str(), "r");
-    ASSERT_NE(shell, nullptr);
-    char buffer[256] = {0};
-    size_t count = std::fread(buffer, 1, sizeof buffer - 1, shell);
-    ::pclose(shell);
-    EXPECT_EQ(std::string(buffer, count), "a\"; touch hacked; \"$(touch hacked2)`x`'");
+    // A target is one word of letters, digits and "_-.+/", never an option of
+    // make; anything else is refused, so that no target reaches a shell or
+    // make as text.
+    // clang-format off
+    const struct {
+        const char* target;
+        bool accepted;
+    } cases[] = {
+        {"all", true},        {"clean", true},          {"v2_objects", true},
+        {"sub/x.o", true},    {"a+b-c.d", true},        {"all;touch hacked", false},
+        {"a`touch hacked`", false}, {"$(shell touch hacked)", false}, {"a|touch hacked", false},
+        {"a b", false},       {"-n", false},            {"a\nb", false},
+        {"'", false},         {"a=b", false},           {"#", false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        std::string line, thrown;
+        try {
+            line = str(model->getBuildCommandLine(c.target, nullptr));
+        } catch (_jyx_telva_utl::Exception* e) {
+            thrown = e->toString().c_str();
+        }
+        if (c.accepted) {
+            EXPECT_EQ(line, "gmake -f \"" + makefile + "\" NEED_CHDIR=1 TARGET_AFTER_CHDIR=\"" +
+                                c.target + "\" run_with_chdir");
+            EXPECT_EQ(thrown, "");
+        } else {
+            EXPECT_EQ(thrown, std::string("Invalid build target \"") + c.target +
+                                  "\": a target is one word of letters, digits and _-.+/, not "
+                                  "beginning with -\n");
+        }
+        EXPECT_TRUE(Project::isBuildTarget(c.target) == c.accepted) << c.target;
+    }
     EXPECT_EQ(::access(dir.path("projects/hacked").c_str(), F_OK), -1);
-    EXPECT_EQ(::access(dir.path("projects/hacked2").c_str(), F_OK), -1);
 }
 
 TEST_F(ProjectModelOpsTest, NamesTypesAndDefaultPaths) {

@@ -30,7 +30,8 @@ ToolRun tool(std::initializer_list<std::string> arguments) {
 
 TEST(ProjectToolTest, ShowAndMakefileDescribeTheSample) {
     testsupport::TempDir dir;
-    const std::string project = dir.path("router");
+    // In a folder whose name a shell and make would misread.
+    const std::string project = dir.path("a b'c$(x)");
     ShellCommand copy;
     copy << "cp"
          << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
@@ -53,6 +54,8 @@ TEST(ProjectToolTest, ShowAndMakefileDescribeTheSample) {
     ToolRun makefile = tool({"makefile", project + "/router.v2p"});
     EXPECT_EQ(makefile.status, 0);
     EXPECT_NE(makefile.out.find("MODELS = $(PRJDIR)/models\n"), std::string::npos) << makefile.out;
+    EXPECT_NE(makefile.out.find("PRJDIR = " + dir.path("a b'c$$(x)") + "\n"), std::string::npos)
+        << makefile.out;
     EXPECT_NE(makefile.out.find("include " + sourceDir() + "/v2home/make/postMakefile"),
               std::string::npos);
 }

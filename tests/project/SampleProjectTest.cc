@@ -9,6 +9,9 @@
 // description the run-time library wrote turned into a design database with
 // that types database, and its modules listed through the design namespace.
 //
+// The sample lies in a folder named with a blank, a quote and a make
+// reference ("a b'c$(x)"), which every step takes as it is.
+//
 // The build takes some twenty seconds: it is one test, done once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,7 +34,7 @@ using _jyx_telva_utl::ShellCommand;
 class SampleProjectTest : public ProjectModelTest {};
 
 TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
-    const std::string project = dir.path("projects/router");
+    const std::string project = dir.path("projects/a b'c$(x)");
     ShellCommand copy;
     copy << "cp"
          << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "NamespaceTestSupport.h"
+#include "afs/ChildFinder.h"
 #include "afs/HandleAFSKinds.h"
 #include "systemc/PortHandle.h"
 
@@ -130,6 +131,32 @@ TEST_F(PortHandleTest, BindingNamesMatchIndexPrefixAndEmptyName) {
     const PlaceholderHandle* one = binding(p, "1");
     ConcreteChildFinder finder(HandleAFSKinds::kAllKinds, String("binding10"));
     EXPECT_FALSE(one->matchHandle(finder));
+    // Patterns: one that also matches the empty text ('*') is no empty name
+    // and matches every binding; the empty name matches binding 0 alone.
+    struct Pattern {
+        const char* pattern;
+        const char* found;
+    } patterns[] = {
+        {"*", "p(0) p(1) p(2) p(3) p(4) p(5) p(6) p(7) p(8) p(9) p(10)"},
+        {"binding1*", "p(1) p(10)"},
+        {"*0", "p(0) p(10)"},
+        {"", "p(0)"},
+        {"?", "p(0) p(1) p(2) p(3) p(4) p(5) p(6) p(7) p(8) p(9)"},
+    };
+    for (const Pattern& c : patterns) {
+        struct Names : _jyx_telva_v2::afs::AFSNodeCollector {
+            std::string list;
+            bool collect(const _jyx_telva_v2::afs::AFSNode* n) override {
+                list += (list.empty() ? "" : " ") + text(n->getAFSHandle()->getSimpleVisibleName());
+                return true;
+            }
+        } names;
+        ChildrenFinderWithWildcards wildcards(
+            HandleAFSKinds::getAFSKindKey(HandleAFSKinds::BINDING_AFS_KIND), String(c.pattern),
+            &names);
+        p->getAFSChildren(wildcards);
+        EXPECT_EQ(names.list, c.found) << c.pattern;
+    }
 }
 
 TEST_F(PortHandleTest, TransparencyTracingAndUserFriendlyChildren) {

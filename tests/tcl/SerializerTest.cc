@@ -132,7 +132,28 @@ TEST_F(SerializerTest, RebuildingKeepsSharedObjectsShared) {
     ASSERT_NE(ra->link, nullptr);
     EXPECT_EQ(ra->link, rb->link);
     EXPECT_EQ(ra->link->name, "s");
-    EXPECT_EQ(in.restore(out.getResult().getElement(0)), ra);
+    // A reference (the number alone) is the object rebuilt under it.
+    EXPECT_EQ(in.restore(TclObject("1")), ra);
+    EXPECT_EQ(in.restore(TclObject("2")), ra->link);
+}
+
+// An entry with fields under a number already used is a new object, which
+// the number names from then on: a batch that reuses a number reads the
+// new fields, never the old object's.
+TEST_F(SerializerTest, AReusedNumberRebuildsFromItsOwnFields) {
+    strings.cacheOutString(String(typeid(Node).name()));  // code 1
+    Deserializer in(strings);
+    auto* first = static_cast<Node*>(in.restore(TclObject("1 1 first {}")));
+    auto* second = static_cast<Node*>(in.restore(TclObject("1 1 second {}")));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ("first", first->name);
+    EXPECT_EQ("second", second->name);
+    auto* linked = static_cast<Node*>(in.restore(TclObject("3 1 third 1")));
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(second, linked->link);
+    EXPECT_EQ(nullptr, in.restore(TclObject("7"))) << "a number never rebuilt";
 }
 
 TEST_F(SerializerTest, BadEntriesRebuildAsNull) {

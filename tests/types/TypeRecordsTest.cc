@@ -243,6 +243,18 @@ TEST_F(TypeRecordsTest, RecordEqualityByTheComparedFields) {
     EXPECT_FALSE(*enumOf({{"A", 1}, {"B", 2}}) == *enumOf({{"A", 1}}));
     EXPECT_FALSE(*enumOf({{"A", 1}}) == *enumOf({{"A", 1}, {"B", 2}}));
     EXPECT_FALSE(*enumOf({{"A", 1}}) == *enumOf({{"A", 3}}));
+    // Sizes: none recorded reads as 4, and equals a recorded 4.
+    auto sized = [this](uint8_t size) {
+        return static_cast<EnumType*>(TypeUtilities::derefType(
+            b.enumeration("1E", "E", {{"A", 1}}, nullptr, size).getIndex()));
+    };
+    EXPECT_EQ(4u, sized(0)->getSize());
+    EXPECT_EQ(1u, sized(1)->getSize());
+    EXPECT_EQ(8u, sized(8)->getSize());
+    EXPECT_EQ(2u, static_cast<Type*>(sized(2))->getSize());
+    EXPECT_TRUE(*sized(0) == *sized(4));
+    EXPECT_FALSE(*sized(1) == *sized(4));
+    EXPECT_FALSE(*sized(2) == *sized(8));
     auto classOf = [this](uint32_t size, const char* field) {
         return TypeUtilities::derefType(
             b.compound(Type::kStruct, "1S", "S", size).field(field, "i", 0).done().getIndex());

@@ -65,12 +65,13 @@ uint32_t firstRecordOf(IndexedMemory& heap, uint32_t owner, std::size_t table) {
     return entry == 0 ? 0 : recordWord(heap, entry, 0);
 }
 
-// The golden database: one object file with one record of each table kind
-// and a class with a base, a field and a method.
+// The golden database: one object file with one record of each table kind,
+// a class with a base, a field and a method, and a one-byte enum.
 void buildGoldenDatabase(TypesBuilder& b) {
     b.setMergeCounter(0x12345678);
     b.objectFile("/nonexistent/golden.out", "DWARF", 0x1000, 0x400);
     b.builtin(Type::kInt, "i", 4);
+    b.enumeration("4Mode", "Mode", {{"Off", 0}, {"On", 1}}, nullptr, 1);
     b.pointer("P3Foo", "3Foo");
     b.functionType("M:3Foo:get", "i", {"P3Foo"}, false, "3Foo");
     b.compound(Type::kClass, "4Base", "Base", 4);
@@ -126,7 +127,7 @@ void TypesDataFileTest::checkGoldenLayout(const std::string& bytes) {
         uint32_t entries;
     };
     for (const Table& t :
-         std::vector<Table>{{0, 1}, {32, 2}, {64, 3}, {96, 1}, {128, 1}, {160, 1}}) {
+         std::vector<Table>{{0, 1}, {32, 3}, {64, 3}, {96, 1}, {128, 1}, {160, 1}}) {
         EXPECT_EQ(t.entries, recordWord(*heap, root, t.offset + 12)) << t.offset;
         EXPECT_EQ(13u, recordWord(*heap, root, t.offset + 16)) << t.offset;  // directory cells
         EXPECT_EQ(13u, recordWord(*heap, root, t.offset + 20)) << t.offset;  // buckets
@@ -162,7 +163,7 @@ void TypesDataFileTest::checkGoldenLayout(const std::string& bytes) {
         EXPECT_EQ(13u, recordWord(*heap, bundle, 28 + table + 20)) << table;
     }
     const std::size_t dwarf = 192;
-    EXPECT_EQ(2u, recordWord(*heap, bundle, dwarf + 4 + 12));
+    EXPECT_EQ(3u, recordWord(*heap, bundle, dwarf + 4 + 12));
     EXPECT_EQ(3u, recordWord(*heap, bundle, dwarf + 36 + 12));
     EXPECT_EQ(1u, recordWord(*heap, bundle, dwarf + 132 + 12));
 
@@ -198,6 +199,17 @@ void TypesDataFileTest::checkGoldenLayout(const std::string& bytes) {
         if (textAt(*heap, recordWord(*heap, record, 0)) == "3Foo") foo = record;
     }
     ASSERT_NE(0u, foo);
+    // The enum: kind 15 at 12, its byte size at 13, enumerators at 16.
+    uint32_t mode = 0;
+    for (uint32_t entry = recordWord(*heap, root, 32 + 4); entry != 0;
+         entry = recordWord(*heap, entry, 8)) {
+        const uint32_t record = recordWord(*heap, entry, 0);
+        if (textAt(*heap, recordWord(*heap, record, 0)) == "4Mode") mode = record;
+    }
+    ASSERT_NE(0u, mode);
+    EXPECT_EQ(0x010Fu, recordWord(*heap, mode, 12) & 0xFFFFFF);
+    EXPECT_EQ("Off", textAt(*heap, recordWord(*heap, recordWord(*heap, mode, 16), 4)));
+    EXPECT_EQ("Mode", textAt(*heap, recordWord(*heap, mode, 24)));
     EXPECT_EQ(7u, recordWord(*heap, foo, 4));  // rank
     EXPECT_EQ(1u, recordWord(*heap, foo, 8));  // lock count
     EXPECT_EQ(uint32_t(Type::kStruct), recordWord(*heap, foo, 12) & 0xFF);
@@ -230,6 +242,7 @@ TEST_F(TypesDataFileTest, GoldenFileKeepsTheLayout) {
     ObjRef<TypesData> data = TypesData::read(V2_TYPES_GOLDEN_FILE);
     SetCurrentTypesData bind(data);
     EXPECT_EQ("Foo", str(Type::getVisibleName(data->getTypeByMangledName("3Foo"))));
+    EXPECT_EQ(1u, data->getTypeByMangledName("4Mode")->getSize());
     EXPECT_EQ("int (Foo*)", str(Type::getVisibleName(data->getTypeByMangledName("M:3Foo:get"))));
     EXPECT_EQ(0x12345678, data->getMergeCounter());
     unsigned long line = 0;

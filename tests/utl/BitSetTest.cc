@@ -221,21 +221,48 @@ TEST(BitSetConversion, BitsPastTheCountReadAsZero) {
     EXPECT_EQ("05274", str(w.toString(8, true, Options::NotSet, false)));
 }
 
-TEST_F(BitSetPrinting, FieldWidths) {
-    BitSet eight(8, 5);
-    EXPECT_EQ("0x0500", str(eight.toString(16, false, 16u)));  // trailing when not set
-    EXPECT_EQ(
-        "00000101"
-        "00000000",
-        str(eight.toString(2, false, 16u)));
-    EXPECT_EQ("0005000", str(eight.toString(8, false, 16u)));
-    EXPECT_EQ("5", str(eight.toString(10, false, 16u)));  // radix 10 ignores the width
-    Options::singleton()->endianess = Options::LittleEndian;
-    EXPECT_EQ("0x0005", str(eight.toString(16, false, 16u)));
+// A set narrower than its field is padded with leading zeros whatever the
+// byte order: it keeps its value (a one-byte payload 0x0b on a 32-bit bus is
+// 0x0000000b; trailing zeros made it 0x0b000000).
+TEST_F(BitSetPrinting, NarrowSetsArePaddedWithLeadingZerosInEveryByteOrder) {
+    const BitSet eight(8, 5);
+    const BitSet eleven(8, 0x0b);
+    const unsigned char payload[2] = {0x0b, 0x30};
+    const BitSetWrapper twoBytes(16, payload);
+    struct Case {
+        const BitSetBase* set;
+        int radix;
+        unsigned width;
+        const char* text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {&eight,    16, 16u, "0x0005"},
+        {&eight,     2, 16u, "0000000000000101"},
+        {&eight,     8, 16u, "0000005"},
+        {&eight,    10, 16u, "5"},              // radix 10 ignores the width
+        {&eleven,   16, 32u, "0x0000000b"},
+        {&twoBytes, 16, 32u, "0x0000300b"},     // the grouped form's value, low byte first
+    };
+    // clang-format on
+    for (Options::EndianessInfo order :
+         {Options::NotSet, Options::LittleEndian, Options::BigEndian}) {
+        Options::singleton()->endianess = order;
+        for (const Case& c : cases) {
+            // Big-endian: two bytes are swapped, and octal digits come from
+            // the top of a 64-bit word (the conversion's own rule).
+            if (order == Options::BigEndian && (c.set == &twoBytes || c.radix == 8)) continue;
+            EXPECT_EQ(c.text, str(c.set->toString(c.radix, false, c.width)))
+                << "byte order " << order << ", radix " << c.radix << ", width " << c.width;
+        }
+    }
+    Options::singleton()->endianess = Options::BigEndian;
+    EXPECT_EQ("0x00000b30", str(twoBytes.toString(16, false, 32u)));
     Options::singleton()->removeLeadingZeroes = true;
     EXPECT_EQ("0x5", str(eight.toString(16, false, 16u)));
-    Options::singleton()->removeLeadingZeroes = false;
+}
 
+TEST_F(BitSetPrinting, FieldWidths) {
     BitSet b24(24, 0x123456);
     EXPECT_EQ("0x3456_0x12", str(b24.toString(16, false, 16u)));
     EXPECT_EQ("0x56_0x34_0x12", str(b24.toString(16, false, 8u)));

@@ -33,9 +33,47 @@ class Entries : public Collector<const String> {
     std::vector<std::string> names;
 };
 
-TEST(Directory, ListsEntriesWithoutDotAndDotDotNames) {
+TEST(Directory, SkipsOnlyDotAndDotDot) {
+    // Each name and whether it is listed. "." and ".." are in every
+    // directory; every other name is a file made for the test, and only
+    // those two may be left out: a name that merely begins with dots is an
+    // entry like any other.
+    struct Case {
+        const char* name;
+        bool listed;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {".",    false},
+        {"..",   false},
+        {"..x",  true},
+        {"...",  true},
+        {".x",   true},
+        {"x..",  true},
+    };
+    // clang-format on
     TempDir dir;
-    for (const char* name : {"a", ".hidden", "..x"}) writeFile(dir.path(name), "");
+    std::vector<std::string> names, paths;
+    for (const Case& c : cases) {
+        if (!c.listed) continue;
+        writeFile(dir.path(c.name), "");
+        names.push_back(c.name);
+        paths.push_back(dir.path(c.name));
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(paths.begin(), paths.end());
+
+    Entries byName;
+    Directory::listFiles(dir.path().c_str(), Directory::NAME_ONLY, byName);
+    EXPECT_EQ(names, byName.sorted());
+    Entries byPath;
+    Directory::listFiles((dir.path() + "/").c_str(), Directory::FULL_PATH, byPath);
+    EXPECT_EQ(paths, byPath.sorted());
+}
+
+TEST(Directory, ListsEntriesIntoACollector) {
+    TempDir dir;
+    for (const char* name : {"a", ".hidden"}) writeFile(dir.path(name), "");
     ASSERT_EQ(0, mkdir(dir.path("sub").c_str(), 0755));
 
     Entries names;

@@ -285,7 +285,13 @@ class Reader {
         _jyx_telva_object::ObjRef<DesignMemory> memory(DesignMemory::create());
         if (lines.empty()) return hand(memory);
         create(*memory);
-        for (Line& line : lines) link(line);
+        // Each phase over every line before the next: what a link reads of
+        // another element (a module's parent for its channel, the depths of
+        // sockets for a pair) is then set whatever the order of the lines.
+        for (Line& line : lines) linkParent(line);
+        for (Line& line : lines) linkModule(line);
+        for (Line& line : lines) linkBindings(line);
+        for (Line& line : lines) linkRest(line);
         if (types != nullptr) fillFieldNames();
         return hand(memory);
     }
@@ -416,9 +422,9 @@ class Reader {
         for (auto it = range.first; it != range.second; ++it) f(it->second);
     }
 
-    void link(Line& line) {
+    // Phase 1: the parent and the lists of the parent.
+    void linkParent(Line& line) {
         const DesignElementPointer& e = line.element;
-        // Parent and the lists of the parent.
         DesignElementPointer parent;
         bool hasParent = false;
         if (const std::vector<Word>* v = line.values("parent")) {
@@ -444,11 +450,28 @@ class Reader {
             if (e.getDesignElementParentPointer().getElementIndex() != parent.getElementIndex())
                 line.fail("the parent would make a cycle");
         }
+    }
+
+    // Phase 2: a hierarchical channel and its module (the channel takes the
+    // module's parent).
+    void linkModule(Line& line) {
+        const DesignElementPointer& e = line.element;
+        auto link = [&](const DesignElementPointer& module, const DesignElementPointer& channel) {
+            module.setHierarchicalChannel(channel);
+            if (channel.getModulePointer().getElementIndex() != module.getElementIndex())
+                line.fail("the module link would make a cycle");
+        };
         if (const std::vector<Word>* v = line.values("module"))
-            lookup(line, (*v)[0], kModules, "module").setHierarchicalChannel(e);
+            link(lookup(line, (*v)[0], kModules, "module"), e);
         if (const std::vector<Word>* v = line.values("hchannel"))
-            e.setHierarchicalChannel(
-                lookup(line, (*v)[0], bit(DesignElementKinds::HierarchicalChannel), "hchannel"));
+            link(e,
+                 lookup(line, (*v)[0], bit(DesignElementKinds::HierarchicalChannel), "hchannel"));
+    }
+
+    // Phase 3: the bindings of ports and exports (an interface takes the
+    // port or export bound to it as parent).
+    void linkBindings(Line& line) {
+        const DesignElementPointer& e = line.element;
         each(line, "bind", [&](const std::vector<Word>& v) {
             DesignElementPointer target =
                 lookup(line, v[0],
@@ -477,6 +500,12 @@ class Reader {
                     break;
             }
         });
+    }
+
+    // Phase 4: everything else (socket pairs read the depths of their
+    // sockets, so they come after every parent).
+    void linkRest(Line& line) {
+        const DesignElementPointer& e = line.element;
         if (line.has("iftype")) e.setPortInterfaceTypeName(line.text("iftype"));
         if (line.has("portsub"))
             e.setPortSubKind(DesignElementKinds::PortSubKind(line.number("portsub")));
@@ -531,27 +560,29 @@ class Reader {
                            (*v)[1].none ? nullptr : (*v)[1].text.c_str());
     }
 
-    // The member of `type` (an object at `object`) whose bytes hold
-    // `address`, searched in the class's own fields, then in its bases.
+    // The member of `type` (an object at `object`) that is the object at
+    // `address` of type `typeName` itself: a member at that address whose
+    // type's key is that name, searched in the class's own fields, then in
+    // its non-virtual bases. An object that only lies inside a member (the
+    // port inside a socket member, an element of an array member, a
+    // member's first member) is no member of this class: none.
     bool findMember(const types::TypePointer& type, unsigned long object, unsigned long address,
-                    int depth, std::string& field, std::string& structName) {
+                    const char* typeName, int depth, std::string& field, std::string& structName) {
         if (depth > 32 || !type.isCompoundTypePointer()) return false;
         for (types::TypePointer::FieldIterator f = type.getFieldIterator(); !f.atEnd(); ++f) {
-            if (f.isFieldStatic()) continue;
-            unsigned long at = f.computeFieldLocation(object);
-            uint32_t size = f.getFieldTypePointer().getTypeSize();
-            if (size != 0 && address >= at && address < at + size) {
-                field = f.getFieldName().c_str() == nullptr ? "" : f.getFieldName().c_str();
-                _jyx_telva_utl::String name = type.getBareTypePhysicalName();
-                structName = name.isNull() ? "" : name.c_str();
-                return true;
-            }
+            if (f.isFieldStatic() || f.computeFieldLocation(object) != address) continue;
+            _jyx_telva_utl::String key = f.getFieldTypePointer().getBareTypePhysicalName();
+            if (key.isNull() || std::strcmp(key.c_str(), typeName) != 0) continue;
+            field = f.getFieldName().c_str() == nullptr ? "" : f.getFieldName().c_str();
+            _jyx_telva_utl::String name = type.getBareTypePhysicalName();
+            structName = name.isNull() ? "" : name.c_str();
+            return true;
         }
         for (types::TypePointer::BaseClassIterator b = type.getBaseClassIterator(); !b.atEnd();
              ++b) {
             if (b.isBaseClassVirtual()) continue;
             if (findMember(b.getBaseClassTypePointer().getBareTypePointer(),
-                           b.computeBaseClassLocation(object), address, depth + 1, field,
+                           b.computeBaseClassLocation(object), address, typeName, depth + 1, field,
                            structName))
                 return true;
         }
@@ -559,19 +590,27 @@ class Reader {
     }
 
     // An element without a field name takes the member of its parent's class
-    // that holds its address.
+    // that is its object.
     void fillFieldNames() {
         for (const Line& line : lines) {
-            if (line.has("field") || line.kind == DesignElementKinds::DesignTop) continue;
+            // An sc_interface element is shown under every port and export
+            // bound to it: a member of the one that is its parent could
+            // name two of them alike under a multiport.
+            if (line.has("field") || line.kind == DesignElementKinds::DesignTop ||
+                line.kind == DesignElementKinds::ScInterface)
+                continue;
             const DesignElementPointer& e = line.element;
             DesignElementPointer parent = e.getDesignElementParentPointer();
             _jyx_telva_utl::String typeName = parent.getDesignElementTypename();
-            if (typeName.isNull() || e.getDesignElementActualPointer() == 0) continue;
+            _jyx_telva_utl::String ownType = e.getDesignElementTypename();
+            if (typeName.isNull() || ownType.isNull() || e.getDesignElementActualPointer() == 0)
+                continue;
             types::TypePointer type =
                 types::TypePointer::createCompoundTypePointer(types, typeName).getBareTypePointer();
             std::string field, structName;
             if (findMember(type, parent.getDesignElementActualPointer(),
-                           e.getDesignElementActualPointer(), 0, field, structName))
+                           e.getDesignElementActualPointer(), ownType.c_str(), 0, field,
+                           structName))
                 e.setFieldName(field.c_str(), structName.c_str());
         }
     }

@@ -61,7 +61,13 @@
 //                       SystemC instance name (port_3, signal_0, object_2,
 //                       ...) is replaced by NAME. With `--types DB`, an
 //                       element without `field` gets the member of its
-//                       parent's class whose bytes hold its address.
+//                       parent's class (or of a non-virtual base) that is
+//                       its object: at its address and of its type. An
+//                       object that only lies inside a member (the port of
+//                       a socket member, an element of an array member)
+//                       gets none and keeps its SystemC name; so does an
+//                       interface element (shown under every port and
+//                       export bound to it, it belongs to none of them).
 //
 // Options by kind (the sub-kind tables are in src/design/DesignElementKinds.h):
 //   design    separator C; module options below (sub defaults to 1)
@@ -111,27 +117,36 @@
 //             parent KEY
 //
 // Order. Elements are created in line order, so the identifiers (0, 1, 2,
-// ...) follow the lines, the design top first. Then the lines are linked in
-// line order: parent, module link, bindings, pairs, attributes, sensitivity,
-// chains, field names; the lists of a record keep line order. A reference to
-// a key no line defines, a key defined twice, an option the kind does not
-// have, a bind to an element of a kind that cannot be bound there, a value
-// out of range and a link that would close a cycle (parents, interface
-// chains) are errors.
+// ...) follow the lines, the design top first. Then they are linked in four
+// passes over all lines, each in line order: parents; module links (a
+// hierarchical channel takes its module's parent); bindings (an interface
+// takes the port or export bound to it as parent); then pairs, attributes,
+// sensitivity, chains and field names. So a key may name a line before or
+// after its own, and what a link reads of another element (a parent, a
+// depth) is already set. The lists of a record keep line order. A reference
+// to a key no line defines, a key defined twice, an option the kind does
+// not have, a bind to an element of a kind that cannot be bound there, a
+// value out of range and a link that would close a cycle (parents, module
+// links, interface chains) are errors.
 //
 // Errors are Exceptions whose text begins "line N: " with the line of the
 // fault; `v2_design write` then leaves no output file.
 //
-// Example:
+// Example (a whole description; its lines are kept as they are, and a test
+// reads them from here):
+// clang-format off
 //   design D separator .
 //   module top top type 3Top addr 0x804c000
 //   port top.in in parent top type N7sc_core5sc_inIbEE addr 0x804c040 sub 1 bind sig
-//   prim sig sig parent top type N7sc_core9sc_signalIbLNS_16sc_writer_policyE0EEE sub 1 chan
-//   0x804c100 iface 0x804c0f0 event 0x804c120 prim top.f fifo_0 parent top sub 5 size 16 field
-//   "m_fifo" 3Top process top.run run parent top ptype 3 addr 0x804d000 isocket top.init init
-//   parent top sub 0 pairs p0 tsocket top.mem.t t parent top.mem pairs p0 module top.mem mem parent
-//   top type 3Mem pair p0 initiator top.init target top.mem.t attribute "top.a b" "a b" parent top
-//   dtype i data 0x804c200 sub 0
+//   prim sig sig parent top type N7sc_core9sc_signalIbLNS_16sc_writer_policyE0EEE sub 1 chan 0x804c100 iface 0x804c0f0 event 0x804c120
+//   prim top.f fifo_0 parent top sub 5 size 16 field "m_fifo" 3Top
+//   process top.run run parent top ptype 3 addr 0x804d000
+//   isocket top.init init parent top sub 0 pairs p0
+//   tsocket top.mem.t t parent top.mem pairs p0
+//   module top.mem mem parent top type 3Mem
+//   pair p0 initiator top.init target top.mem.t
+//   attribute "top.a b" "a b" parent top dtype i data 0x804c200 sub 0
+// clang-format on
 #ifndef TOOLS_V2_DESIGN_DESCRIPTION_H
 #define TOOLS_V2_DESIGN_DESCRIPTION_H
 

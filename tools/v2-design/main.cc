@@ -22,6 +22,7 @@
 #include "design/DesignMemory.h"
 #include "object/Object.h"
 #include "systemc/Introspection.h"
+#include "tcl/TclObject.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
@@ -33,6 +34,7 @@
 namespace {
 
 using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::FileUtilities;
 using _jyx_telva_utl::LineReader;
@@ -63,8 +65,11 @@ const char kUsage[] =
     "        command's -tree -kind -name -limit -unlimited; one namespace path\n"
     "        per node), describe PATH, resolve DESCRIPTOR, acquire PATH\n"
     "        [STAGES] (the acquisition value's word list), watch PATH RADIX\n"
-    "        (the watch's text over the image). A failed request\n"
-    "        answers \"error: ...\" and makes the exit status 1.\n"
+    "        (the watch's text over the image). With DB, the design root\n"
+    "        lists the program's global variables through the source-index\n"
+    "        filters of the installation V2_HOME names (tcl/v2/types.tcl).\n"
+    "        A failed request answers \"error: ...\" and makes the exit\n"
+    "        status 1.\n"
     "\n"
     "Exit status 0 on success; 1 when a file cannot be read, is damaged or\n"
     "is refused (one line on standard error, no output file left); 2 for a\n"
@@ -206,6 +211,18 @@ int shell(int argc, char** argv) {
             }) != 0)
             return 1;
         memory->setTypesData(types);
+        // The source index (the design root's global variables) is built
+        // through the installation's filters, as the program loads them.
+        if (const char* home = std::getenv("V2_HOME")) {
+            const std::string filters = std::string(home) + "/tcl/v2/types.tcl";
+            if (guarded(filters, [&] {
+                    TclObject command;
+                    command << "source" << filters.c_str();
+                    command.eval_ex();
+                    return 0;
+                }) != 0)
+                return 1;
+        }
     }
     // The image is read now so that a bad one is refused before any
     // request; `watch` requests read it.

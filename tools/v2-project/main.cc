@@ -1,36 +1,49 @@
 // v2_project: a project file as the program sees it, its make file, and its
-// build.
+// build; and a new project.
 //
 //   v2_project show PROJECT.v2p
 //   v2_project makefile PROJECT.v2p
 //   v2_project build PROJECT.v2p [TARGET]
+//   v2_project create NAME [DIRECTORY]
 //   v2_project --help
 //
 // Each opens the project the way the program does: a main document with a
-// workspace (working in a throw-away directory, removed at the end), the
-// installation's script library (V2_HOME, the source tree's v2home unless
-// set), and the project loaded by the load command, with its design tops.
-// The build rules' V2_TYPES_DB and V2_RUNTIME_LIBRARY (the make variable a
-// project's link options name to link the run-time library) are this
-// build's unless set.
+// workspace (working in a throw-away directory under TMPDIR, removed at the
+// end), the installation's script library (V2_HOME, the source tree's
+// v2home unless set), and the project loaded by the load command, with its
+// design tops. The build rules' V2_TYPES_DB and V2_RUNTIME_LIBRARY (the make
+// variable a project's link options name to link the run-time library) are
+// this build's unless set.
 // show prints the project's names, files and directories, its path
 // variables with their values, its folders with each file and its expanded
 // path, and its designs with their executables; makefile prints the make
 // file the project writes; build runs the project's build command line
-// (target "all" unless given), whose make output goes to standard output.
+// (target "all" unless given; a target is one word of letters, digits and
+// "_-.+/"), whose make output goes to standard output; create writes a new
+// project NAME.v2p in DIRECTORY (the current one unless given) with the
+// defaults of a new project and prints its path.
 //
-// Exit status: 0 on success; 1 when the project cannot be opened or the
-// build fails (one line on standard error); 2 for a wrong command line.
+// Paths reach the script library as list elements and make as data: a path
+// is never spliced into a script or a command text.
+//
+// Exit status: 0 on success; 1 when the project cannot be opened or
+// created, or the build fails (one line on standard error); 2 for a wrong
+// command line.
+#include <ftw.h>
+#include <sys/stat.h>
 #include <tcl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/ToolMain.h"
 #include "document/Document.h"
@@ -64,6 +77,7 @@ const char kUsage[] =
     "Usage: v2_project show PROJECT.v2p\n"
     "       v2_project makefile PROJECT.v2p\n"
     "       v2_project build PROJECT.v2p [TARGET]\n"
+    "       v2_project create NAME [DIRECTORY]\n"
     "       v2_project --help\n"
     "\n"
     "show      the project's names, files and directories, its path variables\n"
@@ -71,13 +85,24 @@ const char kUsage[] =
     "          path, and its designs with their executables.\n"
     "makefile  the make file the project writes.\n"
     "build     runs the project's build command line (target \"all\" unless\n"
-    "          given); make's output goes to standard output.\n"
+    "          given; a target is one word of letters, digits and _-.+/);\n"
+    "          make's output goes to standard output. Builds of one project\n"
+    "          run one after the other.\n"
+    "create    writes a new project NAME.v2p in DIRECTORY (the current one\n"
+    "          unless given), building into DIRECTORY/NAME/build, and prints\n"
+    "          its path.\n"
+    "\n"
+    "Relative paths in a project (files, folders, its working directory) are\n"
+    "taken from the current directory (PWD), not from the project's folder:\n"
+    "write $PRJDIR/... for a path beside the project file. A project that\n"
+    "names no working directory builds in the current directory.\n"
     "\n"
     "V2_HOME names the installation (the source tree's v2home unless set);\n"
     "V2_TYPES_DB the types-database tool and V2_RUNTIME_LIBRARY the run-time\n"
     "library the build rules use (this build's unless set).\n"
-    "Exit status 0 on success; 1 when the project cannot be opened or the\n"
-    "build fails (one line on standard error); 2 for a wrong command line.\n";
+    "Exit status 0 on success; 1 when the project cannot be opened or\n"
+    "created, or the build fails (one line on standard error); 2 for a wrong\n"
+    "command line.\n";
 
 int usageError(const char* what) {
     SystemIO::err() << kTool << ": " << what << "\n" << kUsage;
@@ -104,19 +129,30 @@ class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
     std::string directory;
 };
 
-// A throw-away directory, removed with everything in it.
+// A throw-away directory, removed with everything in it (nothing but what
+// this process made there: the tree is walked without following links).
 class ScratchDirectory {
   public:
     ScratchDirectory() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern =
             std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2_project-XXXXXX";
-        if (::mkdtemp(&pattern[0]) != nullptr) path = pattern;
+        if (::mkdtemp(&pattern[0]) != nullptr)
+            path = pattern;
+        else
+            error = std::strerror(errno);
     }
     ~ScratchDirectory() {
-        if (!path.empty()) TclObject::evalString(("file delete -force {" + path + "}").c_str());
+        if (path.empty()) return;
+        ::nftw(
+            path.c_str(),
+            [](const char* entry, const struct stat*, int type, struct FTW*) {
+                return type == FTW_DP ? ::rmdir(entry) : ::unlink(entry);
+            },
+            16, FTW_DEPTH | FTW_PHYS);
     }
     std::string path;
+    std::string error;  // why it could not be made
 };
 
 void discharge() {
@@ -124,26 +160,34 @@ void discharge() {
     for (int i = 0; i < 100 && queue->getPendingCount() > 0; ++i) queue->discharge();
 }
 
-bool evalOrReport(const std::string& script) {
-    Tcl_Interp* interp = TclObject::getInterpreter();
-    if (interp == nullptr) return false;
-    int code = Tcl_Eval(interp, script.c_str());
-    if (code != TCL_OK) tools::reportFailure(kTool, Tcl_GetStringResult(interp));
-    return code == TCL_OK;
-}
-
-// The script library as the program loads it.
+// The script library as the program loads it. Each command is a list, so
+// that V2_HOME is one word whatever it holds.
 bool loadLibrary() {
     const char* home = std::getenv("V2_HOME");
     if (home == nullptr || *home == '\0') ::setenv("V2_HOME", V2_DEFAULT_HOME, 1);
     home = std::getenv("V2_HOME");
     _jyx_telva_document::tcl::createCommands();
-    std::string script = "source {" + std::string(home) +
-                         "/tcl/Basics/init.tcl}\n"
-                         "pelmar_package_require Document\n";
-    for (const char* package : {"Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"})
-        script += std::string("pelmar_package_require ") + package + "\n";
-    return evalOrReport(script);
+    std::vector<TclObject> commands;
+    TclObject source;
+    source.makeEmptyList();
+    source << "source" << (std::string(home) + "/tcl/Basics/init.tcl").c_str();
+    commands.push_back(source);
+    for (const char* package :
+         {"Document", "Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"}) {
+        TclObject require;
+        require.makeEmptyList();
+        require << "pelmar_package_require" << package;
+        commands.push_back(require);
+    }
+    for (const TclObject& command : commands) {
+        if (command.eval().isNull()) {
+            TclObject result = TclObject::getLastResult();
+            tools::reportFailure(
+                kTool, result.isNull() ? "cannot load the script library" : result.getString());
+            return false;
+        }
+    }
+    return true;
 }
 
 // The loaded project document of `file`, or null.
@@ -203,6 +247,67 @@ void show(Document* document, Project* project) {
     }
 }
 
+// The path made absolute against the current directory (a relative path
+// given on the command line is the user's shell's).
+// An empty path is the current directory.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char* here = ::getcwd(nullptr, 0);
+    std::string joined = here != nullptr ? here : ".";
+    std::free(here);
+    return path.empty() || path == "." ? joined : joined + "/" + path;
+}
+
+// What the build rules take from the environment, this build's unless set;
+// the script library; the main document with its workspace in `workspace`.
+Document* openWorkspace(const ScratchDirectory& workspace) {
+    for (const auto& variable :
+         {std::make_pair("V2_TYPES_DB", V2_DEFAULT_TYPES_DB),
+          std::make_pair("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY)}) {
+        const char* value = std::getenv(variable.first);
+        if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second, 1);
+    }
+    if (!loadLibrary()) return nullptr;
+    if (workspace.path.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        tools::reportFailure(kTool, "cannot make a workspace directory in " +
+                                        std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + ": " +
+                                        workspace.error);
+        return nullptr;
+    }
+    Document* main = Document::getMainDocument();
+    MainBuilder(main, workspace.path).doBuild(nullptr);
+    _jyx_telva_v2::project::installDesignTops();
+    return main;
+}
+
+// v2_project create NAME [DIRECTORY].
+int create(const std::string& name, const std::string& directoryArgument) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\n\r") != std::string::npos)
+        return usageError(("the project name \"" + name +
+                           "\" is no file name (empty, \".\", \"..\", or holding \"/\" or a "
+                           "line end)")
+                              .c_str());
+    const std::string directory = absolute(directoryArgument);
+    struct stat status;
+    if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return tools::reportFailure(
+            kTool, "cannot create the project: " + directory + " is not a directory");
+    ScratchDirectory workspace;
+    Document* main = openWorkspace(workspace);
+    if (main == nullptr) return tools::kExitFailure;
+    using _jyx_telva_v2::project::builder::ProjectBuilder;
+    String file = ProjectBuilder::createProject(name.c_str(), directory.c_str());
+    if (file.isEmpty()) return tools::reportFailure(kTool, "cannot create the project " + name);
+    // The project's save link writes the file.
+    discharge();
+    if (::access(file.c_str(), R_OK) != 0)
+        return tools::reportFailure(kTool, "cannot write the project file " + text(file));
+    std::cout << file.c_str() << "\n";
+    return tools::kExitSuccess;
+}
+
 int run(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::cout << kUsage;
@@ -210,32 +315,26 @@ int run(int argc, char** argv) {
     }
     if (argc < 3) return usageError("a command and a project file are needed");
     const std::string command = argv[1];
-    if (command != "show" && command != "makefile" && command != "build")
+    if (command != "show" && command != "makefile" && command != "build" && command != "create")
         return usageError(("unknown command " + command).c_str());
-    if (argc > (command == "build" ? 4 : 3)) return usageError("too many arguments");
+    if (argc > (command == "build" || command == "create" ? 4 : 3))
+        return usageError("too many arguments");
+    if (command == "create") return create(argv[2], argc > 3 ? argv[3] : "");
+    const char* target = argc > 3 ? argv[3] : "all";
+    if (command == "build" && !Project::isBuildTarget(target)) {
+        SystemIO::err() << kTool << ": invalid build target \"" << target
+                        << "\": a target is one word of letters, digits and _-.+/, not "
+                           "beginning with -\n";
+        return tools::kExitUsage;
+    }
     std::string file = argv[2];
     if (::access(file.c_str(), R_OK) != 0)
         return tools::reportFailure(kTool, "cannot read the project file " + file);
-    if (file[0] != '/') {
-        char* here = ::getcwd(nullptr, 0);
-        file = std::string(here != nullptr ? here : ".") + "/" + file;
-        std::free(here);
-    }
+    file = absolute(file);
 
-    // What the build rules take from the environment, this build's unless set.
-    for (const auto& variable :
-         {std::make_pair("V2_TYPES_DB", V2_DEFAULT_TYPES_DB),
-          std::make_pair("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY)}) {
-        const char* value = std::getenv(variable.first);
-        if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second, 1);
-    }
-    if (!loadLibrary()) return tools::kExitFailure;
     ScratchDirectory workspace;
-    if (workspace.path.empty())
-        return tools::reportFailure(kTool, "cannot make a workspace directory");
-    Document* main = Document::getMainDocument();
-    MainBuilder(main, workspace.path).doBuild(nullptr);
-    _jyx_telva_v2::project::installDesignTops();
+    Document* main = openWorkspace(workspace);
+    if (main == nullptr) return tools::kExitFailure;
     {
         using _jyx_telva_v2::project::builder::LoadProjectCommand;
         _jyx_telva_utl::Local<String> projectFile(LoadProjectCommand::ProjectFile,
@@ -257,7 +356,7 @@ int run(int argc, char** argv) {
         std::cout << in.rdbuf();
         return in ? tools::kExitSuccess : tools::reportFailure(kTool, "cannot read the make file");
     }
-    String line = project->getBuildCommandLine(argc > 3 ? argv[3] : "all", nullptr);
+    String line = project->getBuildCommandLine(target, nullptr);
     std::cout.flush();
     int status = std::system(line.c_str());
     if (status != 0)

@@ -6,8 +6,9 @@
 //
 // DB is the program's types database (v2_types_db import), FACTS a memory
 // image (src/debuggee/MemoryImage.h). The probe maps the image's ranges that
-// lie below 2 GiB at their own addresses (the others stay unmapped: reading
-// there is a bad address), sets the SystemC layout values from the database
+// lie below 2 GiB at their own addresses, at any alignment (the pages that
+// hold them; TraceRecorder.h: mapImageBelow2GiB); reading outside the ranges
+// is a bad address. It sets the SystemC layout values from the database
 // and the text limit of character pointers (light::stringLimit, 256 unless
 // --string-limit gives another; below 1 texts are not cut), arms the
 // C-exception guard and records into OUTDIR/trace.wave (a wave database) and
@@ -28,9 +29,10 @@
 //   ...
 //
 // Exit status: 0 when every line ran and both files were printed; 1 when a
-// file cannot be read or written, a line could not run (one line on standard
-// error each, "v2_trace_probe: SCHEDULE: line N: REASON") or a dump failed;
-// 2 for a wrong command line.
+// file cannot be read or written (a folder given as FACTS: "not a facts
+// file: FACTS"), a line could not run (one line on standard error each,
+// "v2_trace_probe: SCHEDULE: line N: REASON", such as a time past the last
+// one the wave database holds) or a dump failed; 2 for a wrong command line.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,9 +1,14 @@
 #include "v2-trace-probe/TraceRecorder.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "common/SpecialFields.h"
 #include "debuggee/MemoryImage.h"
@@ -200,6 +205,80 @@ void TraceRecorder::close() {
     }
 }
 
+// ------------------------------------------------------------ the image
+
+namespace {
+
+// The parts of the image's ranges that are mapped, [start, end) by start:
+// the bytes the recorder's reads may take.
+std::vector<std::pair<uint32_t, uint32_t>>& heldParts() {
+    static auto* parts = new std::vector<std::pair<uint32_t, uint32_t>>;
+    return *parts;
+}
+
+// trace::Access::heldFrom over heldParts.
+uint32_t heldInImage(uint32_t address) {
+    const auto& parts = heldParts();
+    auto after = std::upper_bound(
+        parts.begin(), parts.end(), address,
+        [](uint32_t a, const std::pair<uint32_t, uint32_t>& p) { return a < p.first; });
+    if (after == parts.begin()) return 0;
+    const auto& part = *(after - 1);
+    return address < part.second ? part.second - address : 0;
+}
+
+// The lowest address this process may map (vm.mmap_min_addr; 64 KiB, the
+// usual setting, when it cannot be read).
+uint32_t lowestMappable() {
+    std::ifstream setting("/proc/sys/vm/mmap_min_addr");
+    uint64_t lowest = 0;
+    if (!(setting >> lowest)) lowest = 0x10000;
+    return lowest > kMappedEnd ? kMappedEnd : uint32_t(lowest);
+}
+
+}  // namespace
+
+void mapImageBelow2GiB(const debuggee::MemoryImage& image) {
+    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    const uint64_t lowest = (lowestMappable() + page - 1) / page * page;
+    // The pages of the ranges below kMappedEnd, from the lowest mappable
+    // one on; ranges that share a page share its mapping.
+    struct Part {
+        uint32_t start, end;
+        const debuggee::MemoryImage::Range* range;
+    };
+    std::vector<Part> parts;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const auto& range : image.ranges()) {
+        if (range.end > kMappedEnd) continue;
+        const uint64_t first = std::max<uint64_t>(range.start / page * page, lowest);
+        const uint64_t end = (uint64_t(range.end) + page - 1) / page * page;
+        if (first >= end) continue;  // wholly in the unmappable first pages
+        if (!spans.empty() && first <= spans.back().second) {
+            spans.back().second = std::max(spans.back().second, end);
+        } else {
+            spans.emplace_back(first, end);
+        }
+        parts.push_back(Part{uint32_t(std::max<uint64_t>(range.start, first)), range.end, &range});
+    }
+    for (const auto& span : spans) {
+        std::string what = "the pages of";
+        for (const Part& part : parts) {
+            if (part.end > span.first && part.start < span.second) what += " " + part.range->file;
+        }
+        debuggee::mapFreshMemory(uint32_t(span.first), size_t(span.second - span.first), what);
+    }
+    auto& held = heldParts();
+    for (const Part& part : parts) {
+        std::memcpy(reinterpret_cast<void*>(uintptr_t(part.start)),
+                    part.range->bytes.data() + (part.start - part.range->start),
+                    part.end - part.start);
+        held.emplace_back(part.start, part.end);
+    }
+    std::sort(held.begin(), held.end());
+    access::trace::Access::heldFrom = heldInImage;
+}
+
 // ------------------------------------------------------------ schedules
 
 namespace {
@@ -287,7 +366,16 @@ struct ScheduleRun {
         }
         if (verb == "special") return special(w, result);
         if (verb == "time") {
-            if (w.size() != 2 || !number64(w[1], value)) return "want time TICKS";
+            if (w.size() != 2) return "want time TICKS";
+            if (!number64(w[1], value)) {
+                const bool digits = w[1].find_first_not_of("0123456789") == std::string::npos;
+                return digits ? "the time " + w[1] + " does not fit in 64 bits" : "want time TICKS";
+            }
+            // The wave database's times are signed 64-bit numbers: a time
+            // past the last one would wrap and run backwards.
+            if (value > uint64_t(kLastTime) - recorder.getTime())
+                return "the time " + std::to_string(recorder.getTime()) + " + " + w[1] +
+                       " is past the last time recorded, " + std::to_string(kLastTime);
             recorder.advanceTime(value);
             result = "now " + std::to_string(recorder.getTime());
             return "";
@@ -365,24 +453,10 @@ struct ScheduleRun {
     }
 
     // Whether one mapped range of the image holds the bytes.
-    bool holds(uint32_t address, uint32_t size) const {
-        for (const auto& range : image.ranges()) {
-            if (range.end > kMappedEnd) continue;
-            if (address >= range.start && uint64_t(address) + size <= range.end) return true;
-        }
-        return false;
-    }
+    bool holds(uint32_t address, uint32_t size) const { return heldInImage(address) >= size; }
 };
 
 }  // namespace
-
-void mapImageBelow2GiB(const debuggee::MemoryImage& image) {
-    for (const auto& range : image.ranges()) {
-        if (range.end > kMappedEnd) continue;
-        void* memory = debuggee::mapFreshMemory(range.start, range.end - range.start, range.file);
-        std::memcpy(memory, range.bytes.data(), range.bytes.size());
-    }
-}
 
 bool runSchedule(TraceRecorder& recorder, types::TypesData* types,
                  const debuggee::MemoryImage& image, std::istream& schedule, std::ostream& log,

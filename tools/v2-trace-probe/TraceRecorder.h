@@ -184,11 +184,26 @@ class TraceRecorder {
 // free in a 64-bit process (also under AddressSanitizer).
 constexpr uint32_t kMappedEnd = 0x80000000u;
 
+// The last time the recorder reaches: the wave database's times are signed
+// 64-bit numbers.
+constexpr int64_t kLastTime = INT64_MAX;
+
 // Maps every range of `image` that ends at or below kMappedEnd at its own
 // addresses in this process, holding the image's bytes, read-write (for the
-// schedule's memory directive); the ranges above stay unmapped, so reads
-// there are bad addresses. Throws an Exception naming a range that cannot be
-// mapped. The mappings stay until the process ends.
+// schedule's memory directive). Ranges need no alignment: the pages that
+// hold them are mapped (a page shared by two ranges once), and the reads of
+// the trace policy take only the bytes of the ranges themselves
+// (trace::Access::heldFrom is set here): a read beside a range, in its
+// page, is a bad address as a read of unmapped memory is.
+// PROBLEM: the first pages (below vm.mmap_min_addr, 4 KiB or 64 KiB) cannot
+// be mapped by any process: the bytes of a range there stay unread, and
+// reads of them are bad addresses (as in the simulated program, whose first
+// page is never mapped either). The ranges above kMappedEnd stay unmapped
+// the same way. Address expressions that follow pointers read in place
+// without that check (lambda/LambdaKinds.h): beside a range, in its page,
+// they read 0.
+// Throws an Exception naming the dumps of pages that cannot be mapped. The
+// mappings stay until the process ends.
 void mapImageBelow2GiB(const debuggee::MemoryImage& image);
 
 // ------------------------------------------------------------ schedules
@@ -216,9 +231,12 @@ void mapImageBelow2GiB(const debuggee::MemoryImage& image);
 //   unknown NAME                       registerUnknownValue
 //   boolean NAME 0|1                   writeBooleanValue
 //   memory ADDRESS HEXBYTES            writes the bytes into the mapped
-//                                      image (one range below kMappedEnd
-//                                      must hold all of them)
-//   time TICKS                         advanceTime
+//                                      image (one mapped range must hold
+//                                      all of them)
+//   time TICKS                         advanceTime; a time past kLastTime
+//                                      cannot run (it would wrap around
+//                                      and run backwards), nor can a
+//                                      number past 64 bits
 //   delta                              advanceDelta
 //
 // Numbers are decimal or "0x" hexadecimal. Each directive prints one line to

@@ -297,9 +297,16 @@ void Reader::typeLine(Line& l) {
         writer.record<OffsetType>(handle)->target.word = target;
         writer.record<OffsetType>(handle)->base.word = base;
     } else if (kind == "enum") {
-        const uint32_t handle = make(Type::kEnum, 3, {}, {"tag"});
+        const uint32_t handle = make(Type::kEnum, 3, {}, {"tag", "size"});
         const uint32_t tag = writer.text(l.text("tag"));
+        uint32_t size = 0;
+        if (l.has("size")) {
+            size = l.unsignedNumber(l.text("size"));
+            if (size != 1 && size != 2 && size != 4 && size != 8)
+                l.fail("the size of an enum is 1, 2, 4 or 8");
+        }
         writer.record<EnumType>(handle)->tag = tag;
+        writer.record<EnumType>(handle)->enumSize = uint8_t(size);
         open.push_back({kEnum, handle, l.lineNumber});
     } else if (kind == "function" || kind == "method") {
         const bool isMethod = kind == "method";

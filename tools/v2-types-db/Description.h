@@ -10,7 +10,8 @@
 //                 | bool SIZE | typedef REF | const REF | volatile REF
 //                 | pointer REF | reference REF
 //                 | array REF LOW HIGH [index REF] | offset REF BASE-REF
-//                 | enum [tag TEXT]                         body: value NAME N
+//                 | enum [tag TEXT] [size N]                body: value NAME N
+//                   (N 1, 2, 4 or 8; without it none is recorded: read as 4)
 //                 | function REF [varargs]                  body: argument REF
 //                 | method CLASS-REF REF [varargs]          body: argument REF
 //                 | struct|class|union SIZE [tag TEXT] [namespace TEXT]

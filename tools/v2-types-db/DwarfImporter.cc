@@ -1230,6 +1230,11 @@ void Importer::makeEnum(Dwarf_Die* die) {
         writer.newType(offset, Type::kEnum, name.empty() ? nullptr : name.c_str());
     const char* tag = dwarf_diename(die);
     writer.record<EnumType>(handle)->tag = text(tag);
+    // The byte size as the record holds it: 1 to 255 (g++ gives 1, 2, 4 or
+    // 8); none recorded (read as 4) without one or beyond that.
+    Dwarf_Word size = 0;
+    unsignedValue(die, DW_AT_byte_size, size);
+    writer.record<EnumType>(handle)->enumSize = size <= 0xFF ? uint8_t(size) : 0;
     for (Dwarf_Die& value : childrenOf(die)) {
         if (dwarf_tag(&value) != DW_TAG_enumerator) continue;
         Dwarf_Attribute a;

@@ -635,6 +635,7 @@ bool TypeMangler::literalValue(Dwarf_Die* parameter, Dwarf_Die* type, std::strin
 
 bool TypeMangler::readSpelt(const std::string& spelling, SpeltArgument& argument, unsigned depth) {
     std::string text = spelling;
+    if (!text.empty() && text[0] == '(') return readCast(text, argument, depth);
     for (unsigned n = 0; n < kMaxDepth; ++n) {
         // Operators, outermost first: the last one spelt applies last.
         struct Operator {
@@ -688,17 +689,68 @@ bool TypeMangler::readSpelt(const std::string& spelling, SpeltArgument& argument
     return spell(&die, probe, depth + 1);
 }
 
-bool TypeMangler::spellSpelt(const SpeltArgument& argument, std::string& text, unsigned depth) {
-    for (const std::string& op : argument.operators) text += op;
-    if (!argument.code.empty()) {
-        text += argument.code;
+bool TypeMangler::readCast(const std::string& text, SpeltArgument& argument, unsigned depth) {
+    // "(TYPE)VALUE": the type runs to the parenthesis that closes the first.
+    int open = 0;
+    std::size_t close = 0;
+    for (std::size_t i = 0; i < text.size() && close == 0; ++i) {
+        if (text[i] == '(') ++open;
+        if (text[i] == ')' && --open == 0) close = i;
+    }
+    if (close == 0) return fail("a template argument known only by its spelling");
+    const std::string type = text.substr(1, close - 1);
+    std::string value = text.substr(close + 1);
+    const bool negative = !value.empty() && value[0] == '-';
+    if (negative) value.erase(0, 1);
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+        return fail("a template value spelt as " + text);
+    value.erase(0, std::min(value.find_first_not_of('0'), value.size() - 1));
+    argument.literal = (negative && value != "0" ? "n" : "") + value;
+    if (const char* code = builtinTypeCode(type.c_str())) {
+        argument.code = code;
         return true;
     }
-    Dwarf_Die die = dieAt(argument.die);
-    return spell(&die, text, depth + 1);
+    Dwarf_Die die;
+    if (!named(type, die)) return fail("a template argument known only by its spelling");
+    Dwarf_Die peeled = die;
+    for (unsigned n = 0; n < kMaxDepth && dwarf_tag(&peeled) == DW_TAG_typedef; ++n) {
+        Dwarf_Die next;
+        if (!attributeDie(&peeled, DW_AT_type, next)) break;
+        peeled = next;
+    }
+    if (dwarf_tag(&peeled) != DW_TAG_enumeration_type && dwarf_tag(&peeled) != DW_TAG_base_type)
+        return fail("a template value of a type that is no integer");
+    argument.die = dwarf_dieoffset(&die);
+    std::string probe;
+    return spell(&die, probe, depth + 1);
+}
+
+bool TypeMangler::spellSpelt(const SpeltArgument& argument, std::string& text, unsigned depth) {
+    for (const std::string& op : argument.operators) text += op;
+    if (!argument.literal.empty()) text += "L";
+    if (!argument.code.empty()) {
+        text += argument.code;
+    } else {
+        Dwarf_Die die = dieAt(argument.die);
+        if (!spell(&die, text, depth + 1)) return false;
+    }
+    if (!argument.literal.empty()) text += argument.literal + "E";
+    return true;
 }
 
 bool TypeMangler::emitSpelt(const SpeltArgument& argument, unsigned depth) {
+    if (!argument.literal.empty()) {
+        // A literal is no candidate; its type is.
+        out += "L";
+        if (!argument.code.empty()) {
+            out += argument.code;
+        } else {
+            Dwarf_Die die = dieAt(argument.die);
+            if (!emit(&die, depth + 1)) return false;
+        }
+        out += argument.literal + "E";
+        return true;
+    }
     std::string base;
     SpeltArgument bare = argument;
     bare.operators.clear();

@@ -17,7 +17,12 @@
 //                   that function after the first
 //   template args   "I" arguments "E": types; values "L" type value "E"
 //                   (negative with "n", bool as 0 or 1, an enumerator with
-//                   its enum's name); packs "J" ... "E"; templates by name
+//                   its enum's name), from the parameter's type and value,
+//                   or, where a class has no parameters described (an
+//                   explicit specialization), from the cast its name spells
+//                   ("sc_writer_policy_check<(sc_core::sc_writer_policy)0>"
+//                   is N7sc_core22sc_writer_policy_checkILNS_16sc_writer_policyE0EEE);
+//                   packs "J" ... "E"; templates by name
 //   other types     builtin codes, "P", "R", "O", qualifiers "r" "V" "K",
 //                   "A<n>_", "F" return parameters "E", "M" class member
 //   abbreviations   "Sa" std::allocator, "Sb" std::basic_string, "Ss"
@@ -72,10 +77,15 @@ class TypeMangler {
     // (some classes come without their template parameters): operators
     // outermost first ("P", "R", "O", a group of "r", "V", "K"), then a
     // builtin code, a type DIE or a literal.
+    // A value spelt as a cast, "(TYPE)VALUE" (g++'s spelling of an
+    // enumerator, "(sc_core::sc_writer_policy)0"), is the literal "L" TYPE
+    // VALUE "E" of its type (a builtin code or a type DIE) and `literal`,
+    // the ABI's number ("n" for a minus sign).
     struct SpeltArgument {
         std::vector<std::string> operators;
         std::string code;  // builtin or literal ("i", "Lb1E"); empty: `die`
         Dwarf_Off die = 0;
+        std::string literal;  // the value of a cast; empty: a type
     };
     // One scope of a name: a namespace, class or enum.
     struct Component {
@@ -109,6 +119,8 @@ class TypeMangler {
     bool literalValue(Dwarf_Die* parameter, Dwarf_Die* type, std::string& value);
     bool templateName(const char* qualified, Chain& chain);
     bool readSpelt(const std::string& text, SpeltArgument& argument, unsigned depth);
+    // A spelt cast "(TYPE)VALUE" (readSpelt's, for a text that starts with "(").
+    bool readCast(const std::string& text, SpeltArgument& argument, unsigned depth);
     bool spellSpelt(const SpeltArgument& argument, std::string& out, unsigned depth);
     bool emitSpelt(const SpeltArgument& argument, unsigned depth);
 

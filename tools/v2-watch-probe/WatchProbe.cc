@@ -13,13 +13,14 @@
 //
 // TYPE the object's type by its key in the database (the ABI's name of a
 // class, "i" for int, ...), ADDRESS its 32-bit address ("0x" hexadecimal or
-// decimal), RADIX one radix letter. For each line the probe builds the
-// watch as the browsing side does (the type's access-type code, the watch
-// of that code over the address), serialises it as a batch of its own and
-// evaluates the batch as the debugger side does, reading the image through
-// "gdb_read_mem" (and "::v2::compute_dwarf_expr_lambda" for the member
-// offsets of ac_int's and ac_fixed's v), with the SystemC classes' layout
-// values read from the database. It prints the line, the type's name and size, the object's
+// decimal; a leading 0 is a decimal digit), RADIX one radix letter. For
+// each line the probe builds the watch as the browsing side does (the
+// type's access-type code, the watch of that code over the address),
+// serialises it as a batch of its own and evaluates the batch as the
+// debugger side does, reading the image through "gdb_read_mem" (and
+// "::v2::compute_dwarf_expr_lambda" for the member offsets of ac_int's and
+// ac_fixed's v), with the SystemC classes' layout values read from the
+// database. It prints the line, the type's name and size, the object's
 // bytes as the image holds them, the code, the batch's type keys (the
 // arguments of ::v2::watch_type_names), the batch and the evaluator's
 // text:

@@ -101,8 +101,8 @@ AnalogInDatabaseWrapper::Range AnalogInDatabaseWrapper::computeRange(int64_t fro
     range.end = last == UINT64_MAX ? last : last + 1;
     uint64_t runTime = database != nullptr ? database->getRuntime() : 0;
     // A run of time 0 has no end to cut at (its view is the one tick 0).
-    range.bound = runTime != 0 ? runTime : UINT64_MAX;
-    range.inRange = runTime != 0 ? start < runTime : start == 0;
+    range.runTime = runTime != 0 ? runTime : GenericSegmenter::kNoRunTime;
+    range.inRange = runTime != 0 ? start <= runTime : start == 0;
     return range;
 }
 
@@ -142,12 +142,12 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
         overallDispatcher = ReadDispatcher::holdReadDispatcher(database);
         read = segmentDispatcher != nullptr && overallDispatcher != nullptr;
     }
-    // Nothing is read past the run's end: the segments after it have no
-    // value, the one holding it and the whole range are valued over their
-    // part within the run.
+    // Nothing is read after the run time: the segments after it have no
+    // value, the one holding it and the whole range hold the events at it
+    // and are valued over their time within the run.
     LinesReader segmentReader(segmentDispatcher, range.start, range.end, segments, tail,
-                              range.bound);
-    LinesReader overallReader(overallDispatcher, range.start, range.end, 1, 0, range.bound);
+                              range.runTime);
+    LinesReader overallReader(overallDispatcher, range.start, range.end, 1, 0, range.runTime);
 
     ComputeInterface::VectorMap& perSegment = compute.getAverageVectorData();
     ComputeInterface::ValueMap& overall = compute.getAverageData();

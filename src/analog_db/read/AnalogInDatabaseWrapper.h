@@ -34,13 +34,17 @@
 // they are divided or multiplied by the rounded ratio into database ticks.
 // A start before 0 (a view scrolled before the run's start) is taken as 0,
 // the arithmetic saturates at the largest tick, and the range is [from,
-// to + 1). A range that starts at or after the run time reads nothing and
-// leaves its lines empty. A range that reaches past the run time is read
-// up to it: the segments after the run's end get no value (a line holds
-// fewer values than segments: a gap where the run has ended), the segment
-// holding the end and the value over the whole range are computed over
-// their part within the run (a run's average is not lowered by time it did
-// not run).
+// to + 1). A run holds the events up to and including its run time R, and
+// its time is [0, R) (an event at R holds no time). A range that starts
+// after the run time reads nothing and leaves its lines empty. A range
+// that reaches past the run time is read up to it: the segments after it
+// get no value (a line holds fewer values than segments: a gap where the
+// run has ended), the segment holding it and the value over the whole
+// range hold the events at R and are computed over their time within the
+// run (a run's average is not lowered by time it did not run). A segment
+// (or a range) starting at R has the values of the events at R (its
+// averages are their mean, as it has no time), or none when there are
+// none.
 //
 // Ownership: the facade holds one hold on its database (null when the file
 // does not exist or is no valid analysis database) and does not release it:
@@ -150,8 +154,8 @@ class AnalogInDatabaseWrapper {
     // swapped when reversed), the last one `tail` ticks shorter, `scale`
     // being the caller's time resolution (file comment). Each such line's
     // per-segment vector is cleared and its value set to 0; when the range
-    // starts within the run time they receive the line's values (none for
-    // the segments after the run's end, file comment) and its
+    // starts at or before the run time they receive the line's values (none
+    // for the segments after the run time, file comment) and its
     // points vector is refilled with each value twice; when it starts after
     // the run time the points vector is cleared as well. Without a database
     // nothing is read and the points stay. A line the coverage map holds gets
@@ -160,7 +164,7 @@ class AnalogInDatabaseWrapper {
     void computeValues(ComputeInterface& compute, int64_t from, int64_t to, int segments,
                        uint64_t tail, double scale);
     // Whether computeValues over [from, to] with `scale` reads anything:
-    // the database is open and the range starts within its run time.
+    // the database is open and the range starts at or before its run time.
     bool readsValues(int64_t from, int64_t to, double scale);
 
     // The damage found in the tracks of `line` (a line of this facade's
@@ -218,13 +222,13 @@ class AnalogInDatabaseWrapper {
     std::unordered_map<std::string, LineTracks> keptTracks;
     TreeHeaderTable::Stamp keptStamp{0, 0};
 
-    // The range in database ticks [start, end) of a computation, the run's
-    // end (no segment reaches past it), and whether it starts within the
-    // run.
+    // The range in database ticks [start, end) of a computation, the run
+    // time (no segment reaches past it; GenericSegmenter::kNoRunTime for
+    // none), and whether it starts within the run.
     struct Range {
         uint64_t start;
         uint64_t end;
-        uint64_t bound;
+        uint64_t runTime;
         bool inRange;
     };
     Range computeRange(int64_t from, int64_t to, double scale);

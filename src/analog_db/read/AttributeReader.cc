@@ -81,9 +81,14 @@ long double getAttributeLineValue(const ExtendedAttributeTrack::AttributeSegment
                                   int32_t kind) {
     const auto& r = record.current;
     const long double L = static_cast<long double>(record.segmentLength);
+    // A segment of no time (one starting at the run time) holds only the
+    // samples at its start: its average is theirs.
+    auto instantMean = [&]() -> long double {
+        return r.itemCount > 0 ? r.valueSum / r.itemCount : 0;
+    };
     switch (kind) {
         case LinePowerAverage:
-            if (record.segmentLength == 0) return 0;
+            if (record.segmentLength == 0) return Details::getNicePositiveNumber(instantMean());
             return Details::getNicePositiveNumber(r.integral / L);
         case LinePowerDeviation:
         case LineAttributeDeviation: {
@@ -99,7 +104,7 @@ long double getAttributeLineValue(const ExtendedAttributeTrack::AttributeSegment
             if (record.weightedLeafCount == 0) return 0;
             return Details::getNiceNumber(r.valueSum / record.weightedLeafCount);
         case LineAttributeAverage:
-            if (record.segmentLength == 0) return 0;
+            if (record.segmentLength == 0) return Details::getNiceNumber(instantMean());
             return Details::getNiceNumber(r.integral / L);
         case LineAttributeMaximum:
             return r.maximum;

@@ -26,21 +26,30 @@
 // value plus what the slots before it could not hold (a compact code keeps
 // nine significant bits, a float slot a float). A block whose slots all
 // hold their values exactly (bytes; compact codes below 512) reads each
-// item as its slot. In any other, each item but the last reads its slot
-// and the last item takes what they leave of the block's summary, as the
-// right sides of the block's nodes would (parent minus left), and the
-// block's extremes go to the items whose slots win its contests (the
-// rightmost largest and smallest). So a block's items add up to its
-// summary: whole blocks read their events, and only within a block do the
-// items drift from them, by what the slots could not hold.
+// item as its slot. In any other, each item reads its slot but for what
+// the others leave of the block's summary, as the right sides of the
+// block's nodes would take it (parent minus left): the last item takes
+// what they leave of the value sum, and the last item that holds time (of
+// positive length) what they leave of the integrals, as an item of no time
+// (one at the tree's end, which is the run time, or at the time of the
+// next) has no time to hold them; the block's extremes go to the items
+// whose slots win its contests (the rightmost largest and smallest). So a
+// block's items add up to its summary: whole blocks read their events, and
+// so do, for the integrals, all the items of a block that hold time (a
+// range ending just before the run time); only within a block do the items
+// drift from the events, by what the slots could not hold.
 //
-// Line values of a merged record r (L its segment length):
-//   1  power average         0 when L is 0, else max(0, integral / L)
+// Line values of a merged record r (L its segment length, the segment's
+// time within the run; 0 only for a segment starting at the run time, which
+// holds the samples at that time and no time):
+//   1  power average         max(0, integral / L); when L is 0 that of
+//                            valueSum / count (0 without samples)
 //   2, 7 deviation           sqrt(square / L - (integral / L)^2), 0 when
 //                            L is 0 or the variance is below 0
 //   3  power maximum         maximum, 0 when below 0
 //   4  sample average        valueSum / leafSum, 0 when leafSum is 0
-//   6  attribute average     integral / L, 0 when L is 0
+//   6  attribute average     integral / L; when L is 0 valueSum / count
+//                            (0 without samples)
 //   8  attribute maximum     maximum
 //   19 ratio percent         100 * valueSum / count, 0 when count is 0 or
 //                            the mean is below 0
@@ -63,6 +72,7 @@
 #include <initializer_list>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
@@ -314,7 +324,8 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     }
     // A block whose slots hold their values is read from them alone; in
     // another, the last item takes what the others leave of the block's
-    // summary and the summary's extremes go to the items of the winning
+    // value sum, the last item of positive length what they leave of its
+    // integrals, and the summary's extremes go to the items of the winning
     // slots (file comment). The last item ends every right side of the
     // block's nodes; where it lies below a node without a right side, the
     // node's left child is the whole node and takes its whole summary
@@ -328,18 +339,21 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         std::memcpy(&notes, notesBytes, sizeof notes);
         leaf.chunks = notesBytes + sizeof notes;
         leaf.itemCount = n;
-        leaf.lastItem = leaf.maximumItem = leaf.minimumItem = kNoItem;
+        leaf.lastItem = leaf.timedItem = leaf.maximumItem = leaf.minimumItem = kNoItem;
         if (notes.exact) return;
         auto split = [&](const unsigned char* record, const Item& up) {
             return splitChild(record, up, isLeft);
         };
         if (!this->getChildSummary(summaries, split, leaf.whole)) return;
         leaf.lastItem = uint16_t(n - 1);
+        unsigned timed = n - 1;
+        while (timed > 0 && lengths[timed] == 0) --timed;
+        leaf.timedItem = uint16_t(lengths[timed] != 0 ? timed : n - 1);
         leaf.maximumItem = notes.maximumItem;
         leaf.minimumItem = notes.minimumItem;
         leaf.passed = makeEmptyItem();
         for (unsigned j = 0; j < first && j + 1 < n; ++j)
-            addSums(leaf.passed, makeSlotItem(Slots::getValue(block, j), lengths[j]));
+            addSums(leaf.passed, readItem(block, j, lengths[j]));
     }
     // The item's value over its length, from its slot of the stored block
     // (beforeReadLeafBlock says where the block's summary takes over).
@@ -361,24 +375,34 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         if (leaf.lastItem == kNoItem) {
             taken = takeSlots(block, first, last, lengths);
         } else {
-            // The items that do not read their slots alone, one by one.
-            auto one = [&](unsigned j) {
-                Item item = readItem(block, j, lengths[j]);
+            // The items that do not read their slots alone, one by one: up
+            // to the last item, those taken here before them are passed too
+            // (readItem), and they all are before the last.
+            auto one = [&](unsigned j, const Item* alsoPassed) {
+                Item item = readItem(block, j, lengths[j], alsoPassed);
                 addSums(taken, item);
                 takeExtremes(item);
             };
             unsigned end = last > leaf.lastItem ? leaf.lastItem : last;
             unsigned j = first;
-            for (unsigned k : {std::min(leaf.maximumItem, leaf.minimumItem),
-                               std::max(leaf.maximumItem, leaf.minimumItem)}) {
-                if (k < j || k >= end) continue;
-                addSums(taken, takeSlots(block, j, k, lengths));
-                one(k);
-                j = k + 1;
+            // Most runs hold none of them; in order (three exchanges) where
+            // one does.
+            unsigned a = leaf.maximumItem, b = leaf.minimumItem, c = leaf.timedItem;
+            unsigned span = end - first;
+            if (a - first < span || b - first < span || c - first < span) {
+                if (a > b) std::swap(a, b);
+                if (b > c) std::swap(b, c);
+                if (a > b) std::swap(a, b);
+                for (unsigned k : {a, b, c}) {
+                    if (k < j || k >= end) continue;
+                    addSums(taken, takeSlots(block, j, k, lengths));
+                    one(k, &taken);
+                    j = k + 1;
+                }
             }
             addSums(taken, takeSlots(block, j, end, lengths));
             addSums(leaf.passed, taken);
-            if (end < last) one(end);
+            if (end < last) one(end, nullptr);
         }
         addSums(current, taken);
         current.itemCount += static_cast<long double>(last - first);
@@ -495,6 +519,8 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
     // (beforeReadLeafBlock); kNoItem where none does.
     struct LeafBlockReading {
         uint16_t lastItem = kNoItem, maximumItem = kNoItem, minimumItem = kNoItem;
+        // The last item of positive length (the last item when none is).
+        uint16_t timedItem = kNoItem;
         // The block's ChunkNotes (for integer values) and item count.
         const unsigned char* chunks = nullptr;
         unsigned itemCount = 0;
@@ -521,15 +547,27 @@ class AttributeTrack<P>::AttributeTreeWalker : public WeightedLeafCounter<TreeWa
         }
     }
     // Item j of the leaf block being read, of `length` ticks, as the walk
-    // takes it (beforeReadLeafBlock).
-    Item readItem(const unsigned char* block, unsigned j, uint64_t length) const {
+    // takes it (beforeReadLeafBlock), the items before it being those of
+    // `leaf.passed` and, when given, `alsoPassed`.
+    Item readItem(const unsigned char* block, unsigned j, uint64_t length,
+                  const Item* alsoPassed = nullptr) const {
         Item item = makeSlotItem(Slots::getValue(block, j), length);
         if (leaf.lastItem == kNoItem) return item;
+        // What the items before j leave of the block's summary: those
+        // `leaf.passed` holds, and `alsoPassed`.
         if (j == leaf.lastItem) {
-            item.valueSum = impl::readSum(leaf.whole.valueSum - leaf.passed.valueSum);
-            item.integral = impl::readSum(leaf.whole.integral - leaf.passed.integral);
-            item.squareIntegral =
-                impl::readNonNegative(leaf.whole.squareIntegral - leaf.passed.squareIntegral);
+            long double passed = leaf.passed.valueSum;
+            if (alsoPassed != nullptr) passed += alsoPassed->valueSum;
+            item.valueSum = impl::readSum(leaf.whole.valueSum - passed);
+        }
+        if (j == leaf.timedItem) {
+            long double integral = leaf.passed.integral, square = leaf.passed.squareIntegral;
+            if (alsoPassed != nullptr) {
+                integral += alsoPassed->integral;
+                square += alsoPassed->squareIntegral;
+            }
+            item.integral = impl::readSum(leaf.whole.integral - integral);
+            item.squareIntegral = impl::readNonNegative(leaf.whole.squareIntegral - square);
         }
         if (j == leaf.maximumItem) item.maximum = leaf.whole.maximum;
         if (j == leaf.minimumItem) item.minimum = leaf.whole.minimum;

@@ -83,6 +83,18 @@ struct ReportSink {
     }
 };
 
+// The number of `records` that give values: all of them, but for a last
+// record of no time (the segment starting at the run time,
+// GenericSegmenter::getRunLength) in which `holdsData` finds nothing: a
+// range starting at the run time has the values of the events at it, or
+// none.
+template <class Record, class HoldsData>
+size_t reportedCount(const std::vector<Record>& records, HoldsData holdsData) {
+    size_t n = records.size();
+    if (n != 0 && records[n - 1].segmentLength == 0 && !holdsData(records[n - 1])) --n;
+    return n;
+}
+
 }  // namespace
 
 template <class Sink>
@@ -107,30 +119,39 @@ void DataExtractor::report(Sink& sink) const {
             size_t n = merged.size() < r->records.size() ? merged.size() : r->records.size();
             for (size_t j = 0; j < n; ++j) merged[j].merge(r->records[j]);
         }
+        auto holdsCalls = [](const SocketTrack::SocketSegmentData& record) {
+            return record.leafCount > 0 || record.current.itemCount > 0;
+        };
+        const SocketTrack::SocketSegmentData* begin = records->data();
+        const SocketTrack::SocketSegmentData* end = begin + reportedCount(*records, holdsCalls);
         if (db != nullptr)
             for (size_t c = 0; c < socketClients.size(); ++c)
-                for (const auto& record : *records)
+                for (const auto* record = begin; record != end; ++record)
                     sink.value(c, socketClients[c].second,
-                               record.extractValue(socketClients[c].first, *db));
+                               record->extractValue(socketClients[c].first, *db));
         for (size_t c = 0; c < socketCoverage.size(); ++c)
-            for (const auto& record : *records)
-                sink.covered(c, socketCoverage[c],
-                             record.leafCount > 0 || record.current.itemCount > 0);
+            for (const auto* record = begin; record != end; ++record)
+                sink.covered(c, socketCoverage[c], holdsCalls(*record));
     }
     if (!attributeReceivers.empty() && (!attributeClients.empty() || !attributeCoverage.empty())) {
         StandardAttributeReceiver merged;
         merged.set(*attributeReceivers[0]);
         for (size_t i = 1; i < attributeReceivers.size(); ++i) merged.add(*attributeReceivers[i]);
+        auto holdsSamples = [](const ExtendedAttributeTrack::AttributeSegmentData& record) {
+            return record.weightedLeafCount > 0 || record.current.itemCount > 0;
+        };
+        const ExtendedAttributeTrack::AttributeSegmentData* begin = merged.records.data();
+        const ExtendedAttributeTrack::AttributeSegmentData* end =
+            begin + reportedCount(merged.records, holdsSamples);
         size_t first = socketClients.size();
         for (size_t c = 0; c < attributeClients.size(); ++c)
-            for (const auto& record : merged.records)
+            for (const auto* record = begin; record != end; ++record)
                 sink.value(first + c, attributeClients[c].second,
-                           getAttributeLineValue(record, attributeClients[c].first));
+                           getAttributeLineValue(*record, attributeClients[c].first));
         first = socketCoverage.size();
         for (size_t c = 0; c < attributeCoverage.size(); ++c)
-            for (const auto& record : merged.records)
-                sink.covered(first + c, attributeCoverage[c],
-                             record.weightedLeafCount > 0 || record.current.itemCount > 0);
+            for (const auto* record = begin; record != end; ++record)
+                sink.covered(first + c, attributeCoverage[c], holdsSamples(*record));
     }
 }
 
@@ -176,7 +197,7 @@ void DataExtractor::deliverReport(const Report& out) const {
 // Lines readers
 
 bool LinesReader::Task::segmentDone() {
-    uint64_t length = getSegmentLength();
+    uint64_t length = getRunLength();
     for (DataReceiver* r : receivers) r->segmentDone(reader, length);
     return true;
 }
@@ -186,13 +207,13 @@ void LinesReader::Task::discardResults() {
 }
 
 LinesReader::LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
-                         int32_t segmentCount, uint64_t tailLength, uint64_t bound)
+                         int32_t segmentCount, uint64_t tailLength, uint64_t runTime)
     : dispatcher(dispatcher),
       startTime(startTime),
       endTime(endTime),
       segmentCount(segmentCount < 1 ? 1 : segmentCount),
       tailLength(tailLength),
-      bound(bound) {}
+      runTime(runTime) {}
 
 LinesReader::~LinesReader() {
     for (auto& entry : extractors) delete entry.second;
@@ -329,7 +350,7 @@ void LinesReader::addLineTracks(const LineTracks& line, AnalogDatabaseLineKind k
                 found->second->receivers.push_back(receiver);
             } else {
                 std::unique_ptr<Task> task(new Task(reader, startTime, endTime,
-                                                    uint32_t(segmentCount), tailLength, bound));
+                                                    uint32_t(segmentCount), tailLength, runTime));
                 task->receivers.push_back(receiver);
                 tasks[d] = task.release();
             }
@@ -405,7 +426,7 @@ void LinesReader::computeValues() {
     uint32_t threads = cores != 0 && cores < limit ? cores : limit;
     (void)dispatcher->takeWalkError();
 
-    GenericSegmenter division(startTime, endTime, uint32_t(segmentCount), tailLength, bound);
+    GenericSegmenter division(startTime, endTime, uint32_t(segmentCount), tailLength, runTime);
     do {
         walkRound(division, threads);
         std::string error = dispatcher->takeWalkError();

@@ -227,8 +227,8 @@ class LinesReader {
     class Task : public GenericSegmenter {
       public:
         Task(TreeReader* reader, uint64_t startTime, uint64_t endTime, uint32_t segmentCount,
-             uint64_t tailLength, uint64_t bound)
-            : GenericSegmenter(startTime, endTime, segmentCount, tailLength, bound),
+             uint64_t tailLength, uint64_t runTime)
+            : GenericSegmenter(startTime, endTime, segmentCount, tailLength, runTime),
               reader(reader) {}
         // The walk of `track`'s reader and receivers over the window of
         // `division` from its current segment, `limit` segments at most.
@@ -238,7 +238,8 @@ class LinesReader {
         // task of one share of a track's segments).
         Task(TreeReader* reader, const GenericSegmenter& division, uint32_t limit)
             : GenericSegmenter(division, limit), reader(reader) {}
-        // Each receiver records the segment (length getSegmentLength); true.
+        // Each receiver records the segment, its length the part of it
+        // before the run time (getRunLength); true.
         bool segmentDone() override;
         // Clears every receiver's records.
         void discardResults();
@@ -248,14 +249,16 @@ class LinesReader {
     };
 
     // A computation over [startTime, endTime) in `segmentCount` segments
-    // (at least 1), the last one `tailLength` ticks shorter, none reaching
-    // past `bound` (Segmenter.h: the segment holding it ends there and is
-    // valued over its part before it; no value is reported for the segments
-    // after it). Holds the dispatcher's database hold until destroyed; a
-    // null dispatcher (no database) makes every request and the computation
-    // do nothing.
+    // (at least 1), the last one `tailLength` ticks shorter, none after
+    // `runTime` (Segmenter.h: the segment holding the run time holds the
+    // events at it and is valued over its part before it; no value is
+    // reported for the segments after it, nor for a segment starting at it
+    // that holds no event). Holds the dispatcher's database hold until
+    // destroyed; a null dispatcher (no database) makes every request and
+    // the computation do nothing.
     LinesReader(ReadDispatcher* dispatcher, uint64_t startTime, uint64_t endTime,
-                int32_t segmentCount, uint64_t tailLength, uint64_t bound = UINT64_MAX);
+                int32_t segmentCount, uint64_t tailLength,
+                uint64_t runTime = GenericSegmenter::kNoRunTime);
     // Deletes the extractors and the tasks, then releases the dispatcher
     // (ReadDispatcher::freeReadDispatcher).
     ~LinesReader();
@@ -293,7 +296,7 @@ class LinesReader {
     uint64_t endTime;
     int32_t segmentCount;
     uint64_t tailLength;
-    uint64_t bound;
+    uint64_t runTime;
     _jyx_telva_utl::StringHashMap<DataExtractor*> extractors;
     // One task per track over the whole division (never walked itself).
     _jyx_telva_utl::StringHashMap<Task*> tasks;

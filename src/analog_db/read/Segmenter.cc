@@ -25,15 +25,16 @@ uint64_t truncateToTicks(long double x) {
 }
 
 GenericSegmenter::GenericSegmenter(uint64_t start, uint64_t end, uint32_t count,
-                                   uint64_t lastSegmentCut, uint64_t bound)
+                                   uint64_t lastSegmentCut, uint64_t runTime)
     : origin(start),
       position(0),
       step(0),
       remaining(count),
-      active(start < end && start < bound && count != 0),
+      active(start < end && start <= runTime && count != 0),
       end(end),
       lastSegmentCut(lastSegmentCut),
-      bound(bound),
+      runTime(runTime),
+      bound(runTime == kNoRunTime ? kNoRunTime : runTime + 1),
       limit(UINT32_MAX),
       segmentTime(start),
       segmentLength(0) {
@@ -53,6 +54,7 @@ GenericSegmenter::GenericSegmenter(const GenericSegmenter& from, uint32_t limit)
       active(from.active && limit != 0),
       end(from.end),
       lastSegmentCut(from.lastSegmentCut),
+      runTime(from.runTime),
       bound(from.bound),
       limit(limit),
       segmentTime(from.segmentTime),

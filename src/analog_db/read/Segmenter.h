@@ -15,17 +15,25 @@
 // 1 / (count + 1) keeps the accumulated position below end + 1. The last
 // segment ends exactly at end less the last-segment cut, whatever the
 // rounding of the position; a cut at least as large as the last segment is
-// clamped so that the last segment keeps one tick. A bound ends the
-// division early without moving it: the segment that holds the bound ends
-// there, and the segments after it are not handed out (a run that ends
-// inside the range has no data past its end). Segments shorter than one
-// tick are skipped, so a range of fewer ticks than segments yields fewer
+// clamped so that the last segment keeps one tick. Segments shorter than
+// one tick are skipped, so a range of fewer ticks than segments yields fewer
 // segments, whose identifiers (the count of segments still to come, the
 // last one 1) then skip.
 //
+// A run time R ends the division early without moving it: a run holds the
+// events up to and including R, and its time is [0, R) (an event at R
+// holds no time). The segment that holds R ends right after it (so that it
+// holds the events at R), the segments after it are not handed out (a run
+// that ends inside the range has no data past its end), and
+// `getRunLength` is the part of the current segment before R: the time
+// over which its values are taken, 0 for a segment starting at R.
+//
 //   GenericSegmenter s(0, 100, 4, 0);   // (0,25,4) (25,25,3) (50,25,2) (75,25,1)
 //   GenericSegmenter t(0, 2, 4, 0);     // (0,1,3) (1,1,1)
-//   GenericSegmenter b(0, 100, 4, 0, 60);  // (0,25,4) (25,25,3) (50,10,2)
+//   GenericSegmenter b(0, 100, 4, 0, 60);  // (0,25,4) (25,25,3) (50,11,2), run
+//                                          // lengths 25, 25 and 10
+//   GenericSegmenter c(0, 100, 4, 0, 50);  // (0,25,4) (25,25,3) (50,1,2), run
+//                                          // lengths 25, 25 and 0
 //
 // A window of a division hands out the next segments of another
 // segmenter, at most a given number of them, exactly as that one would (the
@@ -77,12 +85,16 @@ class Segmenter : public Details {
 // Equal segments of a time range (file comment).
 class GenericSegmenter : public Segmenter {
   public:
+    // No run time: the division is not cut.
+    static constexpr uint64_t kNoRunTime = UINT64_MAX;
+
     // The segments of [start, end) (unsigned ticks), `count` of them, the
-    // last one `lastSegmentCut` ticks shorter, none past `bound` (file
-    // comment). No segment when start is not below end or bound, or count
-    // is 0. Rests on the first segment that is not empty.
+    // last one `lastSegmentCut` ticks shorter, none after `runTime` (file
+    // comment). No segment when start is not below end, start is after
+    // the run time, or count is 0. Rests on the first segment that is not
+    // empty.
     GenericSegmenter(uint64_t start, uint64_t end, uint32_t count, uint64_t lastSegmentCut,
-                     uint64_t bound = UINT64_MAX);
+                     uint64_t runTime = kNoRunTime);
     // The window of `from` that starts at its current segment and holds at
     // most `limit` segments (none for 0).
     GenericSegmenter(const GenericSegmenter& from, uint32_t limit);
@@ -91,9 +103,15 @@ class GenericSegmenter : public Segmenter {
     // The position truncated to a whole tick.
     uint64_t getSegmentTime() const override { return segmentTime; }
     // trunc(position + step) - trunc(position); for the last segment the
-    // range's end less the (clamped) cut, minus trunc(position); never past
-    // the bound.
+    // range's end less the (clamped) cut, minus trunc(position); ending
+    // right after the run time at the latest.
     uint64_t getSegmentLength() const override { return segmentLength; }
+    // The ticks of the current segment before the run time (all of them
+    // without one).
+    uint64_t getRunLength() const {
+        if (segmentTime >= runTime) return 0;
+        return segmentLength < runTime - segmentTime ? segmentLength : runTime - segmentTime;
+    }
     // The number of segments left, this one included: count for the first,
     // 1 for the last.
     int getSegmentID() const override { return int(remaining); }
@@ -119,7 +137,9 @@ class GenericSegmenter : public Segmenter {
     bool active;
     uint64_t end;
     uint64_t lastSegmentCut;
-    // No segment reaches past this tick.
+    // The run time (kNoRunTime for none), and the first tick after the
+    // run: no segment reaches past it.
+    uint64_t runTime;
     uint64_t bound;
     // The segments a window still hands out, this one included.
     uint32_t limit;

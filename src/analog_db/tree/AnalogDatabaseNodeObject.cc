@@ -251,6 +251,9 @@ bool AnalogDatabaseNodeObject::makeChildren(bool onlyCheck) {
         contentionFolder = nullptr;
     }
     ObjRef<AnalogDatabaseNodeObject> keep(this);
+    // A monitor of both runs is one row with both letters, as every other
+    // row of both runs is.
+    ChildRows monitorRows;
     ChildRows rows;
     for (const OpenDatabase& open : openDatabasesOf(*this)) {
         AnalogDatabase* database = open.database;
@@ -275,13 +278,11 @@ bool AnalogDatabaseNodeObject::makeChildren(bool onlyCheck) {
                     continue;
                 }
                 String name(monitor.getString(""));
-                ObjRef<AnalogDatabaseNodeObject> row(
-                    new AnalogDatabaseNodeObject(name, table.getNodeKind(name), false, this));
-                // Given its database before it is shown: its label and cells
-                // are written when it enters the tree.
-                row->databases.push_back(open.holder);
-                row->letters << open.letter;
-                childNode(row);
+                // Given its databases before it is shown: its label and
+                // cells are written when it enters the tree.
+                monitorRows.merge(name.c_str(), open, [&] {
+                    return new AnalogDatabaseNodeObject(name, table.getNodeKind(name), false, this);
+                });
             }
         }
 
@@ -313,6 +314,11 @@ bool AnalogDatabaseNodeObject::makeChildren(bool onlyCheck) {
         }
     }
     if (onlyCheck) return false;
+    // A folder the second run joined was shown with the first run's label.
+    for (AnalogDatabaseNodeObject* folder :
+         {arbitrationFolder.operator->(), contentionFolder.operator->()})
+        if (folder != nullptr && folder->letters.getElementCount() > 1) folder->updateView();
+    monitorRows.attachTo(*this);
     rows.attachTo(*this);
     return false;
 }
@@ -369,6 +375,17 @@ AnalogDatabaseNodeObject* AnalogDatabaseNodeObject::findOrCreateFolder(
     const char* prefix = descriptor.isNull() ? "" : descriptor.c_str();
     AnalogDatabaseNodeObject* made = folder;
     if (made != nullptr && _jyx_telva_utl::StringUtilities::startsWith(made->text(), prefix)) {
+        // Asked for by the other run's monitors too: the folder stands in
+        // both runs, so that it lists the monitors of each.
+        int count = made->letters.getElementCount();
+        bool held = false;
+        for (int i = 0; i < count && !held; ++i)
+            held =
+                std::strcmp(made->letters.getElement(i).getString(""), letter.getString("")) == 0;
+        if (!held) {
+            made->databases.push_back(holder);
+            made->letters << letter;
+        }
         return made;
     }
     std::string folderDescriptor = std::string(prefix) + "  " + name;
@@ -475,10 +492,12 @@ void AnalogDatabaseNodeObject::setColumnData() {
     ObjRef<_jyx_telva_tcl::dynamic_tree::TreeObject> tree(treeObject.operator->());
     if (tree == nullptr) return;
     TclObject summary;
+    TclObject gaps;
     if (ObjRef<_jyx_telva_document::Document> document = tree->document.operator->()) {
         if (auto* model = document->getModel(SummaryData)) {
             summary = model->getValueByIndex(getVisiblePath());
         }
+        if (auto* model = document->getModel(SummaryGaps)) gaps = model->getValue();
     }
     ObjRef<AnalogDatabaseNodeObject> keep(this);
     const long double ns = _jyx_telva_sctime::NS_UNIT.femtoseconds;
@@ -524,6 +543,55 @@ void AnalogDatabaseNodeObject::setColumnData() {
             updateData(String(stored.c_str()), scale * value.getLDouble(0), index);
         }
     }
+    fillGaps(gaps);
+}
+
+namespace {
+
+// The lines of a cell's text ("" has none).
+std::vector<std::string> splitLines(const std::string& cell) {
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; !cell.empty();) {
+        std::size_t end = cell.find('\n', from);
+        lines.push_back(cell.substr(from, end == std::string::npos ? end : end - from));
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string cell;
+    for (std::size_t i = 0; i < lines.size(); ++i) cell += (i > 0 ? "\n" : "") + lines[i];
+    return cell;
+}
+
+}  // namespace
+
+void AnalogDatabaseNodeObject::fillGaps(const TclObject& gaps) {
+    int count = letters.getElementCount();
+    if (count < 2) return;
+    // The text of each letter's line that has no value: why its run gave
+    // none, when its summary gave nothing at all.
+    std::vector<std::string> why(static_cast<std::size_t>(count));
+    int gapCount = gaps.isNull() ? 0 : gaps.getElementCount();
+    for (int g = 0; g < gapCount; ++g) {
+        TclObject gap = gaps.getElement(g);
+        int index = gap.getElement(0).getInteger(-1);
+        for (int line = 0; line < count; ++line)
+            if (index >= 0 && letters.getElement(line).getString("")[0] == char('A' + index))
+                why[std::size_t(line)] = gap.getElement(1).getString("");
+    }
+    // A column with a value of some run gets one line per letter, so that
+    // each value stands on its own run's line.
+    for (const char* column : kValueColumns) {
+        std::vector<std::string> lines = splitLines(getNodeData(column).getString(""));
+        if (lines.empty()) continue;
+        lines.resize(std::size_t(count));
+        for (std::size_t line = 0; line < lines.size(); ++line)
+            if (lines[line].empty()) lines[line] = why[line];
+        setNodeData(column, TclObject(joinLines(lines).c_str()));
+    }
 }
 
 void AnalogDatabaseNodeObject::updateData(const String& key, long double value, unsigned index) {
@@ -554,19 +622,10 @@ void AnalogDatabaseNodeObject::updateData(const String& key, long double value, 
         setNodeData(column, TclObject(buffer));
         return;
     }
-    std::vector<std::string> lines;
-    std::string cell = getNodeData(column).getString("");
-    for (std::size_t from = 0; !cell.empty();) {
-        std::size_t end = cell.find('\n', from);
-        lines.push_back(cell.substr(from, end == std::string::npos ? end : end - from));
-        if (end == std::string::npos) break;
-        from = end + 1;
-    }
+    std::vector<std::string> lines = splitLines(getNodeData(column).getString(""));
     if (lines.size() < std::size_t(line + 1)) lines.resize(std::size_t(line + 1));
     lines[std::size_t(line)] = buffer;
-    cell.clear();
-    for (std::size_t i = 0; i < lines.size(); ++i) cell += (i > 0 ? "\n" : "") + lines[i];
-    setNodeData(column, TclObject(cell.c_str()));
+    setNodeData(column, TclObject(joinLines(lines).c_str()));
 }
 
 // ---- Databases

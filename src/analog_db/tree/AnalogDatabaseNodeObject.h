@@ -42,9 +42,9 @@
 // "clock_power", "leakage_power" and "T", without socket-pair tracks, and,
 // below an element "PV", without sockets. A flat row (modes 1 to 3) stands
 // for one descriptor of the table's kind, named by its visible path; flat
-// module rows have no children. Rows of the same key (hierarchy) or
-// descriptor (flat) in both databases merge; monitor rows do not (the later
-// database's row takes the shared row over).
+// module rows have no children. Rows of the same key (hierarchy),
+// descriptor (flat) or monitor descriptor in both databases merge, and a
+// folder asked for by the monitors of both databases stands in both.
 //
 // Columns (setColumnData, from the "SummaryData" array of
 // analog_db/tree/Interfaces.h at the row's visible path), each value printed
@@ -68,7 +68,10 @@
 // An unused monitor shows no "latency" and "throughput_trans", an
 // arbitration monitor only "arbitration", a contention attribute only
 // "contention". Every value column is emptied first, so a row without
-// summary shows empty cells.
+// summary shows empty cells. In a row of both runs, a column with a value
+// of some run has one line per letter: a run without a value there has an
+// empty line, or, when its summary gave nothing ("SummaryGaps"), the
+// reason ("no summary"), so that no value ever stands between the lines.
 //
 // Databases are held through AnalogInDatabaseHolder: one use of the shared
 // read-only database of a file (analog_db/FileTable.h); a database stays
@@ -257,6 +260,9 @@ class AnalogDatabaseNodeObject : public _jyx_telva_tcl::dynamic_tree::DefaultNod
                           int32_t kind);
 
   private:
+    // Gives each letter its line in every column that has a value (file
+    // comment), the lines of runs in `gaps` ("SummaryGaps") saying why.
+    void fillGaps(const _jyx_telva_tcl::utl::TclObject& gaps);
     // The descriptor's text, "" for null.
     const char* text() const { return descriptor.isNull() ? "" : descriptor.c_str(); }
     // The folder of `kind` (7 or 8) behind `folder` (see findOrCreate...).

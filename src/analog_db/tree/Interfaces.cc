@@ -7,6 +7,7 @@ namespace tree {
 
 _jyx_telva_object::ModelID<_jyx_telva_document::tcl::ArrayVariableBasedModel>
     Interfaces::SummaryData;
+_jyx_telva_object::ModelID<_jyx_telva_document::tcl::ListVariableModel> Interfaces::SummaryGaps;
 
 }  // namespace tree
 }  // namespace analog_db

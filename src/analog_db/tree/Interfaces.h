@@ -8,6 +8,11 @@
 //                                    of {run index, time unit, pairs}, the
 //                                    run index that of the side showing the
 //                                    run (0 for "A", 1 for "B")
+//   "SummaryGaps"  list    window    one {run index, text} per run shown
+//                                    whose summary gives nothing: the text
+//                                    says why ("no summary", "summary not
+//                                    read"), on that run's line of a row
+//                                    of both runs
 //
 // Main thread only (identifiers are numbered on first use).
 #ifndef ANALOG_DB_TREE_INTERFACES_H
@@ -24,6 +29,7 @@ class Interfaces {
   public:
     static _jyx_telva_object::ModelID<_jyx_telva_document::tcl::ArrayVariableBasedModel>
         SummaryData;
+    static _jyx_telva_object::ModelID<_jyx_telva_document::tcl::ListVariableModel> SummaryGaps;
 };
 
 }  // namespace tree

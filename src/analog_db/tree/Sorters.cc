@@ -78,13 +78,25 @@ int32_t GenericSorter::doCompareNodes(NodeObject* left, NodeObject* right, const
     return 0;
 }
 
+namespace {
+
+// The label's name: a row of both runs is labelled "(A) name\n(B) name",
+// its name starts after the first run letter.
+const char* nameOf(const String& label) {
+    const char* text = label.isNull() ? "" : label.c_str();
+    if (text[0] == '(' && text[1] != '\0' && text[2] == ')' && text[3] == ' ') return text + 4;
+    return text;
+}
+
+}  // namespace
+
 int32_t GenericSorter::putMonitorsLast(NodeObject* left, NodeObject* right) {
     String first = left->getLabel(), second = right->getLabel();
     bool firstMonitor = hasArrow(first), secondMonitor = hasArrow(second);
     bool firstBackward =
-        firstMonitor && _jyx_telva_utl::StringUtilities::startsWith(first, "Backward");
+        firstMonitor && _jyx_telva_utl::StringUtilities::startsWith(nameOf(first), "Backward");
     bool secondBackward =
-        secondMonitor && _jyx_telva_utl::StringUtilities::startsWith(second, "Backward");
+        secondMonitor && _jyx_telva_utl::StringUtilities::startsWith(nameOf(second), "Backward");
     if (firstBackward) return secondBackward ? 0 : 1;
     if (secondBackward) return -1;
     if (firstMonitor == secondMonitor) return 0;

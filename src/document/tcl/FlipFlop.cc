@@ -88,7 +88,7 @@ void FlipFlop::releaseRecording() {
 void FlipFlop::charge() {
     _jyx_telva_tcl::utl::TclObject command;
     command << "after" << 1 << "::Document::dischargeFlipFlop";
-    command.eval();
+    timer = _jyx_telva_utl::String(command.eval().getString(""));
 }
 
 void FlipFlop::scheduleCommand(Document* document, Command* command) {
@@ -109,6 +109,29 @@ void FlipFlop::discharge() {
     }
     discharging = true;
     rechargeNeeded = false;
+    // What a round scheduled runs in the next one (file comment): its timer
+    // would only wait a millisecond and let the event loop redraw a state
+    // that is about to change again. The timer of the set a round takes is
+    // cancelled (it has fired already when it started this discharge).
+    for (int round = 0; round < kMostRounds && impl->charged && disableCount == 0; ++round) {
+        if (!timer.isEmpty()) {
+            _jyx_telva_tcl::utl::TclObject cancel;
+            cancel << "after"
+                   << "cancel" << timer;
+            cancel.eval();
+            timer = _jyx_telva_utl::String();
+        }
+        runRound();
+    }
+    discharging = false;
+    if (rechargeNeeded) {
+        rechargeNeeded = false;
+        charge();
+    }
+    if (!impl->charged && recordingHeld) releaseRecording();
+}
+
+void FlipFlop::runRound() {
     impl::FlipFlopImpl* running = impl;
     impl = new impl::FlipFlopImpl;
     // The pairs are taken out of the set first: a command may schedule
@@ -128,12 +151,6 @@ void FlipFlop::discharge() {
         }
     }
     pairs.clear();
-    discharging = false;
-    if (rechargeNeeded) {
-        rechargeNeeded = false;
-        charge();
-    }
-    if (!impl->charged && recordingHeld) releaseRecording();
 }
 
 void FlipFlop::rechargeIfNeeded() {
@@ -143,6 +160,10 @@ void FlipFlop::rechargeIfNeeded() {
 }
 
 bool FlipFlop::isCharged() const { return discharging || impl->charged; }
+
+void FlipFlop::dischargeNow() {
+    if (!discharging && disableCount == 0 && impl->charged) discharge();
+}
 
 void FlipFlop::removeCommandsForDocument(Document* document) {
     if (document == nullptr) return;

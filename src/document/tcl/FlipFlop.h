@@ -16,9 +16,14 @@
 //   3. Discharging: a discharge took the set (the current set is a fresh
 //      one); pairs scheduled meanwhile go to the fresh set, which arms its own
 //      timer; a nested discharge (from a nested event loop inside a command)
-//      is refused and remembered (`rechargeNeeded`). At the end: Charged when
-//      something was scheduled meanwhile (the hold stays), else Idle (the
-//      hold is given back).
+//      is refused and remembered (`rechargeNeeded`). When the taken set has
+//      run and the fresh set holds pairs, the discharge takes that set too
+//      (its timer cancelled) and runs it as a next round, up to kMostRounds
+//      rounds: a chain of deferred links (a zoom: the view texts, then the
+//      lines, then the graphs) runs in one discharge instead of one timer
+//      hop per link, and the event loop's idle work (redrawing) runs once
+//      after it. At the end: Charged when something is still scheduled (the
+//      hold stays, its timer armed), else Idle (the hold is given back).
 // A discharge asked while `disableCount` is above 0 runs nothing, keeps the
 // set charged and is remembered; the timer is armed again when the count
 // returns to 0.
@@ -43,6 +48,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "utl/String.h"
+
 namespace _jyx_telva_document {
 
 class Command;
@@ -56,6 +63,11 @@ class FlipFlopImpl;
 
 class FlipFlop {
   public:
+    // The rounds one discharge runs at most (file comment); what the last
+    // round schedules waits for its timer, so that links that keep
+    // scheduling each other never hold the event loop.
+    static constexpr int kMostRounds = 16;
+
     // The process-wide queue, made at the first call and kept (pending pairs
     // are dropped unrun when the process ends).
     static FlipFlop* singleton();
@@ -72,6 +84,11 @@ class FlipFlop {
     void rechargeIfNeeded();
     // True while a discharge runs or the current set is charged.
     bool isCharged() const;
+    // Discharges at once when pairs wait and no discharge runs or is held
+    // off: for a command whose deferred links the user waits for (a zoom),
+    // so that they run without a timer hop. Otherwise nothing (a running
+    // discharge takes the pairs in its next round).
+    void dischargeNow();
     // Drops every pending pair of `document` from the current set (pairs
     // taken by a running discharge stay). Null does nothing.
     void removeCommandsForDocument(Document* document);
@@ -90,8 +107,11 @@ class FlipFlop {
 
   private:
     FlipFlop();
-    // Arms the timer for the current set.
+    // Arms the timer for the current set (its token kept in `timer`).
     void charge();
+    // Runs the pairs of the current set once each, a fresh set taking its
+    // place (a round of discharge()).
+    void runRound();
     // Takes and gives back the recording hold.
     void holdRecording();
     void releaseRecording();
@@ -101,6 +121,9 @@ class FlipFlop {
     int32_t disableCount;
     bool rechargeNeeded;
     bool recordingHeld;
+    // The token of the timer armed last ("after#N"), for its cancelling
+    // when a round takes its set.
+    _jyx_telva_utl::String timer;
 };
 
 // Holds discharging off for the life of a scope.

@@ -273,13 +273,15 @@ MemoryIndexType<Type> TypesBuilder::offset(const char* name, const char* target,
 
 MemoryIndexType<Type> TypesBuilder::enumeration(
     const char* name, const char* tag,
-    std::initializer_list<std::pair<const char*, uint32_t>> values, const char* secondText) {
+    std::initializer_list<std::pair<const char*, uint32_t>> values, const char* secondText,
+    uint8_t size) {
     const uint32_t handle = makeType(Type::kEnum, name, sizeof(EnumType));
     const uint32_t tagText = text(tag);
     const uint32_t second = text(secondText);
     auto* type = static_cast<EnumType*>(at(handle));
     type->tag = tagText;
     type->secondText = second;
+    type->enumSize = size;
     for (const auto& value : values) addEnumerator(handle, value.first, value.second);
     return MemoryIndexType<Type>(handle);
 }

@@ -204,10 +204,11 @@ class TypesBuilder {
     MemoryIndexType<Type> array(const char* name, const char* element, int32_t low, int32_t high,
                                 const char* index = nullptr);
     MemoryIndexType<Type> offset(const char* name, const char* target, const char* base);
+    // `size` the byte size (0: none recorded, read as 4).
     MemoryIndexType<Type> enumeration(
         const char* name, const char* tag,
         std::initializer_list<std::pair<const char*, uint32_t>> values,
-        const char* secondText = nullptr);
+        const char* secondText = nullptr, uint8_t size = 0);
     // A function type, or a method type of `classType` when it is given.
     MemoryIndexType<Type> functionType(const char* name, const char* returnType,
                                        std::initializer_list<const char*> arguments,

@@ -113,6 +113,7 @@ unsigned long long AnalogDatabaseSet::getTotalRuntime() const {
 
 void AnalogDatabaseSet::addAnalogLineDescriptor(const AnalogLineDescriptor& line) {
     changed = true;
+    ++linesGeneration;
     AnalogInDatabaseWrapper::addAnalogLineDescriptor(*this, line);
 }
 
@@ -124,7 +125,9 @@ void AnalogDatabaseSet::addAnalogLineDescriptor(const String& specification,
 
 void AnalogDatabaseSet::clearData() {
     changed = true;
+    ++linesGeneration;
     runsWithValues.clear();
+    damagedLines.clear();
     averageData.clear();
     for (VectorMap* table : {&vectorData, &averageVectorData}) {
         for (auto& entry : *table) delete entry.second;
@@ -180,12 +183,14 @@ void AnalogDatabaseSet::computeValues(long long start, long long end, int points
     double resolution = double(getViewResolution());
     uint64_t tail = cut > 0 ? uint64_t(cut) : 0;
     runsWithValues.clear();
+    damagedLines.clear();
     for (auto& entry : databases) {
         AnalogInDatabaseWrapper* wrapper = entry.second;
         try {
             wrapper->computeValues(*this, start, end, points, tail, resolution);
             if (wrapper->readsValues(start, end, resolution))
                 runsWithValues.insert(wrapper->specification);
+            noteDamagedLines(*wrapper);
         } catch (Exception* e) {
             // No curve is drawn from values half read; the next computation
             // reads again.
@@ -236,6 +241,30 @@ void AnalogDatabaseSet::clearLinesOf(const String& specification) {
         if (std::strcmp(entry.first.getElement(0).getString(""), name) == 0) entry.second.value = 0;
 }
 
+void AnalogDatabaseSet::noteDamagedLines(AnalogInDatabaseWrapper& wrapper) {
+    if (wrapper.database == nullptr || wrapper.database->getDamages().empty()) return;
+    const char* name = wrapper.specification.isNull() ? "" : wrapper.specification.c_str();
+    for (auto& entry : vectorData) {
+        if (std::strcmp(entry.first.getElement(0).getString(""), name) != 0) continue;
+        std::vector<AnalogDatabase::Damage> damages = wrapper.getLineDamage(entry.first);
+        if (damages.empty()) continue;
+        const AnalogDatabase::Damage& first = damages.front();
+        StringBuffer text(120);
+        text << "track {" << first.descriptor
+             << "}: " << (first.reason.isNull() ? "damaged" : first.reason.c_str());
+        if (first.offset != 0)
+            text << " (at byte " << static_cast<unsigned long long>(first.offset) << ")";
+        damagedLines[entry.first] = String(text);
+        // Nothing of a damaged tree is drawn.
+        if (entry.second != nullptr) entry.second->clear();
+        auto perSegment = averageVectorData.find(entry.first);
+        if (perSegment != averageVectorData.end() && perSegment->second != nullptr)
+            perSegment->second->clear();
+        auto value = averageData.find(entry.first);
+        if (value != averageData.end()) value->second.value = 0;
+    }
+}
+
 // ---- Queries ------------------------------------------------------------------------------------
 
 AnalogDatabaseSet::AnalogInDatabaseWrapper* AnalogDatabaseSet::getAnalogDatabase(
@@ -258,6 +287,17 @@ std::vector<AnalogDatabaseSet::AnalogLineDescriptor> AnalogDatabaseSet::getLines
 
 bool AnalogDatabaseSet::hasValues(const String& specification) const {
     return runsWithValues.find(specification) != runsWithValues.end();
+}
+
+bool AnalogDatabaseSet::hasLineValues(const AnalogLineDescriptor& line) const {
+    auto found = averageVectorData.find(line);
+    return found != averageVectorData.end() && found->second != nullptr &&
+           found->second->getLength() > 0;
+}
+
+AnalogDatabaseSet::String AnalogDatabaseSet::getLineDamage(const AnalogLineDescriptor& line) const {
+    auto found = damagedLines.find(line);
+    return found == damagedLines.end() ? String("") : found->second;
 }
 
 AnalogDatabaseSet::TclObject AnalogDatabaseSet::getXYVectorNames(

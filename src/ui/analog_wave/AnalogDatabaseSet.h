@@ -51,7 +51,16 @@
 // "Blt_ResizeVector" to the debugger hook (BltVector). hasValues tells a run
 // whose lines hold values from one whose lines are empty for want of data
 // (no database, a range after its run, a failed read), where a value of 0
-// means nothing.
+// means nothing; hasLineValues tells the same of one line (a line without
+// tracks in its run, e.g. the power of an instance without power
+// attributes, gets no values).
+//
+// Damage. A line one of whose tracks its database has found damaged (the
+// track's tree cannot be read: the values are at best partial) is not
+// drawn: after each computation its vectors are emptied and its value is
+// 0, and getLineDamage says what is damaged, so that a table says so
+// instead of showing a 0. The lines are checked only in runs whose
+// database has found damage.
 //
 // Runs. The set is the only door to a window's databases: openRuns makes
 // one AnalogInDatabaseWrapper per distinct normalised run path of the
@@ -211,6 +220,14 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     // reading did not fail. False before any computation and after
     // clearData, until the next one.
     bool hasValues(const String& specification) const;
+    // Whether the last computation gave `line` any per-segment value (false
+    // for a line that is not registered, has no track in its run, or is
+    // damaged).
+    bool hasLineValues(const AnalogLineDescriptor& line) const;
+    // What the last computation found damaged in `line`'s tracks (file
+    // comment): "track {DESCRIPTOR}: REASON (at byte N)" for the first
+    // damaged track; empty for a sound line.
+    String getLineDamage(const AnalogLineDescriptor& line) const;
     // {x vector name, y vector name}; the y name is derived (file comment),
     // so it is given whether or not the line is registered.
     TclObject getXYVectorNames(const AnalogLineDescriptor& line) const;
@@ -222,6 +239,9 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
 
     // Every registered line, in no particular order.
     std::vector<AnalogLineDescriptor> getLines() const;
+    // A number that changes whenever a line is registered or forgotten, or
+    // the runs change (for a caller that keeps what it derived from them).
+    uint64_t getLinesGeneration() const { return linesGeneration; }
 
     // The state of the last computation (for the plots and tests).
     const BltVector& getXVector() const { return xVector; }
@@ -253,12 +273,17 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     // Empties the y and per-segment vectors and the values of the lines of
     // `specification`.
     void clearLinesOf(const String& specification);
+    // Notes the damaged lines of `wrapper`'s run (file comment) and empties
+    // them.
+    void noteDamagedLines(AnalogInDatabaseWrapper& wrapper);
 
     VectorMap vectorData;
     VectorMap averageVectorData;
     ValueMap averageData;
     // The run paths whose lines the last computation read.
     _jyx_telva_utl::StringHashSet runsWithValues;
+    // The damaged lines the last computation found, with what is damaged.
+    _jyx_telva_tcl::utl::TclListHashMap<String> damagedLines;
     BltVector xVector;
     int64_t uniqueNumber;
     int64_t startTime;
@@ -266,6 +291,7 @@ class AnalogDatabaseSet : private analog_db::AnalogInDatabaseWrapper::ComputeInt
     int32_t numberOfPoints;
     bool changed;
     int64_t lastSegmentCut;
+    uint64_t linesGeneration = 0;
 
     // The number the next set takes.
     static uint64_t nextUniqueNumber;

@@ -574,6 +574,11 @@ void AnalogWave::drawInStackOrder(AnalogDatabaseSet& set) {
     }
 }
 
+void AnalogWave::restoreLineOrder() {
+    int n = keptLineOrder.getElementCount();
+    for (int i = 0; i < n; ++i) lineList << keptLineOrder.getElement(i);
+}
+
 TclObject AnalogWave::sortShowList(const TclList& list) {
     return _jyx_telva_tcl::utl::sortTclObject<impl::ShowListLessFunction>(list);
 }

@@ -197,6 +197,13 @@ class AnalogWave : public _jyx_telva_document::Document,
     // Fills each line's own vector from the set's y vector, stacking in a
     // graph with source information (file comment).
     void drawInStackOrder(AnalogDatabaseSet& set);
+    // Keeps lineList as it is now (the order a refresh that added every
+    // line gave), and appends that order to lineList again, as adding the
+    // same lines once more would: a caller that refreshes only the values
+    // keeps the order of a full refresh (a line highlighted since does not
+    // stay last).
+    void keepLineOrder() { keptLineOrder = lineList; }
+    void restoreLineOrder();
     // `list` ordered by ShowListLessFunction, stably.
     TclObject sortShowList(const TclList& list);
 
@@ -242,6 +249,8 @@ class AnalogWave : public _jyx_telva_document::Document,
     void holdOptions(const AnalogLineDescriptor& line, const TclList& options);
 
     TclList lineList;
+    // What keepLineOrder kept.
+    TclList keptLineOrder;
     LineSet createdLines;
     _jyx_telva_tcl::utl::TclListHashMap<TclList> sentOptions;
     String sentWidget;

@@ -101,14 +101,14 @@ TEST_F(ColumnsTest, CellsFromTheSummaryData) {
         // Other keys under their own names, unscaled (not a column here).
         {"top cpu", "A", "{0 ns {{queue_depth 3}}}", ""},
         // Two databases: one line each, A first, whatever the order of
-        // the entries; a run without summary leaves its line empty and the
+        // the entries; a run without a value leaves its line empty and the
         // other's value on its own line.
         {"top cpu", "A B", "{0 ns {{overall_power 1.5}}} {1 ns {{overall_power 2}}}",
          "overall_power=1.5|2"},
         {"top cpu", "A B", "{1 ns {{overall_power 2}}} {0 ns {{overall_power 1.5}}}",
          "overall_power=1.5|2"},
         {"top cpu", "A B", "{1 ns {{overall_power 2} {latency 3}}}", "latency=|3 overall_power=|2"},
-        {"top cpu", "A B", "{0 ns {{overall_power 1.5}}}", "overall_power=1.5"},
+        {"top cpu", "A B", "{0 ns {{overall_power 1.5}}}", "overall_power=1.5|"},
         {"top cpu", "B", "{1 ns {{overall_power 2}}}", "overall_power=2"},
         // A row of one run shows only that run's values, never the other's.
         {"top cpu", "B", "{0 ns {{overall_power 1.5}}} {1 ns {{overall_power 2}}}",
@@ -127,6 +127,34 @@ TEST_F(ColumnsTest, CellsFromTheSummaryData) {
         if (c.summary != nullptr) setSummary(path.c_str(), c.summary);
         EXPECT_EQ(cells(attach(c.descriptor, c.letters)), c.cells);
     }
+
+    // A run whose summary gave nothing ("SummaryGaps"): its line of a row of
+    // both runs says why, in the columns that hold a value of the other.
+    const struct {
+        const char* letters;
+        const char* summary;
+        const char* gaps;
+        const char* cells;
+    } gapCases[] = {
+        {"A B", "{0 ns {{overall_power 1.5} {latency 4}}}", "{1 {no summary}}",
+         "latency=4|no summary overall_power=1.5|no summary"},
+        {"A B", "{1 ns {{overall_power 2}}}", "{0 {summary not read}}",
+         "overall_power=summary not read|2"},
+        // Not a run of the row, or a row of one run: nothing is said.
+        {"A B", "{0 ns {{overall_power 1.5}}} {1 ns {{overall_power 2}}}", "{1 {no summary}}",
+         "overall_power=1.5|2"},
+        {"A", "{0 ns {{overall_power 1.5}}}", "{1 {no summary}}", "overall_power=1.5"},
+        {"B", "{1 ns {{overall_power 2}}}", "{0 {no summary}}", "overall_power=2"},
+        // No value of either run: empty cells.
+        {"A B", "{0 ns {}}", "{1 {no summary}}", ""},
+    };
+    for (const auto& c : gapCases) {
+        SCOPED_TRACE(std::string(c.letters) + " " + c.summary + " " + c.gaps);
+        setSummary("top.gap", c.summary);
+        setGaps(c.gaps);
+        EXPECT_EQ(cells(attach("top gap", c.letters)), c.cells);
+    }
+    setGaps("");
     ObjRef<AnalogDatabaseNodeObject> other(attach("top cpu", "A"));
     setSummary("top.cpu", "{0 ns {{queue_depth 3}}}");
     other->updateView();
@@ -238,6 +266,9 @@ TEST_F(ColumnsTest, SortersCompareByColumnAndPutMonitorsLast) {
     AnalogDatabaseNodeObject* none = attach("top none", "A", 1);
     AnalogDatabaseNodeObject* monitor = attach("top T a->x", "A", 1);
     AnalogDatabaseNodeObject* backward = attach("top T arbitrationBackward:a<-x", "A", 2);
+    // Of both runs: labelled "(A) Backward:a<-x\n(B) Backward:a<-x".
+    AnalogDatabaseNodeObject* backwardOfBoth = attach("top T arbitrationBackward:b<-x", "A B", 2);
+    AnalogDatabaseNodeObject* forwardOfBoth = attach("top T arbitrationForward:b->x", "A B", 2);
     ObjRef<ColumnNameSorter> latency(new ColumnNameSorter("arbitration"));
     ObjRef<ColumnNameSummarySorter> summaryThroughput(
         new ColumnNameSummarySorter("throughput_trans"));
@@ -262,6 +293,9 @@ TEST_F(ColumnsTest, SortersCompareByColumnAndPutMonitorsLast) {
         {SocketSummarySorter::singleton(), backward, monitor, 1},
         {SocketSummarySorter::singleton(), none, a, 1},
         {SocketSummarySorter::singleton(), backward, backward, 0},
+        {SocketSummarySorter::singleton(), backwardOfBoth, forwardOfBoth, 1},
+        {SocketSummarySorter::singleton(), forwardOfBoth, backwardOfBoth, -1},
+        {SocketSummarySorter::singleton(), backwardOfBoth, backward, 0},
         {summaryThroughput, monitor, none, 1},
         {summaryThroughput, b, a, -1},
     };

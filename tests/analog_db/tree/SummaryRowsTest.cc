@@ -49,7 +49,7 @@ socket {top PV core psock} initiator
 )";
 
 // The same design with another memory and without the CPU's monitors but
-// the forward one.
+// the forward one and one arbitration monitor.
 const char* const kOther = R"(resolution 1000000
 unit ns
 runtime 500
@@ -60,6 +60,7 @@ socket {top cpu isock} initiator {top cpu_rom}
 0 10 64 1 read
 socket {top rom tsock} target {top cpu_rom}
 monitor {top cpu isock} forward mem.tsock {top cpu_rom}
+monitor {top cpu isock} arbitration-forward bus
 )";
 
 class SummaryRowsTest : public SummaryTreeTest {
@@ -149,10 +150,18 @@ TEST_F(SummaryRowsTest, RowsOfTwoRunsMergeInCompareMode) {
     EXPECT_EQ(label(table, "top/cpu"), "(A) cpu\n(B) cpu");
     EXPECT_EQ(label(table, "top/mem"), "(A) mem");
     EXPECT_EQ(label(table, "top/rom"), "(B) rom");
-    // A monitor of both runs: the later run's row takes the shared row.
-    EXPECT_EQ(label(table, "top/cpu/isock/isock->mem.tsock"), "(B) isock->mem.tsock");
-    // The folders hold the run that asked for them.
-    EXPECT_EQ(label(table, "top/cpu/isock/Arbitration"), "(A) Arbitration");
+    // A monitor of both runs: one row with a line for each run.
+    EXPECT_EQ(label(table, "top/cpu/isock/isock->mem.tsock"),
+              "(A) isock->mem.tsock\n(B) isock->mem.tsock");
+    // A folder holds the runs whose monitors asked for it, and lists the
+    // monitors of each.
+    EXPECT_EQ(label(table, "top/cpu/isock/Arbitration"), "(A) Arbitration\n(B) Arbitration");
+    EXPECT_EQ(label(table, "top/cpu/isock/Contention"), "(A) Contention");
+    open(table, "top/cpu/isock/Arbitration");
+    EXPECT_EQ(label(table, "top/cpu/isock/Arbitration/arbitrationForward:isock->bus"),
+              "(A) Forward:isock->bus\n(B) Forward:isock->bus");
+    EXPECT_EQ(label(table, "top/cpu/isock/Arbitration/arbitrationBackward:isock<-bus"),
+              "(A) Backward:isock<-bus");
 
     Document* sockets = makeTable(makeRoot(TreeModeSockets, design, other));
     open(sockets, "");

@@ -1,7 +1,8 @@
 // The fixture of the summary-tree tests: the tree view fixture of
 // tests/dynamic_tree (a Tcl interpreter with BLT's Tcl-only commands and a
 // stand-in widget ".tv"), runs written by the sample-data tool's library,
-// a stand-in window document with the "SummaryData" array, and tree
+// a stand-in window document with the "SummaryData" array and the
+// "SummaryGaps" list, and tree
 // documents below it whose root is a summary-tree root.
 #ifndef TESTS_ANALOG_DB_TREE_SUMMARYTREESUPPORT_H
 #define TESTS_ANALOG_DB_TREE_SUMMARYTREESUPPORT_H
@@ -35,6 +36,7 @@ class WindowBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
   protected:
     void createOwnVariables() override {
         addTclArrayVariable(_jyx_telva_v2::analog_db::tree::Interfaces::SummaryData, "SummaryData");
+        addTclListVariable(_jyx_telva_v2::analog_db::tree::Interfaces::SummaryGaps, "SummaryGaps");
     }
 };
 
@@ -101,6 +103,13 @@ class SummaryTreeTest : public TreeTest {
         auto* model = window->getModel(_jyx_telva_v2::analog_db::tree::Interfaces::SummaryData);
         ASSERT_NE(model, nullptr);
         ASSERT_TRUE(model->setValue(String(path), TclObject(value)));
+    }
+
+    // Sets the window's list of runs whose summary gave nothing.
+    void setGaps(const char* value) {
+        auto* model = window->getModel(_jyx_telva_v2::analog_db::tree::Interfaces::SummaryGaps);
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(model->setValue(TclObject(value)));
     }
 
     // A node value of the row at `path`; "<none>" when missing.

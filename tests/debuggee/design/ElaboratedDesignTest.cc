@@ -4,9 +4,10 @@
 // own types database, dumped, and read back: every SystemC object and event
 // gdb finds in SystemC's child lists is an element at its SystemC name, at
 // gdb's address, with a type name that finds its type in the types
-// database (of gdb's size); bindings, the FIFO's size and the socket pair
-// are the source's; default-named objects held by members take the
-// members' names.
+// database (of gdb's size); bindings (every one of a multiport), the FIFO's
+// size and the socket pairs (one per target of a multi-passthrough socket)
+// are the source's; default-named objects that are members take the
+// members' names, objects inside members keep their own.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -142,9 +143,10 @@ std::map<std::string, DumpedElement> dumpedElements(const std::string& dump) {
 // base names up the parent handles) and gdb's address, the FIFO's size and
 // the pair.
 // Whether a name of the harness's design table is a SystemC path below one
-// of the program's two top-level modules (not one of the table's own names).
+// of the program's three top-level modules (not one of the table's own
+// names).
 bool isModulePath(const std::string& name) {
-    return name.rfind("top", 0) == 0 || name.rfind("data", 0) == 0;
+    return name.rfind("top", 0) == 0 || name.rfind("data", 0) == 0 || name.rfind("fan", 0) == 0;
 }
 
 TEST(ElaboratedDesignTest, TheDumpShowsTheDesignAsGdbSeesIt) {
@@ -184,12 +186,14 @@ TEST(ElaboratedDesignTest, TheDumpShowsTheDesignAsGdbSeesIt) {
     EXPECT_EQ(pairs, (std::multiset<std::pair<std::string, std::string>>{
                          {"top.initiator.socket", "top.target.socket"},
                          {"data.wide_driver", "data.wide"},
-                         {"data.simple_driver", "data.simple"}}));
+                         {"data.simple_driver", "data.simple"},
+                         {"fan.spread", "fan.left.socket"},
+                         {"fan.spread", "fan.right.socket"}}));
     EXPECT_EQ('.', design().memory->getScPathSeparator());
 }
 
 // The elements with SystemC names are exactly the objects and events gdb
-// finds in SystemC's child lists from "top" and "data" (the run-time's own module is
+// finds in SystemC's child lists from "top", "data" and "fan" (the run-time's own module is
 // not among them), each at its SystemC name with gdb's address: the
 // object's whole address where the harness names it, its sc_object pointer
 // for the processes (whose class has no description to take a whole
@@ -359,27 +363,96 @@ TEST(ElaboratedDesignTest, BindingsFifoSizeAndSocketPairAreTheSources) {
     EXPECT_EQ(gdbAddress("depth.value"), depth.getScObjectAttributeDataActualPointer());
 }
 
+// fan.levels, a port bound to a hierarchical channel, a primitive channel
+// and a plain one, keeps all three; fan.spread, a multi-passthrough
+// initiator socket bound to two targets, both targets' forward interfaces
+// (the modules that implement them) and a pair for each, with the backward
+// interface its target's own port is bound to (one of the socket's binders).
+TEST(ElaboratedDesignTest, AMultiportAndAMultiSocketKeepEveryBinding) {
+    Elements bound;
+    design().at("fan.levels").getPortInterfaces(bound);
+    std::vector<std::string> paths;
+    for (const DesignElementPointer& e : bound.list)
+        paths.push_back(text(e.getDesignElementPath()));
+    EXPECT_EQ(paths, (std::vector<std::string>{"fan.meter", "fan.gauge", "fan.dial"}));
+    ASSERT_EQ(bound.list.size(), 3u);
+    EXPECT_TRUE(bound.list[0].isHierarchicalChannel());
+    EXPECT_EQ(gdbAddress("fan.meter"), bound.list[0].getDesignElementActualPointer());
+    EXPECT_EQ(gdbAddress("fan.gauge"), bound.list[1].getDesignElementActualPointer());
+    EXPECT_EQ(gdbAddress("fan.dial"), bound.list[2].getDesignElementActualPointer());
+
+    const DesignElementPointer spread = design().at("fan.spread");
+    Elements forwards, pairs;
+    spread.getPortInterfaces(forwards);
+    spread.getTLMSocketPairs(pairs);
+    ASSERT_EQ(forwards.list.size(), 2u);
+    ASSERT_EQ(pairs.list.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string target = i == 0 ? "fan.left" : "fan.right";
+        SCOPED_TRACE(target);
+        const DesignElementPointer socket = design().at(target + ".socket");
+        const DesignElementPointer& pair = pairs.list[i];
+        EXPECT_EQ("fan.spread",
+                  text(pair.getTLMInitiatorSocketFromSocketPair().getDesignElementPath()));
+        EXPECT_EQ(socket.getElementIndex(),
+                  pair.getTLMTargetSocketFromSocketPair().getElementIndex());
+        EXPECT_EQ(socket.getExportInterface().getElementIndex(),
+                  pair.getForwardInterfaceFromSocketPair().getElementIndex());
+        EXPECT_EQ(forwards.list[i].getElementIndex(),
+                  pair.getForwardInterfaceFromSocketPair().getElementIndex());
+        Elements backward;
+        design().at(target + ".socket_port_0").getPortInterfaces(backward);
+        ASSERT_EQ(backward.list.size(), 1u);
+        EXPECT_EQ(backward.list[0].getElementIndex(),
+                  pair.getBackwardInterfaceFromSocketPair().getElementIndex());
+        Elements targetPairs;
+        socket.getTLMSocketPairs(targetPairs);
+        ASSERT_EQ(targetPairs.list.size(), 1u);
+        EXPECT_EQ(pair.getElementIndex(), targetPairs.list[0].getElementIndex());
+    }
+    EXPECT_NE(pairs.list[0].getBackwardInterfaceFromSocketPair().getElementIndex(),
+              pairs.list[1].getBackwardInterfaceFromSocketPair().getElementIndex());
+}
+
 // Objects SystemC named by default (event_0, signal_0) take the name of the
-// member that holds them; named ones keep their names.
-TEST(ElaboratedDesignTest, DefaultNamedObjectsTakeTheirMembersNames) {
+// member that is the object; named ones keep their names. Objects that only
+// lie inside a member (the port, export and events of a socket member, the
+// socket's forwarding object) keep their SystemC names.
+TEST(ElaboratedDesignTest, DefaultNamedObjectsTakeTheNamesOfTheMembersTheyAre) {
     struct Row {
         const char* path;
         const char* instance;
         const char* field;
+        const char* structName;
     };
+    // clang-format off
     const Row rows[] = {
-        {"top.initiator.event_0", "started", "started"},
-        {"top.initiator.event_1", "finished", "finished"},
-        {"top.initiator.signal_0", "ready", "ready"},
-        {"top.initiator.counter", "counter", "counter"},
-        {"top.initiator.counter_export", "counter_export", "counterExport"},
+        {"top.initiator.event_0",         "started",         "started",       "9Initiator"},
+        {"top.initiator.event_1",         "finished",        "finished",      "9Initiator"},
+        {"top.initiator.signal_0",        "ready",           "ready",         "9Initiator"},
+        {"top.initiator.counter",         "counter",         "counter",       "9Initiator"},
+        {"top.initiator.counter_export",  "counter_export",  "counterExport", "9Initiator"},
+        {"top.initiator.socket",          "socket",          "socket",        "9Initiator"},
+        {"top.target.socket",             "socket",          "socket",        "6Target"},
+        {"fan.levels",                    "levels",          "levels",        "9FanModule"},
+        {"top.initiator.socket_export_0", "socket_export_0", "(null)",        "(null)"},
+        {"top.target.socket_port_0",      "socket_port_0",   "(null)",        "(null)"},
+        {"top.target.event_0",            "event_0",         "(null)",        "(null)"},
+        {"top.target.event_2",            "event_2",         "(null)",        "(null)"},
+        {"fan.spread_export_0",           "spread_export_0", "(null)",        "(null)"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const DesignElementPointer element = design().at(row.path);
         EXPECT_EQ(row.instance, text(element.getDesignElementInstanceName())) << row.path;
         EXPECT_EQ(row.field, text(element.getDesignElementFieldName())) << row.path;
-        EXPECT_EQ("9Initiator", text(element.getDesignElementFieldStructName())) << row.path;
+        EXPECT_EQ(row.structName, text(element.getDesignElementFieldStructName())) << row.path;
     }
+    // The forwarding object of a socket (an interface element) takes no
+    // member's name either.
+    EXPECT_EQ(
+        "(null)",
+        text(design().at("top.target.socket").getExportInterface().getDesignElementFieldName()));
 }
 
 }  // namespace

@@ -112,10 +112,25 @@ TEST_F(MemoryImageTest, DamagedRecordsAreRefusedNamingFileAndLine) {
         {"dump 0x14 0x10 four.bin", want},
         {"dump -16 0x10 four.bin", want},
         {"dump 0x10 0x100000000 four.bin", want},
-        {"dump 0x10 0x14 missing.bin",
-         "cannot read the dump " + dir.path("missing.bin") + " of " + at + "\n"},
+        // 0100 is decimal 100 (0x64), never octal 64 (0x40).
+        {"dump 0x10 0100 four.bin", "the dump " + dir.path("four.bin") +
+                                        " is shorter than its range [0x00000010, 0x00000064) of " +
+                                        at + "\n"},
+        {"dump 0x10 0x14 missing.bin", "cannot read the dump " + dir.path("missing.bin") + " of " +
+                                           at + ": No such file or directory\n"},
+        {"dump 0x10 0x14 .",
+         "cannot read the dump " + dir.path(".") + " of " + at + ": not a regular file\n"},
         {"dump 0x10 0x18 four.bin", "the dump " + dir.path("four.bin") +
                                         " is shorter than its range [0x00000010, 0x00000018) of " +
+                                        at + "\n"},
+        // A range of 4 GiB less one byte over 4 bytes of file: refused by the
+        // file's length, before a buffer of the range's size is made.
+        {"dump 0x0 0xffffffff four.bin", "the dump " + dir.path("four.bin") +
+                                             " is shorter than its range [0x00000000, 0xffffffff) "
+                                             "of " +
+                                             at + "\n"},
+        {"dump 0x10 0x12 four.bin", "the dump " + dir.path("four.bin") +
+                                        " is longer than its range [0x00000010, 0x00000012) of " +
                                         at + "\n"},
         {"dump 0x12 0x1a eight.bin", "the dumps " + dir.path("four.bin") + " and " +
                                          dir.path("eight.bin") + " of " + facts + " overlap\n"},
@@ -127,9 +142,49 @@ TEST_F(MemoryImageTest, DamagedRecordsAreRefusedNamingFileAndLine) {
     EXPECT_EQ(
         "cannot read the memory image " + dir.path("none.txt") + ": No such file or directory\n",
         thrownText([&] { MemoryImage::read(dir.path("none.txt")); }));
-    // A facts file without dump records is an empty image.
+    // A facts file without dump records is an empty image; a folder is no
+    // facts file at all.
     writeFile(facts, "program x\n");
     EXPECT_TRUE(MemoryImage::read(facts).ranges().empty());
+    EXPECT_EQ("not a facts file: " + dir.path() + "\n",
+              thrownText([&] { MemoryImage::read(dir.path()); }));
+}
+
+TEST(MemoryImageNumbers, HexadecimalWithItsPrefixElseDecimalDigitsOnly) {
+    struct Case {
+        const char* word;
+        bool read;
+        uint32_t value;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"0",          true,  0},
+        {"4096",       true,  4096},
+        {"0100",       true,  100},          // a leading zero is decimal, not octal
+        {"0009",       true,  9},
+        {"0x1000",     true,  0x1000},
+        {"0XfF",       true,  0xff},
+        {"4294967295", true,  0xffffffffu},
+        {"0xffffffff", true,  0xffffffffu},
+        {"4294967296", false, 0},            // does not fit
+        {"0x100000000", false, 0},
+        {"99999999999999999999", false, 0},
+        {"",           false, 0},
+        {"0x",         false, 0},
+        {"-1",         false, 0},
+        {"+1",         false, 0},
+        {" 1",         false, 0},
+        {"1 ",         false, 0},
+        {"12a",        false, 0},
+        {"0b101",      false, 0},
+        {"[exec touch X]", false, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        uint32_t value = 77;
+        EXPECT_EQ(c.read, _jyx_telva_v2::debuggee::readNumber32(c.word, value)) << c.word;
+        EXPECT_EQ(c.read ? c.value : 77u, value) << c.word;
+    }
 }
 
 TEST_F(MemoryImageTest, TheReadCommandAnswersAsTheDebuggerDoes) {

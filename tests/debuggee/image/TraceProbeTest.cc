@@ -179,6 +179,98 @@ TEST_F(TraceProbeTest, BadLinesAndExitStatuses) {
     EXPECT_EQ(0u, missing.err.rfind("v2_trace_probe: /nonexistent.tdb: ", 0)) << missing.err;
 }
 
+// A hand-made image: ranges at any alignment, two sharing a page, one in
+// page 0 and one above 2 GiB. The probe maps the pages that hold them and
+// reads the ranges' bytes only: beside a range, in its page, a read is a
+// bad address as it is outside every page.
+TEST_F(TraceProbeTest, RangesAtAnyAlignmentAndReadsBesideThem) {
+    const auto word = [](uint32_t value) {
+        return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+    };
+    testsupport::writeFile(dir.path("odd.bin"), word(7) + word(8) + word(9) + "ab");  // 14 bytes
+    testsupport::writeFile(dir.path("near.bin"), word(11) + std::string("top\0", 4));
+    testsupport::writeFile(dir.path("zero.bin"), word(5) + word(6));
+    testsupport::writeFile(dir.path("high.bin"), word(13));
+    testsupport::writeFile(dir.path("cut.bin"), "xyz");  // a text without its NUL
+    testsupport::writeFile(dir.path("text.bin"), word(0x30000104) + word(0x30002ffd));
+    const std::string facts = dir.path("facts.txt");
+    testsupport::writeFile(facts,
+                           "dump 0x3000000d 0x3000001b odd.bin\n"
+                           "dump 0x30000100 0x30000108 near.bin\n"
+                           "dump 0x10 0x18 zero.bin\n"
+                           "dump 0x90000000 0x90000004 high.bin\n"
+                           "dump 0x30002ffd 0x30003000 cut.bin\n"
+                           "dump 0x30005000 0x30005008 text.bin\n");
+    testsupport::writeFile(dir.path("schedule"),
+                           "trace a i 0x3000000d\n"    // the first word of a range
+                           "trace b i 0x30000015\n"    // its last whole word
+                           "trace c i 0x30000019\n"    // two bytes past its end
+                           "trace d i 0x30000009\n"    // before it, in its page
+                           "trace e i 0x30000100\n"    // a second range in the page
+                           "trace f i 0x30000200\n"    // between them
+                           "trace g i 0x10\n"          // page 0
+                           "trace h i 0x1010\n"        // the first pages
+                           "trace k i 0x90000000\n"    // above 2 GiB
+                           "trace t PKc 0x30005000\n"  // "top"
+                           "trace u PKc 0x30005004\n"  // "xyz" at the end of its range
+                           "memory 0x30000011 2a000000\n"
+                           "memory 0x30000019 00000000\n"
+                           "write a\nwrite b\nwrite c\nwrite d\nwrite e\nwrite f\nwrite g\n"
+                           "write h\nwrite k\nwrite t\nwrite u\n");
+    const testsupport::ProgramRun run =
+        runProgram(std::string(V2_TRACE_PROBE) + " --types " + database() + " --image " + facts +
+                   " " + dir.path("schedule") + " " + dir.path("out"));
+    EXPECT_EQ(1, run.status) << run.err;  // the one memory line beside a range
+    EXPECT_EQ("v2_trace_probe: " + dir.path("schedule") +
+                  ": line 13: the mapped image holds no 4 bytes at 0x30000019\n",
+              run.err);
+    const char* outcomes[] = {"a: ok",          "b: ok",          "c: bad address",
+                              "d: bad address", "e: ok",          "f: bad address",
+                              "g: bad address", "h: bad address", "k: bad address",
+                              "t: ok",          "u: bad address"};
+    for (const char* outcome : outcomes) {
+        EXPECT_NE(std::string::npos, run.out.find(" write " + std::string(outcome) + "\n"))
+            << outcome << "\n"
+            << run.out;
+    }
+    EXPECT_EQ(std::vector<std::string>{"0 00000007"}, events(run.out, "a"));
+    EXPECT_EQ(std::vector<std::string>{"0 00000009"}, events(run.out, "b"));
+    EXPECT_EQ(std::vector<std::string>{"0 0000000b"}, events(run.out, "e"));
+    EXPECT_NE(std::string::npos, run.out.find("::v2::wave_db::string 10 \"top\"")) << run.out;
+}
+
+// The probe's time cannot wrap: a time past the wave database's last one
+// (a signed 64-bit number) is an error naming its line, and the time stays;
+// so is a number past 64 bits.
+TEST_F(TraceProbeTest, ATimePastTheLastOneIsAnErrorNamingTheLine) {
+    const testsupport::ProgramRun run =
+        probe("trace x i " + address("gZero") + "\nwrite x\ntime 9223372036854775806\n" +
+              "time 18446744073709551615\ntime 2\ntime 1\nwrite x\ntime 99999999999999999999\n");
+    EXPECT_EQ(1, run.status);
+    const std::string schedule = "v2_trace_probe: " + dir.path("schedule") + ": ";
+    EXPECT_EQ(schedule +
+                  "line 4: the time 9223372036854775806 + 18446744073709551615 is past the last "
+                  "time recorded, 9223372036854775807\n" +
+                  schedule +
+                  "line 5: the time 9223372036854775806 + 2 is past the last time recorded, "
+                  "9223372036854775807\n" +
+                  schedule + "line 8: the time 99999999999999999999 does not fit in 64 bits\n",
+              run.err);
+    EXPECT_NE(std::string::npos, run.out.find("6 time 1: now 9223372036854775807\n")) << run.out;
+    EXPECT_EQ(std::vector<std::string>{"0 00000000"}, events(run.out, "x"));
+}
+
+// A folder is no facts file: refused, not read as an empty image.
+TEST_F(TraceProbeTest, AFolderAsTheImageIsRefused) {
+    testsupport::writeFile(dir.path("schedule"), "");
+    const testsupport::ProgramRun run =
+        runProgram(std::string(V2_TRACE_PROBE) + " --types " + database() + " --image " +
+                   dir.path() + " " + dir.path("schedule") + " " + dir.path("out"));
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("v2_trace_probe: " + dir.path() + ": not a facts file: " + dir.path() + "\n",
+              run.err);
+}
+
 // Texts of character pointers are cut at the limit.
 TEST_F(TraceProbeTest, TheTextLimit) {
     const testsupport::ProgramRun run =

@@ -8,7 +8,9 @@
 
 #include "DebuggeeFacts.h"
 #include "ProbeTestSupport.h"
+#include "support/Files.h"
 #include "support/Programs.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -95,6 +97,32 @@ TEST_F(WatchProbeTest, AcFixedModesClassesWithoutWatchAndUnreadableValues) {
         << run.out;
     EXPECT_NE(std::string::npos, run.out.find("  text <Cannot access memory at address 0x0>\n"))
         << run.out;
+}
+
+// Addresses are "0x" hexadecimal or decimal: a leading zero is a decimal
+// digit (0100 is 100, never octal 64). The image is read by copying, so
+// its ranges need no alignment and page 0 is an address like any other; a
+// folder is no facts file.
+TEST_F(WatchProbeTest, DecimalAddressesWithLeadingZerosOverAHandMadeImage) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.path("hundred.bin"), std::string("\x2a\0\0\0", 4));
+    testsupport::writeFile(dir.path("octal.bin"), std::string("\x07\0\0\0", 4));
+    testsupport::writeFile(dir.path("facts.txt"),
+                           "dump 100 104 hundred.bin\ndump 0x40 0x44 octal.bin\n");
+    const testsupport::ProgramRun run =
+        probe("i 0100 d\\ni 0x40 d\\ni 0101 d\\n",
+              "--types " + database() + " --image " + dir.path("facts.txt"));
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("i 0x64 d\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("batch {1 1 {2 2 100} d}\n  text 42\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("batch {1 1 {2 2 64} d}\n  text 7\n")) << run.out;
+    EXPECT_EQ("v2_watch_probe: line 3: the image holds no 4 bytes at 0x65\n", run.err);
+
+    const testsupport::ProgramRun folder =
+        probe("", "--types " + database() + " --image " + dir.path());
+    EXPECT_EQ(1, folder.status);
+    EXPECT_EQ("v2_watch_probe: " + dir.path() + ": not a facts file: " + dir.path() + "\n",
+              folder.err);
 }
 
 TEST_F(WatchProbeTest, ExitStatusesOfFilesAndCommandLines) {

@@ -427,6 +427,59 @@ TEST(ViewerEntryTest, ASessionSavedInTheViewerReopensWithItsRunsObjectsAndView) 
     EXPECT_GT(testsupport::fileSize(shot), 0) << shot;
 }
 
+// A session saved by a viewer started in the folder of the runs, on run
+// paths relative to it, and reopened by a viewer started in another folder
+// (`-session` with the session's full path): both sides open their runs,
+// which the session names by their absolute paths.
+TEST(ViewerEntryTest, ASessionSavedOnRelativeRunPathsReopensFromAnotherFolder) {
+    TempDir work;
+    std::string runs = work.path("runs");
+    runProgram("mkdir -p " + shellWord(runs) + " " + shellWord(work.path("sessions")) + " " +
+               shellWord(work.path("elsewhere")));
+    ASSERT_NO_FATAL_FAILURE(makeSampleRuns(runs + "/soc-a.sim", runs + "/run b.sim"));
+    std::string common = "SESSIONS=" + shellWord(work.path("sessions")) +
+                         " TELVA_ANALYSIS_PROGRAM=" + shellWord(V2_ANALYSIS_PROGRAM) + " ";
+    std::string launcher = shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/analysis_viewer");
+    const char* sides = R"(
+        foreach name {A_SimPath B_SimPath A_SimMessage B_SimMessage} {
+            puts "$name=[value $name]"
+        }
+    )";
+
+    TempDir first;
+    std::string firstScript = std::string(kScenarioHelpers) + sides + R"(
+        ::Document::runCommand $doc SaveAnalysisSessionCommand             ResultDirectoryArg $::env(SESSIONS) ResultSessionNameArg day1
+        puts "saved [file isdirectory [file join $::env(SESSIONS) day1.ans]]"
+        $top.menu.file invoke Close
+        pause 3000
+        exit 9
+    )";
+    ProgramRun saved = runProgram("cd " + shellWord(work.path()) + " && " + common +
+                                  environment(first, firstScript) + " " + underDisplay() +
+                                  launcher + " runs/soc-a.sim 'runs/run b.sim' 2>&1");
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    EXPECT_NE(saved.out.find("A_SimPath=runs/soc-a.sim\n"), std::string::npos) << saved.out;
+    EXPECT_NE(saved.out.find("saved 1\n"), std::string::npos) << saved.out;
+
+    TempDir second;
+    std::string secondScript = std::string(kScenarioHelpers) + R"(
+        waitFor "the session's runs" {[value A_SimPath] ne "" && [value B_SimPath] ne ""}
+    )" + sides + R"(
+        $top.menu.file invoke Close
+        pause 3000
+        exit 9
+    )";
+    ProgramRun reopened =
+        runProgram("cd " + shellWord(work.path("elsewhere")) + " && " + common +
+                   environment(second, secondScript) + " " + underDisplay() + launcher +
+                   " -session " + shellWord(work.path("sessions") + "/day1.ans") + " 2>&1");
+    ASSERT_EQ(reopened.status, 0) << reopened.out;
+    for (const std::string& line :
+         {"A_SimPath=" + runs + "/soc-a.sim\n", "B_SimPath=" + runs + "/run b.sim\n",
+          std::string("A_SimMessage=\n"), std::string("B_SimMessage=\n")})
+        EXPECT_NE(reopened.out.find(line), std::string::npos) << line << reopened.out;
+}
+
 // The two sample runs compared as a user compares them (run B stops at
 // 1.5 us, run A at 2 us): an instance, its attribute and its socket added;
 // each graph's legend names both runs' lines, run B's dashed in a lighter

@@ -1,9 +1,11 @@
 // The SystemC fixture's real design through `v2_design shell`: the
 // elaboration writer's description written with the program's types
 // database, then `list -tree -unlimited` shows every module (and every
-// channel and process) under its
-// SystemC name, gdb knows each of those names, and each listed node's
-// descriptor resolves back to it; its processes by kind.
+// channel and process) under its SystemC name, gdb knows each of those
+// names, each listed node's descriptor resolves back to it and no two nodes
+// share a path, a visible name or a descriptor (NodeNames.h); its
+// processes, events and channels by kind; every binding of a multiport and
+// of a multi-passthrough socket with its pairs; what a tree trace counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "DebuggeeFacts.h"
+#include "NodeNames.h"
 #include "support/Files.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
@@ -76,11 +79,16 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), "(root)");
     // Describe every listed node below the root that its path names alone,
-    // then resolve each descriptor. The three events inside the target's
-    // socket member all take the member's name, so their path is shared.
+    // then resolve each descriptor. Only the overloads of a method share a
+    // path; every node has a visible name and a descriptor of its own
+    // (NodeNames.h).
     std::map<std::string, int> listedTimes;
     for (const std::string& path : paths) ++listedTimes[path];
-    EXPECT_EQ(listedTimes["(module)top.(module)target.(event)socket"], 3);
+    for (const auto& listed : listedTimes) {
+        if (listed.second > 1) {
+            EXPECT_NE(listed.first.find(".(method)"), std::string::npos) << listed.first;
+        }
+    }
     paths.erase(std::remove_if(paths.begin() + 1, paths.end(),
                                [&](const std::string& path) { return listedTimes[path] > 1; }),
                 paths.end());
@@ -99,6 +107,7 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
                                              "attribute", "method_call",     "method_start_time"};
     size_t at = 0;
     int interfaces = 0;
+    std::vector<node_names::DescribedNode> nodes;
     for (size_t i = 1; i < paths.size(); ++i, at += 5) {
         ASSERT_LT(at, answers.size()) << described.out;
         if (answers[at] == "none") {
@@ -116,27 +125,29 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         const std::string kind = field(answers, at + 3, "kind");
         if (kind == "module" || kind == "hierchannel") modules.insert(systemc);
         const std::string visible = field(answers, at + 1, "visible");
+        nodes.push_back({paths[i], field(answers, at, "descriptor"), visible, systemc, kind});
         if (kind == "binding" || kind == "tlm_socket_binding") {
-            // A binding is named after its port: "PORT(N)".
-            EXPECT_EQ(visible.substr(visible.size() - 3), "(0)") << visible;
+            // A binding is named after its port: "PORT(N)", N its index
+            // (the last of a path's words).
+            const std::string index = paths[i].substr(paths[i].find_last_not_of("0123456789") + 1);
+            EXPECT_EQ(visible.substr(visible.rfind('(')), "(" + index + ")") << visible;
         } else if (kind == "interface") {
             // A bare interface (a simple socket's forwarding object) is no
             // sc_object: it follows its binding under the port or export,
-            // whose SystemC name holds it as "object_N" (its visible name
-            // is the member's where the design tool knows it).
+            // whose SystemC name holds it as "object_N", numbered through
+            // the design; so is its visible name.
             EXPECT_NE(systemc.find(".object_"), std::string::npos) << systemc;
+            EXPECT_EQ(visible, systemc);
             ++interfaces;
         } else if (codeKinds.count(kind) == 0 && kind != "sc_object_attribute") {
             // (An attribute is published by a model's object, not a SystemC
             // object of its own.)
-            // gdb finds an object at every listed SystemC name of a design
-            // node (the data below them, fields, elements and methods, is
-            // named by its types); a module's visible name is its SystemC
-            // name (an event, or the port and export inside a TLM socket,
-            // named after the member holding it shows that member's name);
-            // gdb's walk of SystemC's child lists finds the processes.
+            // gdb's walk of SystemC's child lists finds an object (or an
+            // event) at every listed SystemC name of a design node (the
+            // data below them, fields, elements and methods, is named by
+            // its types); a module's visible name is its SystemC name.
             EXPECT_NO_THROW(
-                facts.one(kind == "process" ? "designobject" : "design", systemc.c_str()))
+                facts.one(kind == "event" ? "designevent" : "designobject", systemc.c_str()))
                 << systemc;
             if (kind == "module" || kind == "hierchannel") {
                 EXPECT_EQ(visible, systemc);
@@ -146,17 +157,26 @@ TEST(FixtureDesignShellTest, ListShowsEveryModuleAndDescriptorsResolveBack) {
         expected.push_back(paths[i]);
     }
     EXPECT_EQ(at, answers.size()) << described.out;
-    // One per simple socket's port or export and per simple socket.
-    EXPECT_EQ(interfaces, 8);
+    // The default-named objects that are members of their modules show the
+    // members' names.
+    node_names::expectUniqueNames(nodes, {{"top.initiator.event_0", "top.initiator.started"},
+                                          {"top.initiator.event_1", "top.initiator.finished"},
+                                          {"top.initiator.signal_0", "top.initiator.ready"}});
+    // One per simple socket's port or export and per simple socket, and
+    // one per port or export bound to a multi-passthrough socket's binder.
+    EXPECT_EQ(interfaces, 11);
     // Every module line of the elaboration writer's description is listed.
     std::set<std::string> described_modules;
     for (const debuggee::Record& record : facts.all("design"))
         if (record.has("type") &&
             (record.after("type") == "Top" || record.after("type") == "Initiator" ||
-             record.after("type") == "Target" || record.after("type") == "DataModule"))
+             record.after("type") == "Target" || record.after("type") == "DataModule" ||
+             record.after("type") == "FanModule" || record.after("type") == "Meter" ||
+             record.after("type") == "Sink"))
             described_modules.insert(record.name());
     EXPECT_EQ(modules, described_modules);
-    EXPECT_EQ(modules, std::set<std::string>({"top", "top.initiator", "top.target", "data"}));
+    EXPECT_EQ(modules, std::set<std::string>({"top", "top.initiator", "top.target", "data", "fan",
+                                              "fan.meter", "fan.left", "fan.right"}));
     ProgramRun resolved = design().shell(resolve);
     ASSERT_EQ(resolved.status, 0) << resolved.err;
     EXPECT_EQ(lines(resolved.out), expected);
@@ -203,10 +223,11 @@ TEST(FixtureDesignShellTest, EventsAndPrimitiveChannelsByKind) {
 
 // The fixture's ports, exports and sockets: the clock input bound to the
 // clock signal, the export of the counter, the port and export inside the
-// simple sockets (named by the socket member that holds them, bound to the
-// socket's own forwarding object), and the two sockets, each with its
-// binding and the socket binding of their one socket pair; bindings are
-// reached by the shorthand "PORT(0)", described and resolved back.
+// simple sockets (under their own SystemC names: no member is that object,
+// bound to the forwarding object of the socket at the other end), and the
+// two sockets, each with its binding and the socket binding of their one
+// socket pair; bindings are reached by the shorthand "PORT(0)", described
+// and resolved back.
 TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
     ProgramRun listed = design().shell("list -tree -unlimited\n");
     ASSERT_EQ(listed.status, 0) << listed.err;
@@ -237,21 +258,21 @@ TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
               (std::vector<std::string>{
                   initiator + "(port)clock",
                   initiator + "(port)clock.(binding)binding0",
-                  initiator + "(export)socket",
-                  initiator + "(export)socket.(binding)binding0",
-                  initiator + "(export)socket.(interface)object_0",
+                  initiator + "(export)socket_export_0",
+                  initiator + "(export)socket_export_0.(binding)binding0",
+                  initiator + "(export)socket_export_0.(interface)object_1",
                   initiator + "(export)counter_export",
                   initiator + "(export)counter_export.(binding)binding0",
                   initiator + "(initiator_socket)socket",
                   initiator + "(initiator_socket)socket.(binding)binding0",
-                  initiator + "(initiator_socket)socket.(interface)m_fw_process",
+                  initiator + "(initiator_socket)socket.(interface)object_0",
                   initiator + "(initiator_socket)socket.(tlm_socket_binding)tlm_socket_binding0",
-                  target + "(port)socket",
-                  target + "(port)socket.(binding)binding0",
-                  target + "(port)socket.(interface)object_0",
+                  target + "(port)socket_port_0",
+                  target + "(port)socket_port_0.(binding)binding0",
+                  target + "(port)socket_port_0.(interface)object_1",
                   target + "(target_socket)socket",
                   target + "(target_socket)socket.(binding)binding0",
-                  target + "(target_socket)socket.(interface)m_fw_process",
+                  target + "(target_socket)socket.(interface)object_0",
                   target + "(target_socket)socket.(tlm_socket_binding)tlm_socket_binding0",
               }));
     // Methods from the real TLM headers: an initiator's socket binding lists
@@ -271,8 +292,8 @@ TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
               backward);
     EXPECT_EQ(methods.count(initiator + "(initiator_socket)socket.(binding)binding0"), 0u);
     EXPECT_EQ(methods.count(target + "(target_socket)socket.(binding)binding0"), 0u);
-    EXPECT_EQ(methods[target + "(port)socket.(binding)binding0"], backward);
-    EXPECT_EQ(methods["(hierchannel)data.(port)wide.(binding)binding0"],
+    EXPECT_EQ(methods[target + "(port)socket_port_0.(binding)binding0"], backward);
+    EXPECT_EQ(methods["(hierchannel)data.(port)wide_port_0.(binding)binding0"],
               " b_transport() nb_transport_fw() get_direct_mem_ptr() transport_dbg()"
               " nb_transport_bw() invalidate_direct_mem_ptr()");
     ProgramRun run = design().shell(
@@ -300,13 +321,13 @@ TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
                   "kind binding",
                   "key 0x10",
                   "descriptor {a Design} {a top} {a initiator} {a socket_export_0}",
-                  "visible top.initiator.socket",
+                  "visible top.initiator.socket_export_0",
                   "systemc top.initiator.socket_export_0",
                   "kind export",
                   "key 0x48000",
                   initiator + "(port)clock.(binding)binding0",
                   initiator + "(port)clock.(binding)binding0",
-                  initiator + "(export)socket.(binding)binding0",
+                  initiator + "(export)socket_export_0.(binding)binding0",
                   initiator + "(export)counter_export.(binding)binding0",
                   initiator + "(initiator_socket)socket.(binding)binding0",
                   initiator + "(port)clock.(binding)binding0",
@@ -322,6 +343,75 @@ TEST(FixtureDesignShellTest, PortsExportsSocketsAndTheirBindings) {
                   "kind target_socket",
                   "key 0x248000",
               }));
+}
+
+// fan.levels, a port bound to a hierarchical channel, a primitive channel
+// and a plain one, and fan.spread, a multi-passthrough initiator socket
+// bound to two targets: every binding is listed (by the tree and by a
+// pattern), described and resolved back, and each of the socket's two pairs
+// is registered and traced through its socket binding.
+TEST(FixtureDesignShellTest, EveryBindingOfAMultiportAndOfAMultiSocket) {
+    ProgramRun run = design().shell(
+        "list -tree fan.levels\n"
+        "list -kind binding fan.levels.*\n"
+        "describe fan.levels(2)\n"
+        "resolve {a Design} {a fan} {a levels} {f 2}\n"
+        "list -kind binding|tlm_socket_binding fan.spread.*\n"
+        "describe fan.spread.(tlm_socket_binding)1\n"
+        "resolve {a Design} {a fan} {a spread} {v 1}\n"
+        "acquire fan.spread 1\n"
+        "resolve {a Design} {x _socket_pairs_root_} {x fan.spread=>fan.left.socket}\n"
+        "resolve {a Design} {x _socket_pairs_root_} {x fan.spread=>fan.right.socket}\n"
+        "resolve {a Design} {x _socket_pairs_root_} {x fan.spread=>fan.spread}\n"
+        "trace fan.spread.(tlm_socket_binding)1\n"
+        "trace fan.right.socket.(tlm_socket_binding)0\n");
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    const std::string levels = "(module)fan.(port)levels";
+    const std::string spread = "(module)fan.(initiator_socket)spread";
+    const std::string pair = "(socket_pair)_socket_pairs_root_.(socket_pair)socket_pair";
+    std::vector<std::string> out;
+    for (const std::string& line : lines(run.out))
+        if (line.find(".(method)") == std::string::npos) out.push_back(line);
+    // The acquisition's word list names the first pair.
+    auto acquired = std::find_if(out.begin(), out.end(), [](const std::string& line) {
+        return line.rfind("scall ", 0) == 0;
+    });
+    ASSERT_NE(acquired, out.end()) << run.out;
+    EXPECT_NE(acquired->find("{string fan.spread=>fan.left.socket}"), std::string::npos);
+    out.erase(acquired);
+    EXPECT_EQ(out, (std::vector<std::string>{
+                       levels,
+                       levels + ".(binding)binding0",
+                       levels + ".(binding)binding1",
+                       levels + ".(binding)binding2",
+                       levels + ".(binding)binding0",
+                       levels + ".(binding)binding1",
+                       levels + ".(binding)binding2",
+                       "descriptor {a Design} {a fan} {a levels} {f 2}",
+                       "visible fan.levels(2)",
+                       "systemc fan.levels.levels(2)",
+                       "kind binding",
+                       "key 0x10",
+                       levels + ".(binding)binding2",
+                       spread + ".(binding)binding0",
+                       spread + ".(binding)binding1",
+                       spread + ".(tlm_socket_binding)tlm_socket_binding0",
+                       spread + ".(tlm_socket_binding)tlm_socket_binding1",
+                       "descriptor {a Design} {a fan} {a spread} {v 1}",
+                       "visible fan.spread(1)",
+                       "systemc fan.spread.spread(1)",
+                       "kind tlm_socket_binding",
+                       "key 0x20",
+                       spread + ".(tlm_socket_binding)tlm_socket_binding1",
+                       pair,
+                       pair,
+                       "none",
+                       // The socket binding is traced as the pair; the
+                       // right target's socket binding, traced as the same
+                       // pair, gets its own mark.
+                       "Traced 1 data elements.",
+                       "Traced 1 data elements.",
+                   }));
 }
 
 TEST(FixtureDesignShellTest, WhatATracedTransportCallRecordsByKind) {
@@ -450,6 +540,45 @@ TEST(FixtureDesignShellTest, FindListsMethodsButNotTheirValues) {
     EXPECT_EQ(lines(found.out), expected);
 }
 
+// `trace -tree` over a vector of ten ints acts on the vector (traced as its
+// size and elements), on the pointers of its implementation that its own
+// trace leaves out (the base part's _M_start, _M_finish and
+// _M_end_of_storage) and on every method of the vector, its bases and its
+// allocator whose calls can be recorded (a method is acquirable through its
+// parameters); no element is made. The counts add up whatever the order.
+TEST(FixtureDesignShellTest, ATreeTraceOfAVectorCountsTheVectorItsPointersAndItsMethods) {
+    auto count = [](const std::string& line) {
+        const std::string prefix = "Traced ";
+        return line.rfind(prefix, 0) == 0 ? std::stoi(line.substr(prefix.size())) : 0;
+    };
+    ProgramRun parts = design().shell(
+        "trace fan.samples\n"
+        "trace -tree -unlimited -kind method fan.samples\n"
+        "trace -tree -unlimited fan.samples\n"
+        "find -tree -unlimited fan.samples\n");
+    ASSERT_EQ(parts.status, 0) << parts.out;
+    std::vector<std::string> out = lines(parts.out);
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(out[0], "Traced 1 data elements.");
+    const int methods = count(out[1]);
+    EXPECT_GT(methods, 10) << out[1];
+    EXPECT_EQ(out[2], "Traced 3 data elements.");
+    size_t listedMethods = 0;
+    for (size_t i = 3; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].find('['), std::string::npos) << out[i];
+        if (out[i].find(".(method)") != std::string::npos) ++listedMethods;
+    }
+    EXPECT_GE(listedMethods, size_t(methods));
+    ProgramRun whole = design().shell(
+        "trace -tree -unlimited fan.samples\n"
+        "untrace -tree -unlimited fan.samples\n");
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    const std::string total = std::to_string(1 + methods + 3);
+    EXPECT_EQ(lines(whole.out),
+              (std::vector<std::string>{"Traced " + total + " data elements.",
+                                        "Untraced " + total + " data elements."}));
+}
+
 TEST(FixtureDesignShellTest, TracingTheRealDesignsObjects) {
     // Each traceable kind of object: traced once, then found traced, then
     // untraced once. The sockets are traced without their data, and their
@@ -500,15 +629,15 @@ TEST(FixtureDesignShellTest, APortTracedAsItsTracedChannelAndTheTransactionComma
         "trace top.initiator.clock top.clock\n"
         "untrace top.initiator.clock\n"
         "untrace top.clock top.initiator.clock\n"
-        // Ports, exports and both sockets; untracing takes ports only (the
-        // initiator socket is one).
+        // Ports, exports and the sockets (14 in top and data, 7 in fan);
+        // untracing takes ports only (an initiator socket is one).
         "trace_transactions -tree -kind initiator_socket|target_socket|port|export\n"
         "trace_transactions -tree\n"
         "untrace_transactions -tree\n"
         "untrace_transactions top.target.socket\n"
         "trace_transactions top.initiator.socket\n"
-        // The exports named socket stay marked, the target's port was
-        // untraced before: the initiator socket alone.
+        // Of the sockets named socket the target's is an export: the
+        // initiator socket alone.
         "untrace_transactions top.*.socket\n");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(lines(run.out), (std::vector<std::string>{
@@ -517,9 +646,9 @@ TEST(FixtureDesignShellTest, APortTracedAsItsTracedChannelAndTheTransactionComma
                                   "No traceable data elements found.",
                                   "Untraced 1 data elements.",
                                   "No traced data elements found.",
-                                  "Traced transactions for 14 ports.",
+                                  "Traced transactions for 21 ports.",
                                   "No traceable ports found.",
-                                  "Untraced transactions for 7 ports.",
+                                  "Untraced transactions for 11 ports.",
                                   "No traced ports found.",
                                   "Traced transactions for 1 ports.",
                                   "Untraced transactions for 1 ports.",

@@ -6,6 +6,8 @@
 // without a word offset); hostile requests get their documented answers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,12 +43,15 @@ struct ShellOver {
                        quote(database) + " --types " + quote(types));
         if (written.status != 0) throw std::runtime_error("write failed: " + written.err);
     }
-    // The shell with `requests` on its input (and the image unless told).
-    ProgramRun shell(const std::string& requests, bool withImage = true) const {
+    // The shell with `requests` on its input (and the image unless told),
+    // in the environment `environment` ("NAME=VALUE ..." for env).
+    ProgramRun shell(const std::string& requests, bool withImage = true,
+                     const std::string& environment = "") const {
         EXPECT_TRUE(testsupport::writeFile(directory.path("requests.txt"), requests));
-        return runProgram(std::string(V2_DESIGN_TOOL) + " shell " + quote(database) + " --types " +
-                          quote(types) + (withImage ? " --image " + quote(facts) : std::string()) +
-                          " < " + quote(directory.path("requests.txt")));
+        return runProgram((environment.empty() ? "" : "env " + environment + " ") + V2_DESIGN_TOOL +
+                          " shell " + quote(database) + " --types " + quote(types) +
+                          (withImage ? " --image " + quote(facts) : std::string()) + " < " +
+                          quote(directory.path("requests.txt")));
     }
 };
 
@@ -184,6 +189,39 @@ TEST(ValueRequestsShellTest, TheSystemCDesignWatchedAndAcquired) {
     EXPECT_EQ(answers[6].compare(0, record.size(), record), 0) << answers[6];
     EXPECT_NE(answers[6].find("{string top.initiator.fifo.num_available}"), std::string::npos);
     EXPECT_NE(answers[6].find("{int 0} {int 8}"), std::string::npos);
+}
+
+// The program's global variables under the design root: the source index
+// is built through the installation's filters (V2_HOME), as the program
+// loads them, and the run-time's design top needs nothing more (no address
+// of its own); without the filters the index, and the root, hold none.
+TEST(ValueRequestsShellTest, TheProgramsGlobalsUnderTheRoot) {
+    const char* source = std::getenv("V2_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string requests =
+        "list -unlimited -kind global_variable *\n"
+        "describe gInt\n";
+    ProgramRun run =
+        systemcDesign().shell(requests, true, "V2_HOME=" + quote(std::string(source) + "/v2home"));
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    std::set<std::string> globals;
+    std::vector<std::string> rest;
+    for (const std::string& line : lines(run.out)) {
+        if (line.rfind("(global_variable)", 0) == 0)
+            globals.insert(line.substr(17));
+        else
+            rest.push_back(line);
+    }
+    // The program's own, not the libraries' (the filters' rule).
+    for (const char* global : {"gInt", "gUnsignedLongLong", "gBv70", "gPayload5000", "gDataModule",
+                               "gFanModule", "kSystemCTypeRows"})
+        EXPECT_EQ(globals.count(global), 1u) << global;
+    for (const std::string& global : globals) EXPECT_NE(global[0], '_') << global;
+    EXPECT_EQ(rest, (std::vector<std::string>{"descriptor {a Design} {p gInt}", "visible gInt",
+                                              "systemc gInt", "kind global_variable", "key 0x2"}));
+    ProgramRun bare = systemcDesign().shell(requests, true, "-u V2_HOME");
+    ASSERT_EQ(bare.status, 0) << bare.err << bare.out;
+    EXPECT_EQ(lines(bare.out), (std::vector<std::string>{"none"}));
 }
 
 // The initiator's socket with its pair (registered from the design as a

@@ -171,7 +171,10 @@ TEST_F(ConnectionTest, MakeValidRebuildsAStaleConnection) {
 }
 
 TEST_F(ConnectionTest, AWaitingConnectionAdoptsTheAnnouncedObjectOfItsType) {
-    ObjRef<CompanionRunner> runner(new CompanionRunner("Echo", {"-delay", "300"}));
+    // The companion is held back until a connection of another type has
+    // been announced, so the two always arrive in that order.
+    ObjRef<CompanionRunner> runner(new CompanionRunner("Echo"));
+    runner->held = true;
     ObjRef<RunAndWaitForConnection> builder(new RunAndWaitForConnection("Echo", runner, false));
     ObjRef<Connection> connection(new Connection("Echo", builder));
     ObjRef<Connection> idle(new Connection("Other", static_cast<CannedBuilder*>(nullptr)));
@@ -188,6 +191,7 @@ TEST_F(ConnectionTest, AWaitingConnectionAdoptsTheAnnouncedObjectOfItsType) {
     // Nor by a connection that does not wait.
     EXPECT_TRUE(idle->getTclConnection().isNull());
 
+    runner->release();
     ASSERT_TRUE(waitUntil([&] { return connection->isValid(); }, 10000));
     EXPECT_FALSE(connection->isWaitingForConnection());
     EXPECT_EQ(Connection::getConnectionName(connection->getTclConnection()), String("Echo"));
@@ -203,16 +207,20 @@ TEST_F(ConnectionTest, AWaitingConnectionAdoptsTheAnnouncedObjectOfItsType) {
 }
 
 TEST_F(ConnectionTest, NestedMakeValidDuringABuildStartsNothing) {
-    ObjRef<CompanionRunner> runner(new CompanionRunner("Echo", {"-delay", "300"}));
-    ObjRef<RunAndWaitForConnection> builder(new RunAndWaitForConnection("Echo", runner, false));
+    ObjRef<CompanionRunner> runner(new CompanionRunner("Echo"));
+    runner->held = true;
+    ObjRef<RunAndWaitForConnection> builder(
+        new RunAndWaitForConnection("Echo", runner, false, 10000));
     ObjRef<Connection> connection(new Connection("Echo", builder));
-    // While the build waits, a timer asks the same connection again.
+    // The build's wait is the first event loop to run: there a timer asks
+    // the same connection again, and only then lets the companion connect.
     std::string nested;
     TclObject::createCommand("test::nestedMakeValid", [&](const TclObject&) {
         nested = connection->makeValid() ? "valid" : "not valid";
+        runner->release();
         return TclObject();
     });
-    run("after 50 test::nestedMakeValid");
+    run("after 0 test::nestedMakeValid");
     EXPECT_TRUE(connection->makeValid());
     EXPECT_EQ(nested, "not valid");
     EXPECT_EQ(runner->runs, 1);

@@ -81,15 +81,30 @@ inline void pump(int milliseconds) {
 
 // Starts companion processes: `tclsh companion.tcl NAME OPTIONS...` in the
 // background, inside a CompanionEnvironment, as the program's runners do.
+//
+// A held runner counts its runs but starts nothing until release(): a test
+// that needs its companion to connect after something else has happened
+// releases it then, instead of hoping that a delay is long enough.
 class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
   public:
     explicit CompanionRunner(const char* name, std::vector<std::string> options = {})
-        : name(name), options(std::move(options)), runs(0), fail(false) {}
+        : name(name), options(std::move(options)), runs(0), fail(false), held(false), heldRuns(0) {}
 
     void run() override {
         ++runs;
         if (fail) _jyx_telva_utl::Exception::throwException("The companion cannot be started.");
+        if (held) {
+            ++heldRuns;
+            return;
+        }
         start(name, options);
+    }
+
+    // Starts one companion for every run held back so far; later runs start
+    // theirs at once.
+    void release() {
+        held = false;
+        for (; heldRuns > 0; --heldRuns) start(name, options);
     }
 
     // Starts one companion (also used without a runner); with `secret`, that
@@ -123,7 +138,9 @@ class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
     std::string name;
     std::vector<std::string> options;
     int runs;
-    bool fail;  // run() throws
+    bool fail;     // run() throws
+    bool held;     // run() starts nothing until release()
+    int heldRuns;  // runs whose companion release() has still to start
 };
 
 class NetTest : public ::testing::Test {

@@ -99,21 +99,33 @@ TEST_F(RunAndWaitTest, CompanionConnectingBeforeTheWaitIsFound) {
 }
 
 TEST_F(RunAndWaitTest, AConnectionOfAnotherTypeIsNotTaken) {
-    ObjRef<CompanionRunner> runner(new CompanionRunner("Echo", {"-delay", "500"}));
+    // The companion is held back until the other connection has arrived, and
+    // then let go from inside the build's wait (the first event loop that
+    // runs after the timer is made), so that the wait is always needed.
+    ObjRef<CompanionRunner> runner(new CompanionRunner("Echo"));
+    runner->held = true;
     ObjRef<RunAndWaitForConnection> builder(
         new RunAndWaitForConnection("Echo", runner, false, 10000));
     builder->buildInBackground();
     CompanionRunner::start("Other");
     ASSERT_TRUE(waitUntil([&] { return connectionCount() == 1; }, 10000));
     EXPECT_TRUE(builder->getConnectionReceivedBetweenRunAndWait().isNull());
+    TclObject::createCommand("test::release", [&](const TclObject&) {
+        runner->release();
+        return TclObject();
+    });
+    run("after 0 test::release");
     TclObject object = builder->build();
     EXPECT_EQ(Connection::getConnectionName(object), String("Echo"));
     EXPECT_EQ(waits(), "{Echo 10000}");
+    EXPECT_EQ(runner->runs, 1);
+    run("rename test::release {}");
 }
 
 TEST_F(RunAndWaitTest, AFailedWaitLeavesTheBuilderIdle) {
-    // A companion that connects too late.
-    ObjRef<CompanionRunner> runner(new CompanionRunner("Echo", {"-delay", "3000"}));
+    // A companion that never connects: its runner starts nothing.
+    ObjRef<CompanionRunner> runner(new CompanionRunner("Echo"));
+    runner->held = true;
     ObjRef<RunAndWaitForConnection> builder(
         new RunAndWaitForConnection("Echo", runner, false, 200));
     try {

@@ -3,6 +3,8 @@
 // damaged files as one line and status 1; synthetic designs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "support/Files.h"
@@ -81,9 +83,10 @@ TEST_F(DesignToolTest, DescriptionErrorsNameTheLineAndLeaveNoFile) {
     }
 }
 
-TEST_F(DesignToolTest, FieldNamesComeFromTheParentsClass) {
+TEST_F(DesignToolTest, FieldNamesComeFromTheMembersThatAreTheObjects) {
     // The class 3Top: a base of 8 bytes with member `base_port`, then the
-    // members `in` (4 bytes at 8) and `m_fifo` (a 12-byte struct at 12).
+    // members `in` (4 bytes at 8) and `m_fifo` (a 12-byte struct at 12,
+    // whose own first member `a` is an int).
     ASSERT_TRUE(testsupport::writeFile(dir.path("t.txt"),
                                        "type 1 int 4 name i\n"
                                        "type 2 struct 12 tag F name 1F\n"
@@ -100,30 +103,77 @@ TEST_F(DesignToolTest, FieldNamesComeFromTheParentsClass) {
     ProgramRun types = runProgram(std::string(V2_TYPES_DB_TOOL) + " build " +
                                   quote(dir.path("t.txt")) + " " + quote(dir.path("t.tdb")));
     ASSERT_EQ(types.status, 0) << types.err;
-    ProgramRun run = write(
-        "module top top type 3Top addr 0x1000\n"
-        "port p port_0 parent top addr 0x1008\n"
-        "prim f fifo_3 parent top sub 5 addr 0x1010\n"
-        "port b port_1 parent top addr 0x1004\n"
-        "port kept clk parent top addr 0x1008\n"
-        "port given port_2 parent top addr 0x1008 field mine -\n",
-        "--types " + quote(dir.path("t.tdb")));
+    // Each element: its line, then its field name, field struct name and
+    // instance name as the dump prints them.
+    const struct {
+        const char* line;
+        const char* dumped;
+    } cases[] = {
+        // The members themselves: at their address, of their type.
+        {"port p port_0 parent top type i addr 0x1008",
+         "\"in\"\n  field-struct-name \"3Top\"\n  instance-name \"in\""},
+        {"prim f fifo_3 parent top sub 5 type 1F addr 0x100c",
+         "\"m_fifo\"\n  field-struct-name \"3Top\"\n  instance-name \"m_fifo\""},
+        {"port b port_1 parent top type i addr 0x1004",
+         "\"base_port\"\n  field-struct-name \"4Base\"\n  instance-name \"base_port\""},
+        // A name of its own is kept; a given field wins.
+        {"port kept clk parent top type i addr 0x1008",
+         "\"in\"\n  field-struct-name \"3Top\"\n  instance-name \"clk\""},
+        {"port given port_2 parent top type i addr 0x1008 field mine -",
+         "\"mine\"\n  field-struct-name -\n  instance-name \"mine\""},
+        // Objects that only lie inside a member, or at its address with
+        // another type, or without a type: no member, the SystemC name.
+        {"prim inside fifo_4 parent top sub 5 type 1F addr 0x1010",
+         "-\n  field-struct-name -\n  instance-name \"fifo_4\""},
+        {"port first port_3 parent top type i addr 0x100c",
+         "-\n  field-struct-name -\n  instance-name \"port_3\""},
+        {"port untyped port_4 parent top addr 0x1008",
+         "-\n  field-struct-name -\n  instance-name \"port_4\""},
+    };
+    std::string description = "module top top type 3Top addr 0x1000\n";
+    for (const auto& c : cases) description += std::string(c.line) + "\n";
+    ProgramRun run = write(description, "--types " + quote(dir.path("t.tdb")));
     ASSERT_EQ(run.status, 0) << run.err;
     ProgramRun dump = runProgram(tool("dump " + quote(dir.path("d.dgn"))));
     ASSERT_EQ(dump.status, 0) << dump.err;
-    for (const char* expected :
-         {"  basename \"port_0\"\n  type-name -\n  field-name \"in\"\n"
-          "  field-struct-name \"3Top\"\n  instance-name \"in\"\n",
-          "  basename \"fifo_3\"\n  type-name -\n  field-name \"m_fifo\"\n"
-          "  field-struct-name \"3Top\"\n  instance-name \"m_fifo\"\n",
-          "  basename \"port_1\"\n  type-name -\n  field-name \"base_port\"\n"
-          "  field-struct-name \"4Base\"\n  instance-name \"base_port\"\n",
-          "  basename \"clk\"\n  type-name -\n  field-name \"in\"\n"
-          "  field-struct-name \"3Top\"\n  instance-name \"clk\"\n",
-          "  basename \"port_2\"\n  type-name -\n  field-name \"mine\"\n"
-          "  field-struct-name -\n  instance-name \"mine\"\n"}) {
-        EXPECT_NE(dump.out.find(expected), std::string::npos) << expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // The element's lines from its base name on.
+        std::string name = c.line;
+        name = name.substr(name.find(' ', name.find(' ') + 1) + 1);
+        name = name.substr(0, name.find(' '));
+        const std::size_t at = dump.out.find("  basename \"" + name + "\"\n");
+        ASSERT_NE(at, std::string::npos) << dump.out;
+        const std::size_t field = dump.out.find("  field-name ", at);
+        ASSERT_NE(field, std::string::npos);
+        EXPECT_EQ(dump.out.substr(field + 13, std::strlen(c.dumped)), c.dumped);
     }
+}
+
+// With a types database the shell loads the source-index filters of the
+// installation V2_HOME names; one it cannot read is refused before any
+// request.
+TEST_F(DesignToolTest, TheShellLoadsTheInstallationsFilters) {
+    ASSERT_TRUE(testsupport::writeFile(dir.path("t.txt"), "type 1 int 4 name i\n"));
+    ProgramRun types = runProgram(std::string(V2_TYPES_DB_TOOL) + " build " +
+                                  quote(dir.path("t.txt")) + " " + quote(dir.path("t.tdb")));
+    ASSERT_EQ(types.status, 0) << types.err;
+    ASSERT_EQ(write("module top top\n").status, 0);
+    ASSERT_TRUE(testsupport::writeFile(dir.path("requests.txt"), "describe top\n"));
+    const std::string shell =
+        tool("shell " + quote(dir.path("d.dgn")) + " --types " + quote(dir.path("t.tdb")) + " < " +
+             quote(dir.path("requests.txt")));
+    ProgramRun missing = runProgram("env V2_HOME=" + quote(dir.path("nowhere")) + " " + shell);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "v2_design: couldn't read file \"" + dir.path("nowhere") +
+                               "/tcl/v2/types.tcl\": no such file or directory\n");
+    const char* source = std::getenv("V2_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ProgramRun found =
+        runProgram("env V2_HOME=" + quote(std::string(source) + "/v2home") + " " + shell);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out.substr(0, found.out.find('\n')), "descriptor {a Design} {a top}");
 }
 
 TEST_F(DesignToolTest, DamagedFilesAreOneLineAndStatusOne) {

@@ -202,6 +202,36 @@ TEST_F(TypesDbToolTest, BuildsADatabaseFromADescription) {
               dump.out.find("  Object /build/a.out loaded at address 4096 (VMA 0)"));
 }
 
+// An enum's byte size: given, it is the enum's size; without it none is
+// recorded and the enum reads as 4 bytes, as in files written before sizes
+// were kept. The dump shows a recorded size.
+TEST_F(TypesDbToolTest, EnumsKeepTheirSize) {
+    const Outcome outcome = run("build " +
+                                write("e.desc",
+                                      "type 1 enum size 1 name 3One\nend\n"
+                                      "type 2 enum size 2 name 3Two\nend\n"
+                                      "type 3 enum size 8 name 5Eight\nend\n"
+                                      "type 4 enum name 4None\nend\n") +
+                                " " + path("e.tdb"));
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    _jyx_telva_object::ObjRef<TypesData> data = TypesData::read(path("e.tdb").c_str());
+    const Outcome dump = run("dump " + path("e.tdb"));
+    EXPECT_EQ(0, dump.status) << dump.err;
+    struct Case {
+        const char* name;
+        uint32_t size;
+        const char* dumped;
+    };
+    for (const Case& c : {Case{"3One", 1, "enum size 1\n"}, Case{"3Two", 2, "enum size 2\n"},
+                          Case{"5Eight", 8, "enum size 8\n"}, Case{"4None", 4, "enum\n"}}) {
+        EXPECT_EQ(c.size, TypePointer(data, String(c.name)).getTypeSize()) << c.name;
+        const std::size_t at = dump.out.find(" " + std::string(c.name) + " (");
+        ASSERT_NE(std::string::npos, at) << dump.out;
+        const std::size_t kind = dump.out.find("): ", at) + 3;
+        EXPECT_EQ(c.dumped, dump.out.substr(kind, dump.out.find('\n', kind) + 1 - kind)) << c.name;
+    }
+}
+
 TEST_F(TypesDbToolTest, DescriptionErrorsNameTheirLine) {
     struct Case {
         const char* text;
@@ -228,6 +258,8 @@ TEST_F(TypesDbToolTest, DescriptionErrorsNameTheirLine) {
              {"type 0 int 4\n", "line 1: the number 0 is out of range"},
              {"function f -\n  block\n    parameter p i\n  end\nend\n",
               "line 3: a parameter belongs to the function, not a block"},
+             {"type 1 enum size 3\nend\n", "line 1: the size of an enum is 1, 2, 4 or 8"},
+             {"type 1 enum size 0\nend\n", "line 1: the size of an enum is 1, 2, 4 or 8"},
          }) {
         const std::string out = path("out.tdb");
         const Outcome outcome = run("build " + write("bad.desc", c.text) + " " + out);
@@ -275,9 +307,13 @@ TEST_F(TypesDbToolTest, ImportReportsWhatItSkipped) {
     // skipped, the first unit's kept.
     EXPECT_NE(std::string::npos, outcome.out.find("skipped a second, different type named "
                                                   "NSt8__detail17_List_node_headerE\n"));
-    EXPECT_NE(
-        std::string::npos,
-        outcome.out.find("\n0 types keep a spelt-out name (their ABI name cannot be formed)\n"));
+    // Every name it cannot form is counted and listed: the one explicit
+    // specialization whose argument is a bare number (typeid_names.cc).
+    EXPECT_NE(std::string::npos,
+              outcome.out.find("\n1 types keep a spelt-out name (their ABI name cannot be formed)\n"
+                               "  names::Count<-4>: a template argument known only by its "
+                               "spelling\n"))
+        << outcome.out;
     EXPECT_TRUE(exists(path("fixture.tdb")));
 }
 

@@ -295,35 +295,37 @@ TEST_F(SystemCWatchTest, IntegersEnumsAndTextsReadAsGdbPrintsThem) {
     EXPECT_EQ(gdbPrint("x", "gEmptyText") + " ", textOf("gEmptyText", 'x'));
 }
 
-// The types database keeps no size of enumerations (every one reads as 4
-// bytes): the one- and two-byte enums of C++11 (enum class Small : signed
-// char) classify as 4-byte enums and read 4 bytes. With the code of their
-// real size (the browsing side's, from gdb's size) they read as gdb prints
-// them.
-TEST_F(SystemCWatchTest, SmallEnumsNeedTheCodeOfTheirSize) {
-    EXPECT_EQ(4u, variableType("gSmall").getTypeSize());
-    EXPECT_EQ(1u, facts().one("object", "gSmall").number("size"));
-    EXPECT_EQ(31, access::Accessible::classify(variableType("gSmall")));
-    EXPECT_EQ(31, access::Accessible::classify(variableType("gMedium")));
+// Enumerations read their own size: the types database keeps the byte size
+// the importer reads (the one- and two-byte enums of C++11, enum class Small
+// : signed char, classify as 29 and 30 and read 1 and 2 bytes); they read as
+// gdb prints them.
+TEST_F(SystemCWatchTest, EnumerationsReadTheirOwnSize) {
+    struct Size {
+        const char* name;
+        uint32_t size;
+        int32_t code;
+    };
+    for (const Size& s : {Size{"gSmall", 1, 29}, Size{"gMedium", 2, 30}, Size{"gLarge", 4, 31}}) {
+        EXPECT_EQ(s.size, variableType(s.name).getTypeSize()) << s.name;
+        EXPECT_EQ(s.size, facts().one("object", s.name).number("size")) << s.name;
+        EXPECT_EQ(s.code, access::Accessible::classify(variableType(s.name))) << s.name;
+    }
     struct Row {
         const char* name;
-        int32_t code;
         const char* text;  // null: gdb's natural print without the scope
     };
     // clang-format off
     const Row rows[] = {
         // gdb prints 65 and 7: a one-byte code without a name is its
         // character when printable, else its number.
-        {"gSmall", 29, nullptr}, {"gSmallUnnamed", 29, "?(A)"},
-        {"gSmallUnprintable", 29, "?(7)"},
-        {"gMedium", 30, nullptr}, {"gMediumUnnamed", 30, "?(-3)"},
+        {"gSmall", nullptr}, {"gSmallUnnamed", "?(A)"}, {"gSmallUnprintable", "?(7)"},
+        {"gMedium", nullptr}, {"gMediumUnnamed", "?(-3)"},
     };
     // clang-format on
     for (const Row& row : rows) {
         std::string want = row.text != nullptr ? row.text : gdbPrint("-", row.name);
         if (row.text == nullptr) want = want.substr(want.rfind(':') + 1);
-        EXPECT_EQ(want, texts(watchOf(row.name, variableType(row.name), 'd', row.code)))
-            << row.name;
+        EXPECT_EQ(want, textOf(row.name, 'd')) << row.name;
     }
 }
 
@@ -433,6 +435,35 @@ TEST_F(FixtureWatchTest, IntegersEnumsAndTextsReadAsGdbPrintsThem) {
     // The text: gdb's pointer, then the characters it points to.
     EXPECT_EQ(gdbPrint("x", "gString._M_dataplus._M_p", o0()) + " fixture string",
               textOf("gString", {"_M_dataplus", "_M_p"}, 'x', "_Z7gStringB5cxx11"));
+}
+
+// Enumerations of one, two and eight bytes read their own size (codes 29,
+// 30 and 31; an eight-byte one reads its low word, where every value of its
+// enumerators lies), never their neighbours' bytes: the enumerator's name
+// as gdb prints it, a value without a name as "?(" gdb's number ")".
+TEST_F(FixtureWatchTest, EnumerationsOfOneTwoAndEightBytes) {
+    const VariablePointer variable(types_real::importedO0().data,
+                                   _jyx_telva_utl::String("gEnumSizes"));
+    ASSERT_NE(nullptr, variable.getVariable());
+    const ConstObjRef<LambdaAndType> object(new LambdaAndType(
+        new _jyx_telva_v2::lambda::FixedPointerLambda(0x1000), variable.getVariableTypePointer()));
+    struct Member {
+        const char* name;
+        uint32_t size;
+        int32_t code;
+    };
+    for (const Member& m : {Member{"one", 1, 29}, Member{"two", 2, 30}, Member{"eight", 8, 31}}) {
+        const ConstObjRef<LambdaAndType> field(object->accessField(m.name));
+        ASSERT_NE(nullptr, field) << m.name;
+        EXPECT_EQ(m.size, field->getTypePointer().getTypeSize()) << m.name;
+        EXPECT_EQ(m.code, access::Accessible::classify(field->getTypePointer())) << m.name;
+        std::string named = gdbPrint("-", std::string("gEnumSizes.") + m.name, o0());
+        named = named.substr(named.rfind(':') + 1);
+        EXPECT_EQ(named, textOf("gEnumSizes", {m.name}, 'd')) << m.name;
+        EXPECT_EQ("?(" + gdbPrint("d", std::string("gEnumSizesUnnamed.") + m.name, o0()) + ")",
+                  textOf("gEnumSizesUnnamed", {m.name}, 'd'))
+            << m.name;
+    }
 }
 
 // ---- The special watches over the programs' containers and payloads -----------
@@ -631,11 +662,12 @@ TEST_F(SystemCWatchTest, PayloadDataAndDataFieldsAreGdbsBytes) {
             continue;
         }
         EXPECT_EQ(special::number(bytes), special::text(Special::payload, payload, 'h')) << name;
-        // A payload narrower than the bus word is one word, its missing
-        // bytes printed as zeros (BitSetBase::toString).
-        const std::string padded = length < 4
-                                       ? special::number(bytes) + std::string(2 * (4 - length), '0')
-                                       : special::groups(bytes, 4);
+        // A payload narrower than the bus word is one word, its value with
+        // leading zeros for the missing bytes (BitSetBase::toString: one
+        // byte 03 on a 32-bit bus is 0x00000003).
+        const std::string padded = length < 4 ? "0x" + std::string(2 * (4 - length), '0') +
+                                                    special::number(bytes).substr(2)
+                                              : special::groups(bytes, 4);
         EXPECT_EQ(padded, special::text(Special::payload, payload, 'h', 32)) << name;
         const _jyx_telva_utl::BitSet read = payloadInPlace.read();
         std::string readHex;

@@ -45,17 +45,15 @@ std::set<std::string> typeidNamesOf(const char* program) {
 }
 
 // One row of the table: its name is the key of the type in each database,
-// with the row's size (enum records hold no size of their own: an enum is
-// an int), and the parser reads the row's source name and integer from it.
+// with the row's size (an enum's too: the records keep it), and the parser
+// reads the row's source name and integer from it.
 void checkRow(const debuggee::Record& row, std::initializer_list<TypesData*> databases) {
     const std::string& name = row.name();
     const std::string what = row.after("spelling") + " (" + name + ")";
     for (TypesData* data : databases) {
         const TypePointer type(data, String(name.c_str()));
         ASSERT_TRUE(type.isCompoundTypePointer() || type.getTypeKind() == 15) << what;
-        if (type.isCompoundTypePointer()) {
-            EXPECT_EQ(row.number("size"), type.getTypeSize()) << what;
-        }
+        EXPECT_EQ(row.number("size"), type.getTypeSize()) << what;
         EXPECT_EQ(name, str(type.getTypePhysicalName())) << what;
     }
     ClassNameParser parser(name.c_str());
@@ -93,6 +91,22 @@ TEST_F(TypeNamesTest, TheSystemCClassesAreKeyedByTheirTypeidNames) {
               spellings);
 }
 
+// SystemC's explicit specializations over an enumerator (the debug
+// information spells "sc_writer_policy_check<(sc_core::sc_writer_policy)0>"
+// and describes no template parameter) are keyed by their typeid names, the
+// enumerator's value a literal of the enum's type.
+TEST_F(TypeNamesTest, SystemCSpecializationsOverEnumeratorsAreKeyedByTheirTypeidNames) {
+    const types_real::Imported& systemc = types_real::importedSystemC();
+    for (const char* name : {"N7sc_core22sc_writer_policy_checkILNS_16sc_writer_policyE0EEE",
+                             "N7sc_core22sc_writer_policy_checkILNS_16sc_writer_policyE1EEE"}) {
+        const TypePointer type(systemc.data, String(name));
+        EXPECT_TRUE(type.isCompoundTypePointer()) << name;
+        EXPECT_LT(0u, type.getTypeSize()) << name;
+    }
+    for (const auto& type : systemc.report.unformed)
+        EXPECT_EQ(std::string::npos, type.first.find("sc_writer_policy_check<")) << type.first;
+}
+
 TEST_F(TypeNamesTest, EveryTypeidNameOfTheProgramIsAKey) {
     for (const char* program : {V2_FIXTURE_O0, V2_FIXTURE_O2}) {
         const std::set<std::string> names = typeidNamesOf(program);
@@ -111,8 +125,10 @@ TEST_F(TypeNamesTest, EveryTypeidNameOfTheProgramIsAKey) {
     }
 }
 
-// Every class of the fixture is named by the ABI's rules (none keeps a
-// spelt-out name), and the only name two different types share is that of
+// Every class of the fixture is named by the ABI's rules but one: an
+// explicit specialization spelt "Count<-4>", whose number's type the
+// spelling does not give, keeps a spelt-out name and is counted. The only
+// name two different types share is that of
 // std::list's header node, whose old-ABI form has no size: the first unit's
 // (the new ABI's) is kept, and each old-ABI unit that defines the other
 // (the type names' and the sequences') is a conflict.
@@ -122,7 +138,7 @@ TEST_F(TypeNamesTest, WhatCouldNotBeNamedAndWhatWasSkipped) {
         std::string unformed;
         for (const auto& type : imported->report.unformed)
             unformed += type.first + ": " + type.second + "\n";
-        EXPECT_EQ("", unformed);
+        EXPECT_EQ("names::Count<-4>: a template argument known only by its spelling\n", unformed);
         EXPECT_EQ(std::vector<std::string>(2, "NSt8__detail17_List_node_headerE"),
                   imported->conflicts);
         const TypePointer header(imported->data, String("NSt8__detail17_List_node_headerE"));

@@ -17,8 +17,10 @@
 #                "gdb" for a command of the debugger's own Tcl
 #   INTERPRETER  the interpreter that evaluates it: "viewer" (default; the
 #                program's own, running the viewer and its windows),
-#                "debugger" (the Tcl inside the debugger) or "simulated"
-#                (the simulated program's); see README.md, "Organisation"
+#                "debugger" (the Tcl inside the debugger), "simulated"
+#                (the simulated program's) or "public" (a simulation's safe
+#                interpreter of users' scripts); see README.md,
+#                "Organisation"
 #   STATE        "ready" (default), or "planned": the program calls it but
 #                the package is not written yet; a call fails until it is
 #
@@ -59,6 +61,7 @@ called ::Document::lastDocument                                Document
 called ::Document::deleteRelationsBeforeSet                    Document
 called ::Document::readDocumentFile                            Document:File
 called ::Document::writeDocumentFile                           Document:File
+called ::Document::fileError                                   Document:File
 called ::Document::loadGeneratedHooks                          Document:Hooks
 called ::main_doc                                              Document:Hooks
 
@@ -125,3 +128,51 @@ called gdb_eval_silent                                         gdb     debugger
 called ::v2::compute_dwarf_expr_lambda                         gdb:lambda debugger
 called ::v2::compute_local_variable_lambda                     gdb:lambda debugger
 called ::v2::simulation::watch_results_received_callback       gdb:watch  debugger planned
+
+# ---- The debugger session (src/gdb/): its status mutex, names of variable objects --
+
+called ::Mutex::createMutex                                    Mutex
+called ::Mutex::waitOnMutex                                    Mutex
+called ::Mutex::deleteMutex                                    Mutex
+called ::Utilities::createUniqueIdentifier                     Utilities:Identifier
+
+# ---- The debugger's interpreter: the session's requests (src/gdb/Interpreters.h) --
+
+called ::v2::gdb::gui_tcl_call                                 gdb:session      debugger
+called ::v2::gdb::do_when_not_busy                             gdb:session      debugger
+called ::v2::gdb::continue_and_eval                            gdb:session      debugger
+called ::v2::gdb::stop_and_eval_and_keep_state                 gdb:session      debugger
+called ::gdb_immediate                                         gdb:commands     debugger
+called pelmar_gdb_stop                                         gdb:commands     debugger
+called ::v2::gdb::sendSIGINT                                   gdb:commands     debugger
+called ::v2::gdb::next_software_instruction_cmd                gdb:commands     debugger
+called ::v2::gdb::v2_entry::until                              gdb:commands     debugger
+called ::v2::gdb::v2_entry::kill_target                        gdb:commands     debugger
+called pelmar_start_simulation                                 gdb:start        debugger
+called ::v2::gdb::set_breakpoint                               gdb:breakpoints  debugger
+called ::v2::gdb::set_breakpoints                              gdb:breakpoints  debugger
+called ::v2::gdb::procede_restoring_breakpoints                gdb:breakpoints  debugger
+called gdb_set_bp_addr                                         gdb:breakpoints  debugger
+called ::v2::gdb::v2_entry::add_varobj_request                 gdb:varobjs      debugger
+called ::v2::gdb::delete_varobjs                               gdb:varobjs      debugger
+called ::v2::gdb::get_varobj_children                          gdb:varobjs      debugger
+called ::v2::Conversation::schedule_debuggee_script            gdb:conversation debugger
+called ::v2::gdb::Simulator::do_on_current_simulator           gdb:simulator    debugger
+# A command of the HDL simulator front end, sent through the one above; no
+# front end attaches to this debugger side.
+called add_small_help_request                                  gdb:simulator    debugger planned
+
+# ---- A simulation's public interpreter (src/simulation/): its start ----------------
+
+called ::v2::simulation::public::impl::dontWriteTranscript     v2:simulation:public:init public
+
+# ---- The simulated program's interpreter: the trace manager's lines -----------------
+# Sent in the scripts of the debuggee's conversations (src/simulation/
+# MasterTraceManager.h); they come with the run-time library's tracing.
+
+called ::pelmar_sc::do_trace_with_range                        pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_untrace                                 pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_trace_bindings_methods                  pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_untrace_bindings_methods                pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_untrace_all_handles                     pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_untrace_all_bindings_methods            pelmar_sc:debuggee simulated planned

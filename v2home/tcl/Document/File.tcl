@@ -42,12 +42,14 @@
 # name, alone or followed by "list" or "pairlist" (the kind of its value);
 # an entry that names no variable of the document (IsUseDefaultLibraryPath)
 # is left out. Read, nothing of the file is evaluated: each record is taken
-# as a list. A file that is not a project file, or that holds a record that
-# is not a name and a value, sets nothing (0). Before any value is set, the
-# document's IsLoading is set to 1 when it has one, so that the project's
-# save link takes the values read for the loading they are and does not
-# write them back. A record naming no variable of the document is skipped;
-# a value a variable refuses makes the answer 0, the others are set.
+# as a list. A file that is empty, is not a project file, holds binary data
+# or a record that is not a name and a value or does not end sets nothing
+# (0). Before any value is set, the document's IsLoading is set to 1 when it
+# has one, so that the project's save link takes the values read for the
+# loading they are and does not write them back. A record naming no variable
+# of the document is skipped; a value a variable refuses makes the answer 0
+# and ends the reading (the values before it are set). The reason is
+# "Cannot read project file FILE: line N: WHAT" in ::Document::fileError.
 
 namespace eval ::Document {
     variable fileHeader "# telva document file"
@@ -97,9 +99,13 @@ proc ::Document::WriteProjectFile {fileName docID dataList} {
 }
 
 # Reads project file FILE into document DOCID (see the top of the file).
+# Nothing is set unless every record is sound; a value a variable refuses
+# stops the reading there. The reason, in fileError, names the file and the
+# line: "Cannot read project file FILE: line N: WHAT".
 proc ::Document::ReadProjectFile {fileName docID} {
     variable projectFileHeader
     variable fileError
+    set cannot "Cannot read project file $fileName"
     if {[catch {
         set channel [open $fileName r]
         fconfigure $channel -encoding utf-8
@@ -107,20 +113,31 @@ proc ::Document::ReadProjectFile {fileName docID} {
         close $channel
     } message]} {
         catch {close $channel}
-        set fileError "Cannot read $fileName: $message"
+        set fileError "$cannot: $message"
+        return 0
+    }
+    if {$text eq ""} {
+        set fileError "$cannot: line 1: the file is empty"
         return 0
     }
     set lines [split $text \n]
     if {[lindex $lines 0] ne $projectFileHeader} {
-        set fileError "$fileName is not a project file"
+        set fileError "$cannot: line 1: not a project file (its first line is not\
+            \"$projectFileHeader\")"
         return 0
     }
-    set values {}
+    set records {}
     set record ""
     set number 1
     set first 2
     foreach line [lrange $lines 1 end] {
         incr number
+        # Text only: a control character other than a tab or a line end is
+        # binary data, never a value.
+        if {[regexp {[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]} $line]} {
+            set fileError "$cannot: line $number: binary data, not text"
+            return 0
+        }
         if {$record eq ""} {
             if {[string trim $line] eq ""} {
                 continue
@@ -134,32 +151,31 @@ proc ::Document::ReadProjectFile {fileName docID} {
             continue
         }
         if {[catch {llength $record} count] || $count != 2} {
-            set fileError "$fileName is damaged: line $first is not a name and a value"
+            set fileError "$cannot: line $first: the record is not a name and a value"
             return 0
         }
-        lappend values {*}$record
+        lappend records $first {*}$record
         set record ""
     }
     if {$record ne ""} {
-        set fileError "$fileName is damaged: the record of line $first does not end"
+        set fileError "$cannot: line $first: the record does not end"
         return 0
     }
     if {![catch {::Document::getModelVariableName $docID IsLoading} loading]
             && [info exists $loading]} {
         set $loading 1
     }
-    set complete 1
-    foreach {name value} $values {
+    foreach {line name value} $records {
         if {[catch {::Document::getModelVariableName $docID $name} variable]
                 || ![info exists $variable]} {
             continue
         }
-        if {[catch {set $variable $value} message]} {
-            set fileError "$fileName: $name: $message"
-            set complete 0
+        if {[catch {set $variable $value}]} {
+            set fileError "$cannot: line $line: $name: the value \"$value\" is refused"
+            return 0
         }
     }
-    return $complete
+    return 1
 }
 
 proc ::Document::writeDocumentFile {fileName docID dataList} {

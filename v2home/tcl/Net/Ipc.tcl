@@ -150,6 +150,10 @@ namespace eval ::Net::Ipc {
     array set input {}
     array set admission {}
     variable lastAccepted 0
+    # The sockets' buffer (Tcl's largest): with the default 4 KB a frame
+    # longer than that left in two writes, and the peer's delayed
+    # acknowledgement of the first held the second back some 40 ms.
+    variable sendBufferSize 1048576
 
     # Per connection object:
     #   socket(obj)     its socket
@@ -395,6 +399,7 @@ proc ::Net::Ipc::NewConnection {sock majorName greetedAlready} {
     variable outStrings
     variable inStrings
     variable async
+    variable sendBufferSize
     set connection ::Net::Ipc::connection[incr lastConnection]
     set socket($connection) $sock
     set major($connection) $majorName
@@ -412,7 +417,8 @@ proc ::Net::Ipc::NewConnection {sock majorName greetedAlready} {
     set owner($sock) $connection
     if {![info exists input($sock)]} {
         set input($sock) ""
-        fconfigure $sock -blocking 0 -translation binary -buffering full
+        fconfigure $sock -blocking 0 -translation binary -buffering full \
+            -buffersize $sendBufferSize
         fileevent $sock readable [list ::Net::Ipc::Readable $sock]
     }
     return $connection
@@ -633,6 +639,7 @@ proc ::Net::Ipc::Accept {sock address port} {
     variable lastAccepted
     variable maximumWaitingSockets
     variable admissionTimeout
+    variable sendBufferSize
     while {[array size admission] > 0 && [array size admission] >= $maximumWaitingSockets} {
         set oldest ""
         foreach {waiting wait} [array get admission] {
@@ -647,7 +654,8 @@ proc ::Net::Ipc::Accept {sock address port} {
     set input($sock) ""
     set timer [after $admissionTimeout [list ::Net::Ipc::AdmissionTimedOut $sock $serial]]
     set admission($sock) [list $serial $address $port $timer]
-    fconfigure $sock -blocking 0 -translation binary -buffering full
+    fconfigure $sock -blocking 0 -translation binary -buffering full \
+        -buffersize $sendBufferSize
     fileevent $sock readable [list ::Net::Ipc::Readable $sock]
 }
 

@@ -1,6 +1,20 @@
-# The debugger side's Tcl: a Tcl 8.6 interpreter (Debian's libtcl8.6,
-# reached through ctypes; no Tk) hosted in gdb's Python, with the commands
-# the watch evaluator reads the simulated program through:
+# The debugger side: a Tcl 8.6 interpreter (Debian's libtcl8.6, reached
+# through ctypes; no Tk) hosted in gdb's Python, the programs gdb debugs
+# (native ones, and i386 ones under qemu-i386), the link map of programs
+# under qemu, variable objects, and the pump that serves Tcl's events from
+# gdb's event loop.
+#
+# Installed with "source .../v2home/tcl/gdb/tcl_host.py" (or gdb -x; the
+# launcher v2home/bin/telva_gdb does that). It loads the installation's
+# script library (tcl/Basics/init.tcl) and then PACKAGES, each when the
+# installation holds it (the address expressions, the watch evaluator, the
+# session's procedures). When MASTER_SERVER_PORT is set (the environment of
+# a program that started gdb to drive it) the session connects back to that
+# program as a connection "Gdb" (tcl/gdb/session.tcl) and gdb ends when the
+# connection closes.
+#
+# Tcl commands of the host (the rows of package "gdb" in the installation's
+# interface table):
 #
 #   gdb_read_mem ADDRESS COUNT     the COUNT bytes of the program's memory at
 #                                  ADDRESS, a byte array; the error is gdb's
@@ -21,38 +35,103 @@
 #                                  the address the location description
 #                                  BYTES yields in the innermost frame of
 #                                  the function whose code is [START, END)
-#                                  (registers and frame base of that frame)
-#   The address commands answer an unsigned 32-bit number; an expression
-#   they cannot run is an error naming the operation, memory they cannot
-#   read gdb's own text; package gdb:lambda (tcl/gdb/lambda.tcl) builds the
-#   address-expression procedures on them.
+#   gdb_execute LINE               runs the gdb command LINE; its output
+#                                  (gdb's error is the Tcl error)
+#   gdb_stack                      {TID LEVEL FRAMES}: the selected thread,
+#                                  the selected frame's level and the frames
+#                                  innermost first, each {TID ADDRESS
+#                                  FUNCTION FILE LINE} (at most 10000);
+#                                  {0 -1 {}} without a stopped thread
+#   gdb_current_process            the SystemC name of the process the
+#                                  program is running (sc_simcontext's
+#                                  m_curr_proc_info); empty when there is
+#                                  none or it cannot be read
+#   gdb_breakpoint_records         gdb's user breakpoints as records (the
+#                                  positions: tcl/gdb/breakpoints.tcl)
+#   gdb_program load EXECUTABLE    gdb's file; answers the kind, "qemu" (an
+#                                  i386 program) or "native" (x86-64)
+#   gdb_program launch ARGUMENTS ENVIRONMENT
+#                                  makes the program: under qemu-i386 (its
+#                                  gdbstub on a socket of a private
+#                                  directory) stopped at its first
+#                                  instruction, with the loader breakpoint;
+#                                  natively only the arguments and the
+#                                  environment (NAME VALUE ...) are set
+#   gdb_program attach PID         refused: attaching to a running program
+#                                  is not supported
+#   gdb_program resume             sets the program going in the background
+#                                  (natively: run); answers the target id
+#                                  (qemu's or the program's process id)
+#   gdb_program interrupt          SIGINT to qemu, or to the native program
+#   gdb_program kill               kills the program (and qemu)
+#   gdb_program until LOCATION COUNT
+#                                  runs until LOCATION is reached COUNT times
+#   gdb_program alive|running|id|kind
+#   gdb_varobj create NAME EXPRESSION FORMAT
+#   gdb_varobj children NAME | delete NAME... | updates | names
+#                                  variable objects (tcl/gdb/varobjs.tcl)
+#   gdb_link_map                   load-link-map's work; its message
+#   gdb_quit STATUS                kills the program (and qemu) and ends gdb
 #
-# Installed with "source .../v2home/tcl/gdb/tcl_host.py" (or gdb -x). The
-# installation's script library is loaded (tcl/Basics/init.tcl, so
-# pelmar_package_require finds the installation's packages) and then the
-# PACKAGES the installation holds (the address expressions and the watch
-# evaluator). gdb commands:
+# gdb's events reach Tcl as calls of ::gdb::session::resumed,
+# ::gdb::session::stopped REASON SIGNAL (REASON breakpoint, signal or
+# other), ::gdb::session::exited CODE and
+# ::gdb::session::breakpoints_changed, each when it is defined. Every
+# execution command the session runs is a background one ("continue &"):
+# gdb stays in its event loop, never blocks on the program.
 #
-#   tcl SCRIPT                     evaluates SCRIPT at global level and
-#                                  prints its result; a Tcl error is a gdb
-#                                  error with Tcl's message
+# The event pump. Tcl runs on gdb's main thread only. A Python thread posts
+# a pump to gdb's event loop (gdb.post_event) every 5 ms, and at once when a
+# Tcl socket has input (it waits on the sockets' descriptors); the pump runs
+# Tcl_DoOneEvent without waiting until no event is left (at most 100), so
+# Tcl's timers, sockets and idle work are served while the program is
+# stopped and while it runs. A Tcl script that waits (vwait, update) inside
+# a pump keeps gdb from its own events meanwhile: the debugger side's calls
+# to the program are posts, which never wait.
+#
+# gdb commands:
+#   tcl SCRIPT        evaluates SCRIPT at global level and prints its
+#                     result; a Tcl error is a gdb error with Tcl's message
+#   load-link-map     reads the program's link map (DT_DEBUG in .dynamic,
+#                     its r_debug, the link_map chain) and loads the symbols
+#                     of each library there with add-symbol-file at its
+#                     l_addr; qemu's gdbstub reports no shared library. Says
+#                     "not yet" before the loader has run.
+#   run [ARGUMENTS]   for i386 programs (defined once one is loaded): starts
+#                     it under qemu-i386 and continues; native programs go
+#                     through gdb's starti
+#
+# Ending. gdb 13 crashes in its Python finalization when a post is still
+# queued, which the pump always has: when gdb exits (gdb_exiting), the pump
+# stops, the program (and qemu) is killed and the process ends at once
+# (os._exit) with gdb's status.
 #
 # From Python: HOST.evaluate(script) answers (ok, text).
-#
-# PROBLEM: Tcl runs on gdb's main thread inside the commands above and
-# reads memory through gdb re-entrantly; a Tcl script that waits for events
-# (vwait, update) blocks gdb.
 import ctypes
 import os
+import re
+import select
+import shlex
+import shutil
+import signal
+import struct
+import subprocess
 import sys
+import tempfile
+import termios
+import threading
+import time
 
 import gdb
 
 TCL_OK = 0
 TCL_ERROR = 1
 TCL_EVAL_GLOBAL = 0x20000
+TCL_DONT_WAIT = 2
+TCL_ALL_EVENTS = ~TCL_DONT_WAIT
+TCL_READABLE = 2
 # Loaded in this order, each when the installation holds it.
-PACKAGES = ["gdb:lambda", "gdb:watch"]
+PACKAGES = ["gdb:lambda", "gdb:watch", "gdb:session"]
 # The installation: three levels above this file (tcl/gdb). gdb runs a
 # sourced file in the namespace of __main__, whose __file__ may be another
 # script's: the code's own file name is this file's.
@@ -342,32 +421,805 @@ def function_frame(start, end):
     raise DwarfError("No frame of the function at 0x%x" % start)
 
 
+# ---- ELF programs and their link map -------------------------------------------
+
+EM_386 = 3
+EM_X86_64 = 62
+PT_DYNAMIC = 2
+DT_NULL = 0
+DT_DEBUG = 21
+# A chain longer than this is taken as damaged; a library name longer than
+# this is cut.
+MAX_LINK_MAP = 4096
+MAX_NAME = 4096
+
+
+class ProgramError(Exception):
+    pass
+
+
+class ElfProgram:
+    """The facts of an ELF program the session needs: its word size (4 or
+    8), its machine and the run-time address of its dynamic section
+    (PT_DYNAMIC's p_vaddr; None when it has none). Little-endian files only.
+    The program is taken as loaded at its link-time addresses (no load
+    shift), as a non-PIE program is: the programs run under qemu are built
+    -no-pie."""
+
+    def __init__(self, path):
+        try:
+            with open(path, "rb") as f:
+                header = f.read(64)
+                if len(header) < 52 or header[:4] != b"\x7fELF":
+                    raise ProgramError("%s is not an ELF program" % path)
+                if header[4] not in (1, 2) or header[5] != 1:
+                    raise ProgramError("%s is not a little-endian ELF program of 32 or 64 bits"
+                                       % path)
+                self.word = 4 if header[4] == 1 else 8
+                self.machine = struct.unpack_from("<H", header, 18)[0]
+                if self.word == 4:
+                    phoff = struct.unpack_from("<I", header, 28)[0]
+                    phentsize, phnum = struct.unpack_from("<HH", header, 42)
+                else:
+                    if len(header) < 64:
+                        raise ProgramError("%s is cut short" % path)
+                    phoff = struct.unpack_from("<Q", header, 32)[0]
+                    phentsize, phnum = struct.unpack_from("<HH", header, 54)
+                self.dynamic = None
+                for index in range(phnum):
+                    f.seek(phoff + index * phentsize)
+                    entry = f.read(phentsize)
+                    if self.word == 4 and len(entry) >= 32:
+                        p_type, _, p_vaddr = struct.unpack_from("<III", entry, 0)
+                    elif self.word == 8 and len(entry) >= 56:
+                        p_type, _, _, p_vaddr = struct.unpack_from("<IIQQ", entry, 0)
+                    else:
+                        raise ProgramError("%s has a damaged program header" % path)
+                    if p_type == PT_DYNAMIC:
+                        self.dynamic = p_vaddr
+        except OSError as e:
+            raise ProgramError("Cannot read %s: %s" % (path, e.strerror))
+
+    def kind(self):
+        """"qemu" for an i386 program, "native" for an x86-64 one."""
+        if self.word == 4 and self.machine == EM_386:
+            return "qemu"
+        if self.word == 8 and self.machine == EM_X86_64:
+            return "native"
+        return None
+
+
+def read_word(address, size):
+    data = gdb.selected_inferior().read_memory(address, size).tobytes()
+    return int.from_bytes(data, "little")
+
+
+def one_line(text, what):
+    """text, refused when it holds a line end: gdb.execute runs each line of
+    its text as a command of its own."""
+    if "\n" in text or "\r" in text:
+        raise ProgramError("%s cannot hold a line end." % what)
+    return text
+
+
+def gdb_quoted(text):
+    """text as one argument of a gdb command that splits like a shell
+    (file, add-symbol-file): in double quotes, backslashes and quotes
+    escaped."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+class LinkMap:
+    """The libraries of a program under qemu, read from its link map and
+    given to gdb with add-symbol-file at their load address. qemu's gdbstub
+    reports no shared library, so gdb would see none.
+
+    DT_DEBUG in the program's dynamic section points to the loader's
+    r_debug once the loader has run; its r_map (at one word) is the first
+    link_map; in each, l_addr (at 0), l_name (at one word) and l_next (at
+    three words). Libraries already given are not given again; the set is
+    forgotten with the program (forget)."""
+
+    def __init__(self):
+        self.loaded = []  # (file name, l_addr) given to gdb, in order
+
+    def forget(self):
+        """Removes the symbols added for the last program."""
+        for name, _ in self.loaded:
+            try:
+                gdb.execute("remove-symbol-file " + gdb_quoted(os.path.realpath(name)),
+                            to_string=True)
+            except gdb.error:
+                pass
+        self.loaded = []
+
+    def load(self):
+        """Loads what the link map lists; the one message that says what
+        happened (nothing is raised: a damaged chain stops the walk)."""
+        path = gdb.current_progspace().filename
+        if not path:
+            return "No program is loaded."
+        try:
+            program = ElfProgram(path)
+        except ProgramError as e:
+            return str(e)
+        if program.dynamic is None:
+            return "%s has no dynamic section: it has no link map." % path
+        word = program.word
+        try:
+            r_debug = self.find_debug(program)
+        except gdb.MemoryError as e:
+            return "The dynamic section of %s cannot be read: %s" % (path, e)
+        if r_debug is None:
+            return "%s has no DT_DEBUG entry: it has no link map." % path
+        if r_debug == 0:
+            return "The link map is not yet there: the loader has not run."
+        added = []
+        seen = set()
+        try:
+            entry = read_word(r_debug + word, word)
+            while entry != 0:
+                if entry in seen:
+                    return self.summary(added, "the link map loops at 0x%x" % entry)
+                if len(seen) >= MAX_LINK_MAP:
+                    return self.summary(added, "the link map has more than %d entries"
+                                        % MAX_LINK_MAP)
+                seen.add(entry)
+                l_addr = read_word(entry, word)
+                l_name = read_word(entry + word, word)
+                name = self.read_name(l_name) if l_name else ""
+                if name and "\n" not in name and "\r" not in name and os.path.isfile(name) and \
+                        all(name != known for known, _ in self.loaded):
+                    gdb.execute("add-symbol-file %s -o 0x%x" % (gdb_quoted(name), l_addr),
+                                to_string=True)
+                    self.loaded.append((name, l_addr))
+                    added.append(name)
+                entry = read_word(entry + 3 * word, word)
+        except gdb.MemoryError as e:
+            return self.summary(added, "the link map cannot be read: %s" % e)
+        except gdb.error as e:
+            return self.summary(added, "a library could not be loaded: %s" % e)
+        return self.summary(added, None)
+
+    @staticmethod
+    def summary(added, problem):
+        text = "Loaded the symbols of %d %s" % (len(added), "library" if len(added) == 1
+                                                 else "libraries")
+        text += ": " + ", ".join(added) if added else ""
+        return text + ("; " + problem + "." if problem else ".")
+
+    @staticmethod
+    def find_debug(program):
+        """DT_DEBUG's value (0 before the loader ran); None without one."""
+        word = program.word
+        address = program.dynamic
+        for _ in range(MAX_LINK_MAP):
+            tag = read_word(address, word)
+            if tag == DT_NULL:
+                return None
+            if tag == DT_DEBUG:
+                return read_word(address + word, word)
+            address += 2 * word
+        return None
+
+    @staticmethod
+    def read_name(address):
+        data = b""
+        while len(data) < MAX_NAME:
+            chunk = gdb.selected_inferior().read_memory(address + len(data), 64).tobytes()
+            end = chunk.find(b"\0")
+            if end >= 0:
+                return (data + chunk[:end]).decode("utf-8", "replace")
+            data += chunk
+        return data.decode("utf-8", "replace")
+
+
+LINK_MAP = LinkMap()
+
+
+class LoaderBreakpoint(gdb.Breakpoint):
+    """The first stop after the loader (sc_main, else main): loads the link
+    map there and lets the program go on (it never stops the program)."""
+
+    def __init__(self, spec):
+        super().__init__(spec, internal=True)
+        self.done = False
+
+    def stop(self):
+        if not self.done:
+            self.done = True
+            message = LINK_MAP.load()
+            if not message.startswith("Loaded"):
+                gdb.write("telva_gdb: %s\n" % message, gdb.STDERR)
+        return False
+
+
+# ---- The program: native, or i386 under qemu-i386 ------------------------------
+
+PR_SET_PDEATHSIG = 1
+
+
+def die_with_parent():
+    """In qemu's child process before it runs qemu: SIGKILL when gdb dies,
+    however it dies."""
+    libc = ctypes.CDLL(None)
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+def without_confirmation(line):
+    """gdb.execute(line) with gdb's questions answered yes; its output."""
+    confirm = gdb.parameter("confirm")
+    gdb.execute("set confirm off")
+    try:
+        return gdb.execute(line, to_string=True)
+    finally:
+        if confirm:
+            gdb.execute("set confirm on")
+
+
+ENVIRONMENT_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+# How long qemu may take to open its gdbstub, in seconds.
+QEMU_START_TIME = 10.0
+
+
+class Target:
+    """The program gdb debugs. An i386 program runs under qemu-i386 -L /
+    with its gdbstub on a socket of a private directory, gdb attached with
+    target remote; an x86-64 program runs under gdb itself. qemu is started
+    here and killed with the program; it dies with gdb (PR_SET_PDEATHSIG)."""
+
+    def __init__(self):
+        self.kind = None
+        self.executable = None  # the program, its symbols read (natively) or to read
+        self.qemu = None
+        self.directory = None
+        self.loader = None
+
+    def load(self, executable):
+        one_line(executable, "A program's path")
+        kind = ElfProgram(executable).kind()
+        if kind is None:
+            raise ProgramError("%s is neither an i386 nor an x86-64 program" % executable)
+        self.kill()
+        self.kind = kind
+        self.executable = executable
+        if kind == "qemu":
+            # gdb reads the program's symbols while qemu starts (launch).
+            RunCommand.define()
+        else:
+            self.read_symbols()
+        return kind
+
+    def read_symbols(self):
+        """gdb's file, unless gdb has the program already."""
+        if gdb.current_progspace().filename != os.path.abspath(self.executable):
+            gdb.execute("file " + gdb_quoted(self.executable), to_string=True)
+
+    def launch(self, arguments, environment):
+        """environment: [(name, value), ...]."""
+        if self.kind is None:
+            raise ProgramError("No program is loaded.")
+        one_line(arguments, "The program's arguments")
+        self.kill()
+        if self.kind == "native":
+            gdb.execute("set startup-with-shell off")
+            gdb.execute("set args " + arguments, to_string=True)
+            gdb.execute("unset environment MASTER_SERVER_SECRET", to_string=True)
+            for name, value in environment:
+                if not ENVIRONMENT_NAME.match(name) or "\n" in value or "\r" in value:
+                    raise ProgramError("The environment variable %r cannot be passed to the "
+                                       "program." % name)
+                gdb.execute("set environment %s=%s" % (name, value), to_string=True)
+            return
+        self.start_qemu(arguments, environment)
+
+    def start_qemu(self, arguments, environment):
+        qemu = shutil.which("qemu-i386")
+        if qemu is None:
+            raise ProgramError("qemu-i386 is not installed: i386 programs cannot run.")
+        try:
+            words = shlex.split(arguments)
+        except ValueError as e:
+            raise ProgramError("The program's arguments cannot be read: %s" % e)
+        env = dict(os.environ)
+        env.pop("MASTER_SERVER_SECRET", None)
+        for name, value in environment:
+            env[name] = value
+        self.directory = tempfile.mkdtemp(prefix="telva-gdb-")
+        socket_path = os.path.join(self.directory, "gdbstub")
+        command = [qemu, "-L", "/", "-g", socket_path, self.executable] + words
+        # setpriv makes qemu die with gdb without forking gdb the slow way
+        # (a preexec_fn forks the whole of gdb).
+        setpriv = shutil.which("setpriv")
+        if setpriv is not None:
+            self.qemu = subprocess.Popen([setpriv, "--pdeathsig", "KILL", "--"] + command, env=env)
+        else:
+            self.qemu = subprocess.Popen(command, env=env, preexec_fn=die_with_parent)
+        try:
+            self.read_symbols()
+        except gdb.error:
+            self.kill()
+            raise
+        deadline = time.monotonic() + QEMU_START_TIME
+        while True:
+            if self.qemu.poll() is not None:
+                status = self.qemu.returncode
+                self.forget_qemu()
+                raise ProgramError("qemu-i386 ended at once (status %d)" % status)
+            if os.path.exists(socket_path):
+                try:
+                    gdb.execute("target remote " + socket_path, to_string=True)
+                    break
+                except gdb.error as e:
+                    problem = str(e)
+            else:
+                problem = "no gdbstub socket"
+            if time.monotonic() > deadline:
+                self.kill()
+                raise ProgramError("qemu-i386's gdbstub did not answer: %s" % problem)
+            time.sleep(0.005)
+        LINK_MAP.forget()
+        self.loader = LoaderBreakpoint(self.entry_function())
+
+    @staticmethod
+    def entry_function():
+        """sc_main when the program has it (SystemC's main is in the
+        library), else main."""
+        try:
+            gdb.parse_and_eval("&sc_main")
+            return "sc_main"
+        except gdb.error:
+            return "main"
+
+    def resume(self):
+        """Sets the program going in the background; the target id."""
+        if self.kind == "native":
+            without_confirmation("run &")
+            return gdb.selected_inferior().pid
+        if self.qemu is None:
+            raise ProgramError("The program is not being run.")
+        gdb.execute("continue &", to_string=True)
+        return self.qemu.pid
+
+    def alive(self):
+        if self.kind == "qemu":
+            return self.qemu is not None and self.qemu.poll() is None and \
+                gdb.selected_inferior().pid != 0
+        return gdb.selected_inferior().pid != 0
+
+    def running(self):
+        thread = gdb.selected_thread()
+        return thread is not None and thread.is_valid() and thread.is_running()
+
+    def target_id(self):
+        if self.kind == "qemu":
+            return self.qemu.pid if self.qemu is not None else -1
+        pid = gdb.selected_inferior().pid
+        return pid if pid else -1
+
+    def interrupt(self):
+        """SIGINT to qemu (its gdbstub then stops the program; gdb's own
+        interrupt goes unanswered while it runs) or to the native program
+        (gdb stops it and keeps the signal)."""
+        if self.kind == "qemu":
+            if self.qemu is not None and self.qemu.poll() is None:
+                os.kill(self.qemu.pid, signal.SIGINT)
+            return
+        pid = gdb.selected_inferior().pid
+        if pid:
+            os.kill(pid, signal.SIGINT)
+
+    def until(self, location, count):
+        if not self.alive():
+            raise ProgramError("The program is not being run.")
+        breakpoint = gdb.Breakpoint(location, internal=True, temporary=True)
+        if breakpoint.pending:
+            breakpoint.delete()
+            raise ProgramError("No location %s in the program" % location)
+        breakpoint.ignore_count = max(count, 1) - 1
+        gdb.execute("continue &", to_string=True)
+
+    def kill(self):
+        """Kills the program (and qemu); nothing when there is none."""
+        if self.loader is not None:
+            try:
+                self.loader.delete()
+            except RuntimeError:
+                pass
+            self.loader = None
+        if gdb.selected_inferior().pid != 0:
+            try:
+                without_confirmation("kill")
+            except gdb.error:
+                pass
+        if self.qemu is not None:
+            try:
+                self.qemu.wait(1)
+            except subprocess.TimeoutExpired:
+                self.qemu.kill()
+                self.qemu.wait()
+            self.forget_qemu()
+            LINK_MAP.forget()
+
+    def forget_qemu(self):
+        self.qemu = None
+        if self.directory is not None:
+            shutil.rmtree(self.directory, ignore_errors=True)
+            self.directory = None
+
+    def kill_hard(self):
+        """SIGKILL to the program and qemu, asking gdb nothing (gdb is
+        ending)."""
+        if self.qemu is not None:
+            try:
+                self.qemu.kill()
+            except OSError:
+                pass
+        try:
+            pid = gdb.selected_inferior().pid
+            if pid and self.kind != "qemu":
+                os.kill(pid, signal.SIGKILL)
+        except (OSError, gdb.error, RuntimeError):
+            pass
+        if self.directory is not None:
+            shutil.rmtree(self.directory, ignore_errors=True)
+
+
+TARGET = Target()
+
+
+# ---- Variable objects ------------------------------------------------------------
+
+# The formats of variable objects by their names; others print naturally.
+FORMATS = {"hexadecimal": "x", "decimal": "d", "octal": "o", "binary": "t"}
+MAX_CHILDREN = 1000
+MAX_TEXT = 4096
+
+
+class VarObjNode:
+    def __init__(self, name, root, path, expression, fmt):
+        self.name = name
+        self.root = root          # the root's name
+        self.path = path          # the components from the root
+        self.expression = expression
+        self.format = fmt
+        self.last = None          # the key of the record last reported
+        self.children = []        # names of the fetched children
+
+
+class VarObjects:
+    """The variable objects the program asked for: roots (expressions
+    evaluated in the selected frame) and the children the program fetched.
+    A record is {NAME EXPRESSION FORMAT VALUE {OK ERROR} HASCHILDREN
+    CHILDCOUNT ADDRESS TYPE}: the value's text, 1 and empty or 0 and why it
+    cannot be read, whether it has children and how many (arrays and
+    structures, the target of a pointer "*"; at most 1000), its address (0
+    when it has none) and its type. A child's name is its parent's, ".",
+    and its component: a field's name, a base class's type, an index, or
+    "*"."""
+
+    def __init__(self):
+        self.nodes = {}
+        self.roots = []
+
+    def create(self, name, expression, fmt):
+        self.delete([name])
+        self.nodes[name] = VarObjNode(name, name, [], expression, fmt)
+        self.roots.append(name)
+
+    def delete(self, names):
+        for name in names:
+            for known in [n for n in self.nodes if n == name or n.startswith(name + ".")]:
+                del self.nodes[known]
+            if name in self.roots:
+                self.roots.remove(name)
+
+    def value(self, node):
+        root = self.nodes[node.root]
+        value = gdb.parse_and_eval(root.expression)
+        for component in node.path:
+            value = self.child_value(value, component)
+        return value
+
+    @staticmethod
+    def target(value):
+        kind = value.type.strip_typedefs().code
+        if kind in (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF):
+            return value.referenced_value()
+        return value
+
+    def children_of(self, value):
+        """[(component, field or index or None)] of a value."""
+        value = self.target(value)
+        kind = value.type.strip_typedefs()
+        if kind.code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+            children = []
+            for index, field in enumerate(kind.fields()):
+                if field.artificial or not hasattr(field, "bitpos"):
+                    continue  # virtual-table pointers, static members
+                if field.is_base_class:
+                    component = str(field.type)
+                else:
+                    component = field.name or "<anonymous %d>" % index
+                children.append((component, field))
+                if len(children) >= MAX_CHILDREN:
+                    break
+            return children
+        if kind.code == gdb.TYPE_CODE_ARRAY:
+            low, high = kind.range()
+            return [(str(i), i) for i in range(low, min(high + 1, low + MAX_CHILDREN))]
+        if kind.code == gdb.TYPE_CODE_PTR:
+            pointed = kind.target().strip_typedefs()
+            if pointed.code not in (gdb.TYPE_CODE_VOID, gdb.TYPE_CODE_FUNC):
+                return [("*", None)]
+        return []
+
+    def child_value(self, value, component):
+        value = self.target(value)
+        for name, key in self.children_of(value):
+            if name == component:
+                if key is None:
+                    return value.dereference()
+                return value[key]
+        raise gdb.error("No component %s" % component)
+
+    def record(self, node):
+        try:
+            value = self.value(node)
+            fmt = FORMATS.get(node.format, "")
+            text = value.format_string(format=fmt) if fmt else value.format_string()
+            if len(text) > MAX_TEXT:
+                text = text[:MAX_TEXT] + "..."
+            children = self.children_of(value)
+            address = int(value.address) if value.address is not None else 0
+            return [node.name, node.expression, node.format, text, [1, ""],
+                    1 if children else 0, len(children), address, str(value.type)]
+        except (gdb.error, RuntimeError) as e:
+            return [node.name, node.expression, node.format, "", [0, str(e)], 0, 0, 0, ""]
+
+    @staticmethod
+    def key(record):
+        return (record[3], tuple(record[4]), record[8])
+
+    def children(self, name):
+        node = self.nodes.get(name)
+        if node is None:
+            raise gdb.error("No variable object %s" % name)
+        for old in node.children:
+            self.delete([old])
+        node.children = []
+        records = []
+        try:
+            components = [component for component, _ in self.children_of(self.value(node))]
+        except (gdb.error, RuntimeError):
+            components = []
+        for component in components:
+            child = VarObjNode(name + "." + component, node.root, node.path + [component],
+                               component, node.format)
+            self.nodes[child.name] = child
+            node.children.append(child.name)
+            record = self.record(child)
+            child.last = self.key(record)
+            records.append(record)
+        return records
+
+    def updates(self):
+        """[[NAME REPLY] ...]: per root whose value changed since the last
+        report, "-1" when it cannot be read now (once), else the records of
+        the nodes that changed (the root's alone when it changed: the
+        program fetches its children again)."""
+        result = []
+        for name in list(self.roots):
+            root = self.nodes[name]
+            record = self.record(root)
+            if record[4][0] == 0:
+                if root.last != "-1":
+                    root.last = "-1"
+                    self.drop_children(root)
+                    result.append([name, -1])
+                continue
+            key = self.key(record)
+            if key != root.last:
+                root.last = key
+                self.drop_children(root)
+                result.append([name, [record]])
+                continue
+            changed = []
+            waiting = list(root.children)
+            while waiting:
+                node = self.nodes.get(waiting.pop(0))
+                if node is None:
+                    continue
+                record = self.record(node)
+                key = self.key(record)
+                if key != node.last:
+                    node.last = key
+                    self.drop_children(node)
+                    changed.append(record)
+                else:
+                    waiting.extend(node.children)
+            if changed:
+                result.append([name, changed])
+        return result
+
+    def drop_children(self, node):
+        for child in node.children:
+            self.delete([child])
+        node.children = []
+
+
+VAROBJS = VarObjects()
+
+
+# ---- What gdb knows, as Tcl values ------------------------------------------------
+
+MAX_FRAMES = 10000
+BREAKPOINT_TYPES = {
+    gdb.BP_BREAKPOINT: "breakpoint",
+    gdb.BP_HARDWARE_BREAKPOINT: "hw breakpoint",
+    gdb.BP_WATCHPOINT: "watchpoint",
+    gdb.BP_HARDWARE_WATCHPOINT: "hw watchpoint",
+    gdb.BP_READ_WATCHPOINT: "read watchpoint",
+    gdb.BP_ACCESS_WATCHPOINT: "acc watchpoint",
+}
+LINE_SPEC = re.compile(r"^(.*:)?\d+$|^-line\b|^-source\b|^\*")
+
+
+def stack():
+    """[tid, level, frames] of the selected thread; [0, -1, []] when there
+    is no stopped one."""
+    thread = gdb.selected_thread()
+    if thread is None or not thread.is_valid() or thread.is_running():
+        return [0, -1, []]
+    tid = thread.ptid[1] or thread.ptid[0]
+    frames = []
+    try:
+        frame = gdb.newest_frame()
+        level = gdb.selected_frame().level()
+        while frame is not None and len(frames) < MAX_FRAMES:
+            sal = frame.find_sal()
+            frames.append([tid, "0x%x" % frame.pc(), frame.name() or "??",
+                           sal.symtab.fullname() if sal.symtab is not None else "", sal.line])
+            frame = frame.older()
+    except gdb.error:
+        if not frames:
+            return [tid, -1, []]
+        level = 0
+    return [tid, level, frames]
+
+
+def base_offset(kind, base):
+    """The offset of the non-virtual base class named base in the class
+    kind (0 for the class itself); StopIteration when it has none."""
+    kind = kind.strip_typedefs()
+    if str(kind) == base:
+        return 0
+    for field in kind.fields():
+        if field.is_base_class and not field.artificial:
+            try:
+                return field.bitpos // 8 + base_offset(field.type, base)
+            except StopIteration:
+                continue
+    raise StopIteration
+
+
+def current_process():
+    """The SystemC name of the process the program runs, read through the
+    simulation context (its class from the program's debug information);
+    empty when there is none."""
+    context = None
+    for expression in ("sc_core::sc_curr_simcontext",
+                       "*(sc_core::sc_simcontext**)&'sc_core::sc_curr_simcontext'"):
+        try:
+            context = gdb.parse_and_eval(expression)
+            break
+        except gdb.error:
+            continue
+    try:
+        if context is None or int(context) == 0:
+            return ""
+        handle = context.dereference()["m_curr_proc_info"]["process_handle"]
+        if int(handle) == 0:
+            return ""
+        # The name is read at its offset in sc_object: dereferencing the
+        # process itself has gdb look for its dynamic type, which the
+        # library's minimal symbols do not give ("RTTI symbol not found").
+        offset = base_offset(handle.type.target(), "sc_core::sc_object")
+        sc_object = gdb.lookup_type("sc_core::sc_object")
+        member = next(f for f in sc_object.fields() if f.name == "m_name")
+        address = int(handle) + offset + member.bitpos // 8
+        name = gdb.Value(address).cast(member.type.pointer()).dereference()
+        length = min(int(name["_M_string_length"]), MAX_TEXT)
+        return name["_M_dataplus"]["_M_p"].string(length=length)
+    except (gdb.error, RuntimeError, StopIteration):
+        return ""
+
+
+def function_name(address):
+    """The name of the function at address, as gdb prints it; None when it
+    has no debug information there."""
+    try:
+        block = gdb.block_for_pc(address)
+    except RuntimeError:
+        return None
+    while block is not None and block.function is None:
+        block = block.superblock
+    return block.function.print_name if block is not None else None
+
+
+def breakpoint_records():
+    """gdb's user breakpoints as records (positions: tcl/gdb/breakpoints.tcl)."""
+    records = []
+    for breakpoint in gdb.breakpoints():
+        if breakpoint.number <= 0 or not breakpoint.visible:
+            continue
+        file, function, line, address = "", "", 0, ""
+        locations = getattr(breakpoint, "locations", [])
+        if locations:
+            first = locations[0]
+            file = first.fullname or ""
+            function = function_name(first.address) or first.function or ""
+            line = first.source[1] if first.source else 0
+            address = "0x%x" % first.address
+        specification = breakpoint.location or breakpoint.expression or ""
+        if specification and not LINE_SPEC.match(specification):
+            second = specification
+        else:
+            second = "%s:%d" % (file, line) if file else ""
+        records.append([breakpoint.number, file, function, line, address,
+                        BREAKPOINT_TYPES.get(breakpoint.type, "catchpoint"),
+                        1 if breakpoint.enabled else 0, breakpoint.hit_count,
+                        breakpoint.condition or "", 1 if breakpoint.temporary else 0,
+                        breakpoint.ignore_count,
+                        breakpoint.thread if breakpoint.thread is not None else -1,
+                        1 if breakpoint.pending else 0, specification, second, -1])
+    return records
+
+
+# ---- The Tcl host ------------------------------------------------------------------
+
+class TclObj(ctypes.Structure):
+    _fields_ = [("refCount", ctypes.c_int)]
+
+
 class TclHost:
     def __init__(self, library="libtcl8.6.so"):
         tcl = ctypes.CDLL(library)
         self.tcl = tcl
-        tcl.Tcl_CreateInterp.restype = ctypes.c_void_p
+        vp = ctypes.c_void_p
+        tcl.Tcl_CreateInterp.restype = vp
         tcl.Tcl_FindExecutable.argtypes = [ctypes.c_char_p]
-        tcl.Tcl_Init.argtypes = [ctypes.c_void_p]
-        tcl.Tcl_EvalEx.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_int]
-        tcl.Tcl_GetStringResult.argtypes = [ctypes.c_void_p]
+        tcl.Tcl_Init.argtypes = [vp]
+        tcl.Tcl_EvalEx.argtypes = [vp, ctypes.c_char_p, ctypes.c_int, ctypes.c_int]
+        tcl.Tcl_EvalObjEx.argtypes = [vp, vp, ctypes.c_int]
+        tcl.Tcl_GetStringResult.argtypes = [vp]
         tcl.Tcl_GetStringResult.restype = ctypes.c_char_p
-        tcl.Tcl_GetString.argtypes = [ctypes.c_void_p]
+        tcl.Tcl_GetString.argtypes = [vp]
         tcl.Tcl_GetString.restype = ctypes.c_char_p
-        tcl.Tcl_GetWideIntFromObj.argtypes = [ctypes.c_void_p, ctypes.c_void_p,
-                                              ctypes.POINTER(ctypes.c_longlong)]
+        tcl.Tcl_GetWideIntFromObj.argtypes = [vp, vp, ctypes.POINTER(ctypes.c_longlong)]
         tcl.Tcl_NewByteArrayObj.argtypes = [ctypes.c_char_p, ctypes.c_int]
-        tcl.Tcl_NewByteArrayObj.restype = ctypes.c_void_p
-        tcl.Tcl_GetByteArrayFromObj.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int)]
+        tcl.Tcl_NewByteArrayObj.restype = vp
+        tcl.Tcl_GetByteArrayFromObj.argtypes = [vp, ctypes.POINTER(ctypes.c_int)]
         tcl.Tcl_GetByteArrayFromObj.restype = ctypes.POINTER(ctypes.c_ubyte)
         tcl.Tcl_NewWideIntObj.argtypes = [ctypes.c_longlong]
-        tcl.Tcl_NewWideIntObj.restype = ctypes.c_void_p
+        tcl.Tcl_NewWideIntObj.restype = vp
         tcl.Tcl_NewStringObj.argtypes = [ctypes.c_char_p, ctypes.c_int]
-        tcl.Tcl_NewStringObj.restype = ctypes.c_void_p
-        tcl.Tcl_SetObjResult.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        tcl.Tcl_CreateObjCommand.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ObjCmdProc,
-                                             ctypes.c_void_p, ctypes.c_void_p]
-        tcl.Tcl_CreateObjCommand.restype = ctypes.c_void_p
+        tcl.Tcl_NewStringObj.restype = vp
+        tcl.Tcl_NewListObj.argtypes = [ctypes.c_int, ctypes.POINTER(vp)]
+        tcl.Tcl_NewListObj.restype = vp
+        tcl.Tcl_ListObjGetElements.argtypes = [vp, vp, ctypes.POINTER(ctypes.c_int),
+                                               ctypes.POINTER(ctypes.POINTER(vp))]
+        tcl.Tcl_SetObjResult.argtypes = [vp, vp]
+        tcl.Tcl_GetObjResult.argtypes = [vp]
+        tcl.Tcl_GetObjResult.restype = vp
+        tcl.Tcl_CreateObjCommand.argtypes = [vp, ctypes.c_char_p, ObjCmdProc, vp, vp]
+        tcl.Tcl_CreateObjCommand.restype = vp
+        tcl.Tcl_FindCommand.argtypes = [vp, ctypes.c_char_p, vp, ctypes.c_int]
+        tcl.Tcl_FindCommand.restype = vp
+        tcl.Tcl_DoOneEvent.argtypes = [ctypes.c_int]
+        tcl.Tcl_GetChannel.argtypes = [vp, ctypes.c_char_p, ctypes.POINTER(ctypes.c_int)]
+        tcl.Tcl_GetChannel.restype = vp
+        tcl.Tcl_GetChannelHandle.argtypes = [vp, ctypes.c_int, ctypes.POINTER(vp)]
         tcl.Tcl_FindExecutable(None)
         self.interp = tcl.Tcl_CreateInterp()
         if tcl.Tcl_Init(self.interp) != TCL_OK:
@@ -379,6 +1231,14 @@ class TclHost:
         self.define("gdb_eval_silent", self.eval_silent)
         self.define("gdb_dwarf_address", self.dwarf_address)
         self.define("gdb_frame_address", self.frame_address)
+        self.define("gdb_execute", self.execute)
+        self.define("gdb_stack", lambda words: self.obj(stack()))
+        self.define("gdb_current_process", lambda words: self.obj(current_process()))
+        self.define("gdb_breakpoint_records", lambda words: self.obj(breakpoint_records()))
+        self.define("gdb_program", self.program)
+        self.define("gdb_varobj", self.varobj)
+        self.define("gdb_link_map", lambda words: self.obj(LINK_MAP.load()))
+        self.define("gdb_quit", self.quit)
 
     def result(self):
         return self.tcl.Tcl_GetStringResult(self.interp).decode("utf-8", "replace")
@@ -402,6 +1262,19 @@ class TclHost:
         self.tcl.Tcl_SetObjResult(self.interp,
                                   self.tcl.Tcl_NewStringObj(text.encode("utf-8", "replace"), -1))
 
+    def obj(self, value):
+        """A new Tcl object (reference count 0) of a Python value: a text, an
+        integer, or a list of such values."""
+        if isinstance(value, bool):
+            return self.tcl.Tcl_NewWideIntObj(int(value))
+        if isinstance(value, int):
+            return self.tcl.Tcl_NewWideIntObj(value)
+        if isinstance(value, (list, tuple)):
+            elements = (ctypes.c_void_p * max(len(value), 1))(*[self.obj(v) for v in value])
+            return self.tcl.Tcl_NewListObj(len(value), elements)
+        data = str(value).encode("utf-8", "replace")
+        return self.tcl.Tcl_NewStringObj(data, len(data))
+
     def string(self, obj):
         return self.tcl.Tcl_GetString(obj).decode("utf-8", "replace")
 
@@ -410,6 +1283,15 @@ class TclHost:
         if self.tcl.Tcl_GetWideIntFromObj(self.interp, obj, ctypes.byref(value)) != TCL_OK:
             raise ValueError(self.result())
         return value.value
+
+    def elements(self, obj):
+        """The elements of a Tcl list (its error when it is none)."""
+        count = ctypes.c_int()
+        items = ctypes.POINTER(ctypes.c_void_p)()
+        if self.tcl.Tcl_ListObjGetElements(self.interp, obj, ctypes.byref(count),
+                                           ctypes.byref(items)) != TCL_OK:
+            raise ValueError(self.result())
+        return [items[i] for i in range(count.value)]
 
     def read_mem(self, words):
         if len(words) != 3:
@@ -450,11 +1332,215 @@ class TclHost:
         frame = function_frame(start, end)
         return self.tcl.Tcl_NewWideIntObj(DwarfMachine(frame).run_location(location))
 
+    def execute(self, words):
+        if len(words) != 2:
+            raise ValueError('wrong # args: should be "gdb_execute line"')
+        line = one_line(self.string(words[1]), "A debugger command")
+        return self.obj(gdb.execute(line, to_string=True))
+
+    def program(self, words):
+        usage = ('wrong # args: should be "gdb_program load EXECUTABLE | launch ARGUMENTS '
+                 'ENVIRONMENT | resume | interrupt | kill | until LOCATION COUNT | alive | '
+                 'running | id | kind"')
+        if len(words) < 2:
+            raise ValueError(usage)
+        verb = self.string(words[1])
+        arity = {"load": 3, "launch": 4, "attach": 3, "resume": 2, "interrupt": 2, "kill": 2,
+                 "until": 4, "alive": 2, "running": 2, "id": 2, "kind": 2}
+        if arity.get(verb) != len(words):
+            raise ValueError(usage)
+        if verb == "load":
+            return self.obj(TARGET.load(self.string(words[2])))
+        if verb == "launch":
+            values = [self.string(v) for v in self.elements(words[3])]
+            if len(values) % 2:
+                raise ValueError("The environment is not a list of names and values.")
+            TARGET.launch(self.string(words[2]), list(zip(values[0::2], values[1::2])))
+            return self.obj("")
+        if verb == "attach":
+            raise ProgramError("Attaching to a running program (process %s) is not supported."
+                               % self.string(words[2]))
+        if verb == "resume":
+            return self.obj(TARGET.resume())
+        if verb == "interrupt":
+            TARGET.interrupt()
+            return self.obj("")
+        if verb == "kill":
+            TARGET.kill()
+            return self.obj("")
+        if verb == "until":
+            TARGET.until(self.string(words[2]), self.integer(words[3]))
+            return self.obj("")
+        if verb == "alive":
+            return self.obj(TARGET.alive())
+        if verb == "running":
+            return self.obj(TARGET.running())
+        if verb == "id":
+            return self.obj(TARGET.target_id())
+        return self.obj(TARGET.kind or "")
+
+    def varobj(self, words):
+        usage = ('wrong # args: should be "gdb_varobj create NAME EXPRESSION FORMAT | '
+                 'children NAME | delete NAME... | updates | names"')
+        if len(words) < 2:
+            raise ValueError(usage)
+        verb = self.string(words[1])
+        if verb == "create" and len(words) == 5:
+            VAROBJS.create(*[self.string(w) for w in words[2:]])
+            return self.obj("")
+        if verb == "children" and len(words) == 3:
+            return self.obj(VAROBJS.children(self.string(words[2])))
+        if verb == "delete":
+            VAROBJS.delete([self.string(w) for w in words[2:]])
+            return self.obj("")
+        if verb == "updates" and len(words) == 2:
+            return self.obj(VAROBJS.updates())
+        if verb == "names" and len(words) == 2:
+            return self.obj(list(VAROBJS.roots))
+        raise ValueError(usage)
+
+    def quit(self, words):
+        status = self.integer(words[1]) if len(words) > 1 else 0
+        leave(status)
+
     def evaluate(self, script):
         """Evaluates script at global level: (True, result) or (False, error)."""
         code = self.tcl.Tcl_EvalEx(self.interp, script.encode("utf-8"), -1, TCL_EVAL_GLOBAL)
         return code == TCL_OK, self.result()
 
+    def call(self, *words):
+        """Evaluates the command of the words (each one word, never parsed):
+        (True, result) or (False, error)."""
+        code = self.tcl.Tcl_EvalObjEx(self.interp, self.obj(list(words)), TCL_EVAL_GLOBAL)
+        return code == TCL_OK, self.result()
+
+    def notify(self, command, *arguments):
+        """Calls the Tcl procedure command with the arguments when it is
+        defined; its error goes to gdb's error stream."""
+        if not self.tcl.Tcl_FindCommand(self.interp, command.encode(), None, 0):
+            return
+        ok, text = self.call(command, *arguments)
+        if not ok:
+            gdb.write("telva_gdb: %s: %s\n" % (command, text), gdb.STDERR)
+
+    def socket_descriptors(self):
+        """The descriptors of the interpreter's sockets."""
+        ok, names = self.evaluate("chan names sock*")
+        if not ok:
+            return []
+        descriptors = []
+        for name in names.split():
+            channel = self.tcl.Tcl_GetChannel(self.interp, name.encode(), None)
+            handle = ctypes.c_void_p()
+            if channel and self.tcl.Tcl_GetChannelHandle(channel, TCL_READABLE,
+                                                         ctypes.byref(handle)) == TCL_OK:
+                descriptors.append(handle.value or 0)
+        return descriptors
+
+
+# ---- gdb's events to Tcl -------------------------------------------------------------
+
+def on_stop(event):
+    if isinstance(event, gdb.SignalEvent):
+        HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
+    elif isinstance(event, gdb.BreakpointEvent):
+        HOST.notify("::gdb::session::stopped", "breakpoint", "")
+    else:
+        HOST.notify("::gdb::session::stopped", "other", "")
+
+
+def on_resume(event):
+    HOST.notify("::gdb::session::resumed")
+
+
+def on_exit(event):
+    HOST.notify("::gdb::session::exited", getattr(event, "exit_code", -1))
+
+
+def on_breakpoints(breakpoint):
+    HOST.notify("::gdb::session::breakpoints_changed")
+
+
+def define_run_for(path):
+    """An i386 program (loaded with gdb's file command or on gdb's command
+    line) gets the qemu run."""
+    try:
+        if path and ElfProgram(path).kind() == "qemu":
+            RunCommand.define()
+    except ProgramError:
+        pass
+
+
+def on_new_objfile(event):
+    if event.new_objfile.filename == gdb.current_progspace().filename:
+        define_run_for(event.new_objfile.filename)
+
+
+# ---- The event pump ------------------------------------------------------------------
+
+PUMP_PERIOD = 0.005
+PUMP_EVENTS = 100
+
+
+class Pump:
+    """Serves Tcl's events on gdb's main thread (see the top of the file).
+    The thread posts one pump at a time: it waits for the pump it posted to
+    run before it posts again, so gdb's queue never fills while gdb is busy
+    elsewhere."""
+
+    def __init__(self, host):
+        self.host = host
+        self.descriptors = []
+        self.served = 0
+        self.ran = threading.Event()
+        self.stopping = False
+        self.thread = threading.Thread(target=self.loop, name="telva Tcl pump", daemon=True)
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.stopping = True
+        self.ran.set()
+        if self.thread.is_alive() and threading.current_thread() is not self.thread:
+            self.thread.join(1)
+
+    def loop(self):
+        while not self.stopping:
+            descriptors = self.descriptors
+            readable = []
+            try:
+                if descriptors:
+                    readable = select.select(descriptors, [], [], PUMP_PERIOD)[0]
+                else:
+                    time.sleep(PUMP_PERIOD)
+            except (OSError, ValueError):
+                time.sleep(PUMP_PERIOD)
+            if self.stopping:
+                return
+            self.ran.clear()
+            gdb.post_event(self.pump)
+            while not self.ran.wait(0.1):
+                if self.stopping:
+                    return
+            if readable and self.served == 0:
+                # Input Tcl does not read (a socket without a handler) would
+                # wake the thread at once for ever: wait a period.
+                time.sleep(PUMP_PERIOD)
+
+    def pump(self):
+        served = 0
+        try:
+            while served < PUMP_EVENTS and \
+                    self.host.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_ALL_EVENTS):
+                served += 1
+            self.descriptors = self.host.socket_descriptors()
+        finally:
+            self.served = served
+            self.ran.set()
+
+
+# ---- gdb commands --------------------------------------------------------------------
 
 class TclCommand(gdb.Command):
     """tcl SCRIPT: evaluates SCRIPT in the debugger side's Tcl interpreter."""
@@ -470,8 +1556,82 @@ class TclCommand(gdb.Command):
             gdb.write(text + "\n")
 
 
+class LoadLinkMapCommand(gdb.Command):
+    """load-link-map: loads the symbols of the libraries in the program's
+    link map (for a program under qemu, whose gdbstub reports none). Says
+    "not yet" before the program's loader has run."""
+
+    def __init__(self):
+        super().__init__("load-link-map", gdb.COMMAND_FILES)
+
+    def invoke(self, argument, from_tty):
+        gdb.write(LINK_MAP.load() + "\n")
+
+
+class RunCommand(gdb.Command):
+    """run [ARGUMENTS]: starts the debugged program. An i386 program runs
+    under qemu-i386 (the kernel here runs no 32-bit program) with gdb
+    attached to its gdbstub; its libraries are loaded at its first stop
+    after the loader. A native program starts as with gdb's starti, then
+    continues."""
+
+    defined = None
+
+    def __init__(self):
+        super().__init__("run", gdb.COMMAND_RUNNING)
+
+    @classmethod
+    def define(cls):
+        # Once: gdb's own run is replaced for good (its alias r follows).
+        if cls.defined is None:
+            cls.defined = RunCommand()
+
+    def invoke(self, argument, from_tty):
+        path = gdb.current_progspace().filename
+        if not path:
+            raise gdb.GdbError("No executable file specified.")
+        arguments = argument if argument else gdb.parameter("args") or ""
+        try:
+            if TARGET.executable != path:
+                TARGET.load(path)
+            if TARGET.kind == "native":
+                without_confirmation("starti " + arguments)
+                gdb.execute("continue")
+                return
+            TARGET.launch(arguments, [])
+            gdb.execute("continue")
+        except ProgramError as e:
+            raise gdb.GdbError(str(e))
+
+
+# ---- Installation and ending ---------------------------------------------------------
+
+def leave(status):
+    """Ends gdb at once with status: the pump stops, the program (and qemu)
+    is killed, the terminal gets its modes back."""
+    if PUMP is not None:
+        PUMP.stop()
+    TARGET.kill_hard()
+    if TERMINAL is not None:
+        try:
+            termios.tcsetattr(0, termios.TCSANOW, TERMINAL)
+        except termios.error:
+            pass
+    try:
+        sys.stdout.flush()
+        sys.stderr.flush()
+        gdb.flush()
+    finally:
+        os._exit(status)
+
+
+def on_exiting(event):
+    code = getattr(event, "exit_code", None)
+    leave(code if code is not None else 0)
+
+
 def install():
-    """The host, the installation's script library and the evaluator."""
+    """The host, the installation's script library and the packages."""
     host = TclHost()
     init = os.path.join(HOME, "tcl", "Basics", "init.tcl")
     ok, text = host.evaluate("source {%s}" % init)
@@ -481,9 +1641,46 @@ def install():
         if os.path.exists(os.path.join(HOME, "tcl", *package.split(":")) + ".tcl"):
             ok, text = host.evaluate("pelmar_package_require " + package)
             if not ok:
-                raise gdb.GdbError("package %s does not load: %s" % (package, text))
+                # The others work without it (the watch evaluator needs its
+                # module, which only a build of the program has).
+                gdb.write("telva_gdb: package %s does not load: %s\n" % (package, text),
+                          gdb.STDERR)
     return host
 
 
+# The secret that admits this process to the program that started it leaves
+# the environment before anything is started from here.
+SECRET = os.environ.pop("MASTER_SERVER_SECRET", "")
+TERMINAL = termios.tcgetattr(0) if os.isatty(0) else None
 HOST = install()
+PUMP = None
 TclCommand()
+LoadLinkMapCommand()
+gdb.execute("set breakpoint pending on")
+define_run_for(gdb.current_progspace().filename)
+gdb.events.stop.connect(on_stop)
+gdb.events.cont.connect(on_resume)
+gdb.events.exited.connect(on_exit)
+gdb.events.breakpoint_created.connect(on_breakpoints)
+gdb.events.breakpoint_modified.connect(on_breakpoints)
+gdb.events.breakpoint_deleted.connect(on_breakpoints)
+gdb.events.new_objfile.connect(on_new_objfile)
+gdb.events.gdb_exiting.connect(on_exiting)
+PUMP = Pump(HOST)
+PUMP.start()
+if os.environ.get("MASTER_SERVER_PORT"):
+    # Driven by the program that started gdb: no questions, no pages; gdb
+    # keeps reading a standard input that never ends (the program's end
+    # ends gdb, through the connection), and connects back.
+    for setting in ("confirm off", "pagination off", "width 0", "height 0"):
+        gdb.execute("set " + setting)
+    if not os.isatty(0):
+        _never_read, _never_written = os.pipe()
+        os.dup2(_never_read, 0)
+        os.close(_never_read)
+    ok, text = HOST.call("::gdb::session::connect",
+                         os.environ.get("MASTER_SERVER_HOST") or "127.0.0.1",
+                         os.environ["MASTER_SERVER_PORT"], SECRET)
+    if not ok:
+        gdb.write("telva_gdb: cannot connect to the program: %s\n" % text, gdb.STDERR)
+        leave(1)

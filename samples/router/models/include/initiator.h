@@ -4,9 +4,10 @@
 #ifndef ROUTER_INITIATOR_H
 #define ROUTER_INITIATOR_H
 
+#include <tlm_utils/simple_initiator_socket.h>
+
 #include <systemc>
 #include <tlm>
-#include <tlm_utils/simple_initiator_socket.h>
 
 class Initiator : public sc_core::sc_module {
   public:

@@ -4,10 +4,10 @@
 #ifndef ROUTER_MEMORY_H
 #define ROUTER_MEMORY_H
 
-#include <systemc>
-#include <tlm>
 #include <tlm_utils/simple_target_socket.h>
 
+#include <systemc>
+#include <tlm>
 #include <vector>
 
 #ifndef MEMORY_SIZE

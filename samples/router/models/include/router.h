@@ -6,11 +6,11 @@
 #ifndef ROUTER_ROUTER_H
 #define ROUTER_ROUTER_H
 
-#include <systemc>
-#include <tlm>
 #include <tlm_utils/simple_initiator_socket.h>
 #include <tlm_utils/simple_target_socket.h>
 
+#include <systemc>
+#include <tlm>
 #include <vector>
 
 class Router : public sc_core::sc_module {

@@ -73,6 +73,7 @@ void AnalysisWindow::createVariables() {
                                "DescriptorDatabaseStyleAndColorList", empty);
     addStorableTclListVariable(AddedObjectsAccumulated, "AddedObjectsAccumulated", empty);
     addTclArrayVariable(analog_db::tree::Interfaces::SummaryData, "SummaryData");
+    addTclListVariable(analog_db::tree::Interfaces::SummaryGaps, "SummaryGaps", empty);
 }
 
 void AnalysisWindow::createOwnVariables() {

@@ -215,6 +215,12 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // ticks rounded half up; 0 for a text that is no time, is negative, or
     // whose non-zero value rounds to 0 or exceeds 2^63 - 1.
     static unsigned long long getTimeValue(Document* document, const String& text);
+    // The same reading, telling a text that is a time (true, `ticks` its
+    // value) from one that is none (false, `ticks` 0): not a number with
+    // an optional unit, negative, or beyond 2^63 - 1. The view refuses the
+    // latter in its time fields (::v2::ui::analysis::window::timeValue,
+    // made by createCommands).
+    static bool readTimeValue(Document* document, const String& text, unsigned long long& ticks);
     // `ticks` printed briefly: the value in the largest unit not longer than
     // it, trailing zeros removed, a blank and the unit ("10 us"); "0" for 0.
     static String getTimeStr(Document* document, long long ticks);
@@ -284,6 +290,13 @@ class AnalysisWindow : public _jyx_telva_document::Document,
                                          AnalogWave::HasSource hasSource);
     // refreshGraphs(unit) for every live unit, in list order.
     void refreshGraphs();
+    // What RefreshGraphsLink runs: when nothing the units' lines are made
+    // from changed since the last time it refreshed them (the styled
+    // entries, the added objects, the maximum and minimum switches, the
+    // sides, the set's lines and the runs' track tables), only the values
+    // are new (a zoom): every live unit takes them (updateShowList).
+    // Otherwise refreshGraphs().
+    void refreshGraphsForView();
     // Makes the unit show exactly its lines for "DescriptorDatabaseStyleAndColorList"
     // (with the maximum and minimum overlays asked for); nothing for null.
     void refreshGraphs(AnalysisAnalogWave* unit);
@@ -454,7 +467,8 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // per directory that reported it, the index that of the side showing
     // it (0 for A, 1 for B). A summary that is missing or cannot be read
     // gives nothing and is a problem of its run (addRunProblem), the
-    // message also on standard error.
+    // message also on standard error, and an element {index reason} of
+    // the list "SummaryGaps" takes from summaryGaps.
     TclList computeSummaryData();
     // Asks the simulations of the sides that are on to bring their data up
     // to date; when a side's summary differs from its run, only after the
@@ -574,6 +588,12 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // The problems of the runs' summaries by normalized directory,
     // gathered by each updateGlobalData.
     std::map<std::string, std::vector<std::string>> summaryProblems;
+    // {side index, reason} of each side whose summary gave nothing, made
+    // by each computeSummaryData.
+    TclList summaryGaps;
+    // What the units' lines were made from at the last refreshGraphsForView
+    // that made them.
+    std::string refreshedGraphInputs;
 };
 
 }  // namespace window

@@ -3,13 +3,16 @@
 
 #include <tcl.h>
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
 #include "document/DocumentManager.h"
 #include "document/EnclosingDocument.h"
 #include "document/tcl/EnableLinks.h"
+#include "document/tcl/FlipFlop.h"
 #include "document/tcl/StandardCommands.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "shell/Shell.h"
@@ -86,6 +89,42 @@ TclObject graphMade(const TclObject& arguments) {
     return TclObject();
 }
 
+// ::v2::ui::analysis::window::timeValue DOCID TEXT: TEXT read as a time of
+// the window's view (AnalysisWindow::readTimeValue), in view ticks; an
+// error "not a time" when it is none.
+TclObject timeValue(const TclObject& arguments) {
+    if (arguments.getElementCount() != 2)
+        _jyx_telva_utl::Exception::throwException(
+            "wrong # args: should be \"timeValue docID text\"");
+    auto* window = dynamic_cast<AnalysisWindow*>(
+        DocumentManager::singleton()->getDocument(arguments.getElement(0).getInteger(-1)));
+    if (window == nullptr)
+        _jyx_telva_utl::Exception::throwException(String("not an analysis window: ") +
+                                                  arguments.getElement(0).getString(""));
+    unsigned long long ticks = 0;
+    if (!AnalysisWindow::readTimeValue(window, String(arguments.getElement(1).getString("")),
+                                       ticks))
+        _jyx_telva_utl::Exception::throwException("not a time");
+    return TclObject(static_cast<long long>(ticks));
+}
+
+// `text` with the unit "us" written with the micro sign ("1.5 us" and
+// "bytes/us" become "1.5 \u00b5s" and "bytes/\u00b5s"), as every time the
+// window shows is written.
+std::string withMicroSign(const char* text) {
+    std::string out;
+    for (const char* c = text; *c != '\0'; ++c) {
+        bool before = c == text || c[-1] == ' ' || c[-1] == '/' || (c[-1] >= '0' && c[-1] <= '9');
+        bool after = c[1] == 's' && !std::isalnum(static_cast<unsigned char>(c[2]));
+        if (*c == 'u' && before && after) {
+            out += "\xc2\xb5";
+        } else {
+            out += *c;
+        }
+    }
+    return out;
+}
+
 // Writes `text` into the document's "LastCommandResult".
 void setResult(Document* document, const String& text) {
     AnalysisWindow::setStringToModel(document, AnalysisWindow::LastCommandResult,
@@ -107,6 +146,9 @@ void AnalysisWindow::createCommands() {
     if (interp != nullptr &&
         !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::graphMade", &info))
         TclObject::createCommand("::v2::ui::analysis::window::graphMade", graphMade);
+    if (interp != nullptr &&
+        !Tcl_GetCommandInfo(interp, "::v2::ui::analysis::window::timeValue", &info))
+        TclObject::createCommand("::v2::ui::analysis::window::timeValue", timeValue);
 #define V2_WINDOW_COMMAND(C) addTclCommand(C::singleton(), C::ID, #C)
     V2_WINDOW_COMMAND(DestroyAnalysisWindow);
     V2_WINDOW_COMMAND(RefreshCommand);
@@ -202,6 +244,15 @@ void AnalysisWindow::RemoveAllObjectsCommand::run(Document* document) {
 
 // ---- Zoom, scroll and interval ------------------------------------------------------------------
 
+namespace {
+
+// A command that moved the view: its deferred links (the view texts into
+// the long values, the lines, the tables and the graphs) run now, in one
+// discharge, instead of a timer hop after the command.
+void viewMoved() { _jyx_telva_document::tcl::FlipFlop::singleton()->dischargeNow(); }
+
+}  // namespace
+
 LocalVariable<long long> AnalysisWindow::SetZoomCommand::StartTimeArg;
 LocalVariable<long long> AnalysisWindow::SetZoomCommand::EndTimeArg;
 
@@ -212,19 +263,33 @@ LocalVariable<long long>* AnalysisWindow::SetZoomCommand::getLongLongArgumentVar
 }
 
 void AnalysisWindow::SetZoomCommand::run(Document* document) {
-    if (auto* window = _jyx_telva_document::enclosingDocument<AnalysisWindow>(document))
+    if (auto* window = _jyx_telva_document::enclosingDocument<AnalysisWindow>(document)) {
         window->setZoom(static_cast<unsigned long long>(StartTimeArg.get()),
                         static_cast<unsigned long long>(EndTimeArg.get()));
+        viewMoved();
+    }
 }
 
-void AnalysisWindow::ZoomInCommand::run(AnalysisWindow* window) { window->zoomIn(); }
+void AnalysisWindow::ZoomInCommand::run(AnalysisWindow* window) {
+    window->zoomIn();
+    viewMoved();
+}
 
-void AnalysisWindow::ZoomOutCommand::run(AnalysisWindow* window) { window->zoomOut(); }
+void AnalysisWindow::ZoomOutCommand::run(AnalysisWindow* window) {
+    window->zoomOut();
+    viewMoved();
+}
 
-void AnalysisWindow::FullZoomCommand::run(AnalysisWindow* window) { window->fullZoom(); }
+void AnalysisWindow::FullZoomCommand::run(AnalysisWindow* window) {
+    window->fullZoom();
+    viewMoved();
+}
 
 void AnalysisWindow::PrevZoomCommand::run(AnalysisWindow* window) {
-    if (window->restorePreviousZoom()) return;
+    if (window->restorePreviousZoom()) {
+        viewMoved();
+        return;
+    }
     TclList bell;
     bell << "eval"
          << "bell";
@@ -239,6 +304,7 @@ void impl::applyInterval(AnalysisWindow* window, unsigned long long candidate) {
     if (!acceptsInterval(window, candidate)) return;
     String text = AnalysisWindow::getTimeStr(window, static_cast<long long>(candidate));
     AnalysisWindow::setStringToModel(window, AnalysisWindow::ViewIntervalTimeStr, text.c_str());
+    viewMoved();
 }
 
 void impl::listenToViewTexts(AnalysisWindow* window, EnableCommand* enabler,
@@ -285,6 +351,7 @@ LocalVariable<String>* AnalysisWindow::ScrollCommand::getStringArgumentVariable(
 
 void AnalysisWindow::ScrollCommand::run(AnalysisWindow* window) {
     window->scroll(ScrollDirection.get());
+    viewMoved();
 }
 
 // ---- Sessions, clipboard and reports ------------------------------------------------------------
@@ -396,8 +463,9 @@ void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window
     if (file.isEmpty()) return;
 
     StringBuffer header(200, true);
-    header << "Analysis " << table.c_str() << " results from " << text(ViewStartTimeStr).c_str()
-           << " to " << text(ViewEndTimeStr).c_str() << "\n"
+    header << "Analysis " << table.c_str() << " results from "
+           << withMicroSign(text(ViewStartTimeStr).c_str()).c_str() << " to "
+           << withMicroSign(text(ViewEndTimeStr).c_str()).c_str() << "\n"
            << "Simulation database: "
            << "\n";
     bool onA = getBooleanFromModel(window, A_SimOn);
@@ -423,7 +491,7 @@ void AnalysisWindow::PrintAnalysisSegmentTreeCommand::run(AnalysisWindow* window
         {"sockets",
          &DocumentTypeReportTable,
          {"count", "throughput_trans", "throughput_data", "latency", "arbitration"},
-         {"trans count", "trans/us", "bytes/us", "Latency ns", "Arbitration ns"}},
+         {"trans count", "trans/\u00b5s", "bytes/\u00b5s", "Latency ns", "Arbitration ns"}},
         {"attributes",
          &DocumentTypeAttrReportTable,
          {"attr_avg", "attr_max", "attr_min"},

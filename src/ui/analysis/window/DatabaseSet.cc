@@ -138,7 +138,12 @@ void AnalysisWindow::updateGlobalData() {
 
     summaryProblems.clear();
     auto* summary = getModel(analog_db::tree::Interfaces::SummaryData);
-    if (summary != nullptr) summary->setValue(computeSummaryData(), false);
+    if (summary != nullptr) {
+        TclList data = computeSummaryData();
+        if (auto* gaps = getModel(analog_db::tree::Interfaces::SummaryGaps))
+            gaps->setValue(summaryGaps);
+        summary->setValue(data, false);
+    }
     publishRunProblems();
 
     for (const auto* request : {&RequestReloadSummaryView, &RequestReloadLocalViews})

@@ -3,6 +3,7 @@
 #include "ui/analysis/window/GraphUnits.h"
 
 #include "analog_db/AnalogDatabase.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
 #include "ui/analog_wave/AnalogDatabaseSet.h"
@@ -147,6 +148,38 @@ std::vector<AnalysisAnalogWave*> AnalysisWindow::getGraphUnits() const {
 void AnalysisWindow::refreshGraphs() {
     // Every entry of the list in order; a dead one is passed as null.
     for (const auto& unit : graphUnits) refreshGraphs(static_cast<AnalysisAnalogWave*>(unit));
+}
+
+void AnalysisWindow::refreshGraphsForView() {
+    // What refreshGraphs(unit) derives the lines from.
+    std::string inputs;
+    for (const auto* list : {&DescriptorDatabaseStyleAndColorList, &AddedObjectsAccumulated})
+        inputs += std::string(getListFromModel(this, *list).getString("")) + '\x1f';
+    for (const auto* side : {&A_SimPath, &B_SimPath}) {
+        String path = getStringFromModel(this, *side);
+        inputs += std::string(path.isNull() ? "" : path.c_str()) + '\x1f';
+    }
+    for (const auto* flag : {&A_SimOn, &B_SimOn, &ShowMaxValues, &ShowMinValues})
+        inputs += getBooleanFromModel(this, *flag) ? '1' : '0';
+    inputs += ' ' + std::to_string(databaseSet->getLinesGeneration());
+    for (AnalogDatabase* database : databaseSet->getOpenDatabases()) {
+        const auto* table = database->getTreeHeaderTable();
+        analog_db::TreeHeaderTable::Stamp stamp =
+            table != nullptr ? table->getStamp() : analog_db::TreeHeaderTable::Stamp{0, 0};
+        inputs += ' ' + std::to_string(stamp.table) + '.' + std::to_string(stamp.changes);
+    }
+    std::vector<AnalysisAnalogWave*> units = getGraphUnits();
+    inputs += ' ' + std::to_string(units.size());
+    if (inputs != refreshedGraphInputs) {
+        refreshGraphs();
+        for (AnalysisAnalogWave* unit : units) unit->keepLineOrder();
+        refreshedGraphInputs = inputs;
+        return;
+    }
+    for (AnalysisAnalogWave* unit : units) {
+        unit->restoreLineOrder();
+        unit->updateShowList(*databaseSet);
+    }
 }
 
 void AnalysisWindow::refreshGraphs(AnalysisAnalogWave* unit) {

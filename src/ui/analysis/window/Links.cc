@@ -274,7 +274,7 @@ class AnalysisWindow::RefreshGraphsLink : public Deferred {
   public:
     explicit RefreshGraphsLink(Document* window) : Deferred(window) {}
     void run(Document* document) override {
-        if (AnalysisWindow* window = windowOf(document)) window->refreshGraphs();
+        if (AnalysisWindow* window = windowOf(document)) window->refreshGraphsForView();
     }
 };
 

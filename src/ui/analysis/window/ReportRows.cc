@@ -43,6 +43,11 @@ namespace {
 
 String textOf(const TclObject& value) { return String(value.getString("")); }
 
+// The text of a cell whose line is damaged, and the row's key that says
+// what is damaged.
+const char kDamagedCell[] = "damaged";
+const char kDamageKey[] = "damage";
+
 // The unit (of class Unit) whose tree shows `row`; null when the row is not
 // in a live tree or the tree's document is gone or of another class.
 template <class Unit>
@@ -119,16 +124,26 @@ class Cells {
                 if (std::strcmp(w, column) == 0) set = true;
             if (!set) row->setNodeData(column, TclObject());
         }
+        row->setNodeData(kDamageKey, damage.isEmpty() ? TclObject() : TclObject(damage));
     }
 
     bool hasWindow() const { return window != nullptr; }
 
     // `column` := the average of the line {run path, line descriptor,
-    // kind[, second]}.
+    // kind[, second]}; "damaged" for a damaged line, nothing for a line
+    // without values (no track in its run).
     void average(const char* column, const TclObject& lineDescriptor, AnalogDatabaseLineKind kind,
                  AnalogDatabaseLineKind second = analog_db::LineNone) {
-        if (valued)
-            number(column, window->getAverageValue(specification, lineDescriptor, kind, second));
+        if (!valued) return;
+        analog_db::AnalogLineDescriptor line(specification, lineDescriptor, kind, second);
+        const analog_wave::AnalogDatabaseSet& set = window->getDatabaseSet();
+        String why = set.getLineDamage(line);
+        if (!why.isEmpty()) {
+            write(column, TclObject(kDamagedCell));
+            if (damage.isEmpty()) damage = why;
+            return;
+        }
+        if (set.hasLineValues(line)) number(column, set.getAverageValue(line));
     }
     void average(const char* column, AnalogDatabaseLineKind kind,
                  AnalogDatabaseLineKind second = analog_db::LineNone) {
@@ -150,6 +165,8 @@ class Cells {
     TclObject descriptor;
     String specification;
     bool valued;
+    // What is damaged in the first damaged line of the row.
+    String damage;
 
   private:
     void write(const char* column, const TclObject& value) {

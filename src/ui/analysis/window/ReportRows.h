@@ -18,9 +18,13 @@
 // any link missing, a row makes no rows and writes no cells.
 //
 // Cells. A value is the window's average of one line of the row's
-// run path (AnalysisWindow::getAverageValue: 0 for a line the window
-// has not computed), printed with four significant digits ("%.4Lg":
-// 0.5, 1500, 1.235e+05, 1.234e-05). "a_or_b" is "A" when the run path
+// run path (AnalogDatabaseSet::getAverageValue), printed with four
+// significant digits ("%.4Lg": 0.5, 1500, 1.235e+05, 1.234e-05). A line
+// without values (no track in its run: the power of an instance without
+// power attributes) leaves its cell empty; a line whose tracks are damaged
+// (AnalogDatabaseSet::getLineDamage) shows "damaged", and the row's key
+// "damage" (no column) says what is damaged in its first such line, for
+// the view to show. "a_or_b" is "A" when the run path
 // names the same directory as "A_SimPath", else "B". Every cell a table
 // has is written each time the row is shown, and a cell that does not apply
 // is left empty: a reused tree row keeps no value of its previous object.

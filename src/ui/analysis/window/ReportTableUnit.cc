@@ -3,9 +3,11 @@
 
 #include "analog_db/tree/Sorters.h"
 #include "document/EnclosingDocument.h"
+#include "document/tcl/FlipFlopLink.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Selection.h"
 #include "dynamic_tree/Strategies.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "object/SelectionModel.h"
 #include "ui/analysis/window/AnalysisWindow.h"
 #include "ui/analysis/window/ReportRows.h"
@@ -45,7 +47,58 @@ AnalysisWindow* parentWindowOf(Document* document) {
     return _jyx_telva_document::enclosingDocument<AnalysisWindow>(unit);
 }
 
+// The alphabetical order backwards (Z to A).
+class ReversedAlphabetSorter : public Sorter {
+  public:
+    int32_t compareNodes(NodeObject* left, NodeObject* right) override {
+        return -SameClassAlphabetSorter::singleton()->compareNodes(left, right);
+    }
+};
+
+// A column of texts ("a_or_b") in the order of their bytes, or the other
+// way round; rows without text last.
+class TextColumnSorter : public Sorter {
+  public:
+    TextColumnSorter(const String& column, bool reversed) : column(column), reversed(reversed) {}
+    int32_t compareNodes(NodeObject* left, NodeObject* right) override {
+        std::string a = left->getNodeData(column.c_str()).getString("");
+        std::string b = right->getNodeData(column.c_str()).getString("");
+        if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : a.empty() ? 1 : -1;
+        int order = a.compare(b);
+        order = order < 0 ? -1 : order > 0 ? 1 : 0;
+        return reversed ? -order : order;
+    }
+
+  private:
+    const String column;
+    const bool reversed;
+};
+
+CompositeSorter* compositeOf(std::initializer_list<Sorter*> sorters) {
+    auto* composite = new CompositeSorter;
+    for (Sorter* sorter : sorters) composite->addLastSorter(sorter);
+    return composite;
+}
+
 }  // namespace
+
+// ---- The sort link
+// -------------------------------------------------------------------------------
+
+// "ColumnNameForSort" into the unit's sorter, once per discharge.
+class ReportTableUnit::ChangeSortLink : public _jyx_telva_document::tcl::FlipFlopLink<
+                                            _jyx_telva_document::tcl::VariableListener,
+                                            _jyx_telva_document::tcl::VariableChangedEvent> {
+  public:
+    explicit ChangeSortLink(ReportTableUnit* unit) : FlipFlopLink(unit) {}
+    void run(Document* document) override {
+        auto* unit = dynamic_cast<ReportTableUnit*>(document);
+        if (unit == nullptr) return;
+        String column = getStringFromModel(unit, ColumnNameForSort);
+        if (column.isEmpty()) return;
+        unit->sortByColumn(column);
+    }
+};
 
 // ---- ReportTableUnit ---------------------------------------------------------------------------
 
@@ -58,6 +111,34 @@ ReportTableUnit::ReportTableUnit(AnalysisWindow* window, const InterfaceID& type
 ReportTableUnit::~ReportTableUnit() {}
 
 AnalysisWindow* ReportTableUnit::getAnalysisWindow() const { return window; }
+
+void ReportTableUnit::createOwnVariables() {
+    DynamicTreeBuilder::createOwnVariables();
+    addTclStringVariable(ColumnNameForSort, "ColumnNameForSort", "");
+}
+
+void ReportTableUnit::createLinks() {
+    DynamicTreeBuilder::createLinks();
+    addLinkByID(new ChangeSortLink(this), ColumnNameForSort);
+}
+
+void ReportTableUnit::sortByColumn(const String& column) {
+    // "-KEY": the column's order reversed.
+    bool reversed = column.c_str()[0] == '-';
+    String key(reversed ? column.c_str() + 1 : column.c_str());
+    Sorter* alphabet = SameClassAlphabetSorter::singleton();
+    Sorter* sorter;
+    if (key == "alpha") {
+        sorter = compositeOf({reversed ? new ReversedAlphabetSorter() : alphabet, firstSorter});
+    } else if (key == "a_or_b") {
+        sorter = compositeOf({new TextColumnSorter(key, reversed), alphabet});
+    } else {
+        sorter = compositeOf({new analog_db::tree::ColumnNameSorter(key, reversed), alphabet});
+    }
+    ObjRef<Sorter> keep(sorter);
+    _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(this).setSorter(sorter);
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(this);
+}
 
 void ReportTableUnit::createCommands() {
     DynamicTreeBuilder::createCommands();
@@ -75,6 +156,7 @@ void ReportTableUnit::createCommands() {
 void ReportTableUnit::createReportTree(const InterfaceID& rootID, Sorter* first) {
     auto* root = dynamic_cast<NodeObject*>(getModel(rootID));
     _jyx_telva_tcl::dynamic_tree::Tree tree = createTree(root);
+    firstSorter = first;
     ObjRef<CompositeSorter> sorter(new CompositeSorter);
     sorter->addLastSorter(first);
     sorter->addLastSorter(SameClassAlphabetSorter::singleton());

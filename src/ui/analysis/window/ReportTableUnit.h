@@ -20,7 +20,14 @@
 // document type.
 //
 // Beside the tree builder's variables ("Tree", "CurrentSelection", ...)
-// and commands, a unit has five commands, registered in this order:
+// a unit has "ColumnNameForSort" (as a summary table unit has it,
+// SummaryTableUnit.h: the column key the user sorts by, "alpha" for the
+// names, "-" before the key for the other order; a change sorts the table
+// again once per discharge; "" changes nothing). A numeric column sorts
+// largest first (rows without a number, such as "damaged", last), the run
+// column "a_or_b" A before B, the names A to Z; ties go by name. Beside the
+// tree builder's commands a unit has five commands, registered in this
+// order:
 //
 //   "ShowSelectedLinesCommand"    highlights the lines of the selected rows
 //                                 in every graph of the window
@@ -73,6 +80,7 @@ class ReportTableUnit : public _jyx_telva_document::Document,
     class DetailThroughputTransactionsCommand;
     class DetailThroughputDataCommand;
     class DetailPowerCommand;
+    class ChangeSortLink;
 
     // A unit of `window` (held weakly; null: none) of the document type
     // `type` named `typeName`, with its Tcl workspace. Build it with
@@ -93,10 +101,16 @@ class ReportTableUnit : public _jyx_telva_document::Document,
     // rows ({run path, descriptor} pairs); nothing without selection
     // model or window.
     void showSelectedLines();
+    // Sorts the table by `column` ("ColumnNameForSort", file comment).
+    void sortByColumn(const String& column);
 
   protected:
+    // The tree builder's variables, then "ColumnNameForSort".
+    void createOwnVariables() override;
     // The tree builder's commands, then the five above.
     void createCommands() override;
+    // The tree builder's links, then the sort link.
+    void createLinks() override;
     // For the subclasses' createOwnVariables: the tree over the window's
     // model under `rootID` (no root object when absent), sorted by `first`,
     // then alphabetically within a class.
@@ -104,6 +118,8 @@ class ReportTableUnit : public _jyx_telva_document::Document,
 
   private:
     _jyx_telva_object::WeakObjRef<AnalysisWindow> window;
+    // The table's own first sorter (the order before any click).
+    _jyx_telva_object::ObjRef<_jyx_telva_tcl::dynamic_tree::Sorter> firstSorter;
 };
 
 class SocketReportTableUnit : public ReportTableUnit {

@@ -2,8 +2,9 @@
 //
 // Session directory. A session saved under the path P ("SessionPath", the
 // chosen directory joined with the chosen name) is the directory P.ans. It
-// holds one regular file per storable variable of the window, and nothing
-// else is written there:
+// holds one regular file per storable variable of the window and the two
+// files of the run paths relative to the session's folder (below), and
+// nothing else is written there:
 //
 //   file                                   contents
 //   "JYX_TELVA_ANALYSIS_" + variable name  the variable's value as text, byte
@@ -22,6 +23,19 @@
 //   integer   ColorIndex
 //   lists     SimulationDirectoryWithLineStyleList DescriptorList
 //             DescriptorDatabaseStyleAndColorList AddedObjectsAccumulated
+//
+// The run paths are stored absolute ("A_SimPath", "B_SimPath": the side's
+// path joined to the working directory when it is relative, "." and ".."
+// worked out), and beside each, in "JYX_TELVA_ANALYSIS_A_SimPathRelative"
+// and "..._B_SimPathRelative" (no variable of their own), the same path
+// relative to the folder that holds the session directory ("../runs/a.sim"
+// for a session /w/sessions/day1.ans and a run /w/runs/a.sim); an empty
+// side stores two empty files. A load tries each side's stored path (a
+// relative one, of sessions saved before, from the working directory),
+// then the relative one from the folder holding the session directory
+// being loaded; the first that exists becomes the side's path. When
+// neither exists the stored path stays, and the side's message line names
+// the run that is gone; the other side opens all the same.
 //
 // Everything else (time values in ticks, the run time, "SummaryData",
 // "IsDirty", the request counters, status texts, the graph units and
@@ -50,8 +64,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "document/Document.h"
 #include "document/DocumentManager.h"
@@ -160,6 +176,76 @@ void checkSessionFiles(const String& directory) {
             String((refused + " The session is not loaded.").c_str()));
 }
 
+// The sides' path variables and the names of their relative files.
+const char* const kSidePaths[] = {"A_SimPath", "B_SimPath"};
+const char kRelativeSuffix[] = "Relative";
+
+// The elements of the absolute path `path` with "." and ".." worked out
+// (".." of the root stays at the root).
+std::vector<std::string> elementsOf(const std::string& path) {
+    std::vector<std::string> elements;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t end = path.find('/', from);
+        if (end == std::string::npos) end = path.size();
+        std::string element = path.substr(from, end - from);
+        if (element == "..") {
+            if (!elements.empty()) elements.pop_back();
+        } else if (!element.empty() && element != ".") {
+            elements.push_back(element);
+        }
+        from = end + 1;
+    }
+    return elements;
+}
+
+// The absolute path of `elements`.
+std::string joinElements(const std::vector<std::string>& elements) {
+    std::string path;
+    for (const std::string& element : elements) path += "/" + element;
+    return path.empty() ? "/" : path;
+}
+
+// `path` as an absolute path without "." and ".." (joined to the working
+// directory when relative); "" for "".
+std::string absolutePathOf(const String& path) {
+    std::string text = ShellUtilities::getProperPath(path).c_str();
+    if (text.empty()) return text;
+    if (text[0] != '/') text = std::string(ShellUtilities::getRunningPWD().c_str()) + "/" + text;
+    return joinElements(elementsOf(text));
+}
+
+// The absolute path `target` relative to the absolute folder `folder`.
+std::string relativePathOf(const std::string& target, const std::string& folder) {
+    std::vector<std::string> to = elementsOf(target);
+    std::vector<std::string> from = elementsOf(folder);
+    size_t common = 0;
+    while (common < to.size() && common < from.size() && to[common] == from[common]) ++common;
+    std::string path;
+    for (size_t i = common; i < from.size(); ++i) path += path.empty() ? ".." : "/..";
+    for (size_t i = common; i < to.size(); ++i) path += (path.empty() ? "" : "/") + to[i];
+    return path.empty() ? "." : path;
+}
+
+bool exists(const std::string& path) {
+    struct stat status;
+    return !path.empty() && stat(path.c_str(), &status) == 0;
+}
+
+// The text of the session file `name` of `directory`; "" when it is
+// missing or cannot be read (checkSessionFiles bounded its size).
+std::string readSessionFile(const String& directory, const std::string& name) {
+    std::string path = std::string(directory.c_str()) + "/" + kSessionPrefix + name;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "";
+    std::string text;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    std::fclose(file);
+    return text;
+}
+
 }  // namespace
 
 // ---- Saving and loading -------------------------------------------------------------------------
@@ -179,8 +265,26 @@ void AnalysisWindow::saveSession() {
                                              "\" was not saved.");
         FileWrites::Batch files;
         {
+            // The run paths are written below, absolute and relative.
+            class Filter : public _jyx_telva_utl::Filter<String> {
+              public:
+                bool isOk(const String& name) const override {
+                    return !(name == kSidePaths[0]) && !(name == kSidePaths[1]);
+                }
+            } others;
             StoreAt store(*this, directory);
-            storeAllNamedObjects(nullptr);
+            storeAllNamedObjects(&others);
+        }
+        // The folder that holds the session directory (and P).
+        std::string folder = ShellUtilities::dirname(String(absolutePathOf(path).c_str())).c_str();
+        for (const char* side : kSidePaths) {
+            std::string run = absolutePathOf(
+                getStringFromModel(this, side == kSidePaths[0] ? A_SimPath : B_SimPath));
+            std::string relative = run.empty() ? "" : relativePathOf(run, folder);
+            std::string file = std::string(directory.c_str()) + "/" + kSessionPrefix + side;
+            FileWrites::writeWhole(file.c_str(), run.data(), run.size());
+            file += kRelativeSuffix;
+            FileWrites::writeWhole(file.c_str(), relative.data(), relative.size());
         }
         files.commit();
     } catch (_jyx_telva_utl::Exception*) {
@@ -213,6 +317,22 @@ void AnalysisWindow::loadSession(const String& path) {
         StoreAt store(*this, path);
         for (const char* side : {"A_SimPath", "B_SimPath", "A_SimOn", "B_SimOn"})
             loadNamedObject(side);
+        // Each side's run: its stored path, else the one relative to the
+        // folder holding the session (file comment).
+        std::string folder = absolutePathOf(ShellUtilities::dirname(path));
+        for (const char* side : kSidePaths) {
+            const auto& id = side == kSidePaths[0] ? A_SimPath : B_SimPath;
+            String stored = getStringFromModel(this, id);
+            if (stored.isEmpty() || exists(absolutePathOf(stored))) continue;
+            std::string relative = readSessionFile(path, std::string(side) + kRelativeSuffix);
+            if (relative.empty() && !ShellUtilities::isAbsolutePath(stored))
+                relative = stored.c_str();
+            if (relative.empty()) continue;
+            std::string found = relative[0] == '/'
+                                    ? absolutePathOf(String(relative.c_str()))
+                                    : absolutePathOf(String((folder + "/" + relative).c_str()));
+            if (exists(found)) setStringToModel(this, id, found.c_str());
+        }
         // The databases, registrations and time settings follow the sides
         // now, so that the view texts below are read in the loaded runs'
         // resolution.

@@ -186,6 +186,7 @@ TclList AnalysisWindow::computeSummaryData() {
     // side whose database did not open contributes nothing: its summary
     // would describe objects the tables cannot show.
     std::vector<std::string> read;
+    summaryGaps.makeEmptyList();
     TclList sides = getListOfDatabasePathsAndLetters();
     for (int i = 0; i < sides.getElementCount(); ++i) {
         String directory(sides.getElement(i).getElement(0).getString(""));
@@ -203,6 +204,7 @@ TclList AnalysisWindow::computeSummaryData() {
         struct stat status;
         if (stat(file.c_str(), &status) != 0) {
             addRunProblem(name, std::string("no summary file \"") + kSummaryFile + "\"");
+            summaryGaps << (TclList() << index << "no summary");
             continue;
         }
         // The summary names objects of the run: it has no more keys than
@@ -223,6 +225,7 @@ TclList AnalysisWindow::computeSummaryData() {
                 if (message.empty()) message = textOf(line);
             }
             addRunProblem(name, "summary not read: " + message);
+            summaryGaps << (TclList() << index << "summary not read");
             pairs = TclObject();
         }
         TclObject units;

@@ -73,10 +73,18 @@ double AnalysisWindow::viewResolution(Document* document) {
 }
 
 unsigned long long AnalysisWindow::getTimeValue(Document* document, const String& text) {
+    unsigned long long ticks = 0;
+    return readTimeValue(document, text, ticks) ? ticks : 0;
+}
+
+bool AnalysisWindow::readTimeValue(Document* document, const String& text,
+                                   unsigned long long& ticks) {
+    ticks = 0;
     SimTime time;
-    if (!SimTime::read(text, windowTimeParams(document), time)) return 0;
-    unsigned long long ticks = time.getTicks();
-    return (ticks & kTopBit) != 0 ? 0 : ticks;
+    if (!SimTime::read(text, windowTimeParams(document), time)) return false;
+    if ((time.getTicks() & kTopBit) != 0) return false;
+    ticks = time.getTicks();
+    return true;
 }
 
 String AnalysisWindow::getTimeStr(Document* document, long long ticks) {

@@ -62,7 +62,9 @@
 #   attributes       DocumentTypeAttrReportTable   average, maximum, minimum,
 #                                               the run
 # The report tables' cells are the averages over the window's view ("" where
-# a row has no such value); "a_or_b" is the row's run, A or B.
+# a row has no such value, "damaged" where the run's tracks of the value are
+# damaged: with the pointer over such a cell the window's status line says
+# what is damaged, the row's "damage"); "a_or_b" is the row's run, A or B.
 
 namespace eval ::v2::ui::analysis::tables {
     # The pages of the design-tree pane: table and title.
@@ -144,6 +146,8 @@ proc ::v2::ui::analysis::tables::create {path window name} {
     # view's own.
     bindtags $path [list $path [winfo toplevel $path] [winfo class $path] all]
     bind $path <Destroy> +[list array unset ::v2::ui::analysis::tables::Titles $path,*]
+    bind $path <Destroy> +[list unset -nocomplain \
+                               ::v2::ui::analysis::tables::Damage([winfo toplevel $path])]
     bind $path <FocusIn> [list ::v2::ui::analysis::tables::SetCurrent $window $name]
     variable SummaryMenu
     variable ReportMenu
@@ -154,6 +158,11 @@ proc ::v2::ui::analysis::tables::create {path window name} {
         $menu add command -label $label -command [list ::v2::ui::analysis::tables::Run $table $command]
     }
     bind $path <ButtonPress-3> [list ::v2::ui::analysis::tables::Popup $path $menu %x %y %X %Y]
+    # What is damaged, in the status line while the pointer is over a
+    # "damaged" cell of a report table.
+    if {![string match summary_* $name]} {
+        bind $path <Motion> [list ::v2::ui::analysis::tables::PointAt $path $tree %x %y]
+    }
     # The program now knows the widget that shows its tree.
     set $tree $path
     set [::Document::getModelVariableName $table TreeTableWidget] $path
@@ -391,6 +400,32 @@ proc ::v2::ui::analysis::tables::Popup {path menu x y rootX rootY} {
     return
 }
 
+# The pointer at X, Y over the report table view PATH (of the BLT tree
+# TREE): over a "damaged" cell, the status line says what is damaged (the
+# row's "damage"); leaving such cells clears what it said.
+proc ::v2::ui::analysis::tables::PointAt {path tree x y} {
+    variable Damage
+    set text ""
+    set entry [$path nearest $x $y]
+    set column [$path column nearest $x]
+    if {$entry ne "" && $column ne "" && [$tree exists $entry] &&
+            [$tree get $entry $column ""] eq "damaged"} {
+        set text "[join [lindex [$tree label $entry] 1] .]: [$tree get $entry damage {}]"
+        if {[$tree get $entry a_or_b ""] ne ""} {
+            set text "[$tree get $entry a_or_b] $text"
+        }
+    }
+    set top [winfo toplevel $path]
+    set said [expr {[info exists Damage($top)] ? $Damage($top) : ""}]
+    if {$text ne $said} {
+        set Damage($top) $text
+        if {$text ne "" || $said ne ""} {
+            Tell $top $text
+        }
+    }
+    return
+}
+
 # The view's selection into the table's "CurrentSelection"; the table
 # becomes the window's current one.
 proc ::v2::ui::analysis::tables::Selected {path window table name} {
@@ -413,8 +448,9 @@ proc ::v2::ui::analysis::tables::SortBy {path table column key} {
     set variable [::Document::getModelVariableName $table ColumnNameForSort]
     set value [expr {[set $variable] eq $key ? "-$key" : $key}]
     set $variable $value
-    # Numbers go largest first, names from A; reversed the other way.
-    set down [expr {($key eq "alpha") == ($value ne $key)}]
+    # Numbers go largest first, names and runs from A; reversed the other
+    # way.
+    set down [expr {($key in {alpha a_or_b}) == ($value ne $key)}]
     foreach name [array names Titles $path,*] {
         set other [lindex [split $name ,] end]
         $path column configure $other -title $Titles($name)

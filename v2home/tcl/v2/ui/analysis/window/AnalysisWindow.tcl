@@ -20,7 +20,9 @@
 #                 ("A_SimMessage", "B_SimMessage")
 #   view          "ViewStartTimeStr", "ViewEndTimeStr", "ViewIntervalTimeStr"
 #                 (committed with Return or when the entry loses the focus;
-#                 a time of 0 is shown with a unit too), the scroll, zoom
+#                 a time of 0 is shown with a unit too, "us" as "\u00b5s";
+#                 a text that is no time is refused, the line under the
+#                 fields saying why), the scroll, zoom
 #                 and interval buttons (the interval buttons follow their
 #                 enable variables); the three groups (fields, interval
 #                 and scroll buttons, zoom buttons) flow into as many rows
@@ -62,7 +64,10 @@
 # the unit's "PlotWidth" on <Configure>, its y range follows the unit's
 # "YAxisBounds", its time labels come from "FormatTimeValueCommand" and its
 # value labels from "DefaultFormatGraphValue" (rates from
-# "FormatBytesPerUSValue" and "FormatTransactionsPerUSValue").
+# "FormatBytesPerUSValue" and "FormatTransactionsPerUSValue"), less those
+# that would stand closer than a line of text to the one below (ValueLabel).
+# A legend shows at most legendRows rows, and fewer when more would leave
+# the plot lower than minGraphHeight in a box as high as the graph area.
 #
 # Read-out: with the pointer over a graph's plot, the graph's header and the
 # status line show the time at the pointer ("FormatTimeValueCommand") and
@@ -115,6 +120,9 @@ namespace eval ::v2::ui::analysis::window {
         ::blt::bitmap define $unused_pattern {{8 8} {0x11 0x22 0x44 0x88 0x11 0x22 0x44 0x88}}
     }
 
+    # The time fields of the view bar: variable and the field's label.
+    variable timeFields
+    array set timeFields {ViewStartTimeStr Start ViewEndTimeStr End ViewIntervalTimeStr Interval}
     # The graph units in the window's order: the unit's interface name, its
     # Show variable, its title, the unit of its values and how its value
     # labels are formatted.
@@ -204,8 +212,15 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # The row of each group of the view bar.
     protected variable viewBarRows {}
     # Per graph: what its legend was made from (its lines, the styles, its
-    # width).
+    # width), and its rows with their height.
     protected variable legendSignature
+    protected variable legendShape
+    # Per graph: the height its value labels were last asked for at.
+    protected variable labelHeight
+    # The run time as the status line shows it (with the micro sign).
+    protected variable runtimeText ""
+    # The pending clearing of the line under the view fields.
+    protected variable viewNoteAfter ""
     # Pending idle work: the graphs' heights, the legends to rebuild, the
     # graphs to map or unmap as they come into or go out of sight.
     protected variable fitPending 0
@@ -247,6 +262,8 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set $var(WidgetName) $top
         watch $var(Title) [list $this titleChanged]
         titleChanged
+        watch $var(TotalRuntimeStr) [list $this runtimeChanged]
+        runtimeChanged
         foreach name {A_SimPath B_SimPath ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr} {
             watch $var($name) [list $this textChanged $name]
             textChanged $name
@@ -272,6 +289,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         }
         if {$seenPending ne "0"} {
             after cancel $seenPending
+        }
+        if {$viewNoteAfter ne ""} {
+            after cancel $viewNoteAfter
         }
         if {$top ne "" && [winfo exists $top]} {
             bind $top <Destroy> {}
@@ -468,6 +488,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             tooltip $zooms.$name $tip
             grid $zooms.$name -row 0 -column [incr column]
         }
+        # Why a typed time was refused (packed under the rows while it
+        # says something).
+        ttk::label $f.message -foreground #b00000 -anchor w
         viewBarResized 100000
         bind $f <Configure> [list $this viewBarResized %w]
         pack $f -side top -fill x
@@ -500,6 +523,11 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         foreach group {fields moves zooms} row $rows {
             pack $f.$group -in $f.row$row -side left -padx {0 8}
             pack $f.row$row -side top -fill x
+        }
+        # The refusal of a typed time stays under the rows.
+        if {[winfo exists $f.message] && [winfo manager $f.message] eq "pack"} {
+            pack forget $f.message
+            pack $f.message -side top -anchor w -padx 8
         }
         return
     }
@@ -603,8 +631,9 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         $g legend configure -hide yes
         $g grid configure -hide no -color #e0e0e0 -dashes {2 2}
         $g axis configure x -command [list ::v2::ui::analysis::window::TimeLabel $docID] -title ""
-        $g axis configure y -command [list ::v2::ui::analysis::window::axisLabel $docID $format] \
+        $g axis configure y -command [list ::v2::ui::analysis::window::ValueLabel $docID $format] \
             -title ""
+        ::v2::ui::analysis::window::LabelsOf $g
         $g crosshairs configure -color #a0a0a0 -dashes {3 3}
         pack $g {*}$::v2::ui::analysis::window::plotPacking
         set unitGraph($name) $g
@@ -614,7 +643,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         set graphStacked($g) [set [::Document::getModelVariableName $doc HasSourceInformation]]
         set legendEntries($g) {}
         set [::Document::getModelVariableName $doc BltplotWidget] $g
-        bind $g <Configure> [list $this plotResized $g $doc %w]
+        bind $g <Configure> [list $this plotResized $g $doc %w %h]
         # The blank standing for the graph while it is out of sight (packed
         # as the graph is, so the box keeps its size); its width is the
         # graph's.
@@ -660,7 +689,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         ttk::label $f.text -textvariable $var(StatusText) -anchor w
         ttk::label $f.note -text "" -anchor w -foreground #a03000
         ttk::label $f.cursor -textvariable [itcl::scope cursorText] -anchor e -foreground #404040
-        ttk::label $f.runtime -textvariable $var(TotalRuntimeStr) -anchor e -width 14
+        ttk::label $f.runtime -textvariable [itcl::scope runtimeText] -anchor e -width 14
         ttk::label $f.runtimeLabel -text "Run time:"
         pack $f.text -side left
         pack $f.note -side left -fill x -expand 1 -padx 12
@@ -829,16 +858,57 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     }
 
     # Writes the edited text of NAME to the document (Tcl re-enters the program
-    # through its links); a refused value is shown and the entry reset.
+    # through its links); a refused value is shown and the entry reset. A
+    # time field's text that is no time is refused here: the field keeps
+    # its old text, and the line under the view fields says why ("Start:
+    # not a time: abc").
     public method commit {name} {
-        # The micro sign of a copied label reads as "u".
-        set edit($name) [string map [list "\u00b5s" us] $edit($name)]
-        if {$edit($name) ne [shown $name]} {
-            # A value the document refuses is put back by its trace.
-            if {[catch {set $var($name) $edit($name)} message]} {
-                catch {::UI::Message::errorMessage $message}
+        # The micro sign (shown, or of a copied label) reads as "u".
+        set text [string map [list "\u00b5s" us] $edit($name)]
+        if {$text eq [string map [list "\u00b5s" us] [shown $name]]} {
+            return
+        }
+        if {[info exists ::v2::ui::analysis::window::timeFields($name)]} {
+            set field $::v2::ui::analysis::window::timeFields($name)
+            if {[string trim $text] eq ""} {
+                tellView "$field: no time given"
                 textChanged $name
+                return
             }
+            if {[catch {::v2::ui::analysis::window::timeValue $docID $text}]} {
+                tellView "$field: not a time: [string trim $text]"
+                textChanged $name
+                return
+            }
+        }
+        tellView ""
+        # A value the document refuses is put back by its trace.
+        if {[catch {set $var($name) $text} message]} {
+            catch {::UI::Message::errorMessage $message}
+            textChanged $name
+        }
+        return
+    }
+
+    # The line under the view fields := TEXT ("" hides it), cleared after
+    # ten seconds.
+    public method tellView {text} {
+        set line $top.view.message
+        if {![winfo exists $line]} {
+            return
+        }
+        if {$viewNoteAfter ne ""} {
+            after cancel $viewNoteAfter
+            set viewNoteAfter ""
+        }
+        $line configure -text $text
+        if {$text eq ""} {
+            pack forget $line
+        } else {
+            # Under the rows of the groups.
+            pack forget $line
+            pack $line -side top -anchor w -padx 8
+            set viewNoteAfter [after 10000 [list $this tellView ""]]
         }
         return
     }
@@ -849,21 +919,24 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
-    # The text of the variable NAME as its entry shows it: a time of "0"
-    # with the unit of the view's end (else the run's), so that a time
-    # field always shows its unit.
+    # The text of the variable NAME as its entry shows it: a time with the
+    # micro sign, and a time of "0" with the unit of the view's end (else
+    # the run's), so that a time field always shows its unit.
     protected method shown {name} {
         set text [set $var($name)]
-        if {$text eq "0" && $name in {ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr}} {
+        if {$name ni {ViewStartTimeStr ViewEndTimeStr ViewIntervalTimeStr}} {
+            return $text
+        }
+        if {$text eq "0"} {
             set unit [lindex [set $var(ViewEndTimeStr)] 1]
             if {$unit eq ""} {
                 set unit [set $var(DefaultTimeUnit)]
             }
             if {$unit ne ""} {
-                return "0 $unit"
+                set text "0 $unit"
             }
         }
-        return $text
+        return [micro $text]
     }
 
     # ---- Following the document ---------------------------------------------------------------
@@ -879,6 +952,13 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
     # The toplevel's title follows the window's "Title" (a trace callback).
     public method titleChanged {args} {
         wm title $top [set $var(Title)]
+        return
+    }
+
+    # The status line's run time follows "TotalRuntimeStr", with the micro
+    # sign as every time the window shows (a trace callback).
+    public method runtimeChanged {args} {
+        set runtimeText [micro [set $var(TotalRuntimeStr)]]
         return
     }
 
@@ -1021,6 +1101,15 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         }
         set each [expr {$height / [llength $boxes]}]
         foreach box $boxes {
+            # The legend as high as the area leaves room for.
+            set graph $box.graph
+            if {[info exists legendShape($graph)]} {
+                set legendHeight [expr {max(1, [legendRowsShown $graph] *
+                                                [lindex $legendShape($graph) 1])}]
+                if {[$box.legend cget -height] != $legendHeight} {
+                    $box.legend configure -height $legendHeight
+                }
+            }
             set other [expr {[winfo reqheight $box.header] + [winfo reqheight $box.legend] + 8}]
             set plot [expr {max($::v2::ui::analysis::window::minGraphHeight, $each - $other)}]
             if {[$box.graph cget -height] != $plot} {
@@ -1041,12 +1130,18 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         return
     }
 
-    # The plot GRAPH of the unit document DOC is WIDTH pixels wide: its
-    # width is the unit's while it is in its box (kept out of sight, the
-    # blank standing for it gives the width).
-    public method plotResized {graph doc width} {
+    # The plot GRAPH of the unit document DOC is WIDTH pixels wide and
+    # HEIGHT high: its width is the unit's while it is in its box (kept out
+    # of sight, the blank standing for it gives the width). Its value labels
+    # are asked for again at another height (BLT keeps them while the
+    # axis's range stays; ValueLabel leaves out those too close together).
+    public method plotResized {graph doc width height} {
         if {[winfo manager $graph] eq "pack"} {
             graphResized $doc $width
+        }
+        if {![info exists labelHeight($graph)] || $labelHeight($graph) != $height} {
+            set labelHeight($graph) $height
+            $graph axis configure y -command [$graph axis cget y -command]
         }
         return
     }
@@ -1247,6 +1342,7 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
         if {[llength $lines] == 0} {
             $legend configure -height 1
             set legendEntries($graph) {}
+            set legendShape($graph) {0 1}
             fitLater
             return
         }
@@ -1278,11 +1374,30 @@ itcl::class ::v2::ui::analysis::window::AnalysisWindow {
             incr n
         }
         set rows [expr {($n + $columns - 1) / $columns}]
-        set shownRows [expr {min($rows, $::v2::ui::analysis::window::legendRows)}]
-        $legend configure -height [expr {$shownRows * $rowHeight}]             -scrollregion [list 0 0 $width [expr {$rows * $rowHeight}]] -yscrollincrement $rowHeight
+        set legendShape($graph) [list $rows $rowHeight]
+        $legend configure -height [expr {[legendRowsShown $graph] * $rowHeight}] \
+            -scrollregion [list 0 0 $width [expr {$rows * $rowHeight}]] -yscrollincrement $rowHeight
         set legendEntries($graph) $entries
         fitLater
         return
+    }
+
+    # The rows of GRAPH's legend shown: every row up to legendRows, and no
+    # more than leave its plot minGraphHeight high in a box as high as the
+    # graph area (so that a graph scrolled into view shows its legend, the
+    # read-out, and its plot together); at least one. The others scroll
+    # with the wheel.
+    protected method legendRowsShown {graph} {
+        lassign $legendShape($graph) rows rowHeight
+        set box $graphBox($graph)
+        set area [winfo height $top.graphs.canvas]
+        if {$area <= 1} {
+            return [expr {min($rows, $::v2::ui::analysis::window::legendRows)}]
+        }
+        set room [expr {$area - [winfo reqheight $box.header] - 8 -
+                        $::v2::ui::analysis::window::minGraphHeight}]
+        set fit [expr {max(1, $room / $rowHeight)}]
+        return [expr {min(min($rows, $::v2::ui::analysis::window::legendRows), $fit)}]
     }
 
     # The legend of GRAPH as text, for tests and tools: one element per
@@ -1411,6 +1526,58 @@ proc ::v2::ui::analysis::window::GraphAsked {object name args} {
 # label at each layout, and a document command would record and trace each.
 proc ::v2::ui::analysis::window::TimeLabel {docID graph value} {
     return [Micro [axisLabel $docID time $graph $value]]
+}
+
+# The value axis label of VALUE in GRAPH of window DOCID (FORMAT as
+# axisLabel takes it), or "" when it would stand less than a line of text
+# above the label shown before it in the same layout: a low plot shows
+# fewer labels, and they never overlap. BLT asks for the labels of one
+# layout from the lowest value up, so a value not above the one asked
+# before starts a layout. The axis's limits are the layout's already; the
+# values span the graph's height less its margins (those of the last
+# layout of a graph larger than a pixel: the labels are made before the
+# plot is placed) and the plot's padding.
+proc ::v2::ui::analysis::window::ValueLabel {docID format graph value} {
+    variable labelState
+    if {![info exists labelState($graph)]} {
+        return [axisLabel $docID $format $graph $value]
+    }
+    lassign $labelState($graph) space asked shown height margins
+    if {$asked eq "" || $value <= $asked} {
+        # A new layout: the values' height in it.
+        set shown ""
+        if {[$graph extents plotheight] > 1} {
+            set margins [expr {[$graph extents topmargin] + [$graph extents bottommargin]}]
+        }
+        if {$margins eq ""} {
+            set margins [expr {[$graph cget -topmargin] + 2 * $space}]
+        }
+        set height [expr {[winfo height $graph] - $margins -
+                          [tcl::mathop::+ {*}[$graph cget -plotpady]]}]
+    }
+    set keep 1
+    if {$shown ne ""} {
+        lassign [$graph axis limits y] low high
+        set keep [expr {$high > $low && $height * ($value - $shown) / ($high - $low) >= $space}]
+    }
+    if {$keep} {
+        set shown $value
+    }
+    set labelState($graph) [list $space $value $shown $height $margins]
+    if {!$keep} {
+        return ""
+    }
+    return [axisLabel $docID $format $graph $value]
+}
+
+# Sets up ValueLabel for GRAPH: the room a label needs (a line of its axis
+# font and a little more), forgotten with the graph.
+proc ::v2::ui::analysis::window::LabelsOf {graph} {
+    variable labelState
+    set space [expr {[font metrics [$graph axis cget y -tickfont] -linespace] + 3}]
+    set labelState($graph) [list $space "" "" 0 ""]
+    bind $graph <Destroy> +[list unset -nocomplain ::v2::ui::analysis::window::labelState($graph)]
+    return
 }
 
 # TEXT with "us" as a unit written with the micro sign ("10 \u00b5s",

@@ -1,0 +1,392 @@
+// The description language (see CreateVP.h).
+#include "createvp/CreateVP.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "createvp/minitar/MinitarCommands.h"
+#include "object/Object.h"
+#include "project/DesignTop.h"
+#include "project/Project.h"
+#include "tcl/Interpreter.h"
+#include "utl/Exception.h"
+#include "utl/ShellUtilities.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace createvp {
+
+using _jyx_telva_tcl::utl::Interpreter;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::ShellUtilities;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+
+// clang-format off
+const char CreateVP::Usage::env[] = "Usage: env [set variable value | default variable value | unset variable | prepend variable value | append variable value]";
+const char CreateVP::Usage::copy[] = "Usage: copy source_file_path ?target_relative_path? ?-env variable?";
+const char CreateVP::Usage::xcopy[] = "Usage: xcopy source_directory_path ?target_relative_path? ?-env variable?";
+const char CreateVP::Usage::mkdir[] = "Usage: mkdir target_relative_path ?-env variable?";
+const char CreateVP::Usage::cd[] = "Usage: cd target_relative_path";
+const char CreateVP::Usage::libpath[] = "Usage: libpath directory_path";
+const char CreateVP::Usage::params[] = "Usage: params parameters_file_path";
+const char CreateVP::Usage::default_behavior[] = "Usage: default_behavior [INSTALL_VP_FILES|RUN_VP|DO_EVERYTHING|FORCE_INSTALL]";
+const char CreateVP::Usage::cmdline[] = "Usage: cmdline ...";
+const char CreateVP::Usage::executable[] = "Usage: executable executable_file_path";
+const char CreateVP::Usage::project[] = "Usage: project project_name";
+const char CreateVP::Usage::top[] = "Usage: top top_name";
+const char CreateVP::Usage::use_top[] = "Usage: use_top";
+const char CreateVP::Usage::use_executable[] = "Usage: use_executable";
+const char CreateVP::Usage::for_windows[] = "Usage: for_windows ?flag?";
+const char CreateVP::Usage::generate[] = "Usage: generate virtual_prototype_file_path";
+// clang-format on
+
+_jyx_telva_utl::LocalVariable<bool> CreateVP::dontActuallyGenerate(false);
+
+namespace impl {
+
+void throwLines(const char* text) {
+    std::vector<std::string> lines;
+    std::string all = text != nullptr ? text : "";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        if (end > start) lines.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.empty()) lines.push_back("Tcl error");
+    // Each line before the last is a context line around the ones after it:
+    // the levels end innermost first as the exception leaves.
+    struct Levels {
+        ~Levels() {
+            while (!opened.empty()) opened.pop_back();
+        }
+        std::vector<std::unique_ptr<_jyx_telva_utl::ExceptionLevel>> opened;
+    } levels;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        levels.opened.emplace_back(new _jyx_telva_utl::ExceptionLevel(String(lines[i].c_str())));
+    Exception::throwException(String(lines.back().c_str()));
+}
+
+namespace {
+Tcl_Interp* topOf(Tcl_Interp* interp) {
+    while (interp != nullptr && Tcl_GetMaster(interp) != nullptr) interp = Tcl_GetMaster(interp);
+    return interp;
+}
+}  // namespace
+
+MainInterpreter::MainInterpreter()
+    : binding(_jyx_telva_tcl::utl::currentInterp, topOf(TclObject::getInterpreter())) {}
+
+TclObject evalLines_ex(const TclObject& command) {
+    TclObject result = command.eval();
+    if (result.isNull()) {
+        Tcl_Interp* interp = TclObject::getInterpreter();
+        throwLines(interp != nullptr ? Tcl_GetStringResult(interp) : "");
+    }
+    return result;
+}
+
+}  // namespace impl
+
+namespace {
+
+[[noreturn]] void usage(const char* text) { Exception::throwException(String(text)); }
+
+String word(const TclObject& arguments, int i) {
+    return String(arguments.getElement(i).getString());
+}
+bool is(const TclObject& arguments, int i, const char* text) {
+    return std::strcmp(arguments.getElement(i).getString(), text) == 0;
+}
+
+TclObject triple(const String& a, const String& b, const String& c) {
+    TclObject list;
+    list.makeEmptyList();
+    list << a << b << c;
+    return list;
+}
+
+// copy and xcopy: {source target variable} of the arguments.
+TclObject sourceTargetVariable(const TclObject& arguments, const char* text) {
+    const int n = arguments.getElementCount();
+    if (n < 1 || n > 4) usage(text);
+    String source = word(arguments, 0), target(""), variable("");
+    if (is(arguments, 0, "-env")) {
+        if (n <= 2) usage(text);
+        variable = word(arguments, 1);
+        source = word(arguments, 2);
+        if (n > 3) target = word(arguments, 3);
+    } else {
+        if (n > 1) target = word(arguments, 1);
+        if (n > 2) {
+            if (!is(arguments, 2, "-env") || n == 3) usage(text);
+            variable = word(arguments, 3);
+        }
+    }
+    if (source.isEmpty()) usage(text);
+    return triple(source, target, variable);
+}
+
+// `old` and `text` joined with `separator` (no separator next to an empty
+// side, none doubled).
+String chain(const String& old, const char* text, char separator) {
+    StringBuffer joined(80, true);
+    joined.chainSeparatedElement(old, separator);
+    joined.chainSeparatedElement(text, separator);
+    return String(joined);
+}
+
+// ---- The commands (arguments: the words after the command's name) ------------
+
+TclObject envCommand(const TclObject& arguments) {
+    const int n = arguments.getElementCount();
+    if (n < 2 || n > 3 || word(arguments, 1).isEmpty()) usage(CreateVP::Usage::env);
+    if (is(arguments, 0, "unset")) {
+        if (n != 2) usage(CreateVP::Usage::env);
+    } else if (!is(arguments, 0, "set") && !is(arguments, 0, "default") &&
+               !is(arguments, 0, "prepend") && !is(arguments, 0, "append")) {
+        usage(CreateVP::Usage::env);
+    }
+    CreateVP::singleton()->environment << arguments;
+    return TclObject();
+}
+
+TclObject copyCommand(const TclObject& arguments) {
+    CreateVP::singleton()->copyFiles << sourceTargetVariable(arguments, CreateVP::Usage::copy);
+    return TclObject();
+}
+
+TclObject xcopyCommand(const TclObject& arguments) {
+    CreateVP::singleton()->directories << sourceTargetVariable(arguments, CreateVP::Usage::xcopy);
+    return TclObject();
+}
+
+TclObject mkdirCommand(const TclObject& arguments) {
+    const int n = arguments.getElementCount();
+    const char* text = CreateVP::Usage::mkdir;
+    if (n < 1 || n > 3) usage(text);
+    String target = word(arguments, 0), variable("");
+    if (is(arguments, 0, "-env")) {
+        if (n < 2) usage(text);
+        variable = word(arguments, 1);
+        target = n > 2 ? word(arguments, 2) : String("");
+    } else if (n > 1) {
+        if (!is(arguments, 1, "-env") || n == 2) usage(text);
+        variable = word(arguments, 2);
+    }
+    if (target.isEmpty()) usage(text);
+    TclObject element;
+    element.makeEmptyList();
+    element << target << variable;
+    CreateVP::singleton()->mkdirs << element;
+    return TclObject();
+}
+
+TclObject cdCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1) usage(CreateVP::Usage::cd);
+    CreateVP::singleton()->workingDirectory = word(arguments, 0);
+    return TclObject();
+}
+
+TclObject libpathCommand(const TclObject& arguments) {
+    const int n = arguments.getElementCount();
+    if (n > 1) usage(CreateVP::Usage::libpath);
+    if (n == 0 || word(arguments, 0).isEmpty()) return TclObject();
+    CreateVP* state = CreateVP::singleton();
+    state->libraryPath = chain(state->libraryPath, word(arguments, 0), ':');
+    return TclObject();
+}
+
+TclObject paramsCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1) usage(CreateVP::Usage::params);
+    CreateVP* state = CreateVP::singleton();
+    if (!state->parametersFile.isEmpty())
+        Exception::throwException("Parameters file already specified.");
+    if (word(arguments, 0).isEmpty()) usage(CreateVP::Usage::params);
+    state->parametersFile = word(arguments, 0);
+    return TclObject();
+}
+
+TclObject defaultBehaviorCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1) usage(CreateVP::Usage::default_behavior);
+    CreateVP* state = CreateVP::singleton();
+    if (!state->defaultBehavior.isEmpty())
+        Exception::throwException("Default behavior already specified.");
+    if (!is(arguments, 0, "RUN_VP") && !is(arguments, 0, "INSTALL_VP_FILES") &&
+        !is(arguments, 0, "DO_EVERYTHING") && !is(arguments, 0, "FORCE_INSTALL")) {
+        usage(CreateVP::Usage::default_behavior);
+    }
+    state->defaultBehavior = word(arguments, 0);
+    return TclObject();
+}
+
+TclObject cmdlineCommand(const TclObject& arguments) {
+    const int n = arguments.getElementCount();
+    if (n < 1) usage(CreateVP::Usage::cmdline);
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) text += ' ';
+        text += arguments.getElement(i).getString();
+    }
+    CreateVP* state = CreateVP::singleton();
+    state->commandLine = chain(state->commandLine, text.c_str(), ' ');
+    return TclObject();
+}
+
+TclObject executableCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1) usage(CreateVP::Usage::executable);
+    CreateVP* state = CreateVP::singleton();
+    if (!state->executable.isEmpty())
+        Exception::throwException("Executable file already specified.");
+    if (word(arguments, 0).isEmpty()) usage(CreateVP::Usage::executable);
+    state->executable = word(arguments, 0);
+    state->useTop = false;
+    return TclObject();
+}
+
+TclObject projectCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1) usage(CreateVP::Usage::project);
+    CreateVP* state = CreateVP::singleton();
+    state->projectName = word(arguments, 0);
+    if (state->projectName.isEmpty()) usage(CreateVP::Usage::project);
+    state->useTop = true;
+    return TclObject();
+}
+
+TclObject topCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1) usage(CreateVP::Usage::top);
+    CreateVP* state = CreateVP::singleton();
+    state->topName = word(arguments, 0);
+    if (state->topName.isEmpty()) usage(CreateVP::Usage::top);
+    state->useTop = true;
+    return TclObject();
+}
+
+TclObject useTopCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 0) usage(CreateVP::Usage::use_top);
+    CreateVP::singleton()->useTop = true;
+    return TclObject();
+}
+
+TclObject useExecutableCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 0) usage(CreateVP::Usage::use_executable);
+    CreateVP::singleton()->useTop = false;
+    return TclObject();
+}
+
+TclObject forWindowsCommand(const TclObject& arguments) {
+    const int n = arguments.getElementCount();
+    if (n > 1) usage(CreateVP::Usage::for_windows);
+    CreateVP::singleton()->forWindows = n == 1 ? arguments.getElement(0).getBoolean_ex() : true;
+    return TclObject();
+}
+
+TclObject generateCommand(const TclObject& arguments) {
+    if (arguments.getElementCount() != 1) usage(CreateVP::Usage::generate);
+    CreateVP* state = CreateVP::singleton();
+    state->resultPath = word(arguments, 0);
+    if (state->resultPath.isEmpty()) usage(CreateVP::Usage::generate);
+    state->resultPath = ShellUtilities::getProperPath(state->resultPath);
+    if (state->resultPath.isEmpty()) usage(CreateVP::Usage::generate);
+    if (!CreateVP::dontActuallyGenerate.get()) state->doGenerate();
+    return TclObject();
+}
+
+struct CommandRow {
+    const char* names[6];
+    TclObject (*function)(const TclObject&);
+};
+// clang-format off
+const CommandRow kCommands[] = {
+    {{"env"},                                                        envCommand},
+    {{"copy", "cp"},                                                 copyCommand},
+    {{"xcopy"},                                                      xcopyCommand},
+    {{"mkdir", "md"},                                                mkdirCommand},
+    {{"cd", "cwd"},                                                  cdCommand},
+    {{"libpath", "libdir"},                                          libpathCommand},
+    {{"params", "params_file", "parameters", "parameters_file"},     paramsCommand},
+    {{"default_behavior"},                                           defaultBehaviorCommand},
+    {{"cmdline"},                                                    cmdlineCommand},
+    {{"run", "exec", "exec_file", "executable", "executable_file"},  executableCommand},
+    {{"project"},                                                    projectCommand},
+    {{"top"},                                                        topCommand},
+    {{"use_top"},                                                    useTopCommand},
+    {{"use_executable"},                                             useExecutableCommand},
+    {{"for_windows"},                                                forWindowsCommand},
+    {{"generate"},                                                   generateCommand},
+};
+// clang-format on
+
+}  // namespace
+
+CreateVP::CreateVP() { clear(); }
+
+CreateVP* CreateVP::singleton() {
+    static std::once_flag once;
+    static CreateVP* state = nullptr;
+    std::call_once(once, [] { state = new CreateVP(); });
+    return state;
+}
+
+void CreateVP::clear() {
+    for (TclObject* list : {&copyFiles, &directories, &mkdirs, &environment}) list->makeEmptyList();
+    for (String* text : {&workingDirectory, &libraryPath, &parametersFile, &defaultBehavior,
+                         &executable, &commandLine, &projectName, &topName, &resultPath}) {
+        *text = String();
+    }
+    useTop = false;
+    forWindows = false;
+}
+
+void CreateVP::createCommands() {
+    _jyx_telva_utl::minitar::tcl::MinitarCommands::init();
+    for (const CommandRow& row : kCommands) {
+        for (const char* name : row.names) {
+            if (name != nullptr) TclObject::createCommand(name, row.function);
+        }
+    }
+}
+
+void CreateVP::runDescription(const String& path) {
+    singleton()->clear();
+    _jyx_telva_object::ObjRef<Interpreter> child(new Interpreter(Interpreter::SAFE));
+    Tcl_Interp* interp = child->getTclInterp();
+    if (interp == nullptr) Exception::throwException("Cannot make the description's interpreter");
+    {
+        // Its `puts` reaches standard output, as generation reports there.
+        TclObject share;
+        share << "interp"
+              << "share"
+              << ""
+              << "stdout" << child->getInterpreterPath();
+        share.eval();
+    }
+    child->expose("source", nullptr);
+    _jyx_telva_utl::Local<Tcl_Interp*> current(_jyx_telva_tcl::utl::currentInterp, interp);
+    createCommands();
+    TclObject source;
+    source << "source" << path;
+    impl::evalLines_ex(source);
+}
+
+String CreateVP::getExecutable() const {
+    if (!useTop) return executable;
+    if (projectName.isEmpty() || topName.isEmpty()) return String();
+    impl::MainInterpreter main;
+    project::Project* model = project::Project::getProjectByName(projectName);
+    if (model == nullptr) return String();
+    auto* top = project::Top::getProjectTop(model->getDesignDocumentByDesignName(topName));
+    if (top == nullptr) return String();
+    String found = forWindows ? top->getVPExecutable() : top->getExecutable();
+    if (found.isEmpty()) return String();
+    return model->expandString(found);
+}
+
+}  // namespace createvp
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,155 @@
+// The virtual-prototype description language: the Tcl commands a
+// description file is made of, the state they collect, and the generation of
+// a package from that state.
+//
+// A description is a Tcl script run in a safe child interpreter that has the
+// commands below, `source` and standard output, and nothing that reaches
+// files or programs otherwise (runDescription). The commands collect into
+// one process-wide state (singleton()); `generate`, normally the last line,
+// packages what was collected (doGenerate, Generation.cc) unless generation
+// is switched off (dontActuallyGenerate), as it is while a description
+// document loads a file (vp/VirtualPrototype.h).
+//
+//   command (aliases)                   arguments                      collects
+//   env                                 ACTION VARIABLE ?VALUE?        environment list, as given
+//   copy (cp), xcopy                    SOURCE ?TARGET? ?-env VAR?,    {SOURCE TARGET VAR}
+//                                       or -env VAR SOURCE ?TARGET?
+//   mkdir (md)                          TARGET ?-env VAR?, or          {TARGET VAR}
+//                                       -env VAR TARGET
+//   cd (cwd)                            TARGET                         working directory
+//   libpath (libdir)                    ?DIRECTORY?                    library path, ":"-joined
+//   params (params_file, parameters,    FILE                           parameters file (once)
+//     parameters_file)
+//   default_behavior                    RUN_VP | INSTALL_VP_FILES |    default behaviour (once)
+//                                       DO_EVERYTHING | FORCE_INSTALL
+//   cmdline                             WORD...                        command line, words joined
+//                                                                      by blanks, accumulating
+//   executable (run, exec, exec_file,   PATH                           executable (once); not top
+//     executable_file)
+//   project, top                        NAME                           name; the top is packaged
+//   use_top, use_executable             none                           which one is packaged
+//   for_windows                         ?FLAG?                         for Windows (Tcl boolean)
+//   generate                            PATH                           result path (~ expanded);
+//                                                                      packages
+//
+// ACTION is exactly "set", "default", "unset" (no VALUE), "prepend" or
+// "append". A wrong call raises the command's usage text (the Usage
+// constants); "Parameters file already specified.", "Default behavior already
+// specified.", "Executable file already specified." for a second one. What a
+// command changed before its error stays (project and top keep an empty
+// name; generate keeps the result path when packaging fails).
+//
+// Lists are Tcl lists of lists; strings are null until set. The state lives
+// for the whole process and is reset by clear(); it is meant for one
+// description at a time. Main thread only; the commands run Tcl and the
+// generation starts programs.
+#ifndef CREATEVP_CREATEVP_H
+#define CREATEVP_CREATEVP_H
+
+#include <tcl.h>
+
+#include "tcl/TclObject.h"
+#include "utl/LocalVariable.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace createvp {
+
+class CreateVP {
+  public:
+    typedef _jyx_telva_tcl::utl::TclObject TclObject;
+    typedef _jyx_telva_utl::String String;
+
+    // The usage texts, one per command (its aliases raise the same).
+    struct Usage {
+        static const char env[];
+        static const char copy[];
+        static const char xcopy[];
+        static const char mkdir[];
+        static const char cd[];
+        static const char libpath[];
+        static const char params[];
+        static const char default_behavior[];
+        static const char cmdline[];
+        static const char executable[];
+        static const char project[];
+        static const char top[];
+        static const char use_top[];
+        static const char use_executable[];
+        static const char for_windows[];
+        static const char generate[];
+    };
+
+    // The collected state; made on first use (thread-safe), never destroyed.
+    static CreateVP* singleton();
+    // Every list empty, every string null, both flags false.
+    void clear();
+    // Defines ::utl::minitar::new and the commands of the table in the
+    // current interpreter.
+    static void createCommands();
+    // clear(), then a safe child interpreter of the current one with the
+    // commands, `source` and the standard output, in which `path` is
+    // sourced; the child is deleted afterwards. Throws what the description
+    // raised (the Tcl error's text).
+    static void runDescription(const String& path);
+
+    // While true (a scope binds it), `generate` only records its path.
+    static _jyx_telva_utl::LocalVariable<bool> dontActuallyGenerate;
+
+    // The executable the state packages: the recorded one (use-top false),
+    // else the executable of the top of the project (for Windows its VP
+    // executable), expanded by the project; null when any link is missing.
+    // The project is asked in the main interpreter.
+    String getExecutable() const;
+    // Packages the state (Generation.cc).
+    void doGenerate();
+    // Adds the simulation executable to the packer `packer` (Generation.cc).
+    void generateExecutableCommands(const String& packer);
+
+    // ---- The collected state ------------------------------------------------
+
+    TclObject copyFiles;    // {source target variable}
+    TclObject directories;  // {source target variable}
+    TclObject mkdirs;       // {target variable}
+    TclObject environment;  // {action variable ?value?}
+    String workingDirectory;
+    String libraryPath;
+    String parametersFile;
+    String defaultBehavior;
+    String executable;
+    String commandLine;
+    String projectName;
+    String topName;
+    bool useTop;
+    bool forWindows;
+    String resultPath;
+
+  private:
+    CreateVP();
+};
+
+namespace impl {
+// Evaluates the command list in the current interpreter; a failure throws
+// the error's text as the lines of an Exception (empty lines dropped), so
+// that errors passed through several Tcl levels stay clean.
+_jyx_telva_tcl::utl::TclObject evalLines_ex(const _jyx_telva_tcl::utl::TclObject& command);
+// Throws the text's non-empty lines as one Exception ("Tcl error" for none).
+[[noreturn]] void throwLines(const char* text);
+
+// Binds the current interpreter to the main one (the top of the chain of
+// parents) for a scope: the workspace, the projects, the script library's
+// procedures and the process environment (its ::env) are that
+// interpreter's, not a description's child's.
+class MainInterpreter {
+  public:
+    MainInterpreter();
+
+  private:
+    _jyx_telva_utl::Local<Tcl_Interp*> binding;
+};
+}  // namespace impl
+
+}  // namespace createvp
+}  // namespace _jyx_telva_v2
+
+#endif  // CREATEVP_CREATEVP_H

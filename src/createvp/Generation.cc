@@ -1,0 +1,516 @@
+// The generation of a package from a description's collected state: the
+// build of the project, the packer fed in a fixed order (the package's
+// environment, the installation files, the model-builder files, the
+// simulation executable, what the description asked for) and the packer's
+// `generate`.
+//
+// Names used below (the install locations are passed as written; the
+// package's client resolves "$VPROOT", "$TELVA_ROOT" and the other
+// variables at run time):
+//
+//   sep, SEP(p)   "\" for Windows packages, "/" otherwise; p with every "/"
+//                 replaced by sep
+//   VR            SEP("$VPROOT/.v2.vp.telvaroot"), the packaged installation
+//   DV            SEP("$TELVA_ROOT/dorvelin"), the packaged model-builder home
+//   host root     TELVA_ROOT of this process (the installation packed from);
+//                 host generic directory TELVA_GENERIC_DIR; host model-builder
+//                 home MODEL_BUILDER_HOME; tools directory V2_TOOLS_DIRECTORY
+//   architecture  "wine32" for Windows, else V2_ARCH
+//
+// The build runs `telva_build_tree_vp [-wine32 -cl] PROJECT` after making
+// sure the project's make file is written, with the workspace's working
+// directory exported as TELVA_WORKSPACE_WORKING_DIRECTORY (where that
+// program finds the make file).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "createvp/CreateVP.h"
+#include "createvp/minitar/MinitarStream.h"
+#include "project/Project.h"
+#include "project/Workspace.h"
+#include "utl/Env.h"
+#include "utl/Exception.h"
+#include "utl/FileUtilities.h"
+#include "utl/ShellCommand.h"
+#include "utl/ShellUtilities.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace createvp {
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::FileUtilities;
+using _jyx_telva_utl::ShellUtilities;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+
+namespace {
+
+std::string str(const String& s) { return s.isNull() ? std::string() : std::string(s.c_str()); }
+
+std::string getenvText(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Path elements joined with "/", empty ones skipped, no "/" doubled.
+std::string join(std::initializer_list<std::string> parts) {
+    StringBuffer path(256, true);
+    for (const std::string& part : parts) path.chainPathElement(part.c_str());
+    return path.makeString();
+}
+
+std::string basenameOf(const std::string& path) {
+    return str(ShellUtilities::basename(String(path.c_str())));
+}
+
+// The lines of a list file; none when it cannot be read.
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    _jyx_telva_utl::FileInputStream in(path.c_str(), _jyx_telva_utl::FileInputStream::READ_TEXT);
+    for (;;) {
+        StringBuffer line(256, true);
+        if (!in.readLine(&line)) break;
+        lines.push_back(line.makeString());
+    }
+    return lines;
+}
+
+// One generation: the packer and the values computed at its start.
+class Generation {
+  public:
+    Generation(const CreateVP& state, const std::string& packer)
+        : state(state),
+          packer(packer),
+          windows(state.forWindows),
+          hostRoot(getenvText("TELVA_ROOT")),
+          hostGeneric(getenvText("TELVA_GENERIC_DIR")),
+          hostModelBuilder(getenvText("MODEL_BUILDER_HOME")),
+          architecture(windows ? "wine32" : getenvText("V2_ARCH")),
+          vr(sep(join({"$VPROOT", ".v2.vp.telvaroot"}))),
+          dv(sep(join({"$TELVA_ROOT", "dorvelin"}))) {}
+
+    // SEP(p).
+    std::string sep(std::string p) const {
+        if (windows) {
+            for (char& c : p) {
+                if (c == '/') c = '\\';
+            }
+        }
+        return p;
+    }
+
+    // Evaluates the packer call; its error ends the generation.
+    void call(std::initializer_list<std::string> words) const {
+        TclObject command;
+        command << packer.c_str();
+        for (const std::string& word : words) command << word.c_str();
+        impl::evalLines_ex(command);
+    }
+    void call(const std::vector<std::string>& words) const {
+        TclObject command;
+        command << packer.c_str();
+        for (const std::string& word : words) command << word.c_str();
+        impl::evalLines_ex(command);
+    }
+
+    void packageEnvironment() const;
+    void installationFiles() const;
+    void modelBuilderFiles() const;
+    void described() const;
+
+    const CreateVP& state;
+    const std::string packer;
+    const bool windows;
+    const std::string hostRoot;
+    const std::string hostGeneric;
+    const std::string hostModelBuilder;
+    const std::string architecture;
+    const std::string vr;
+    const std::string dv;
+};
+
+void Generation::packageEnvironment() const {
+    const std::string buildInfo = getenvText("THIS_PRODUCT_BUILD_INFO");
+    const std::string copyright = getenvText("THIS_PRODUCT_COPYRIGHT");
+    call({"env", "TELVA_ROOT", vr});
+    call({"env", "MODEL_BUILDER_HOME", dv});
+    call({"env", "V2_ARCH", architecture});
+    call({"env", "V2_TARGET_ARCH", architecture});
+    call({"env", "MODEL_BUILDER_ARCH", architecture});
+    call({"env", "THIS_PRODUCT_BUILD_INFO", buildInfo});
+    call({"env", "THIS_PRODUCT_COPYRIGHT", copyright});
+    call({"env", "TELVA_TLM_TIMING_MODEL", "LT"});
+    call({"env", "TELVA_NO_RC", "1"});
+}
+
+void Generation::installationFiles() const {
+    call({"files", sep(join({vr, ".telvaroot"})), join({hostRoot, ".telvaroot"})});
+    if (windows) {
+        const std::string kit = join({"TclKit", "tclkit-8.5.8-win32.upx.exe"});
+        call({"files", sep(join({vr, kit})), join({hostRoot, kit})});
+        const std::string launcher = join({hostRoot, architecture, "bin", "nb_invoke.exe"});
+        for (const char* name : {"invoke.exe", "telva_run.exe", "telva_invoke.exe"})
+            call({"files", sep(join({vr, "bin-wine32", name})), launcher});
+        call({"set_generate_target", "wine32"});
+        return;
+    }
+
+    // The Tcl/Tk run time and its extensions, from the tools directory.
+    const std::string tools = getenvText("V2_TOOLS_DIRECTORY");
+    const std::string packagedTools = sep(join({vr, architecture, basenameOf(tools)}));
+    struct Row {
+        std::string path;
+        std::string variable;
+        std::string installed;  // when not the same path
+    };
+    std::vector<Row> rows = {
+        {"bin/wish8.4", "", ""},
+        {"lib/libtcl8.4.so", "", ""},
+        {"lib/libtk8.4.so", "", ""},
+        {"lib/tcl8.4", "TCL_LIBRARY", ""},
+        {"lib/tk8.4", "TK_LIBRARY", ""},
+        {"lib/libitcl3.2.so", "", ""},
+        {"lib/itcl3.2", "ITCL_LIBRARY", ""},
+    };
+    if (architecture == "linux32") {
+        rows.push_back({"lib/libtclx8.3.so", "", ""});
+        rows.push_back({"lib/tclX8.3", "TCLX_LIBRARY", ""});
+        rows.push_back({"lib/libtkx8.3.so", "", ""});
+        rows.push_back({"lib/tkX8.3", "TKX_LIBRARY", ""});
+    } else {
+        rows.push_back({"lib/libtclx8.4.so", "", ""});
+        rows.push_back({"lib/tclx8.4", "TCLX_LIBRARY", ""});
+    }
+    for (const Row& row : std::vector<Row>{
+             {"lib/libBLT24.so", "", ""},
+             {"lib/blt2.4", "BLT_LIBRARY", ""},
+             {"lib/libTktable2.8.so", "", ""},
+             {"lib/Tktable2.8", "TK_TABLE_LIBRARY", ""},
+             {"lib/libtix8.1.8.4.so", "", ""},
+             {"lib/tix8.1", "TIX_LIBRARY", ""},
+             {"lib/libitk3.2.so", "", ""},
+             {"lib/itk3.2", "ITK_LIBRARY", ""},
+             {"lib/BWidget-1.6.0", "", ""},
+             {"lib/iwidgets4.0.1", "", "lib/iwidgets"},
+         }) {
+        rows.push_back(row);
+    }
+    for (const Row& row : rows) {
+        const std::string location =
+            sep(join({packagedTools, row.installed.empty() ? row.path : row.installed}));
+        call({"files", location, join({tools, row.path})});
+        if (!row.variable.empty()) call({"env", row.variable, location});
+        if (row.variable == "TK_TABLE_LIBRARY")
+            call({"env", "TK_TABLE_LIBRARY_FILE", "tkTable.tcl"});
+    }
+
+    // The script library.
+    const std::string packagedGeneric = sep(join({vr, "generic"}));
+    for (const char* path : {"tcl/run.tcl",
+                             "gif",
+                             "xpm",
+                             "tcl/Basics",
+                             "tcl/Utilities",
+                             "tcl/Application",
+                             "tcl/List",
+                             "tcl/Message",
+                             "tcl/Document",
+                             "tcl/v2/hqo",
+                             "tcl/v2/load",
+                             "tcl/v2/socd",
+                             "tcl/v2/main",
+                             "tcl/v2/dorvelin",
+                             "tcl/v2/ui/analysis",
+                             "tcl/v2/ui/analysis_database_dialogue",
+                             "tcl/v2/project",
+                             "tcl/v2/types",
+                             "tcl/v2/systemc_editor",
+                             "tcl/v2/xemacs",
+                             "tcl/v2/tclIndex",
+                             "tcl/v2/summary_report",
+                             "tcl/Net/Ipc",
+                             "tcl/Net/Rpc",
+                             "tcl/Net/Util",
+                             "tcl/Net/TcpIp",
+                             "tcl/Widgets",
+                             "tcl/v2/ui",
+                             "tcl/UI",
+                             "tcl/v2/wave_db/converter"}) {
+        call({"files", sep(join({packagedGeneric, path})), join({hostGeneric, path})});
+    }
+
+    // The user documentation, when the installation has it.
+    const std::string documentation = join({hostRoot, "docs", "htmldocs"});
+    if (FileUtilities::fileExistsOrSymbolicLink(documentation.c_str())) {
+        const std::string packagedDocumentation = sep(join({vr, "docs", "htmldocs"}));
+        for (const char* name : {"Telva_Users_Guide", "wwhelp", "wwhelp.htm"})
+            call({"files", sep(join({packagedDocumentation, name})), join({documentation, name})});
+    }
+
+    // The programs.
+    const bool linux32 = architecture == "linux32";
+    for (const std::string& path : std::vector<std::string>{
+             join({architecture, "bin", "v2.wave_db.converter.main.exe"}),
+             join({architecture, "bin", "v2.ui.analysis.window.main.exe"}),
+             join({architecture, "bin", "v2.summary_report.main.exe"}),
+             join({architecture, "bin", "v2.wave_db.events_dumper.main.exe"}),
+             join({architecture, "bin", "jyx_online_help.exe"}),
+             join({architecture, "lib",
+                   linux32 ? "libjyx_online_help32bit.so" : "libjyx_online_help64bit.so"}),
+             join({architecture, "lib",
+                   linux32 ? "analysis_db_accessor.32.so" : "analysis_db_accessor.64.so"}),
+             join({architecture, "bin", "invoke.exe"}),
+         }) {
+        call({"files", sep(join({vr, path})), join({hostRoot, path})});
+    }
+
+    // The launch scripts, kept as the links they are.
+    for (const std::string& path : std::vector<std::string>{
+             join({architecture, "scripts", "telva_run"}),
+             join({architecture, "scripts", "telva_analysis"}),
+             join({architecture, "scripts", "telva_summary_report"}),
+             join({architecture, "scripts", "telva_dump_events"}),
+             join({architecture, "bin", "INTEGRITY.exe"}),
+             join({architecture, "scripts", "telva_invoke"}),
+             "bin-" + architecture,
+         }) {
+        call({"link", sep(join({vr, path})), join({hostRoot, path})});
+    }
+}
+
+void Generation::modelBuilderFiles() const {
+    for (const char* list :
+         {"pli_lib_vp_binaries.lst", "library_vp_binaries.lst", "qemu_vp_binaries.lst",
+          "console_io_vp_binaries.lst", "putty_binaries.lst", "vlan_vp_binaries.lst"}) {
+        for (const std::string& line : readLines(join({hostModelBuilder, architecture, list}))) {
+            const std::string relative = join({architecture, line});
+            const std::string source = join({hostModelBuilder, relative});
+            call({"files", sep(join({dv, relative})), source});
+            call({"deps", source});
+        }
+    }
+    for (const char* list :
+         {"pli_lib_vp_files.lst", "library_vp_files.lst", "sc_sim_vp_files.lst"}) {
+        for (const std::string& line : readLines(join({hostModelBuilder, "include", list}))) {
+            const std::string relative = join({"include", line});
+            call({"files", sep(join({dv, relative})), join({hostModelBuilder, relative})});
+        }
+    }
+}
+
+void Generation::described() const {
+    // The parameters file.
+    if (!state.parametersFile.isEmpty()) {
+        const std::string file = str(state.parametersFile);
+        const std::string target = sep(join({"$VPROOT", ".v2.vp.params", basenameOf(file)}));
+        call({"files", target, file});
+        call({"env", "TELVA_VP_PARAMETERS_FILE", target});
+    }
+    // The working directory, made as an empty directory.
+    if (!state.workingDirectory.isEmpty()) {
+        const std::string recorded = str(state.workingDirectory);
+        const std::string directory =
+            recorded[0] == '/' || recorded[0] == '\\' || recorded[0] == '$'
+                ? recorded
+                : sep(join({"$VPROOT", recorded}));
+        call({"files", directory, ""});
+        call({"env", "VPWORKDIR", directory});
+        call({"cd", directory});
+    }
+    auto field = [](const TclObject& element, int i) {
+        return std::string(element.getElement(i).getString());
+    };
+    // Directories, each with all it holds.
+    for (int i = 0; i < state.directories.getElementCount(); ++i) {
+        TclObject element = state.directories.getElement(i);
+        std::string source = str(ShellUtilities::getProperPath(String(field(element, 0).c_str())));
+        std::string target = field(element, 1);
+        if (target.empty()) target = ".v2.vp.tmp";
+        const std::string location = sep(join({"$VPROOT", target}));
+        call({"files", location, source});
+        if (!field(element, 2).empty()) call({"env", field(element, 2), location});
+    }
+    // Empty directories.
+    for (int i = 0; i < state.mkdirs.getElementCount(); ++i) {
+        TclObject element = state.mkdirs.getElement(i);
+        std::string target = field(element, 0);
+        if (target.empty()) target = ".v2.vp.tmp";
+        const std::string location = sep(join({"$VPROOT", target}));
+        call({"files", location, ""});
+        if (!field(element, 1).empty()) call({"env", field(element, 1), location});
+    }
+    // Files, each into the directory its target names.
+    for (int i = 0; i < state.copyFiles.getElementCount(); ++i) {
+        TclObject element = state.copyFiles.getElement(i);
+        std::string source = str(ShellUtilities::getProperPath(String(field(element, 0).c_str())));
+        std::string target = field(element, 1);
+        if (target.empty()) target = ".v2.vp.tmp";
+        target = sep(join({target, basenameOf(source)}));
+        const std::string location = sep(join({"$VPROOT", target}));
+        call({"files", location, source});
+        if (!field(element, 2).empty()) call({"env", field(element, 2), location});
+    }
+    // The environment settings.
+    for (int i = 0; i < state.environment.getElementCount(); ++i) {
+        TclObject element = state.environment.getElement(i);
+        const std::string action = field(element, 0);
+        const std::string variable = field(element, 1);
+        const std::string value = element.getElementCount() > 2 ? field(element, 2) : "";
+        if (variable.empty()) Exception::throwException(CreateVP::Usage::env);
+        if (action == "default") {
+            call({"env", "=" + variable, value});
+        } else if (action == "prepend" || action == "append") {
+            if (value.empty()) continue;
+            StringBuffer joined(80, true);
+            const std::string reference = "$" + variable;
+            joined.chainSeparatedElement(action == "prepend" ? value.c_str() : reference.c_str(),
+                                         ':');
+            joined.chainSeparatedElement(action == "prepend" ? reference.c_str() : value.c_str(),
+                                         ':');
+            call({"env", variable, joined.makeString()});
+        } else {
+            // "set", "unset" (its value is empty) and anything else.
+            call({"env", variable, value});
+        }
+    }
+    if (windows) {
+        std::string path = join({"$TELVA_ROOT", "dorvelin", "$V2_ARCH"});
+        for (char& c : path) {
+            if (c == '/') c = '\\';
+        }
+        call({"env", "PATH", path + ";$PATH"});
+    }
+}
+
+}  // namespace
+
+void CreateVP::doGenerate() {
+    // 1. The project's build.
+    if (useTop && !projectName.isEmpty()) {
+        {
+            impl::MainInterpreter main;
+            if (Workspace* workspace = project::Project::getWorkspace()) {
+                _jyx_telva_utl::Env::setenv("TELVA_WORKSPACE_WORKING_DIRECTORY",
+                                            workspace->getWorkspaceWorkingDirectory());
+            }
+            if (project::Project* model = project::Project::getProjectByName(projectName))
+                model->ensureMakefileCreation();
+        }
+        _jyx_telva_utl::ShellCommand build;
+        build << "telva_build_tree_vp";
+        if (forWindows)
+            build << "-wine32"
+                  << "-cl";
+        build << projectName;
+        if (build.system() != 0) Exception::throwException("Build failed");
+    }
+    if (getenvText("TELVA_ROOT").empty()) {
+        Exception::throwException(
+            "TELVA_ROOT is empty: the installation to package from cannot be found");
+    }
+
+    // 2. The packer; the global keeps its name.
+    TclObject create;
+    create << "::utl::minitar::new";
+    TclObject name = impl::evalLines_ex(create);
+    TclObject keep;
+    keep << "set"
+         << "::v2_createvp_minitar" << name;
+    const std::string packer = impl::evalLines_ex(keep).getString();
+    Generation generation(*this, packer);
+
+    generation.packageEnvironment();   // 3
+    generation.installationFiles();    // 4
+    if (!defaultBehavior.isEmpty()) {  // 5, a refusal ignored
+        TclObject behavior;
+        behavior << packer.c_str() << "default_behavior" << defaultBehavior;
+        behavior.eval();
+    }
+    generation.modelBuilderFiles();                      // 6
+    generateExecutableCommands(String(packer.c_str()));  // 7
+    generation.described();                              // 8 to 14
+
+    // 15. The executable.
+    const String result = ShellUtilities::getProperPath(resultPath);
+    ShellUtilities::mkdir_p(ShellUtilities::dirname(result), 0755);
+    generation.call({"generate", str(result)});
+    _jyx_telva_utl::minitar::MinitarStream::endProgressLine();
+    TclObject done;
+    done << "puts"
+         << (std::string("DONE: generated virtual prototype file ") + str(result)).c_str();
+    impl::evalLines_ex(done);
+    TclObject flush;
+    flush << "flush"
+          << "stdout";
+    flush.eval();
+}
+
+void CreateVP::generateExecutableCommands(const String& packerName) {
+    const std::string executableFile = str(getExecutable());
+    if (executableFile.empty()) return;
+    Generation generation(*this, str(packerName));
+    const std::string packaged = generation.sep(join({"$VPROOT", basenameOf(executableFile)}));
+    generation.call({"files", packaged, executableFile});
+    generation.call({"env", "VPEXEC", packaged});
+    if (forWindows)
+        generation.call({"files_optional", packaged + ".manifest", executableFile + ".manifest"});
+    generation.call({"ignore_deps", "libst.esl.library.so"});
+    generation.call({"ignore_deps", "libst.esl.library.dll"});
+    generation.call({"deps", executableFile});
+    generation.call(
+        {"run", forWindows ? generation.sep(join({"$TELVA_ROOT", "bin-$V2_ARCH", "telva_run.exe"}))
+                           : join({"$TELVA_ROOT", "bin-$V2_ARCH", "telva_run"})});
+
+    // The command line's words: the text split at every blank (two blanks
+    // give an empty word).
+    std::vector<std::string> words = {"cmdline", "--", packaged};
+    if (!commandLine.isNull()) {
+        const std::string line = str(commandLine);
+        size_t start = 0;
+        for (;;) {
+            size_t blank = line.find(' ', start);
+            words.push_back(
+                line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+            if (blank == std::string::npos) break;
+            start = blank + 1;
+        }
+    }
+    generation.call(words);
+
+    // The model-builder run time the executable was linked against, named by
+    // its strings.
+    std::string arch, scArch, compilerArch;
+    {
+        _jyx_telva_utl::ShellCommand strings;
+        strings << "strings" << executableFile.c_str();
+        _jyx_telva_utl::PipeFileHolder pipe(strings);
+        _jyx_telva_utl::FileInputStream in(pipe.getFile(), false);
+        while (compilerArch.empty()) {
+            StringBuffer line(256, true);
+            if (!in.readLine(&line)) break;
+            const std::string text = line.makeString();
+            for (auto marker : {std::make_pair("dorvelin_sc_sim_ARCH=", &arch),
+                                std::make_pair("dorvelin_sc_sim_SC_ARCH=", &scArch),
+                                std::make_pair("dorvelin_sc_sim_COMPILER_ARCH=", &compilerArch)}) {
+                const size_t length = std::strlen(marker.first);
+                if (text.compare(0, length, marker.first) == 0)
+                    *marker.second = text.substr(length);
+            }
+        }
+    }
+    if (arch.empty() || scArch.empty() || compilerArch.empty() || forWindows) return;
+    const std::string home = getenvText("MODEL_BUILDER_HOME");
+    for (const std::string& line : readLines(
+             join({home, arch, "precompiled-systemc", compilerArch, "tarmac_vp_binaries.lst"}))) {
+        const std::string relative = join({arch, "precompiled-systemc", compilerArch, line});
+        const std::string source = join({home, relative});
+        generation.call({"files", generation.sep(join({generation.dv, relative})), source});
+        generation.call({"deps", source});
+    }
+}
+
+}  // namespace createvp
+}  // namespace _jyx_telva_v2

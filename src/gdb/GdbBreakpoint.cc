@@ -1,0 +1,148 @@
+// Breakpoint records and the queries over breakpoint lists (see
+// GdbBreakpoint.h for the positions).
+#include "gdb/GdbBreakpoint.h"
+
+#include <cstring>
+
+namespace _jyx_telva_gdb {
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+
+namespace {
+
+// clang-format off
+const int kNumber        = 0;
+const int kFile          = 1;
+const int kLine          = 3;
+const int kType          = 5;
+const int kSpecification = 13;
+
+const int kShownField     = 1;
+const int kProcedureField = 2;
+const int kDataField      = 3;
+
+// The kinds by the ending of the procedure's name, in the order they are
+// tested ("time_breakpoint" after the longer endings it would not match
+// anyway, as the table of the kinds says).
+const struct {
+    const char* ending;
+    UserDefinedBreakpointType type;
+} kKinds[] = {
+    {"process_breakpoint",            ProcessBreakpoint},
+    {"event_breakpoint",              EventBreakpoint},
+    {"primitive_channel_breakpoint",  PrimitiveChannelBreakpoint},
+    {"time_breakpoint",               TimeBreakpoint},
+    {"before_elaboration_breakpoint", BeforeElaborationBreakpoint},
+    {"after_elaboration_breakpoint",  AfterElaborationBreakpoint},
+    {"exit_breakpoint",               ExitBreakpoint},
+};
+// clang-format on
+
+bool endsWith(const char* text, const char* ending) {
+    size_t length = strlen(text);
+    size_t endingLength = strlen(ending);
+    return length >= endingLength && strcmp(text + length - endingLength, ending) == 0;
+}
+
+// An integer position: -1 when it is missing or not an integer.
+int integerAt(const TclObject& record, int position) {
+    return record.getElement(position).getInteger(-1);
+}
+
+}  // namespace
+
+String GdbBreakpoint::text(int position) const {
+    TclObject element = record.getElement(position);
+    return element.isNull() ? String() : String(element.getString());
+}
+
+int GdbBreakpoint::getId() const { return integerAt(record, kNumber); }
+
+bool GdbBreakpoint::isSpecialUserDefined() const {
+    String type = text(kType);
+    String specification = text(kSpecification);
+    return !type.isNull() && strcmp(type.c_str(), "user defined") == 0 && !specification.isNull() &&
+           specification.c_str()[0] == '@';
+}
+
+TclObject GdbBreakpoint::getUserSpecificationList() const {
+    TclObject split;
+    split << "split" << TclObject(record.getElement(kSpecification).getString()) << "@";
+    TclObject fields = split.eval();
+    if (fields.isNull()) fields.makeEmptyList();
+    return fields;
+}
+
+String GdbBreakpoint::userField(int field) const {
+    TclObject value = getUserSpecificationList().getElement(field);
+    return value.isNull() ? String() : String(value.getString());
+}
+
+String GdbBreakpoint::getUserDefinedBreakpointData() const { return userField(kDataField); }
+
+UserDefinedBreakpointType GdbBreakpoint::getUserDefinedBreakpointType() const {
+    String procedure = userField(kProcedureField);
+    if (procedure.isNull()) return OtherBreakpoint;
+    for (const auto& kind : kKinds) {
+        if (endsWith(procedure.c_str(), kind.ending)) return kind.type;
+    }
+    return OtherBreakpoint;
+}
+
+TclObject GdbBreakpoint::getIdsFromBreakpointList(const TclObject& list) {
+    TclObject ids;
+    ids.makeEmptyList();
+    int count = list.getElementCount();
+    for (int i = 0; i < count; ++i) ids << integerAt(list.getElement(i), kNumber);
+    return ids;
+}
+
+TclObject GdbBreakpoint::findGdbBreakpointByFunctionName(const TclObject& list,
+                                                         const String& function) {
+    int count = list.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        GdbBreakpoint breakpoint(list.getElement(i));
+        if (breakpoint.text(kSpecification) == function) return breakpoint.record;
+    }
+    TclObject none;
+    none.makeEmptyList();
+    return none;
+}
+
+TclObject GdbBreakpoint::findGdbBreakpointByFileAndLine(const TclObject& list, const String& file,
+                                                        long line) {
+    int count = list.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        GdbBreakpoint breakpoint(list.getElement(i));
+        if (breakpoint.isSpecialUserDefined()) continue;
+        if (breakpoint.text(kFile) == file &&
+            breakpoint.record.getElement(kLine).getLong(0) == line) {
+            return breakpoint.record;
+        }
+    }
+    TclObject none;
+    none.makeEmptyList();
+    return none;
+}
+
+int GdbBreakpoint::findUserDefined(const TclObject& list, int field, const TclObject& value) {
+    String wanted = value.isNull() ? String() : String(value.getString());
+    int count = list.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        GdbBreakpoint breakpoint(list.getElement(i));
+        if (breakpoint.isSpecialUserDefined() && breakpoint.userField(field) == wanted) return i;
+    }
+    return -1;
+}
+
+int GdbBreakpoint::findUserDefinedBreakpointByData(const TclObject& list, const TclObject& data) {
+    return findUserDefined(list, kDataField, data);
+}
+
+int GdbBreakpoint::findUserDefinedBreakpointByVisibleData(const TclObject& list,
+                                                          const TclObject& shown) {
+    return findUserDefined(list, kShownField, shown);
+}
+
+}  // namespace _jyx_telva_gdb

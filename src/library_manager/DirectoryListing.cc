@@ -1,0 +1,196 @@
+// Directory readings and file tests of the library tree
+// (library_manager/DirectoryListing.h).
+#include "library_manager/DirectoryListing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <tcl.h>
+#include <time.h>
+
+#include <cstring>
+#include <string>
+
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace library_manager {
+
+namespace {
+
+long readings = 0;
+
+// The type of `path` by its target.
+DirectoryListing::Type typeOf(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return DirectoryListing::OTHER;
+    if (S_ISDIR(status.st_mode)) return DirectoryListing::DIRECTORY;
+    if (S_ISREG(status.st_mode)) return DirectoryListing::REGULAR_FILE;
+    return DirectoryListing::OTHER;
+}
+
+// A name of the disk in Tcl's encoding of it.
+String fromSystem(const char* name) {
+    Tcl_DString converted;
+    Tcl_ExternalToUtfDString(nullptr, name, -1, &converted);
+    String text(Tcl_DStringValue(&converted), unsigned(Tcl_DStringLength(&converted)));
+    Tcl_DStringFree(&converted);
+    return text;
+}
+
+}  // namespace
+
+DirectoryListing::DirectoryListing(const String& directory) : directory(directory) {
+    if (directory.isEmpty()) return;
+    struct stat status;
+    if (::stat(directory.c_str(), &status) == 0) {
+        modifiedSeconds = status.st_mtim.tv_sec;
+        modifiedNanoseconds = status.st_mtim.tv_nsec;
+    }
+    DIR* reading = ::opendir(directory.c_str());
+    if (reading == nullptr) return;
+    ++readings;
+    std::string prefix = std::string(directory.c_str()) + "/";
+    while (dirent* entry = ::readdir(reading)) {
+        const char* name = entry->d_name;
+        Type type;
+        switch (entry->d_type) {
+            case DT_DIR:
+                type = DIRECTORY;
+                break;
+            case DT_REG:
+                type = REGULAR_FILE;
+                break;
+            case DT_LNK:
+            case DT_UNKNOWN:
+                type = typeOf(prefix + name);
+                break;
+            default:
+                type = OTHER;
+        }
+        entries.push_back(Entry{fromSystem(name), type});
+    }
+    ::closedir(reading);
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    readSeconds = now.tv_sec;
+}
+
+bool DirectoryListing::isCurrent() const {
+    if (modifiedSeconds == 0 || readSeconds - modifiedSeconds < 2) return false;
+    struct stat status;
+    return ::stat(directory.c_str(), &status) == 0 && status.st_mtim.tv_sec == modifiedSeconds &&
+           status.st_mtim.tv_nsec == modifiedNanoseconds;
+}
+
+bool DirectoryListing::lookup(const String& name, Type& type) const {
+    if (index.empty() && !entries.empty()) {
+        index.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            index.emplace(std::string_view(entries[i].name.c_str()), i);
+    }
+    auto found = index.find(std::string_view(name.isNull() ? "" : name.c_str()));
+    if (found == index.end()) return false;
+    type = entries[found->second].type;
+    return true;
+}
+
+bool DirectoryListing::Files::known(const String& path, bool& present, Type& type) const {
+    if (current == nullptr || path.isNull()) return false;
+    const String& directory = current->getDirectory();
+    size_t length = directory.length();
+    const char* text = path.c_str();
+    if (std::strncmp(text, directory.c_str(), length) != 0 || text[length] != '/') return false;
+    const char* name = text + length + 1;
+    if (*name == '\0' || std::strchr(name, '/') != nullptr) return false;
+    // The reading holds the names in Tcl's encoding of them; a name that
+    // does not read back the same is asked of the disk.
+    present = current->lookup(String(name), type);
+    return true;
+}
+
+bool DirectoryListing::Files::exists(const String& path) const {
+    bool present;
+    Type type;
+    if (!known(path, present, type)) return library_manager::exists(path);
+    // A link is typed by its target: one that leads nowhere does not exist.
+    return present && (type != OTHER || library_manager::exists(path));
+}
+
+bool DirectoryListing::Files::isRegularFile(const String& path) const {
+    bool present;
+    Type type;
+    if (!known(path, present, type)) return library_manager::isRegularFile(path);
+    return present && type == REGULAR_FILE;
+}
+
+bool DirectoryListing::Files::isDirectory(const String& path) const {
+    bool present;
+    Type type;
+    if (!known(path, present, type)) return typeOf(path.c_str()) == DIRECTORY;
+    return present && type == DIRECTORY;
+}
+
+long DirectoryListing::getReadings() { return readings; }
+
+std::vector<String> DirectoryListing::names(Type type, const char* pattern) const {
+    std::vector<String> found;
+    bool hidden = pattern[0] == '.';
+    for (const Entry& entry : entries) {
+        if (entry.type != type) continue;
+        if (entry.name.c_str()[0] == '.' && !hidden) continue;
+        if (Tcl_StringCaseMatch(entry.name.c_str(), pattern, 0) != 0) found.push_back(entry.name);
+    }
+    return found;
+}
+
+std::vector<String> DirectoryListing::find(Type type, const std::vector<const char*>& patterns,
+                                           bool full) const {
+    std::vector<String> found;
+    for (const char* pattern : patterns) {
+        for (const String& name : names(type, pattern)) {
+            if (!full) {
+                found.push_back(name);
+                continue;
+            }
+            _jyx_telva_utl::StringBuffer path;
+            path << directory << "/" << name;
+            found.push_back(String(path.makeString()));
+        }
+    }
+    return found;
+}
+
+bool exists(const String& path) {
+    struct stat status;
+    return !path.isEmpty() && ::stat(path.c_str(), &status) == 0;
+}
+
+bool isRegularFile(const String& path) {
+    return !path.isEmpty() && typeOf(path.c_str()) == DirectoryListing::REGULAR_FILE;
+}
+
+namespace {
+
+// The last "." of the last path component, or null.
+const char* extensionStart(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '/');
+    return dot != nullptr && (slash == nullptr || slash < dot) ? dot : nullptr;
+}
+
+}  // namespace
+
+String fileExtension(const String& path) {
+    if (path.isNull()) return path;
+    const char* dot = extensionStart(path.c_str());
+    return String(dot != nullptr ? dot : "");
+}
+
+String fileRootname(const String& path) {
+    if (path.isNull()) return path;
+    const char* dot = extensionStart(path.c_str());
+    return dot == nullptr ? path : String(path.c_str(), unsigned(dot - path.c_str()));
+}
+
+}  // namespace library_manager
+}  // namespace _jyx_telva_v2

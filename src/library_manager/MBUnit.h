@@ -1,0 +1,207 @@
+// Model-builder units: a model described by a unit-body file "U.mb" in a
+// library directory, its ports read from that body, and its files.
+//
+// Children of an MBUnitAFSNode, in this order:
+//   1. its ports, one PortAFSNode per `add_port` command of the body, in
+//      the body's order;
+//   2. its symbols (as every unit, library_manager/LibraryNodes.h);
+//   3. its files: the unit's documentation files, the learn report
+//      ROOT_learning_report.html, the RTL power files of the directory
+//      A/U.rtl_learn (those isRTLPowerFile names, in glob's order), then the
+//      generated files ROOT_pvt.h, ROOT_pv.h, ROOT_pv.cpp, ROOT_model.h,
+//      ROOT_model.cpp, ROOT_power_model.h, ROOT_power_model.cpp, ROOT_t.h,
+//      ROOT_t.cpp, ROOT_user_pvt.cpp, ROOT.xml and ROOT itself, each that
+//      exists (ROOT is the unit file without ".mb", A the library's actual
+//      path);
+//   4. its HDL simulation directories: the directories of A/U.hdl_sim.
+//
+// Reading a body. The body is a Tcl script, but it is never run in the
+// program's interpreter: it is split into commands line by line
+// (TclObject::parseStreamLineByLine; a command spanning lines has the number
+// of its first line) and each command that parses completely, and is not a
+// comment, is evaluated in one safe child interpreter of the current
+// interpreter, made at the first reading and shared by every body after (so
+// a variable one body sets is still there for the next one: getVar). In the
+// child:
+//   - `add_port WORD...` is an alias of ::v2::mb_body_create_port in the
+//     program, which appends the port record {WORD... -line N} to the body
+//     being read (nothing outside a reading);
+//   - `puts` and every unknown command do nothing;
+//   - these three are made again before every reading, so a body that
+//     redefines or renames them cannot break the bodies read after it;
+//   - each command runs under a time limit (commandTimeLimit, 1000 ms by
+//     default; `interp limit ... time`): a command that runs longer (an
+//     endless loop) is stopped with an error, and the reading goes on with
+//     the next command;
+//   - `after`, `vwait`, `update` and `interp` are hidden: nothing of a body
+//     runs after its reading, and no body runs the program's event loop or
+//     makes interpreters of its own (which the limit would not cover).
+// An error of a command, a command that does not parse and a file that
+// cannot be read are skipped without a word: the unit then has the ports
+// read so far (none).
+//
+// PROBLEM: the child's memory is not limited. A body that builds a huge
+// value within its time limit makes this process hold it; the child is
+// never reset.
+//
+// Port record: the words of `add_port`, then "-line" and the line number.
+// Element 0 is the port's name; element 2, when exactly "master" or
+// "slave", its role (sub kind 3 or 4; anything else, or a port whose parent
+// is no model-builder unit, 5). The line number is the value after the
+// first "-line" of the record, so a body whose `add_port` says "-line" sets
+// it; 0 when it is no integer.
+//
+// Re-entry: reading evaluates Tcl in the child and calls
+// ::v2::mb_body_create_port in the current interpreter. Main thread only.
+#ifndef LIBRARY_MANAGER_MBUNIT_H
+#define LIBRARY_MANAGER_MBUNIT_H
+
+#include <tcl.h>
+
+#include "library_manager/LibraryNodes.h"
+#include "tcl/TclObject.h"
+#include "utl/Collector.h"
+#include "utl/LocalVariable.h"
+
+namespace _jyx_telva_v2 {
+namespace library_manager {
+
+// The reader of unit bodies.
+class MBFileBody : private _jyx_telva_tcl::utl::TclObject::ParsedInformationAcceptor {
+  public:
+    MBFileBody();
+    ~MBFileBody() override;
+
+    // Makes the safe child interpreter at its first call in the current
+    // interpreter, makes add_port, puts, unknown and
+    // ::v2::mb_body_create_port again, and returns the child's name (null
+    // without an interpreter or when the child cannot be made).
+    static String getInitializedInterpreter();
+    // Reads `file` (see the top) into the port list, starting empty, and,
+    // with `makeNodes`, makes one PortAFSNode per record under `parent` (a
+    // non-null parent gets them as children).
+    void createChildren(bool makeNodes, const String& file, const TelvaAFSNode* parent) const;
+    // The value of the child's global variable `name`; null when it does
+    // not exist (or there is no child).
+    TclObject getVar(const String& name) const;
+    // The port records of the last reading.
+    const TclObject& getPorts() const { return ports; }
+
+    // The body of ::v2::mb_body_create_port: appends the record of its
+    // arguments to the body being read; nothing outside a reading. Returns
+    // an empty value.
+    static TclObject mb_body_create_port(const TclObject& arguments);
+
+    // The time limit of one command of a body, in milliseconds.
+    static long getCommandTimeLimit();
+    static void setCommandTimeLimit(long milliseconds);
+
+  private:
+    // Evaluates one parsed command in the child (see the top); 0 (go on).
+    int accept(
+        const _jyx_telva_tcl::utl::TclObject::LineBasedParsedInformation& info) const override;
+
+    // What a reading sets (readings run from const tree walks).
+    mutable String interpreterName;
+    mutable TclObject ports;
+};
+
+class PortAFSNode : public TelvaAFSNode {
+  public:
+    // Port sub kinds; this reader makes only the last three.
+    enum SubKind {
+        INPUT_PORT = 0,
+        OUTPUT_PORT = 1,
+        INOUT_PORT = 2,
+        MASTER_PORT = 3,
+        SLAVE_PORT = 4,
+        UNDEFINED_PORT = 5,
+    };
+
+    PortAFSNode(const TelvaAFSNode* parent, const String& name, const TclObject& record);
+
+    // None.
+    void createAFSChildren() const override;
+    uint64_t getNodeKey() const override { return 512; }
+    String getNodeName() const override { return name; }
+    String getNodeKind() const override { return PORT_AFS_KIND; }
+    // The parent's path joined with the name ("/TLM/L/U/P").
+    String getDorvelinVFSPath() const override;
+    // The parent's followed by "." and the name; null when the parent's is
+    // empty.
+    String getReprObjectPath() const override;
+    void dispatch(TelvaAFSNodeVisitor& visitor) const override;
+
+    const TclObject& getRecord() const { return record; }
+    // Worked out once from the record (see library_manager/MBUnit.h's top).
+    int getLineNumber() const;
+    int getPortSubKind() const;
+
+  private:
+    void parsePortInfo() const;
+
+    String name;
+    TclObject record;
+    mutable bool parsed;
+    mutable int subKind;
+    mutable int line;
+};
+
+// The body reader and the file collector are members, not bases: a node's
+// destructor may throw (object/Object.h), theirs may not.
+class MBUnitAFSNode : public UnitAFSNode {
+  public:
+    // The unit `unitName` of the body file `unitFile` (the library's path
+    // joined with the file name).
+    MBUnitAFSNode(const TelvaAFSNode* parent, const String& unitName, const String& unitFile);
+
+    void createAFSChildren() const override;
+    uint64_t getNodeKey() const override { return 32; }
+    String getNodeKind() const override { return MB_UNIT_AFS_KIND; }
+    String getUnitFile() const override { return unitFile; }
+    void dispatch(TelvaAFSNodeVisitor& visitor) const override;
+
+    // Reads the body and makes the ports.
+    void createPorts() const override;
+    // The unit's documentation files, learn report, RTL power files and
+    // generated files (see the top).
+    void createFilesChildren() const override;
+    // The directories of the simulation root.
+    void createSimulationDirectories() const;
+    // The collector of createFilesChildren: an existing `path` becomes a
+    // FileAFSNode typed by its name; always true.
+    bool collect(const String& path) const;
+
+    // The unit's files (UnitAFSNode's), then the generated files, the learn
+    // report and the RTL power files; false as soon as the collector
+    // refuses one.
+    bool getAllUnitFiles(const _jyx_telva_utl::StringConstCollector& collector) const override;
+    bool collectGeneratedFiles(const _jyx_telva_utl::StringConstCollector& collector) const;
+    bool collectGeneratedFiles(const _jyx_telva_utl::StringConstCollector& collector,
+                               const DirectoryListing::Files& files) const;
+    bool collectLearnReports(const _jyx_telva_utl::StringConstCollector& collector) const;
+    bool collectRTLPowerFiles(const _jyx_telva_utl::StringConstCollector& collector) const;
+    // Those of ROOT_power_model.h and ROOT_power_model.cpp that exist.
+    TclObject getPowerFiles() const;
+    // Whether the parent is a library and A/U.rtl_learn a directory.
+    bool hasRtlLearnDir() const;
+
+    // The unit file without its extension; A/U.rtl_learn; A/U.hdl_sim.
+    String getUnitRoot() const;
+    String getRtlDirectory() const;
+    String getSimulationRoot() const;
+
+    // The body's reader (ports of the last reading, the child's variables).
+    const MBFileBody& getBody() const { return body; }
+
+    class FileAdder;
+
+  private:
+    String unitFile;
+    MBFileBody body;
+};
+
+}  // namespace library_manager
+}  // namespace _jyx_telva_v2
+
+#endif  // LIBRARY_MANAGER_MBUNIT_H

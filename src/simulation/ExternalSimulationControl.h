@@ -1,0 +1,110 @@
+// The control of an external HDL simulator front end that co-simulates with
+// a simulation session: restarting or quitting the run must go through the
+// front end, which restarts or quits its own side and, through the
+// debugger, the SystemC side.
+//
+// ExternalSimulationControl is the abstract control; the concrete controls
+// (the HDL simulator shell's and Vizeduded's) come with their front ends. A
+// control is enabled at construction and changes only through on_enabled
+// and on_disabled, each of which tells every listener (a repeated call
+// tells them again). No component registers a listener on a control yet:
+// the list is kept and notified for whoever does.
+//
+// The contract of `resimulate` with its one caller, the start command of a
+// simulation document: it is asked only for a fresh start (no attach, no
+// reuse, no reset) of a session whose control is enabled. The answer:
+//
+//   status       the caller
+//   Handled      starts nothing: the front end restarted the run itself
+//   NotHandled   starts the run itself with the result's executable,
+//                arguments and environment (which the control may have
+//                changed), under a new invocation identifier
+//
+// `quit` is asked by the quit command whenever the session has a control,
+// enabled or not. Neither ever throws: a control turns every failure into
+// NotHandled or an early end.
+//
+// The ResimulateTrigger exchange (the document's string variable of that
+// name): a control writes "" just before it asks its front end and waits
+// (::vwait on the variable) for the next write: "ok" (a new run began, the
+// start command), "quit" (the quit command, or the debugger is gone),
+// "failed" (the restart failed).
+//
+// Lifetimes: the session holds its control strongly; a control holds its
+// session weakly and does nothing once the session is gone. Main thread
+// only; the waits of `resimulate` and `quit` are nested event loops, in which
+// anything may change the session and its document.
+#ifndef SIMULATION_EXTERNALSIMULATIONCONTROL_H
+#define SIMULATION_EXTERNALSIMULATIONCONTROL_H
+
+#include "object/WeakObjectList.h"
+#include "tcl/TclObject.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace external_simulation_control {
+
+class ExternalSimulationControlListener : public _jyx_telva_object::DefaultObject {
+  public:
+    // The control's state changed; it carries nothing (a listener reads
+    // isEnabled and whatever else it needs).
+    struct Event {};
+
+    ~ExternalSimulationControlListener() override;
+    // Nothing by default.
+    virtual void fire(const Event& event);
+};
+
+class ExternalSimulationControl
+    : public _jyx_telva_object::Model<ExternalSimulationControlListener> {
+  public:
+    typedef _jyx_telva_utl::String String;
+    typedef _jyx_telva_tcl::utl::TclObject TclObject;
+
+    // The answer of `resimulate`. The strings and the Tcl value are shared
+    // by copies.
+    struct ResimulateResult {
+        enum Status : int32_t {
+            Handled = 0,     // the front end restarted the run
+            NotHandled = 1,  // the caller starts the run itself
+        };
+
+        ResimulateResult(Status status, const String& executable, const String& arguments,
+                         const TclObject& environment)
+            : status(status),
+              executable(executable),
+              arguments(arguments),
+              environment(environment) {}
+
+        Status status;
+        String executable;
+        String arguments;       // one text
+        TclObject environment;  // a list of {name value}
+    };
+
+    // Enabled.
+    ExternalSimulationControl();
+    // Drops the listener entries; nothing else.
+    ~ExternalSimulationControl() override;
+
+    // See the contract at the top.
+    virtual ResimulateResult resimulate(const String& executable, const String& arguments,
+                                        const TclObject& environment) = 0;
+    virtual void quit() = 0;
+    // Set the flag, then tell the listeners in order (dead ones dropped).
+    virtual void on_enabled();
+    virtual void on_disabled();
+    virtual bool isEnabled();
+
+  protected:
+    // Tells every live listener an Event.
+    void notifyStateChanged();
+
+  private:
+    bool enabled;
+};
+
+}  // namespace external_simulation_control
+}  // namespace _jyx_telva_v2
+
+#endif  // SIMULATION_EXTERNALSIMULATIONCONTROL_H

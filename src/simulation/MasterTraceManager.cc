@@ -1,0 +1,178 @@
+// The trace manager of a simulation session (see MasterTraceManager.h).
+#include "simulation/MasterTraceManager.h"
+
+#include <cstring>
+
+#include "afs/Handle.h"
+#include "afs/HandleAFSKinds.h"
+#include "document/Document.h"
+#include "document/tcl/FlipFlop.h"
+#include "systemc/Introspection.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_document::tcl::StorableTclObjectSet;
+using systemc::Handle;
+using systemc::Introspection;
+typedef MasterTraceManager::TclObject TclObject;
+
+namespace {
+
+// The procedures of the simulated program's interpreter that the lines name.
+// clang-format off
+constexpr const char kTraceWithRange[]              = "::pelmar_sc::do_trace_with_range";
+constexpr const char kUntrace[]                     = "::pelmar_sc::do_untrace";
+constexpr const char kTraceBindingsMethods[]        = "::pelmar_sc::do_trace_bindings_methods";
+constexpr const char kUntraceBindingsMethods[]      = "::pelmar_sc::do_untrace_bindings_methods";
+constexpr const char kUntraceAllHandles[]           = "::pelmar_sc::do_untrace_all_handles";
+constexpr const char kUntraceAllBindingsMethods[]   = "::pelmar_sc::do_untrace_all_bindings_methods";
+// clang-format on
+
+// Whether `handle` has binding 0 (the binding that answers to the empty
+// name), made when needed: the gate of the binding requests.
+bool hasBindingChild(const Handle* handle) {
+    static const uint64_t key =
+        systemc::HandleAFSKinds::getAFSKindKey(systemc::HandleAFSKinds::BINDING_AFS_KIND);
+    return handle->findHandleChild(key, _jyx_telva_utl::String("")) != nullptr;
+}
+
+TclObject line(const char* procedure) {
+    TclObject words;
+    words.makeEmptyList();
+    words << procedure;
+    return words;
+}
+
+}  // namespace
+
+_jyx_telva_utl::LocalVariable<bool> MasterTraceManager::dontUpdateTraceLists(false);
+
+MasterTraceManager::MasterTraceManager(SimulationSession* session)
+    : session(session), flushCommand(new Flush(this)) {
+    batch.makeEmptyList();
+}
+
+MasterTraceManager::Flush::Flush(MasterTraceManager* manager) : manager(manager) {}
+
+void MasterTraceManager::Flush::run(SimulationSession* target) {
+    if (MasterTraceManager* owner = manager) owner->flush(target);
+}
+
+MasterTraceManager::~MasterTraceManager() {}
+
+StorableTclObjectSet* MasterTraceManager::findList(
+    const _jyx_telva_object::ModelID<StorableTclObjectSet>& id) const {
+    Document* document = SimulationSession::getDocument(session);
+    return document != nullptr ? document->getModel(id) : nullptr;
+}
+
+void MasterTraceManager::queue(const TclObject& words) {
+    batch << words;
+    scheduleFlush();
+}
+
+void MasterTraceManager::trace(const Handle* handle) {
+    if (handle == nullptr || session == nullptr) return;
+    MarkingTraceManager::trace(handle);
+    TclObject descriptor = handle->getDescriptor();
+    if (!dontUpdateTraceLists)
+        if (StorableTclObjectSet* list = findList(Interfaces::TraceList)) list->insert(descriptor);
+    if (StorableTclObjectSet* list = findList(Interfaces::HistoricTraceList))
+        list->insert(descriptor);
+    TclObject words = line(kTraceWithRange);
+    words << descriptor << handle->getRangeString();
+    queue(words);
+}
+
+void MasterTraceManager::untrace(const Handle* handle) {
+    if (handle == nullptr || session == nullptr) return;
+    MarkingTraceManager::untrace(handle);
+    TclObject descriptor = handle->getDescriptor();
+    if (!dontUpdateTraceLists)
+        if (StorableTclObjectSet* list = findList(Interfaces::TraceList)) list->erase(descriptor);
+    TclObject words = line(kUntrace);
+    words << descriptor;
+    queue(words);
+}
+
+void MasterTraceManager::traceBindingsMethods(const Handle* handle) {
+    if (handle == nullptr || session == nullptr || !hasBindingChild(handle)) return;
+    MarkingTraceManager::traceBindingsMethods(handle);
+    TclObject descriptor = handle->getDescriptor();
+    if (!dontUpdateTraceLists)
+        if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList))
+            list->insert(descriptor);
+    if (StorableTclObjectSet* list = findList(Interfaces::HistoricTraceBindingsList))
+        list->insert(descriptor);
+    TclObject words = line(kTraceBindingsMethods);
+    words << descriptor;
+    queue(words);
+}
+
+void MasterTraceManager::untraceBindingsMethods(const Handle* handle) {
+    if (handle == nullptr || session == nullptr || !hasBindingChild(handle)) return;
+    MarkingTraceManager::untraceBindingsMethods(handle);
+    TclObject descriptor = handle->getDescriptor();
+    if (!dontUpdateTraceLists)
+        if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList))
+            list->erase(descriptor);
+    TclObject words = line(kUntraceBindingsMethods);
+    words << descriptor;
+    queue(words);
+}
+
+void MasterTraceManager::untraceAllHandles(const Introspection* introspection) {
+    SimulationSession* owner = session;
+    if (owner == nullptr) return;
+    MarkingTraceManager::untraceAllHandles(introspection);
+    if (StorableTclObjectSet* list = findList(Interfaces::TraceList)) list->clear();
+    dropLines({kTraceWithRange, kUntrace});
+    owner->makeConversationWithDebuggee(line(kUntraceAllHandles));
+}
+
+void MasterTraceManager::untraceAllBindingsMethods(const Introspection* introspection) {
+    SimulationSession* owner = session;
+    if (owner == nullptr) return;
+    MarkingTraceManager::untraceAllBindingsMethods(introspection);
+    if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList)) list->clear();
+    dropLines({kTraceBindingsMethods, kUntraceBindingsMethods});
+    owner->makeConversationWithDebuggee(line(kUntraceAllBindingsMethods));
+}
+
+void MasterTraceManager::dropLines(std::initializer_list<const char*> procedures) {
+    TclObject kept;
+    kept.makeEmptyList();
+    int count = batch.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        TclObject words = batch.getElement(i);
+        const char* first = words.getElement(0).getString("");
+        bool superseded = false;
+        for (const char* procedure : procedures)
+            superseded = superseded || std::strcmp(first, procedure) == 0;
+        if (!superseded) kept << words;
+    }
+    batch = kept;
+}
+
+void MasterTraceManager::scheduleFlush() {
+    Document* document = SimulationSession::getDocument(session);
+    if (document != nullptr)
+        _jyx_telva_document::tcl::FlipFlop::singleton()->scheduleCommand(document, flushCommand);
+}
+
+TclObject MasterTraceManager::flushScript() {
+    TclObject script = batch.getEvalForm();
+    batch = TclObject();
+    batch.makeEmptyList();
+    return script;
+}
+
+void MasterTraceManager::flush(SimulationSession* target) {
+    TclObject script = flushScript();
+    if (target != nullptr) target->makeConversationWithDebuggee(script);
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,245 @@
+// The session's callbacks, public aliases and public commands (see
+// SimulationSession.h).
+//
+// The callbacks, in their order of registration. Each is the method of the
+// session that the call's connection (or "-overrideconnection NAME") names;
+// the rows of the operations still to come are added in their place in this
+// order by the steps that build them:
+//
+// clang-format off
+//   ::v2::simulation::reset_started ... ::v2::simulation::log_data   (to come)
+//   ::v2::simulation::public_eval                     publicEval
+//   ::v2::simulation::public_eval_and_return_action   publicEvalAndReturnAction
+//   ::v2::simulation::public::show_file               public_command_show_file
+//   ::v2::simulation::public::remote_puts             public_command_remote_puts
+//   ::v2::simulation::public::extract_timespec ...    (to come)
+// clang-format on
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "document/RecordReplay.h"
+#include "gdb/GdbSession.h"
+#include "simulation/MasterTraceManager.h"
+#include "simulation/SimulationSession.h"
+#include "tcl/Interpreter.h"
+#include "tcl/Utilities.h"
+#include "tcl/net/ConnectionObjectsMap.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+
+namespace {
+
+typedef TclObject (SimulationSession::*Callback)(const TclObject&);
+
+// The public aliases, in their order of creation: the callback each
+// reaches, and where its name lies in the public interpreter: the first
+// ten keep the callback's name inside ::v2::simulation::public::impl::
+// (where the init script wraps them for users' scripts), the last eight
+// are plain global names (the callback's last word).
+// clang-format off
+const struct {
+    const char* target;
+    const char* aliasNamespace;  // "impl", or "" for a global name
+} kPublicAliases[] = {
+    {"::v2::simulation::public::show_file",            "impl"},
+    {"::v2::simulation::public::remote_puts",          "impl"},
+    {"::v2::simulation::public::extract_timespec",     "impl"},
+    {"::v2::simulation::public::schedule",             "impl"},
+    {"::v2::simulation::public::wave_names",           "impl"},
+    {"::v2::simulation::public::wave_add",             "impl"},
+    {"::v2::simulation::public::wave_clear",           "impl"},
+    {"::v2::simulation::public::wave_create",          "impl"},
+    {"::v2::simulation::public::wave_open",            "impl"},
+    {"::v2::simulation::public::new_wave_name",        "impl"},
+    {"::v2::simulation::public::remove_timed_action",  ""},
+    {"::v2::simulation::public::find",                 ""},
+    {"::v2::simulation::public::trace",                ""},
+    {"::v2::simulation::public::untrace",              ""},
+    {"::v2::simulation::public::trace_transactions",   ""},
+    {"::v2::simulation::public::untrace_transactions", ""},
+    {"::v2::simulation::public::next",                 ""},
+    {"::v2::simulation::public::acquire_to_analysis",  ""},
+};
+// clang-format on
+
+// The alias name of a row: "::v2::simulation::public::impl::NAME" or "NAME"
+// for the callback "::v2::simulation::public::NAME".
+std::string aliasName(const char* target, const char* aliasNamespace) {
+    std::string callback = target;
+    std::string::size_type last = callback.rfind("::");
+    std::string tail = callback.substr(last + 2);
+    if (*aliasNamespace == '\0') return tail;
+    return callback.substr(0, last + 2) + aliasNamespace + "::" + tail;
+}
+
+// The variable of the public interpreter that tells its scripts not to
+// write their traces into the transcript.
+const char kDontWriteTranscript[] = "::v2::simulation::public::impl::dontWriteTranscript";
+
+TclObject listOf(std::initializer_list<TclObject> words) {
+    TclObject list;
+    list.makeEmptyList();
+    for (const TclObject& word : words) list << word;
+    return list;
+}
+
+// Holds the recording of user actions off for one callback of the
+// debugger (GdbSession::CallbackScope).
+class RecordingOffScope : public _jyx_telva_gdb::GdbSession::CallbackScope {
+  private:
+    _jyx_telva_document::RecordReplay off{false};
+};
+
+_jyx_telva_gdb::GdbSession::CallbackScope* makeRecordingOffScope() { return new RecordingOffScope; }
+
+}  // namespace
+
+template <TclObject (SimulationSession::*Method)(const TclObject&)>
+TclObject SimulationSession::withRecordingOff(const TclObject& arguments) {
+    _jyx_telva_document::RecordReplay off(false);
+    return (this->*Method)(arguments);
+}
+
+void SimulationSession::createGdbConnectionCommands() {
+    static bool created = false;
+    if (created) return;
+    created = true;
+    // clang-format off
+    const struct {
+        const char* name;
+        const char* method;  // for the reader: the method behind the command
+        Callback callback;
+    } callbacks[] = {
+        {"::v2::simulation::public_eval",                   "publicEval",
+         &SimulationSession::withRecordingOff<&SimulationSession::publicEval>},
+        {"::v2::simulation::public_eval_and_return_action", "publicEvalAndReturnAction",
+         &SimulationSession::withRecordingOff<&SimulationSession::publicEvalAndReturnAction>},
+        {"::v2::simulation::public::show_file",             "public_command_show_file",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_show_file>},
+        {"::v2::simulation::public::remote_puts",           "public_command_remote_puts",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_remote_puts>},
+    };
+    // clang-format on
+    for (const auto& row : callbacks) sessions()->createCommand(row.name, row.callback);
+    // The debugger's own callbacks write into the documents too (through
+    // their links): never a user's action.
+    _jyx_telva_gdb::GdbSession::setCallbackScopeMaker(makeRecordingOffScope);
+}
+
+void SimulationSession::createAliases(const String& connection) {
+    createGdbConnectionCommands();
+    for (const auto& row : kPublicAliases) {
+        std::string alias = aliasName(row.target, row.aliasNamespace);
+        createPublicMappedAlias(alias.c_str(), row.target, connection);
+    }
+}
+
+void SimulationSession::createPublicMappedAlias(const char* alias, const char* target,
+                                                const String& connection) {
+    if (alias == nullptr || publicInterpreter == nullptr) return;
+    Tcl_Interp* child = publicInterpreter->getTclInterp();
+    if (child == nullptr) return;
+    TclObject::createAlias(child, alias, target != nullptr ? target : alias,
+                           listOf({"-overrideconnection", connection}));
+}
+
+void SimulationSession::createPublicAlias(const char* alias, const char* target) {
+    if (alias == nullptr || publicInterpreter == nullptr) return;
+    Tcl_Interp* child = publicInterpreter->getTclInterp();
+    if (child == nullptr) return;
+    TclObject none;
+    none.makeEmptyList();
+    TclObject::createAlias(child, alias, target != nullptr ? target : alias, none);
+}
+
+void SimulationSession::fire(const _jyx_telva_gdb::GdbConnectionOpenEvent&) {
+    createAliases(getTclConnectionName());
+}
+
+void SimulationSession::fire(const _jyx_telva_gdb::GdbConnectionClosedEvent&) {
+    createAliases(uniqueIdentifier);
+}
+
+TclObject SimulationSession::publicEval(const TclObject& arguments) {
+    if (publicInterpreter == nullptr) return TclObject();
+    return publicInterpreter->eval_ex(listOf({"eval", arguments.getElement(0)}));
+}
+
+TclObject SimulationSession::publicEvalAndReturnAction(const TclObject& arguments) {
+    if (publicInterpreter != nullptr) {
+        TclObject printed;
+        try {
+            printed = publicInterpreter->eval_ex(listOf({"eval", arguments.getElement(0)}));
+        } catch (Exception* e) {
+            printed = TclObject(e->toString());
+        }
+        publicInterpreter->eval(listOf({"puts", printed}));
+    }
+    return traceManager != nullptr ? traceManager->flushScript() : TclObject();
+}
+
+void SimulationSession::eval_user_script(const String& path) {
+    if (path.isEmpty() || publicInterpreter == nullptr) return;
+    Tcl_Interp* child = publicInterpreter->getTclInterp();
+    if (child == nullptr) return;
+    try {
+        // Set in the child, and put back there however the source ends.
+        std::unique_ptr<_jyx_telva_tcl::utl::TclLocal> transcriptOff;
+        {
+            _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
+            transcriptOff.reset(
+                new _jyx_telva_tcl::utl::TclLocal(kDontWriteTranscript, TclObject(1), child));
+        }
+        publicInterpreter->eval_ex(listOf({"source", path}));
+    } catch (Exception* e) {
+        StringBuffer text(512, true);
+        text << "\n"
+             << "Error executing user script:\n"
+             << e->toString() << "\n";
+        if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession())
+            gdb->weak_call(listOf({"puts", "stderr", String(text)}), true);
+    }
+}
+
+TclObject SimulationSession::public_command_show_file(const TclObject& arguments) {
+    TclObject file = arguments.getElement(0);
+    _jyx_telva_v2::Interfaces::showFile(String(file.getString("")), TclObject());
+    return TclObject();
+}
+
+TclObject SimulationSession::public_command_remote_puts(const TclObject& arguments) {
+    _jyx_telva_gdb::GdbSession* gdb = getGdbSession();
+    if (gdb == nullptr) return TclObject();
+    return gdb->weak_call_ex(listOf({"eval", "puts", arguments}), true);
+}
+
+void SimulationSession::makeConversationWithDebuggee(const TclObject& script) {
+    if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession())
+        gdb->makeConversationWithDebuggee(script);
+}
+
+void SimulationSession::setCommandLineArgs(const TclObject& list) {
+    StringBuffer joined(256, true);
+    bool blank = true;
+    for (int i = 0; i < list.getElementCount(); ++i) {
+        const char* word = list.getElement(i).getString("");
+        joined << word << " ";
+        for (const char* p = word; *p != '\0' && blank; ++p)
+            blank = std::isspace(static_cast<unsigned char>(*p)) != 0;
+    }
+    if (!blank) setStringToModel(getDocument(), CommandLineArgs, String(joined).c_str());
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

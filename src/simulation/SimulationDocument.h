@@ -1,0 +1,100 @@
+// The making of a simulation document: its variables, its models and its
+// session, from one table (SimulationDocument.cc).
+//
+// One simulation run is one document of type DocumentTypeSimulation. The
+// table defines every variable once: its kind, default and whether it is
+// stored; the builder creates them in the table's order, with the models in
+// their place (italic rows of the table). What is stored is a named object
+// of the document, written by a deferred store link after each change to
+// the file "JYX_TELVA_SIM_" + name in the simulation directory (the
+// directory as given, not made absolute).
+//
+// clang-format off
+//   kind      defaults that are not literal
+//   string    SimulationDirectory, IpXactOutputDirectory: the directory made absolute;
+//             SystemCVersion: V2_SYSTEMC_VERSION ("" unset);
+//             WorkingDirectory: the process's current directory
+//   boolean   EnableVPPLUS: V2_VP_PLUS begins with "1";
+//             PostSimulationMode: the settings' flag
+//   integer   CurrentStackLevel -1; long long OldTmpBreakTime -1 (all bits set)
+//   list      every list starts {}
+//   set       TraceList, TraceBindingsList, HistoricTraceList,
+//             HistoricTraceBindingsList, StlAcquiredSizeList: empty, stored
+// clang-format on
+//
+// The booleans that start true: StopAfterElaboration, RestoreLastTracing,
+// IsLittleEndian, OverwriteSimulationDirectory (and EnableVPPLUS,
+// PostSimulationMode by their sources).
+//
+// Models: the session (SimulationSession::ID); the design top
+// (simulation::Top, under top::Top::ID and IntrospectionHolder::ID, named
+// "IntrospectionHolder"); an empty TypesDataHolder; the debugger session
+// (GdbSession::ID, named "GdbSession", storing enabled) over the settings'
+// runner, with the session among its listeners; the time base
+// (TimeParamsHolder::ID, named "TimeParamsHolder", storing enabled, with its
+// store link); an empty CompilationModel. The project's SimulationNamesFiles
+// list is made by the variable step, before all others, so that it takes
+// the parent's value.
+//
+// The whole making runs with the recording of user actions held off: a
+// document made outside a command (this routine, the builder of simulation
+// documents) records only its creation, never its variables. The session is
+// registered with the registry (SimulationMap.h) at the end, which
+// announces "simulation_opened".
+//
+// The routine's caller keeps the document alive (a strong reference taken
+// before the next finalization pass); the document owns everything above.
+// Main thread only; the making evaluates Tcl.
+#ifndef SIMULATION_SIMULATIONDOCUMENT_H
+#define SIMULATION_SIMULATIONDOCUMENT_H
+
+#include "document/tcl/DocumentBuilder.h"
+#include "object/Object.h"
+#include "simulation/Interfaces.h"
+#include "tcl/net/RunAndWaitForConnection.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+class SimulationSession;
+
+struct SimulationDocumentSettings {
+    // The simulation directory as given (relative or absolute).
+    _jyx_telva_utl::String directory;
+    // The document stands for finished results.
+    bool postSimulationMode = false;
+    // Starts the debugger when the session opens (held strongly by the
+    // debugger session); null: the session cannot open.
+    _jyx_telva_object::ObjRef<_jyx_telva_tcl::net::ApplicationRunner> runner;
+    // Milliseconds the debugger session waits for its connection.
+    long long debuggerTimeout = 60000;
+};
+
+// Builds the variables and models of the table. Builders of simulation
+// documents derive from it for their commands and links.
+class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder, public Interfaces {
+  public:
+    SimulationDocumentBase(_jyx_telva_document::Document* document,
+                           const SimulationDocumentSettings& settings);
+
+  protected:
+    // The base's variables, then SimulationNamesFiles.
+    void createVariables() override;
+    // The table's other rows, in order.
+    void createOwnVariables() override;
+
+  private:
+    SimulationDocumentSettings settings;
+};
+
+// Makes a simulation document under `parent` (may be null) with the table's
+// variables and models and registers its session (see the top). Returns the
+// document; null when its build failed.
+_jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent,
+                                                        const SimulationDocumentSettings& settings);
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2
+
+#endif  // SIMULATION_SIMULATIONDOCUMENT_H

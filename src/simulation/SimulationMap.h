@@ -1,0 +1,137 @@
+// The registry of open simulations, and the Tcl interface through which
+// scripts reach them.
+//
+// SimulationMap keeps the sessions weakly, in registration order (a new one
+// may take the place of a dead entry; a session is never listed twice), and
+// never keeps one alive: a session that died drops out at the next walk.
+// Whoever makes a simulation document registers its session
+// (SimulationDocument.h); the session's destructor unregisters it. Each
+// registration and unregistration, also a repeated one, fires the
+// registry's SimulationMapEvent (no class of the program listens yet) and
+// then tells the Tcl listeners:
+//
+//   registerSimulation     {simulation_opened {{parameters PARAMETERS}}}
+//   unRegisterSimulation   {simulation_closed {}}
+//
+// PARAMETERS being the session's canonical option list
+// (SimulationParameters::getAsTclObject).
+//
+// The Tcl interface (initTclAPI, once per process; nothing in this program
+// calls it: the application that offers these commands to its scripts must,
+// before they run):
+//
+// clang-format off
+//   command                                     result
+//   jyx_telva_eval_on_simulation ID WORD...     the command's result in the session's public
+//                                               interpreter; an error that begins "TRYGDB" sends
+//                                               the words, joined by blanks, to the session's
+//                                               debugger as a command line and answers its reply
+//   jyx_telva_get_active_simulations            the identifiers of the registered sessions
+//   jyx_telva_get_simulation_parameters ID      the session's canonical option list
+//   jyx_telva_add_simulation_listener WORD...   adds the listener (a command prefix) unless an
+//                                               equal one (by text) is there
+//   jyx_telva_remove_simulation_listener WORD.. removes every equal listener
+//   jyx_telva_set_breakpoints_to_restore ID L   OverrideRestBreakpointList := L
+// clang-format on
+//
+// An ID that is no integer is the wrapper's conversion error; one of no
+// session is "Simulation(ID) not found". A session without a debugger answers
+// the TRYGDB fallback with "Simulation(ID) has no debugger" and sends
+// nothing. jyx_telva_eval_on_simulation runs whatever it is given: the
+// public interpreter is no sandbox (SimulationSession.h).
+//
+// Delivery: each listener in turn, in the order of the list as it was when
+// the delivery began, is called with its own words, the session identifier,
+// then each notification as one argument. notify_simulation_listeners drops
+// the listeners' errors; notify_simulation_listeners_ex raises the last one
+// after all listeners ran.
+//
+// Main thread only. Listeners run synchronously and may call the commands
+// (they see the registry after the change).
+#ifndef SIMULATION_SIMULATIONMAP_H
+#define SIMULATION_SIMULATIONMAP_H
+
+#include <cstdint>
+
+#include "object/WeakObjectList.h"
+#include "tcl/TclObject.h"
+#include "utl/Collector.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+class SimulationSession;
+
+class SimulationMapListener : public _jyx_telva_object::DefaultObject {
+  public:
+    // The set of registered simulations changed.
+    struct SimulationMapEvent {};
+
+    ~SimulationMapListener() override;
+    // Nothing by default.
+    virtual void fire(const SimulationMapEvent& event);
+};
+
+class SimulationMap : public _jyx_telva_object::Model<SimulationMapListener> {
+  public:
+    typedef _jyx_telva_utl::String String;
+
+    // Keeps the first session pushed whose number is `id`.
+    class FindBySessionId : public _jyx_telva_utl::OutIterator<SimulationSession*> {
+      public:
+        explicit FindBySessionId(int32_t id) : id(id), found(nullptr) {}
+        void push(SimulationSession* session) override;
+        int32_t id;
+        SimulationSession* found;
+    };
+    // Keeps the first session pushed whose simulation directory is the same
+    // file as `directory` (ShellUtilities::areFilesSame).
+    class FindBySimulationDirectory : public _jyx_telva_utl::OutIterator<SimulationSession*> {
+      public:
+        explicit FindBySimulationDirectory(const String& directory)
+            : directory(directory), found(nullptr) {}
+        void push(SimulationSession* session) override;
+        String directory;
+        SimulationSession* found;
+    };
+
+    // The registry, made on first use and kept until exit.
+    static SimulationMap* singleton();
+
+    // See the top; nothing for null.
+    void registerSimulation(SimulationSession* session);
+    void unRegisterSimulation(SimulationSession* session);
+
+    // The first live session numbered `id`; null when none.
+    SimulationSession* getSimulationBySessionId(int32_t id);
+    // The same; none throws "Simulation(ID) not found".
+    SimulationSession* getSimulationBySessionId_ex(int32_t id);
+    // Every live session, in list order.
+    void getSimulations(_jyx_telva_utl::OutIterator<SimulationSession*>& out);
+    // The first live session whose directory is the same file; null.
+    SimulationSession* getSimulationByDirectory(const String& directory);
+
+  private:
+    SimulationMap();
+
+    _jyx_telva_object::ObjRef<_jyx_telva_object::WeakObjectList<SimulationSession>> sessions;
+};
+
+// ---- The Tcl interface ------------------------------------------------------------------
+
+// Registers the six commands in the current interpreter, once per process.
+void initTclAPI();
+// The delivery of `notifications` (a list) about session `id` to every
+// listener (see the top). The _ex form throws the last listener error.
+void notify_simulation_listeners(int32_t id, const _jyx_telva_tcl::utl::TclObject& notifications);
+void notify_simulation_listeners_ex(int32_t id,
+                                    const _jyx_telva_tcl::utl::TclObject& notifications);
+// {NAME VALUE}.
+_jyx_telva_tcl::utl::TclObject addNotificationParameter(
+    const _jyx_telva_utl::String& name, const _jyx_telva_tcl::utl::TclObject& value);
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2
+
+#endif  // SIMULATION_SIMULATIONMAP_H

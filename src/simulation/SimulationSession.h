@@ -1,0 +1,319 @@
+// The model of one debugged simulation run: the object that the commands of
+// a simulation document, the browser trees, the simulation Tcl API and the
+// callbacks of the debugger and of the simulated program all reach.
+//
+// A simulation document (SimulationDocument.h) holds one session under
+// SimulationSession::ID. The session keeps almost all of its visible state
+// in the document's variables (Interfaces.h); of its own it keeps:
+//
+//   invocationId        names the current run to the simulated program;
+//                       renewed only by a start through an external control
+//                       that leaves the start to the caller
+//   sessionNumber       names the session to the registry and the Tcl API;
+//                       never changes. Both come from the process-wide
+//                       counter simulation_session_number (the first
+//                       session is 1)
+//   traceManager        batches the trace requests (MasterTraceManager.h)
+//   externalControl     the attached HDL front end's control, or null
+//   publicInterpreter   the safe child interpreter of users' scripts
+//   uniqueIdentifier    the session's own connection name
+//   isElaborated, isAtExit
+//
+// Ownership: the document owns the session (its model and an owned object);
+// the session holds the document weakly, so every operation first reads the
+// document and does nothing, or answers null, empty or false, once it is
+// gone. The session owns its trace manager, control and interpreter.
+//
+// The public interpreter is Tcl's safe interpreter with `source`, `file`,
+// `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
+// and `puts` exposed, a copy of ::env, and the script library's
+// tcl/v2/simulation/public/init.tcl sourced. PROBLEM: it is no sandbox:
+// `exec`, `open` and `socket` give a user's script the process's rights, by
+// design (users' scripts drive their own runs).
+//
+// Callbacks (SessionCallbacks.cc). The debugger side and the simulated
+// program call back through commands of the main interpreter named
+// ::v2::simulation::..., registered once per process (with the first
+// session) and dispatched through the process-wide weak list of sessions
+// by connection name (tcl/net/ConnectionObjectsMap.h): a leading
+// "-overrideconnection NAME" names the session, else the connection that
+// delivered the call does; the last session answering to the name is
+// called. Every callback runs with the recording of user actions held off
+// (document/RecordReplay.h), and so do the debugger session's ::gdb::
+// callbacks once the first session exists (GdbSession::CallbackScope): what
+// a companion writes into the document is no user action, and a replayed
+// log must not write it over a live run.
+//
+// A session's connection name (getTclConnectionName) is its debugger's
+// connection while that is valid, else uniqueIdentifier. The public
+// aliases, through which users' scripts reach the public commands, carry
+// "-overrideconnection NAME" with that name: created for uniqueIdentifier,
+// re-pointed to the debugger's connection when it opens and back when it
+// closes.
+//
+// Re-entry: the constructor evaluates Tcl (the interpreter, the init
+// script, the unique identifier); every public evaluation, the user
+// scripts and the debugger calls may re-enter the program, the latter in
+// nested event loops in which any callback may run.
+//
+// Main thread only.
+#ifndef SIMULATION_SIMULATIONSESSION_H
+#define SIMULATION_SIMULATIONSESSION_H
+
+#include <cstdint>
+
+#include "gdb/GdbEvents.h"
+#include "object/InterfaceID.h"
+#include "object/Object.h"
+#include "object/WeakObjectList.h"
+#include "sctime/SimTime.h"
+#include "simulation/Interfaces.h"
+#include "tcl/TclObject.h"
+#include "ui/analysis/AnalysisInterface.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_document {
+class Document;
+}
+namespace _jyx_telva_gdb {
+class GdbSession;
+}
+namespace _jyx_telva_tcl {
+namespace utl {
+class Interpreter;
+}
+namespace net {
+template <class T>
+class ConnectionObjectsMap;
+}
+}  // namespace _jyx_telva_tcl
+
+namespace _jyx_telva_v2 {
+namespace design {
+class DesignMemory;
+}
+namespace systemc {
+class DesignRootHandle;
+class Introspection;
+class IntrospectionHolder;
+}  // namespace systemc
+namespace top {
+class Top;
+}
+namespace types {
+class TypesData;
+class TypesDataHolder;
+}  // namespace types
+namespace external_simulation_control {
+class ExternalSimulationControl;
+}
+
+namespace simulation {
+
+class MasterTraceManager;
+class SimulationParameters;
+class SimulationSession;
+class TimeParamsHolder;
+
+// The session's own listeners. No class of the program implements them yet;
+// each notification carries the session.
+class SimulationSessionListener : public _jyx_telva_object::DefaultObject {
+  public:
+    struct TlmClientsChanged {
+        SimulationSession* session;
+    };
+    struct ProfilingClientsChanged {
+        SimulationSession* session;
+    };
+    struct UpdateTree {
+        SimulationSession* session;
+    };
+    struct ElaborationDone {
+        SimulationSession* session;
+    };
+
+    ~SimulationSessionListener() override;
+    // Each does nothing by default.
+    virtual void fire(const TlmClientsChanged& event);
+    virtual void fire(const ProfilingClientsChanged& event);
+    virtual void fire(const UpdateTree& event);
+    virtual void fire(const ElaborationDone& event);
+};
+
+class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListener>,
+                          public _jyx_telva_gdb::GdbSessionListener,
+                          public Interfaces,
+                          public analysis_interface::AnalysisInterfaceListener {
+  public:
+    typedef _jyx_telva_tcl::utl::TclObject TclObject;
+    typedef _jyx_telva_utl::String String;
+    typedef _jyx_telva_document::Document Document;
+    typedef external_simulation_control::ExternalSimulationControl ExternalSimulationControl;
+
+    static _jyx_telva_object::ModelID<SimulationSession> ID;
+
+    // The identifier no session has.
+    static const int32_t NOT_A_SESSION_ID = 0;
+    // "Simulation: ", the prefix of the visible name.
+    static const char* const simulationPrefix;
+    // "JYX_TELVA_SIM_", the prefix of the files a simulation document
+    // stores in its simulation directory.
+    static const char* const simulationStoragePrefix;
+
+    // The process-wide counter of sessions and runs (0 at start).
+    static int32_t simulation_session_number;
+
+    // The four flags of the debugger, in this order.
+    struct GdbStatusFlags {
+        bool alive;
+        bool busy;
+        bool targetAlive;
+        bool ipcBusy;
+    };
+
+    // Builds the session of `document` (the steps of the file comment, in
+    // the order: numbers, trace manager, public interpreter with its
+    // commands, environment and init script, unique identifier, the list of
+    // sessions, the aliases and the callbacks, owned by the document, a
+    // listener of the analysis interface). A missing V2_HOME, init script or
+    // environment copy is ignored. Does not register itself under ID (the
+    // document's maker does).
+    explicit SimulationSession(Document* document);
+    // Leaves the list of sessions and the registry (which announces
+    // "simulation_closed"), then releases what it owns.
+    ~SimulationSession() override;
+
+    // ---- Finding ------------------------------------------------------------
+
+    // The model under ID of `document`; null for null or none.
+    static SimulationSession* getSimulationSession(Document* document);
+    // The session's document; null for a null session or a dead document.
+    static Document* getDocument(const SimulationSession* session);
+    Document* getDocument() const;
+    // The session of the first live document whose invocationId is `id`.
+    static SimulationSession* findSimulationSessionByInvocationId(int32_t id);
+    // Whether the document's session has an enabled external control.
+    static bool hasExternalSimulationControl(Document* document);
+
+    int32_t getSessionNumber() const { return sessionNumber; }
+    int32_t getInvocationId() const { return invocationId; }
+    // Takes the next number of the counter as the invocation identifier (a
+    // start through an external control that left the start to its caller).
+    void renewInvocationId();
+
+    // ---- Accessors (null, empty or false without a document or data) -------
+
+    Document* getDesignDocument() const { return getDocument(); }
+    _jyx_telva_gdb::GdbSession* getGdbSession() const;
+    types::TypesDataHolder* getTypesDataHolder() const;
+    top::Top* getTop() const;
+    systemc::IntrospectionHolder* getIntrospectionHolder() const;
+    systemc::Introspection* getIntrospection() const;
+    const systemc::DesignRootHandle* getDesignRoot() const;
+    design::DesignMemory* getDesignMemory() const;
+    types::TypesData* getTypesData() const;
+    TimeParamsHolder* getTimeParamsHolder() const;
+    // The holder's values; the defaults without one.
+    _jyx_telva_sctime::TimeParams getTimeParams() const;
+    // The start options read from the document (the set of a null document
+    // once it is gone).
+    SimulationParameters getSimulationParameters() const;
+    // The texts of Executable, SimulationDirectory, ActualTimingModel,
+    // CurrentTimingModel ("" when missing).
+    String getExecutable() const;
+    String getSimulationDirectory() const;
+    String getActualTimingModel() const;
+    String getCurrentTimingModel() const;
+    // Stores every named object of the document.
+    void save();
+    // The debugger's flags; all false without a debugger session.
+    GdbStatusFlags getGdbStatus() const;
+    // The debugger's connection while it is valid, else uniqueIdentifier.
+    String getTclConnectionName() const;
+    const String& getUniqueIdentifier() const { return uniqueIdentifier; }
+    // "[Simulation: ][PROJECT:]EXECUTABLE(DIRECTORY)": with a project named
+    // by SimulatingProjectName that exists, its name and the executable's
+    // base name without extension; else the executable's base name; then
+    // the simulation directory's base name in parentheses.
+    String getSimulationVisibleName(bool withPrefix) const;
+
+    MasterTraceManager* getTraceManager() const { return traceManager; }
+    ExternalSimulationControl* getExternalSimulationControl() const { return externalControl; }
+    // Replaces the control (the same one again changes nothing).
+    void useExternalSimulationControl(ExternalSimulationControl* control);
+    _jyx_telva_tcl::utl::Interpreter* getPublicInterpreter() const { return publicInterpreter; }
+
+    bool getIsElaborated() const { return isElaborated; }
+    bool getIsAtExit() const { return isAtExit; }
+
+    // ---- Callbacks, aliases, public commands (SessionCallbacks.cc) ----------
+
+    // Registers the ::v2::simulation:: callbacks, once per process.
+    static void createGdbConnectionCommands();
+    // createGdbConnectionCommands, then the eighteen public aliases, each
+    // carrying "-overrideconnection" and `connection`.
+    void createAliases(const String& connection);
+    // Makes `alias` in the public interpreter an alias of the main
+    // interpreter's `target` (of `alias` itself when `target` is null) with
+    // "-overrideconnection" and `connection` in front. Nothing for a null
+    // alias or without a public interpreter.
+    void createPublicMappedAlias(const char* alias, const char* target, const String& connection);
+    // The same without leading arguments.
+    void createPublicAlias(const char* alias, const char* target);
+
+    // The aliases follow the debugger's connection.
+    void fire(const _jyx_telva_gdb::GdbConnectionOpenEvent& event) override;
+    void fire(const _jyx_telva_gdb::GdbConnectionClosedEvent& event) override;
+    using _jyx_telva_gdb::GdbSessionListener::fire;
+    using analysis_interface::AnalysisInterfaceListener::fire;
+
+    // `eval` with the first argument in the public interpreter; its result.
+    // The error is thrown.
+    TclObject publicEval(const TclObject& arguments);
+    // The same, printing the result (or the error's text) with the public
+    // interpreter's `puts`; answers the trace manager's flushScript, so that
+    // the trace requests the evaluation made go back with the answer.
+    TclObject publicEvalAndReturnAction(const TclObject& arguments);
+    // Sources `path` in the public interpreter with
+    // ::v2::simulation::public::impl::dontWriteTranscript bound to 1. An
+    // error is written, "\nError executing user script:\n" ERROR "\n", to the
+    // debugger side's standard error (nothing while its IPC is busy) and
+    // goes no further. Nothing for an empty path.
+    void eval_user_script(const String& path);
+    // Shows the file named by the first argument (Interfaces::showFile, no
+    // position). Empty result.
+    TclObject public_command_show_file(const TclObject& arguments);
+    // {eval puts ARGUMENTS} through the debugger's weak_call_ex, waiting: the
+    // debugger side prints as its `puts` does ("Command is disabled" while
+    // its IPC is busy). Empty without a debugger session.
+    TclObject public_command_remote_puts(const TclObject& arguments);
+    // Hands `script` to the debugger session (nothing without one).
+    void makeConversationWithDebuggee(const TclObject& script);
+    // Each element followed by one blank, into CommandLineArgs; unchanged
+    // when that text is blank.
+    void setCommandLineArgs(const TclObject& list);
+
+    // The process-wide list of sessions the callbacks are dispatched
+    // through (created on first use, kept until exit).
+    static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
+
+  private:
+    // A callback's method run with the recording of user actions held off.
+    template <TclObject (SimulationSession::*Method)(const TclObject&)>
+    TclObject withRecordingOff(const TclObject& arguments);
+
+    int32_t invocationId;
+    int32_t sessionNumber;
+    _jyx_telva_object::WeakObjRef<Document> document;
+    _jyx_telva_object::ObjRef<MasterTraceManager> traceManager;
+    _jyx_telva_object::ObjRef<ExternalSimulationControl> externalControl;
+    _jyx_telva_object::ObjRef<_jyx_telva_tcl::utl::Interpreter> publicInterpreter;
+    String uniqueIdentifier;
+    bool isElaborated;
+    bool isAtExit;
+};
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2
+
+#endif  // SIMULATION_SIMULATIONSESSION_H

@@ -1,0 +1,374 @@
+// The generation of a package: the packer's calls, in their order, for a
+// description run against test installation trees (Linux, with its
+// documentation, model-builder lists and an executable that names its
+// precompiled run time; the 32-bit architecture's extensions; Windows), a
+// recording packer standing in for ::utl::minitar::new and a recording
+// build program first on PATH.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "createvp/CreateVP.h"
+#include "createvp/PackageTestSupport.h"
+#include "support/ThrownText.h"
+
+namespace createvp_test {
+namespace {
+
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_v2::createvp::CreateVP;
+
+class GenerationTest : public PackageTest {
+  protected:
+    void SetUp() override {
+        PackageTest::SetUp();
+        CreateVP::createCommands();
+        CreateVP::singleton()->clear();
+        run("set ::calls {}\n"
+            "set ::refuseBehavior 0\n"
+            "proc ::utl::minitar::new {args} {\n"
+            "    set name ::fake_packer[incr ::packers]\n"
+            "    proc $name {args} {\n"
+            "        lappend ::calls $args\n"
+            "        if {[lindex $args 0] eq {default_behavior} && $::refuseBehavior} {error "
+            "refused}\n"
+            "    }\n"
+            "    return $name\n"
+            "}\n");
+        // The installation and the model builder.
+        for (const char* d :
+             {"root", "root/docs", "root/docs/htmldocs", "generic", "tools", "mb", "mb/linux64",
+              "mb/include", "mb/wine32", "mb/linux64/precompiled-systemc",
+              "mb/linux64/precompiled-systemc/gcc12", "data", "data/d", "fakebin"})
+            ::mkdir(dir.path(d).c_str(), 0755);
+        writeText(dir.path("mb/linux64/pli_lib_vp_binaries.lst"), "libpli.so\n\n");
+        writeText(dir.path("mb/wine32/qemu_vp_binaries.lst"), "qemu.dll\n");
+        writeText(dir.path("mb/include/sc_sim_vp_files.lst"), "sc.h\n");
+        writeText(dir.path("mb/linux64/precompiled-systemc/gcc12/tarmac_vp_binaries.lst"),
+                  "libtarmac.so\n");
+        writeText(dir.path("sim.x"),
+                  "junk\ndorvelin_sc_sim_ARCH=linux64\ndorvelin_sc_sim_SC_ARCH=sc23\n"
+                  "dorvelin_sc_sim_COMPILER_ARCH=gcc12\n");
+        writeText(dir.path("fakebin/telva_build_tree_vp"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " +
+                                                               shellWord(dir.path("build.log")) +
+                                                               "\nexit ${FAKE_BUILD:-0}\n");
+        ::chmod(dir.path("fakebin/telva_build_tree_vp").c_str(), 0755);
+        for (const auto& variable : std::vector<std::pair<const char*, std::string>>{
+                 {"TELVA_ROOT", dir.path("root")},
+                 {"TELVA_GENERIC_DIR", dir.path("generic")},
+                 {"V2_TOOLS_DIRECTORY", dir.path("tools")},
+                 {"MODEL_BUILDER_HOME", dir.path("mb")},
+                 {"V2_ARCH", "linux64"},
+                 {"THIS_PRODUCT_BUILD_INFO", "build 7"},
+                 {"HOME", dir.path("home")},
+                 {"PATH", dir.path("fakebin") + ":" + std::getenv("PATH")}})
+            scoped.emplace_back(
+                new testsupport::ScopedEnv(variable.first, variable.second.c_str()));
+        scoped.emplace_back(new testsupport::ScopedEnv("THIS_PRODUCT_COPYRIGHT", nullptr));
+    }
+    void TearDown() override {
+        CreateVP::singleton()->clear();
+        scoped.clear();
+        PackageTest::TearDown();
+    }
+
+    // The packer calls, one list text each.
+    std::vector<std::string> calls() {
+        std::vector<std::string> all;
+        TclObject list = TclObject::evalString("set ::calls");
+        for (int i = 0; i < list.getElementCount(); ++i)
+            all.push_back(list.getElement(i).getString());
+        return all;
+    }
+    // A call's text from its words.
+    static std::string call(std::initializer_list<std::string> words) {
+        TclObject list;
+        list.makeEmptyList();
+        for (const std::string& word : words) list << word.c_str();
+        return list.getString();
+    }
+    std::string description(const std::string& script) {
+        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) == TCL_OK) return "";
+        std::string text = Tcl_GetStringResult(interp);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> scoped;
+};
+
+TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
+    writeText(dir.path("data/params.txt"), "p");
+    writeText(dir.path("data/in.txt"), "in");
+    const std::string result = dir.path("out/sub/vp.exe");
+    EXPECT_EQ(description("executable " + shellWord(dir.path("sim.x")) +
+                          "\n"
+                          "cmdline {-f a.cfg  -v}\n"
+                          "params " +
+                          shellWord(dir.path("data/params.txt")) +
+                          "\n"
+                          "default_behavior INSTALL_VP_FILES\n"
+                          "cd run\n"
+                          "xcopy " +
+                          shellWord(dir.path("data/d")) +
+                          " {} -env DV\n"
+                          "mkdir out -env OUTV\n"
+                          "copy " +
+                          shellWord(dir.path("data/in.txt")) +
+                          " {} -env V\n"
+                          "env prepend P /x\nenv append P /y\nenv prepend Q\nenv default D 1\n"
+                          "env unset U\nenv set S {a b}\n"
+                          "generate " +
+                          result),
+              "");
+
+    const std::string R = dir.path("root"), G = dir.path("generic"), T = dir.path("tools"),
+                      M = dir.path("mb");
+    const std::string VR = "$VPROOT/.v2.vp.telvaroot", PT = VR + "/linux64/tools",
+                      PG = VR + "/generic";
+    std::vector<std::string> expected = {
+        call({"env", "TELVA_ROOT", VR}),
+        call({"env", "MODEL_BUILDER_HOME", "$TELVA_ROOT/dorvelin"}),
+        call({"env", "V2_ARCH", "linux64"}),
+        call({"env", "V2_TARGET_ARCH", "linux64"}),
+        call({"env", "MODEL_BUILDER_ARCH", "linux64"}),
+        call({"env", "THIS_PRODUCT_BUILD_INFO", "build 7"}),
+        call({"env", "THIS_PRODUCT_COPYRIGHT", ""}),
+        call({"env", "TELVA_TLM_TIMING_MODEL", "LT"}),
+        call({"env", "TELVA_NO_RC", "1"}),
+        call({"files", VR + "/.telvaroot", R + "/.telvaroot"}),
+        call({"files", PT + "/bin/wish8.4", T + "/bin/wish8.4"}),
+        call({"files", PT + "/lib/libtcl8.4.so", T + "/lib/libtcl8.4.so"}),
+        call({"files", PT + "/lib/libtk8.4.so", T + "/lib/libtk8.4.so"}),
+        call({"files", PT + "/lib/tcl8.4", T + "/lib/tcl8.4"}),
+        call({"env", "TCL_LIBRARY", PT + "/lib/tcl8.4"}),
+        call({"files", PT + "/lib/tk8.4", T + "/lib/tk8.4"}),
+        call({"env", "TK_LIBRARY", PT + "/lib/tk8.4"}),
+        call({"files", PT + "/lib/libitcl3.2.so", T + "/lib/libitcl3.2.so"}),
+        call({"files", PT + "/lib/itcl3.2", T + "/lib/itcl3.2"}),
+        call({"env", "ITCL_LIBRARY", PT + "/lib/itcl3.2"}),
+        call({"files", PT + "/lib/libtclx8.4.so", T + "/lib/libtclx8.4.so"}),
+        call({"files", PT + "/lib/tclx8.4", T + "/lib/tclx8.4"}),
+        call({"env", "TCLX_LIBRARY", PT + "/lib/tclx8.4"}),
+        call({"files", PT + "/lib/libBLT24.so", T + "/lib/libBLT24.so"}),
+        call({"files", PT + "/lib/blt2.4", T + "/lib/blt2.4"}),
+        call({"env", "BLT_LIBRARY", PT + "/lib/blt2.4"}),
+        call({"files", PT + "/lib/libTktable2.8.so", T + "/lib/libTktable2.8.so"}),
+        call({"files", PT + "/lib/Tktable2.8", T + "/lib/Tktable2.8"}),
+        call({"env", "TK_TABLE_LIBRARY", PT + "/lib/Tktable2.8"}),
+        call({"env", "TK_TABLE_LIBRARY_FILE", "tkTable.tcl"}),
+        call({"files", PT + "/lib/libtix8.1.8.4.so", T + "/lib/libtix8.1.8.4.so"}),
+        call({"files", PT + "/lib/tix8.1", T + "/lib/tix8.1"}),
+        call({"env", "TIX_LIBRARY", PT + "/lib/tix8.1"}),
+        call({"files", PT + "/lib/libitk3.2.so", T + "/lib/libitk3.2.so"}),
+        call({"files", PT + "/lib/itk3.2", T + "/lib/itk3.2"}),
+        call({"env", "ITK_LIBRARY", PT + "/lib/itk3.2"}),
+        call({"files", PT + "/lib/BWidget-1.6.0", T + "/lib/BWidget-1.6.0"}),
+        call({"files", PT + "/lib/iwidgets", T + "/lib/iwidgets4.0.1"}),
+    };
+    for (const char* item : {"tcl/run.tcl",
+                             "gif",
+                             "xpm",
+                             "tcl/Basics",
+                             "tcl/Utilities",
+                             "tcl/Application",
+                             "tcl/List",
+                             "tcl/Message",
+                             "tcl/Document",
+                             "tcl/v2/hqo",
+                             "tcl/v2/load",
+                             "tcl/v2/socd",
+                             "tcl/v2/main",
+                             "tcl/v2/dorvelin",
+                             "tcl/v2/ui/analysis",
+                             "tcl/v2/ui/analysis_database_dialogue",
+                             "tcl/v2/project",
+                             "tcl/v2/types",
+                             "tcl/v2/systemc_editor",
+                             "tcl/v2/xemacs",
+                             "tcl/v2/tclIndex",
+                             "tcl/v2/summary_report",
+                             "tcl/Net/Ipc",
+                             "tcl/Net/Rpc",
+                             "tcl/Net/Util",
+                             "tcl/Net/TcpIp",
+                             "tcl/Widgets",
+                             "tcl/v2/ui",
+                             "tcl/UI",
+                             "tcl/v2/wave_db/converter"})
+        expected.push_back(call({"files", PG + "/" + item, G + "/" + item}));
+    for (const char* name : {"Telva_Users_Guide", "wwhelp", "wwhelp.htm"})
+        expected.push_back(
+            call({"files", VR + "/docs/htmldocs/" + name, R + "/docs/htmldocs/" + name}));
+    for (const char* item :
+         {"bin/v2.wave_db.converter.main.exe", "bin/v2.ui.analysis.window.main.exe",
+          "bin/v2.summary_report.main.exe", "bin/v2.wave_db.events_dumper.main.exe",
+          "bin/jyx_online_help.exe", "lib/libjyx_online_help64bit.so",
+          "lib/analysis_db_accessor.64.so", "bin/invoke.exe"})
+        expected.push_back(call({"files", VR + "/linux64/" + item, R + "/linux64/" + item}));
+    for (const char* item :
+         {"linux64/scripts/telva_run", "linux64/scripts/telva_analysis",
+          "linux64/scripts/telva_summary_report", "linux64/scripts/telva_dump_events",
+          "linux64/bin/INTEGRITY.exe", "linux64/scripts/telva_invoke", "bin-linux64"})
+        expected.push_back(call({"link", VR + "/" + item, R + "/" + item}));
+    const std::string exe = dir.path("sim.x");
+    for (const std::string& c : std::vector<std::string>{
+             call({"default_behavior", "INSTALL_VP_FILES"}),
+             call({"files", "$TELVA_ROOT/dorvelin/linux64/libpli.so", M + "/linux64/libpli.so"}),
+             call({"deps", M + "/linux64/libpli.so"}),
+             call({"files", "$TELVA_ROOT/dorvelin/linux64", M + "/linux64"}),
+             call({"deps", M + "/linux64"}),
+             call({"files", "$TELVA_ROOT/dorvelin/include/sc.h", M + "/include/sc.h"}),
+             call({"files", "$VPROOT/sim.x", exe}),
+             call({"env", "VPEXEC", "$VPROOT/sim.x"}),
+             call({"ignore_deps", "libst.esl.library.so"}),
+             call({"ignore_deps", "libst.esl.library.dll"}),
+             call({"deps", exe}),
+             call({"run", "$TELVA_ROOT/bin-$V2_ARCH/telva_run"}),
+             call({"cmdline", "--", "$VPROOT/sim.x", "-f", "a.cfg", "", "-v"}),
+             call({"files", "$TELVA_ROOT/dorvelin/linux64/precompiled-systemc/gcc12/libtarmac.so",
+                   M + "/linux64/precompiled-systemc/gcc12/libtarmac.so"}),
+             call({"deps", M + "/linux64/precompiled-systemc/gcc12/libtarmac.so"}),
+             call({"files", "$VPROOT/.v2.vp.params/params.txt", dir.path("data/params.txt")}),
+             call({"env", "TELVA_VP_PARAMETERS_FILE", "$VPROOT/.v2.vp.params/params.txt"}),
+             call({"files", "$VPROOT/run", ""}),
+             call({"env", "VPWORKDIR", "$VPROOT/run"}),
+             call({"cd", "$VPROOT/run"}),
+             call({"files", "$VPROOT/.v2.vp.tmp", dir.path("data/d")}),
+             call({"env", "DV", "$VPROOT/.v2.vp.tmp"}),
+             call({"files", "$VPROOT/out", ""}),
+             call({"env", "OUTV", "$VPROOT/out"}),
+             call({"files", "$VPROOT/.v2.vp.tmp/in.txt", dir.path("data/in.txt")}),
+             call({"env", "V", "$VPROOT/.v2.vp.tmp/in.txt"}),
+             call({"env", "P", "/x:$P"}),
+             call({"env", "P", "$P:/y"}),
+             call({"env", "=D", "1"}),
+             call({"env", "U", ""}),
+             call({"env", "S", "a b"}),
+             call({"generate", result}),
+         })
+        expected.push_back(c);
+    const std::vector<std::string> made = calls();
+    ASSERT_EQ(made.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(made[i], expected[i]) << i;
+    EXPECT_TRUE(exists(dir.path("out/sub")));
+    EXPECT_FALSE(exists(dir.path("build.log")));  // an executable: no build
+    EXPECT_EQ(std::string(TclObject::evalString("set ::v2_createvp_minitar").getString()),
+              "::fake_packer1");
+}
+
+TEST_F(GenerationTest, The32BitArchitectureCarriesItsOwnExtensionsAndLibraries) {
+    testsupport::ScopedEnv arch("V2_ARCH", "linux32");
+    EXPECT_EQ(description("executable /no/such/sim\ngenerate " + shellWord(dir.path("vp.exe"))),
+              "");
+    const std::vector<std::string> made = calls();
+    const std::string VR = "$VPROOT/.v2.vp.telvaroot", PT = VR + "/linux32/tools";
+    auto has = [&](const std::string& c) {
+        return std::find(made.begin(), made.end(), c) != made.end();
+    };
+    EXPECT_TRUE(has(call({"env", "TKX_LIBRARY", PT + "/lib/tkX8.3"})));
+    EXPECT_TRUE(has(call({"env", "TCLX_LIBRARY", PT + "/lib/tclX8.3"})));
+    EXPECT_FALSE(has(call({"env", "TCLX_LIBRARY", PT + "/lib/tclx8.4"})));
+    EXPECT_TRUE(has(call({"files", VR + "/linux32/lib/analysis_db_accessor.32.so",
+                          dir.path("root") + "/linux32/lib/analysis_db_accessor.32.so"})));
+    EXPECT_TRUE(has(call({"link", VR + "/bin-linux32", dir.path("root") + "/bin-linux32"})));
+}
+
+TEST_F(GenerationTest, AWindowsPackageUsesBackslashesItsOwnRunTimeAndBuild) {
+    // A project's top: built for Windows first (the project is not loaded,
+    // so no executable is found and the generation goes on without one).
+    EXPECT_EQ(description("for_windows\nproject {my project}\ntop T\nenv prepend P C:/x\n"
+                          "copy " +
+                          shellWord(dir.path("sim.x")) +
+                          " sub/dir\n"
+                          "generate " +
+                          shellWord(dir.path("w.exe"))),
+              "");
+    EXPECT_EQ(readText(dir.path("build.log")), "-wine32\n-cl\nmy project\n");
+    const std::vector<std::string> made = calls();
+    const std::string R = dir.path("root"), M = dir.path("mb"), VR = "$VPROOT\\.v2.vp.telvaroot";
+    const std::vector<std::string> expected = {
+        call({"env", "TELVA_ROOT", VR}),
+        call({"env", "MODEL_BUILDER_HOME", "$TELVA_ROOT\\dorvelin"}),
+        call({"env", "V2_ARCH", "wine32"}),
+        call({"env", "V2_TARGET_ARCH", "wine32"}),
+        call({"env", "MODEL_BUILDER_ARCH", "wine32"}),
+        call({"env", "THIS_PRODUCT_BUILD_INFO", "build 7"}),
+        call({"env", "THIS_PRODUCT_COPYRIGHT", ""}),
+        call({"env", "TELVA_TLM_TIMING_MODEL", "LT"}),
+        call({"env", "TELVA_NO_RC", "1"}),
+        call({"files", VR + "\\.telvaroot", R + "/.telvaroot"}),
+        call({"files", VR + "\\TclKit\\tclkit-8.5.8-win32.upx.exe",
+              R + "/TclKit/tclkit-8.5.8-win32.upx.exe"}),
+        call({"files", VR + "\\bin-wine32\\invoke.exe", R + "/wine32/bin/nb_invoke.exe"}),
+        call({"files", VR + "\\bin-wine32\\telva_run.exe", R + "/wine32/bin/nb_invoke.exe"}),
+        call({"files", VR + "\\bin-wine32\\telva_invoke.exe", R + "/wine32/bin/nb_invoke.exe"}),
+        call({"set_generate_target", "wine32"}),
+        call({"files", "$TELVA_ROOT\\dorvelin\\wine32\\qemu.dll", M + "/wine32/qemu.dll"}),
+        call({"deps", M + "/wine32/qemu.dll"}),
+        call({"files", "$TELVA_ROOT\\dorvelin\\include\\sc.h", M + "/include/sc.h"}),
+        call({"files", "$VPROOT\\sub\\dir\\sim.x", dir.path("sim.x")}),
+        call({"env", "P", "C:/x:$P"}),
+        call({"env", "PATH", "$TELVA_ROOT\\dorvelin\\$V2_ARCH;$PATH"}),
+        call({"generate", dir.path("w.exe")}),
+    };
+    EXPECT_EQ(made, expected);
+
+    // An existing executable: its manifest when there is one, the Windows
+    // start program, no precompiled run time; no build.
+    CreateVP::singleton()->clear();
+    run("set ::calls {}");
+    ::unlink(dir.path("build.log").c_str());
+    writeText(dir.path("sim.x.manifest"), "m");
+    EXPECT_EQ(description("for_windows 1\nproject P\nexecutable " + shellWord(dir.path("sim.x")) +
+                          "\ngenerate " + shellWord(dir.path("w.exe"))),
+              "");
+    EXPECT_FALSE(exists(dir.path("build.log")));
+    const std::vector<std::string> second = calls();
+    const auto at = std::find(second.begin(), second.end(),
+                              call({"files", "$VPROOT\\sim.x", dir.path("sim.x")}));
+    ASSERT_NE(at, second.end());
+    const std::vector<std::string> simulation(at, at + 8);
+    EXPECT_EQ(
+        simulation,
+        (std::vector<std::string>{
+            call({"files", "$VPROOT\\sim.x", dir.path("sim.x")}),
+            call({"env", "VPEXEC", "$VPROOT\\sim.x"}),
+            call({"files_optional", "$VPROOT\\sim.x.manifest", dir.path("sim.x") + ".manifest"}),
+            call({"ignore_deps", "libst.esl.library.so"}),
+            call({"ignore_deps", "libst.esl.library.dll"}),
+            call({"deps", dir.path("sim.x")}),
+            call({"run", "$TELVA_ROOT\\bin-$V2_ARCH\\telva_run.exe"}),
+            call({"cmdline", "--", "$VPROOT\\sim.x"}),
+        }));
+    EXPECT_EQ(second[at - second.begin() + 8],
+              call({"env", "PATH", "$TELVA_ROOT\\dorvelin\\$V2_ARCH;$PATH"}));
+}
+
+TEST_F(GenerationTest, AFailedBuildMakesNoPackerAndARefusedBehaviourIsIgnored) {
+    testsupport::ScopedEnv failing("FAKE_BUILD", "2");
+    EXPECT_EQ(description("project P\ntop T\ngenerate " + shellWord(dir.path("vp.exe"))),
+              "Build failed");
+    EXPECT_EQ(readText(dir.path("build.log")), "P\n");
+    EXPECT_EQ(std::string(TclObject::evalString("info exists ::packers").getString()), "0");
+    EXPECT_EQ(str(CreateVP::singleton()->resultPath), dir.path("vp.exe"));  // kept
+
+    CreateVP::singleton()->clear();
+    run("set ::refuseBehavior 1");
+    EXPECT_EQ(description("executable /x\ndefault_behavior RUN_VP\ngenerate " +
+                          shellWord(dir.path("vp.exe"))),
+              "");
+    const std::vector<std::string> made = calls();
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.back(), call({"generate", dir.path("vp.exe")}));
+
+    testsupport::ScopedEnv noRoot("TELVA_ROOT", "");
+    CreateVP::singleton()->clear();
+    EXPECT_EQ(description("executable /x\ngenerate " + shellWord(dir.path("vp.exe"))),
+              "TELVA_ROOT is empty: the installation to package from cannot be found");
+}
+
+}  // namespace
+}  // namespace createvp_test

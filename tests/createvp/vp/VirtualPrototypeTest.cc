@@ -1,0 +1,333 @@
+// The description document: its variables at creation, loading a
+// description without packaging it, the script it writes (exactly, and
+// refusing what the language could not say), stores that round-trip, a
+// store that fails half way leaving the old file, where stores are
+// registered, the plain-document fallback that evaluates nothing, the read
+// of a top name that leaves no document behind, and the executable of a
+// project's top.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "createvp/PackageTestSupport.h"
+#include "createvp/vp/VirtualPrototype.h"
+#include "document/TopLevelDocumentsModel.h"
+#include "object/Finalizer.h"
+#include "project/DesignTop.h"
+#include "project/ProjectModelSupport.h"
+#include "support/FailingWrites.h"
+#include "support/ThrownText.h"
+#include "utl/StringBuffer.h"
+
+namespace createvp_test {
+namespace {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_v2::createvp::CreateVP;
+using _jyx_telva_v2::vp::VirtualPrototype;
+using testsupport::thrownText;
+using VP = _jyx_telva_v2::vp::Interfaces;
+
+class VirtualPrototypeTest : public project_test::ProjectModelTest {
+  protected:
+    void SetUp() override {
+        ProjectModelTest::SetUp();
+        CreateVP::singleton()->clear();
+        // The main document's list of descriptions of no loaded project.
+        _jyx_telva_document::tcl::DocumentBuilder(main).addTclListVariable(
+            _jyx_telva_v2::Interfaces::ExternalVirtualPrototypes, "ExternalVirtualPrototypes");
+        home.reset(new testsupport::ScopedEnv("HOME", dir.path("home").c_str()));
+    }
+    void TearDown() override {
+        home.reset();
+        CreateVP::singleton()->clear();
+        ProjectModelTest::TearDown();
+    }
+
+    VirtualPrototype* make(const std::string& file, const char* project = "",
+                           const char* top = "") {
+        VirtualPrototype* document =
+            VirtualPrototype::create(String(file.c_str()), String(project), String(top));
+        hold(static_cast<Document*>(document));
+        return document;
+    }
+    static std::string value(Document* d, const _jyx_telva_object::InterfaceID& id) {
+        return var(d, id);
+    }
+    static void setList(Document* d, const _jyx_telva_object::InterfaceID& id, const char* list) {
+        VP::setValueToModel<_jyx_telva_document::tcl::BasicModel>(d, id, TclObject(list));
+    }
+    std::string script(VirtualPrototype* document, bool check = false) {
+        _jyx_telva_utl::StringBuffer out(256, true);
+        document->generateScriptToStream_ex(out, check);
+        return out.makeString();
+    }
+
+    std::unique_ptr<testsupport::ScopedEnv> home;
+};
+
+TEST_F(VirtualPrototypeTest, CreationSeedsTheVariablesAndTheDataList) {
+    VirtualPrototype* empty = make("");
+    EXPECT_EQ(value(empty, VP::VirtualPrototypeUseExternalExecutable), "1");
+    EXPECT_EQ(value(empty, VP::VirtualPrototypeEnvironmentList), "");
+    EXPECT_EQ(
+        value(empty, VP::DataList),
+        "VirtualPrototypeUseExternalExecutable VirtualPrototypeForWindows "
+        "VirtualPrototypeExternalExecutableFile VirtualPrototypeProjectName VirtualPrototypeScMain "
+        "VirtualPrototypeCommandLineArgs VirtualPrototypeWorkingDirectory "
+        "VirtualPrototypeParametersFilePath VirtualPrototypeEnvironmentList "
+        "VirtualPrototypeCopyFilesList VirtualPrototypeCopyDirectoriesList "
+        "VirtualPrototypeMkdirList "
+        "VirtualPrototypeResultExecutable");
+    EXPECT_EQ(empty->typeName.c_str(), std::string("DocumentTypeVirtualPrototype"));
+    VirtualPrototype* top = make("", "P", "T");
+    EXPECT_EQ(value(top, VP::VirtualPrototypeUseExternalExecutable), "0");
+    EXPECT_EQ(value(top, VP::VirtualPrototypeProjectName), "P");
+    EXPECT_EQ(value(top, VP::VirtualPrototypeScMain), "T");
+    EXPECT_EQ(value(make("", "P", ""), VP::VirtualPrototypeUseExternalExecutable), "1");
+}
+
+TEST_F(VirtualPrototypeTest, LoadingRunsTheDescriptionWithoutPackaging) {
+    const std::string file = dir.path("d.vp");
+    writeText(file,
+              "for_windows 1\ndefault_behavior FORCE_INSTALL\ncmdline -a {b c}\nparams p.txt\n"
+              "env default PATH /x\nenv unset FOO\nenv set S {}\n"
+              "xcopy /src/d t -env DV\nmkdir out\ncopy /src/f.txt {} -env V\n"
+              "project P\ntop T\nexecutable /bin/sim\nuse_top\ncd run\ngenerate ~/vp.exe\n");
+    VirtualPrototype* document = make(file, "Given", "Top");
+    struct Expected {
+        const _jyx_telva_object::InterfaceID& id;
+        std::string text;
+    };
+    const Expected expected[] = {
+        {VP::VirtualPrototypeUseExternalExecutable, "0"},
+        {VP::VirtualPrototypeForWindows, "1"},
+        {VP::VirtualPrototypeExternalExecutableFile, "/bin/sim"},
+        {VP::VirtualPrototypeProjectName, "P"},
+        {VP::VirtualPrototypeScMain, "T"},
+        {VP::VirtualPrototypeCommandLineArgs, "-a b c"},
+        {VP::VirtualPrototypeWorkingDirectory, "run"},
+        {VP::VirtualPrototypeParametersFilePath, "p.txt"},
+        {VP::VirtualPrototypeEnvironmentList, "{PATH /x default} {FOO {} unset} {S {} set}"},
+        {VP::VirtualPrototypeCopyFilesList, "{/src/f.txt {} V}"},
+        {VP::VirtualPrototypeCopyDirectoriesList, "{/src/d t DV}"},
+        {VP::VirtualPrototypeMkdirList, "{out {}}"},
+        {VP::VirtualPrototypeResultExecutable, dir.path("home") + "/vp.exe"},
+        {VP::VirtualPrototypeDefaultBehavior, "FORCE_INSTALL"},
+        {VP::VirtualPrototypeFile, file},
+    };
+    for (const Expected& e : expected) EXPECT_EQ(value(document, e.id), e.text) << e.text;
+    EXPECT_FALSE(exists(dir.path("home")));
+    // An environment element written back keeps its three words for unset.
+    EXPECT_NE(script(document).find("\nenv unset FOO\n"), std::string::npos) << script(document);
+}
+
+TEST_F(VirtualPrototypeTest, TheScriptIsTheDescriptionsOwnText) {
+    VirtualPrototype* document = make("", "P", "T");
+    setList(document, VP::VirtualPrototypeEnvironmentList,
+            "{A 1 set} {{} {} set} {B 2 frobnicate} {C {} unset}");
+    set(document, VP::VirtualPrototypeResultExecutable, "  R  ");
+    EXPECT_EQ(script(document),
+              "for_windows 0\nenv set A 1\nenv set B 2\nenv unset C\nproject P\ntop "
+              "T\nuse_top\ngenerate R\n");
+
+    setList(document, VP::VirtualPrototypeEnvironmentList, "");
+    setList(document, VP::VirtualPrototypeCopyFilesList, "{{/a b/f.txt} {} V}");
+    setList(document, VP::VirtualPrototypeMkdirList, "{{new dir} {}}");
+    set(document, VP::VirtualPrototypeCommandLineArgs, "-x {y z}");
+    set(document, VP::VirtualPrototypeDefaultBehavior, "RUN_VP");
+    set(document, VP::VirtualPrototypeResultExecutable, "");
+    EXPECT_EQ(script(document),
+              "for_windows 0\ndefault_behavior RUN_VP\ncmdline {-x {y z}}\nmkdir {new dir}\n"
+              "copy {/a b/f.txt} {} -env V\nproject P\ntop T\nuse_top\n");
+}
+
+TEST_F(VirtualPrototypeTest, WritingRefusesWhatTheLanguageCouldNotSay) {
+    writeText(dir.path("exists.txt"), "x");
+    struct Case {
+        const _jyx_telva_object::InterfaceID& id;
+        const char* value;
+        bool check;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {VP::VirtualPrototypeEnvironmentList, "{{} v set}", false,
+         "Environment key not specified."},
+        {VP::VirtualPrototypeCopyDirectoriesList, "{/d {} {}}", false,
+         "Either target path, or environment variable must be specified."},
+        {VP::VirtualPrototypeCopyDirectoriesList, "{{} t {}}", false, CreateVP::Usage::xcopy},
+        {VP::VirtualPrototypeCopyDirectoriesList, "{/no/such/dir t {}}", true,
+         "Source path /no/such/dir is invalid."},
+        {VP::VirtualPrototypeMkdirList, "{{} {}}", false,
+         "Either target path, or environment variable must be specified."},
+        {VP::VirtualPrototypeMkdirList, "{{} V}", false, CreateVP::Usage::mkdir},
+        {VP::VirtualPrototypeMkdirList, "{-env V}", false, CreateVP::Usage::mkdir},
+        {VP::VirtualPrototypeCopyFilesList, "{{} t {}}", false, "Source path must be specified."},
+        {VP::VirtualPrototypeCopyFilesList, "{-env t {}}", false, CreateVP::Usage::copy},
+        {VP::VirtualPrototypeCopyFilesList, "{/no/file t {}}", true,
+         "Source path /no/file is invalid."},
+        {VP::VirtualPrototypeDefaultBehavior, "run_vp", false, CreateVP::Usage::default_behavior},
+        {VP::VirtualPrototypeParametersFilePath, "/no/params", true,
+         "Parameters file path /no/params is invalid."},
+        {VP::VirtualPrototypeScMain, "", false, "Top must be specified."},
+        {VP::VirtualPrototypeProjectName, " ", false, "Project must be specified."},
+        {VP::VirtualPrototypeResultExecutable, "", true, "Virtual Prototype file not specified."},
+    };
+    for (const Case& c : cases) {
+        VirtualPrototype* document = make("", "P", "T");
+        set(document, VP::VirtualPrototypeResultExecutable, "R");
+        VP::setValueToModel<_jyx_telva_document::tcl::BasicModel>(document, c.id,
+                                                                  TclObject(c.value));
+        EXPECT_EQ(thrownText([&] { script(document, c.check); }), c.message + "\n") << c.value;
+        if (!c.check) EXPECT_EQ(thrownText([&] { document->validate_ex(); }), c.message + "\n");
+    }
+    VirtualPrototype* external = make("");
+    EXPECT_EQ(thrownText([&] { script(external); }), "Executable path must be specified.\n");
+    set(external, VP::VirtualPrototypeExternalExecutableFile, dir.path("exists.txt").c_str());
+    EXPECT_EQ(thrownText([&] { script(external, true); }),
+              "Executable path " + dir.path("exists.txt") + " is invalid.\n");
+    EXPECT_EQ(thrownText([&] { external->validate_ex(); }), "");
+}
+
+TEST_F(VirtualPrototypeTest, AStoredDescriptionLoadsBackTheSame) {
+    writeText(dir.path("sim"), "#!/bin/sh\n");
+    ::chmod(dir.path("sim").c_str(), 0755);
+    ::mkdir(dir.path("d").c_str(), 0755);
+    writeText(dir.path("f.txt"), "f");
+    writeText(dir.path("p.txt"), "p");
+    VirtualPrototype* document = make("");
+    set(document, VP::VirtualPrototypeExternalExecutableFile, dir.path("sim").c_str());
+    set(document, VP::VirtualPrototypeForWindows, "1");
+    set(document, VP::VirtualPrototypeCommandLineArgs, "-f {a b} \"q\"");
+    set(document, VP::VirtualPrototypeWorkingDirectory, "work dir");
+    set(document, VP::VirtualPrototypeParametersFilePath, dir.path("p.txt").c_str());
+    set(document, VP::VirtualPrototypeDefaultBehavior, "DO_EVERYTHING");
+    set(document, VP::VirtualPrototypeResultExecutable, dir.path("out/vp.exe").c_str());
+    setList(document, VP::VirtualPrototypeEnvironmentList,
+            "{PATH /x prepend} {D 1 default} {U {} unset} {S {a $b \"c\"} set} {L /y append}");
+    setList(document, VP::VirtualPrototypeCopyFilesList,
+            ("{" + dir.path("f.txt") + " t V} {" + dir.path("f.txt") + " {} W}").c_str());
+    setList(document, VP::VirtualPrototypeCopyDirectoriesList,
+            ("{" + dir.path("d") + " {} X}").c_str());
+    setList(document, VP::VirtualPrototypeMkdirList, "{m {}} {n Y}");
+    const std::string file = dir.path("stored/description.vp");
+    document->store(String(file.c_str()), true);
+
+    VirtualPrototype* loaded = make(file);
+    for (const char* name :
+         {"VirtualPrototypeUseExternalExecutable", "VirtualPrototypeForWindows",
+          "VirtualPrototypeExternalExecutableFile", "VirtualPrototypeProjectName",
+          "VirtualPrototypeScMain", "VirtualPrototypeCommandLineArgs",
+          "VirtualPrototypeWorkingDirectory", "VirtualPrototypeParametersFilePath",
+          "VirtualPrototypeEnvironmentList", "VirtualPrototypeCopyFilesList",
+          "VirtualPrototypeCopyDirectoriesList", "VirtualPrototypeMkdirList",
+          "VirtualPrototypeResultExecutable", "VirtualPrototypeDefaultBehavior",
+          "VirtualPrototypeFile"}) {
+        const _jyx_telva_object::InterfaceID* id = document->getInterfaceID(name);
+        ASSERT_NE(id, nullptr) << name;
+        EXPECT_EQ(value(loaded, *id), value(document, *id)) << name;
+    }
+    // Registered once with no project: in the main document's list.
+    document->store(true);
+    EXPECT_EQ(value(main, _jyx_telva_v2::Interfaces::ExternalVirtualPrototypes), file);
+}
+
+TEST_F(VirtualPrototypeTest, AStoreThatFailsLeavesTheOldFileAndRegistersNothing) {
+    const std::string file = dir.path("d.vp");
+    writeText(file, "old description\n");
+    VirtualPrototype* document = make("", "P", "T");
+    set(document, VP::VirtualPrototypeResultExecutable, "R");
+    testsupport::FailingWrites failing(10);
+    _jyx_telva_utl::FileWrites::Replacement use(failing);
+    const std::string thrown = thrownText([&] { document->store(String(file.c_str()), false); });
+    EXPECT_EQ(thrown.rfind("Cannot write script.\nCannot write \"" + file + "\": ", 0), 0u)
+        << thrown;
+    EXPECT_EQ(readText(file), "old description\n");
+    EXPECT_FALSE(exists(file + ".partial"));
+    EXPECT_EQ(value(main, _jyx_telva_v2::Interfaces::ExternalVirtualPrototypes), "");
+    // Refused before writing: nothing touched either.
+    set(document, VP::VirtualPrototypeScMain, "");
+    EXPECT_EQ(thrownText([&] { document->store(true); }), "Top must be specified.\n");
+    EXPECT_EQ(readText(file), "old description\n");
+}
+
+TEST_F(VirtualPrototypeTest, AStoreOfAKnownProjectIsRegisteredWithIt) {
+    Document* project = createProject("P");
+    ASSERT_NE(project, nullptr);
+    VirtualPrototype* document = make("", "P", "T");
+    const std::string file = dir.path("p.vp");
+    document->store(String(file.c_str()), false);
+    EXPECT_EQ(var(project, _jyx_telva_v2::project::Interfaces::VirtualPrototypes), file);
+    EXPECT_EQ(value(main, _jyx_telva_v2::Interfaces::ExternalVirtualPrototypes), "");
+}
+
+TEST_F(VirtualPrototypeTest, AFileThatCannotRunIsReadAsDataOnly) {
+    const std::string file = dir.path("plain.vp");
+    writeText(file,
+              "# telva document file\n"
+              "VirtualPrototypeCommandLineArgs {[exec touch " +
+                  dir.path("made-by-tcl") +
+                  "]}\n"
+                  "VirtualPrototypeProjectName FromFile\n");
+    VirtualPrototype* document = make(file, "Given", "Top");
+    EXPECT_EQ(value(document, VP::VirtualPrototypeCommandLineArgs),
+              "[exec touch " + dir.path("made-by-tcl") + "]");
+    EXPECT_EQ(value(document, VP::VirtualPrototypeProjectName), "Given");
+    EXPECT_EQ(value(document, VP::VirtualPrototypeScMain), "Top");
+    EXPECT_FALSE(exists(dir.path("made-by-tcl")));
+
+    // A description whose commands reach outside: refused, nothing run.
+    writeText(file, "cmdline [exec touch " + dir.path("made-by-tcl") + "]\n");
+    make(file);
+    EXPECT_FALSE(exists(dir.path("made-by-tcl")));
+}
+
+TEST_F(VirtualPrototypeTest, ReadingATopNameLeavesNoDocumentBehind) {
+    const std::string file = dir.path("t.vp");
+    writeText(file, "project P\ntop {$PRJDIR/designs/one.cpp}\nuse_top\n");
+    auto count = [] {
+        struct Count {
+            void push(Document* d) {
+                if (&d->getType() == &VP::DocumentTypeVirtualPrototype) ++n;
+            }
+            int n = 0;
+        } sink;
+        _jyx_telva_document::TopLevelDocumentsModel::singleton()->getDocuments().getElements(sink);
+        return sink.n;
+    };
+    EXPECT_EQ(str(VirtualPrototype::read_VirtualPrototypeScMain(String(file.c_str()))),
+              "$PRJDIR/designs/one.cpp");
+    // Released, it goes at the next finalization pass.
+    EXPECT_EQ(count(), 1);
+    _jyx_telva_object::Finalizer::run();
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(VirtualPrototypeTest, TheTopOfALoadedProjectNamesItsExecutable) {
+    const std::string project = dir.path("projects/router");
+    _jyx_telva_utl::ShellCommand copy;
+    copy << "cp"
+         << "-R" << (sourceDir() + "/samples/router").c_str() << project.c_str();
+    ASSERT_EQ(copy.system(), 0);
+    _jyx_telva_v2::project::installDesignTops();
+    load(project + "/router.v2p");
+    VirtualPrototype* document = make("", "router", "$PRJDIR/designs/one_initiator.cpp");
+    EXPECT_EQ(str(document->getExecutable()), project + "/build/one_initiator");
+    set(document, VP::VirtualPrototypeForWindows, "1");
+    EXPECT_EQ(str(document->getExecutable()), project + "/build/one_initiator_vp");
+    set(document, VP::VirtualPrototypeScMain, "designs/none.cpp");
+    EXPECT_EQ(str(document->getExecutable()), "<null>");
+
+    // The description language finds the same through its collected state.
+    CreateVP* state = CreateVP::singleton();
+    state->projectName = String("router");
+    state->topName = String("$PRJDIR/designs/two_initiators.cpp");
+    state->useTop = true;
+    EXPECT_EQ(str(state->getExecutable()), project + "/build/two_initiators");
+}
+
+}  // namespace
+}  // namespace createvp_test

@@ -1,0 +1,230 @@
+// Model-builder units: ports read from their bodies, the body interpreter,
+// the generated files, learn reports, RTL power files and simulation
+// directories.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "library_manager/LibraryTestSupport.h"
+#include "library_manager/MBUnit.h"
+
+namespace library_test {
+namespace {
+
+using namespace _jyx_telva_v2::library_manager;
+using _jyx_telva_object::ConstObjRef;
+
+class MBUnitTest : public LibraryTest {
+  protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        installManager();
+        library = makeLibrary("L");
+    }
+
+    // The unit U of `body` in library L.
+    const MBUnitAFSNode* unit(const std::string& body, const std::string& name = "U") {
+        write(library + "/" + name + ".mb", body);
+        setLibraries({{"L", library}});
+        return dynamic_cast<const MBUnitAFSNode*>(node("L/" + name));
+    }
+
+    // Name, line and sub kind of each port of the unit, in order.
+    std::vector<std::string> ports(const MBUnitAFSNode* of) {
+        struct Ports : TelvaAFSNode::NodeOutIterator {
+            void push(const TelvaAFSNode* node) override {
+                const auto* port = dynamic_cast<const PortAFSNode*>(node);
+                if (port == nullptr) return;
+                seen.push_back(std::string(port->getNodeName().c_str()) + " " +
+                               std::to_string(port->getLineNumber()) + " " +
+                               std::to_string(port->getPortSubKind()));
+            }
+            std::vector<std::string> seen;
+        } collector;
+        if (of != nullptr) of->getTelvaAFSNodeChildren(collector);
+        return collector.seen;
+    }
+
+    std::string library;
+};
+
+TEST_F(MBUnitTest, PortsWithTheirLinesAndRoles) {
+    // clang-format off
+    // Element 2 of a record (the third word of add_port) is the role.
+    const struct { const char* body; std::vector<std::string> ports; } rows[] = {
+        {"# a body\n\nadd_port m tlm master\n\n\n\nadd_port s tlm slave\n",
+         {"m 3 3", "s 7 4"}},
+        {"set x 1\n\n\n\nadd_port long tlm master \\\n  a \\\n  b \\\n  c\n",
+         {"long 5 3"}},
+        {"add_port a x Master\nadd_port b x slave\nadd_port c\nadd_port d x inout\n",
+         {"a 1 5", "b 2 4", "c 3 5", "d 4 5"}},
+        {"add_port e master x\n",
+         {"e 1 5"}},
+        {"# comment\nadd_port after_comment x master\n# another\n",
+         {"after_comment 2 3"}},
+        {"add_port explicit x master -line 42\n",
+         {"explicit 42 3"}},
+        {"add_port bad x master -line notanumber\n",
+         {"bad 0 3"}},
+        {"add_port a x master; add_port b x slave\n",
+         {"a 1 3", "b 1 4"}},
+        {"puts hello\nno_such_command 1 2\nadd_port p x master\n",
+         {"p 3 3"}},
+        {"if {1} {\n  add_port inside x master\n}\n",
+         {"inside 1 3"}},
+        {"", {}},
+    };
+    // clang-format on
+    int n = 0;
+    for (const auto& row : rows) {
+        std::string name = "U" + std::to_string(n++);
+        EXPECT_EQ(ports(unit(row.body, name)), row.ports) << row.body;
+    }
+    auto* port = dynamic_cast<const PortAFSNode*>(node("L/U0/m"));
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(tcl_test::text(port->getRecord()), "m tlm master -line 3");
+    EXPECT_EQ(port->getDorvelinVFSPath(), "/TLM/L/U0/m");
+    EXPECT_EQ(port->getReprObjectPath(), "L.U0.m");
+    EXPECT_EQ(port->getNodeKey(), 512u);
+}
+
+TEST_F(MBUnitTest, ReadingAgainGivesTheSamePortsOnceAndFollowsTheFile) {
+    ConstObjRef<MBUnitAFSNode> u(unit("add_port a x master\nadd_port b x slave\n"));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(ports(u), (std::vector<std::string>{"a 1 3", "b 2 4"}));
+    ASSERT_TRUE(_jyx_telva_object::Finalizer::run());  // the ports' list dies
+    EXPECT_EQ(ports(u), (std::vector<std::string>{"a 1 3", "b 2 4"})) << "read again, once";
+    ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
+    write(library + "/U.mb", "add_port a x master\nadd_port c x slave\n");
+    EXPECT_EQ(ports(u), (std::vector<std::string>{"a 1 3", "c 2 4"}));
+}
+
+TEST_F(MBUnitTest, PortsUnderOtherParentsAndWithoutRepresentation) {
+    // A port whose parent is no model-builder unit has sub kind 5 whatever
+    // its role; a parent with an empty representation gives a null one.
+    ConstObjRef<TelvaAFSNode> root(new TelvaRootAFSNode(nullptr));
+    TclObject record("p master x -line 9");
+    ConstObjRef<PortAFSNode> port(new PortAFSNode(root, String("p"), record));
+    EXPECT_EQ(port->getPortSubKind(), 5);
+    EXPECT_EQ(port->getLineNumber(), 9);
+    EXPECT_TRUE(port->getReprObjectPath().isNull());
+    EXPECT_EQ(port->getDorvelinVFSPath(), "/TLM/p");
+    // Outside a reading the port command does nothing.
+    EXPECT_TRUE(MBFileBody::mb_body_create_port(TclObject("x master")).isNull());
+}
+
+TEST_F(MBUnitTest, BodiesShareOneInterpreter) {
+    const MBUnitAFSNode* first = unit("set shared_value 42\nadd_port p x master\n", "First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ports(first).size(), 1u);
+    const MBUnitAFSNode* second = unit("add_port q x slave\n", "Second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ports(second).size(), 1u);
+    EXPECT_EQ(tcl_test::text(second->getBody().getVar(String("shared_value"))), "42");
+    EXPECT_TRUE(second->getBody().getVar(String("no_such_variable")).isNull());
+    // The body never reached the program's interpreter.
+    EXPECT_EQ(run("info exists ::shared_value"), "0");
+}
+
+TEST_F(MBUnitTest, GeneratedFilesInTheirOrderAndACollectorThatStops) {
+    write(library + "/Bus_pv.h");
+    write(library + "/Bus.xml");
+    write(library + "/Bus_learning_report.html");
+    const MBUnitAFSNode* bus = unit("", "Bus");
+    ASSERT_NE(bus, nullptr);
+    struct Files : _jyx_telva_utl::StringConstCollector {
+        bool collect(const String& path) const override {
+            seen->push_back(path.c_str());
+            return stopAt.empty() || stopAt != path.c_str();
+        }
+        std::vector<std::string>* seen;
+        std::string stopAt;
+    };
+    std::vector<std::string> seen;
+    Files files;
+    files.seen = &seen;
+    EXPECT_TRUE(bus->collectGeneratedFiles(files));
+    EXPECT_EQ(seen, (std::vector<std::string>{library + "/Bus_pv.h", library + "/Bus.xml"}));
+    seen.clear();
+    files.stopAt = library + "/Bus_pv.h";
+    EXPECT_FALSE(bus->collectGeneratedFiles(files));
+    EXPECT_EQ(seen, (std::vector<std::string>{library + "/Bus_pv.h"}));
+    // getAllUnitFiles stops there too: the learn report is not looked at.
+    seen.clear();
+    EXPECT_FALSE(bus->getAllUnitFiles(files));
+    EXPECT_EQ(seen, (std::vector<std::string>{library + "/Bus.mb", library + "/Bus_pv.h"}));
+    seen.clear();
+    files.stopAt.clear();
+    EXPECT_TRUE(bus->getAllUnitFiles(files));
+    EXPECT_EQ(seen, (std::vector<std::string>{library + "/Bus.mb", library + "/Bus_pv.h",
+                                              library + "/Bus.xml",
+                                              library + "/Bus_learning_report.html"}));
+    EXPECT_EQ(children(bus),
+              (std::vector<std::string>{"(library)L/(mbunit)Bus/(file)Bus_learning_report.html",
+                                        "(library)L/(mbunit)Bus/(file)Bus_pv.h",
+                                        "(library)L/(mbunit)Bus/(file)Bus.xml"}));
+}
+
+TEST_F(MBUnitTest, RtlPowerFilesAndSimulationDirectories) {
+    write(library + "/Cpu.rtl_learn/other.txt");
+    write(library + "/Cpu.rtl_learn/power_report.html");
+    write(library + "/Cpu_power_model.cpp");
+    write(library + "/Cpu.hdl_sim/run1/log");
+    write(library + "/Cpu.hdl_sim/plain_file");
+    const MBUnitAFSNode* cpu = unit("add_port clk x slave\n", "Cpu");
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_TRUE(cpu->hasRtlLearnDir());
+    EXPECT_EQ(strings(cpu->getPowerFiles()),
+              (std::vector<std::string>{library + "/Cpu_power_model.cpp"}));
+    EXPECT_EQ(children(cpu),
+              (std::vector<std::string>{"(library)L/(mbunit)Cpu/(port)clk",
+                                        "(library)L/(mbunit)Cpu/(file)power_report.html",
+                                        "(library)L/(mbunit)Cpu/(file)Cpu_power_model.cpp",
+                                        "(library)L/(mbunit)Cpu/(simulation_directory)run1"}));
+    auto* report = dynamic_cast<const FileAFSNode*>(node("L/Cpu/power_report.html"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->getType(), FileAFSNode::RTL_POWER_FILE);
+    EXPECT_EQ(report->getPath(), (library + "/Cpu.rtl_learn/power_report.html").c_str());
+    auto* run = dynamic_cast<const SimulationDirectoryAFSNode*>(node("L/Cpu/run1"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->getPath(), (library + "/Cpu.hdl_sim/run1").c_str());
+    EXPECT_FALSE(run->isBuiltin());
+    EXPECT_EQ(cpu->getRtlDirectory(), (library + "/Cpu.rtl_learn").c_str());
+    EXPECT_EQ(cpu->getSimulationRoot(), (library + "/Cpu.hdl_sim").c_str());
+}
+
+TEST_F(MBUnitTest, UnitsOfALibraryThatHasNotChangedAskItsReading) {
+    // A library untouched for a while: its units' files come from the
+    // library's reading.
+    write(library + "/Cpu.txt");
+    write(library + "/Cpu_pv.h");
+    write(library + "/Cpu_learning_report.html");
+    write(library + "/Cpu.hdl_sim/run/log");
+    write(library + "/Cpu.mb", "add_port p x master\n");
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 100;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, library.c_str(), times, 0), 0);
+    setLibraries({{"L", library}});
+    auto* lib = dynamic_cast<const LibraryAFSNode*>(node("L"));
+    ASSERT_NE(lib, nullptr);
+    children(lib);
+    ASSERT_NE(lib->getCurrentListing(), nullptr);
+    EXPECT_EQ(children(node("L/Cpu")),
+              (std::vector<std::string>{"(library)L/(mbunit)Cpu/(port)p",
+                                        "(library)L/(mbunit)Cpu/(file)Cpu.txt",
+                                        "(library)L/(mbunit)Cpu/(file)Cpu_learning_report.html",
+                                        "(library)L/(mbunit)Cpu/(file)Cpu_pv.h",
+                                        "(library)L/(mbunit)Cpu/(simulation_directory)run"}));
+    // A change of the library directory: the units ask the disk again.
+    write(library + "/Cpu.pdf");
+    EXPECT_EQ(lib->getCurrentListing(), nullptr);
+}
+
+}  // namespace
+}  // namespace library_test

@@ -1,0 +1,235 @@
+// The session's callbacks and public commands over the logging companion
+// that plays the debugger side: routing by connection name, the public
+// aliases following the debugger's connection, the public evaluations, the
+// users' scripts and the requests the public commands send.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "simulation/MasterTraceManager.h"
+#include "simulation/SimulationTestSupport.h"
+#include "tcl/Interpreter.h"
+
+namespace simulation_test {
+namespace {
+
+// The form in which the companion logs a request (tests/tcl/net/
+// companion.tcl): each backslash doubled, each line end written "\n".
+std::string logged(const TclObject& request) {
+    std::string out;
+    for (const char* p = request.getString(); *p != '\0'; ++p) {
+        if (*p == '\\')
+            out += "\\\\";
+        else if (*p == '\n')
+            out += "\\n";
+        else if (*p == '\r')
+            out += "\\r";
+        else
+            out += *p;
+    }
+    return out;
+}
+
+// The request wrapper: {::v2::gdb::gui_tcl_call EXPRESSION WAIT}.
+std::string call(const TclObject& expression, int wait) {
+    return logged(listOf({"::v2::gdb::gui_tcl_call", expression, wait}));
+}
+
+class SessionCallbacksTest : public SimulationTest {
+  protected:
+    std::string aliasOf(SimulationSession* session, const char* alias) {
+        TclObject query = listOf(
+            {"interp", "alias", session->getPublicInterpreter()->getInterpreterPath(), alias});
+        return text(query.eval());
+    }
+    // Redefines `puts` in the public interpreter to collect its arguments
+    // in ::printed.
+    void collectPrints(SimulationSession* session) {
+        session->getPublicInterpreter()->eval(listOf(
+            {"eval",
+             "set ::printed {}; rename puts {}; proc puts {args} {lappend ::printed $args}"}));
+    }
+    std::string printed(SimulationSession* session) {
+        return text(session->getPublicInterpreter()->eval(listOf({"set", "::printed"})));
+    }
+};
+
+TEST_F(SessionCallbacksTest, ACallbackReachesTheSessionItNames) {
+    Document* document = makeSimulation();
+    SimulationSession* session = sessionOf(document);
+    std::string name = session->getUniqueIdentifier().c_str();
+    EXPECT_EQ(callback("::v2::simulation::public_eval", name, "{expr {6 * 7}}"), "42");
+    EXPECT_EQ(callback("::v2::simulation::public_eval", "nobody", "{expr 1}"),
+              "error: Unable to find Connection Object");
+    // The public interpreter's error is the callback's.
+    EXPECT_EQ(callback("::v2::simulation::public_eval", name, "{error oops}"), "error: oops\n");
+}
+
+TEST_F(SessionCallbacksTest, TwoSessionsOnOneNameTheLaterWins) {
+    run("pelmar_package_require Utilities:Identifier\n"
+        "rename ::Utilities::createUniqueIdentifier ::realCreate\n"
+        "proc ::Utilities::createUniqueIdentifier {prefix} {return SharedName}");
+    SimulationSession* first = sessionOf(makeSimulation(dir.path("a")));
+    SimulationSession* second = sessionOf(makeSimulation(dir.path("b")));
+    run("rename ::Utilities::createUniqueIdentifier {}\n"
+        "rename ::realCreate ::Utilities::createUniqueIdentifier");
+    first->publicEval(listOf({"set who first"}));
+    second->publicEval(listOf({"set who second"}));
+    EXPECT_EQ(callback("::v2::simulation::public_eval", "SharedName", "{set who}"), "second");
+}
+
+TEST_F(SessionCallbacksTest, AnEmptyOverrideStaysAmongTheArguments) {
+    Document* document = makeOpenSimulation(dir.path("requests.log"));
+    GdbSession* gdb = gdbOf(document);
+    newRequests();
+    // Called back through the debugger's connection: the connection names
+    // the session, and the two words reach the method.
+    TclObject answer = gdb->getConnection()->call(
+        listOf({"eval",
+                "companion::callback ::v2::simulation::public::remote_puts "
+                "-overrideconnection {} hello"}));
+    (void)answer;
+    std::vector<std::string> requests = newRequests();
+    ASSERT_EQ(requests.size(), 2u);  // the eval above, then the session's request
+    EXPECT_EQ(requests[1],
+              call(listOf({"eval", "puts", listOf({"-overrideconnection", "", "hello"})}), 1));
+}
+
+TEST_F(SessionCallbacksTest, TheAliasesFollowTheDebuggersConnection) {
+    ObjRef<gdb_test::LoggingCompanionRunner> runner(
+        new gdb_test::LoggingCompanionRunner(dir.path("requests.log")));
+    Document* document = makeSimulation("", runner);
+    SimulationSession* session = sessionOf(document);
+    GdbSession* gdb = gdbOf(document);
+    const std::string own = session->getUniqueIdentifier().c_str();
+    // clang-format off
+    const struct {
+        const char* alias;
+        const char* target;
+    } aliases[] = {
+        {"::v2::simulation::public::impl::show_file",     "::v2::simulation::public::show_file"},
+        {"::v2::simulation::public::impl::new_wave_name", "::v2::simulation::public::new_wave_name"},
+        {"remove_timed_action",                           "::v2::simulation::public::remove_timed_action"},
+        {"acquire_to_analysis",                           "::v2::simulation::public::acquire_to_analysis"},
+    };
+    // clang-format on
+    auto expectAliases = [&](const std::string& connection) {
+        for (const auto& a : aliases)
+            EXPECT_EQ(aliasOf(session, a.alias),
+                      std::string(a.target) + " -overrideconnection " + connection);
+    };
+    expectAliases(own);
+    gdb->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
+    ASSERT_TRUE(gdb->isAlive());
+    std::string connection = gdb->getTclConnectionName().c_str();
+    EXPECT_NE(connection, own);
+    EXPECT_EQ(session->getTclConnectionName().c_str(), connection);
+    expectAliases(connection);
+    // A public command from the user's script reaches this session.
+    EXPECT_EQ(
+        text(session->publicEval(listOf({"::v2::simulation::public::impl::show_file nothing"}))),
+        "");
+    gdb->close(GdbSession::KillGdb);
+    expectAliases(own);
+    EXPECT_EQ(session->getTclConnectionName().c_str(), own);
+}
+
+TEST_F(SessionCallbacksTest, PublicEvaluationsPrintAndAnswerTheTraceScript) {
+    SimulationSession* session = sessionOf(makeSimulation());
+    std::string name = session->getUniqueIdentifier().c_str();
+    collectPrints(session);
+    EXPECT_EQ(callback("::v2::simulation::public_eval_and_return_action", name, "{expr {2 + 3}}"),
+              "eval {}");
+    EXPECT_EQ(callback("::v2::simulation::public_eval_and_return_action", name, "{error failed}"),
+              "eval {}")
+        << "the error goes no further";
+    EXPECT_EQ(printed(session), "5 {{failed\n}}");
+}
+
+TEST_F(SessionCallbacksTest, UserScriptsRunWithoutTranscriptAndReportTheirErrors) {
+    Document* document = makeOpenSimulation(dir.path("requests.log"));
+    SimulationSession* session = sessionOf(document);
+    std::string good = dir.path("good.tcl");
+    std::ofstream(good) << "set ::during $::v2::simulation::public::impl::dontWriteTranscript\n";
+    session->eval_user_script(String(good.c_str()));
+    EXPECT_EQ(text(session->publicEval(listOf({"set ::during"}))), "1");
+    EXPECT_EQ(text(session->publicEval(
+                  listOf({"set ::v2::simulation::public::impl::dontWriteTranscript"}))),
+              "0")
+        << "put back";
+    newRequests();
+    session->eval_user_script(String(""));
+    EXPECT_TRUE(newRequests().empty()) << "an empty path runs nothing";
+    std::string bad = dir.path("bad.tcl");
+    std::ofstream(bad) << "error {broken on purpose}\n";
+    session->eval_user_script(String(bad.c_str()));
+    std::vector<std::string> requests = newRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(
+        requests[0],
+        call(listOf({"puts", "stderr", "\nError executing user script:\nbroken on purpose\n\n"}),
+             1));
+    EXPECT_EQ(text(session->publicEval(
+                  listOf({"set ::v2::simulation::public::impl::dontWriteTranscript"}))),
+              "0")
+        << "put back after an error too";
+    // While the debugger's IPC is busy nothing is sent, and nothing thrown.
+    std::string connection = gdbOf(document)->getTclConnectionName().c_str();
+    callback("::gdb::ipc_busy_callback", connection, "");
+    session->eval_user_script(String(bad.c_str()));
+    EXPECT_TRUE(newRequests().empty());
+}
+
+TEST_F(SessionCallbacksTest, RemotePutsAndConversations) {
+    Document* document = makeOpenSimulation(dir.path("requests.log"));
+    SimulationSession* session = sessionOf(document);
+    newRequests();
+    EXPECT_EQ(text(session->public_command_remote_puts(listOf({"stderr", "text"}))), "4321 {} 7777")
+        << "the companion's answer";
+    session->makeConversationWithDebuggee(listOf({"set", "x", "1"}));
+    std::vector<std::string> requests = newRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], call(listOf({"eval", "puts", listOf({"stderr", "text"})}), 1));
+    EXPECT_EQ(
+        requests[1],
+        call(listOf({"::v2::Conversation::schedule_debuggee_script", listOf({"set", "x", "1"})}),
+             1));
+    std::string connection = gdbOf(document)->getTclConnectionName().c_str();
+    callback("::gdb::ipc_busy_callback", connection, "");
+    EXPECT_EQ(testsupport::thrownText([&] { session->public_command_remote_puts(listOf({"x"})); }),
+              "Command is disabled\n");
+    EXPECT_TRUE(newRequests().empty());
+    // Without a debugger session: nothing, an empty result.
+    Document* other = makeSimulation(dir.path("other"));
+    other->removeModel(GdbSession::ID);
+    EXPECT_EQ(text(sessionOf(other)->public_command_remote_puts(listOf({"x"}))), "<null>");
+}
+
+TEST_F(SessionCallbacksTest, ShowFile) {
+    SimulationSession* session = sessionOf(makeSimulation());
+    std::string name = session->getUniqueIdentifier().c_str();
+    std::string file = dir.path("shown.cc");
+    std::ofstream(file) << "int x;\n";
+    EXPECT_EQ(callback("::v2::simulation::public::show_file", name, "/no/such/file"), "");
+    EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::FileToShowCounter), "0");
+    EXPECT_EQ(callback("::v2::simulation::public::show_file", name, "{" + file + "}"), "");
+    EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::FileToShow), file);
+    EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::LineOrPositionToShow), "");
+    EXPECT_EQ(var(main, _jyx_telva_v2::Interfaces::FileToShowCounter), "1");
+}
+
+TEST_F(SessionCallbacksTest, CommandLineArguments) {
+    Document* document = makeSimulation();
+    SimulationSession* session = sessionOf(document);
+    session->setCommandLineArgs(listOf({"a", "b"}));
+    EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "a b ");
+    for (const TclObject& unchanged : {listOf({}), listOf({"", " ", "\t"})}) {
+        session->setCommandLineArgs(unchanged);
+        EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "a b ") << text(unchanged);
+    }
+    session->setCommandLineArgs(listOf({"x y", "-z"}));
+    EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "x y -z ");
+}
+
+}  // namespace
+}  // namespace simulation_test

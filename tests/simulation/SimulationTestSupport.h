@@ -1,0 +1,159 @@
+// Shared fixture of the simulation tests: the project-model fixture (a Tcl
+// interpreter with the document commands, the main document with a
+// workspace, V2_HOME at the source tree's v2home, PWD at the test's
+// directory) plus TclX, the script library's entry and the connection
+// manager, so that sessions can talk to companions; simulation documents
+// made by the one routine; a debugger side played by the logging companion
+// of the debugger-session tests (tests/gdb/GdbTestSupport.h), whose log has
+// every request it received; an external control that counts its calls.
+//
+// The connection layer and the callbacks live in the interpreter of the
+// first test of a process: every case runs in a process of its own (CTest).
+#ifndef TESTS_SIMULATION_SIMULATIONTESTSUPPORT_H
+#define TESTS_SIMULATION_SIMULATIONTESTSUPPORT_H
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "gdb/GdbSession.h"
+#include "gdb/GdbTestSupport.h"
+#include "project/ProjectModelSupport.h"
+#include "simulation/ExternalSimulationControl.h"
+#include "simulation/Interfaces.h"
+#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationParameters.h"
+#include "simulation/SimulationSession.h"
+#include "support/ThrownText.h"
+#include "tcl/net/Connection.h"
+
+namespace simulation_test {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+using _jyx_telva_v2::external_simulation_control::ExternalSimulationControl;
+using _jyx_telva_v2::simulation::SimulationSession;
+typedef _jyx_telva_v2::simulation::Interfaces SimInterfaces;
+typedef _jyx_telva_v2::project::Interfaces ProjectInterfaces;
+
+inline std::string text(const TclObject& value) { return tcl_test::text(value); }
+
+// A list of the given words.
+inline TclObject listOf(std::initializer_list<TclObject> words) { return gdb_test::listOf(words); }
+
+// An external control that counts its calls and answers `answer`.
+class CountingControl : public ExternalSimulationControl {
+  public:
+    ResimulateResult resimulate(const String& executable, const String& arguments,
+                                const TclObject& environment) override {
+        ++resimulateCalls;
+        return ResimulateResult(answer, executable, arguments, environment);
+    }
+    void quit() override { ++quitCalls; }
+
+    ResimulateResult::Status answer = ResimulateResult::NotHandled;
+    int resimulateCalls = 0;
+    int quitCalls = 0;
+};
+
+class SimulationTest : public project_test::ProjectModelTest {
+  public:
+    static SimulationSession* sessionOf(Document* document) {
+        return SimulationSession::getSimulationSession(document);
+    }
+    static GdbSession* gdbOf(Document* document) {
+        return dynamic_cast<GdbSession*>(document->getModel(GdbSession::ID));
+    }
+
+  protected:
+    void SetUp() override {
+        project_test::ProjectModelTest::SetUp();
+        run(("package require Tclx 8.4\nsource {" + project_test::sourceDir() +
+             "/v2home/tcl/Basics/init.tcl}")
+                .c_str());
+        _jyx_telva_tcl::net::ConnectionManager::singleton();
+    }
+
+    void TearDown() override {
+        discharge();
+        documents.clear();
+        gdb_test::pump(20);
+        _jyx_telva_object::Finalizer::run();
+        run("foreach c [::Net::Ipc::connectionManager getConnections] {$c close}");
+        for (long id : net_test::CompanionRunner::startedProcesses())
+            if (id > 0) kill(pid_t(id), SIGTERM);
+        net_test::CompanionRunner::startedProcesses().clear();
+        project_test::ProjectModelTest::TearDown();
+    }
+
+    // A simulation document on `directory` (the test's directory "run1"
+    // when empty) made by the routine, held until the end of the test.
+    Document* makeSimulation(const std::string& directory = "",
+                             _jyx_telva_tcl::net::ApplicationRunner* runner = nullptr,
+                             bool postSimulation = false) {
+        _jyx_telva_v2::simulation::SimulationDocumentSettings settings;
+        settings.directory = String((directory.empty() ? dir.path("run1") : directory).c_str());
+        settings.runner = runner;
+        settings.postSimulationMode = postSimulation;
+        settings.debuggerTimeout = 10000;
+        Document* document = _jyx_telva_v2::simulation::createSimulationDocument(main, settings);
+        if (document != nullptr) documents.emplace_back(document);
+        return document;
+    }
+
+    // A document whose debugger session runs over the logging companion,
+    // opened; its requests are the lines of `log`.
+    Document* makeOpenSimulation(const std::string& log) {
+        companion = new gdb_test::LoggingCompanionRunner(log);
+        Document* document = makeSimulation("", companion);
+        GdbSession* gdb = gdbOf(document);
+        gdb->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
+        EXPECT_TRUE(gdb->isAlive());
+        return document;
+    }
+
+    // The requests logged since the last call, one per line.
+    std::vector<std::string> newRequests() {
+        std::vector<std::string> lines = gdb_test::readLines(companion->log);
+        std::vector<std::string> fresh(lines.begin() + long(std::min(seen, lines.size())),
+                                       lines.end());
+        seen = lines.size();
+        return fresh;
+    }
+
+    // Calls `command` (a callback of the main interpreter) with
+    // "-overrideconnection NAME" and `arguments`; the result, or "error: "
+    // and the message.
+    std::string callback(const std::string& command, const std::string& name,
+                         const std::string& arguments) {
+        TclObject words = listOf({command.c_str(), "-overrideconnection", name.c_str()});
+        std::string script = std::string(words.getString()) + " " + arguments;
+        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK)
+            return std::string("error: ") + Tcl_GetStringResult(interp);
+        return Tcl_GetStringResult(interp);
+    }
+
+    // Sets the debugger's flags through its own callbacks, as the debugger
+    // side reports them.
+    void setDebuggerState(GdbSession* gdb, bool busy, bool targetAlive) {
+        std::string name = gdb->getTclConnectionName().c_str();
+        if (busy) {
+            callback("::gdb::busy_callback", name, targetAlive ? "1" : "0");
+        } else {
+            callback("::gdb::idle_callback", name,
+                     std::string("1 {} 0 0 ") + (targetAlive ? "1" : "0"));
+        }
+    }
+
+    std::vector<ObjRef<Document>> documents;
+    ObjRef<gdb_test::LoggingCompanionRunner> companion;
+    size_t seen = 0;
+};
+
+}  // namespace simulation_test
+
+#endif  // TESTS_SIMULATION_SIMULATIONTESTSUPPORT_H

@@ -1,0 +1,206 @@
+// v2_createvp as a program: the sample project's design packaged from its
+// description (the project built through the installation's build program,
+// its i386 libraries listed and packed) and the package run into a
+// throw-away root with the project's build moved away; and the failures --
+// the build, the library lister, a missing installation item, a special
+// file, the linker, a full disk -- each named in one line, with nothing
+// half-made left behind.
+//
+// The sample's build takes some twenty seconds: it is done once, here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "createvp/PackageTestSupport.h"
+
+namespace createvp_test {
+namespace {
+
+class CreateVPToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::mkdir(dir.path("tmp").c_str(), 0755);
+        // Only what the test gives: nothing of the caller's installation.
+        environment =
+            "env -u TELVA_ROOT -u V2_HOME -u TELVA_GENERIC_DIR -u V2_ARCH -u MODEL_BUILDER_HOME "
+            "-u V2_TOOLS_DIRECTORY -u TELVA_MINITAR_CLIENT_DIR -u VPROOT -u TELVA_DEBUG_MINITAR "
+            "TMPDIR=" +
+            shellWord(dir.path("tmp")) + " ";
+    }
+
+    Outcome tool(const std::string& arguments, const std::string& extra = "") {
+        return runShell(environment + extra + " " + shellWord(V2_CREATEVP_TOOL) + " " + arguments);
+    }
+
+    // A tools directory with every item of the Tcl/Tk run time, each tiny.
+    std::string smallTools() {
+        const std::string tools = dir.path("tools");
+        for (const char* d : {"", "/bin", "/lib"}) ::mkdir((tools + d).c_str(), 0755);
+        for (const char* item :
+             {"bin/wish8.4", "lib/libtcl8.4.so", "lib/libtk8.4.so", "lib/tcl8.4", "lib/tk8.4",
+              "lib/libitcl3.2.so", "lib/itcl3.2", "lib/libtclx8.4.so", "lib/tclx8.4",
+              "lib/libBLT24.so", "lib/blt2.4", "lib/libTktable2.8.so", "lib/Tktable2.8",
+              "lib/libtix8.1.8.4.so", "lib/tix8.1", "lib/libitk3.2.so", "lib/itk3.2",
+              "lib/BWidget-1.6.0", "lib/iwidgets4.0.1"})
+            writeText(tools + "/" + item, item);
+        return tools;
+    }
+
+    // Nothing half-made: no package, no linker's or runner's leftovers.
+    void expectNothingLeft(const std::string& package) {
+        EXPECT_FALSE(exists(package));
+        EXPECT_EQ(listTree(dir.path("out"), false), std::vector<std::string>{});
+        EXPECT_EQ(listTree(dir.path("tmp"), false), std::vector<std::string>{});
+    }
+
+    testsupport::TempDir dir;
+    std::string environment;
+};
+
+TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
+    const std::string project = dir.path("router");
+    ASSERT_EQ(
+        runShell("cp -R " + shellWord(sourceDir() + "/samples/router") + " " + shellWord(project))
+            .status,
+        0);
+    const std::string package = dir.path("out/router_vp.exe");
+    writeText(dir.path("router.vp"),
+              "project router\n"
+              "top {$PRJDIR/designs/one_initiator.cpp}\n"
+              "generate " +
+                  shellWord(package) + "\n");
+    // The Tcl/Tk run time of the installation is 14 MB: a package of it is
+    // the demo's (README), a small one does here. A package carries no types
+    // database: the build's import of one is left out (V2_TYPES_DB "true").
+    Outcome made = tool(
+        "--project " + shellWord(project + "/router.v2p") + " " + shellWord(dir.path("router.vp")),
+        "V2_TOOLS_DIRECTORY=" + shellWord(smallTools()) + " V2_TYPES_DB=true");
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_NE(made.output.find("DONE: generated virtual prototype file " + package + "\n"),
+              std::string::npos)
+        << made.output;
+
+    // The build goes away; the package has what the simulation needs.
+    ASSERT_EQ(::rename((project + "/build").c_str(), (project + "/build.moved").c_str()), 0);
+    const bool native = runShell("/lib/ld-linux.so.2 --version").status == 0;
+    const std::string root = dir.path("scratch root");
+    Outcome run = runPackage(package, root, true, "TELVA_DEBUG_INVOKER=1");
+    // Which way this machine runs the packaged i386 simulation.
+    RecordProperty("i386_programs", native ? "run by the kernel (natively or through binfmt_misc)"
+                                           : "run by telva_run under qemu-i386");
+    std::cout << "i386 programs here are "
+              << (native ? "run by the kernel (natively or through binfmt_misc)"
+                         : "run by telva_run under qemu-i386: the kernel runs none itself")
+              << "\n";
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("end time 160 ns\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(native ? "telva_run: running " + root + "/one_initiator\n"
+                                     : "telva_run: running " + root +
+                                           "/one_initiator under qemu-i386 (this machine runs no "
+                                           "i386 program itself)\n"),
+              std::string::npos)
+        << run.output;
+    for (const char* installed :
+         {"/one_initiator", "/libsystemc-2.3.4.so", "/libstdc++.so.6", "/run.exe",
+          "/.v2.vp.telvaroot/linux64/bin/invoke.exe", "/.v2.vp.telvaroot/linux64/tools/lib/tcl8.4",
+          "/.v2.vp.telvaroot/generic/tcl/Basics/init.tcl"})
+        EXPECT_TRUE(exists(root + installed)) << installed;
+    EXPECT_FALSE(exists(root + "/libc.so.6"));  // the machine's own
+}
+
+TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
+    ::mkdir(dir.path("out").c_str(), 0755);
+    const std::string tools = smallTools();
+    const std::string package = dir.path("out/vp.exe");
+    const std::string small = "V2_TOOLS_DIRECTORY=" + shellWord(tools) + " ";
+    // An i386 program that needs a library which is gone.
+    writeText(dir.path("gone.c"), "int gone(void) { return 1; }\n");
+    writeText(dir.path("main.c"), "int gone(void);\nint main(void) { return gone(); }\n");
+    ASSERT_EQ(runShell("cd " + shellWord(dir.path("")) +
+                       " && gcc -m32 -shared -fPIC -o libgone.so gone.c && "
+                       "gcc -m32 -o needs main.c -L. -lgone && rm libgone.so")
+                  .status,
+              0);
+    ::mkdir(dir.path("special").c_str(), 0755);
+    ASSERT_EQ(::mkfifo(dir.path("special/fifo").c_str(), 0600), 0);
+    // An installation without its marker file.
+    ASSERT_EQ(runShell("cp -a " + shellWord(sourceDir() + "/v2home") + " " +
+                       shellWord(dir.path("partial-root")) + " && rm " +
+                       shellWord(dir.path("partial-root/.telvaroot")))
+                  .status,
+              0);
+
+    struct Case {
+        const char* what;
+        std::string description;
+        std::string extra;  // environment words, a limit
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"build", "project nowhere\ntop t\n", small, "v2_createvp: Build failed\n"},
+        {"lister", "executable " + shellWord(dir.path("needs")) + "\n", small,
+         "v2_createvp: Cannot list required libraries of " + dir.path("needs") + "\n"},
+        {"missing item", "executable /bin/true\n",
+         small + "TELVA_ROOT=" + shellWord(dir.path("partial-root")),
+         "v2_createvp: Cannot generate file entry for " + dir.path("partial-root") +
+             "/.telvaroot\n"},
+        {"special file", "executable /bin/true\nxcopy " + shellWord(dir.path("special")) + " s\n",
+         small, "v2_createvp: Cannot generate file entry for " + dir.path("special/fifo") + "\n"},
+        {"linker", "executable /bin/true\nfor_windows\n", small,
+         "v2_createvp: Compilation failed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(dir.path("d.vp"), c.description + "generate " + shellWord(package) + "\n");
+        Outcome run = tool(shellWord(dir.path("d.vp")), c.extra);
+        EXPECT_EQ(run.status, 1) << run.output;
+        ASSERT_GE(run.output.size(), c.message.size()) << run.output;
+        EXPECT_EQ(run.output.substr(run.output.size() - c.message.size()), c.message) << run.output;
+        expectNothingLeft(package);
+    }
+
+    // A disk that fills: the linker cannot write the runner.
+    writeText(dir.path("d.vp"), "executable /bin/true\ngenerate " + shellWord(package) + "\n");
+    Outcome full = runShell("ulimit -f 64; " + environment + small + " " +
+                            shellWord(V2_CREATEVP_TOOL) + " " + shellWord(dir.path("d.vp")));
+    EXPECT_EQ(full.status, 1) << full.output;
+    EXPECT_NE(full.output.find("v2_createvp: Compilation failed\n"), std::string::npos)
+        << full.output;
+    expectNothingLeft(package);
+
+    // And the same description, with room, makes the package.
+    Outcome made = tool(shellWord(dir.path("d.vp")), small);
+    EXPECT_EQ(made.status, 0) << made.output;
+    EXPECT_TRUE(exists(package));
+}
+
+TEST_F(CreateVPToolTest, WrongCommandLinesAndEmptyDescriptions) {
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string first;  // the first line of the output
+    };
+    writeText(dir.path("nothing.vp"), "executable /bin/true\n");
+    const std::vector<Case> cases = {
+        {"", 2, "v2_createvp: a description file is needed"},
+        {"--frob x", 2, "v2_createvp: unknown option --frob"},
+        {"a b", 2, "v2_createvp: one description only"},
+        {"--project", 2, "v2_createvp: --project needs a project file"},
+        {shellWord(dir.path("none.vp")), 1,
+         "v2_createvp: cannot read the description " + dir.path("none.vp")},
+        {shellWord(dir.path("nothing.vp")), 1,
+         "v2_createvp: nothing generated: the description has no generate line"},
+        {"--help", 0, "Usage: v2_createvp [--project PROJECT.v2p]... DESCRIPTION"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = tool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.first) << c.arguments;
+    }
+}
+
+}  // namespace
+}  // namespace createvp_test

@@ -1,0 +1,151 @@
+// v2_simulate run as a program: wrong command lines and commands files
+// refused before any debugger starts; then one session on the SystemC
+// fixture of tests/debuggee under the real debugger side and qemu (one
+// debugger for this program), stopped at sc_main: the parameters and the
+// visible name, a Tcl command of the public interpreter, a gdb command
+// through the Tcl interface's fallback, a public command printing on the
+// debugger side, and the first failing command ending the run with status 1
+// and nothing left in the temporary directory.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Files.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ProgramRun;
+using testsupport::quote;
+using testsupport::runProgram;
+
+class SimulateToolTest : public ::testing::Test {
+  protected:
+    // The tool with `arguments`, its temporary files in the test's "tmp".
+    ProgramRun tool(const std::string& arguments) {
+        return runProgram("TMPDIR=" + quote(tmp()) + " " + V2_SIMULATE + " " + arguments);
+    }
+    std::string tmp() {
+        std::string path = dir.path("tmp");
+        ::mkdir(path.c_str(), 0700);
+        return path;
+    }
+    // The names in the test's "tmp".
+    std::vector<std::string> leftInTmp() {
+        std::vector<std::string> names;
+        DIR* opened = ::opendir(dir.path("tmp").c_str());
+        if (opened == nullptr) return names;
+        while (struct dirent* entry = ::readdir(opened)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(opened);
+        return names;
+    }
+    std::string commands(const std::string& text) {
+        EXPECT_TRUE(testsupport::writeFile(dir.path("commands.txt"), text));
+        return dir.path("commands.txt");
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
+    const std::string fixture = V2_SC_FIXTURE;
+    const std::string good = commands("parameters\n");
+    // clang-format off
+    const struct {
+        std::string arguments;
+        int status;
+        std::string err;  // the first line of standard error
+    } cases[] = {
+        {"",                                    2, "v2_simulate: a command is needed"},
+        {"start x y",                           2, "v2_simulate: unknown command start"},
+        {"run " + quote(fixture),               2, "v2_simulate: run takes an executable and a commands file"},
+        {"run /no/such/program " + quote(good), 1, "v2_simulate: cannot run /no/such/program: No such file or directory"},
+        {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun run = tool(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(testsupport::lines(run.err).at(0), c.err);
+        EXPECT_EQ(run.out, "");
+    }
+    ProgramRun help = tool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.find("Usage: v2_simulate run EXECUTABLE COMMANDS\n"), 0u);
+    // Commands files that are no commands: refused with their line, before
+    // the debugger starts (nothing of gdb printed).
+    // clang-format off
+    const struct {
+        const char* text;
+        const char* err;
+    } files[] = {
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval)\n"},
+        {"eval {unbalanced\n",                 ":1: not a Tcl list: eval {unbalanced\n"},
+        {"parameters extra\n",                 ":1: parameters takes no words\n"},
+        {"  eval\n",                           ":1: eval needs a command\n"},
+    };
+    // clang-format on
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.text);
+        std::string file = commands(f.text);
+        ProgramRun run = tool("run " + quote(fixture) + " " + quote(file));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "v2_simulate: " + file + f.err);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+TEST_F(SimulateToolTest, ASessionOnTheFixtureStoppedAtScMain) {
+    const std::string fixture = V2_SC_FIXTURE;
+    const std::string file = commands(
+        "# the session, then the public interpreter and gdb\n"
+        "parameters\n"
+        "eval expr {6 * 7}\n"
+        "eval {info sharedlibrary}\n"
+        "eval ::v2::simulation::public::impl::remote_puts {printed by the debugger side}\n"
+        "eval set done yes\n"
+        "eval error {failed on purpose}\n"
+        "eval set never reached\n");
+    ProgramRun run = tool("run " + quote(fixture) + " " + quote(file));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    // The debugger side's output shares the streams: the tool's own lines
+    // are found among it, in order.
+    std::vector<std::string> out = testsupport::lines(run.out);
+    auto find = [&](const std::string& line, size_t from) {
+        for (size_t i = from; i < out.size(); ++i)
+            if (out[i] == line) return i;
+        return out.size();
+    };
+    size_t stop = 0;
+    while (stop < out.size() && out[stop].find("Breakpoint 1, sc_main ") != 0) ++stop;
+    ASSERT_LT(stop, out.size()) << "stopped at sc_main:\n" << run.out << run.err;
+    size_t list = stop;
+    while (list < out.size() && out[list].find("-executable ") != 0) ++list;
+    ASSERT_LT(list, out.size()) << run.out;
+    EXPECT_EQ(out[list].find("-executable " + fixture + " -working-directory "), 0u) << out[list];
+    EXPECT_NE(out[list].find(" -stop-after-elaboration 1 -little-endian 1 "), std::string::npos);
+    EXPECT_NE(out[list].find(" -simulation-results-directory " + dir.path("tmp/v2_simulate-")),
+              std::string::npos);
+    ASSERT_LT(list + 1, out.size());
+    EXPECT_EQ(out[list + 1], "sc_fixture(run)");
+    size_t answer = find("42", list + 2);
+    EXPECT_LT(answer, out.size()) << run.out;
+    // gdb's own answer: under qemu it sees no shared library.
+    EXPECT_LT(find("No shared libraries loaded at this time.", answer), out.size()) << run.out;
+    EXPECT_LT(find("printed by the debugger side", answer), out.size()) << run.out;
+    EXPECT_LT(find("yes", answer), out.size()) << run.out;
+    EXPECT_NE(run.err.find("v2_simulate: " + file + ":7: failed on purpose\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("reached"), std::string::npos) << "the first failure ends the run";
+    EXPECT_TRUE(leftInTmp().empty()) << "the simulation directory is removed";
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// v2_simulate: a simulation session opened on a program under the real
+// debugger side, driven by a file of commands.
+//
+//   v2_simulate run EXECUTABLE COMMANDS
+//   v2_simulate --help
+//
+// run starts the program the way the viewer starts (the loader chain of
+// telva_analysis below Tk: Tcl, [incr Tcl] and TclX, the script library's
+// entry, the document commands; no Tk, no window, no display needed), builds
+// a main document with a workspace, makes a simulation document by the one
+// routine (src/simulation/SimulationDocument.h) on a throw-away simulation
+// directory ".../run" under TMPDIR, and makes the simulation Tcl interface
+// (initTclAPI: this program is one that offers it). EXECUTABLE (made
+// absolute) is the document's external executable; its debugger session is
+// opened on the debugger side v2home/bin/telva_gdb (i386 programs run under
+// qemu-i386) with a breakpoint on sc_main, and the tool waits until the
+// program stops there. Then the lines of COMMANDS run in order, each a Tcl
+// list whose first word is the command (blank lines and lines beginning
+// with "#" are skipped):
+//
+//   parameters      prints the session's canonical option list, then its
+//                   visible name, one line each
+//   eval WORD...    jyx_telva_eval_on_simulation with the session's number
+//                   and the words: one command of the session's public
+//                   interpreter, its result printed on a line of its own.
+//                   A command the public interpreter does not know goes to
+//                   gdb: "eval {info sharedlibrary}" prints gdb's answer
+//
+// The debugger is closed (the program and qemu end with it) and the
+// simulation directory removed when the commands are done or one fails.
+// What the program and the debugger side print goes to this program's
+// standard output and error as they print it.
+//
+// The whole COMMANDS file is read and checked before the debugger starts.
+// Words reach Tcl as list elements: nothing of a command line, a file name
+// or a command's words is spliced into a script.
+//
+// Exit status: 0 when every command succeeded; 1 when a file cannot be
+// read, a line is no command, the program does not stop at sc_main, or a
+// command fails (one line "v2_simulate: ..." on standard error); 2 for a
+// wrong command line.
+#include <ftw.h>
+#include <sys/stat.h>
+#include <tcl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ToolMain.h"
+#include "document/Document.h"
+#include "document/tcl/DocumentBuilder.h"
+#include "document/tcl/DocumentCommands.h"
+#include "document/tcl/FlipFlop.h"
+#include "gdb/GdbSession.h"
+#include "loader/ItclLoader.h"
+#include "object/Finalizer.h"
+#include "project/Workspace.h"
+#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationMap.h"
+#include "simulation/SimulationParameters.h"
+#include "simulation/SimulationSession.h"
+#include "tcl/TclObject.h"
+#include "tcl/Utilities.h"
+#include "tcl/net/Connection.h"
+#include "tcl/net/RunAndWaitForConnection.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+
+namespace {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::Local;
+using _jyx_telva_utl::String;
+namespace simulation = _jyx_telva_v2::simulation;
+namespace tools = _jyx_telva_v2::tools;
+
+const char kTool[] = "v2_simulate";
+
+const char kUsage[] =
+    "Usage: v2_simulate run EXECUTABLE COMMANDS\n"
+    "       v2_simulate --help\n"
+    "\n"
+    "run  opens a simulation session on EXECUTABLE under the debugger side\n"
+    "     (v2home/bin/telva_gdb; i386 programs run under qemu-i386), stopped\n"
+    "     at sc_main, then runs the lines of the file COMMANDS in order, each\n"
+    "     a Tcl list (blank lines and lines beginning with # are skipped):\n"
+    "       parameters    the session's canonical option list, then its\n"
+    "                     visible name, one line each\n"
+    "       eval WORD...  one command of the session's public interpreter\n"
+    "                     (jyx_telva_eval_on_simulation), its result on a\n"
+    "                     line; a command it does not know goes to gdb:\n"
+    "                     eval {info sharedlibrary}\n"
+    "     The debugger, the program and the simulation directory (under\n"
+    "     TMPDIR) are gone when the tool ends. No window is opened.\n"
+    "\n"
+    "V2_HOME names the installation (the source tree's v2home unless set),\n"
+    "V2_WATCH_LIBRARY the debugger side's watch module (this build's unless set).\n"
+    "Exit status 0 when every command succeeded; 1 when a file cannot be\n"
+    "read, a line is no command, the program does not stop at sc_main, or a\n"
+    "command fails (one line on standard error); 2 for a wrong command line.\n";
+
+// How long the program may take to reach sc_main.
+const int kStartMilliseconds = 120000;
+
+int usageError(const std::string& what) {
+    std::cerr << kTool << ": " << what << "\n" << kUsage;
+    return tools::kExitUsage;
+}
+
+// One line of the commands file: its number and its words.
+struct Command {
+    int line;
+    std::vector<std::string> words;
+};
+
+// What the level runs once the program's start-up is done.
+struct Run {
+    std::string executable;
+    std::vector<Command> commands;
+};
+Run* theRun = nullptr;
+
+// A throw-away directory, removed with everything in it (nothing but what
+// this process made there: the tree is walked without following links).
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2_simulate-XXXXXX";
+        if (::mkdtemp(&pattern[0]) != nullptr)
+            path = pattern;
+        else
+            error = std::strerror(errno);
+    }
+    ~ScratchDirectory() {
+        if (path.empty()) return;
+        ::nftw(
+            path.c_str(),
+            [](const char* entry, const struct stat*, int type, struct FTW*) {
+                return type == FTW_DP ? ::rmdir(entry) : ::unlink(entry);
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    std::string path;
+    std::string error;  // why it could not be made
+};
+
+// Reads and checks the commands file: every line a Tcl list whose first
+// word is a command. Throws the refusal, naming the file and the line.
+std::vector<Command> readCommands(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) Exception::throwException(String(("cannot read " + file).c_str()));
+    std::vector<Command> commands;
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        size_t first = text.find_first_not_of(" \t\r");
+        if (first == std::string::npos || text[first] == '#') continue;
+        std::string where = file + ":" + std::to_string(number) + ": ";
+        TclObject line(text.c_str());
+        int count = 0;
+        if (Tcl_ListObjLength(nullptr, line.getTclObj(), &count) != TCL_OK)
+            Exception::throwException(String((where + "not a Tcl list: " + text).c_str()));
+        Command command{number, {}};
+        for (int i = 0; i < count; ++i) command.words.push_back(line.getElement(i).getString(""));
+        const std::string& verb = command.words[0];
+        if (verb == "parameters" && count != 1)
+            Exception::throwException(String((where + "parameters takes no words").c_str()));
+        if (verb == "eval" && count < 2)
+            Exception::throwException(String((where + "eval needs a command").c_str()));
+        if (verb != "parameters" && verb != "eval")
+            Exception::throwException(
+                String((where + "unknown command \"" + verb + "\" (parameters, eval)").c_str()));
+        commands.push_back(command);
+    }
+    return commands;
+}
+
+// Starts the installation's debugger side, v2home/bin/telva_gdb, in the
+// background; its output is this program's.
+class DebuggerRunner : public _jyx_telva_tcl::net::ApplicationRunner {
+  public:
+    void run() override {
+        _jyx_telva_tcl::net::CompanionEnvironment environment;
+        TclObject command;
+        command.makeEmptyList();
+        command << "exec" << (std::string(std::getenv("V2_HOME")) + "/bin/telva_gdb").c_str()
+                << ">@stdout"
+                << "2>@stderr"
+                << "&";
+        command.eval_ex();
+    }
+};
+
+// The main document's workspace, as the program builds it.
+class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+  public:
+    MainBuilder(Document* document, std::string directory)
+        : DocumentBuilder(document), directory(std::move(directory)) {
+        buildDocumentWorkspace();
+    }
+
+  protected:
+    void createVariables() override {
+        DocumentBuilder::createVariables();
+        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
+                             "CurrentTopWindowWidgetName", "");
+        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
+    }
+
+  private:
+    std::string directory;
+};
+
+// Runs the event loop until `done` holds or `milliseconds` have passed.
+template <class Done>
+bool waitUntil(Done done, int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // A guard timer bounds each wait for an event.
+        Tcl_TimerToken guard = Tcl_CreateTimerHandler(
+            10, [](ClientData) {}, nullptr);
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+        Tcl_DeleteTimerHandler(guard);
+    }
+    return true;
+}
+
+TclObject listOf(std::initializer_list<TclObject> words) {
+    TclObject list;
+    list.makeEmptyList();
+    for (const TclObject& word : words) list << word;
+    return list;
+}
+
+// The start request: the program with no arguments and no environment of
+// its own, and a breakpoint record on sc_main (the debugger side's record,
+// gdb/GdbBreakpoint.h: the location in positions 13 and 14).
+TclObject startRequest(const std::string& executable) {
+    TclObject breakpoint =
+        listOf({-1, "", "", 0, "", "breakpoint", 1, 0, "", 0, 0, -1, 0, "sc_main", "sc_main", -1});
+    return listOf(
+        {"pelmar_start_simulation", 0, executable.c_str(), "", listOf({}), listOf({breakpoint})});
+}
+
+// The lines of an exception joined into one.
+std::string oneLine(const Exception* e) {
+    std::string message;
+    for (const String& line : *e) {
+        if (!message.empty()) message += " ";
+        message += line.c_str();
+    }
+    return message;
+}
+
+// The commands, in order; the first failure ends them (thrown).
+void runCommands(simulation::SimulationSession* session, const std::string& file,
+                 const std::vector<Command>& commands) {
+    for (const Command& command : commands) {
+        _jyx_telva_utl::ExceptionLevel level(
+            String((file + ":" + std::to_string(command.line) + ":").c_str()));
+        if (command.words[0] == "parameters") {
+            std::cout << session->getSimulationParameters().getAsTclObject().getString() << "\n"
+                      << session->getSimulationVisibleName(false).c_str() << "\n";
+        } else {
+            TclObject call = listOf({"jyx_telva_eval_on_simulation", session->getSessionNumber()});
+            for (size_t i = 1; i < command.words.size(); ++i) call << command.words[i].c_str();
+            std::cout << call.eval_ex().getString("") << "\n";
+        }
+        std::cout.flush();
+    }
+}
+
+// The session: made, opened, driven, closed. Returns the exit status.
+int simulate(Run& run, const std::string& commandsFile) {
+    try {
+        run.commands = readCommands(commandsFile);
+    } catch (Exception* e) {
+        return tools::reportFailure(kTool, oneLine(e));
+    }
+    ScratchDirectory scratch;
+    if (scratch.path.empty())
+        return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
+    ::mkdir((scratch.path + "/workspace").c_str(), 0755);
+    MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
+    simulation::initTclAPI();
+    simulation::SimulationDocumentSettings settings;
+    settings.directory = String((scratch.path + "/run").c_str());
+    settings.runner = new DebuggerRunner;
+    _jyx_telva_object::ObjRef<Document> document(
+        simulation::createSimulationDocument(Document::getMainDocument(), settings));
+    if (document == nullptr) return tools::reportFailure(kTool, "cannot make the simulation");
+    simulation::SimulationSession* session =
+        simulation::SimulationSession::getSimulationSession(document);
+    typedef simulation::Interfaces I;
+    I::setBooleanToModel(document, I::SimulateExternalExecutable, true);
+    I::setStringToModel(document, I::Executable, run.executable.c_str());
+    GdbSession* gdb = session->getGdbSession();
+    int status = tools::kExitSuccess;
+    try {
+        gdb->open(startRequest(run.executable));
+        bool stopped =
+            waitUntil([gdb] { return !gdb->isAlive() || (gdb->isTargetAlive() && !gdb->isBusy()); },
+                      kStartMilliseconds);
+        if (!stopped || !gdb->isTargetAlive())
+            Exception::throwException(
+                String((run.executable + " did not stop at sc_main").c_str()));
+        runCommands(session, commandsFile, run.commands);
+    } catch (Exception* e) {
+        status = tools::reportFailure(kTool, oneLine(e));
+    }
+    if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    document = nullptr;
+    _jyx_telva_object::Finalizer::run();
+    return status;
+}
+
+std::string commandsFile;
+
+// The application's level: the [incr Tcl] level's start-up, the document
+// commands and the script library's document packages; then, as its run,
+// the simulation, after which the process ends.
+class Level : public _jyx_telva_tcl::itcl::loader::Loader {
+  public:
+    void postLoad() override {
+        _jyx_telva_tcl::itcl::loader::Loader::postLoad();
+        _jyx_telva_document::tcl::createCommands();
+        for (const char* package : {"Document", "Utilities:Files"})
+            listOf({"pelmar_package_require", package}).eval_ex();
+        _jyx_telva_tcl::net::ConnectionManager::singleton();
+    }
+    void run() override {
+        int status = simulate(*theRun, commandsFile);
+        std::cout.flush();
+        Tcl_Exit(status);
+    }
+};
+
+// The path made absolute against the current directory.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char* here = ::getcwd(nullptr, 0);
+    std::string joined = here != nullptr ? here : ".";
+    std::free(here);
+    return joined + "/" + path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::cout << kUsage;
+        return tools::kExitSuccess;
+    }
+    if (argc < 2) return usageError("a command is needed");
+    if (std::string(argv[1]) != "run") return usageError(std::string("unknown command ") + argv[1]);
+    if (argc != 4) return usageError("run takes an executable and a commands file");
+    for (const auto& variable : {std::make_pair("V2_HOME", V2_DEFAULT_HOME),
+                                 std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY)}) {
+        const char* value = std::getenv(variable.first);
+        if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second, 1);
+    }
+    Run run;
+    run.executable = absolute(argv[2]);
+    if (::access(run.executable.c_str(), X_OK) != 0)
+        return tools::reportFailure(kTool,
+                                    "cannot run " + run.executable + ": " + std::strerror(errno));
+    commandsFile = argv[3];
+    if (!std::ifstream(commandsFile))
+        return tools::reportFailure(kTool, "cannot read " + commandsFile);
+    theRun = &run;
+    using TclLevel = _jyx_telva_tcl::loader::Loader;
+    Local<bool> ignoreArgv(TclLevel::ignoreArgv, true);
+    Local<bool> ignoreScript(TclLevel::ignoreDefaultScript, true);
+    Local<String> application(_jyx_telva_tcl::utl::Initializer::currentApplicationName,
+                              String("Simulate"));
+    return TclLevel::call_Tcl_Main(argc, argv, TclLevel::Local_Tcl_AppInit<Level>);
+}

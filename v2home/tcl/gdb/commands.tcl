@@ -1,0 +1,115 @@
+# Package gdb:commands: gdb's command lines as the program sends them, and
+# the execution control of the debugger side.
+#
+# Public procedures:
+#   ::gdb_immediate LINE
+#       runs the debugger command line LINE and answers its output. Lines
+#       that set the program going (cont, continue, c, step, s, next, n,
+#       finish, stepi, si, nexti, ni, until, u, advance, jump) run in the
+#       background (gdb's "&"), so gdb keeps serving its event loop; "run
+#       ARGUMENTS" starts the program again with these arguments (under
+#       qemu when it is an i386 one); "kill" kills the program;
+#       "user_defined_break", "enable", "disable" and "delete" go through
+#       the breakpoints of gdb:breakpoints. A gdb error is the error.
+#   pelmar_gdb_stop
+#       interrupts the running program (SIGINT to qemu, or to the native
+#       program); its stop is reported with the idle callback
+#   ::v2::gdb::sendSIGINT
+#       the same, as a script of the deferred continue
+#   ::v2::gdb::next_software_instruction_cmd
+#       steps one machine instruction (stepi), in the background
+#   ::v2::gdb::v2_entry::until LOCATION COUNT
+#       runs until LOCATION (a gdb location) is reached COUNT times
+#   ::v2::gdb::v2_entry::kill_target
+#       kills the program (and qemu) and reports that it is gone
+
+namespace eval ::gdb::commands {
+    # The words of the lines that set the program going.
+    variable resuming {cont continue c step s next n finish fin stepi si nexti ni until u
+        advance jump}
+}
+
+namespace eval ::v2::gdb::v2_entry {}
+
+proc ::gdb_immediate {line} {
+    variable ::gdb::commands::resuming
+    if {![regexp {^\s*(\S+)\s*(.*?)\s*$} $line -> word rest]} {
+        return ""
+    }
+    switch -exact -- $word {
+        run - r {
+            return [::gdb::commands::Run $rest]
+        }
+        kill - k {
+            ::v2::gdb::v2_entry::kill_target
+            return ""
+        }
+        user_defined_break {
+            return [::gdb::breakpoints::user_defined_break $rest]
+        }
+        enable - disable - delete - d {
+            return [::gdb::breakpoints::modify $word $rest]
+        }
+    }
+    if {$word in $resuming} {
+        return [::gdb::commands::Resume $line]
+    }
+    return [gdb_execute $line]
+}
+
+# Runs a line that sets the program going, in the background.
+proc ::gdb::commands::Resume {line} {
+    if {![gdb_program alive]} {
+        return -code error "The program is not being run."
+    }
+    set line [string trimright $line]
+    if {[string index $line end] ne "&"} {
+        append line " &"
+    }
+    return [gdb_execute $line]
+}
+
+# Starts the loaded program again with `arguments` (the environment of its
+# start), and sets it going.
+proc ::gdb::commands::Run {arguments} {
+    if {[gdb_program kind] eq ""} {
+        return -code error "No executable file specified."
+    }
+    ::gdb::start::restart $arguments
+    return ""
+}
+
+proc pelmar_gdb_stop {} {
+    if {[gdb_program running]} {
+        gdb_program interrupt
+    }
+    return
+}
+
+proc ::v2::gdb::sendSIGINT {} {
+    gdb_program interrupt
+    return
+}
+
+proc ::v2::gdb::next_software_instruction_cmd {} {
+    return [::gdb::commands::Resume stepi]
+}
+
+proc ::v2::gdb::v2_entry::until {location count} {
+    if {![string is integer -strict $count]} {
+        return -code error "The count must be an integer, not \"$count\"."
+    }
+    gdb_program until $location $count
+    return
+}
+
+proc ::v2::gdb::v2_entry::kill_target {} {
+    set alive [gdb_program alive]
+    gdb_program kill
+    ::gdb::session::forget_stack
+    if {$alive} {
+        set ::gdb::session::busy 0
+        ::gdb::session::report_status 0
+    }
+    return
+}

@@ -1,0 +1,291 @@
+# Package gdb:session: the debugger's end of the "Gdb" connection. gdb
+# (v2home/bin/telva_gdb, the host tcl_host.py) runs the simulated program;
+# the program that started gdb sends Tcl requests here and hears of the
+# program's state through callbacks.
+#
+# Public procedures:
+#   ::gdb::session::connect HOST PORT SECRET
+#       connects back to the program that started gdb (its server at HOST
+#       and PORT, admitted by SECRET) as a connection of type "Gdb"; when
+#       that connection closes, gdb ends (the program and qemu with it)
+#   ::v2::gdb::gui_tcl_call EXPRESSION WAIT
+#       the wrapper of every request: evaluates the command list EXPRESSION
+#       at global level and answers its result (its error is the answer's
+#       error). WAIT is the caller's: 1 when it waits for a result. Either
+#       way the expression is evaluated before the answer; a command that
+#       sets the program going answers once the program runs (after the
+#       busy callback): the stop comes later, with the idle callback
+#   ::v2::gdb::do_when_not_busy SCRIPT ?ANYSTATE?
+#       evaluates SCRIPT once the current request is answered; with ANYSTATE
+#       0, once the program is stopped as well. Answers nothing
+#   ::v2::gdb::continue_and_eval SCRIPT
+#       evaluates SCRIPT; a stopped program then continues
+#   ::v2::gdb::stop_and_eval_and_keep_state SCRIPT
+#       evaluates SCRIPT with the program stopped and leaves it as it was:
+#       a running program is interrupted, the script runs, the program
+#       continues, and the program hears of no stop. When the program stops
+#       for another reason meanwhile (a breakpoint), that stop is reported
+#       and the program stays stopped
+#   ::gdb::session::report_status ?TARGETALIVE?
+#       tells the program where the program stands (the idle callback);
+#       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
+#
+# Callbacks (posted to the program with callWhenPossible, never waited
+# for; see src/gdb/GdbSession.h for their arguments):
+#   ::gdb::busy_callback TARGETALIVE            the program runs
+#   ::gdb::idle_callback TID FRAMES KEPT LEVEL TARGETALIVE ACTUAL LOGICAL
+#                                               the program stopped (or ended)
+#   ::gdb::update_breakpoints_callback LIST     the breakpoint list changed
+#   ::gdb::update_varobjs UPDATE...             variable objects changed
+#   ::gdb::ipc_busy_callback, ::gdb::ipc_idle_callback
+#                                               around a debuggee script
+# The idle callback's FRAMES are the innermost frames that changed since the
+# last report, KEPT the number of outer frames that stayed; ACTUAL is the
+# SystemC process the program runs, LOGICAL the one the user looks at (the
+# same until a user chooses another).
+#
+# gdb's events arrive from the host as ::gdb::session::resumed,
+# ::gdb::session::stopped REASON SIGNAL, ::gdb::session::exited CODE and
+# ::gdb::session::breakpoints_changed. They report at once; what they make
+# gdb do (continue after a quiet stop, deferred scripts) runs from the event
+# loop afterwards, never inside gdb's own handling of the stop.
+
+pelmar_package_require Application
+pelmar_package_require Net:Ipc
+pelmar_package_require gdb:commands
+pelmar_package_require gdb:start
+pelmar_package_require gdb:breakpoints
+pelmar_package_require gdb:varobjs
+pelmar_package_require gdb:conversation
+pelmar_package_require gdb:simulator
+
+namespace eval ::gdb::session {
+    # The connection to the program; empty when gdb runs on its own.
+    variable connection ""
+    # 1 while the program knows the program as running (the busy callback
+    # went, the idle callback not yet).
+    variable busy 0
+    # 1 while a start request makes the program: its stops are the start's.
+    variable starting 0
+    # The frames of the last idle callback, innermost first.
+    variable lastFrames {}
+    # The SystemC process the user looks at; empty: the actual one.
+    variable logicalProcess ""
+    # 1 from an interrupt of a quiet stop until its stop; the scripts that
+    # wait for it.
+    variable quietPending 0
+    variable quietScripts {}
+    # Scripts of do_when_not_busy waiting for the program to stop.
+    variable whenStopped {}
+    # 1 while a report of the breakpoint list is due.
+    variable breakpointsDue 0
+}
+
+namespace eval ::v2::gdb {}
+
+proc ::gdb::session::connect {host port secret} {
+    variable connection
+    ::Application::initCurrentApplication Gdb
+    set connection [::Net::Ipc::connect $host $port Gdb $secret]
+    ::Utilities::CallbackListener::addNewListener $connection ::gdb::session::ConnectionEvent
+    return
+}
+
+# The connection to the program closed: gdb has nothing left to do. Closed
+# before the program's welcome, it was refused.
+proc ::gdb::session::ConnectionEvent {connection event data} {
+    if {$event ne "CONNECTION_CLOSED"} {
+        return
+    }
+    if {[::Net::Ipc::getConnectionProcessId $connection] == -1} {
+        puts stderr "telva_gdb: the program refused the connection."
+        gdb_quit 1
+    }
+    gdb_quit 0
+}
+
+# Posts the command ARGS to the program; nothing without a connection.
+proc ::gdb::session::Notify {args} {
+    variable connection
+    if {$connection eq "" || [catch {$connection isValid} valid] || !$valid} {
+        return
+    }
+    catch {$connection callWhenPossible $args}
+    return
+}
+
+proc ::v2::gdb::gui_tcl_call {expression wait} {
+    return [uplevel #0 [lrange $expression 0 end]]
+}
+
+proc ::v2::gdb::do_when_not_busy {script {anyState 1}} {
+    variable ::gdb::session::whenStopped
+    if {!$anyState && [gdb_program running]} {
+        lappend whenStopped $script
+        return
+    }
+    after 0 [list ::gdb::session::Evaluate $script]
+    return
+}
+
+proc ::v2::gdb::continue_and_eval {script} {
+    set running [gdb_program running]
+    ::gdb::session::Evaluate $script
+    if {!$running && [gdb_program alive] && ![gdb_program running]} {
+        ::gdb::commands::Resume cont
+    }
+    return
+}
+
+proc ::v2::gdb::stop_and_eval_and_keep_state {script} {
+    variable ::gdb::session::quietPending
+    variable ::gdb::session::quietScripts
+    if {![gdb_program running]} {
+        ::gdb::session::Evaluate $script
+        return
+    }
+    lappend quietScripts $script
+    if {!$quietPending} {
+        set quietPending 1
+        gdb_program interrupt
+    }
+    return
+}
+
+# Evaluates a deferred script at global level; its error goes to gdb's
+# error stream (nobody waits for it).
+proc ::gdb::session::Evaluate {script} {
+    if {[catch {uplevel #0 $script} message]} {
+        puts stderr "telva_gdb: $message"
+    }
+    return
+}
+
+# ---- gdb's events ----------------------------------------------------------------
+
+proc ::gdb::session::resumed {} {
+    variable busy
+    if {$busy} {
+        return
+    }
+    set busy 1
+    Notify ::gdb::busy_callback [gdb_program alive]
+}
+
+proc ::gdb::session::stopped {reason signal} {
+    variable quietPending
+    variable quietScripts
+    variable starting
+    if {$starting} {
+        return
+    }
+    if {$quietPending} {
+        set quietPending 0
+        set scripts $quietScripts
+        set quietScripts {}
+        if {$reason eq "signal" && $signal eq "SIGINT"} {
+            # The interrupt of a quiet stop: nobody hears of it.
+            after 0 [list ::gdb::session::QuietStop $scripts]
+            return
+        }
+        after 0 [list ::gdb::session::EvaluateAll $scripts]
+    }
+    Stopped
+}
+
+# The program stopped where the program should hear of it.
+proc ::gdb::session::Stopped {} {
+    variable busy
+    variable whenStopped
+    set busy 0
+    report_status
+    ::gdb::varobjs::report
+    set scripts $whenStopped
+    set whenStopped {}
+    after 0 [list ::gdb::session::EvaluateAll $scripts]
+}
+
+proc ::gdb::session::EvaluateAll {scripts} {
+    foreach script $scripts {
+        Evaluate $script
+    }
+}
+
+# The scripts of a quiet stop, then the program goes on as it went.
+proc ::gdb::session::QuietStop {scripts} {
+    EvaluateAll $scripts
+    if {[gdb_program alive] && ![gdb_program running]} {
+        if {[catch {gdb_execute "continue &"} message]} {
+            puts stderr "telva_gdb: the program cannot go on: $message"
+            Stopped
+        }
+    }
+}
+
+proc ::gdb::session::exited {code} {
+    variable busy
+    variable quietPending
+    variable quietScripts
+    variable starting
+    if {$starting} {
+        return
+    }
+    set busy 0
+    set quietPending 0
+    set scripts $quietScripts
+    set quietScripts {}
+    # gdb still knows the process while it tells of its end.
+    report_status 0
+    ::gdb::varobjs::report
+    after 0 [list ::gdb::session::EvaluateAll $scripts]
+}
+
+proc ::gdb::session::breakpoints_changed {} {
+    variable breakpointsDue
+    if {!$breakpointsDue} {
+        set breakpointsDue 1
+        after 0 ::gdb::session::ReportBreakpoints
+    }
+}
+
+proc ::gdb::session::ReportBreakpoints {} {
+    variable breakpointsDue
+    set breakpointsDue 0
+    Notify ::gdb::update_breakpoints_callback [::gdb::breakpoints::records]
+}
+
+# ---- Reports ---------------------------------------------------------------------
+
+proc ::gdb::session::report_status {{targetAlive ""}} {
+    variable lastFrames
+    variable logicalProcess
+    if {$targetAlive eq ""} {
+        set targetAlive [gdb_program alive]
+    }
+    lassign [expr {$targetAlive ? [gdb_stack] : {0 -1 {}}}] tid level frames
+    set kept [KeptFrames $lastFrames $frames]
+    set lastFrames $frames
+    set actual [gdb_current_process]
+    set logical [expr {$logicalProcess ne "" ? $logicalProcess : $actual}]
+    Notify ::gdb::idle_callback $tid [lrange $frames 0 end-$kept] $kept $level $targetAlive \
+        $actual $logical
+}
+
+# How many outer frames of `old` and `new` are the same.
+proc ::gdb::session::KeptFrames {old new} {
+    set kept 0
+    set i [expr {[llength $old] - 1}]
+    set j [expr {[llength $new] - 1}]
+    while {$i >= 0 && $j >= 0 && [lindex $old $i] eq [lindex $new $j]} {
+        incr kept
+        incr i -1
+        incr j -1
+    }
+    return $kept
+}
+
+# Forgets the reported stack (a new program: the program's is empty).
+proc ::gdb::session::forget_stack {} {
+    variable lastFrames
+    set lastFrames {}
+}
