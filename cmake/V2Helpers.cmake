@@ -18,14 +18,14 @@
 #     planted trees (tests/layers/CheckLayersTest.cmake).
 #
 #   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>]
-#           [OWN_PROCESS <Suite.Case>...])
+#           [OWN_PROCESS <Suite.Case|Suite.*>...])
 #     One GoogleTest executable per test folder under tests/, each of its
 #     test suites a CTest test (v2_gtest_suites, below). Helpers shared
 #     between suites come from v2_test_support (tests/support/,
 #     tests/CMakeLists.txt), which every test and fuzz target links; helpers
 #     of one suite live beside it.
 #
-#   v2_gtest_suites(<target> PREFIX <name> [OWN_PROCESS <Suite.Case>...]
+#   v2_gtest_suites(<target> PREFIX <name> [OWN_PROCESS <Suite.Case|Suite.*>...]
 #                   [ENVIRONMENT <VAR=value>...] [FIXTURES <fixtures...>])
 #     The cases of a GoogleTest executable as CTest tests, one per test
 #     suite: <name>.<Suite> runs `<target> --gtest_filter=<Suite>.*`, so the
@@ -36,7 +36,8 @@
 #     rather than at each ctest start. A case that needs a fresh process (it
 #     changes or expects a state of the whole process) is named in
 #     OWN_PROCESS: it is the test <name>.<Suite.Case> of its own, and its
-#     suite's test leaves it out. One case or a subset: the executable
+#     suite's test leaves it out; <Suite>.* there gives each case of the
+#     suite a process of its own. One case or a subset: the executable
 #     itself with --gtest_filter=<Suite.Case>.
 #
 #   v2_compile_alone(<target> <sources...>)
@@ -160,14 +161,15 @@ endfunction()
 
 function(v2_gtest_suites target)
   cmake_parse_arguments(ARG "" "PREFIX" "OWN_PROCESS;ENVIRONMENT;FIXTURES" ${ARGN})
-  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt)
+  set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.txt)
   add_custom_command(TARGET ${target} POST_BUILD
-    BYPRODUCTS ${suites_file}
-    COMMAND ${CMAKE_COMMAND} -DEXECUTABLE=$<TARGET_FILE:${target}> -DOUT=${suites_file}
+    BYPRODUCTS ${cases_file}
+    COMMAND ${CMAKE_COMMAND} -DEXECUTABLE=$<TARGET_FILE:${target}> -DOUT=${cases_file}
             -P ${PROJECT_SOURCE_DIR}/cmake/V2ListSuites.cmake
     VERBATIM)
-  # The CTest include file, read when ctest starts: a test per listed suite
-  # (bracket arguments keep paths and values as they are).
+  # The CTest include file, read when ctest starts: a test per listed suite,
+  # and one per case named in OWN_PROCESS (bracket arguments keep paths and
+  # values as they are).
   set(properties "WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]")
   if(ARG_ENVIRONMENT)
     string(APPEND properties " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
@@ -179,21 +181,39 @@ function(v2_gtest_suites target)
     "set(program [==[$<TARGET_FILE:${target}>]==])\n"
     "set(prefix [==[${ARG_PREFIX}]==])\n"
     "set(own [==[${ARG_OWN_PROCESS}]==])\n"
-    "if(NOT EXISTS [==[${suites_file}]==])\n"
+    "if(NOT EXISTS [==[${cases_file}]==])\n"
     "  add_test(\"\${prefix}_NOT_BUILT\" \"\${prefix}_NOT_BUILT\")\n"
     "  return()\n"
     "endif()\n"
-    "file(STRINGS [==[${suites_file}]==] suites)\n"
+    "file(STRINGS [==[${cases_file}]==] cases)\n"
+    "set(suites \"\")\n"
+    "foreach(case IN LISTS cases)\n"
+    "  string(REGEX REPLACE \"\\\\..*\" \"\" suite \"\${case}\")\n"
+    "  list(APPEND suites \"\${suite}\")\n"
+    "endforeach()\n"
+    "list(REMOVE_DUPLICATES suites)\n"
     "foreach(suite IN LISTS suites)\n"
-    "  set(filter \"\${suite}.*\")\n"
     "  set(left_out \"\")\n"
-    "  foreach(case IN LISTS own)\n"
-    "    if(case MATCHES \"^\${suite}\\\\.\")\n"
+    "  set(shared 0)\n"
+    "  foreach(case IN LISTS cases)\n"
+    "    string(FIND \"\${case}\" \"\${suite}.\" at)\n"
+    "    if(NOT at EQUAL 0)\n"
+    "      continue()\n"
+    "    endif()\n"
+    "    list(FIND own \"\${case}\" named)\n"
+    "    list(FIND own \"\${suite}.*\" whole)\n"
+    "    if(named GREATER -1 OR whole GREATER -1)\n"
     "      string(APPEND left_out \":\${case}\")\n"
     "      add_test(\"\${prefix}.\${case}\" \"\${program}\" \"--gtest_filter=\${case}\")\n"
     "      set_tests_properties(\"\${prefix}.\${case}\" PROPERTIES ${properties})\n"
+    "    else()\n"
+    "      set(shared 1)\n"
     "    endif()\n"
     "  endforeach()\n"
+    "  if(NOT shared)\n"
+    "    continue()\n"
+    "  endif()\n"
+    "  set(filter \"\${suite}.*\")\n"
     "  if(left_out)\n"
     "    string(SUBSTRING \"\${left_out}\" 1 -1 left_out)\n"
     "    string(APPEND filter \"-\${left_out}\")\n"
