@@ -1,10 +1,10 @@
 // The simulation commands' base and enable rules (see SimulationCommand.h).
 #include "simulation/SimulationCommand.h"
 
+#include "companions/external/ExternalSimulationControl.h"
 #include "document/Document.h"
 #include "document/tcl/EnableLinks.h"
 #include "gdb/GdbSession.h"
-#include "simulation/ExternalSimulationControl.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {

@@ -11,6 +11,7 @@
 #include "project/Compilation.h"
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/InstallationGdbRunner.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
@@ -307,8 +308,15 @@ class RowMaker {
                 document->addModel(types::TypesDataHolder::ID, new types::TypesDataHolder());
                 break;
             case Model::Debugger: {
-                auto* gdb =
-                    new _jyx_telva_gdb::GdbSession(settings.runner, settings.debuggerTimeout);
+                _jyx_telva_object::ObjRef<_jyx_telva_tcl::net::ApplicationRunner> runner =
+                    settings.runner;
+                long long timeout = settings.debuggerTimeout;
+                if (settings.gdbRunner != nullptr) {
+                    document->addModel(GdbRunner::ID, settings.gdbRunner);
+                    runner = new DocumentGdbRunner(document, settings.gdbRunner);
+                    timeout = settings.gdbRunner->getTimeout();
+                }
+                auto* gdb = new _jyx_telva_gdb::GdbSession(runner, timeout);
                 document->addModel(_jyx_telva_gdb::GdbSession::ID, gdb);
                 document->addName(String("GdbSession"), _jyx_telva_gdb::GdbSession::ID);
                 gdb->enableStoring();
@@ -372,8 +380,9 @@ Document* createSimulationDocument(Document* parent, const SimulationDocumentSet
     builder.buildDocumentWorkspace();
     builder.doBuild(parent);
     if (document->isDestroying()) return nullptr;
-    SimulationMap::singleton()->registerSimulation(
-        SimulationSession::getSimulationSession(document));
+    SimulationSession* session = SimulationSession::getSimulationSession(document);
+    if (session != nullptr) session->createConverterClient();
+    SimulationMap::singleton()->registerSimulation(session);
     return document;
 }
 

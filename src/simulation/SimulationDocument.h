@@ -30,7 +30,8 @@
 // (simulation::Top, under top::Top::ID and IntrospectionHolder::ID, named
 // "IntrospectionHolder"); an empty TypesDataHolder; the debugger session
 // (GdbSession::ID, named "GdbSession", storing enabled) over the settings'
-// runner, with the session among its listeners; the time base
+// runner (or, with a GdbRunner, held under GdbRunner::ID, a runner of the
+// GdbRunner's run for this document), with the session among its listeners; the time base
 // (TimeParamsHolder::ID, named "TimeParamsHolder", storing enabled, with its
 // store link); an empty CompilationModel. The project's SimulationNamesFiles
 // list is made by the variable step, before all others, so that it takes
@@ -49,6 +50,7 @@
 #define SIMULATION_SIMULATIONDOCUMENT_H
 
 #include "document/tcl/DocumentBuilder.h"
+#include "gdb/GdbRunner.h"
 #include "object/Object.h"
 #include "simulation/Interfaces.h"
 #include "tcl/net/RunAndWaitForConnection.h"
@@ -69,6 +71,11 @@ struct SimulationDocumentSettings {
     _jyx_telva_object::ObjRef<_jyx_telva_tcl::net::ApplicationRunner> runner;
     // Milliseconds the debugger session waits for its connection.
     long long debuggerTimeout = 60000;
+    // The runner of the debugger through the gdb shell. When set it stands
+    // for `runner` and `debuggerTimeout`: the document holds it under
+    // GdbRunner::ID, and the debugger session starts the debugger with its
+    // run for this document and waits its time-out.
+    _jyx_telva_object::ObjRef<GdbRunner> gdbRunner;
 };
 
 // Builds the variables and models of the table. Builders of simulation
@@ -89,8 +96,9 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
 };
 
 // Makes a simulation document under `parent` (may be null) with the table's
-// variables and models and registers its session (see the top). Returns the
-// document; null when its build failed.
+// variables and models, has its session make its converter client (a Tcl
+// error of the client's set-up throws) and registers the session (see the
+// top). Returns the document; null when its build failed.
 _jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent,
                                                         const SimulationDocumentSettings& settings);
 

@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
+#include "companions/external/ExternalSimulationControl.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "gdb/GdbSession.h"
 #include "project/DesignTop.h"
 #include "project/Project.h"
 #include "shell/Shell.h"
-#include "simulation/ExternalSimulationControl.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -122,8 +122,10 @@ SimulationSession::SimulationSession(Document* owner)
 SimulationSession::~SimulationSession() {
     sessions()->removeElement(this);
     SimulationMap::singleton()->unRegisterSimulation(this);
+    cancelConverterClient();
     publicInterpreter = nullptr;
     externalControl = nullptr;
+    converterClient = nullptr;
     traceManager = nullptr;
 }
 
@@ -233,6 +235,11 @@ String SimulationSession::getExecutable() const { return textOf(getDocument(), E
 
 String SimulationSession::getSimulationDirectory() const {
     return textOf(getDocument(), SimulationDirectory);
+}
+
+Interfaces::StringVariableModel* SimulationSession::getResimulateTrigger() const {
+    Document* owner = getDocument();
+    return owner != nullptr ? owner->getModel(ResimulateTrigger) : nullptr;
 }
 
 String SimulationSession::getActualTimingModel() const {

@@ -17,12 +17,24 @@
 //   externalControl     the attached HDL front end's control, or null
 //   publicInterpreter   the safe child interpreter of users' scripts
 //   uniqueIdentifier    the session's own connection name
+//   converterClient     the client of the run's converter (made with the
+//                       document, kept for the session's life, cancelled
+//                       and reused from run to run), or null
 //   isElaborated, isAtExit
 //
 // Ownership: the document owns the session (its model and an owned object);
 // the session holds the document weakly, so every operation first reads the
 // document and does nothing, or answers null, empty or false, once it is
-// gone. The session owns its trace manager, control and interpreter.
+// gone. The session owns its trace manager, control, converter client and
+// interpreter.
+//
+// The converter (companions/wave/ConverterClient.h) reads the session as its
+// ConverterSession, and the session listens to its two reports: the wave
+// database grew up to a time (CurrentTime follows it forward, the viewer's
+// waves of this simulation and the TLM clients are refreshed), and the
+// analysis database changed (the analysis windows on the simulation
+// directory read it again). The pipelined-transaction records of a wave
+// report are not acquired: the session has no acquisition yet.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -61,15 +73,20 @@
 #define SIMULATION_SIMULATIONSESSION_H
 
 #include <cstdint>
+#include <vector>
 
+#include "companions/external/ExternalSimulationControl.h"
+#include "companions/wave/ConverterClient.h"
 #include "gdb/GdbEvents.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
 #include "object/WeakObjectList.h"
 #include "sctime/SimTime.h"
 #include "simulation/Interfaces.h"
+#include "simulation/SessionClients.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis/AnalysisInterface.h"
+#include "utl/Collector.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_document {
@@ -104,10 +121,6 @@ namespace types {
 class TypesData;
 class TypesDataHolder;
 }  // namespace types
-namespace external_simulation_control {
-class ExternalSimulationControl;
-}
-
 namespace simulation {
 
 class MasterTraceManager;
@@ -143,7 +156,12 @@ class SimulationSessionListener : public _jyx_telva_object::DefaultObject {
 class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListener>,
                           public _jyx_telva_gdb::GdbSessionListener,
                           public Interfaces,
-                          public analysis_interface::AnalysisInterfaceListener {
+                          public analysis_interface::AnalysisInterfaceListener,
+                          public external_simulation_control::ControlledSimulation,
+                          public tlm_client::TlmClientListener,
+                          public profiling_client::ProfilingClientListener,
+                          public ConverterSession,
+                          public ConverterClientListener {
   public:
     typedef _jyx_telva_tcl::utl::TclObject TclObject;
     typedef _jyx_telva_utl::String String;
@@ -189,7 +207,7 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     static SimulationSession* getSimulationSession(Document* document);
     // The session's document; null for a null session or a dead document.
     static Document* getDocument(const SimulationSession* session);
-    Document* getDocument() const;
+    Document* getDocument() const override;
     // The session of the first live document whose invocationId is `id`.
     static SimulationSession* findSimulationSessionByInvocationId(int32_t id);
     // Whether the document's session has an enabled external control.
@@ -199,12 +217,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     int32_t getInvocationId() const { return invocationId; }
     // Takes the next number of the counter as the invocation identifier (a
     // start through an external control that left the start to its caller).
-    void renewInvocationId();
+    void renewInvocationId() override;
 
     // ---- Accessors (null, empty or false without a document or data) -------
 
     Document* getDesignDocument() const { return getDocument(); }
-    _jyx_telva_gdb::GdbSession* getGdbSession() const;
+    _jyx_telva_gdb::GdbSession* getGdbSession() const override;
     types::TypesDataHolder* getTypesDataHolder() const;
     top::Top* getTop() const;
     systemc::IntrospectionHolder* getIntrospectionHolder() const;
@@ -221,7 +239,14 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The texts of Executable, SimulationDirectory, ActualTimingModel,
     // CurrentTimingModel ("" when missing).
     String getExecutable() const;
-    String getSimulationDirectory() const;
+    String getSimulationDirectory() const override;
+    // The converter's reading of the session: the document and the time
+    // parameters (getTimeParams).
+    Document* getConverterDocument() const override { return getDocument(); }
+    double getTimeResolution() const override;
+    unsigned long long getDefaultTimeUnitTicks() const override;
+    // The document's ResimulateTrigger (what the external controls wait on).
+    StringVariableModel* getResimulateTrigger() const override;
     String getActualTimingModel() const;
     String getCurrentTimingModel() const;
     // Stores every named object of the document.
@@ -293,6 +318,50 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // when that text is blank.
     void setCommandLineArgs(const TclObject& list);
 
+    // ---- TLM and profiling clients (SessionClients.h) ----------------------
+    // Attached in order, a client once per attachment; the session listens
+    // to each once. Null is ignored. Adding and removing notify the
+    // session's listeners (TlmClientsChanged, ProfilingClientsChanged).
+    // Every walk goes over a copy taken when it begins: a client that
+    // detaches itself, or another, inside refresh disturbs nothing, and the
+    // walk visits exactly the clients attached when it began. Clients that
+    // are not alive are skipped silently.
+    typedef tlm_client::TlmClient TlmClient;
+    typedef profiling_client::ProfilingClient ProfilingClient;
+    void addTlmClient(TlmClient* client);
+    // Removes every entry of the client (the session stays its listener).
+    void removeTlmClient(TlmClient* client);
+    void getTlmClients(_jyx_telva_utl::OutIterator<TlmClient*>& out);
+    void refreshTlmClients();
+    void syncTimeInTlmClients(int64_t time);
+    void addProfilingClient(ProfilingClient* client);
+    void removeProfilingClient(ProfilingClient* client);
+    void getProfilingClients(_jyx_telva_utl::OutIterator<ProfilingClient*>& out);
+    void refreshProfilingClients();
+    // A client's end: it is removed.
+    void fire(const tlm_client::TlmClientListener::ClientDeadEvent& event) override;
+    void fire(const profiling_client::ProfilingClientListener::ClientDeadEvent& event) override;
+
+    // ---- The converter --------------------------------------------------------
+
+    // Makes the session's converter client and listens to it, once: with a
+    // client present, nothing. A Tcl error of the client's one-time set-up
+    // throws. The document's maker calls it.
+    void createConverterClient();
+    ConverterClient* getConverterClient() const { return converterClient; }
+    // The client's cancel; nothing without a client.
+    void cancelConverterClient();
+    // The client's update with `position` (which starts the converter when
+    // it is not running: its failure throws); nothing without a client.
+    void updateWaveDatabase(unsigned long long position);
+    // The wave database reached the event's time {time delta}: CurrentTime
+    // takes it when it is later (by time, then delta), the viewer's waves of
+    // this simulation are refreshed to CurrentTime and the TLM clients
+    // refreshed.
+    void fire(const ConverterClientListener::WaveDatabaseUpdatedEvent& event) override;
+    // The analysis data of SimulationDirectory changed.
+    void fire(const ConverterClientListener::AnalysisDatabaseUpdatedEvent& event) override;
+
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
@@ -311,6 +380,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String uniqueIdentifier;
     bool isElaborated;
     bool isAtExit;
+    std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
+    std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
+    _jyx_telva_object::ObjRef<ConverterClient> converterClient;
 };
 
 }  // namespace simulation

@@ -14,13 +14,16 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "companions/external/ExternalSimulationControl.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbTestSupport.h"
 #include "project/ProjectModelSupport.h"
-#include "simulation/ExternalSimulationControl.h"
+#include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationParameters.h"
@@ -59,6 +62,28 @@ class CountingControl : public ExternalSimulationControl {
     int resimulateCalls = 0;
     int quitCalls = 0;
 };
+
+// The parent's process id of a process; -1 when it is gone.
+inline long parentOf(long pid) {
+    std::string line = gdb_test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    // "PID (NAME) STATE PPID ...".
+    return std::atol(line.c_str() + close + 4);
+}
+
+// The first child of `pid` whose command name is `name`; -1 when none.
+inline long childNamed(long pid, const std::string& name) {
+    std::string children = gdb_test::readFile("/proc/" + std::to_string(pid) + "/task/" +
+                                              std::to_string(pid) + "/children");
+    std::istringstream ids(children);
+    long child;
+    while (ids >> child) {
+        std::string comm = gdb_test::readFile("/proc/" + std::to_string(child) + "/comm");
+        if (comm == name + "\n") return child;
+    }
+    return -1;
+}
 
 class SimulationTest : public project_test::ProjectModelTest {
   public:
@@ -102,6 +127,22 @@ class SimulationTest : public project_test::ProjectModelTest {
         settings.debuggerTimeout = 10000;
         Document* document = _jyx_telva_v2::simulation::createSimulationDocument(main, settings);
         if (document != nullptr) documents.emplace_back(document);
+        return document;
+    }
+
+    // A simulation document whose debugger starts through the installation's
+    // gdb shell (`runner`), its output into `gdbLog`, held until the end of
+    // the test.
+    Document* makeSimulationThroughShell(_jyx_telva_v2::simulation::GdbRunner* runner,
+                                         const std::string& gdbLog) {
+        _jyx_telva_v2::simulation::SimulationDocumentSettings settings;
+        settings.directory = String(dir.path("run1").c_str());
+        settings.gdbRunner = runner;
+        Document* document = _jyx_telva_v2::simulation::createSimulationDocument(main, settings);
+        if (document == nullptr) return nullptr;
+        documents.emplace_back(document);
+        _jyx_telva_v2::simulation::Interfaces::setStringToModel(
+            document, _jyx_telva_v2::simulation::Interfaces::GDBLogfile, gdbLog.c_str());
         return document;
     }
 

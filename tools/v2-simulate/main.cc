@@ -12,7 +12,9 @@
 // directory ".../run" under TMPDIR, and makes the simulation Tcl interface
 // (initTclAPI: this program is one that offers it). EXECUTABLE (made
 // absolute) is the document's external executable; its debugger session is
-// opened on the debugger side v2home/bin/telva_gdb (i386 programs run under
+// opened through the program's debugger runner, as every run starts: the
+// installation's gdb shell (bin/gdb.shell.exe) starts the debugger side
+// v2home/bin/telva_gdb, which runs the program (i386 programs under
 // qemu-i386) with a breakpoint on sc_main, and the tool waits until the
 // program stops there. Then the lines of COMMANDS run in order, each a Tcl
 // list whose first word is the command (blank lines and lines beginning
@@ -26,8 +28,9 @@
 //                   A command the public interpreter does not know goes to
 //                   gdb: "eval {info sharedlibrary}" prints gdb's answer
 //
-// The debugger is closed (the program and qemu end with it) and the
-// simulation directory removed when the commands are done or one fails.
+// The debugger is closed (the program and qemu end with it), the gdb shell
+// ends with the document, and the simulation directory is removed when the
+// commands are done or one fails.
 // What the program and the debugger side print goes to this program's
 // standard output and error as they print it.
 //
@@ -64,6 +67,7 @@
 #include "loader/ItclLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
+#include "simulation/InstallationGdbRunner.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
@@ -188,22 +192,6 @@ std::vector<Command> readCommands(const std::string& file) {
     return commands;
 }
 
-// Starts the installation's debugger side, v2home/bin/telva_gdb, in the
-// background; its output is this program's.
-class DebuggerRunner : public _jyx_telva_tcl::net::ApplicationRunner {
-  public:
-    void run() override {
-        _jyx_telva_tcl::net::CompanionEnvironment environment;
-        TclObject command;
-        command.makeEmptyList();
-        command << "exec" << (std::string(std::getenv("V2_HOME")) + "/bin/telva_gdb").c_str()
-                << ">@stdout"
-                << "2>@stderr"
-                << "&";
-        command.eval_ex();
-    }
-};
-
 // The main document's workspace, as the program builds it.
 class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
   public:
@@ -299,7 +287,7 @@ int simulate(Run& run, const std::string& commandsFile) {
     simulation::initTclAPI();
     simulation::SimulationDocumentSettings settings;
     settings.directory = String((scratch.path + "/run").c_str());
-    settings.runner = new DebuggerRunner;
+    settings.gdbRunner = new simulation::InstallationGdbRunner(kStartMilliseconds);
     _jyx_telva_object::ObjRef<Document> document(
         simulation::createSimulationDocument(Document::getMainDocument(), settings));
     if (document == nullptr) return tools::reportFailure(kTool, "cannot make the simulation");

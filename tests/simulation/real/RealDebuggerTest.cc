@@ -1,9 +1,9 @@
 // A simulation session over the real debugger side: v2home/bin/telva_gdb
-// started by the tests' runner, the counting program of the debugger tests
-// run natively. One debugger, the phases of one scenario: the public
-// aliases follow the debugger's connection, the public commands and the
-// users' scripts print on the debugger side, and the Tcl interface sends
-// what the public interpreter does not know to gdb.
+// started through the installation's gdb shell (the program's runner), the
+// counting program of the debugger tests run natively. One debugger, the phases of one scenario:
+// the public aliases follow the debugger's connection, the public commands and the users' scripts
+// print on the debugger side, and the Tcl interface sends what the public interpreter does not know
+// to gdb.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,13 +28,16 @@ class RealDebuggerTest : public SimulationTest {
 };
 
 TEST_F(RealDebuggerTest, Scenario) {
-    ObjRef<gdb_test::GdbRunner> runner(new gdb_test::GdbRunner(dir.path("gdb.log")));
-    Document* document = makeSimulation("", runner);
+    ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
+        new _jyx_telva_v2::simulation::InstallationGdbRunner(kWait));
+    const std::string gdbLog = dir.path("gdb.log");
+    Document* document = makeSimulationThroughShell(runner, gdbLog);
+    ASSERT_NE(document, nullptr);
     SimulationSession* session = sessionOf(document);
     GdbSession* gdb = gdbOf(document);
     const std::string own = session->getUniqueIdentifier().c_str();
     const char* showFile = "::v2::simulation::public::impl::show_file";
-    auto log = [&] { return gdb_test::readFile(runner->log); };
+    auto log = [&] { return gdb_test::readFile(gdbLog); };
     {
         SCOPED_TRACE("the aliases name the session's own connection until the debugger opens");
         EXPECT_EQ(aliasOf(session, showFile),
@@ -51,6 +54,7 @@ TEST_F(RealDebuggerTest, Scenario) {
             gdb_test::waitUntil([&] { return gdb->isTargetAlive() && !gdb->isBusy(); }, kWait))
             << log();
         connection = gdb->getTclConnectionName().c_str();
+        EXPECT_EQ(parentOf(gdb->getGdbPid()), runner->getShellPid()) << "gdb is the shell's child";
         EXPECT_EQ(session->getTclConnectionName().c_str(), connection);
         EXPECT_EQ(aliasOf(session, showFile),
                   "::v2::simulation::public::show_file -overrideconnection " + connection);
@@ -108,6 +112,16 @@ TEST_F(RealDebuggerTest, Scenario) {
         EXPECT_EQ(aliasOf(session, showFile),
                   "::v2::simulation::public::show_file -overrideconnection " + own);
         EXPECT_TRUE(gdb_test::waitGone(gdbPid, kWait));
+    }
+    {
+        SCOPED_TRACE("the document gone, its runner's shell ends");
+        long shell = runner->getShellPid();
+        ASSERT_GT(shell, 0);
+        EXPECT_TRUE(gdb_test::processExists(shell)) << "the shell stays across runs";
+        documents.clear();
+        runner = nullptr;
+        _jyx_telva_object::Finalizer::run();
+        EXPECT_TRUE(gdb_test::waitGone(shell, kWait));
     }
 }
 

@@ -19,7 +19,9 @@
 #                program's own, running the viewer and its windows),
 #                "debugger" (the Tcl inside the debugger), "simulated"
 #                (the simulated program's) or "public" (a simulation's safe
-#                interpreter of users' scripts); see README.md,
+#                interpreter of users' scripts), or a companion's: "gdb
+#                shell" (the one that starts the debugger), "converter";
+#                see README.md,
 #                "Organisation"
 #   STATE        "ready" (default), or "planned": the program calls it but
 #                the package is not written yet; a call fails until it is
@@ -33,6 +35,7 @@ called pelmar_package_require                                  Basics:init
 called ::Application::initCurrentApplication                   Application
 called ::Application::getCurrentApplicationName                Application
 called ::Application::wait_for_connection                      Application
+called ::Application::run_and_wait_for_connection              Application:RunAndWait
 
 # ---- Connections to companions and to a master ---------------------------------
 
@@ -43,6 +46,23 @@ called ::Net::Ipc::waitForConnection                           Net:Ipc
 called ::Net::TcpIp::server                                    Net:Ipc
 called ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
 called ::Net::Ipc::CommonSlave::create_slave_ipc               Net:Ipc:CommonSlave
+called ::Net::Ipc::connectionFactory                           Net:Ipc:ConnectionFactory
+called ::Net::TcpIp::passiveConnectionBuilder                  Net:TcpIp:Passive
+
+# ---- The debugger runner (src/gdb/GdbRunner.h, src/simulation/InstallationGdbRunner.h) --
+
+called ::v2::main::Net::V2GdbConnectionBuilder::getGdbExe      v2:main:Net
+called ::v2::main::Net::V2GdbConnectionBuilder::getGdbArgs     v2:main:Net
+called ::v2::main::Net::start_gdb_shell                        v2:main:Net
+called ::v2::gdb::shell::execute                               v2:gdb:shell     {gdb shell}
+called ::v2::gdb::shell::execute_and_attach                    v2:gdb:shell     {gdb shell}
+
+# ---- The converter client (src/companions/wave/ConverterClient.h) ---------------
+
+called ::Net::TcpIp::ConnectionBuilder                         Net:TcpIp
+called ::v2::wave_db::converter::add_tracks                    v2:wave_db:converter converter
+called ::v2::wave_db::converter::update                        v2:wave_db:converter converter
+called ::v2::wave_db::converter::cancel                        v2:wave_db:converter converter
 called ::Utilities::CallbackListener::addNewListener           Utilities:CallbackListener
 
 # ---- Utilities for scripts -----------------------------------------------------------
@@ -161,6 +181,19 @@ called ::v2::gdb::Simulator::do_on_current_simulator           gdb:simulator    
 # A command of the HDL simulator front end, sent through the one above; no
 # front end attaches to this debugger side.
 called add_small_help_request                                  gdb:simulator    debugger planned
+
+# ---- External HDL simulator front ends (src/companions/external/) -----------------
+# The script library's side of an external restart or quit (with the
+# debugger runner's package), and the debugger side's: the HDL simulator
+# shell's restart and quit, and Vizeduded's restart beginning. Vizeduded's
+# own procedures (::v2::simvision::) are the peer's, bin/vizeduded.tcl.
+
+called ::v2::main::Net::start_external_resimulating             v2:main:Net      viewer
+called ::v2::main::Net::start_external_quiting                  v2:main:Net      viewer
+called ::v2::main::Net::break_external_resimulating             v2:main:Net      viewer
+called ::v2::gdb::HqoSimulator::resimulate                      gdb:simulator    debugger
+called ::v2::gdb::HqoSimulator::quit                            gdb:simulator    debugger
+called ::v2::gdb::start_external_resimulating                   gdb:simulator    debugger
 
 # ---- A simulation's public interpreter (src/simulation/): its start ----------------
 

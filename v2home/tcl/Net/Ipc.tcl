@@ -49,7 +49,11 @@
 # callbacks registered with ::Utilities::CallbackListener::addNewListener for
 # the object, as `callback object event data`:
 #   CONNECTION_OPENED  the greeting of the peer arrived (data: its process id)
-#   ANSWER_READY       an acall answer arrived (data: the request id)
+#   ANSWER_READY       an answer arrived (data: the request id): an acall's,
+#                      which getAnswer then fetches, or a call's, just before
+#                      the call returns it (so that whoever watches a call
+#                      waiting on the connection hears of its answer); an
+#                      acall ended by an abort or the connection's end too
 #   CONNECTION_CLOSED  the connection closed (data: why)
 # Calls still awaiting an answer when the connection closes end with the
 # error "The connection to <type> was closed."; the object stays (isValid 0)
@@ -168,6 +172,8 @@ namespace eval ::Net::Ipc {
     #   inStrings(obj)  number -> text (the peer's STRING frames)
     #   async(obj)      acall ids not yet fetched by getAnswer
     #   announced(obj)  1 once the program was told of its creation
+    #   flushPending(obj) the idle handler that writes its buffered POSTs
+    #   answering(obj)  how many calls of the peer are being evaluated
     variable socket
     variable major
     variable open
@@ -179,6 +185,8 @@ namespace eval ::Net::Ipc {
     variable inStrings
     variable async
     variable announced
+    variable flushPending
+    variable answering
     array set socket {}
     array set major {}
     array set open {}
@@ -529,7 +537,7 @@ proc ::Net::Ipc::CallWhenPossible {connection request} {
     if {$waiting($connection) > 0} {
         lappend held($connection) $request
     } else {
-        Send $connection [list POST $request]
+        Send $connection [list POST $request] [Answering $connection]
     }
     return
 }
@@ -541,7 +549,7 @@ proc ::Net::Ipc::SendHeld {connection} {
     while {[info exists held($connection)] && [llength $held($connection)] > 0 && $open($connection)} {
         set request [lindex $held($connection) 0]
         set held($connection) [lrange $held($connection) 1 end]
-        catch {Send $connection [list POST $request]}
+        catch {Send $connection [list POST $request] [Answering $connection]}
     }
 }
 
@@ -560,14 +568,16 @@ proc ::Net::Ipc::CacheOutString {connection text} {
 }
 
 # Records the answer of request `id` and tells who waits for it: a `call`
-# through its vwait, an acall's connection listeners through ANSWER_READY.
-proc ::Net::Ipc::Answer {id code result} {
+# through its vwait, and the connection's listeners through ANSWER_READY (an
+# answer that did not arrive but ends the request, `arrived` 0, is announced
+# for an acall only).
+proc ::Net::Ipc::Answer {id code result {arrived 1}} {
     variable requests
     variable answers
     lassign $requests($id) connection mode
     unset requests($id)
     set answers($id) [list $code $result]
-    if {$mode eq "async"} {
+    if {$arrived || $mode eq "async"} {
         ::Utilities::CallbackListener::notify $connection ANSWER_READY $id
     }
 }
@@ -578,7 +588,7 @@ proc ::Net::Ipc::FailRequests {connection message} {
     variable requests
     foreach id [lsort -integer [array names requests]] {
         if {[info exists requests($id)] && [lindex $requests($id) 0] eq $connection} {
-            Answer $id 1 $message
+            Answer $id 1 $message 0
         }
     }
 }
@@ -614,18 +624,53 @@ proc ::Net::Ipc::EvaluateClientCall {connection request} {
 
 # Writes one frame holding `message`. A connection that cannot be written
 # is closed, and the error "The connection to <type> is closed." raised.
-proc ::Net::Ipc::Send {connection message} {
+#
+# A frame sent `later` (a POST made while a call of the peer is evaluated)
+# stays in the channel's buffer until the next frame that is not (the
+# call's answer), or until the event loop is idle, so that a POST and the
+# answer that follows it go out in one write. Written apart, the second small write would wait for the peer's
+# acknowledgement of the first (Nagle's algorithm), which the peer delays by
+# up to 40 ms when it has nothing to send back: a converter that posts a
+# report before each answer made every call take 40 ms.
+proc ::Net::Ipc::Send {connection message {later 0}} {
     variable socket
     variable major
+    variable flushPending
     RequireOpen $connection
     set payload [encoding convertto utf-8 $message]
     set frame "[string length $payload]\n$payload"
     if {[catch {
         puts -nonewline $socket($connection) $frame
-        flush $socket($connection)
+        if {!$later} {
+            flush $socket($connection)
+        }
     } problem]} {
         ConnectionLost $connection "write failed: $problem"
         return -code error "The connection to $major($connection) is closed."
+    }
+    if {$later && ![info exists flushPending($connection)]} {
+        set flushPending($connection) [after idle [list ::Net::Ipc::FlushLater $connection]]
+    }
+}
+
+# Whether this end is evaluating a call of the peer on `connection`, whose
+# answer follows: a post made meanwhile waits for it (see Send).
+proc ::Net::Ipc::Answering {connection} {
+    variable answering
+    return [info exists answering($connection)]
+}
+
+# Writes what Send left in the buffer of `connection`, if it is still open.
+proc ::Net::Ipc::FlushLater {connection} {
+    variable socket
+    variable open
+    variable flushPending
+    unset -nocomplain flushPending($connection)
+    if {![info exists open($connection)] || !$open($connection)} {
+        return
+    }
+    if {[catch {flush $socket($connection)} problem]} {
+        ConnectionLost $connection "write failed: $problem"
     }
 }
 
@@ -838,7 +883,12 @@ proc ::Net::Ipc::Dispatch {sock message} {
             if {![string is digit -strict $id]} {
                 error "bad request id"
             }
+            variable answering
+            incr answering($connection)
             set answer [EvaluateClientCall $connection $request]
+            if {[info exists answering($connection)] && [incr answering($connection) -1] == 0} {
+                unset answering($connection)
+            }
             # The request may have closed the connection.
             if {[info exists open($connection)] && $open($connection)} {
                 catch {Send $connection [list RETURN $id {*}$answer]}

@@ -19,3 +19,13 @@ proc ::v2::gdb::gui_tcl_call {expression wait} {
     variable answer
     return $answer
 }
+
+# The gdb shell's two requests, answered with nothing (the runner's tests
+# start this companion as "GdbShell" and read what it was sent).
+namespace eval ::v2::gdb::shell {}
+proc ::v2::gdb::shell::execute {executable arguments directory environment} {
+    return
+}
+proc ::v2::gdb::shell::execute_and_attach {executable arguments directory environment} {
+    return
+}

@@ -1,8 +1,10 @@
 // The abstract external simulation control (see ExternalSimulationControl.h).
-#include "simulation/ExternalSimulationControl.h"
+#include "companions/external/ExternalSimulationControl.h"
 
 namespace _jyx_telva_v2 {
 namespace external_simulation_control {
+
+ControlledSimulation::~ControlledSimulation() {}
 
 ExternalSimulationControlListener::~ExternalSimulationControlListener() {}
 

@@ -4,11 +4,17 @@
 // debugger, the SystemC side.
 //
 // ExternalSimulationControl is the abstract control; the concrete controls
-// (the HDL simulator shell's and Vizeduded's) come with their front ends. A
-// control is enabled at construction and changes only through on_enabled
-// and on_disabled, each of which tells every listener (a repeated call
-// tells them again). No component registers a listener on a control yet:
-// the list is kept and notified for whoever does.
+// are the HDL simulator shell's (BorqSimulationControl.h) and Vizeduded's
+// (VizedudedSimulationControl.h), with their bounded waits in
+// TimeoutWaits.h. A control is enabled at construction and changes only
+// through on_enabled and on_disabled, each of which tells every listener (a
+// repeated call tells them again). No component registers a listener on a
+// control yet: the list is kept and notified for whoever does.
+//
+// A control serves one simulation session, which it reaches through
+// ControlledSimulation below: the simulation session (src/simulation, a
+// library above this one) implements it, so the controls need none of the
+// session's headers.
 //
 // The contract of `resimulate` with its one caller, the start command of a
 // simulation document: it is asked only for a fresh start (no attach, no
@@ -34,15 +40,45 @@
 // session weakly and does nothing once the session is gone. Main thread
 // only; the waits of `resimulate` and `quit` are nested event loops, in which
 // anything may change the session and its document.
-#ifndef SIMULATION_EXTERNALSIMULATIONCONTROL_H
-#define SIMULATION_EXTERNALSIMULATIONCONTROL_H
+#ifndef COMPANIONS_EXTERNAL_EXTERNALSIMULATIONCONTROL_H
+#define COMPANIONS_EXTERNAL_EXTERNALSIMULATIONCONTROL_H
 
 #include "object/WeakObjectList.h"
 #include "tcl/TclObject.h"
 #include "utl/String.h"
 
+namespace _jyx_telva_document {
+class Document;
+namespace tcl {
+class StringVariableModel;
+}
+}  // namespace _jyx_telva_document
+namespace _jyx_telva_gdb {
+class GdbSession;
+}
+
 namespace _jyx_telva_v2 {
 namespace external_simulation_control {
+
+// What a control uses of the simulation session it serves. Every answer is
+// read anew at each use: the waits of a control are nested event loops in
+// which the session's document, its debugger session and its variables may
+// change or go.
+class ControlledSimulation : public _jyx_telva_object::DefaultObject {
+  public:
+    ~ControlledSimulation() override;
+    // The simulation document; null once it is gone.
+    virtual _jyx_telva_document::Document* getDocument() const = 0;
+    // The document's debugger session; null without one.
+    virtual _jyx_telva_gdb::GdbSession* getGdbSession() const = 0;
+    // The document's ResimulateTrigger string model; null without one.
+    virtual _jyx_telva_document::tcl::StringVariableModel* getResimulateTrigger() const = 0;
+    // The text of the document's simulation directory ("" without one).
+    virtual _jyx_telva_utl::String getSimulationDirectory() const = 0;
+    // Takes the next number of the process-wide counter of sessions and
+    // runs as the identifier of the current run.
+    virtual void renewInvocationId() = 0;
+};
 
 class ExternalSimulationControlListener : public _jyx_telva_object::DefaultObject {
   public:
@@ -107,4 +143,4 @@ class ExternalSimulationControl
 }  // namespace external_simulation_control
 }  // namespace _jyx_telva_v2
 
-#endif  // SIMULATION_EXTERNALSIMULATIONCONTROL_H
+#endif  // COMPANIONS_EXTERNAL_EXTERNALSIMULATIONCONTROL_H

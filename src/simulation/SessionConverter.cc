@@ -1,0 +1,86 @@
+// The session's converter: its client, made once and reused from run to run,
+// and the two reports of the converter (see SimulationSession.h).
+#include <string>
+
+#include "companions/wave/WaveInterface.h"
+#include "document/Document.h"
+#include "document/tcl/StructuredModels.h"
+#include "simulation/SimulationSession.h"
+#include "ui/analysis/AnalysisInterface.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_sctime::SimTimeWithDelta;
+using _jyx_telva_tcl::utl::TclObject;
+
+namespace {
+
+// A {time delta} value of the document: a missing or unreadable item reads
+// as 0 (the delta is the second component of the three).
+SimTimeWithDelta timeOf(const TclObject& value) {
+    return value.isNull() ? SimTimeWithDelta() : SimTimeWithDelta(value);
+}
+
+SimTimeWithDelta variableTime(Document* document,
+                              const _jyx_telva_object::ModelID<Interfaces::ListVariableModel>& id) {
+    Interfaces::ListVariableModel* model = document->getModel(id);
+    return model != nullptr ? timeOf(model->getValue()) : SimTimeWithDelta();
+}
+
+bool later(const SimTimeWithDelta& a, const SimTimeWithDelta& b) {
+    if (a.getTicks() != b.getTicks()) return a.getTicks() > b.getTicks();
+    return a.getSecondCount() > b.getSecondCount();
+}
+
+}  // namespace
+
+double SimulationSession::getTimeResolution() const { return getTimeParams().resolution; }
+
+unsigned long long SimulationSession::getDefaultTimeUnitTicks() const {
+    return getTimeParams().ticksPerDefaultUnit;
+}
+
+void SimulationSession::createConverterClient() {
+    if (converterClient != nullptr) return;
+    ConverterClient* made = ConverterClient::createConverterClient(this);
+    if (made == nullptr) return;
+    converterClient = made;
+    ConverterClientListener* listener = this;
+    made->addListener(listener);
+}
+
+void SimulationSession::cancelConverterClient() {
+    if (converterClient != nullptr) converterClient->cancel();
+}
+
+void SimulationSession::updateWaveDatabase(unsigned long long position) {
+    if (converterClient != nullptr) converterClient->update(position);
+}
+
+void SimulationSession::fire(const ConverterClientListener::WaveDatabaseUpdatedEvent& event) {
+    if (Document* owner = getDocument()) {
+        SimTimeWithDelta reached = timeOf(event.first);
+        Interfaces::ListVariableModel* current = owner->getModel(CurrentTime);
+        if (current != nullptr && later(reached, timeOf(current->getValue()))) {
+            TclObject value;
+            value.makeEmptyList();
+            value << std::to_string(reached.getTicks()).c_str()
+                  << std::to_string(reached.getSecondCount()).c_str();
+            current->setValue(value);
+        }
+        _jyx_telva_wave::WaveInterface::singleton()->refreshWavesViewingSimulation(
+            owner, variableTime(owner, CurrentTime), getTimeParams(),
+            variableTime(owner, LastEventTime));
+    }
+    refreshTlmClients();
+}
+
+void SimulationSession::fire(const ConverterClientListener::AnalysisDatabaseUpdatedEvent&) {
+    analysis_interface::AnalysisInterface::singleton()->refreshAnalysisData(
+        getSimulationDirectory());
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,216 @@
+// The converter client against the real stand-in converter (v2_converter,
+// started by the installation's invoke.exe): the start on first use with the
+// environment taken from the session, the protocol as the converter logs it
+// (V2_CONVERTER_LOG), the callbacks routed to the client and delivered to its
+// listeners, cancel, and the guards of creation. One process per case; each
+// converter is killed by process id at the end.
+#include <gtest/gtest.h>
+
+#include "companions/wave/ConverterClient.h"
+#include "simulation/SimulationTestSupport.h"
+
+namespace simulation_test {
+namespace {
+
+using _jyx_telva_v2::simulation::ConverterClient;
+using _jyx_telva_v2::simulation::ConverterClientListener;
+using _jyx_telva_v2::simulation::ConverterSession;
+using _jyx_telva_v2::simulation::Interfaces;
+
+const int kWait = 20000;
+
+class TestSession : public ConverterSession {
+  public:
+    String getSimulationDirectory() const override { return directory; }
+    Document* getConverterDocument() const override { return document; }
+    double getTimeResolution() const override { return resolution; }
+    unsigned long long getDefaultTimeUnitTicks() const override { return ticks; }
+
+    String directory;
+    _jyx_telva_object::WeakObjRef<Document> document;
+    double resolution = 1000.0;
+    unsigned long long ticks = 1000;
+};
+
+// Records the events as "wave FIRST|SECOND" and "analysis FIRST|SECOND";
+// throws after recording when `fail`.
+class Recorder : public ConverterClientListener {
+  public:
+    void fire(const WaveDatabaseUpdatedEvent& e) override {
+        add("wave", e.client, e.first, e.second);
+    }
+    void fire(const AnalysisDatabaseUpdatedEvent& e) override {
+        add("analysis", e.client, e.first, e.second);
+    }
+    void add(const char* kind, ConverterClient* client, const TclObject& first,
+             const TclObject& second) {
+        events.push_back(std::string(kind) + " " + first.getString() + "|" + second.getString());
+        clients.push_back(client);
+        if (fail) _jyx_telva_utl::Exception::throwException("listener failed");
+    }
+    std::vector<std::string> events;
+    std::vector<ConverterClient*> clients;
+    bool fail = false;
+};
+
+class ConverterClientTest : public SimulationTest {
+  protected:
+    void SetUp() override {
+        SimulationTest::SetUp();
+        log = dir.path("converter.log");
+        run(("set ::env(V2_CONVERTER_PROGRAM) {" + std::string(V2_CONVERTER) + "}").c_str());
+        run(("set ::env(V2_CONVERTER_LOG) {" + log + "}").c_str());
+        run("::Application::initCurrentApplication Telva");
+    }
+    void TearDown() override {
+        for (long pid : converters) kill(pid_t(pid), SIGTERM);
+        SimulationTest::TearDown();
+    }
+    // Notes the converter's process id, to be killed at the end.
+    void track(ConverterClient* client) {
+        TclObject pid = listOf(
+            {"::Net::Ipc::getConnectionProcessId", client->getConnection()->getTclConnection()});
+        converters.push_back(pid.eval_ex().getLong(-1));
+    }
+    std::vector<std::string> logLines() { return gdb_test::readLines(log); }
+    std::string env(const char* name) {
+        return run(("if {[info exists ::env(" + std::string(name) + ")]} {set ::env(" + name +
+                    ")} else {set _ <unset>}")
+                       .c_str());
+    }
+    // A callback call with "-overrideconnection NAME"; its result or
+    // "error: " and the message.
+    std::string call(const char* command, const std::string& name, const char* arguments) {
+        return callback(command, name, arguments);
+    }
+
+    std::string log;
+    std::vector<long> converters;
+};
+
+TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
+    Document* document = makeSimulation();
+    Interfaces::setBooleanToModel(document, Interfaces::SaveDeltaCycles, true);
+    ObjRef<TestSession> session(new TestSession);
+    session->directory = String(dir.path("run 1").c_str());
+    session->document = document;
+    session->resolution = 0.5;
+    session->ticks = 18446744073709551615ull;
+    ObjRef<ConverterClient> client(ConverterClient::createConverterClient(session));
+    ASSERT_NE(client, nullptr);
+    ObjRef<Recorder> first(new Recorder), second(new Recorder);
+    first->fail = true;
+    client->addListener(first);
+    client->addListener(second);
+    {
+        SCOPED_TRACE("made: nothing started, callbacks find no client");
+        EXPECT_FALSE(client->getConnection()->isValid());
+        EXPECT_TRUE(logLines().empty());
+        EXPECT_EQ(call("::v2::simulation::wave_db_updated", "none", "{1 0} {}"),
+                  "error: Unable to find Connection Object");
+    }
+    std::string name;
+    {
+        SCOPED_TRACE("add_tracks starts the converter with the session's environment");
+        client->addTracks(listOf({"T"}), true);
+        track(client);
+        name = client->getTclConnectionName().c_str();
+        EXPECT_EQ(env("CONVERTER_TIME_PARAMS"), "0.5 18446744073709551615");
+        std::vector<std::string> lines = logLines();
+        ASSERT_EQ(lines.size(), 2u);
+        TclObject expected =
+            listOf({"environment", "CONVERTER_SIMULATION_DIRECTORY", dir.path("run 1").c_str(),
+                    "CONVERTER_HAS_DELTAS", "1", "CONVERTER_HAS_COUNTERS", "0",
+                    "CONVERTER_HAS_EVENT_DEBUGGING", "0", "CONVERTER_HAS_STACK_LOGGING", "0",
+                    "CONVERTER_POST_SIMULATION_MODE", "0", "CONVERTER_TIME_PARAMS",
+                    "0.5 18446744073709551615"});
+        EXPECT_EQ(lines[0], expected.getString());
+        EXPECT_EQ(lines[1], "add_tracks 1 T");
+        client->addTracks(listOf({"a b", "c"}), false);
+        EXPECT_EQ(logLines().back(), "add_tracks 0 {{a b} c}");
+    }
+    {
+        SCOPED_TRACE("update: logged, answered with wave_db_updated {N 0} {}");
+        client->update(18446744073709551615ull);
+        EXPECT_EQ(logLines().back(), "update 18446744073709551615");
+        ASSERT_TRUE(gdb_test::waitUntil([&] { return !second->events.empty(); }, kWait));
+        EXPECT_EQ(first->events, std::vector<std::string>({"wave 18446744073709551615 0|"}))
+            << "a listener that throws is skipped, the next one still hears";
+        EXPECT_EQ(second->events, first->events);
+        EXPECT_EQ(second->clients[0], client.operator->());
+    }
+    {
+        SCOPED_TRACE("callbacks on the converter's order; missing arguments empty");
+        TclObject order = listOf(
+            {"::v2::wave_db::converter::callback", "::v2::simulation::analysis_db_updated", "x"});
+        EXPECT_EQ(text(client->getConnection()->call_ex(order)), "ok {}");
+        EXPECT_EQ(second->events.back(), "analysis x|");
+        EXPECT_EQ(call("::v2::simulation::wave_db_updated", name, "{7 1} {{r}}"), "");
+        EXPECT_EQ(second->events.back(), "wave 7 1|{r}");
+    }
+    {
+        SCOPED_TRACE("cancel: sent, closed, later callbacks find no client");
+        client->cancel();
+        EXPECT_FALSE(client->getConnection()->isValid());
+        EXPECT_EQ(logLines().back(), "cancel");
+        EXPECT_EQ(call("::v2::simulation::wave_db_updated", name, "{8 0} {}"),
+                  "error: Unable to find Connection Object");
+        EXPECT_TRUE(gdb_test::waitGone(converters.back(), kWait)) << "the converter ends";
+    }
+    {
+        SCOPED_TRACE("a later update starts a new converter");
+        client->update(3);
+        track(client);
+        EXPECT_NE(std::string(client->getTclConnectionName().c_str()), name);
+        EXPECT_EQ(logLines().back(), "update 3");
+        client->cancel();
+    }
+}
+
+TEST_F(ConverterClientTest, MissingValuesUnsetTheirVariables) {
+    run("set ::env(CONVERTER_HAS_DELTAS) stale; set ::env(CONVERTER_SIMULATION_DIRECTORY) stale");
+    ObjRef<TestSession> session(new TestSession);  // no directory, no document
+    ObjRef<ConverterClient> client(ConverterClient::createConverterClient(session));
+    client->update(0);
+    track(client);
+    for (const char* name : {"CONVERTER_SIMULATION_DIRECTORY", "CONVERTER_HAS_DELTAS",
+                             "CONVERTER_HAS_COUNTERS", "CONVERTER_HAS_EVENT_DEBUGGING",
+                             "CONVERTER_HAS_STACK_LOGGING", "CONVERTER_POST_SIMULATION_MODE"})
+        EXPECT_EQ(env(name), "<unset>") << name;
+    std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "environment CONVERTER_TIME_PARAMS {1000.0 1000}");
+    EXPECT_EQ(lines[1], "update 0");
+    client->cancel();
+}
+
+TEST_F(ConverterClientTest, CreationGuardsAndCancelBeforeUse) {
+    ObjRef<TestSession> session(new TestSession);
+    EXPECT_EQ(ConverterClient::createConverterClient(nullptr), nullptr);
+    {
+        _jyx_telva_utl::Local<bool> creating(ConverterClient::clientIsCreating, true);
+        EXPECT_EQ(ConverterClient::createConverterClient(session), nullptr);
+    }
+    ObjRef<ConverterClient> one(ConverterClient::createConverterClient(session));
+    ObjRef<ConverterClient> two(ConverterClient::createConverterClient(session));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(run("llength [info commands ::v2::simulation::wave_db_updated]"), "1");
+    EXPECT_EQ(run("llength [itcl::find objects ::v2::simulation::converterConnectionBuilder]"),
+              "1");
+    EXPECT_EQ(run("set ::Net::Ipc::builders(WaveDbConverter)"),
+              "::Net::Ipc::BuildThroughFactory ::v2::simulation::converterConnectionBuilder");
+    one->cancel();
+    EXPECT_FALSE(one->getConnection()->isValid());
+    EXPECT_TRUE(logLines().empty()) << "nothing started";
+    {
+        SCOPED_TRACE("a client nobody keeps goes with the next pass");
+        _jyx_telva_object::WeakObjRef<ConverterClient> loose(
+            ConverterClient::createConverterClient(session));
+        _jyx_telva_object::Finalizer::run();
+        EXPECT_EQ(static_cast<ConverterClient*>(loose), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace simulation_test

@@ -1,0 +1,160 @@
+// A simulation session and its converter, against the real stand-in
+// converter: the client made with the document and kept, the session's
+// environment and time parameters at the start, the wave-database report
+// moving CurrentTime forward only and refreshing the TLM clients, the
+// analysis report reaching the analysis windows' listeners, cancel and reuse
+// from run to run, and the session's end cancelling the converter. One
+// process per case; each converter is killed by process id at the end.
+#include <gtest/gtest.h>
+
+#include "companions/wave/ConverterClient.h"
+#include "simulation/SessionClients.h"
+#include "simulation/SimulationTestSupport.h"
+#include "simulation/TimeParamsHolder.h"
+
+namespace simulation_test {
+namespace {
+
+using _jyx_telva_v2::simulation::ConverterClient;
+using _jyx_telva_v2::simulation::Interfaces;
+using _jyx_telva_v2::simulation::TimeParamsHolder;
+namespace analysis_interface = _jyx_telva_v2::analysis_interface;
+
+const int kWait = 20000;
+
+class CountingTlm : public _jyx_telva_v2::tlm_client::TlmClient {
+  public:
+    void refresh() override { ++refreshes; }
+    bool isAlive() override { return true; }
+    void syncTime(int64_t) override {}
+    int refreshes = 0;
+};
+
+// The directories whose analysis data changed, in order.
+class AnalysisWatcher : public analysis_interface::AnalysisInterfaceListener {
+  public:
+    void fire(const analysis_interface::AnalysisDataChangedEvent& event) override {
+        directories.push_back(event.directory.c_str());
+    }
+    using analysis_interface::AnalysisInterfaceListener::fire;
+    std::vector<std::string> directories;
+};
+
+class SessionConverterTest : public SimulationTest {
+  protected:
+    void SetUp() override {
+        SimulationTest::SetUp();
+        log = dir.path("converter.log");
+        run(("set ::env(V2_CONVERTER_PROGRAM) {" + std::string(V2_CONVERTER) + "}").c_str());
+        run(("set ::env(V2_CONVERTER_LOG) {" + log + "}").c_str());
+        run("::Application::initCurrentApplication Telva");
+    }
+    void TearDown() override {
+        for (long pid : converters) kill(pid_t(pid), SIGTERM);
+        SimulationTest::TearDown();
+    }
+    // Notes the converter's process id, to be killed at the end.
+    long track(ConverterClient* client) {
+        TclObject pid = listOf(
+            {"::Net::Ipc::getConnectionProcessId", client->getConnection()->getTclConnection()});
+        converters.push_back(pid.eval_ex().getLong(-1));
+        return converters.back();
+    }
+    std::vector<std::string> logLines() { return gdb_test::readLines(log); }
+    static std::string currentTime(Document* document) {
+        return text(document->getModel(Interfaces::CurrentTime)->getValue());
+    }
+
+    std::string log;
+    std::vector<long> converters;
+};
+
+TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
+    Document* document = makeSimulation();
+    auto* session = sessionOf(document);
+    ConverterClient* client = session->getConverterClient();
+    ASSERT_NE(client, nullptr) << "the document's maker made the client";
+    {
+        SCOPED_TRACE("a second creation keeps the client and its one listener entry");
+        session->createConverterClient();
+        EXPECT_EQ(session->getConverterClient(), client);
+        int entries = 0;
+        for (auto it = client->begin(); it != client->end(); ++it) ++entries;
+        EXPECT_EQ(entries, 1);
+    }
+    ObjRef<CountingTlm> tlm(new CountingTlm);
+    session->addTlmClient(tlm);
+    ObjRef<AnalysisWatcher> watcher(new AnalysisWatcher);
+    analysis_interface::AnalysisInterface::singleton()->addListener(watcher);
+    auto* holder = dynamic_cast<TimeParamsHolder*>(document->getModel(TimeParamsHolder::ID));
+    ASSERT_NE(holder, nullptr);
+    holder->setValues(1000000.0, 40, false);
+    {
+        SCOPED_TRACE("update starts the converter with the session's values");
+        session->updateWaveDatabase(7);
+        track(client);
+        std::vector<std::string> lines = logLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find("CONVERTER_SIMULATION_DIRECTORY " + dir.path("run1")),
+                  std::string::npos)
+            << lines[0];
+        EXPECT_NE(lines[0].find("CONVERTER_TIME_PARAMS {1000000.0 40}"), std::string::npos)
+            << lines[0];
+        EXPECT_EQ(lines[1], "update 7");
+    }
+    std::string name = client->getTclConnectionName().c_str();
+    {
+        SCOPED_TRACE("the report {7 0}: CurrentTime moves there, the TLM client refreshed");
+        ASSERT_TRUE(gdb_test::waitUntil([&] { return tlm->refreshes == 1; }, kWait));
+        EXPECT_EQ(currentTime(document), "7 0");
+    }
+    // clang-format off
+    const struct {
+        const char* report;
+        const char* current;
+    } reports[] = {
+        {"{7 3} {}",  "7 3"},   // same time, later delta: later
+        {"{7 1} {}",  "7 3"},   // earlier delta: kept
+        {"{5 9} {}",  "7 3"},   // earlier time: kept
+        {"{18446744073709551615 0} {}", "18446744073709551615 0"},  // unsigned order
+        {"{12 0}",    "18446744073709551615 0"},  // no second argument
+    };
+    // clang-format on
+    int refreshes = tlm->refreshes;
+    for (const auto& row : reports) {
+        SCOPED_TRACE(row.report);
+        EXPECT_EQ(callback("::v2::simulation::wave_db_updated", name, row.report), "");
+        EXPECT_EQ(currentTime(document), row.current);
+        EXPECT_EQ(tlm->refreshes, ++refreshes) << "the TLM clients are refreshed every time";
+    }
+    {
+        SCOPED_TRACE("the analysis report: the simulation directory's data changed");
+        EXPECT_EQ(callback("::v2::simulation::analysis_db_updated", name, "{} {}"), "");
+        EXPECT_EQ(watcher->directories, std::vector<std::string>({dir.path("run1")}));
+    }
+    {
+        SCOPED_TRACE("cancel: the converter ends, the client stays and serves the next run");
+        long first = converters.back();
+        session->cancelConverterClient();
+        EXPECT_EQ(logLines().back(), "cancel");
+        EXPECT_TRUE(gdb_test::waitGone(first, kWait));
+        EXPECT_EQ(callback("::v2::simulation::wave_db_updated", name, "{99 0} {}"),
+                  "error: Unable to find Connection Object");
+        EXPECT_EQ(session->getConverterClient(), client);
+        session->updateWaveDatabase(0);
+        track(client);
+        EXPECT_EQ(logLines().back(), "update 0");
+        EXPECT_NE(std::string(client->getTclConnectionName().c_str()), name);
+    }
+    {
+        SCOPED_TRACE("the session's end cancels the converter");
+        long second = converters.back();
+        documents.clear();
+        _jyx_telva_object::Finalizer::run();
+        EXPECT_EQ(logLines().back(), "cancel");
+        EXPECT_TRUE(gdb_test::waitGone(second, kWait));
+    }
+}
+
+}  // namespace
+}  // namespace simulation_test

@@ -1,0 +1,133 @@
+# Package v2:gdb:shell: the gdb shell, the companion through which the
+# program starts a simulation's debugger (bin/gdb.shell.exe runs it).
+#
+# The shell connects back to the program that started it as "GdbShell"
+# (the library's slave connection; it exits when that connection closes)
+# and answers:
+#
+#   ::v2::gdb::shell::execute EXECUTABLE ARGUMENTS DIRECTORY ENVIRONMENT
+#   ::v2::gdb::shell::execute_and_attach EXECUTABLE ARGUMENTS DIRECTORY ENVIRONMENT
+#       Starts EXECUTABLE with the words of the list ARGUMENTS in the
+#       background, in DIRECTORY (the shell's own when empty), with the
+#       name/value pairs of ENVIRONMENT added to the shell's environment and
+#       with the program's address and secret, so that the debugger
+#       connects back as "Gdb". With V2_GDB_LOGFILE not empty the
+#       debugger's output goes to that file (made anew), else to the
+#       shell's. Returns the debugger's process id. A word that Tcl's exec
+#       would take for a redirection ("<...", ">...", "2>...", "|...", "&")
+#       is refused, as are a directory that does not exist and an
+#       environment that is no list of pairs. The attach form starts the
+#       debugger the same way (the debugger side refuses to attach).
+#
+# When the shell ends, every debugger it started that still runs is ended
+# (SIGTERM), so that none outlives the program's side of the run.
+
+pelmar_package_require Application
+pelmar_package_require Net:Ipc:CommonSlave
+
+namespace eval ::v2::gdb::shell {
+    # The program's address and secret as the shell was started with them.
+    variable master {}
+    # The process ids of the debuggers started.
+    variable started {}
+}
+
+proc ::v2::gdb::shell::execute {executable arguments directory environment} {
+    return [Start $executable $arguments $directory $environment]
+}
+
+proc ::v2::gdb::shell::execute_and_attach {executable arguments directory environment} {
+    return [Start $executable $arguments $directory $environment]
+}
+
+# Whether exec would read `word` as something other than a plain word.
+proc ::v2::gdb::shell::IsExecSyntax {word} {
+    return [expr {$word eq "&" || [regexp {^(?:[<>|]|[0-9]?>|2>@)} $word]}]
+}
+
+proc ::v2::gdb::shell::Start {executable arguments directory environment} {
+    variable master
+    variable started
+    if {![string is list $arguments]} {
+        return -code error "The debugger's arguments are no list: $arguments"
+    }
+    if {![string is list $environment]} {
+        return -code error "The environment is no list of pairs: $environment"
+    }
+    foreach pair $environment {
+        if {![string is list $pair] || [llength $pair] != 2} {
+            return -code error "The environment is no list of pairs: $environment"
+        }
+    }
+    foreach word [list $executable {*}$arguments] {
+        if {[IsExecSyntax $word]} {
+            return -code error "The word \"$word\" cannot be passed to the debugger."
+        }
+    }
+    if {$executable eq ""} {
+        return -code error "No debugger to start."
+    }
+    if {$directory ne "" && ![file isdirectory $directory]} {
+        return -code error "The working directory $directory does not exist."
+    }
+    set log ""
+    set bound [dict merge $master [dict create {*}[concat {*}$environment]]]
+    if {[dict exists $bound V2_GDB_LOGFILE]} {
+        set log [dict get $bound V2_GDB_LOGFILE]
+    }
+    set output [expr {$log eq "" ? [list >@stdout 2>@stderr] : [list > $log 2>@1]}]
+    set saved {}
+    dict for {name value} $bound {
+        if {[info exists ::env($name)]} {
+            dict set saved $name $::env($name)
+        }
+        set ::env($name) $value
+    }
+    set here [pwd]
+    try {
+        if {$directory ne ""} {
+            cd $directory
+        }
+        set pid [exec $executable {*}$arguments </dev/null {*}$output &]
+    } finally {
+        cd $here
+        dict for {name value} $bound {
+            if {[dict exists $saved $name]} {
+                set ::env($name) [dict get $saved $name]
+            } else {
+                unset -nocomplain ::env($name)
+            }
+        }
+    }
+    lappend started $pid
+    return $pid
+}
+
+# Ends the debuggers still running, then the shell.
+proc ::v2::gdb::shell::Exit {status} {
+    variable started
+    foreach pid $started {
+        if {[file exists /proc/$pid]} {
+            catch {exec kill -TERM $pid}
+        }
+    }
+    ::v2::gdb::shell::RealExit $status
+}
+
+# Connects back and serves the program until the connection closes.
+proc ::v2::gdb::shell::main {} {
+    variable master
+    foreach name {MASTER_SERVER_HOST MASTER_SERVER_PORT MASTER_SERVER_SECRET} {
+        if {[info exists ::env($name)]} {
+            dict set master $name $::env($name)
+        }
+    }
+    rename ::exit ::v2::gdb::shell::RealExit
+    proc ::exit {{status 0}} {::v2::gdb::shell::Exit $status}
+    ::Application::initCurrentApplication GdbShell
+    if {[catch {::Net::Ipc::CommonSlave::create_slave_ipc} problem]} {
+        puts stderr "gdb.shell.exe: $problem"
+        exit 2
+    }
+    vwait forever
+}
