@@ -33,6 +33,8 @@ called pelmar_package_require                                  Basics:init
 called ::Application::initCurrentApplication                   Application
 called ::Application::getCurrentApplicationName                Application
 called ::Application::wait_for_connection                      Application
+called ::Application::WaitDialog::setConnectionVisibleName     Application:WaitDialog
+called ::jyx_telva_get_api_interpreter                         Application:ApiInterpreter
 
 # ---- Connections to companions and to a master ---------------------------------
 
@@ -48,6 +50,7 @@ called ::Utilities::CallbackListener::addNewListener           Utilities:Callbac
 # ---- Utilities for scripts -----------------------------------------------------------
 
 called ::Utilities::splitre                                    Utilities:String
+called ::Utilities::ns_tree::construct_basic_tree              Utilities:NsTree
 
 # ---- Documents: record, replay, document files, post hooks -----------------------
 
