@@ -104,9 +104,7 @@ TclObject treeQuery(const char* procedure, const TclObject& treePath) {
     return command.eval();
 }
 
-bool isTrue(const TclObject& value) {
-    return !value.isNull() && value.getBooleanIfPossible() == 1;
-}
+bool isTrue(const TclObject& value) { return !value.isNull() && value.getBooleanIfPossible() == 1; }
 
 // The tail of `file` without its extension.
 String fileRoot(const String& file) {
@@ -138,8 +136,7 @@ TclObject guardedFile(const TclObject& arguments) {
                    subcommand == "stat" || subcommand == "lstat" ||
                    ((subcommand == "atime" || subcommand == "mtime") && count > 2) ||
                    (subcommand == "attributes" && count > 3);
-    if (refused)
-        Exception::throwException(String("file ") + subcommand + " is not allowed here");
+    if (refused) Exception::throwException(String("file ") + subcommand + " is not allowed here");
     TclObject command;
     command.makeEmptyList();
     command << "file";
@@ -266,8 +263,8 @@ void DorvelinClient::DorvelinRunner::run_dorvelin() {
 DorvelinClientBase::DorvelinClientBase(const String& name,
                                        _jyx_telva_tcl::net::ApplicationRunner* runner)
     : connectionName(name) {
-    auto* builder = new RunAndWaitForConnection(name, runner, true,
-                                                RunAndWaitForConnection::kDefaultTimeout);
+    auto* builder =
+        new RunAndWaitForConnection(name, runner, true, RunAndWaitForConnection::kDefaultTimeout);
     connection = new RpcConnection(name, builder);
     connection->addListener(this);
 }
@@ -353,23 +350,23 @@ void DorvelinClient::init() {
     TclObject registration = emptyList();
     registration << "eval"
                  << "pelmar_package_require Utilities\n"
-        "pelmar_package_require Net:TcpIp\n"
-        "::Application::WaitDialog::setConnectionVisibleName Dorvelin ModelBuilder\n"
-        "namespace eval ::v2::dorvelin {\n"
-        "    if {[llength [info commands DorvelinConnectionBuilder]] == 0} {\n"
-        "        itcl::class DorvelinConnectionBuilder {\n"
-        "            inherit ::Net::TcpIp::ConnectionBuilder\n"
-        "            public method build {} {\n"
-        "                error \"Can't build from tcl\"\n"
-        "            }\n"
-        "        }\n"
-        "    }\n"
-        "    if {[llength [info commands dorvelinConnectionBuilder]] == 0} {\n"
-        "        DorvelinConnectionBuilder dorvelinConnectionBuilder\n"
-        "    }\n"
-        "}\n"
-        "::Net::Ipc::connectionFactory registerBuilder Dorvelin "
-        "::v2::dorvelin::dorvelinConnectionBuilder\n";
+                    "pelmar_package_require Net:TcpIp\n"
+                    "::Application::WaitDialog::setConnectionVisibleName Dorvelin ModelBuilder\n"
+                    "namespace eval ::v2::dorvelin {\n"
+                    "    if {[llength [info commands DorvelinConnectionBuilder]] == 0} {\n"
+                    "        itcl::class DorvelinConnectionBuilder {\n"
+                    "            inherit ::Net::TcpIp::ConnectionBuilder\n"
+                    "            public method build {} {\n"
+                    "                error \"Can't build from tcl\"\n"
+                    "            }\n"
+                    "        }\n"
+                    "    }\n"
+                    "    if {[llength [info commands dorvelinConnectionBuilder]] == 0} {\n"
+                    "        DorvelinConnectionBuilder dorvelinConnectionBuilder\n"
+                    "    }\n"
+                    "}\n"
+                    "::Net::Ipc::connectionFactory registerBuilder Dorvelin "
+                    "::v2::dorvelin::dorvelinConnectionBuilder\n";
     registration.eval_ex();
     TclObject construct = emptyList();
     construct << "::Utilities::ns_tree::construct_basic_tree" << kTreeNamespace;
@@ -438,8 +435,8 @@ void DorvelinClient::raiseWindow(const String& window) {
 
 TclObject DorvelinClient::configFromIpXact_ex(const String& a, const String& b, const String& c,
                                               const String& d, const String& e) {
-    return call_ex(request("configFromIpXact", {TclObject(a), TclObject(b), TclObject(c),
-                                                TclObject(d), TclObject(e)}));
+    return call_ex(request("configFromIpXact",
+                           {TclObject(a), TclObject(b), TclObject(c), TclObject(d), TclObject(e)}));
 }
 
 void DorvelinClient::removeObjectPaths_ex(const TclObject& vfsPaths) {
@@ -479,9 +476,7 @@ String DorvelinClient::getModelImplementationKind(const VFSItem& item) {
 
 void DorvelinClient::exit() { weakCall(request("exitDorvelin", {})); }
 
-void DorvelinClient::updateStructure() {
-    weakCall(request("updateStructure", {getLibraryList()}));
-}
+void DorvelinClient::updateStructure() { weakCall(request("updateStructure", {getLibraryList()})); }
 
 TclObject DorvelinClient::closeAllWindows() { return weakCall_ex(request("closeAllWindows", {})); }
 
@@ -565,8 +560,7 @@ void DorvelinClient::CallLaterCommand::run(Document*) {
         client->sendScheduledScripts();
     } catch (Exception* e) {
         // The requests are lost with the tool; the mirror asks again.
-        V2_DEBUG(library) << "model builder: queued requests not sent: " << e->toOneLine()
-                          << "\n";
+        V2_DEBUG(library) << "model builder: queued requests not sent: " << e->toOneLine() << "\n";
     }
 }
 
@@ -788,7 +782,8 @@ void DorvelinClient::fire(const _jyx_telva_tcl::net::ConnectionOpenedEvent&) {
     _jyx_telva_utl::Local<int> busyDelay(_jyx_telva_document::tcl::AppBusy::busy_delay, 1);
     _jyx_telva_document::RecordReplay noRecording(false);
     TclObject treeData = emptyList();
-    treeData << (std::string(kTreeNamespace) + "::get_tree_data").c_str();
+    const char* procedure = "get_tree_data";
+    treeData << (std::string(kTreeNamespace) + "::" + procedure).c_str();
     treeData = treeData.eval_ex();
     TclObject reply = call_ex(request("perform_init_actions", {getLibraryList(), treeData}));
     interp_eval_body = String(reply.isNull() ? "" : reply.getString());

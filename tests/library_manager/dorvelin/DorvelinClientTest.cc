@@ -172,7 +172,8 @@ class DorvelinTest : public LibraryTest {
     std::vector<std::string> calls(size_t from) {
         std::vector<std::string> all = logged(), out;
         for (size_t i = from; i < all.size(); ++i)
-            if (all[i].rfind("callback ", 0) != 0) out.push_back(all[i]);
+            if (all[i].rfind("callback ", 0) != 0 && all[i].rfind("pid ", 0) != 0)
+                out.push_back(all[i]);
         return out;
     }
     // Waits until the log holds `line`.
@@ -230,8 +231,7 @@ TEST_F(DorvelinTest, PathHelpersAndItems) {
         << "without a leading / the first component goes";
     TclObject path = words({".", "TLM", "a b", "m;[x]"});
     EXPECT_EQ(DorvelinClient::getModelNameFromTreePath(path), "m;[x]");
-    EXPECT_EQ(DorvelinClient::getLibraryFromTreePath(path).getString(),
-              std::string(". TLM {a b}"));
+    EXPECT_EQ(DorvelinClient::getLibraryFromTreePath(path).getString(), std::string(". TLM {a b}"));
     struct Name {
         const char* file;
         const char* model;
@@ -244,11 +244,11 @@ TEST_F(DorvelinTest, PathHelpersAndItems) {
                                            {"x_pvt.cpp", "x"},
                                            {"x_pv.cpp.bak", "x_pv.cpp"},
                                            {"m;[exit]_pv.h", "m;[exit]"}}) {
-        EXPECT_EQ(DorvelinClient::get_model_name_from_some_file(String(n.file)), n.model)
-            << n.file;
+        EXPECT_EQ(DorvelinClient::get_model_name_from_some_file(String(n.file)), n.model) << n.file;
     }
-    TclObject model("cpu {node {/TLM/lib/cpu esl::module::ModelDecl {model} "
-                    "{-modify_time 1 -master_port 1 -mbfile {/l/c p.mb}}}}");
+    TclObject model(
+        "cpu {node {/TLM/lib/cpu esl::module::ModelDecl {model} "
+        "{-modify_time 1 -master_port 1 -mbfile {/l/c p.mb}}}}");
     EXPECT_EQ(VFSItem(model).getMBFileName(), "/l/c p.mb");
     EXPECT_EQ(VFSItem(model).getVFSPath(), "/TLM/lib/cpu");
     EXPECT_TRUE(VFSItem(TclObject("p {leaf {/TLM/lib/cpu/p esl::module::PortDecl {port} "
@@ -319,7 +319,7 @@ TEST_F(DorvelinTest, TheNamespaceTree) {
 // The connection library's choice: requests as scripts only where a process
 // asked for it.
 TEST_F(DorvelinTest, RequestsAreScriptsOnlyWhereChosen) {
-    run("set ::a 0");
+    run("pelmar_package_require Net:Ipc\nset ::a 0");
     EXPECT_EQ(run("::Net::Ipc::EvaluateClientCall ::fake {incr ::a; incr ::a}"),
               "1 {wrong # args: should be \"incr varName ?increment?\"}")
         << "the list rule: one command";
@@ -329,6 +329,18 @@ TEST_F(DorvelinTest, RequestsAreScriptsOnlyWhereChosen) {
     run("::Net::Ipc::evaluateRequestsAsScripts ::fake 0");
     EXPECT_EQ(run("::Net::Ipc::EvaluateClientCall ::fake {incr ::a;incr ::a;}"),
               "1 {expected integer but got \"::a;\"}");
+    // Over real connections: the model builder took the choice, another
+    // companion (the directory monitor) did not.
+    DorvelinClient* client = connectedClient();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(std::string(client->call_ex(TclObject("set ::z 1;incr ::z;incr ::z")).getString()),
+              "3");
+    ObjRef<_jyx_telva_directory_monitor::DirectoryMonitor> monitor(
+        new _jyx_telva_directory_monitor::DirectoryMonitor(TclObject(), TclObject()));
+    EXPECT_EQ(message([&] { monitor->call_ex(TclObject("set ::z 1;incr ::z;incr ::z")); }),
+              "wrong # args: should be \"set varName ?newValue?\"");
+    pids.push_back(monitor->getConnection()->getPid());
+    EXPECT_EQ(std::string(monitor->call_ex(TclObject("info exists ::z")).getString()), "0");
 }
 
 TEST_F(DorvelinTest, TheSafeInterpreterCannotChangeTheFileSystem) {
@@ -337,16 +349,18 @@ TEST_F(DorvelinTest, TheSafeInterpreterCannotChangeTheFileSystem) {
     std::string file = dir.path("keep");
     write(file, "x");
     std::string quoted = "{" + file + "}";
-    EXPECT_EQ(std::string(interpreter->eval_ex(String(("file exists " + quoted).c_str())).getString()),
-              "1");
-    EXPECT_EQ(std::string(interpreter->eval_ex(String(("file tail " + quoted).c_str())).getString()),
-              "keep");
+    EXPECT_EQ(
+        std::string(interpreter->eval_ex(String(("file exists " + quoted).c_str())).getString()),
+        "1");
+    EXPECT_EQ(
+        std::string(interpreter->eval_ex(String(("file tail " + quoted).c_str())).getString()),
+        "keep");
     for (const std::string& script : std::vector<std::string>{
              "file delete " + quoted, "file del " + quoted, "file rename " + quoted + " /tmp/x",
-          "file copy " + quoted + " " + quoted + "2", "file mkdir " + quoted + "d",
-          "file link " + quoted + "l " + quoted, "file mtime " + quoted + " 0",
-          "file attributes " + quoted + " -permissions 0777", "file stat " + quoted + " v",
-          std::string("file tempfile")}) {
+             "file copy " + quoted + " " + quoted + "2", "file mkdir " + quoted + "d",
+             "file link " + quoted + "l " + quoted, "file mtime " + quoted + " 0",
+             "file attributes " + quoted + " -permissions 0777", "file stat " + quoted + " v",
+             std::string("file tempfile")}) {
         EXPECT_TRUE(interpreter->eval(String(script.c_str())).isNull()) << script;
     }
     struct stat status;
@@ -368,13 +382,11 @@ TEST_F(DorvelinTest, StartAndInitActions) {
     // Sorted by name, each once (the normal "lib" hides the standard one),
     // with actual paths; the mirror is empty.
     std::string libraries = "Generic_Library {} lib " + library + " protocols {} std " + library;
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "perform_init_actions {" + libraries + "} {}"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "perform_init_actions {" + libraries + "} {}"),
               lines.end())
         << testing::PrintToString(lines);
     EXPECT_EQ(DorvelinClient::interp_eval_body, "4 libraries");
-    EXPECT_EQ(run("::Application::WaitDialog::getConnectionVisibleName Dorvelin"),
-              "ModelBuilder");
+    EXPECT_EQ(run("::Application::WaitDialog::getConnectionVisibleName Dorvelin"), "ModelBuilder");
     EXPECT_EQ(run("catch {::Net::Ipc::connectionManager createNewConnection Dorvelin} m; set m"),
               "Can't build from tcl");
 }
@@ -383,8 +395,9 @@ TEST_F(DorvelinTest, EachRemoteOperationSendsItsWords) {
     DorvelinClient* client = connectedClient();
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(waitForLine("start_gui_v2"));
-    TclObject model("cpu {node {/TLM/lib/cpu esl::module::ModelDecl {model} "
-                    "{-modify_time 1 -master_port 1 -mbfile x}}}");
+    TclObject model(
+        "cpu {node {/TLM/lib/cpu esl::module::ModelDecl {model} "
+        "{-modify_time 1 -master_port 1 -mbfile x}}}");
     VFSItem item(model);
     TclObject items;
     items.makeEmptyList();
@@ -399,14 +412,19 @@ TEST_F(DorvelinTest, EachRemoteOperationSendsItsWords) {
     std::string m = model.getString();
     std::vector<Operation> operations{
         {[&] { client->openLearnPowerHDL_ex(item); }, "openLearnPowerHDL {" + m + "}"},
-        {[&] { client->openGetMostActiveSignals_ex(item); }, "openGetMostActiveSignals {" + m + "}"},
+        {[&] { client->openGetMostActiveSignals_ex(item); },
+         "openGetMostActiveSignals {" + m + "}"},
         {[&] { client->openLearn_ex(item); }, "openLearnDialog {" + m + "}"},
         {[&] { client->openReadVcd_ex(item); }, "openReadVcdDialog {" + m + "}"},
-        {[&] { client->configFromIpXact_ex(String("a"), String("b c"), String(""), String("d"),
-                                           String("e")); },
+        {[&] {
+             client->configFromIpXact_ex(String("a"), String("b c"), String(""), String("d"),
+                                         String("e"));
+         },
          "configFromIpXact a {b c} {} d e"},
         {[&] { client->removeObjectPaths_ex(words({"/TLM/lib/x"})); }, "removeObjects /TLM/lib/x"},
-        {[&] { client->compileMBFiles_ex(words({(library + "/cpu.mb").c_str()}), TclObject("-o")); },
+        {[&] {
+             client->compileMBFiles_ex(words({(library + "/cpu.mb").c_str()}), TclObject("-o"));
+         },
          "compileMBFiles " + library + "/cpu.mb -o"},
         {[&] { client->applySettings(); }, "applySettings"},
         {[&] { client->settings(); }, "settings"},
@@ -419,8 +437,10 @@ TEST_F(DorvelinTest, EachRemoteOperationSendsItsWords) {
          "getModelImplementationKind {" + m + "}"},
         {[&] { client->openProtocolStateMachine_ex(items); },
          "openProtocolStateMachine /TLM/lib/cpu"},
-        {[&] { client->raiseWindow(String("psm /TLM/lib/cpu")); }, "raiseWindow {psm /TLM/lib/cpu}"},
-        {[&] { client->closeWindow(String("psm /TLM/lib/cpu")); }, "closeWindow {psm /TLM/lib/cpu}"},
+        {[&] { client->raiseWindow(String("psm /TLM/lib/cpu")); },
+         "raiseWindow {psm /TLM/lib/cpu}"},
+        {[&] { client->closeWindow(String("psm /TLM/lib/cpu")); },
+         "closeWindow {psm /TLM/lib/cpu}"},
         {[&] { EXPECT_EQ(client->closeAllWindows().getString(), std::string()); },
          "closeAllWindows"},
         {[&] { client->compileProtocols_ex(items); }, "compileProtocols /TLM/lib/cpu"},
@@ -434,17 +454,15 @@ TEST_F(DorvelinTest, EachRemoteOperationSendsItsWords) {
         {[&] { EXPECT_EQ(client->getModelImplementationKind(item), "generated"); },
          "getModelImplementationKind {" + m + "}"},
         {[&] { client->openPVFile_ex(item); }, "openPVFile /TLM/lib/cpu"},
-        {[&] { client->openObjects_ex(items, files); }, "openObjects {/TLM/lib/cpu /TLM/lib/empty}"},
+        {[&] { client->openObjects_ex(items, files); },
+         "openObjects {/TLM/lib/cpu /TLM/lib/empty}"},
         {[&] { client->removeObjects_ex(items, TclObject()); }, "removeObjects /TLM/lib/cpu"},
         {[&] { client->newModel_ex(String("lib"), String("made")); }, "newModel lib made"},
-        {[&] {
-             client->newModel_ex(VFSItem(TclObject("x {node {/TLM/lib/other c {} {}}}")));
-         },
+        {[&] { client->newModel_ex(VFSItem(TclObject("x {node {/TLM/lib/other c {} {}}}"))); },
          "newModelWithVFSPath /TLM/lib/other"},
         {[&] { client->newModel_ex(); }, "newModel"},
-        {[&] { client->updateStructure(); },
-         "updateStructure {Generic_Library {} lib " + library + " protocols {} std " + library +
-             "}"},
+        {[&] { client->updateStructure(); }, "updateStructure {Generic_Library {} lib " + library +
+                                                 " protocols {} std " + library + "}"},
     };
     for (const Operation& operation : operations) {
         size_t before = logged().size();
@@ -494,10 +512,10 @@ TEST_F(DorvelinTest, FailuresOfCallsAndOfTheStart) {
     EXPECT_TRUE(client->call(tool("newModel", {TclObject("nolib"), TclObject("x")})).isNull());
     EXPECT_EQ(message([&] { client->raiseWindow(String("none")); }),
               "There is no window \"none\".");
-    EXPECT_EQ(std::string(client->call(tool("getModelImplementationKind",
-                                            {TclObject("/TLM/lib/cpu")}))
-                              .getString()),
-              "body");
+    EXPECT_EQ(
+        std::string(client->call(tool("getModelImplementationKind", {TclObject("/TLM/lib/cpu")}))
+                        .getString()),
+        "body");
 }
 
 TEST_F(DorvelinTest, DeferredCallsLeaveInOneMessagePerDischarge) {
@@ -578,8 +596,9 @@ TEST_F(DorvelinTest, TheMirrorAnswersAtOnceAndAsksOncePerDischarge) {
     discharge();
     TclObject builtin = client->getChildren(words({".", "TLM", "Generic_Library"}));
     ASSERT_EQ(builtin.getElementCount(), 3);
-    EXPECT_NE(std::string(builtin.getElement(2).getString()).find("docs/Generic_Library/Memory.pdf"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(builtin.getElement(2).getString()).find("docs/Generic_Library/Memory.pdf"),
+        std::string::npos);
 }
 
 TEST_F(DorvelinTest, TheNineCallbacks) {
@@ -647,8 +666,8 @@ TEST_F(DorvelinTest, ModelsSavedAndGeneratedJoinTheProject) {
     std::string previous = here;
     std::free(here);
     ASSERT_EQ(::chdir(projects.c_str()), 0);
-    String file = _jyx_telva_v2::project::builder::ProjectBuilder::createProject("mine",
-                                                                                projects.c_str());
+    String file =
+        _jyx_telva_v2::project::builder::ProjectBuilder::createProject("mine", projects.c_str());
     discharge();
     ASSERT_FALSE(file.isNull()) << run("set ::messages");
     String path = _jyx_telva_v2::project::Interfaces::getProjectPathByName("mine");
@@ -672,8 +691,8 @@ TEST_F(DorvelinTest, ModelsSavedAndGeneratedJoinTheProject) {
                   "0 {}");
         EXPECT_EQ(folder("Models"), "<none>") << "an empty file changes nothing";
         std::string cpu = library + "/cpu.mb";
-        EXPECT_EQ(send({TclObject("model_saved"), TclObject("/TLM/lib/cpu"),
-                        TclObject(cpu.c_str()), TclObject("mine")}),
+        EXPECT_EQ(send({TclObject("model_saved"), TclObject("/TLM/lib/cpu"), TclObject(cpu.c_str()),
+                        TclObject("mine")}),
                   "0 {}");
         EXPECT_NE(folder("Models").find("cpu.mb"), std::string::npos) << folder("Models");
         std::string empty = library + "/empty.mb";
@@ -738,8 +757,9 @@ TEST_F(DorvelinTest, ASecondClientSharesTheCommands) {
     second->call_later(tool("compileProtocols", {TclObject("S")}));
     discharge();
     std::vector<std::string> sent = calls(before);
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "start -c ::esl::ui::dorvelin_client::start_gui_v2"),
-              0);
+    EXPECT_EQ(
+        std::count(sent.begin(), sent.end(), "start -c ::esl::ui::dorvelin_client::start_gui_v2"),
+        0);
 }
 
 // The original GUI (Tk) under a virtual display: run by the test

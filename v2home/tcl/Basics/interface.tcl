@@ -45,6 +45,8 @@ called ::Net::Ipc::waitForConnection                           Net:Ipc
 called ::Net::TcpIp::server                                    Net:Ipc
 called ::Net::Rpc::Rpc::getLastConnectionWhichReceivedClientCall Net:Ipc
 called ::Net::Ipc::CommonSlave::create_slave_ipc               Net:Ipc:CommonSlave
+called ::Net::Ipc::connectionFactory                           Net:Ipc:ConnectionFactory
+called ::Net::TcpIp::ConnectionBuilder                         Net:TcpIp
 called ::Utilities::CallbackListener::addNewListener           Utilities:CallbackListener
 
 # ---- Utilities for scripts -----------------------------------------------------------
