@@ -9,9 +9,11 @@
 //                                  (call_later) and sent at the discharge as
 //                                  one message the tool evaluates; N = 1 000
 //                                  and 10 000 (the bar: one message, the cost
-//                                  linear in N)
+//                                  linear in N); queue_ms is the queueing
+//                                  alone, in processor time
 #include <benchmark/benchmark.h>
 #include <tcl.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -98,10 +100,19 @@ void BM_GetChildrenOfMirroredNode(benchmark::State& state) {
 }
 BENCHMARK(BM_GetChildrenOfMirroredNode)->Unit(benchmark::kMillisecond);
 
+// The processor time of the calling thread, in milliseconds.
+double threadMilliseconds() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_QueueAndSend(benchmark::State& state) {
     DorvelinClient* dorvelin = client();
     long count = state.range(0);
+    double queueing = 0;
     for (auto _ : state) {
+        double start = threadMilliseconds();
         for (long i = 0; i < count; ++i) {
             TclObject command;
             command.makeEmptyList();
@@ -109,8 +120,12 @@ void BM_QueueAndSend(benchmark::State& state) {
                     << "::last" << i;
             dorvelin->call_later(command);
         }
+        queueing += threadMilliseconds() - start;
         dorvelin->sendScheduledScripts();
     }
+    // The queueing alone, in processor time of this thread (the rest is the
+    // message and the tool's evaluation).
+    state.counters["queue_ms"] = benchmark::Counter(queueing / double(state.iterations()));
     TclObject last = dorvelin->call_ex(TclObject("set ::last"));
     if (last.getLong(-1) != count - 1) state.SkipWithError("the tool did not run the queue");
     state.SetItemsProcessed(state.iterations() * count);
