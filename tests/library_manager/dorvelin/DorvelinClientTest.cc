@@ -622,6 +622,19 @@ TEST_F(DorvelinTest, TheNineCallbacks) {
                               main, _jyx_telva_v2::Interfaces::FileToShow)
                               .c_str()),
               shown);
+    // The help topic reaches the help program as one word.
+    std::string help = dir.path("help");
+    write(help + "/jyx_online_help.exe",
+          "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.path("help.log") + "'\necho OK\n");
+    ::chmod((help + "/jyx_online_help.exe").c_str(), 0755);
+    {
+        const char* path = std::getenv("PATH");
+        testsupport::ScopedEnv helpFirst("PATH",
+                                         (help + ":" + (path != nullptr ? path : "")).c_str());
+        EXPECT_EQ(send({TclObject("show_help_topic"), TclObject("model builder;$(x)")}), "0 {}");
+    }
+    EXPECT_EQ(testsupport::readFile(dir.path("help.log")),
+              "Telva_Users_Guide\nmodel builder;$(x)\nnormal\n");
     EXPECT_EQ(send({TclObject("windows_structure_changed"), TclObject("w1"), TclObject("w 2")}),
               "0 {}");
     EXPECT_EQ(recorder->windowEvents, 1);
