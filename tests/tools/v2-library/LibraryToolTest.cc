@@ -104,12 +104,15 @@ TEST(LibraryTool, MessagesAndStatuses) {
     EXPECT_EQ(help.out.substr(0, 14), "Usage: v2_libr");
     // clang-format off
     const struct { const char* arguments; const char* message; } usage[] = {
-        {"",                        "v2_library: a command is needed: find or watch\n"},
+        {"",                        "v2_library: a command is needed: find, watch or builder\n"},
         {"--library",               "v2_library: --library needs NAME=PATH\n"},
         {"--library x find /",      "v2_library: --library needs NAME=PATH with a name, not \"x\"\n"},
         {"--standard =/x find /",   "v2_library: --standard needs NAME=PATH with a name, not \"=/x\"\n"},
         {"list",                    "v2_library: unknown command \"list\"\n"},
         {"watch now",               "v2_library: watch takes no words\n"},
+        {"builder",                 "v2_library: builder takes one PATH\n"},
+        {"builder / /TLM",          "v2_library: builder takes one PATH\n"},
+        {"builder TLM",             "v2_library: builder needs a path beginning with /, not \"TLM\"\n"},
     };
     // clang-format on
     for (const auto& row : usage) {
