@@ -199,7 +199,10 @@ std::unique_ptr<AnalogInDatabaseWrapper::Computation> AnalogInDatabaseWrapper::b
         if (vector != perSegment.end() && vector->second != nullptr) {
             vector->second->clear();
             if (read) {
-                vector->second->reserve(segments);
+                // A line without tracks gets no value: no room is made for
+                // it (a BLT vector would be given an array at every
+                // computation and lose it again at the flush).
+                if (!tracks.tracks.empty()) vector->second->reserve(segments);
                 _jyx_telva_utl::Collector<bool>* flagged = nullptr;
                 if (covered != nullptr) {
                     covered->reserve(size_t(segments));
