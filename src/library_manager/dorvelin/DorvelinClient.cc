@@ -11,6 +11,7 @@
 #include "document/RecordReplay.h"
 #include "document/tcl/BusyWindows.h"
 #include "document/tcl/FlipFlop.h"
+#include "library_manager/DirectoryListing.h"
 #include "library_manager/Librarian.h"
 #include "library_manager/LibraryManager.h"
 #include "project/ProjectInterfaces.h"
@@ -32,6 +33,7 @@ using _jyx_telva_tcl::net::ConnectionObjectsMap;
 using _jyx_telva_tcl::net::RpcConnection;
 using _jyx_telva_tcl::net::RunAndWaitForConnection;
 using _jyx_telva_utl::Exception;
+using _jyx_telva_v2::library_manager::findOnSearchPath;
 
 _jyx_telva_object::ModelID<DorvelinClient> DorvelinClient::ID;
 _jyx_telva_object::InterfaceID DorvelinClient::NotifyCommand::ID;
@@ -52,27 +54,6 @@ ConnectionObjectsMap<DorvelinClient>* dorvelinClientMap() {
 }
 
 bool initialized = false;
-
-// The first executable regular file named `program` in the directories of
-// PATH; empty when there is none.
-std::string findOnSearchPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::string();
-    std::string directories(path);
-    size_t start = 0;
-    for (;;) {
-        size_t end = directories.find(':', start);
-        std::string directory =
-            directories.substr(start, end == std::string::npos ? end : end - start);
-        std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + program;
-        struct stat status;
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (end == std::string::npos) return std::string();
-        start = end + 1;
-    }
-}
 
 // A command list: the procedure of the tool, then `arguments`' elements.
 TclObject request(const char* procedure, std::initializer_list<TclObject> arguments) {
