@@ -55,10 +55,11 @@ DorvelinClient* client() {
             nullptr, _jyx_telva_tcl::utl::TclInit::Run);
         if (interp == nullptr) std::abort();
         const char* home = std::getenv("V2_HOME");
-        std::string script = std::string("source [file join {") +
-                             (home != nullptr ? home : V2_SOURCE_DIR "/v2home") +
-                             "} tcl Basics init.tcl]";
-        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) std::abort();
+        std::string init =
+            std::string(home != nullptr ? home : V2_SOURCE_DIR "/v2home") + "/tcl/Basics/init.tcl";
+        Tcl_Obj* words[] = {Tcl_NewStringObj("source", -1), Tcl_NewStringObj(init.c_str(), -1)};
+        if (Tcl_EvalObjEx(interp, Tcl_NewListObj(2, words), TCL_EVAL_GLOBAL) != TCL_OK)
+            std::abort();
         _jyx_telva_document::tcl::createCommands();
         _jyx_telva_object::CollectQueue::singleton();
         _jyx_telva_tcl::net::ConnectionManager::singleton();
