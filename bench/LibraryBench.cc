@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -81,7 +82,8 @@ Document* mainDocument() {
 // Removes the benchmark's directories at exit.
 struct Cleanup {
     ~Cleanup() {
-        if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
     }
     std::string root;
 };

@@ -17,11 +17,34 @@
 #     (cmake/CheckLayers.cmake); `layers.planted` checks that check on small
 #     planted trees (tests/layers/CheckLayersTest.cmake).
 #
-#   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>])
-#     One GoogleTest executable per test folder under tests/, each test case
-#     registered with CTest. Helpers shared between suites come from
-#     v2_test_support (tests/support/, tests/CMakeLists.txt), which every
-#     test and fuzz target links; helpers of one suite live beside it.
+#   v2_test(NAME <target> DIRS <test-subdirs...> [DEPS <targets...>]
+#           [OWN_PROCESS <Suite.Case|Suite.*>...])
+#     One GoogleTest executable per test folder under tests/, each of its
+#     test suites a CTest test (v2_gtest_suites, below). Helpers shared
+#     between suites come from v2_test_support (tests/support/,
+#     tests/CMakeLists.txt), which every test and fuzz target links; helpers
+#     of one suite live beside it.
+#
+#   v2_gtest_suites(<target> PREFIX <name> [OWN_PROCESS <Suite.Case|Suite.*>...]
+#                   [ENVIRONMENT <VAR=value>...] [FIXTURES <fixtures...>])
+#     The cases of a GoogleTest executable as CTest tests, one per test
+#     suite: <name>.<Suite> runs `<target> --gtest_filter=<Suite>.*`, so the
+#     cases of a suite share one process (its start-up, the sanitizers'
+#     run-time and the suite's fixtures are paid once, not once per case)
+#     while suites run in parallel. The suites are listed by running the
+#     executable after each link (cmake/V2ListSuites.cmake), in the build
+#     rather than at each ctest start. A case that needs a fresh process (it
+#     changes or expects a state of the whole process) is named in
+#     OWN_PROCESS: it is the test <name>.<Suite.Case> of its own, and its
+#     suite's test leaves it out; <Suite>.* there gives each case of the
+#     suite a process of its own. One case or a subset: the executable
+#     itself with --gtest_filter=<Suite.Case>.
+#
+#   v2_compile_alone(<target> <sources...>)
+#     Sources of <target> (paths from the top of the project) that a unity
+#     build compiles on their own: each defines a file-local name (in an
+#     anonymous namespace, or static) that another source of the target
+#     defines too, so the two cannot share a translation unit.
 #
 #   v2_benchmark(NAME <target> SOURCES <files...> [DEPS <targets...>])
 #     A Google Benchmark executable (built, never run by the test suite).
@@ -110,8 +133,15 @@ function(v2_check_areas)
             -P ${PROJECT_SOURCE_DIR}/tests/layers/CheckLayersTest.cmake)
 endfunction()
 
+function(v2_compile_alone target)
+  set(sources ${ARGN})
+  list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/)
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(v2_test)
-  cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS;OWN_PROCESS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB dir_sources CONFIGURE_DEPENDS
@@ -125,10 +155,76 @@ function(v2_test)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} v2_test_support
     GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "V2_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  v2_gtest_suites(${ARG_NAME} PREFIX ${ARG_NAME} OWN_PROCESS ${ARG_OWN_PROCESS}
+    ENVIRONMENT "V2_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+function(v2_gtest_suites target)
+  cmake_parse_arguments(ARG "" "PREFIX" "OWN_PROCESS;ENVIRONMENT;FIXTURES" ${ARGN})
+  set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.txt)
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${cases_file}
+    COMMAND ${CMAKE_COMMAND} -DEXECUTABLE=$<TARGET_FILE:${target}> -DOUT=${cases_file}
+            -P ${PROJECT_SOURCE_DIR}/cmake/V2ListSuites.cmake
+    VERBATIM)
+  # The CTest include file, read when ctest starts: a test per listed suite,
+  # and one per case named in OWN_PROCESS (bracket arguments keep paths and
+  # values as they are).
+  set(properties "WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]")
+  if(ARG_ENVIRONMENT)
+    string(APPEND properties " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
+  endif()
+  if(ARG_FIXTURES)
+    string(APPEND properties " FIXTURES_REQUIRED [==[${ARG_FIXTURES}]==]")
+  endif()
+  set(content
+    "set(program [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(prefix [==[${ARG_PREFIX}]==])\n"
+    "set(own [==[${ARG_OWN_PROCESS}]==])\n"
+    "if(NOT EXISTS [==[${cases_file}]==])\n"
+    "  add_test(\"\${prefix}_NOT_BUILT\" \"\${prefix}_NOT_BUILT\")\n"
+    "  return()\n"
+    "endif()\n"
+    "file(STRINGS [==[${cases_file}]==] cases)\n"
+    "set(suites \"\")\n"
+    "foreach(case IN LISTS cases)\n"
+    "  string(REGEX REPLACE \"\\\\..*\" \"\" suite \"\${case}\")\n"
+    "  list(APPEND suites \"\${suite}\")\n"
+    "endforeach()\n"
+    "list(REMOVE_DUPLICATES suites)\n"
+    "foreach(suite IN LISTS suites)\n"
+    "  set(left_out \"\")\n"
+    "  set(shared 0)\n"
+    "  foreach(case IN LISTS cases)\n"
+    "    string(FIND \"\${case}\" \"\${suite}.\" at)\n"
+    "    if(NOT at EQUAL 0)\n"
+    "      continue()\n"
+    "    endif()\n"
+    "    list(FIND own \"\${case}\" named)\n"
+    "    list(FIND own \"\${suite}.*\" whole)\n"
+    "    if(named GREATER -1 OR whole GREATER -1)\n"
+    "      string(APPEND left_out \":\${case}\")\n"
+    "      add_test(\"\${prefix}.\${case}\" \"\${program}\" \"--gtest_filter=\${case}\")\n"
+    "      set_tests_properties(\"\${prefix}.\${case}\" PROPERTIES ${properties})\n"
+    "    else()\n"
+    "      set(shared 1)\n"
+    "    endif()\n"
+    "  endforeach()\n"
+    "  if(NOT shared)\n"
+    "    continue()\n"
+    "  endif()\n"
+    "  set(filter \"\${suite}.*\")\n"
+    "  if(left_out)\n"
+    "    string(SUBSTRING \"\${left_out}\" 1 -1 left_out)\n"
+    "    string(APPEND filter \"-\${left_out}\")\n"
+    "  endif()\n"
+    "  add_test(\"\${prefix}.\${suite}\" \"\${program}\" \"--gtest_filter=\${filter}\")\n"
+    "  set_tests_properties(\"\${prefix}.\${suite}\" PROPERTIES ${properties})\n"
+    "endforeach()\n")
+  string(CONCAT content ${content})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # A Google Benchmark program, and its smoke test: bench.NAME runs it once on
@@ -165,10 +261,7 @@ function(v2_fuzz_target)
   target_compile_definitions(fuzz_${ARG_NAME}_replay PRIVATE
     V2_FUZZ_REGRESSION_DIR="${dir}/regressions/${ARG_NAME}")
   target_link_libraries(fuzz_${ARG_NAME}_replay PRIVATE ${ARG_DEPS} v2_test_support GTest::gtest)
-  gtest_discover_tests(fuzz_${ARG_NAME}_replay
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "fuzz.${ARG_NAME}."
-    DISCOVERY_TIMEOUT 60)
+  v2_gtest_suites(fuzz_${ARG_NAME}_replay PREFIX fuzz.${ARG_NAME})
   if(V2_FUZZ)
     add_executable(fuzz_${ARG_NAME} ${ARG_SOURCE} ${dir}/FuzzSupport.cc)
     target_include_directories(fuzz_${ARG_NAME} PRIVATE ${dir})

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ clang libclang-rt-14-dev clang-format-14
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev clang-format-14 lld
   tcl8.6-dev tk8.6-dev blt blt-dev itcl3 itcl3-dev itk3 itk3-dev tix tix-dev tk-table
   tclx8.4 tclx8.4-dev zlib1g-dev libdeflate-dev xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <tcl.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -190,6 +192,25 @@ String fileRootname(const String& path) {
     if (path.isNull()) return path;
     const char* dot = extensionStart(path.c_str());
     return dot == nullptr ? path : String(path.c_str(), unsigned(dot - path.c_str()));
+}
+
+std::string findOnSearchPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return std::string();
+    std::string directories(path);
+    size_t start = 0;
+    for (;;) {
+        size_t end = directories.find(':', start);
+        std::string directory =
+            directories.substr(start, end == std::string::npos ? end : end - start);
+        std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + program;
+        struct stat status;
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos) return std::string();
+        start = end + 1;
+    }
 }
 
 }  // namespace library_manager

@@ -38,6 +38,7 @@
 #ifndef LIBRARY_MANAGER_DIRECTORYLISTING_H
 #define LIBRARY_MANAGER_DIRECTORYLISTING_H
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -113,6 +114,10 @@ bool isRegularFile(const String& path);
 // Tcl's `file extension` and `file rootname` of `path`; null for null.
 String fileExtension(const String& path);
 String fileRootname(const String& path);
+// The first executable regular file named `program` in the directories of
+// PATH (an empty entry is the current directory, as for the shell); empty
+// when there is none. The companions are started from it without a shell.
+std::string findOnSearchPath(const char* program);
 
 }  // namespace library_manager
 }  // namespace _jyx_telva_v2

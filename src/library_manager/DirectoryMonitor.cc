@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "library_manager/DirectoryListing.h"
 #include "tcl/net/ConnectionObjectsMap.h"
 #include "utl/Exception.h"
 #include "utl/OutputStream.h"
@@ -20,6 +21,7 @@ using _jyx_telva_tcl::net::ConnectionObjectsMap;
 using _jyx_telva_tcl::net::RpcConnection;
 using _jyx_telva_tcl::net::RunAndWaitForConnection;
 using _jyx_telva_utl::Exception;
+using _jyx_telva_v2::library_manager::findOnSearchPath;
 
 _jyx_telva_object::ModelID<DirectoryMonitor> DirectoryMonitor::ID;
 
@@ -42,28 +44,6 @@ ConnectionObjectsMap<DirectoryMonitor>* directoryMonitorClientMap() {
 bool isBatchMode() {
     const char* mode = std::getenv("V2_BATCH_MODE");
     return mode != nullptr && std::strcmp(mode, "1") == 0;
-}
-
-// The first executable regular file named `program` in the directories of
-// PATH; empty when there is none.
-std::string findOnSearchPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::string();
-    std::string directories(path);
-    size_t start = 0;
-    for (;;) {
-        size_t end = directories.find(':', start);
-        std::string directory =
-            directories.substr(start, end == std::string::npos ? end : end - start);
-        // An empty entry is the current directory, as for the shell.
-        std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + program;
-        struct stat status;
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (end == std::string::npos) return std::string();
-        start = end + 1;
-    }
 }
 
 bool initialized = false;

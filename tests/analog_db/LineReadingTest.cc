@@ -607,6 +607,173 @@ TEST_F(LineReadingTest, ValuesWorkedOutOnThePoolReachTheCollectorsAsOnOneThread)
     EXPECT_TRUE(one == sixteen);
 }
 
+// Readers computed together (the lines of two runs, a whole-range reader
+// beside a segmented one on the same database, a reader of more segments
+// than one round walks, coverage, a reader without database and a null
+// entry) give every collector exactly the values and flags it gets from
+// its reader computed alone, with one thread and with sixteen; walks run
+// on the calling thread as well as on the pool, and the collectors only on
+// the calling thread.
+TEST_F(LineReadingTest, ReadersComputedTogetherGiveTheValuesOfEachAlone) {
+    struct Recorder : _jyx_telva_utl::Collector<long double>, _jyx_telva_utl::Collector<bool> {
+        bool collect(long double v) override {
+            seen.push_back(v);
+            elsewhere += std::this_thread::get_id() != owner;
+            return true;
+        }
+        bool collect(bool flag) override { return collect(flag ? -1.0L : -2.0L); }
+        std::thread::id owner = std::this_thread::get_id();
+        std::vector<long double> seen;
+        int elsewhere = 0;
+    };
+    std::mt19937_64 random(31);
+    std::vector<std::string> files;
+    std::vector<uint64_t> ends;
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::vector<Sample>> samples;
+        std::vector<std::vector<Call>> calls;
+        uint64_t end = 0;
+        for (int i = 0; i < 6; ++i) {
+            samples.push_back(randomSamples(random, 200 + random() % 4000, random() % 50));
+            calls.push_back(randomCalls(random, 200 + random() % 4000, false));
+            end = std::max({end, samples.back().back().time + 1, calls.back().back().time + 40});
+        }
+        files.push_back(makeDatabase(
+            "together" + std::to_string(run),
+            [&](HandMadeTrees& t) {
+                for (int i = 0; i < 6; ++i) {
+                    t.writeIntTrack("top a" + std::to_string(i), samples[i], end);
+                    t.writeSocketTrack("top s" + std::to_string(i) + " BOTH @", calls[i], end);
+                }
+            },
+            end));
+        ends.push_back(end);
+    }
+    // Per reader: its run, its segments and cut; the whole range of the run.
+    struct Shape {
+        int run;
+        int32_t segments;
+        uint64_t cut;
+    };
+    // clang-format off
+    const std::vector<Shape> shapes = {
+        {0,   800, 3},   // the window's segmented reader of run A
+        {0,     1, 0},   // and its whole-range reader
+        {1,   800, 3},   // the same for run B
+        {1,     1, 0},
+        {1,  9000, 0},   // three rounds of walks
+        {0,    17, 5},   // few segments on many tracks
+    };
+    // clang-format on
+    auto compute = [&](bool together) {
+        std::vector<std::unique_ptr<Recorder>> recorders;
+        std::vector<std::unique_ptr<LinesReader>> readers;
+        for (const Shape& shape : shapes) {
+            recorders.emplace_back(new Recorder());
+            Recorder& r = *recorders.back();
+            AnalogDatabase& db = *opened[size_t(shape.run)];
+            readers.emplace_back(new LinesReader(
+                ReadDispatcher::createReadDispatcher(files[size_t(shape.run)].c_str()), 0,
+                ends[size_t(shape.run)], shape.segments, shape.cut));
+            for (int i = 0; i < 6; ++i) {
+                std::string a = "top a" + std::to_string(i);
+                std::string s = "top s" + std::to_string(i) + " BOTH @";
+                for (int kind : {6, 21, 7})
+                    readers.back()->addLineTracks(
+                        findLineTracks(db, a.c_str(), AnalogDatabaseLineKind(kind)),
+                        AnalogDatabaseLineKind(kind), r, i % 2 == 0 ? &r : nullptr);
+                for (int kind : {10, 14, 17})
+                    readers.back()->addLineTracks(
+                        findLineTracks(db, s.c_str(), AnalogDatabaseLineKind(kind)),
+                        AnalogDatabaseLineKind(kind), r, i % 2 == 1 ? &r : nullptr);
+            }
+        }
+        if (together) {
+            // A reader without database and a null entry are skipped.
+            LinesReader none(nullptr, 0, 100, 10, 0);
+            std::vector<LinesReader*> all = {&none, nullptr};
+            for (auto& reader : readers) all.push_back(reader.get());
+            std::vector<std::string> failures = LinesReader::computeTogether(all);
+            EXPECT_EQ(all.size(), failures.size());
+            for (const std::string& failure : failures) EXPECT_EQ("", failure);
+        } else {
+            for (auto& reader : readers) reader->computeValues();
+        }
+        std::vector<std::vector<long double>> seen;
+        for (auto& r : recorders) {
+            EXPECT_EQ(0, r->elsewhere);
+            seen.push_back(r->seen);
+        }
+        return seen;
+    };
+    for (uint32_t limit : {1u, 16u}) {
+        for (AnalogDatabase* db : opened) db->getReadDispatcher()->setThreadLimit(limit);
+        std::vector<std::vector<long double>> alone = compute(false);
+        std::vector<std::vector<long double>> together = compute(true);
+        ASSERT_EQ(alone.size(), together.size());
+        for (size_t i = 0; i < alone.size(); ++i) {
+            // 36 lines, 18 of them with coverage, per segment.
+            EXPECT_EQ(size_t(54 * shapes[i].segments), alone[i].size()) << "reader " << i;
+            EXPECT_TRUE(alone[i] == together[i]) << "reader " << i << " limit " << limit;
+        }
+    }
+}
+
+// A walk that fails fails the readers of its database only: each of them
+// gets the message its computeValues throws, the readers of the other run
+// their values as computed alone, and the next computation of both works.
+TEST_F(LineReadingTest, AWalkThatFailsStopsOnlyTheReadersOfItsDatabase) {
+    std::mt19937_64 random(37);
+    std::vector<Sample> samples = randomSamples(random, 3000, 0);
+    uint64_t end = samples.back().time + 1;
+    auto fill = [&](HandMadeTrees& t) {
+        for (int i = 0; i < 4; ++i) t.writeIntTrack("t" + std::to_string(i), samples, end);
+    };
+    std::string failing = makeDatabase("failing", fill, end);
+    AnalogDatabase* db = opened.back();
+    std::string sound = makeDatabase("sound", fill, end);
+    ReadDispatcher* dispatcher = db->getReadDispatcher();
+    ASSERT_NE(nullptr, dispatcher);
+    dispatcher->readers["t2"] =
+        new ThrowingReader(dispatcher->flushMutex, dispatcher->pool, *db, "t2");
+    std::vector<long double> expected = read(sound, "t1", {6}, 0, end, 300, 0)[0];
+    ASSERT_EQ(300u, expected.size());
+    for (int round = 0; round < 2; ++round) {
+        // Per file: a segmented reader and a whole-range one.
+        std::vector<std::unique_ptr<LinesReader>> readers;
+        std::vector<Values> out(8);
+        for (int r = 0; r < 4; ++r) {
+            const std::string& file = r < 2 ? failing : sound;
+            readers.emplace_back(new LinesReader(ReadDispatcher::createReadDispatcher(file.c_str()),
+                                                 0, end, r % 2 == 0 ? 300 : 1, 0));
+            // The failing track is asked by the segmented reader only.
+            readers.back()->addRequest("t1", LineAttributeAverage, out[2 * r]);
+            readers.back()->addRequest(r == 0 ? "t2" : "t3", LineAttributeAverage, out[2 * r + 1]);
+        }
+        std::vector<std::string> failures = LinesReader::computeTogether(
+            {readers[0].get(), readers[1].get(), readers[2].get(), readers[3].get()});
+        ASSERT_EQ(4u, failures.size());
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_NE(std::string::npos, failures[size_t(r)].find("block 7 cannot be read"))
+                << failures[size_t(r)];
+            EXPECT_NE(std::string::npos, failures[size_t(r)].find("failing"))
+                << failures[size_t(r)];
+        }
+        EXPECT_EQ("", failures[2]);
+        EXPECT_EQ("", failures[3]);
+        EXPECT_TRUE(out[0].values.empty()) << out[0].values.size() << " values";
+        EXPECT_TRUE(out[4].values == expected);
+        EXPECT_TRUE(out[5].values == expected);
+        EXPECT_EQ(1u, out[6].values.size());
+    }
+    // Alone, the reader of the failing database throws what it was given.
+    LinesReader lines(ReadDispatcher::createReadDispatcher(failing.c_str()), 0, end, 300, 0);
+    Values out;
+    lines.addRequest("t2", LineAttributeAverage, out);
+    EXPECT_THROW(lines.computeValues(), _jyx_telva_utl::Exception*);
+    EXPECT_TRUE(read(failing, "t1", {6}, 0, end, 300, 0)[0] == expected);
+}
+
 }  // namespace
 }  // namespace analog_db
 }  // namespace _jyx_telva_v2

@@ -31,14 +31,16 @@ class QueryFacadeTest : public HandMadeDatabaseTest {
     //   top dsp overall_power   1 from 50
     //   top l1 hit_ratio BOTH   1, 0, 1, 1 at 0, 100, 200, 300
     //   top l1 hit_ratio READ, top l1 miss_ratio BOTH, READ
-    void makeRun() {
-        run = dir.path("run");
+    // Another run directory `name` has the cpu's power times `factor`.
+    void makeRun(const std::string& name = "run", int factor = 1) {
+        run = dir.path(name);
         mkdir(run.c_str(), 0755);
         std::string file = run + "/" + DescriptorDetails::kDatabaseFileName;
         std::string made = makeDatabase(
-            std::string("run/") + DescriptorDetails::kDatabaseFileName,
-            [](HandMadeTrees& t) {
-                t.writeIntTrack("top cpu overall_power", {{0, 2}, {100, 4}, {200, 6}}, 400);
+            name + "/" + DescriptorDetails::kDatabaseFileName,
+            [factor](HandMadeTrees& t) {
+                t.writeIntTrack("top cpu overall_power",
+                                {{0, 2 * factor}, {100, 4 * factor}, {200, 6 * factor}}, 400);
                 t.writeIntTrack("top dsp overall_power", {{50, 1}}, 400);
                 t.writeIntTrack("top l1 hit_ratio", {{0, 1}}, 400);
                 t.writeIntTrack("top l1 miss_ratio", {{0, 0}}, 400);
@@ -353,6 +355,77 @@ TEST_F(QueryFacadeTest, PointsReportFailureApartFromNoData) {
     AnalogInDatabaseWrapper::freeValuesArray(first, 1);
     AnalogInDatabaseWrapper::freeValuesArray(second, 1);
     FileTable::freeAnalogDatabase(facade.database);
+}
+
+// Runs read together (begun, read in one round, finished) give their lines
+// the values each run's computeValues gives them; a run whose walk fails
+// throws from its own finish only, and the other run's lines are filled.
+TEST_F(QueryFacadeTest, RunsReadTogetherGetTheirOwnValues) {
+    makeRun("a", 1);
+    std::string a = run;
+    makeRun("b", 10);
+    std::string b = run;
+    AnalogInDatabaseWrapper runA(a.c_str());
+    AnalogInDatabaseWrapper runB(b.c_str());
+    ASSERT_NE(nullptr, runA.database);
+    ASSERT_NE(nullptr, runB.database);
+    std::vector<TclList> lines;
+    for (const std::string& spec : {a, b})
+        for (int kind : {1, 3})
+            for (const char* descriptor : {"top cpu", "top dsp", "top l1 hit_ratio"})
+                lines.push_back(line(spec, descriptor, kind));
+    auto fill = [&](DefaultComputeInterface& compute) {
+        for (const TclList& l : lines) AnalogInDatabaseWrapper::addAnalogLineDescriptor(compute, l);
+    };
+    auto valuesOf = [&](DefaultComputeInterface& compute) {
+        std::vector<std::vector<double>> all;
+        for (const TclList& l : lines) {
+            all.push_back(values(compute, compute.averageVectorData, l));
+            all.push_back(values(compute, compute.vectorData, l));
+            all.push_back({double(compute.averageData[l].value)});
+        }
+        return all;
+    };
+    DefaultComputeInterface alone;
+    fill(alone);
+    runA.computeValues(alone, 0, 350, 7, 20, 1000);
+    runB.computeValues(alone, 0, 350, 7, 20, 1000);
+    DefaultComputeInterface together;
+    fill(together);
+    auto first = runA.beginComputation(together, 0, 350, 7, 20, 1000);
+    auto second = runB.beginComputation(together, 0, 350, 7, 20, 1000);
+    AnalogInDatabaseWrapper::readTogether({first.get(), nullptr, second.get()});
+    first->finish();
+    second->finish();
+    EXPECT_EQ(valuesOf(alone), valuesOf(together));
+    // Run B's own values: ten times run A's.
+    std::vector<double> cpuB = values(together, together.averageVectorData, line(b, "top cpu", 1));
+    ASSERT_EQ(7u, cpuB.size());
+    EXPECT_EQ(20.0, cpuB[0]);
+    EXPECT_EQ(60.0, cpuB[6]);
+
+    // Run A's cpu track cannot be walked: its finish throws, run B's lines
+    // are read.
+    ReadDispatcher* dispatcher = runA.database->getReadDispatcher();
+    std::string track = "top cpu overall_power";
+    // The reader the computations above made goes.
+    delete dispatcher->readers[track.c_str()];
+    dispatcher->readers[track.c_str()] =
+        new FailingReader(dispatcher->flushMutex, dispatcher->pool, *runA.database, track.c_str());
+    DefaultComputeInterface failing;
+    fill(failing);
+    first = runA.beginComputation(failing, 0, 350, 7, 20, 1000);
+    second = runB.beginComputation(failing, 0, 350, 7, 20, 1000);
+    AnalogInDatabaseWrapper::readTogether({first.get(), second.get()});
+    EXPECT_THROW(first->finish(), _jyx_telva_utl::Exception*);
+    second->finish();
+    for (const TclList& l : lines)
+        if (std::string(l.getElement(0).getString("")) == b)
+            EXPECT_EQ(values(alone, alone.vectorData, l), values(failing, failing.vectorData, l));
+    first.reset();
+    second.reset();
+    FileTable::freeAnalogDatabase(runA.database);
+    FileTable::freeAnalogDatabase(runB.database);
 }
 
 }  // namespace

@@ -79,8 +79,9 @@ inline Tcl_Interp* sharedInterpreter() {
         std::string home = sourceDirectory() + "/v2home";
         ::setenv("V2_HOME", home.c_str(), 1);
         _jyx_telva_document::tcl::createCommands();
-        std::string script = "source [file join {" + home + "} tcl Basics init.tcl]\n";
-        if (Tcl_EvalEx(made, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK)
+        std::string init = home + "/tcl/Basics/init.tcl";
+        Tcl_Obj* words[] = {Tcl_NewStringObj("source", -1), Tcl_NewStringObj(init.c_str(), -1)};
+        if (Tcl_EvalObjEx(made, Tcl_NewListObj(2, words), TCL_EVAL_GLOBAL) != TCL_OK)
             ADD_FAILURE() << "could not load the script library: " << Tcl_GetStringResult(made);
         _jyx_telva_object::CollectQueue::singleton();
         TestMainBuilder(Document::getMainDocument()).doBuild(nullptr);

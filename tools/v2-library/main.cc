@@ -2,6 +2,7 @@
 //
 //   v2_library [--library NAME=PATH]... [--standard NAME=PATH]... find WORD...
 //   v2_library [--library NAME=PATH]... [--standard NAME=PATH]... watch
+//   v2_library [--library NAME=PATH]... [--standard NAME=PATH]... builder PATH
 //   v2_library --help
 //
 // Each builds the main document the way the program does: the installation's
@@ -19,6 +20,13 @@
 // watch starts the directory monitor on the libraries' directories and
 // prints a line "change N" per change it reports, until interrupted; the
 // directories watched are listed on standard error first.
+// builder starts the model builder (telva_model_builder, found on the
+// search path; the installation's bin is put in front of it), which gets the
+// libraries, asks it for the items under the VFS path PATH ("/" the root,
+// "/TLM" the libraries, "/TLM/LIB" a library's models, "/TLM/LIB/MODEL" a
+// model's ports) through the client's mirror, and prints one line per item,
+// its VFS path and its class, a tab between; then the model builder ends with
+// the connection. A path the model builder does not know fails (status 1).
 //
 // Names and words reach Tcl as list elements only.
 //
@@ -36,11 +44,15 @@
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
+#include "document/tcl/FlipFlop.h"
 #include "document/tcl/StructuredModels.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "library_manager/DirectoryMonitor.h"
 #include "library_manager/LibraryHost.h"
+#include "library_manager/dorvelin/DorvelinClient.h"
 #include "tcl/TclObject.h"
+#include "tcl/net/Connection.h"
+#include "utl/Exception.h"
 #include "utl/SystemIO.h"
 
 namespace {
@@ -57,6 +69,7 @@ const char kTool[] = "v2_library";
 const char kUsage[] =
     "Usage: v2_library [--library NAME=PATH]... [--standard NAME=PATH]... find WORD...\n"
     "       v2_library [--library NAME=PATH]... [--standard NAME=PATH]... watch\n"
+    "       v2_library [--library NAME=PATH]... [--standard NAME=PATH]... builder PATH\n"
     "       v2_library --help\n"
     "\n"
     "--library   adds the normal library NAME in the directory PATH.\n"
@@ -71,6 +84,9 @@ const char kUsage[] =
     "watch       prints a line \"change N\" for each change the directory\n"
     "            monitor reports in the libraries' directories, until\n"
     "            interrupted.\n"
+    "builder     starts the model builder for the libraries and prints the\n"
+    "            items it has under the VFS path PATH (/, /TLM, /TLM/LIB or\n"
+    "            /TLM/LIB/MODEL), one per line: the item's path and class.\n"
     "\n"
     "V2_HOME names the installation (the source tree's v2home unless set).\n"
     "Exit status 0 on success; 1 when the find command fails (its message on\n"
@@ -183,6 +199,52 @@ int find(Document* main, const std::vector<std::string>& words) {
     return tools::kExitSuccess;
 }
 
+int builder(Document* main, const std::string& vfsPath) {
+    namespace dorvelin = _jyx_telva_v2::dorvelin;
+    if (vfsPath.empty() || vfsPath[0] != '/')
+        return usageError("builder needs a path beginning with /, not \"" + vfsPath + "\"");
+    library::installLibraryManager(main, library::Watching::Off);
+    _jyx_telva_tcl::net::ConnectionManager::singleton();
+    dorvelin::DorvelinClient* client = dorvelin::DorvelinClient::getDorvelinClient();
+    if (client == nullptr) return tools::reportFailure(kTool, "no main document");
+    TclObject treePath;
+    if (vfsPath == "/") {
+        treePath.makeEmptyList();
+        treePath << ".";
+    } else {
+        std::string trimmed = vfsPath;
+        while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+        treePath = dorvelin::DorvelinClient::vfsPathToTreePath(String(trimmed.c_str()));
+    }
+    // The first question starts the model builder and queues the request;
+    // the discharge sends it, and the model builder fills the mirror before
+    // it answers.
+    try {
+        client->getConnection()->makeValid();
+    } catch (_jyx_telva_utl::Exception* e) {
+        return tools::reportFailure(kTool, e->toOneLine().c_str());
+    }
+    client->getChildren(treePath);
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    TclObject exists;
+    exists.makeEmptyList();
+    exists << "::v2::dorvelin::tree_model_ns::does_node_exist" << treePath;
+    if (exists.eval().getBooleanIfPossible() != 1) {
+        client->getConnection()->close();
+        return tools::reportFailure(kTool, "the model builder has no items under " + vfsPath);
+    }
+    TclObject children = client->getChildren(treePath);
+    for (int i = 0; i < children.getElementCount(); ++i) {
+        dorvelin::VFSItem item(children.getElement(i));
+        std::cout << item.getVFSPath().c_str() << "\t" << item.getDeclarationClass().c_str()
+                  << "\n";
+    }
+    std::cout.flush();
+    // The model builder ends with its connection.
+    client->getConnection()->close();
+    return tools::kExitSuccess;
+}
+
 int run(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::cout << kUsage;
@@ -198,12 +260,13 @@ int run(int argc, char** argv) {
         if (!(word == "--library" ? normal : standard).add(argv[++i]))
             return usageError(word + " needs NAME=PATH with a name, not \"" + argv[i] + "\"");
     }
-    if (i >= argc) return usageError("a command is needed: find or watch");
+    if (i >= argc) return usageError("a command is needed: find, watch or builder");
     std::string command = argv[i++];
-    if (command != "find" && command != "watch")
+    if (command != "find" && command != "watch" && command != "builder")
         return usageError("unknown command \"" + command + "\"");
     std::vector<std::string> words(argv + i, argv + argc);
     if (command == "watch" && !words.empty()) return usageError("watch takes no words");
+    if (command == "builder" && words.size() != 1) return usageError("builder takes one PATH");
 
     if (!loadLibrary()) return tools::kExitFailure;
     Document* main = Document::getMainDocument();
@@ -218,6 +281,7 @@ int run(int argc, char** argv) {
         standards << installation.getElement(k);
     setList(main, _jyx_telva_v2::Interfaces::StandardLibrariesMap, standards);
     setList(main, _jyx_telva_v2::Interfaces::LibrariesMap, normal.list);
+    if (command == "builder") return builder(main, words[0]);
     return command == "find" ? find(main, words) : watch(main);
 }
 

@@ -8,10 +8,11 @@
 #   Utilities:Identifier        ::Utilities::createUniqueIdentifier
 #   Utilities:Files             ::Utilities::canBeReadable
 #   Utilities:Make              the texts of generated make files
+#   Utilities:NsTree            ::Utilities::ns_tree, trees kept in namespaces
 
 foreach package {
     Utilities:String Utilities:CallbackListener Utilities:Identifier Utilities:Files
-    Utilities:Make
+    Utilities:Make Utilities:NsTree
 } {
     pelmar_package_require $package
 }

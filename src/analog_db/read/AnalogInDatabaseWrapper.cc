@@ -1,5 +1,6 @@
 #include "analog_db/read/AnalogInDatabaseWrapper.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -129,8 +130,20 @@ bool AnalogInDatabaseWrapper::readsValues(int64_t from, int64_t to, double scale
 
 void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t from, int64_t to,
                                             int segments, uint64_t tail, double scale) {
+    std::unique_ptr<Computation> computation =
+        beginComputation(compute, from, to, segments, tail, scale);
+    readTogether({computation.get()});
+    computation->finish();
+}
+
+AnalogInDatabaseWrapper::Computation::~Computation() = default;
+
+std::unique_ptr<AnalogInDatabaseWrapper::Computation> AnalogInDatabaseWrapper::beginComputation(
+    ComputeInterface& compute, int64_t from, int64_t to, int segments, uint64_t tail,
+    double scale) {
     if (segments < 1) segments = 1;
     Range range = computeRange(from, to, scale);
+    std::unique_ptr<Computation> computation(new Computation());
 
     // No request is made without a database to read from.
     ReadDispatcher* segmentDispatcher = nullptr;
@@ -145,22 +158,25 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
     // Nothing is read after the run time: the segments after it have no
     // value, the one holding it and the whole range hold the events at it
     // and are valued over their time within the run.
-    LinesReader segmentReader(segmentDispatcher, range.start, range.end, segments, tail,
-                              range.runTime);
-    LinesReader overallReader(overallDispatcher, range.start, range.end, 1, 0, range.runTime);
+    computation->segmentReader.reset(
+        new LinesReader(segmentDispatcher, range.start, range.end, segments, tail, range.runTime));
+    computation->overallReader.reset(
+        new LinesReader(overallDispatcher, range.start, range.end, 1, 0, range.runTime));
+    LinesReader& segmentReader = *computation->segmentReader;
+    LinesReader& overallReader = *computation->overallReader;
 
     ComputeInterface::VectorMap& perSegment = compute.getAverageVectorData();
     ComputeInterface::ValueMap& overall = compute.getAverageData();
     ComputeInterface::CoverageMap* coverage = compute.getCoverageData();
-    std::vector<std::unique_ptr<FlagCollector>> flags;
+    std::vector<std::unique_ptr<_jyx_telva_utl::Collector<bool>>>& flags = computation->flags;
     // A range after the run time has no values: the points go with the
     // per-segment values, or a shorter run would go on drawing its old
     // curve over the new range.
     bool afterRunTime = database != nullptr && !range.inRange;
-    bool requested = false;
+    bool& requested = computation->requested;
     // Each requested line's per-segment vector and points vector: the
     // points are made from the per-segment values once they are computed.
-    std::vector<std::pair<ComputeInterface::TVector*, ComputeInterface::TVector*>> steps;
+    auto& steps = computation->steps;
     for (auto& entry : compute.getVectorData()) {
         const TclList& line = entry.first;
         if (!sameText(line.getElement(0), specification)) continue;
@@ -183,8 +199,11 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
         if (vector != perSegment.end() && vector->second != nullptr) {
             vector->second->clear();
             if (read) {
-                vector->second->reserve(segments);
-                FlagCollector* flagged = nullptr;
+                // A line without tracks gets no value: no room is made for
+                // it (a BLT vector would be given an array at every
+                // computation and lose it again at the flush).
+                if (!tracks.tracks.empty()) vector->second->reserve(segments);
+                _jyx_telva_utl::Collector<bool>* flagged = nullptr;
                 if (covered != nullptr) {
                     covered->reserve(size_t(segments));
                     flags.emplace_back(new FlagCollector(*covered));
@@ -205,9 +224,31 @@ void AnalogInDatabaseWrapper::computeValues(ComputeInterface& compute, int64_t f
             }
         }
     }
+    return computation;
+}
+
+void AnalogInDatabaseWrapper::readTogether(const std::vector<Computation*>& computations) {
+    std::vector<LinesReader*> readers;
+    for (Computation* c : computations) {
+        bool requested = c != nullptr && c->requested;
+        readers.push_back(requested ? c->segmentReader.get() : nullptr);
+        readers.push_back(requested ? c->overallReader.get() : nullptr);
+    }
+    std::vector<std::string> failures = LinesReader::computeTogether(readers);
+    for (size_t i = 0; i < computations.size(); ++i) {
+        if (computations[i] == nullptr) continue;
+        // Both readers of a run read its database: a failed walk fails both.
+        const std::string& failure =
+            !failures[2 * i].empty() ? failures[2 * i] : failures[2 * i + 1];
+        computations[i]->failure = failure;
+        computations[i]->read = computations[i]->requested;
+    }
+}
+
+void AnalogInDatabaseWrapper::Computation::finish() {
+    if (!failure.empty()) Exception::throwException(String(failure.c_str()));
     if (!requested) return;
-    segmentReader.computeValues();
-    overallReader.computeValues();
+    assert(read && "a computation's lines are read before it is finished");
     for (auto& step : steps) {
         ComputeInterface::TVector* target = step.second;
         target->clear();

@@ -58,8 +58,10 @@
 #define ANALOG_DB_READ_ANALOGINDATABASEWRAPPER_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analog_db/AnalogDatabase.h"
@@ -163,6 +165,22 @@ class AnalogInDatabaseWrapper {
     // a track cannot be read.
     void computeValues(ComputeInterface& compute, int64_t from, int64_t to, int segments,
                        uint64_t tail, double scale);
+    // computeValues in three steps, so that a caller can read the lines of
+    // several runs in one round of the reader pools (the window's database
+    // set): beginComputation does everything computeValues does before
+    // reading (the lines' vectors cleared, their values set to 0, their
+    // requests made) and may throw as it does; readTogether reads the lines
+    // of every computation given (null entries skipped) together
+    // (LinesReader::computeTogether) and never throws for a failed walk;
+    // Computation::finish then throws the Exception computeValues would have
+    // thrown for that run's walks, or refills the run's points vectors. A
+    // run's lines get the values its computeValues would give them.
+    class Computation;
+    std::unique_ptr<Computation> beginComputation(ComputeInterface& compute, int64_t from,
+                                                  int64_t to, int segments, uint64_t tail,
+                                                  double scale);
+    static void readTogether(const std::vector<Computation*>& computations);
+
     // Whether computeValues over [from, to] with `scale` reads anything:
     // the database is open and the range starts at or before its run time.
     bool readsValues(int64_t from, int64_t to, double scale);
@@ -241,6 +259,35 @@ class AnalogInDatabaseWrapper {
     bool getPoints(const char** tracks, uint64_t from, uint64_t to, int count,
                    unsigned long long* times, double** first, double** second, double** third,
                    bool cache);
+};
+
+// A run's computation between AnalogInDatabaseWrapper::beginComputation and
+// its finish: the readers of its lines (which hold the database until the
+// computation is destroyed) and what finish makes of their values. Owned by
+// the caller of beginComputation, who destroys it before the facade and the
+// compute interface; main thread.
+class AnalogInDatabaseWrapper::Computation {
+  public:
+    ~Computation();
+    // Throws an Exception naming the database when a walk of this run failed
+    // (its lines may hold values half read); otherwise each requested line's
+    // points vector is refilled with its per-segment values twice. After
+    // readTogether.
+    void finish();
+
+  private:
+    friend class AnalogInDatabaseWrapper;
+    Computation() = default;
+
+    std::unique_ptr<LinesReader> segmentReader;
+    std::unique_ptr<LinesReader> overallReader;
+    // The coverage collectors of the requests.
+    std::vector<std::unique_ptr<_jyx_telva_utl::Collector<bool>>> flags;
+    // Each requested line's per-segment vector and points vector.
+    std::vector<std::pair<ComputeInterface::TVector*, ComputeInterface::TVector*>> steps;
+    bool requested = false;  // some line was requested
+    bool read = false;       // readTogether read it
+    std::string failure;     // what finish throws; empty when nothing failed
 };
 
 // A plain in-memory ComputeInterface: it owns every vector of its maps.

@@ -785,6 +785,7 @@ class AttributeTrack<P>::AttributeReceiver : public DataReceiver {
     }
     int32_t getValueKind() const override { return AttributeValueKind<typename P::Type>::value; }
     void clearRecords() override { records.clear(); }
+    void reserveRecords(size_t count) override { records.reserve(count); }
     void appendRecords(const DataReceiver& part) override {
         const auto& more = static_cast<const AttributeReceiver&>(part).records;
         records.insert(records.end(), more.begin(), more.end());

@@ -1,6 +1,8 @@
 #include "analog_db/read/LineQueries.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -68,6 +70,7 @@ namespace {
 
 // Where DataExtractor::report sends each value: straight to the clients.
 struct CollectorSink {
+    void reserve(size_t, size_t) {}
     void value(size_t, Collector<long double>* client, long double v) { client->collect(v); }
     void covered(size_t, Collector<bool>* client, bool flag) { client->collect(flag); }
 };
@@ -75,6 +78,7 @@ struct CollectorSink {
 // Or into a report, by the client's index (socket clients first).
 struct ReportSink {
     DataExtractor::Report& report;
+    void reserve(size_t index, size_t count) { report.values[index].reserve(count); }
     void value(size_t index, Collector<long double>*, long double v) {
         report.values[index].push_back(v);
     }
@@ -125,10 +129,12 @@ void DataExtractor::report(Sink& sink) const {
         const SocketTrack::SocketSegmentData* begin = records->data();
         const SocketTrack::SocketSegmentData* end = begin + reportedCount(*records, holdsCalls);
         if (db != nullptr)
-            for (size_t c = 0; c < socketClients.size(); ++c)
+            for (size_t c = 0; c < socketClients.size(); ++c) {
+                sink.reserve(c, size_t(end - begin));
                 for (const auto* record = begin; record != end; ++record)
                     sink.value(c, socketClients[c].second,
                                record->extractValue(socketClients[c].first, *db));
+            }
         for (size_t c = 0; c < socketCoverage.size(); ++c)
             for (const auto* record = begin; record != end; ++record)
                 sink.covered(c, socketCoverage[c], holdsCalls(*record));
@@ -144,10 +150,12 @@ void DataExtractor::report(Sink& sink) const {
         const ExtendedAttributeTrack::AttributeSegmentData* end =
             begin + reportedCount(merged.records, holdsSamples);
         size_t first = socketClients.size();
-        for (size_t c = 0; c < attributeClients.size(); ++c)
+        for (size_t c = 0; c < attributeClients.size(); ++c) {
+            sink.reserve(first + c, size_t(end - begin));
             for (const auto* record = begin; record != end; ++record)
                 sink.value(first + c, attributeClients[c].second,
                            getAttributeLineValue(*record, attributeClients[c].first));
+        }
         first = socketCoverage.size();
         for (size_t c = 0; c < attributeCoverage.size(); ++c)
             for (const auto* record = begin; record != end; ++record)
@@ -419,62 +427,159 @@ void LinesReader::spreadTasks(const GenericSegmenter& division, uint32_t threads
     }
 }
 
-void LinesReader::computeValues() {
-    if (dispatcher == nullptr || tasks.empty()) return;
-    uint32_t limit = dispatcher->getThreadLimit();
-    uint32_t cores = std::thread::hardware_concurrency();
-    uint32_t threads = cores != 0 && cores < limit ? cores : limit;
-    (void)dispatcher->takeWalkError();
+// One reader's part in a computation of several (computeTogether): its
+// division of the range, the shares of its round, and whether it is still
+// walking.
+struct LinesReader::Member {
+    LinesReader* reader;
+    std::unique_ptr<GenericSegmenter> division;
+    std::vector<Share> shares;
+    // The segments of the round's window (at most kSegmentsPerRound).
+    uint32_t segments = 0;
+    size_t index;  // in computeTogether's result
+};
 
-    GenericSegmenter division(startTime, endTime, uint32_t(segmentCount), tailLength, runTime);
-    do {
-        walkRound(division, threads);
-        std::string error = dispatcher->takeWalkError();
-        if (!error.empty()) {
-            _jyx_telva_utl::StringBuffer text(80);
-            text << "\"" << dispatcher->database->getFileName() << "\": " << error.c_str();
-            Exception::throwException(String(text.makeString()));
+uint32_t LinesReader::getThreads() const {
+    // The machine's cores are asked once: the answer reads the system's
+    // files at every call.
+    static const uint32_t cores = std::thread::hardware_concurrency();
+    uint32_t limit = dispatcher->getThreadLimit();
+    return cores != 0 && cores < limit ? cores : limit;
+}
+
+void LinesReader::computeValues() {
+    std::vector<std::string> failures = computeTogether({this});
+    if (!failures[0].empty()) Exception::throwException(String(failures[0].c_str()));
+}
+
+std::vector<std::string> LinesReader::computeTogether(const std::vector<LinesReader*>& readers) {
+    std::vector<std::string> failures(readers.size());
+    std::vector<std::unique_ptr<Member>> members;
+    std::vector<ReadDispatcher*> dispatchers;
+    uint32_t threads = 0;
+    for (size_t i = 0; i < readers.size(); ++i) {
+        LinesReader* r = readers[i];
+        if (r == nullptr || r->dispatcher == nullptr || r->tasks.empty()) continue;
+        std::unique_ptr<Member> member(new Member());
+        member->reader = r;
+        member->division.reset(new GenericSegmenter(
+            r->startTime, r->endTime, uint32_t(r->segmentCount), r->tailLength, r->runTime));
+        member->index = i;
+        members.push_back(std::move(member));
+        if (std::find(dispatchers.begin(), dispatchers.end(), r->dispatcher) == dispatchers.end()) {
+            dispatchers.push_back(r->dispatcher);
+            (void)r->dispatcher->takeWalkError();
         }
-        reportRound(threads);
-    } while (division.skip(kSegmentsPerRound));
+        threads = std::max(threads, r->getThreads());
+    }
+    std::vector<Member*> walking;
+    for (auto& member : members) walking.push_back(member.get());
+    while (!walking.empty()) {
+        walkRound(walking, threads);
+        // A failed walk stops every reader of its database: their records
+        // of the round are not reported.
+        for (ReadDispatcher* d : dispatchers) {
+            std::string error = d->takeWalkError();
+            if (error.empty()) continue;
+            _jyx_telva_utl::StringBuffer text(80);
+            text << "\"" << d->database->getFileName() << "\": " << error.c_str();
+            std::string message = text.makeString();
+            for (Member*& m : walking) {
+                if (m->reader->dispatcher != d) continue;
+                failures[m->index] = message;
+                for (auto& entry : m->reader->extractors) entry.second->clearRecords();
+                m = nullptr;
+            }
+            walking.erase(std::remove(walking.begin(), walking.end(), nullptr), walking.end());
+        }
+        try {
+            reportRound(walking, threads);
+        } catch (Exception* e) {
+            // Reported together, the readers fail together.
+            std::string message = e->empty() ? "reporting failed" : e->back().c_str();
+            for (Member* m : walking) {
+                failures[m->index] = message;
+                for (auto& entry : m->reader->extractors) entry.second->clearRecords();
+            }
+            walking.clear();
+        }
+        for (Member*& m : walking)
+            if (!m->division->skip(kSegmentsPerRound)) m = nullptr;
+        walking.erase(std::remove(walking.begin(), walking.end(), nullptr), walking.end());
+    }
+    return failures;
 }
 
 // Works out the reports of a shared list of extractors, taking the next one
-// not yet taken until none is left; a runner on the pool then counts the
-// dispatcher's flush counter down (which outlives the round: the waiter may
-// end the round as soon as the last count is down). Never throws: the first
-// failure is kept for the calling thread.
+// not yet taken until none is left. The calling thread does the same and
+// then waits only for the extractors that others took (`done`): a runner
+// that a busy machine starts late finds the list empty and ends, and holds
+// the round until then. Never throws: the first failure is kept for the
+// calling thread.
 class LinesReader::ReportAction : public _jyx_telva_utl::Runnable {
   public:
     struct Round {
         std::vector<DataExtractor*> extractors;
         std::vector<DataExtractor::Report> reports;
         std::atomic<size_t> next{0};
-        std::mutex failureLock;
+        std::mutex lock;
+        std::condition_variable finished;
+        size_t done = 0;  // under `lock`
         std::exception_ptr failure;
     };
 
-    ReportAction(Round& round, FlushMutex& finished) : round(round), finished(finished) {}
-    void run() override {
-        prepare(round);
-        finished.dec();
-    }
+    explicit ReportAction(std::shared_ptr<Round> round) : round(std::move(round)) {}
+    void run() override { prepare(*round); }
     static void prepare(Round& round) {
         for (;;) {
             size_t i = round.next.fetch_add(1, std::memory_order_relaxed);
             if (i >= round.extractors.size()) return;
+            std::exception_ptr failure;
             try {
                 round.extractors[i]->prepareReport(round.reports[i]);
             } catch (...) {
-                std::lock_guard<std::mutex> hold(round.failureLock);
-                if (!round.failure) round.failure = std::current_exception();
+                failure = std::current_exception();
             }
+            std::lock_guard<std::mutex> hold(round.lock);
+            if (failure && !round.failure) round.failure = failure;
+            if (++round.done == round.extractors.size()) round.finished.notify_all();
+        }
+    }
+    // Waits until every extractor's report is made.
+    static void wait(Round& round) {
+        std::unique_lock<std::mutex> hold(round.lock);
+        round.finished.wait(hold, [&] { return round.done == round.extractors.size(); });
+    }
+
+  private:
+    std::shared_ptr<Round> round;
+};
+
+// Walks the readers of a shared list, taking the next one not yet taken
+// until none is left (each reader's action walks its pending segmenters,
+// then its marker). The calling thread does the same and then waits for
+// the markers, on the dispatchers' flush counters: a runner that a busy
+// machine starts late finds the list empty and ends, and holds the round
+// until then. TreeReader::Action never throws.
+class LinesReader::WalkAction : public _jyx_telva_utl::Runnable {
+  public:
+    struct Round {
+        std::vector<std::unique_ptr<TreeReader::Action>> actions;
+        std::atomic<size_t> next{0};
+    };
+
+    explicit WalkAction(std::shared_ptr<Round> round) : round(std::move(round)) {}
+    void run() override { walk(*round); }
+    static void walk(Round& round) {
+        for (;;) {
+            size_t i = round.next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= round.actions.size()) return;
+            round.actions[i]->run();
         }
     }
 
   private:
-    Round& round;
-    FlushMutex& finished;
+    std::shared_ptr<Round> round;
 };
 
 namespace {
@@ -484,113 +589,154 @@ namespace {
 // reports them.
 constexpr uint64_t kValuesPerReportRunner = 8192;
 
+// Segments a round must walk, over all its tracks, before pool threads
+// walk beside the calling thread (a runner gets at least this many on
+// average); below it the calling thread walks them alone, which costs no
+// hand-over to a thread that a busy machine may start late.
+constexpr uint64_t kSegmentsPerWalkRunner = 4096;
+
 }  // namespace
 
-void LinesReader::reportRound(uint32_t threads) {
+void LinesReader::reportRound(std::vector<Member*>& members, uint32_t threads) {
     // Bound on the values of the round: every client's values and flags
     // over the round's segments.
-    uint64_t clients = 0;
-    for (auto& entry : extractors) {
-        const DataExtractor& e = *entry.second;
-        clients += e.socketClients.size() + e.attributeClients.size() + e.socketCoverage.size() +
-                   e.attributeCoverage.size();
+    uint64_t values = 0;
+    std::vector<DataExtractor*> extractors;
+    for (Member* m : members) {
+        uint64_t clients = 0;
+        for (auto& entry : m->reader->extractors) {
+            const DataExtractor& e = *entry.second;
+            clients += e.socketClients.size() + e.attributeClients.size() +
+                       e.socketCoverage.size() + e.attributeCoverage.size();
+            extractors.push_back(entry.second);
+        }
+        values += clients * m->segments;
     }
-    uint64_t segments =
-        uint32_t(segmentCount) < kSegmentsPerRound ? uint32_t(segmentCount) : kSegmentsPerRound;
-    uint64_t runners = clients * segments / kValuesPerReportRunner;
+    uint64_t runners = values / kValuesPerReportRunner;
     if (runners > threads) runners = threads;
     if (runners > extractors.size()) runners = extractors.size();
     if (runners < 2) {
-        for (auto& entry : extractors) {
-            entry.second->reportValues();
-            entry.second->clearRecords();
+        for (DataExtractor* e : extractors) {
+            e->reportValues();
+            e->clearRecords();
         }
         return;
     }
-    ReportAction::Round round;
-    round.extractors.reserve(extractors.size());
-    for (auto& entry : extractors) round.extractors.push_back(entry.second);
-    round.reports.resize(round.extractors.size());
-    _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
-    // The actions are made before any is queued, so that a failure to make
-    // one leaves nothing on the pool that refers to the round.
+    auto round = std::make_shared<ReportAction::Round>();
+    round->extractors = std::move(extractors);
+    round->reports.resize(round->extractors.size());
+    // The runners go to the first reader's pool; they read records and
+    // databases only, whichever the reader.
+    _jyx_telva_utl::threads::ThreadPool& pool = members.front()->reader->dispatcher->pool;
+    // The actions are made before any is queued.
     std::vector<std::unique_ptr<ReportAction>> helpers;
-    for (uint64_t i = 1; i < runners; ++i)
-        helpers.emplace_back(new ReportAction(round, dispatcher->flushMutex));
+    for (uint64_t i = 1; i < runners; ++i) helpers.emplace_back(new ReportAction(round));
     uint32_t count = uint32_t(helpers.size());
     if (pool.getNumActiveThreads() < count) pool.setNumActiveThreads(count);
-    dispatcher->flushMutex.set(count);
     for (auto& helper : helpers) pool.addAction(helper.release());
-    ReportAction::prepare(round);
-    dispatcher->flushMutex.wait();
-    if (round.failure) std::rethrow_exception(round.failure);
-    for (size_t i = 0; i < round.extractors.size(); ++i) {
-        round.extractors[i]->deliverReport(round.reports[i]);
-        round.reports[i] = DataExtractor::Report();
-        round.extractors[i]->clearRecords();
+    ReportAction::prepare(*round);
+    ReportAction::wait(*round);
+    if (round->failure) std::rethrow_exception(round->failure);
+    for (size_t i = 0; i < round->extractors.size(); ++i) {
+        round->extractors[i]->deliverReport(round->reports[i]);
+        round->reports[i] = DataExtractor::Report();
+        round->extractors[i]->clearRecords();
     }
 }
 
-void LinesReader::walkRound(const GenericSegmenter& division, uint32_t threads) {
-    _jyx_telva_utl::threads::ThreadPool& pool = dispatcher->pool;
-    // Everything handed to the pool is made first, so that nothing is
-    // queued unless the markers that end the wait are queued too.
-    std::vector<std::unique_ptr<Task>> work;
-    std::vector<Share> shares;
-    work.reserve(tasks.size());
-    spreadTasks(division, threads, shares, work);
-    uint32_t n = uint32_t(work.size());
-    uint32_t limit = dispatcher->getThreadLimit();
-    pool.setNumActiveThreads(n < limit ? n : limit);
-    std::vector<std::unique_ptr<TreeReader::Action>> actions;
-    std::vector<std::unique_ptr<NullSegmenter>> markers;
-    std::vector<TreeReader*> cached;
-    for (auto& entry : dispatcher->readers) {
-        cached.push_back(entry.second);
-        for (TreeReader* helper : entry.second->getHelpers()) cached.push_back(helper);
+void LinesReader::walkRound(std::vector<Member*>& members, uint32_t threads) {
+    // Everything handed out is made first, so that nothing is pending
+    // unless the markers that end the wait are pending too.
+    std::vector<std::pair<ReadDispatcher*, std::vector<std::unique_ptr<Task>>>> work;
+    uint64_t segments = 0;
+    for (Member* m : members) {
+        LinesReader& r = *m->reader;
+        m->shares.clear();
+        m->segments = countSegments(*m->division, kSegmentsPerRound);
+        auto same = std::find_if(work.begin(), work.end(),
+                                 [&](const auto& entry) { return entry.first == r.dispatcher; });
+        if (same == work.end()) {
+            work.emplace_back(r.dispatcher, std::vector<std::unique_ptr<Task>>());
+            same = work.end() - 1;
+        }
+        size_t first = same->second.size();
+        r.spreadTasks(*m->division, threads, m->shares, same->second);
+        // Each walk appends one record a segment to its receivers: their room
+        // is made here, not grown by the walks.
+        for (size_t i = first; i < same->second.size(); ++i)
+            for (DataReceiver* receiver : same->second[i]->receivers)
+                receiver->reserveRecords(m->segments);
+        segments += uint64_t(m->segments) * r.tasks.size();
     }
-    // A reader's walk and its marker are handed to the pool together, one
-    // action walking both in order; a reader that is not among the cached
-    // ones gets an action for its walk alone.
-    std::unordered_set<TreeReader*> marked(cached.begin(), cached.end());
-    actions.reserve(work.size() + cached.size());
-    markers.reserve(cached.size());
-    for (auto& w : work)
-        if (marked.count(w->reader) == 0) actions.emplace_back(new TreeReader::Action(w->reader));
-    for (TreeReader* reader : cached) {
-        actions.emplace_back(new TreeReader::Action(reader));
-        markers.emplace_back(new NullSegmenter());
+    // Per database: every reader (helpers too) walks its pending work, then
+    // a marker that counts the database's flush counter down; a reader
+    // that is not among them gets its own action and marker.
+    auto round = std::make_shared<WalkAction::Round>();
+    std::vector<std::vector<TreeReader*>> markedOf;
+    std::vector<std::unique_ptr<NullSegmenter>> markers;
+    for (auto& entry : work) {
+        std::vector<TreeReader*> marked;
+        for (auto& reader : entry.first->readers) {
+            marked.push_back(reader.second);
+            for (TreeReader* helper : reader.second->getHelpers()) marked.push_back(helper);
+        }
+        std::unordered_set<TreeReader*> seen(marked.begin(), marked.end());
+        for (auto& w : entry.second)
+            if (seen.insert(w->reader).second) marked.push_back(w->reader);
+        for (TreeReader* reader : marked) {
+            round->actions.emplace_back(new TreeReader::Action(reader));
+            markers.emplace_back(new NullSegmenter());
+        }
+        markedOf.push_back(std::move(marked));
+    }
+    uint64_t runners = segments / kSegmentsPerWalkRunner;
+    if (runners + 1 > threads) runners = threads > 0 ? threads - 1 : 0;
+    if (runners + 1 > round->actions.size())
+        runners = round->actions.empty() ? 0 : round->actions.size() - 1;
+    _jyx_telva_utl::threads::ThreadPool& pool = work.front().first->pool;
+    std::vector<std::unique_ptr<WalkAction>> helpers;
+    for (uint64_t i = 0; i < runners; ++i) helpers.emplace_back(new WalkAction(round));
+    if (pool.getNumActiveThreads() < helpers.size()) {
+        // Runners the pool has no worker for are left to the calling thread.
+        uint32_t active = pool.setNumActiveThreads(uint32_t(helpers.size()));
+        if (active < helpers.size()) helpers.resize(active);
     }
 
-    size_t a = 0;
-    for (auto& w : work) {
-        TreeReader* reader = w->reader;
-        reader->pushPending(w.release());
-        if (marked.count(reader) == 0) pool.addAction(actions[a++].release());
-    }
-    if (!cached.empty()) {
-        dispatcher->flushMutex.set(uint32_t(cached.size()));
-        for (size_t i = 0; i < cached.size(); ++i) {
-            cached[i]->pushPending(markers[i].release());
-            pool.addAction(actions[a++].release());
+    // Handed out: nothing below throws. The counters are set before any
+    // marker can be walked.
+    size_t marker = 0;
+    for (size_t d = 0; d < work.size(); ++d) {
+        for (auto& w : work[d].second) {
+            TreeReader* reader = w->reader;
+            reader->pushPending(w.release());
         }
-        dispatcher->flushMutex.wait();
+        work[d].first->flushMutex.set(uint32_t(markedOf[d].size()));
+        for (TreeReader* reader : markedOf[d]) reader->pushPending(markers[marker++].release());
     }
-    dispatcher->blockRoom.get()->trim();
+    for (auto& helper : helpers) pool.addAction(helper.release());
+    WalkAction::walk(*round);
+    for (size_t d = 0; d < work.size(); ++d) {
+        // Every reader of the list walked its marker (or is walking it).
+        if (!markedOf[d].empty()) work[d].first->flushMutex.wait();
+        work[d].first->blockRoom.get()->trim();
+    }
 
     // The shares' records after the track's own; a share that found the
     // tree damaged empties the track's round.
-    for (Share& share : shares) {
-        bool damaged = share.owner->isDamaged();
-        for (TreeReader* helper : share.owner->getHelpers())
-            damaged = damaged || helper->isDamaged();
-        if (damaged) share.owner->markDamaged();
-        for (size_t i = 0; i < share.into.size(); ++i) {
-            if (damaged)
-                share.into[i]->clearRecords();
-            else
-                share.into[i]->appendRecords(*share.parts[i]);
+    for (Member* m : members) {
+        for (Share& share : m->shares) {
+            bool damaged = share.owner->isDamaged();
+            for (TreeReader* helper : share.owner->getHelpers())
+                damaged = damaged || helper->isDamaged();
+            if (damaged) share.owner->markDamaged();
+            for (size_t i = 0; i < share.into.size(); ++i) {
+                if (damaged)
+                    share.into[i]->clearRecords();
+                else
+                    share.into[i]->appendRecords(*share.parts[i]);
+            }
         }
+        m->shares.clear();
     }
 }
 

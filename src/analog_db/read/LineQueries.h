@@ -2,16 +2,17 @@
 // from track trees on the database's reader pool.
 //
 // A LinesReader collects the requests of one computation (one database, one
-// time range [startTime, endTime), one number of equal segments, the last
-// one cut by tailLength ticks), turns each request into a compound of track
+// time range [startTime, endTime), one number of equal segments, the last one
+// cut by tailLength ticks), turns each request into a compound of track
 // descriptors, groups the compounds' tracks so that every track is walked
 // once, hands one walk per track to the track's reader
-// (analog_db/Dispatchers.h: TreeReader) on the reader pool, waits until every
-// reader has finished, and reports one value per segment to each requester's
-// collector. It does so in rounds of at most kSegmentsPerRound segments
-// (windows of the division, analog_db/read/Segmenter.h): each round's records
-// are reported and dropped before the next round, so that what a computation
-// holds beyond its results does not grow with its segment count.
+// (analog_db/Dispatchers.h: TreeReader), walked by the calling thread and the
+// reader pool (Threads, below), waits until every reader has finished, and
+// reports one value per segment to each requester's collector. It does so in
+// rounds of at most kSegmentsPerRound segments (windows of the division,
+// analog_db/read/Segmenter.h): each round's records are reported and dropped
+// before the next round, so that what a computation holds beyond its results
+// does not grow with its segment count.
 //
 //   LinesReader lines(ReadDispatcher::createReadDispatcher(file), from, to + 1, 2000, 0);
 //   lines.addRequest("{top cpu} {isock}", LineDataThroughput, out);
@@ -57,19 +58,32 @@
 // empty.
 //
 // Threads: requests, computeValues and handing values to the collectors run
-// on the calling (main) thread; walks run on the pool. computeValues waits
-// for a marker walked after every task on every reader, so every record is
-// in place before it is read. A walk that throws is reported by
-// computeValues after the wait. A round with many values to report has
-// them worked out (records merged, values made) by the calling thread and
-// the pool's workers at once, each extractor by one of them; the calling
-// thread then hands them to the collectors as it would have alone, so a
-// collector is only ever called on the calling thread.
+// on the calling (main) thread. The walks of a round are one list of reader
+// actions (each walks its reader's pending tasks, then a marker), taken one
+// by one by the calling thread and, when the round has enough segments to
+// walk (kSegmentsPerWalkRunner a runner, LineQueries.cc), by runners on the
+// pool; a small round is walked by the calling thread alone, with no thread
+// to wake. computeValues then waits for the markers of every reader, so every
+// record is in place before it is read; a runner that starts after the list
+// is done finds nothing to take and ends (it never holds up the computation).
+// A walk that throws is reported by computeValues after the wait. A round
+// with many values to report has them worked out (records merged, values
+// made) by the calling thread and the pool's workers at once, each extractor
+// by one of them; the calling thread then hands them to the collectors as it
+// would have alone, so a collector is only ever called on the calling thread.
+//
+// Together: computeTogether runs the rounds of several LinesReaders (the
+// per-segment and whole-range lines of both runs of a window) as one: one
+// list of walks over all their databases, one wait, one report, so that a
+// computation waits for the pool once per round and not once per reader.
+// Each collector receives what its own reader's computeValues gives it; a
+// failed walk fails every reader of its database and no other.
 #ifndef ANALOG_DB_READ_LINEQUERIES_H
 #define ANALOG_DB_READ_LINEQUERIES_H
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -135,6 +149,9 @@ class DataReceiver {
     virtual ~DataReceiver() {}
     // Forgets every record (a walk that failed or found its tree damaged).
     virtual void clearRecords() = 0;
+    // Room for `count` records in all, made before a walk appends them (a
+    // receiver may ignore it). Main thread, before the walk is handed out.
+    virtual void reserveRecords(size_t count) { (void)count; }
     // Appends the records of `part`, a receiver of the same class that
     // recorded the segments right after this one's (a computation's share
     // walked by another reader of the same track).
@@ -284,12 +301,22 @@ class LinesReader {
     void addCompoundRequest(const _jyx_telva_tcl::utl::TclObject& compound,
                             AnalogDatabaseLineKind kind,
                             _jyx_telva_utl::Collector<long double>& collector);
-    // Walks every track of the requests on the pool (as many threads as
-    // tracks, at most the dispatcher's limit), waits for all of them and
-    // reports the values, round after round (file comment). Once, after the
-    // requests. Throws an Exception naming the database when a walk failed
-    // (nothing more is reported then).
+    // Walks every track of the requests (the calling thread and, for
+    // enough work, pool threads), waits for all of them and reports the
+    // values, round after round (file comment). Once, after the requests.
+    // Throws an Exception naming the database when a walk failed (nothing
+    // more is reported then).
     void computeValues();
+    // computeValues of every reader of `readers` (null entries skipped),
+    // their walks of a round handed out together and their values reported
+    // together (file comment), so that the readers of several lines and
+    // runs wait once per round instead of once each; each reader's
+    // collectors receive the values its own computeValues would give them.
+    // Never throws for a walk that failed: the result holds, per reader, the
+    // message computeValues would have thrown ("\"FILE\": WHAT"), empty for
+    // a reader that succeeded; a failure stops the readers of that database
+    // only. Each reader once, after its requests.
+    static std::vector<std::string> computeTogether(const std::vector<LinesReader*>& readers);
 
     ReadDispatcher* dispatcher;
     uint64_t startTime;
@@ -303,17 +330,23 @@ class LinesReader {
 
   private:
     struct Share;
+    struct Member;
     class ReportAction;
-    // Reports every extractor's values of the round just walked and drops
-    // its records. With enough values, up to `threads` work them out at
-    // once (the calling thread and the pool's workers, file comment), then
-    // the calling thread hands them over extractor by extractor, in the
-    // order of a report made on it alone.
-    void reportRound(uint32_t threads);
-    // Walks the window of `division` from its current segment on every
-    // track, spread over `threads` at most, and waits until every reader is
-    // done; the shares' records are then the tracks' (file comment).
-    void walkRound(const GenericSegmenter& division, uint32_t threads);
+    class WalkAction;
+    // The threads a computation of this reader may use: the dispatcher's
+    // limit, at most the machine's cores.
+    uint32_t getThreads() const;
+    // Reports every extractor's values of the round just walked by the
+    // members and drops their records. With enough values, up to `threads`
+    // work them out at once (the calling thread and the pool's workers,
+    // file comment), then the calling thread hands them over extractor by
+    // extractor, in the order of a report made on it alone.
+    static void reportRound(std::vector<Member*>& members, uint32_t threads);
+    // Walks the window of each member's division from its current segment on
+    // every track of the member, spread over `threads` at most, and waits
+    // until every reader is done; the shares' records are then the tracks'
+    // (file comment).
+    static void walkRound(std::vector<Member*>& members, uint32_t threads);
     // The walks of one round's window of `division`: each track's segments
     // shared out over its reader and helpers when fewer tracks than
     // `threads` (file comment).

@@ -143,6 +143,7 @@ class SocketTrack::SocketReceiver : public DataReceiver {
     void segmentDone(TreeReader* reader, uint64_t segmentLength) override;
     int32_t getValueKind() const override { return TreeDescription::kSocketValueKind; }
     void clearRecords() override { records.clear(); }
+    void reserveRecords(size_t count) override { records.reserve(count); }
     void appendRecords(const DataReceiver& part) override {
         const auto& more = static_cast<const SocketReceiver&>(part).records;
         records.insert(records.end(), more.begin(), more.end());

@@ -184,21 +184,43 @@ void AnalogDatabaseSet::computeValues(long long start, long long end, int points
     uint64_t tail = cut > 0 ? uint64_t(cut) : 0;
     runsWithValues.clear();
     damagedLines.clear();
+    // A run whose lines cannot be computed: no curve is drawn from values
+    // half read; the next computation reads again.
+    auto failed = [this](AnalogInDatabaseWrapper& wrapper, Exception* e) {
+        V2_DEBUG(analysis) << "Cannot compute the lines of " << wrapper.specification << ": "
+                           << (e->empty() ? "reading failed" : e->back().c_str()) << "\n";
+        clearLinesOf(wrapper.specification);
+        changed = true;
+    };
+    // Every run's lines are read in one round of the reader pools, then
+    // each run's are finished in turn.
+    std::vector<
+        std::pair<AnalogInDatabaseWrapper*, std::unique_ptr<AnalogInDatabaseWrapper::Computation>>>
+        begun;
     for (auto& entry : databases) {
         AnalogInDatabaseWrapper* wrapper = entry.second;
         try {
-            wrapper->computeValues(*this, start, end, points, tail, resolution);
+            begun.emplace_back(
+                wrapper, wrapper->beginComputation(*this, start, end, points, tail, resolution));
+        } catch (Exception* e) {
+            failed(*wrapper, e);
+        }
+    }
+    std::vector<AnalogInDatabaseWrapper::Computation*> computations;
+    for (auto& run : begun) computations.push_back(run.second.get());
+    AnalogInDatabaseWrapper::readTogether(computations);
+    for (auto& run : begun) {
+        AnalogInDatabaseWrapper* wrapper = run.first;
+        try {
+            run.second->finish();
             if (wrapper->readsValues(start, end, resolution))
                 runsWithValues.insert(wrapper->specification);
             noteDamagedLines(*wrapper);
         } catch (Exception* e) {
-            // No curve is drawn from values half read; the next computation
-            // reads again.
-            V2_DEBUG(analysis) << "Cannot compute the lines of " << wrapper->specification << ": "
-                               << (e->empty() ? "reading failed" : e->back().c_str()) << "\n";
-            clearLinesOf(wrapper->specification);
-            changed = true;
+            failed(*wrapper, e);
         }
+        // The run's readers give their holds on its database back.
+        run.second.reset();
     }
     flushVectors();
 }

@@ -30,7 +30,9 @@
 // number of points nor the registered lines changed since the last one
 // (`changed` marks the lines' changes). Otherwise the x vector is rebuilt
 // and every database's query facade (analog_db/AnalogInDatabaseWrapper.h)
-// fills the lines of its run, with the view's resolution (below). Values are written
+// fills the lines of its run, with the view's resolution (below): the
+// lines of all runs are read in one round of the reader pools
+// (AnalogInDatabaseWrapper::readTogether), then each run's are finished. Values are written
 // directly into the BLT vectors' storage (tcl/blt/BltVector.h); every
 // vector is flushed afterwards, so that graphs drawing from it are told.
 //

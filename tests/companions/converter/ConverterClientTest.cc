@@ -6,8 +6,8 @@
 // converter is killed by process id at the end.
 #include <gtest/gtest.h>
 
+#include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/ConverterClient.h"
-#include "simulation/SimulationTestSupport.h"
 
 namespace simulation_test {
 namespace {
@@ -16,8 +16,6 @@ using _jyx_telva_v2::simulation::ConverterClient;
 using _jyx_telva_v2::simulation::ConverterClientListener;
 using _jyx_telva_v2::simulation::ConverterSession;
 using _jyx_telva_v2::simulation::Interfaces;
-
-const int kWait = 20000;
 
 class TestSession : public ConverterSession {
   public:
@@ -53,26 +51,8 @@ class Recorder : public ConverterClientListener {
     bool fail = false;
 };
 
-class ConverterClientTest : public SimulationTest {
+class ConverterClientTest : public ConverterTest {
   protected:
-    void SetUp() override {
-        SimulationTest::SetUp();
-        log = dir.path("converter.log");
-        run(("set ::env(V2_CONVERTER_PROGRAM) {" + std::string(V2_CONVERTER) + "}").c_str());
-        run(("set ::env(V2_CONVERTER_LOG) {" + log + "}").c_str());
-        run("::Application::initCurrentApplication Telva");
-    }
-    void TearDown() override {
-        for (long pid : converters) kill(pid_t(pid), SIGTERM);
-        SimulationTest::TearDown();
-    }
-    // Notes the converter's process id, to be killed at the end.
-    void track(ConverterClient* client) {
-        TclObject pid = listOf(
-            {"::Net::Ipc::getConnectionProcessId", client->getConnection()->getTclConnection()});
-        converters.push_back(pid.eval_ex().getLong(-1));
-    }
-    std::vector<std::string> logLines() { return gdb_test::readLines(log); }
     std::string env(const char* name) {
         return run(("if {[info exists ::env(" + std::string(name) + ")]} {set ::env(" + name +
                     ")} else {set _ <unset>}")
@@ -83,9 +63,6 @@ class ConverterClientTest : public SimulationTest {
     std::string call(const char* command, const std::string& name, const char* arguments) {
         return callback(command, name, arguments);
     }
-
-    std::string log;
-    std::vector<long> converters;
 };
 
 TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
@@ -133,7 +110,7 @@ TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
         SCOPED_TRACE("update: logged, answered with wave_db_updated {N 0} {}");
         client->update(18446744073709551615ull);
         EXPECT_EQ(logLines().back(), "update 18446744073709551615");
-        ASSERT_TRUE(gdb_test::waitUntil([&] { return !second->events.empty(); }, kWait));
+        ASSERT_TRUE(gdb_test::waitUntil([&] { return !second->events.empty(); }, kConverterWait));
         EXPECT_EQ(first->events, std::vector<std::string>({"wave 18446744073709551615 0|"}))
             << "a listener that throws is skipped, the next one still hears";
         EXPECT_EQ(second->events, first->events);
@@ -155,7 +132,7 @@ TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
         EXPECT_EQ(logLines().back(), "cancel");
         EXPECT_EQ(call("::v2::simulation::wave_db_updated", name, "{8 0} {}"),
                   "error: Unable to find Connection Object");
-        EXPECT_TRUE(gdb_test::waitGone(converters.back(), kWait)) << "the converter ends";
+        EXPECT_TRUE(gdb_test::waitGone(converters.back(), kConverterWait)) << "the converter ends";
     }
     {
         SCOPED_TRACE("a later update starts a new converter");

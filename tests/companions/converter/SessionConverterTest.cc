@@ -7,9 +7,9 @@
 // process per case; each converter is killed by process id at the end.
 #include <gtest/gtest.h>
 
+#include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/ConverterClient.h"
 #include "simulation/SessionClients.h"
-#include "simulation/SimulationTestSupport.h"
 #include "simulation/TimeParamsHolder.h"
 
 namespace simulation_test {
@@ -19,8 +19,6 @@ using _jyx_telva_v2::simulation::ConverterClient;
 using _jyx_telva_v2::simulation::Interfaces;
 using _jyx_telva_v2::simulation::TimeParamsHolder;
 namespace analysis_interface = _jyx_telva_v2::analysis_interface;
-
-const int kWait = 20000;
 
 class CountingTlm : public _jyx_telva_v2::tlm_client::TlmClient {
   public:
@@ -40,33 +38,11 @@ class AnalysisWatcher : public analysis_interface::AnalysisInterfaceListener {
     std::vector<std::string> directories;
 };
 
-class SessionConverterTest : public SimulationTest {
+class SessionConverterTest : public ConverterTest {
   protected:
-    void SetUp() override {
-        SimulationTest::SetUp();
-        log = dir.path("converter.log");
-        run(("set ::env(V2_CONVERTER_PROGRAM) {" + std::string(V2_CONVERTER) + "}").c_str());
-        run(("set ::env(V2_CONVERTER_LOG) {" + log + "}").c_str());
-        run("::Application::initCurrentApplication Telva");
-    }
-    void TearDown() override {
-        for (long pid : converters) kill(pid_t(pid), SIGTERM);
-        SimulationTest::TearDown();
-    }
-    // Notes the converter's process id, to be killed at the end.
-    long track(ConverterClient* client) {
-        TclObject pid = listOf(
-            {"::Net::Ipc::getConnectionProcessId", client->getConnection()->getTclConnection()});
-        converters.push_back(pid.eval_ex().getLong(-1));
-        return converters.back();
-    }
-    std::vector<std::string> logLines() { return gdb_test::readLines(log); }
     static std::string currentTime(Document* document) {
         return text(document->getModel(Interfaces::CurrentTime)->getValue());
     }
-
-    std::string log;
-    std::vector<long> converters;
 };
 
 TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
@@ -105,7 +81,7 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
     std::string name = client->getTclConnectionName().c_str();
     {
         SCOPED_TRACE("the report {7 0}: CurrentTime moves there, the TLM client refreshed");
-        ASSERT_TRUE(gdb_test::waitUntil([&] { return tlm->refreshes == 1; }, kWait));
+        ASSERT_TRUE(gdb_test::waitUntil([&] { return tlm->refreshes == 1; }, kConverterWait));
         EXPECT_EQ(currentTime(document), "7 0");
     }
     // clang-format off
@@ -137,7 +113,7 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
         long first = converters.back();
         session->cancelConverterClient();
         EXPECT_EQ(logLines().back(), "cancel");
-        EXPECT_TRUE(gdb_test::waitGone(first, kWait));
+        EXPECT_TRUE(gdb_test::waitGone(first, kConverterWait));
         EXPECT_EQ(callback("::v2::simulation::wave_db_updated", name, "{99 0} {}"),
                   "error: Unable to find Connection Object");
         EXPECT_EQ(session->getConverterClient(), client);
@@ -152,7 +128,7 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
         documents.clear();
         _jyx_telva_object::Finalizer::run();
         EXPECT_EQ(logLines().back(), "cancel");
-        EXPECT_TRUE(gdb_test::waitGone(second, kWait));
+        EXPECT_TRUE(gdb_test::waitGone(second, kConverterWait));
     }
 }
 

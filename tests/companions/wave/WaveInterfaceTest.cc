@@ -230,11 +230,12 @@ TEST_F(WaveInterfaceTest, TheViewersCallbacks) {
     std::ofstream(home + "/doc/Telva_Users_Guide/index.html") << "<html></html>\n";
     std::string shown = dir.path("shown");
     std::string viewer = dir.path("help-viewer");
-    std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > '" << shown << ".tmp'\nmv '" << shown
-                          << ".tmp' '" << shown << "'\n";
+    std::ofstream(viewer)
+        << "#!/bin/sh\necho \"$1\" > \"$SHOWN.tmp\"\nmv \"$SHOWN.tmp\" \"$SHOWN\"\n";
     ::chmod(viewer.c_str(), 0755);
     testsupport::ScopedEnv v2home("V2_HOME", home.c_str());
     testsupport::ScopedEnv helpViewer("V2_HELP_VIEWER", viewer.c_str());
+    testsupport::ScopedEnv shownFile("SHOWN", shown.c_str());
     EXPECT_EQ(run("::wave::show_help_topic waves"), "");
     ASSERT_TRUE(net_test::waitUntil([&] { return gdb_test::readFile(shown) != ""; }, 20000));
     EXPECT_EQ(gdb_test::readFile(shown),
@@ -346,7 +347,7 @@ TEST_F(WaveInterfaceTest, ClosingAWaveWindow) {
     EXPECT_EQ(inViewer("wm title " + window), "wave1");
     EXPECT_EQ(inViewer(window + ".signals get 0 end"), "top.clock");
     int before = listener->changes;
-    inViewer("eval [wm protocol " + window + " WM_DELETE_WINDOW]");
+    inViewer("eval [" + text(listOf({"wm", "protocol", window.c_str(), "WM_DELETE_WINDOW"})) + "]");
     EXPECT_TRUE(net_test::waitUntil([&] { return listener->changes == before + 1; }, 5000));
     EXPECT_EQ(inViewer("winfo exists " + window), "0");
     EXPECT_EQ(text(waves->getWaveInfoList()), "");

@@ -47,11 +47,10 @@ inline Tcl_Interp* sharedInterpreter() {
         Tcl_Interp* made = tcl_test::newInterpreter();
         if (made == nullptr) return made;
         TclObject::initInterpreter(made);
-        std::string script =
-            "package require Tclx 8.4\n"
-            "source [file join {" +
-            sourceDirectory() + "} v2home tcl Basics init.tcl]\n";
-        if (Tcl_EvalEx(made, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+        std::string init = sourceDirectory() + "/v2home/tcl/Basics/init.tcl";
+        Tcl_Obj* words[] = {Tcl_NewStringObj("source", -1), Tcl_NewStringObj(init.c_str(), -1)};
+        if (Tcl_EvalEx(made, "package require Tclx 8.4", -1, TCL_EVAL_GLOBAL) != TCL_OK ||
+            Tcl_EvalObjEx(made, Tcl_NewListObj(2, words), TCL_EVAL_GLOBAL) != TCL_OK) {
             ADD_FAILURE() << "could not load the script library: " << Tcl_GetStringResult(made);
         }
         return made;

@@ -104,12 +104,15 @@ TEST(LibraryTool, MessagesAndStatuses) {
     EXPECT_EQ(help.out.substr(0, 14), "Usage: v2_libr");
     // clang-format off
     const struct { const char* arguments; const char* message; } usage[] = {
-        {"",                        "v2_library: a command is needed: find or watch\n"},
+        {"",                        "v2_library: a command is needed: find, watch or builder\n"},
         {"--library",               "v2_library: --library needs NAME=PATH\n"},
         {"--library x find /",      "v2_library: --library needs NAME=PATH with a name, not \"x\"\n"},
         {"--standard =/x find /",   "v2_library: --standard needs NAME=PATH with a name, not \"=/x\"\n"},
         {"list",                    "v2_library: unknown command \"list\"\n"},
         {"watch now",               "v2_library: watch takes no words\n"},
+        {"builder",                 "v2_library: builder takes one PATH\n"},
+        {"builder / /TLM",          "v2_library: builder takes one PATH\n"},
+        {"builder TLM",             "v2_library: builder needs a path beginning with /, not \"TLM\"\n"},
     };
     // clang-format on
     for (const auto& row : usage) {
@@ -206,6 +209,76 @@ TEST(LibraryTool, WatchPrintsALinePerChangeUntilInterrupted) {
     for (pid_t companion : companions) {
         EXPECT_TRUE(eventually([&] { return !alive(companion); }, 10000)) << companion;
         if (alive(companion)) ::kill(companion, SIGKILL);
+    }
+}
+
+}  // namespace
+}  // namespace library_tool_test
+
+namespace library_tool_test {
+namespace {
+
+// Whether the process runs (a zombie does not).
+bool running(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
+}
+
+// The model builder's process ids in its log ("pid N" lines).
+std::vector<long> builderPids(const std::string& log) {
+    std::vector<long> pids;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("pid ", 0) == 0) pids.push_back(std::atol(line.c_str() + 4));
+    return pids;
+}
+
+// builder starts our model builder, prints the mirrored items under a
+// path, and the model builder ends with the tool.
+TEST(LibraryTool, BuilderPrintsTheModelBuildersItems) {
+    testsupport::TempDir dir;
+    std::string mine = dir.path("mine");
+    ::mkdir(mine.c_str(), 0755);
+    testsupport::writeFile(mine + "/a;[touch hacked].mb", "add_port p x master\n");
+    std::string log = dir.path("builder.log");
+    std::string prefix = "cd " + quote(dir.path()) + " && TELVA_MODEL_BUILDER_LOG=" + quote(log) +
+                         " " + tool() + " --library " + quote("mine=" + mine) + " builder ";
+    auto libraries = runProgram(prefix + "/TLM");
+    ASSERT_EQ(libraries.status, 0) << libraries.err;
+    EXPECT_EQ(lines(libraries.out),
+              (std::vector<std::string>{"/TLM/protocols\tesl::module::LibraryDecl",
+                                        "/TLM/Generic_Library\tesl::module::LibraryDecl",
+                                        "/TLM/example\tesl::module::LibraryDecl",
+                                        "/TLM/mine\tesl::module::LibraryDecl"}));
+    auto example = runProgram(prefix + "/TLM/example/");
+    ASSERT_EQ(example.status, 0) << example.err;
+    EXPECT_EQ(lines(example.out),
+              (std::vector<std::string>{"/TLM/example/cpu\tesl::module::ModelDecl",
+                                        "/TLM/example/memory\tesl::module::ModelDecl"}));
+    auto ports = runProgram(prefix + quote("/TLM/mine/a;[touch hacked]"));
+    ASSERT_EQ(ports.status, 0) << ports.err;
+    EXPECT_EQ(lines(ports.out),
+              (std::vector<std::string>{"/TLM/mine/a;[touch hacked]/p\tesl::module::PortDecl"}));
+    auto unknown = runProgram(prefix + "/TLM/none");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "v2_library: the model builder has no items under /TLM/none\n");
+    auto relative = runProgram(prefix + "TLM");
+    EXPECT_EQ(relative.status, 2);
+    EXPECT_NE(::access(dir.path("hacked").c_str(), F_OK), 0);
+    // Four runs started four model builders; none outlives its run.
+    std::vector<long> pids = builderPids(log);
+    EXPECT_EQ(pids.size(), 4u);
+    for (long pid : pids) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (running(pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (running(pid)) {
+            ADD_FAILURE() << "the model builder " << pid << " outlived v2_library";
+            ::kill(pid_t(pid), SIGKILL);
+        }
     }
 }
 

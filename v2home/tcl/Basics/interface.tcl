@@ -36,6 +36,8 @@ called ::Application::initCurrentApplication                   Application
 called ::Application::getCurrentApplicationName                Application
 called ::Application::wait_for_connection                      Application
 called ::Application::run_and_wait_for_connection              Application:RunAndWait
+called ::Application::WaitDialog::setConnectionVisibleName     Application:WaitDialog
+called ::jyx_telva_get_api_interpreter                         Application:ApiInterpreter
 
 # ---- Connections to companions and to a master ---------------------------------
 
@@ -68,6 +70,7 @@ called ::Utilities::CallbackListener::addNewListener           Utilities:Callbac
 # ---- Utilities for scripts -----------------------------------------------------------
 
 called ::Utilities::splitre                                    Utilities:String
+called ::Utilities::ns_tree::construct_basic_tree              Utilities:NsTree
 
 # ---- Documents: record, replay, document files, post hooks -----------------------
 

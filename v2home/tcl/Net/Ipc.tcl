@@ -599,13 +599,39 @@ proc ::Net::Ipc::Abort {connection} {
     FailRequests $connection "The call to $major($connection) was aborted."
 }
 
+# Whether the peer's requests on `connection` are evaluated as scripts; with
+# `flag`, sets it first. Off for every connection unless set: a request is
+# then one command whose words are never re-parsed. A process that takes
+# the choice (the model builder, whose master batches several commands into
+# one request "A;B;A;") evaluates what its master sends as Tcl scripts.
+proc ::Net::Ipc::evaluateRequestsAsScripts {connection args} {
+    variable scriptRequests
+    if {[llength $args] > 1} {
+        return -code error "wrong # args: should be \"::Net::Ipc::evaluateRequestsAsScripts connection ?flag?\""
+    }
+    if {[llength $args] == 1} {
+        if {[lindex $args 0]} {
+            set scriptRequests($connection) 1
+        } else {
+            unset -nocomplain scriptRequests($connection)
+        }
+    }
+    return [info exists scriptRequests($connection)]
+}
+
 # Evaluates a request of the peer at global level, recording the connection
 # it came through. Returns {code result} with code 0 or 1.
 proc ::Net::Ipc::EvaluateClientCall {connection request} {
     variable receiving
+    variable scriptRequests
     lappend receiving $connection
-    # lrange makes a pure list: its elements are the words, never re-parsed.
-    set code [catch {uplevel #0 [lrange $request 0 end]} result]
+    if {[info exists scriptRequests($connection)]} {
+        set code [catch {uplevel #0 $request} result]
+    } else {
+        # lrange makes a pure list: its elements are the words, never
+        # re-parsed.
+        set code [catch {uplevel #0 [lrange $request 0 end]} result]
+    }
     set receiving [lrange $receiving 0 end-1]
     switch -- $code {
         0 - 2 {
@@ -1017,7 +1043,8 @@ proc ::Net::Ipc::CloseConnection {connection} {
     foreach id $async($connection) {
         unset -nocomplain answers($id)
     }
-    foreach field {socket major open peerPid greeted waiting held outStrings inStrings async announced} {
+    foreach field {socket major open peerPid greeted waiting held outStrings inStrings async announced
+            scriptRequests} {
         variable $field
         unset -nocomplain ${field}($connection)
     }

@@ -22,7 +22,7 @@
 #   12 pending         1 while no location is known
 #   13 specification   the location (or watched expression) it was set
 #                      with; "@SHOWN@PROCEDURE@DATA" for a user-defined one
-#   14 function        the specification when it names a function, else
+#   14 function        the location text when it names a function, else
 #                      FILE:LINE of the first location (empty when none)
 #   15 master          -1 (no breakpoint is another's sub-breakpoint here)
 #

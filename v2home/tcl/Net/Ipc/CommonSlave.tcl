@@ -19,9 +19,19 @@ namespace eval ::Net::Ipc::CommonSlave {
 # Connects to the master and returns the connection object. A missing
 # MASTER_SERVER_PORT or a master that cannot be reached is an error. The
 # secret is taken out of the environment, so that the processes this one
-# starts do not inherit it.
-proc ::Net::Ipc::CommonSlave::create_slave_ipc {} {
+# starts do not inherit it. With "-scripts" the master's requests are
+# evaluated as Tcl scripts (::Net::Ipc::evaluateRequestsAsScripts), so one
+# request may hold several commands; without it each request is one command
+# whose words are never re-parsed.
+proc ::Net::Ipc::CommonSlave::create_slave_ipc {args} {
     variable masterConnection
+    set scripts 0
+    foreach option $args {
+        if {$option ne "-scripts"} {
+            return -code error "bad option \"$option\": should be -scripts"
+        }
+        set scripts 1
+    }
     if {![info exists ::env(MASTER_SERVER_PORT)] || $::env(MASTER_SERVER_PORT) eq ""} {
         return -code error "MASTER_SERVER_PORT does not name the master's port."
     }
@@ -42,6 +52,9 @@ proc ::Net::Ipc::CommonSlave::create_slave_ipc {} {
         set name Slave
     }
     set masterConnection [::Net::Ipc::connect $host $::env(MASTER_SERVER_PORT) $name $secret]
+    if {$scripts} {
+        ::Net::Ipc::evaluateRequestsAsScripts $masterConnection 1
+    }
     ::Utilities::CallbackListener::addNewListener $masterConnection \
         ::Net::Ipc::CommonSlave::MasterEvent
     return $masterConnection
