@@ -58,17 +58,10 @@ ConnectionObjectsMap<GdbSession>* gdbSessionMap() {
 }
 
 // A list of the given words.
-TclObject listOf(std::initializer_list<TclObject> words) {
-    TclObject list;
-    list.makeEmptyList();
-    for (const TclObject& word : words) list << word;
-    return list;
-}
-
 // The deferred form `form` (continue or stop) of `script`, as the call
 // expression's inner expression.
 TclObject deferred(const char* form, const TclObject& script) {
-    return listOf({debugger::doWhenNotBusy, listOf({form, script}), 1});
+    return TclObject::listOf({debugger::doWhenNotBusy, TclObject::listOf({form, script}), 1});
 }
 
 }  // namespace
@@ -118,7 +111,7 @@ void GdbSession::setStatus(const GdbStatus& status) {
     alive = status.alive;
     busy = status.busy;
     targetAlive = status.targetAlive;
-    TclObject set = listOf({"set", statusMutex, busy ? "busy" : "idle"});
+    TclObject set = TclObject::listOf({"set", statusMutex, busy ? "busy" : "idle"});
     set.eval();  // an error leaves the mutex as it was
     notify(GdbBeforeStatusChangedEvent());
     notify(GdbStatusChangedEvent());
@@ -136,21 +129,21 @@ void GdbSession::clearState() {
 }
 
 void GdbSession::createStatusMutex() {
-    TclObject create = listOf({"::Mutex::createMutex"});
+    TclObject create = TclObject::listOf({"::Mutex::createMutex"});
     statusMutex = TclObject(create.eval_ex().getString());
 }
 
 void GdbSession::destroyStatusMutex() {
     if (statusMutex.isNull()) return;
-    listOf({"::Mutex::deleteMutex", statusMutex}).eval();
+    TclObject::listOf({"::Mutex::deleteMutex", statusMutex}).eval();
 }
 
 void GdbSession::waitForIdle() const {
     for (;;) {
-        TclObject value = listOf({"set", statusMutex}).eval_ex();
+        TclObject value = TclObject::listOf({"set", statusMutex}).eval_ex();
         if (strcmp(value.getString(), "idle") == 0) return;
         // Re-enters the event loop until the variable is written.
-        listOf({"::Mutex::waitOnMutex", statusMutex}).eval_ex();
+        TclObject::listOf({"::Mutex::waitOnMutex", statusMutex}).eval_ex();
     }
 }
 
@@ -218,7 +211,7 @@ void GdbSession::forgetConnection() {
 
 void GdbSession::killTarget() {
     if (targetId == -1) return;
-    weak_call(listOf({debugger::killTarget}), true);
+    weak_call(TclObject::listOf({debugger::killTarget}), true);
     targetId = -1;
 }
 
@@ -236,11 +229,12 @@ void GdbSession::fire(const _jyx_telva_tcl::net::AnswerReadyEvent&) {}
 // ---- Requests --------------------------------------------------------------------
 
 TclObject GdbSession::make_call_expression(const TclObject& expression, bool wait) {
-    return listOf({debugger::guiTclCall, expression, wait ? 1 : 0});
+    return TclObject::listOf({debugger::guiTclCall, expression, wait ? 1 : 0});
 }
 
 TclObject GdbSession::make_gdb_cmd_expression(const String& line) {
-    return listOf({debugger::gdbImmediate, TclObject(line.isNull() ? "" : line.c_str())});
+    return TclObject::listOf(
+        {debugger::gdbImmediate, TclObject(line.isNull() ? "" : line.c_str())});
 }
 
 TclObject GdbSession::call(const TclObject& expression, bool wait) {
@@ -294,11 +288,11 @@ void GdbSession::stop_and_eval_gdb_expression_and_keep_state(const String& line)
 }
 
 void GdbSession::makeConversationWithDebuggee(const TclObject& script) {
-    call(listOf({debugger::scheduleDebuggeeScript, script}), true);
+    call(TclObject::listOf({debugger::scheduleDebuggeeScript, script}), true);
 }
 
 void GdbSession::callSimulatorGuiCommand(const TclObject& command) {
-    call_ex(listOf({"eval", debugger::doOnCurrentSimulator, command}), false);
+    call_ex(TclObject::listOf({"eval", debugger::doOnCurrentSimulator, command}), false);
 }
 
 _jyx_telva_tcl::net::OutStringsCache GdbSession::getOutStringsCache() const {

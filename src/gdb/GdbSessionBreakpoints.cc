@@ -21,10 +21,7 @@ const char* textOf(const String& text) { return text.isNull() ? "" : text.c_str(
 
 // The script of a deferred request: the text of the list of `words`.
 TclObject scriptOf(std::initializer_list<TclObject> words) {
-    TclObject list;
-    list.makeEmptyList();
-    for (const TclObject& word : words) list << word;
-    return TclObject(list.getString());
+    return TclObject(TclObject::listOf(words).getString());
 }
 
 }  // namespace

@@ -21,13 +21,6 @@ using _jyx_telva_utl::String;
 
 namespace {
 
-TclObject listOf(std::initializer_list<TclObject> words) {
-    TclObject list;
-    list.makeEmptyList();
-    for (const TclObject& word : words) list << word;
-    return list;
-}
-
 // The simulator word `word` through the session's debugger, when it has one.
 void sendSimulatorWord(SimulationSession* session, const char* word) {
     if (GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr)
@@ -65,7 +58,7 @@ void UpdateSimulationCommand::run(SimulationSession* session) {
     GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
     if (gdb == nullptr) return;
     gdb->stop_and_eval_and_keep_state(TclObject("pelmar_send_idle"));
-    session->makeConversationWithDebuggee(listOf({"::pelmar_sc::update_simulation"}));
+    session->makeConversationWithDebuggee(TclObject::listOf({"::pelmar_sc::update_simulation"}));
 }
 
 // ---- RunForCommand -----------------------------------------------------------------
@@ -98,11 +91,11 @@ void RunForCommand::run(SimulationSession* session) {
     unsigned long long old = (unsigned long long)getLongLongFromModel(document, OldTmpBreakTime);
     if (target != old) {
         if (old != ~0ULL)
-            session->makeConversationWithDebuggee(
-                listOf({"::pelmar_sc::remove_breakpoint_on_time", std::to_string(old).c_str()}));
+            session->makeConversationWithDebuggee(TclObject::listOf(
+                {"::pelmar_sc::remove_breakpoint_on_time", std::to_string(old).c_str()}));
         if (target != ~0ULL)
-            session->makeConversationWithDebuggee(
-                listOf({"::pelmar_sc::add_breakpoint_on_time", std::to_string(target).c_str()}));
+            session->makeConversationWithDebuggee(TclObject::listOf(
+                {"::pelmar_sc::add_breakpoint_on_time", std::to_string(target).c_str()}));
         setLongLongToModel(document, OldTmpBreakTime, (long long)target);
     }
     sendSimulatorWord(session, "run_for_command");

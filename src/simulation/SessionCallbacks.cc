@@ -94,13 +94,6 @@ std::string aliasName(const char* target, const char* aliasNamespace) {
 // write their traces into the transcript.
 const char kDontWriteTranscript[] = "::v2::simulation::public::impl::dontWriteTranscript";
 
-TclObject listOf(std::initializer_list<TclObject> words) {
-    TclObject list;
-    list.makeEmptyList();
-    for (const TclObject& word : words) list << word;
-    return list;
-}
-
 // Holds the recording of user actions off for one callback of the
 // debugger (GdbSession::CallbackScope).
 class RecordingOffScope : public _jyx_telva_gdb::GdbSession::CallbackScope {
@@ -168,7 +161,7 @@ void SimulationSession::createPublicMappedAlias(const char* alias, const char* t
     Tcl_Interp* child = publicInterpreter->getTclInterp();
     if (child == nullptr) return;
     TclObject::createAlias(child, alias, target != nullptr ? target : alias,
-                           listOf({"-overrideconnection", connection}));
+                           TclObject::listOf({"-overrideconnection", connection}));
 }
 
 void SimulationSession::createPublicAlias(const char* alias, const char* target) {
@@ -190,18 +183,19 @@ void SimulationSession::fire(const _jyx_telva_gdb::GdbConnectionClosedEvent&) {
 
 TclObject SimulationSession::publicEval(const TclObject& arguments) {
     if (publicInterpreter == nullptr) return TclObject();
-    return publicInterpreter->eval_ex(listOf({"eval", arguments.getElement(0)}));
+    return publicInterpreter->eval_ex(TclObject::listOf({"eval", arguments.getElement(0)}));
 }
 
 TclObject SimulationSession::publicEvalAndReturnAction(const TclObject& arguments) {
     if (publicInterpreter != nullptr) {
         TclObject printed;
         try {
-            printed = publicInterpreter->eval_ex(listOf({"eval", arguments.getElement(0)}));
+            printed =
+                publicInterpreter->eval_ex(TclObject::listOf({"eval", arguments.getElement(0)}));
         } catch (Exception* e) {
             printed = TclObject(e->toString());
         }
-        publicInterpreter->eval(listOf({"puts", printed}));
+        publicInterpreter->eval(TclObject::listOf({"puts", printed}));
     }
     return traceManager != nullptr ? traceManager->flushScript() : TclObject();
 }
@@ -218,14 +212,14 @@ void SimulationSession::eval_user_script(const String& path) {
             transcriptOff.reset(
                 new _jyx_telva_tcl::utl::TclLocal(kDontWriteTranscript, TclObject(1), child));
         }
-        publicInterpreter->eval_ex(listOf({"source", path}));
+        publicInterpreter->eval_ex(TclObject::listOf({"source", path}));
     } catch (Exception* e) {
         StringBuffer text(512, true);
         text << "\n"
              << "Error executing user script:\n"
              << e->toString() << "\n";
         if (_jyx_telva_gdb::GdbSession* gdb = getGdbSession())
-            gdb->weak_call(listOf({"puts", "stderr", String(text)}), true);
+            gdb->weak_call(TclObject::listOf({"puts", "stderr", String(text)}), true);
     }
 }
 
@@ -238,7 +232,7 @@ TclObject SimulationSession::public_command_show_file(const TclObject& arguments
 TclObject SimulationSession::public_command_remote_puts(const TclObject& arguments) {
     _jyx_telva_gdb::GdbSession* gdb = getGdbSession();
     if (gdb == nullptr) return TclObject();
-    return gdb->weak_call_ex(listOf({"eval", "puts", arguments}), true);
+    return gdb->weak_call_ex(TclObject::listOf({"eval", "puts", arguments}), true);
 }
 
 void SimulationSession::makeConversationWithDebuggee(const TclObject& script) {

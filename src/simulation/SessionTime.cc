@@ -69,13 +69,6 @@ std::string without(const char* text, const char* drop) {
     return kept;
 }
 
-TclObject listOf(std::initializer_list<TclObject> words) {
-    TclObject list;
-    list.makeEmptyList();
-    for (const TclObject& word : words) list << word;
-    return list;
-}
-
 // The process-wide counter of timed actions.
 unsigned long long timedActionCounter = 1;
 
@@ -94,7 +87,7 @@ TclObject extractTimespec(const TclObject& word, const TclObject& next) {
         if (last == 's') {
             if (text.size() == 1) {
                 // "s" alone: one second, and the next word is not read.
-                return listOf({TclObject(1LL), TclObject(1LL), "s", TclObject(0)});
+                return TclObject::listOf({TclObject(1LL), TclObject(1LL), "s", TclObject(0)});
             }
             char name[3] = {text[text.size() - 2], 's', '\0'};
             if (const TimeUnit* known = TimeUnit::get(name)) {
@@ -129,8 +122,8 @@ TclObject extractTimespec(const TclObject& word, const TclObject& next) {
             consumed = 1;
         }
     }
-    return listOf({number, TclObject((long long)multiplier), unit != nullptr ? unit->name : "",
-                   TclObject(consumed)});
+    return TclObject::listOf({number, TclObject((long long)multiplier),
+                              unit != nullptr ? unit->name : "", TclObject(consumed)});
 }
 
 bool timeLess(const TclObject& a, const TclObject& b) {
@@ -194,8 +187,8 @@ TclObject SimulationSession::public_command_schedule(const TclObject& arguments)
     const TimeUnit* unit = unitWord.isEmpty() ? nullptr : TimeUnit::get(unitWord.getString());
     SimTime ticks((long double)multiplier * number, unit, getTimeParams());
     makeConversationWithDebuggee(
-        listOf({"::pelmar_sc::add_timed_tcl_action", identifier,
-                std::to_string(ticks.getTicks()).c_str(), arguments.getElement(1)}));
+        TclObject::listOf({"::pelmar_sc::add_timed_tcl_action", identifier,
+                           std::to_string(ticks.getTicks()).c_str(), arguments.getElement(1)}));
     return TclObject(identifier);
 }
 
@@ -203,7 +196,7 @@ TclObject SimulationSession::public_command_remove_timed_action(const TclObject&
     if (arguments.isNull() || arguments.getElementCount() != 1)
         Exception::throwException("wrong # args: should be \"remove_timed_action id\"");
     makeConversationWithDebuggee(
-        listOf({"::pelmar_sc::remove_timed_tcl_action", arguments.getElement(0)}));
+        TclObject::listOf({"::pelmar_sc::remove_timed_tcl_action", arguments.getElement(0)}));
     return TclObject();
 }
 

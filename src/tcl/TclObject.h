@@ -48,6 +48,7 @@
 #include <tcl.h>
 
 #include <functional>
+#include <initializer_list>
 
 #include "utl/HashMap.h"
 #include "utl/LocalVariable.h"
@@ -372,6 +373,8 @@ class TclObject {
     void makeNotSharedList();
     // Replaces the value by a new empty list.
     void makeEmptyList();
+    // A new list of `words`, each one element (empty: an empty list).
+    static TclObject listOf(std::initializer_list<TclObject> words);
     // A value with no elements becomes an empty list; others stay.
     void convertToList();
     // A new list object (reference count 0, of the list type even when

@@ -103,6 +103,13 @@ void TclObject::makeNotSharedList() {
 
 void TclObject::makeEmptyList() { changeObj(newListObj(0, nullptr)); }
 
+TclObject TclObject::listOf(std::initializer_list<TclObject> words) {
+    TclObject list;
+    list.makeEmptyList();
+    for (const TclObject& word : words) list << word;
+    return list;
+}
+
 void TclObject::convertToList() {
     if (getElementCount() == 0) makeEmptyList();
 }

@@ -419,9 +419,11 @@ TEST_F(QueryFacadeTest, RunsReadTogetherGetTheirOwnValues) {
     AnalogInDatabaseWrapper::readTogether({first.get(), second.get()});
     EXPECT_THROW(first->finish(), _jyx_telva_utl::Exception*);
     second->finish();
-    for (const TclList& l : lines)
-        if (std::string(l.getElement(0).getString("")) == b)
+    for (const TclList& l : lines) {
+        if (std::string(l.getElement(0).getString("")) == b) {
             EXPECT_EQ(values(alone, alone.vectorData, l), values(failing, failing.vectorData, l));
+        }
+    }
     first.reset();
     second.reset();
     FileTable::freeAnalogDatabase(runA.database);

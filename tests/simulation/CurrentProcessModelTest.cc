@@ -22,15 +22,8 @@ namespace simulation_test {
 namespace {
 
 typedef std::vector<std::string> Lines;
-using _jyx_telva_v2::simulation::CurrentProcessChangedEvent;
 using _jyx_telva_v2::simulation::CurrentProcessListener;
 using _jyx_telva_v2::simulation::CurrentProcessModel;
-
-class CountingListener : public CurrentProcessListener {
-  public:
-    void fire(const CurrentProcessChangedEvent&) override { ++count; }
-    int count = 0;
-};
 
 // A top module with a thread at 0x10001000 (its run-state record at 0x2000)
 // and a method.
@@ -79,7 +72,7 @@ TEST_F(CurrentProcessModelTest, ReportsResolveToProcessesOncePerChange) {
     GdbSession* gdb = gdbOf(document);
     CurrentProcessModel* model = modelOf(document);
     ASSERT_NE(model, nullptr);
-    ObjRef<CountingListener> listener(new CountingListener);
+    ObjRef<CountingProcessListener> listener(new CountingProcessListener);
     CurrentProcessListener* asListener = listener;
     model->addListener(asListener);
     report(gdb, "top.run", "top.tick");
@@ -126,7 +119,7 @@ TEST_F(CurrentProcessModelTest, SwitchRequestsCarryTheProcessAddresses) {
         << Tcl_GetStringResult(interp);
     EXPECT_EQ(newRequests(), Lines{switchRequest("268443648", "12288")});
     // The listeners hear of the next report even when it keeps the process.
-    ObjRef<CountingListener> listener(new CountingListener);
+    ObjRef<CountingProcessListener> listener(new CountingProcessListener);
     CurrentProcessListener* asListener = listener;
     model->addListener(asListener);
     report(gdb, "top.run", "top.run");

@@ -17,15 +17,8 @@ namespace simulation_test {
 namespace {
 
 typedef std::vector<std::string> Lines;
-using _jyx_telva_v2::simulation::CurrentProcessChangedEvent;
 using _jyx_telva_v2::simulation::CurrentProcessListener;
 using _jyx_telva_v2::simulation::CurrentProcessModel;
-
-class CountingListener : public CurrentProcessListener {
-  public:
-    void fire(const CurrentProcessChangedEvent&) override { ++count; }
-    int count = 0;
-};
 
 class DebuggerLinksTest : public SimulationTest {
   protected:
@@ -180,7 +173,7 @@ TEST_F(DebuggerLinksTest, CurrentProcessResetAndSwitchWithoutADesign) {
     auto* model =
         dynamic_cast<CurrentProcessModel*>(document->getModel(SimInterfaces::CurrentProcess));
     ASSERT_NE(model, nullptr);
-    ObjRef<CountingListener> listener(new CountingListener);
+    ObjRef<CountingProcessListener> listener(new CountingProcessListener);
     CurrentProcessListener* asListener = listener;
     model->addListener(asListener);
     // Reports without a design resolve nothing and tell nothing.

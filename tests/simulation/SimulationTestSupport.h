@@ -23,6 +23,7 @@
 #include "gdb/GdbSession.h"
 #include "gdb/GdbTestSupport.h"
 #include "project/ProjectModelSupport.h"
+#include "simulation/CurrentProcessModel.h"
 #include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationDocument.h"
@@ -47,6 +48,13 @@ inline std::string text(const TclObject& value) { return tcl_test::text(value); 
 
 // A list of the given words.
 inline TclObject listOf(std::initializer_list<TclObject> words) { return gdb_test::listOf(words); }
+
+// A listener of the current process that counts what it is told.
+class CountingProcessListener : public _jyx_telva_v2::simulation::CurrentProcessListener {
+  public:
+    void fire(const _jyx_telva_v2::simulation::CurrentProcessChangedEvent&) override { ++count; }
+    int count = 0;
+};
 
 // An external control that counts its calls and answers `answer`.
 class CountingControl : public ExternalSimulationControl {

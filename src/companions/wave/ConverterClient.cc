@@ -35,18 +35,12 @@ const char* kBuilderScript =
     "::Net::Ipc::connectionFactory registerBuilder \"WaveDbConverter\" "
     "::v2::simulation::converterConnectionBuilder\n";
 
-TclObject listOf(std::initializer_list<TclObject> words) {
-    TclObject list;
-    list.makeEmptyList();
-    for (const TclObject& word : words) list << word;
-    return list;
-}
-
 // Sets ::env(`name`) to `value`, or unsets it for a null value.
 void setEnvironment(const char* name, const String& value) {
     std::string element = std::string("::env(") + name + ")";
-    TclObject command = value.isNull() ? listOf({"unset", "-nocomplain", element.c_str()})
-                                       : listOf({"set", element.c_str(), value.c_str()});
+    TclObject command = value.isNull()
+                            ? TclObject::listOf({"unset", "-nocomplain", element.c_str()})
+                            : TclObject::listOf({"set", element.c_str(), value.c_str()});
     command.eval_ex();
 }
 
@@ -104,25 +98,26 @@ void ConverterClient::init() {
                                        &ConverterClient::wave_db_updated);
     converterClientMap().createCommand("::v2::simulation::analysis_db_updated",
                                        &ConverterClient::analysis_db_updated);
-    listOf({"eval", kBuilderScript}).eval_ex();
+    TclObject::listOf({"eval", kBuilderScript}).eval_ex();
     done = true;
 }
 
 void ConverterClient::addTracks(const TclObject& tracks, bool flag) {
-    TclObject request = listOf({"::v2::wave_db::converter::add_tracks", flag ? 1 : 0});
+    TclObject request = TclObject::listOf({"::v2::wave_db::converter::add_tracks", flag ? 1 : 0});
     request << tracks;
     connection->call_ex(request);
 }
 
 void ConverterClient::update(unsigned long long value) {
-    TclObject request = listOf({"::v2::wave_db::converter::update"});
+    TclObject request = TclObject::listOf({"::v2::wave_db::converter::update"});
     request << std::to_string(value).c_str();
     connection->call_ex(request);
 }
 
 void ConverterClient::cancel() {
     converterClientMap().removeElement(this);
-    if (connection->isValid()) connection->weakCall(listOf({"::v2::wave_db::converter::cancel"}));
+    if (connection->isValid())
+        connection->weakCall(TclObject::listOf({"::v2::wave_db::converter::cancel"}));
     connection->close();
 }
 
