@@ -41,13 +41,17 @@ class BorqControlTest : public ExternalControlTest {
 TEST_F(BorqControlTest, ATargetNotAliveIsNotHandledAtOnce) {
     startWithControl();
     setDebuggerState(gdb, false, false);
+    // The document's own link wrote "quit" when the debugger went; the
+    // control leaves the trigger as it finds it.
+    const std::string before = triggerValue();
+    EXPECT_EQ(before, "quit");
     newRequests();
     ResimulateResult result = restart();
     EXPECT_EQ(result.status, ResimulateResult::NotHandled);
     EXPECT_EQ(text(result.environment), "{PATH /x}") << "the environment is never changed";
     EXPECT_EQ(netCalls(), "");
     EXPECT_TRUE(newRequests().empty());
-    EXPECT_EQ(triggerValue(), "ok") << "untouched";
+    EXPECT_EQ(triggerValue(), before) << "untouched";
 }
 
 TEST_F(BorqControlTest, TheNewRunsOkIsHandled) {
@@ -162,7 +166,9 @@ TEST_F(BorqControlTest, NoThreeTimesThenYes) {
                            listOf({"break_external_resimulating", connection.c_str()})})));
     EXPECT_FALSE(gdb->isAlive()) << "the debugger was killed";
     EXPECT_TRUE(gdb_test::waitGone(gdbPid, 10000));
-    EXPECT_EQ(triggerValue(), "ok") << "R1 ended the call: the trigger was never emptied";
+    // R1 ended the call without emptying the trigger; the debugger's end
+    // then wrote "quit" through the document's link.
+    EXPECT_EQ(triggerValue(), "quit");
 }
 
 // The awaited answer closes the open box; the later steps then break their
