@@ -249,6 +249,16 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
     Interfaces::setListToModel(document, kind.list, listOfRecords(fresh));
 }
 
+// Whether `list` holds a special record of `type`.
+bool holdsKind(const TclObject& list, _jyx_telva_gdb::UserDefinedBreakpointType type) {
+    for (const TclObject& record : recordsOf(list)) {
+        GdbBreakpoint breakpoint(record);
+        if (breakpoint.isSpecialUserDefined() && breakpoint.getUserDefinedBreakpointType() == type)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, void*) {
@@ -300,9 +310,14 @@ void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, v
                 break;
         }
     }
-    if (stopBefore && !beforeSeen)
+    // A flag set with no record left is cleared when the debugger's last
+    // list had the record (it was deleted): a debugger side that never
+    // carries one leaves the document's setting as it is.
+    const TclObject previous = Interfaces::getListFromModel(owner, Interfaces::BreakpointList);
+    if (stopBefore && !beforeSeen &&
+        holdsKind(previous, _jyx_telva_gdb::BeforeElaborationBreakpoint))
         Interfaces::setBooleanToModel(owner, Interfaces::StopBeforeElaboration, false);
-    if (stopAfter && !afterSeen)
+    if (stopAfter && !afterSeen && holdsKind(previous, _jyx_telva_gdb::AfterElaborationBreakpoint))
         Interfaces::setBooleanToModel(owner, Interfaces::StopAfterElaboration, false);
     if (!inTransaction) {
         refreshTimeBreakpoints(this, owner, time);

@@ -345,8 +345,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // Sorts the debugger's whole breakpoint list (SessionBreakpoints.cc):
     // StopBeforeElaboration and StopAfterElaboration follow the enabled
-    // flags of the before- and after-elaboration records (false when there
-    // is none); outside a resimulate transaction (InResimulateTransaction)
+    // flags of the before- and after-elaboration records (false when the
+    // record was in the previous list, BreakpointList, and is gone);
+    // outside a resimulate transaction (InResimulateTransaction)
     // the time, process, event and primitive-channel lists are refreshed, in
     // that order, each sending the simulated program its differences
     // (::pelmar_sc::update_breakpoints_on_*: removed, added, changes, and for

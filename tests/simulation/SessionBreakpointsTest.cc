@@ -70,11 +70,14 @@ class SessionBreakpointsTest : public SimulationTest {
         return listOf(
             {id, "", "", 0, "", "breakpoint", 1, "", "", "", "", "", "", where, again, -1});
     }
+    // The debugger reports `records` as its whole list (the document's
+    // breakpoint-list link passes it on and then publishes it).
     static void report(Document* document, const std::vector<TclObject>& records) {
         TclObject list;
         list.makeEmptyList();
         for (const TclObject& record : records) list << record;
-        sessionOf(document)->updateSpecialBreakpoints(list, nullptr);
+        gdbOf(document)->updateBreakpointsCallback(listOf({list}));
+        EXPECT_EQ(var(document, SimInterfaces::BreakpointList), text(list));
     }
     // The request that hands `message` to the simulated program.
     static std::string conversation(const TclObject& message) {
@@ -97,6 +100,8 @@ class SessionBreakpointsTest : public SimulationTest {
     }
 };
 
+// In order, each list reported after the one before (the debugger's last
+// list tells which records were deleted).
 TEST_F(SessionBreakpointsTest, ElaborationFlagsFollowTheirRecords) {
     struct Case {
         const char* name;
@@ -106,7 +111,7 @@ TEST_F(SessionBreakpointsTest, ElaborationFlagsFollowTheirRecords) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"no record clears a set flag", "1", "1", {}, "0 0"},
+        {"no record ever: the settings stay", "1", "1", {ordinary(9, "main", "main")}, "1 1"},
         {"enabled records set them",
          "0",
          "0",
@@ -117,7 +122,8 @@ TEST_F(SessionBreakpointsTest, ElaborationFlagsFollowTheirRecords) {
          "1",
          {special(1, kBefore, "", false), special(2, kAfter, "", true)},
          "0 1"},
-        {"only the after-elaboration one", "1", "0", {special(2, kAfter, "", true)}, "0 1"},
+        {"a deleted record clears", "1", "1", {special(2, kAfter, "", true)}, "0 1"},
+        {"only the deleted one", "1", "1", {ordinary(9, "main", "main")}, "1 0"},
     };
     Document* document = open(false);
     for (const Case& c : cases) {
@@ -223,12 +229,12 @@ TEST_F(SessionBreakpointsTest, ATransactionOrNoDesignLeavesTheKindListsAlone) {
     TclObject ten = special(2, kTime, "10000", true);
     TclObject function = ordinary(3, "main", "main");
     // Without a design: the time list is refreshed, the process list not.
-    report(document, {onProcess, ten});
+    report(document, {onProcess, ten, special(6, kAfter, "", true)});
     EXPECT_EQ(newRequests().size(), 1u) << "the time breakpoint only";
     EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), "");
-    // In a resimulate transaction only the flags and the function list.
+    // In a resimulate transaction only the flags (the after-elaboration
+    // record deleted) and the function list.
     set(document, SimInterfaces::InResimulateTransaction, "1");
-    set(document, SimInterfaces::StopAfterElaboration, "1");
     report(document, {special(4, kBefore, "", true), function});
     EXPECT_TRUE(newRequests().empty());
     EXPECT_EQ(flags(document), "1 0");
