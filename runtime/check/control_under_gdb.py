@@ -1,11 +1,16 @@
 # The run-time's control under gdb, on control_check stopped by qemu-i386's
 # gdbstub (run by control-under-gdb.sh): the debugger's one breakpoint on
 # telva_v2_control_stop, the state block read at each stop, the request
-# block written between stops. Prints "control_under_gdb: ok" when every
+# block written between stops, the run-state records read through the
+# description's running-data addresses against gdb's view of SystemC's
+# members. Prints "control_under_gdb: ok" when every
 # check holds, else one line per failed check and the state.
 #
-# Environment: CONTROL_SOCKET, the gdbstub's socket.
+# Environment: CONTROL_SOCKET, the gdbstub's socket; CONTROL_DESCRIPTION,
+# the design description the program writes.
 import os
+import shlex
+import struct
 
 import gdb
 
@@ -32,6 +37,137 @@ def state():
     }
 
 
+def member_offset(type_name, member):
+    for field in gdb.lookup_type(type_name).fields():
+        if field.name == member:
+            return field.bitpos // 8
+    return None
+
+
+# The SystemC members the run-time reads at fixed offsets, in the order of
+# telva_v2_systemc_offsets (control/RunState.h).
+SYSTEMC_MEMBERS = [
+    ("sc_core::sc_process_b", "m_event_p"),
+    ("sc_core::sc_process_b", "m_event_count"),
+    ("sc_core::sc_process_b", "m_event_list_p"),
+    ("sc_core::sc_process_b", "m_runnable_p"),
+    ("sc_core::sc_process_b", "m_static_events"),
+    ("sc_core::sc_process_b", "m_timeout_event_p"),
+    ("sc_core::sc_process_b", "m_trigger_type"),
+    ("sc_core::sc_event", "m_trigger_stamp"),
+    ("sc_core::sc_event", "m_notify_type"),
+    ("sc_core::sc_event", "m_timed"),
+    ("sc_core::sc_event_timed", "m_notify_time"),
+    ("sc_core::sc_event_list", "m_events"),
+]
+
+
+def described():
+    """The description's process and event lines: name -> (kind, options)."""
+    elements = {}
+    with open(os.environ["CONTROL_DESCRIPTION"]) as description:
+        for line in description:
+            words = shlex.split(line)
+            if words and words[0] in ("process", "event"):
+                options = {}
+                i = 3
+                while i < len(words):
+                    if words[i] == "rundata":
+                        count = 9 if words[0] == "process" else 3
+                        options["rundata"] = [int(w, 0) for w in words[i + 1:i + 1 + count]]
+                        i += 1 + count
+                    else:
+                        options[words[i]] = words[i + 1]
+                        i += 2
+                elements[words[1]] = (words[0], options)
+    return elements
+
+
+def memory(address, size):
+    return bytes(gdb.selected_inferior().read_memory(address, size))
+
+
+def u8(address):
+    return memory(address, 1)[0]
+
+
+def u32(address):
+    return struct.unpack("<I", memory(address, 4))[0]
+
+
+def i32(address):
+    return struct.unpack("<i", memory(address, 4))[0]
+
+
+def u64(address):
+    return struct.unpack("<Q", memory(address, 8))[0]
+
+
+def systemc_object(address, type_name):
+    return gdb.Value(address).cast(gdb.lookup_type(type_name).pointer()).dereference()
+
+
+def check_run_states(where, current):
+    """Every record read at its description address holds the
+    description's words; the process and event records agree with gdb's
+    view of SystemC's members."""
+    elements = described()
+    check(where + ": processes described", len([e for e in elements.values() if e[0] == "process"]) >= 3, True)
+    delta = value("telva_v2_control_state.delta")
+    now = value("telva_v2_control_state.time")
+    for name, (kind, options) in sorted(elements.items()):
+        record = int(options.get("rdaddr", "0"), 0)
+        words = options.get("rundata")
+        check(where + ": %s has a record" % name, record != 0 and words is not None, True)
+        if record == 0 or words is None:
+            continue
+        size = 4 * len(words)
+        check(where + ": %s's record at its address" % name,
+              list(struct.unpack("<%dI" % len(words), memory(record, size))), words)
+        address = int(options["addr"], 0)
+        if kind == "process":
+            process = systemc_object(address, "sc_core::sc_process_b")
+            check(where + ": %s's runnable word" % name, words[5],
+                  int(process["m_runnable_p"].address))
+            runnable = int(process["m_runnable_p"]) != 0
+            terminated = u8(words[6])
+            check(where + ": %s not terminated" % name, terminated, 0)
+            scheduled = u8(words[0])
+            if name == current:
+                check(where + ": %s scheduled" % name, scheduled, 1)
+                check(where + ": %s active in this delta" % name, u64(words[4]), delta)
+            if runnable:
+                check(where + ": %s (runnable) active in this delta" % name, u64(words[4]), delta)
+            kind_word = i32(words[7])
+            if scheduled:
+                trigger = int(process["m_trigger_type"])
+                check(where + ": %s's wait kind" % name, kind_word, trigger)
+                timeout = 0
+                if trigger >= 4:
+                    event = process["m_timeout_event_p"].dereference()
+                    if int(event["m_notify_type"]) == 2:
+                        timeout = int(event["m_timed"].dereference()["m_notify_time"]["m_value"])
+                check(where + ": %s's timeout" % name, u64(words[7] + 4), timeout)
+                if trigger == 4:
+                    check(where + ": %s's timeout ahead (%d)" % (name, timeout), timeout > now, True)
+            else:
+                check(where + ": %s's wait kind" % name, kind_word, 11)
+        else:
+            event = systemc_object(address, "sc_core::sc_event")
+            notify = int(event["m_notify_type"])
+            event_kind = i32(words[0])
+            if notify == 1:
+                check(where + ": %s's kind (delta pending)" % name, event_kind, 2)
+            elif notify == 2:
+                check(where + ": %s's kind (timed pending)" % name, event_kind, 3)
+                check(where + ": %s's time" % name, u64(words[1]),
+                      int(event["m_timed"].dereference()["m_notify_time"]["m_value"]))
+            else:
+                check(where + ": %s's kind (nothing pending)" % name, event_kind in (0, 1, 4), True)
+            check(where + ": %s's trigger stamp word" % name, words[2],
+                  int(event["m_trigger_stamp"].address))
+
+
 def resume():
     gdb.execute("continue", to_string=True)
 
@@ -45,12 +181,20 @@ gdb.execute("set confirm off")
 gdb.execute("target remote " + os.environ["CONTROL_SOCKET"], to_string=True)
 gdb.execute("break telva_v2_control_stop", to_string=True)
 
+# The run-time's offsets of SystemC's members are those of the library's
+# debug information.
+for index, (type_name, member) in enumerate(SYSTEMC_MEMBERS):
+    check("offset of %s::%s" % (type_name, member),
+          value("telva_v2_systemc_offsets[%d]" % index), member_offset(type_name, member))
+
 # Elaborated: time 0, no process running.
 resume()
 s = state()
 check("elaboration stop reason", s["reason"], 1)
 check("elaboration stop time", s["time"], 0)
 check("elaboration stop process", s["process"], 0)
+# Nothing has run yet: every record there, none scheduled.
+check_run_states("elaboration", None)
 
 # Two time breakpoints, 10 ns and 40 ns: the first stops at 10 ns, no stop
 # per time step before it.
@@ -88,6 +232,7 @@ gdb.execute("set var telva_v2_control_request.timing_model = 1")
 resume()
 s = state()
 check("second breakpoint time", s["time"], ns(40))
+check_run_states("40 ns", None)
 check("AT transactions by 40 ns", value("control_check_at") >= 2, True)
 check("no LT transaction after the switch", value("control_check_lt"), lt)
 
@@ -102,6 +247,9 @@ if s["process"] != 0:
     name = gdb.parse_and_eval("telva_v2_control_state.actual_process").string()
     check("software step process", name, "cpu.run")
 check("software step disarmed", value("telva_v2_control_request.software_step"), 0)
+# The run-state records at this stop: the processor's thread is the current
+# process; the initiator waits for its 10 ns.
+check_run_states("software step", "cpu.run")
 
 # To the end: no further stop (the breakpoints are behind).
 gdb.execute("delete", to_string=True)

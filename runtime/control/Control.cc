@@ -8,6 +8,8 @@
 #include <cstring>
 #include <systemc>
 
+#include "control/RunState.h"
+
 extern "C" {
 
 struct telva_v2_control_state telva_v2_control_state = {1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0};
@@ -145,6 +147,7 @@ void stopForDebugger(telva_v2_stop_reason reason) {
         sc_core::sc_get_curr_simcontext()->get_curr_proc_info()->process_handle;
     telva_v2_control_state.actual_process = process != nullptr ? process->name() : nullptr;
     ++telva_v2_control_state.stops;
+    refreshRunStates();
     telva_v2_control_stop();
 }
 

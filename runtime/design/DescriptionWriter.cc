@@ -101,6 +101,11 @@ class Writer {
     void option(const char* name, int value) {
         if (value != 0) out << ' ' << name << ' ' << value;
     }
+    // The running data: the record's words.
+    void words(const std::uint32_t* word, int count) {
+        out << " rundata";
+        for (int i = 0; i < count; ++i) out << ' ' << word[i];
+    }
     void keys(const char* name, const std::vector<int>& entries) {
         for (int entry : entries) out << ' ' << name << ' ' << descriptionWord(key(entry));
     }
@@ -123,6 +128,16 @@ class Writer {
         switch (entry.kind) {
             case ElementKind::Process:
                 option("ptype", entry.subKind);
+                if (entry.processRunState != nullptr) {
+                    words(entry.processRunState->word, 9);
+                    option("rdaddr", reinterpret_cast<std::uintptr_t>(entry.processRunState));
+                }
+                break;
+            case ElementKind::Event:
+                if (entry.eventRunState != nullptr) {
+                    words(entry.eventRunState->word, 3);
+                    option("rdaddr", reinterpret_cast<std::uintptr_t>(entry.eventRunState));
+                }
                 break;
             case ElementKind::Port:
             case ElementKind::InitiatorSocket:

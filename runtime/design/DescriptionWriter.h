@@ -12,8 +12,9 @@
 // channel, a made sc_interface element, an attribute, a socket pair. Those
 // keys hold a blank, which no SystemC name does (SystemC substitutes "_" for
 // blanks), so they never meet an object's name. Options whose
-// value is 0 or empty are left out (the tool's default is the same); the
-// running-data words and addresses are never written (0).
+// value is 0 or empty are left out (the tool's default is the same). A
+// process or event with a run-state record (control/RunState.h) has its
+// words as `rundata` and the record's address as `rdaddr`.
 #ifndef RUNTIME_DESIGN_DESCRIPTIONWRITER_H
 #define RUNTIME_DESIGN_DESCRIPTIONWRITER_H
 

@@ -109,6 +109,8 @@ void DesignTable::addObject(const sc_core::sc_object& object, int parent,
     if (process.valid()) {
         entry.kind = ElementKind::Process;
         entry.subKind = processType(process.proc_kind());
+        auto* base = dynamic_cast<sc_core::sc_process_b*>(const_cast<sc_core::sc_object*>(&object));
+        if (base != nullptr) entry.processRunState = processRunState(base);
     } else if (socket != nullptr && (socket->get_socket_category() & tlm::TLM_INITIATOR_SOCKET)) {
         entry.kind = ElementKind::InitiatorSocket;
         entry.subKind = socket->get_socket_category();
@@ -171,6 +173,7 @@ void DesignTable::addEvents(const std::vector<sc_core::sc_event*>& events, int p
         entry.typeName = typeid(*event).name();
         entry.address = addressOf(event);
         entry.parent = parent;
+        entry.eventRunState = eventRunState(event);
         add(entry, nullptr);
     }
 }

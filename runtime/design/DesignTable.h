@@ -45,7 +45,8 @@
 // Addresses are those of the running program: an object's is its whole
 // object (`dynamic_cast<void*>`), an interface address that of its
 // sc_interface part, a channel address that of its sc_prim_channel part.
-// Running-data addresses of processes and events are not kept (0).
+// Processes and events get their run-state records (control/RunState.h):
+// the records' words and addresses are the description's running data.
 //
 // PROBLEM: through `sc_port_base` the public interface gives only a port's
 // first binding and their count: a port of an interface type no reader
@@ -65,6 +66,8 @@
 #include <string>
 #include <systemc>
 #include <vector>
+
+#include "control/RunState.h"
 
 namespace _jyx_telva_v2 {
 namespace runtime {
@@ -119,6 +122,10 @@ struct DesignEntry {
     // Attributes: the value's type (typeid name) and address.
     std::string dataTypeName;
     std::uintptr_t dataAddress = 0;
+
+    // Processes and events: their run-state records.
+    const telva_v2_process_run_state* processRunState = nullptr;
+    const telva_v2_event_run_state* eventRunState = nullptr;
 
     // Socket pairs: their sockets and interfaces (entry indexes, -1: none).
     std::vector<int> initiators;

@@ -377,10 +377,13 @@ DesignElementPointer DesignMemory::createScInterface(const char* basename, const
 
 DesignElementPointer DesignMemory::createScEvent(const char* basename, const char* typeName,
                                                  const void* address,
-                                                 const access::light::EventRunningData& data) {
+                                                 const access::light::EventRunningData& data,
+                                                 unsigned long runningDataAddress) {
+    uint32_t dataAddress = checked32(runningDataAddress, "Running-data address");
     DesignElementPointer e = createElement(DesignElementKinds::ScEvent, sizeof(ondisk::ScEvent),
                                            basename, typeName, address);
     e.getScEvent()->runningData = data;
+    e.getScEvent()->runningDataAddress = dataAddress;
     return e;
 }
 

@@ -174,11 +174,13 @@ class DesignMemory : public virtual _jyx_telva_object::DefaultObject {
                                        const void* address, const void* interfaceAddress);
     DesignElementPointer createScInterface(const char* basename, const char* typeName,
                                            const void* address, const void* interfaceAddress);
-    // The running-data address stays 0: the record's own copy has no
+    // The running-data address is where the simulated program keeps the
+    // event's record; 0 (none given) is kept: the record's own copy has no
     // address in the simulated program.
     DesignElementPointer createScEvent(const char* basename, const char* typeName,
                                        const void* address,
-                                       const access::light::EventRunningData& data);
+                                       const access::light::EventRunningData& data,
+                                       unsigned long runningDataAddress = 0);
     DesignElementPointer createScObjectAttribute(const char* basename, const char* typeName,
                                                  const void* address, const char* dataTypeName,
                                                  const void* dataAddress,

@@ -109,10 +109,13 @@ void BreakpointListLink::run(Document* document) {
     GdbSession* gdb = gdbOf(document);
     if (gdb == nullptr) return;
     TclObject list = gdb->getBreakpointList();
+    // A null list (nothing reported yet) is no list of the debugger: it
+    // changes no special list nor elaboration flag, and the model refuses
+    // it.
+    if (list.isNull()) return;
     if (SimulationSession* session = SimulationSession::getSimulationSession(document))
         session->updateSpecialBreakpoints(list, nullptr);
-    // A null list (nothing reported yet) is refused by the model.
-    if (!list.isNull()) {
+    {
         TclObject copy = list;
         copy.makeNotShared();
         setListToModel(document, BreakpointList, copy);

@@ -200,44 +200,5 @@ TclObject SimulationSession::public_command_remove_timed_action(const TclObject&
     return TclObject();
 }
 
-void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, void*) {
-    Document* owner = getDocument();
-    if (owner == nullptr) return;
-    TclObject time, process, event, channel, function;
-    for (TclObject* list : {&time, &process, &event, &channel, &function}) list->makeEmptyList();
-    int count = breakpoints.isNull() ? 0 : breakpoints.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        TclObject record = breakpoints.getElement(i);
-        _jyx_telva_gdb::GdbBreakpoint breakpoint(record);
-        if (!breakpoint.isSpecialUserDefined()) {
-            // A breakpoint set on a function has both location texts equal.
-            TclObject where = record.getElement(13);
-            if (!where.isEmpty() && where == record.getElement(14)) function << record;
-            continue;
-        }
-        switch (breakpoint.getUserDefinedBreakpointType()) {
-            case _jyx_telva_gdb::TimeBreakpoint:
-                time << record;
-                break;
-            case _jyx_telva_gdb::ProcessBreakpoint:
-                process << record;
-                break;
-            case _jyx_telva_gdb::EventBreakpoint:
-                event << record;
-                break;
-            case _jyx_telva_gdb::PrimitiveChannelBreakpoint:
-                channel << record;
-                break;
-            default:
-                break;
-        }
-    }
-    setListToModel(owner, TimeBreakpointList, time);
-    setListToModel(owner, ProcessBreakpointList, process);
-    setListToModel(owner, EventBreakpointList, event);
-    setListToModel(owner, PrimitiveChannelBreakpointList, channel);
-    setListToModel(owner, FunctionBreakpointList, function);
-}
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

@@ -343,11 +343,21 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // ---- Breakpoints ----------------------------------------------------------
 
-    // Fills TimeBreakpointList, ProcessBreakpointList, EventBreakpointList
-    // and PrimitiveChannelBreakpointList with the user-defined records of
-    // `breakpoints` of each kind, and FunctionBreakpointList with the
-    // records set on a function, in the list's order. The second argument
-    // is unused (null at every call).
+    // Sorts the debugger's whole breakpoint list (SessionBreakpoints.cc):
+    // StopBeforeElaboration and StopAfterElaboration follow the enabled
+    // flags of the before- and after-elaboration records (false when the
+    // record was in the previous list, BreakpointList, and is gone);
+    // outside a resimulate transaction (InResimulateTransaction)
+    // the time, process, event and primitive-channel lists are refreshed, in
+    // that order, each sending the simulated program its differences
+    // (::pelmar_sc::update_breakpoints_on_*: removed, added, changes, and for
+    // processes the names of enabled ones not created yet) and setting the
+    // breakpoint marks of the handles (0 none, 1 enabled, 2 disabled, kept
+    // alive by the introspection's preserved sets while marked); then
+    // FunctionBreakpointList gets the records set on a function. A list
+    // equal to the stored one refreshes nothing of its kind; without an
+    // introspection the process, event and channel lists are left as they
+    // are. The second argument is unused (null at every call).
     void updateSpecialBreakpoints(const TclObject& breakpoints, void* unused);
 
     // ---- TLM and profiling clients (SessionClients.h) ----------------------

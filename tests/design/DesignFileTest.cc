@@ -41,7 +41,7 @@ const char kRichDescription[] =
     "port top/p2 port_2 parent top bind i1 bind ch\n"
     "hchannel hc clk iface 0x70 sub 1 module top/clkmod sensitive top/run\n"
     "module top/clkmod clkmod parent top\n"
-    "event top/e event_0 parent top rundata 1 2 3\n"
+    "event top/e event_0 parent top rundata 1 2 3 rdaddr 0x940\n"
     "attribute \"top/a b\" \"a b\" parent top dtype i data 0x804c200 length 0x804c204 sub 6"
     " bus 32 bits 8\n"
     "isocket top/init init parent top sub 3 pairs p0 attr top/sa parentsocket top/init2\n"
@@ -194,6 +194,11 @@ TEST_F(DesignTest, DescriptionsRoundTripThroughFiles) {
     EXPECT_EQ(back->getElement("top/[odd] $name").getDesignElementKind(),
               DesignElementKinds::UnknownObject);
     EXPECT_STREQ(back->getProcessPaths().getString(), "top/run top/run/d");
+    // Running-data addresses: the event's as given; a process without one
+    // keeps 0.
+    EXPECT_EQ(back->getElement("top/event_0").getPointerToEventRunningData(), 0x940u);
+    EXPECT_EQ(back->getElement("top/run").getPointerToProcessRunningData(), 0x900u);
+    EXPECT_EQ(back->getElement("top/run/d").getPointerToProcessRunningData(), 0u);
     // A file written with rand() reads too.
     memory->write(path.c_str());
     ObjRef<DesignMemory> random(DesignMemory::read(path.c_str()));

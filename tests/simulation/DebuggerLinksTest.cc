@@ -160,7 +160,8 @@ TEST_F(DebuggerLinksTest, BreakpointReportsFillTheSpecialListsFirst) {
     gdb->updateBreakpointsCallback(listOf({listOf({time, process, function, line})}));
     EXPECT_EQ(run("set ::seen"), "1");
     EXPECT_EQ(var(document, SimInterfaces::TimeBreakpointList), text(listOf({time})));
-    EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), text(listOf({process})));
+    // Without a design the process list is left as it was.
+    EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), "");
     EXPECT_EQ(var(document, SimInterfaces::FunctionBreakpointList), text(listOf({function})));
     EXPECT_EQ(var(document, SimInterfaces::EventBreakpointList), "");
     EXPECT_EQ(var(document, SimInterfaces::BreakpointList),

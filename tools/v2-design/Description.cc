@@ -119,7 +119,7 @@ const OptionSpec kOptions[] = {
     {"bits", 1, false, bit(DesignElementKinds::ScObjectAttribute)},
     {"ptype", 1, false, bit(DesignElementKinds::Process)},
     {"stack", 2, false, bit(DesignElementKinds::Process)},
-    {"rdaddr", 1, false, bit(DesignElementKinds::Process)},
+    {"rdaddr", 1, false, bit(DesignElementKinds::Process) | bit(DesignElementKinds::ScEvent)},
     {"pid", 1, false, bit(DesignElementKinds::Process)},
     {"mb", 0, false, bit(DesignElementKinds::Process)},
     {"initiator", 1, true, bit(DesignElementKinds::TLMSocketPair)},
@@ -374,7 +374,7 @@ class Reader {
                 access::light::EventRunningData data = {};
                 if (const std::vector<Word>* v = line.values("rundata"))
                     for (int i = 0; i < 3; ++i) data.word[i] = line.number32((*v)[size_t(i)]);
-                return memory.createScEvent(name, type, addr, data);
+                return memory.createScEvent(name, type, addr, data, line.number("rdaddr"));
             }
             case DesignElementKinds::ScObjectAttribute:
                 return memory.createScObjectAttribute(

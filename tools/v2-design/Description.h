@@ -97,7 +97,8 @@
 //   channel   iface N
 //   interface iface N; next KEY (the next linked interface; the chain may
 //             not come back)
-//   event     rundata N N N (event running data)
+//   event     rundata N N N (event running data); rdaddr N (running-data
+//             address, 0 when absent)
 //   attribute dtype TEXT (data type name); data N (data address); length N
 //             (data length address); sub N (attribute sub-kind); bus N (bus
 //             width); bits N (bit width for the signal protocol)

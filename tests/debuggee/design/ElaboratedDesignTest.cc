@@ -317,7 +317,11 @@ TEST(ElaboratedDesignTest, BindingsFifoSizeAndSocketPairAreTheSources) {
     // SC_THREAD(run) and SC_METHOD(tick).
     EXPECT_EQ(3u, design().at("top.initiator.run").getProcessType());
     EXPECT_EQ(1u, design().at("top.initiator.tick").getProcessType());
-    EXPECT_EQ(0u, design().at("top.initiator.run").getPointerToProcessRunningData());
+    // The run-time's run-state record of the thread: word 5 is the address
+    // of SystemC's m_runnable_p (offset 148 of sc_process_b).
+    const DesignElementPointer run = design().at("top.initiator.run");
+    EXPECT_NE(0u, run.getPointerToProcessRunningData());
+    EXPECT_EQ(run.getDesignElementActualPointer() + 148, run.getProcessRunningData().word[5]);
 
     // initiator.socket.bind(target.socket): one pair, with the target's
     // forward implementation and the initiator's backward one, at gdb's

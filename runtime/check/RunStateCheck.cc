@@ -1,0 +1,222 @@
+// Built with the run-time library (../CMakeLists.txt) and run under
+// qemu-i386, without the debugger, by the test runtime.run_state: a few
+// processes and events taken through delta cycles and a time step; after
+// each step the run-state records (control/RunState.h) are refreshed and
+// read back through their words, as the debugger's watches read them, into
+// the texts the watches show, which must match what SystemC says at that
+// point. One "run_state_check: FAULT" line per fault, "run_state_check: ok
+// N" (the checks made) at the end.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <systemc>
+
+#include "control/RunState.h"
+#include "design/DesignTable.h"
+
+namespace {
+
+using namespace sc_core;
+using _jyx_telva_v2::runtime::eventRunState;
+using _jyx_telva_v2::runtime::processRunState;
+using _jyx_telva_v2::runtime::refreshRunStates;
+
+int faults = 0;
+int checks = 0;
+
+void expect(const std::string& what, const std::string& got, const std::string& expected) {
+    ++checks;
+    if (got == expected) return;
+    ++faults;
+    std::printf("run_state_check: FAULT %s is \"%s\", expected \"%s\"\n", what.c_str(),
+                got.c_str(), expected.c_str());
+}
+
+template <class T>
+T at(uint32_t address) {
+    T value;
+    std::memcpy(&value, reinterpret_cast<const void*>(uintptr_t(address)), sizeof value);
+    return value;
+}
+
+// The text of a process's record as the debugger's process watch makes it:
+// five flags (scheduled, terminated, active in the current delta, runnable,
+// a text), then the text's length and the text, then the detail: kind,
+// timeout, events left, the events' addresses.
+std::string processText(const telva_v2_process_run_state* record) {
+    const uint32_t* w = record->word;
+    const unsigned char p1 = at<unsigned char>(w[0]);
+    const unsigned char p2 = p1 != 0 ? at<unsigned char>(w[6]) : 0;
+    uint32_t runnable = 0;
+    bool sameDelta = false;
+    if (p1 == 0 || p2 == 0) runnable = at<uint32_t>(w[5]);
+    if (p1 != 0 && p2 == 0) sameDelta = at<uint64_t>(w[4]) == sc_delta_count();
+    std::string text;
+    if (w[8] != 0 && at<uint32_t>(w[8]) != 0)
+        text = reinterpret_cast<const char*>(uintptr_t(at<uint32_t>(w[8])));
+    std::string out;
+    for (bool flag : {p1 != 0, p2 != 0, sameDelta, runnable != 0, !text.empty()})
+        out += flag ? '1' : '0';
+    if (p2 != 0 || (w[7] == 0 && text.empty())) return out;
+    char buffer[64];
+    if (!text.empty()) {
+        std::snprintf(buffer, sizeof buffer, "%4lu ", (unsigned long)text.size());
+        out += buffer + text;
+    }
+    if (w[7] != 0 && at<int32_t>(w[7]) != 11) {
+        std::snprintf(buffer, sizeof buffer, "%" PRId32 " %" PRIu64 " %" PRIu64 " ",
+                      at<int32_t>(w[7]), at<uint64_t>(w[7] + 4), at<uint64_t>(w[7] + 12));
+        out += buffer;
+        const uint32_t count = at<uint32_t>(w[7] + 20);
+        const uint32_t words = at<uint32_t>(w[7] + 24);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i > 0) out += ' ';
+            out += std::to_string(at<int32_t>(words + 4 * i));
+        }
+    }
+    return out;
+}
+
+// The text of an event's record as the debugger's event watch makes it.
+std::string eventText(const telva_v2_event_run_state* record) {
+    const uint32_t* w = record->word;
+    switch (at<int32_t>(w[0])) {
+        case 0:
+            return "discharged";
+        case 1:
+            return "%" + std::to_string(at<uint64_t>(w[2]));
+        case 2:
+            return "charged(discharged in the next cycle)";
+        case 3:
+            return "@" + std::to_string(at<uint64_t>(w[1]));
+        case 4:
+            return "discharged(cancelled)";
+        default:
+            return "";
+    }
+}
+
+std::string address(const void* object) {
+    return std::to_string(int32_t(uintptr_t(object)));
+}
+
+struct Top : sc_module {
+    sc_event go{"go"}, later{"later"}, never{"never"}, cancelled{"cancelled"};
+    int poked = 0;
+
+    SC_HAS_PROCESS(Top);
+    explicit Top(sc_module_name name) : sc_module(name) {
+        SC_THREAD(waiter);
+        SC_THREAD(notifier);
+        SC_THREAD(finisher);
+        SC_METHOD(poke);
+        sensitive << go;
+        dont_initialize();
+    }
+    void waiter() {
+        wait(go);
+        wait(later | never);
+        wait(sc_time(100, SC_NS), never);
+    }
+    void notifier() {
+        later.notify(10, SC_NS);
+        cancelled.notify(20, SC_NS);
+    }
+    void finisher() {}
+    void poke() { ++poked; }
+};
+
+sc_process_b* processOf(const char* name) {
+    return dynamic_cast<sc_process_b*>(sc_find_object(name));
+}
+
+}  // namespace
+
+int sc_main(int, char*[]) {
+    Top top("top");
+    // The records are made after elaboration, before the processes run
+    // (the finisher, once ended, is no longer found by name).
+    const telva_v2_process_run_state* waiter = processRunState(processOf("top.waiter"));
+    const telva_v2_process_run_state* finisher = processRunState(processOf("top.finisher"));
+    const telva_v2_process_run_state* poke = processRunState(processOf("top.poke"));
+    const telva_v2_event_run_state* go = eventRunState(&top.go);
+    const telva_v2_event_run_state* later = eventRunState(&top.later);
+    const telva_v2_event_run_state* never = eventRunState(&top.never);
+    const telva_v2_event_run_state* cancelled = eventRunState(&top.cancelled);
+    sc_start(SC_ZERO_TIME);  // elaboration and the first delta cycle
+    expect("a process's record made twice",
+           processRunState(processOf("top.waiter")) == waiter ? "same" : "another", "same");
+
+    // The design table gives the same records.
+    const auto table = _jyx_telva_v2::runtime::DesignTable::walk(nullptr);
+    for (int i = 0; i < int(table.entries().size()); ++i) {
+        const auto& entry = table.entries()[size_t(i)];
+        if (table.pathOf(i) == "top.waiter")
+            expect("the table's record of top.waiter", entry.processRunState == waiter ? "same" : "other",
+                   "same");
+        if (table.pathOf(i) == "top.later")
+            expect("the table's record of top.later", entry.eventRunState == later ? "same" : "other",
+                   "same");
+    }
+
+    // After the first delta: the waiter waits on go; the finisher has
+    // ended; the method, not initialized, has not run; two timed
+    // notifications are pending.
+    refreshRunStates();
+    expect("waiter after the first delta", processText(waiter),
+           "10001   6 top.go1 0 0 " + address(&top.go));
+    expect("finisher after the first delta", processText(finisher), "11000");
+    expect("method after the first delta", processText(poke), "00000");
+    expect("go after the first delta", eventText(go), "discharged");
+    expect("later after the first delta", eventText(later), "@10000");
+    expect("cancelled after the first delta", eventText(cancelled), "@20000");
+    expect("never after the first delta", eventText(never), "discharged");
+
+    // Between two deltas: go's delta notification pending, a timed one
+    // cancelled before its time.
+    top.go.notify(SC_ZERO_TIME);
+    top.cancelled.cancel();
+    refreshRunStates();
+    expect("go notified", eventText(go), "charged(discharged in the next cycle)");
+    expect("cancelled timed notification", eventText(cancelled), "discharged(cancelled)");
+
+    // The second delta: go triggers; the waiter and the method become
+    // runnable (the waiter's dynamic wait is over: static again).
+    sc_start(SC_ZERO_TIME);
+    refreshRunStates();
+    expect("go triggered", eventText(go),
+           "%" + std::to_string(sc_get_curr_simcontext()->change_stamp()));
+    expect("go triggered, SystemC's view", top.go.triggered() ? "yes" : "no", "yes");
+    expect("the cancellation told once", eventText(cancelled), "discharged");
+    expect("later still pending", eventText(later), "@10000");
+    expect("waiter runnable", processText(waiter), "101100 0 0 ");
+    expect("method runnable", processText(poke), "101100 0 0 " + address(&top.go));
+
+    // The third delta: the waiter waits on later or never; the method ran.
+    sc_start(SC_ZERO_TIME);
+    refreshRunStates();
+    expect("waiter on the or-list", processText(waiter),
+           "100002 0 0 " + address(&top.later) + " " + address(&top.never));
+    expect("method waiting on its static sensitivity", processText(poke),
+           "100000 0 0 " + address(&top.go));
+    expect("go no longer triggered", eventText(go), "discharged");
+    expect("the method ran once", std::to_string(top.poked), "1");
+
+    // To 15 ns: later triggered at 10 ns; the waiter waits on never with a
+    // timeout at 110 ns.
+    sc_start(15, SC_NS);
+    refreshRunStates();
+    expect("waiter with a timeout", processText(waiter),
+           "10001   9 top.never5 110000 0 " + address(&top.never));
+    expect("later fired", eventText(later), "discharged");
+
+    // To the end: the waiter times out and ends.
+    sc_start(200, SC_NS);
+    refreshRunStates();
+    expect("waiter ended", processText(waiter), "11000");
+    expect("finisher still ended", processText(finisher), "11000");
+
+    std::printf("run_state_check: ok %d\n", checks);
+    return faults == 0 ? 0 : 1;
+}
