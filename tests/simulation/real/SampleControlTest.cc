@@ -3,8 +3,11 @@
 // real debugger side through the gdb shell: the stop after elaboration with
 // the design described, the description made a design database with the
 // build's types database (readable, and its objects at the addresses the
-// program has), then a run for 10 ns that stops at 10 000 ticks. One run
-// for the phases.
+// program has); the debugger side's own design database written at that
+// stop and its namespace opened there, through which the simulated
+// program's trace requests set and clear the trace marks of the program
+// (read back from the program), an unknown descriptor refused; then a run
+// for 10 ns that stops at 10 000 ticks. One run for the phases.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,6 +42,15 @@ TEST_F(SampleControlTest, Scenario) {
     GdbSession* gdb = gdbOf(document);
     auto log = [&] { return gdb_test::readFile(gdbLog); };
     const std::string description = dir.path("design.txt");
+    const std::string opened = dir.path("run design.dgn");
+    ASSERT_EQ(testsupport::thrownText([&] {
+                  gdb->call_ex(listOf({"::gdb::intro::configure", opened.c_str(),
+                                       V2_SAMPLE_BUILD "/build/router.tdb", V2_DESIGN_TOOL,
+                                       V2_TYPES_DB_TOOL}),
+                               true);
+              }),
+              "")
+        << log();
     {
         SCOPED_TRACE("stopped after elaboration, the design described");
         TclObject environment = listOf({"V2_STOP_AFTER_ELABORATION", "1",
@@ -88,6 +100,46 @@ TEST_F(SampleControlTest, Scenario) {
         }
         EXPECT_GE(compared, 4) << "cpu, bus, ram0, ram1";
         gdb->gdb_cmd_ex("frame 0", true);
+    }
+    {
+        SCOPED_TRACE("the design opened at the stop; trace marks set and cleared in the program");
+        std::string status;
+        EXPECT_EQ(testsupport::thrownText([&] {
+                      status = text(gdb->call_ex(listOf({"::gdb::intro::status"}), true));
+                  }),
+                  "");
+        EXPECT_EQ(status, "open {" + opened + "}") << log();
+        auto output = [&](const std::string& expression) {
+            std::string found;
+            std::string thrown = testsupport::thrownText([&] {
+                found = text(gdb->gdb_cmd_ex(String(("output " + expression).c_str()), true));
+            });
+            return thrown.empty() ? found : "thrown: " + thrown;
+        };
+        auto debuggee = [&](const std::string& script) {
+            return testsupport::thrownText([&] {
+                gdb->call_ex(listOf({"::v2::Conversation::schedule_debuggee_script",
+                                     script.c_str()}),
+                             true);
+            });
+        };
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
+        EXPECT_EQ(debuggee("::pelmar_sc::do_trace_with_range {{a Design} {a cpu} {c stride}} {}"),
+                  "");
+        // gdb's address of the member, in sc_main's frame.
+        gdb->gdb_cmd_ex("frame function sc_main", true);
+        const std::string stride = output("(unsigned long)&cpu.stride");
+        gdb->gdb_cmd_ex("frame 0", true);
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "1");
+        // 4 bytes, an unsigned 4-byte integer (access type 27), traced.
+        EXPECT_EQ(output("telva_v2_trace_marks.marks[0]"),
+                  "{address = " + stride + ", size = 4, code = 27, flags = 1}");
+        EXPECT_EQ(debuggee("::pelmar_sc::do_trace_with_range {{a Design} {a cpu} {c nothing}} {}"),
+                  "Unknown descriptor: {a Design} {a cpu} {c nothing}");
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "1");
+        EXPECT_EQ(debuggee("::pelmar_sc::do_untrace {{a Design} {a cpu} {c stride}}"), "");
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
+        EXPECT_EQ(output("telva_v2_trace_marks.changes"), "3");
     }
     {
         SCOPED_TRACE("run for 10 ns");

@@ -1,0 +1,228 @@
+# Package gdb:intro: the design namespace of the run inside the debugger,
+# and the trace marks of the simulated program.
+#
+# At the program's elaboration stop (gdb:control tells every stop of its
+# own) the design the run-time library described (the file named by
+# V2SimulationDesignDescription in the program's environment) is made a
+# design database with the program's types database:
+#     v2_design write DESCRIPTION DESIGN --types TYPES
+# the types database made first when it is missing:
+#     v2_types_db import EXECUTABLE TYPES
+# each tool run as one argument list (never through a shell); then the
+# namespace is opened over it in this interpreter (package V2intro of the
+# module lib/libv2_watch.so, src/systemc/DebuggerTracing.h) and the
+# debuggee's interpreter gets ::pelmar_sc::tracing, through which its trace
+# requests (package pelmar_sc:trace) reach the namespace. After each
+# request the marks of the namespace are written into the program's
+# telva_v2_trace_marks (runtime/trace/TraceMarks.h) while it is stopped,
+# else at its next stop.
+#
+# Public procedures:
+#   ::gdb::intro::configure DESIGN TYPES ?DESIGN_TOOL? ?TYPES_TOOL?
+#       where the design database is written and the types database is
+#       (made when missing); the tools (default: the environment's
+#       V2_DESIGN_TOOL and V2_TYPES_DB, else v2_design and v2_types_db
+#       found on PATH). An empty DESIGN: nothing is done at the stop.
+#   ::gdb::intro::stopped REASON
+#       gdb:control's stop of that reason ("" for a stop not its own): at
+#       "elaborated" the design is written and opened; marks waiting for a
+#       stop are written
+#   ::gdb::intro::status
+#       {open DESIGN}, {failed MESSAGE} (the last elaboration stop's
+#       problem) or {none {}}
+#   ::gdb::intro::from_debuggee REQUEST WORD...
+#       a trace request of the debuggee's interpreter (trace DESCRIPTOR
+#       RANGE, untrace, trace_bindings, untrace_bindings DESCRIPTOR,
+#       untrace_all, untrace_all_bindings); its error is the request's
+
+namespace eval ::gdb::intro {
+    variable design ""
+    variable types ""
+    variable designTool ""
+    variable typesTool ""
+    # {STATE TEXT} of the last elaboration stop.
+    variable status {none {}}
+    # 1 when marks wait for the program to stop.
+    variable pending 0
+    # Entries written into the program per gdb command.
+    variable chunk 1024
+}
+
+proc ::gdb::intro::configure {design types {designTool ""} {typesTool ""}} {
+    foreach name {design types designTool typesTool} {
+        set ::gdb::intro::$name [set $name]
+    }
+    return
+}
+
+proc ::gdb::intro::status {} {
+    variable status
+    return $status
+}
+
+# A path for exec: absolute, so that no word of it is taken for one of
+# exec's redirections ("<", ">", "|", "2>"...).
+proc ::gdb::intro::ExecPath {path} {
+    return [file normalize $path]
+}
+
+# The tool: the one configured, else the environment's, else the name
+# (found on PATH).
+proc ::gdb::intro::Tool {configured variable name} {
+    if {$configured ne ""} {
+        return [ExecPath $configured]
+    }
+    if {[info exists ::env($variable)] && $::env($variable) ne ""} {
+        return [ExecPath $::env($variable)]
+    }
+    return $name
+}
+
+# Runs a tool, its words one argument each; its error is what the tool
+# wrote (standard error and output), else how it ended.
+proc ::gdb::intro::Run {args} {
+    if {[catch {exec -- {*}$args 2>@1} output options]} {
+        set output [string trim $output]
+        if {[lindex [dict get $options -errorcode] 0] eq "CHILDSTATUS"} {
+            set output [string trim [string map {"child process exited abnormally" ""} $output]]
+            if {$output eq ""} {
+                set output "[file tail [lindex $args 0]] failed"
+            }
+        }
+        return -code error $output
+    }
+    return
+}
+
+proc ::gdb::intro::stopped {reason} {
+    variable pending
+    if {$reason eq "elaborated"} {
+        Elaborated
+    }
+    if {$pending} {
+        if {[catch {WriteMarks} message]} {
+            puts stderr "telva_gdb: $message"
+        }
+    }
+    return
+}
+
+# The executable gdb has loaded.
+proc ::gdb::intro::Executable {} {
+    set text [gdb_execute "python print(gdb.current_progspace().filename)"]
+    return [string trimright $text "\n"]
+}
+
+proc ::gdb::intro::Elaborated {} {
+    variable design
+    variable types
+    variable designTool
+    variable typesTool
+    variable status
+    if {$design eq ""} {
+        return
+    }
+    set environment $::gdb::start::environment
+    if {![dict exists $environment V2SimulationDesignDescription]} {
+        set status {failed {The program's environment names no design description (V2SimulationDesignDescription)}}
+        puts stderr "telva_gdb: [lindex $status 1]"
+        return
+    }
+    set description [dict get $environment V2SimulationDesignDescription]
+    if {[catch {
+        if {![file exists $types]} {
+            Run [Tool $typesTool V2_TYPES_DB v2_types_db] import \
+                [ExecPath [Executable]] [ExecPath $types]
+        }
+        Run [Tool $designTool V2_DESIGN_TOOL v2_design] write \
+            [ExecPath $description] [ExecPath $design] --types [ExecPath $types]
+        LoadPackage
+        ::v2::intro::open [ExecPath $design] [ExecPath $types]
+    } message]} {
+        set status [list failed $message]
+        puts stderr "telva_gdb: the design of the run is not open: $message"
+        return
+    }
+    set status [list open $design]
+    [::gdb::conversation::interpreter] alias ::pelmar_sc::tracing ::gdb::intro::from_debuggee
+    # A new run starts without marks.
+    MarksChanged
+    return
+}
+
+# Loads V2intro once: a copy linked into this program, else the module
+# named by V2_WATCH_LIBRARY.
+proc ::gdb::intro::LoadPackage {} {
+    if {[llength [info commands ::v2::intro::open]]} {
+        return
+    }
+    if {[catch {load {} V2intro}]} {
+        if {![info exists ::env(V2_WATCH_LIBRARY)]} {
+            return -code error "The design namespace is not linked in and V2_WATCH_LIBRARY is not set"
+        }
+        load $::env(V2_WATCH_LIBRARY) V2intro
+    }
+    return
+}
+
+proc ::gdb::intro::from_debuggee {request args} {
+    switch -exact -- $request {
+        trace - untrace - trace_bindings - untrace_bindings - untrace_all -
+        untrace_all_bindings {
+            if {![llength [info commands ::v2::intro::$request]]} {
+                return -code error "No design is open for tracing"
+            }
+            ::v2::intro::$request {*}$args
+            MarksChanged
+            return
+        }
+        default {
+            return -code error "Unknown trace request of the simulated program: $request"
+        }
+    }
+}
+
+# The marks are written now when the program is stopped, else at its next
+# stop.
+proc ::gdb::intro::MarksChanged {} {
+    variable pending
+    set pending 1
+    if {[gdb_program alive] && ![gdb_program running]} {
+        WriteMarks
+    }
+    return
+}
+
+# Writes the namespace's marks into the stopped program: the entries, then
+# the count, then one more change. More entries than the program holds: the
+# first ones are written and the error says how many were left out.
+proc ::gdb::intro::WriteMarks {} {
+    variable pending
+    variable chunk
+    set pending 0
+    if {[catch {gdb_eval_silent {(unsigned long)&telva_v2_trace_marks}} base]} {
+        return -code error "The program has no trace marks (telva_v2_trace_marks): it is not linked with the run-time library"
+    }
+    set capacity [gdb_eval_silent \
+        {sizeof(telva_v2_trace_marks.marks) / sizeof(telva_v2_trace_marks.marks[0])}]
+    set marks [::v2::intro::marks]
+    set count [llength $marks]
+    set left 0
+    if {$count > $capacity} {
+        set left [expr {$count - $capacity}]
+        set marks [lrange $marks 0 [expr {$capacity - 1}]]
+        set count $capacity
+    }
+    for {set first 0} {$first < $count} {incr first $chunk} {
+        set words [concat {*}[lrange $marks $first [expr {$first + $chunk - 1}]]]
+        set hex [binary encode hex [binary format i* $words]]
+        set address [expr {$base + 16 + 16 * $first}]
+        gdb_execute "python gdb.selected_inferior().write_memory($address, bytes.fromhex('$hex'))"
+    }
+    gdb_execute "set var telva_v2_trace_marks.count = $count"
+    gdb_execute "set var telva_v2_trace_marks.changes = telva_v2_trace_marks.changes + 1"
+    if {$left} {
+        return -code error "[expr {$count + $left}] objects are traced, the program holds $capacity: $left are not recorded"
+    }
+    return
+}
