@@ -22,8 +22,9 @@ struct TraceMarksStart {
 } traceMarksStart;
 
 uint32_t usedMarks() {
-    uint32_t count = telva_v2_trace_marks.count;
-    return count > TELVA_V2_MAX_TRACE_MARKS ? TELVA_V2_MAX_TRACE_MARKS : count;
+    const uint32_t capacity = TELVA_V2_MAX_TRACE_MARKS;
+    const uint32_t count = telva_v2_trace_marks.count;
+    return count > capacity ? capacity : count;
 }
 
 // The first entry whose address is not below `address`.

@@ -143,8 +143,18 @@ TclObject DebuggerTracing::toList(const std::vector<Mark>& marks) {
 
 namespace {
 
-enum class Request { Trace, Untrace, TraceBindings, UntraceBindings, UntraceAll,
-                     UntraceAllBindings, Marks, Open, Close, IsOpen };
+enum class Request {
+    Trace,
+    Untrace,
+    TraceBindings,
+    UntraceBindings,
+    UntraceAll,
+    UntraceAllBindings,
+    Marks,
+    Open,
+    Close,
+    IsOpen
+};
 
 struct RequestRow {
     const char* name;
@@ -178,35 +188,35 @@ int requestCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
     TclObject result;
     try {
         switch (row.request) {
-        case Request::Trace:
-            tracing.trace(TclObject(objv[1]), String(Tcl_GetString(objv[2])));
-            break;
-        case Request::Untrace:
-            tracing.untrace(TclObject(objv[1]));
-            break;
-        case Request::TraceBindings:
-            tracing.traceBindings(TclObject(objv[1]));
-            break;
-        case Request::UntraceBindings:
-            tracing.untraceBindings(TclObject(objv[1]));
-            break;
-        case Request::UntraceAll:
-            tracing.untraceAll();
-            break;
-        case Request::UntraceAllBindings:
-            tracing.untraceAllBindings();
-            break;
-        case Request::Marks:
-            break;
-        case Request::Open:
-            tracing.open(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]));
-            break;
-        case Request::Close:
-            tracing.close();
-            break;
-        case Request::IsOpen:
-            result = TclObject(tracing.isOpen() ? 1 : 0);
-            break;
+            case Request::Trace:
+                tracing.trace(TclObject(objv[1]), String(Tcl_GetString(objv[2])));
+                break;
+            case Request::Untrace:
+                tracing.untrace(TclObject(objv[1]));
+                break;
+            case Request::TraceBindings:
+                tracing.traceBindings(TclObject(objv[1]));
+                break;
+            case Request::UntraceBindings:
+                tracing.untraceBindings(TclObject(objv[1]));
+                break;
+            case Request::UntraceAll:
+                tracing.untraceAll();
+                break;
+            case Request::UntraceAllBindings:
+                tracing.untraceAllBindings();
+                break;
+            case Request::Marks:
+                break;
+            case Request::Open:
+                tracing.open(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]));
+                break;
+            case Request::Close:
+                tracing.close();
+                break;
+            case Request::IsOpen:
+                result = TclObject(tracing.isOpen() ? 1 : 0);
+                break;
         }
         if (row.request != Request::Open && row.request != Request::Close &&
             row.request != Request::IsOpen)
@@ -220,6 +230,9 @@ int requestCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
     if (result.getTclObj() != nullptr) Tcl_SetObjResult(interp, result.getTclObj());
     return TCL_OK;
 }
+
+// The module's V2watch makes this package a static one (load {} V2intro).
+const bool kModulePackage = (access::watch::addModulePackage("V2intro", V2intro_Init), true);
 
 }  // namespace
 

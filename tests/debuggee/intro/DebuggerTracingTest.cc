@@ -35,9 +35,9 @@ struct Files {
             facts().directory + "/" + facts().one("designfile", "design.txt").name();
         design = directory.path("sc fixture.dgn");
         types = directory.path("sc fixture.tdb");
-        const testsupport::ProgramRun imported = testsupport::runProgram(
-            std::string(V2_TYPES_DB_TOOL) + " import " + V2_SC_FIXTURE + " " +
-            testsupport::quote(types));
+        const testsupport::ProgramRun imported =
+            testsupport::runProgram(std::string(V2_TYPES_DB_TOOL) + " import " + V2_SC_FIXTURE +
+                                    " " + testsupport::quote(types));
         if (imported.status != 0) throw std::runtime_error("import failed: " + imported.err);
         const testsupport::ProgramRun written = testsupport::runProgram(
             std::string(V2_DESIGN_TOOL) + " write " + testsupport::quote(description) + " " +
@@ -112,7 +112,8 @@ TEST_F(DebuggerTracingTest, EveryRequestNeedsAnOpenDesign) {
     }
     EXPECT_EQ(eval("::v2::intro::marks"), "");
     EXPECT_EQ(eval("::v2::intro::is_open"), "0");
-    EXPECT_EQ(eval("::v2::intro::trace x"), "error: wrong # args: should be \"::v2::intro::trace descriptor range\"");
+    EXPECT_EQ(eval("::v2::intro::trace x"),
+              "error: wrong # args: should be \"::v2::intro::trace descriptor range\"");
 }
 
 TEST_F(DebuggerTracingTest, AFileThatCannotBeReadLeavesTheOpenDesign) {
@@ -205,8 +206,9 @@ TEST_F(DebuggerTracingTest, BoundMethodsAndTheUntraceAlls) {
     {
         SCOPED_TRACE("untrace_bindings undoes trace_bindings");
         eval("::v2::intro::trace_bindings {{a Design} {a top} {a initiator} {a socket}}");
-        EXPECT_EQ(eval("::v2::intro::untrace_bindings {{a Design} {a top} {a initiator} {a socket}}"),
-                  "");
+        EXPECT_EQ(
+            eval("::v2::intro::untrace_bindings {{a Design} {a top} {a initiator} {a socket}}"),
+            "");
     }
     {
         SCOPED_TRACE("a new design drops the marks");

@@ -16,6 +16,7 @@
 
 #include "simulation/SimulationTestSupport.h"
 #include "support/Programs.h"
+#include "support/ScopedEnv.h"
 
 namespace simulation_test {
 namespace {
@@ -42,15 +43,14 @@ TEST_F(SampleControlTest, Scenario) {
     GdbSession* gdb = gdbOf(document);
     auto log = [&] { return gdb_test::readFile(gdbLog); };
     const std::string description = dir.path("design.txt");
+    // Where the debugger side writes the run's design database at the
+    // elaboration stop, with the build's types database: gdb's environment,
+    // as the runner starts it.
     const std::string opened = dir.path("run design.dgn");
-    ASSERT_EQ(testsupport::thrownText([&] {
-                  gdb->call_ex(listOf({"::gdb::intro::configure", opened.c_str(),
-                                       V2_SAMPLE_BUILD "/build/router.tdb", V2_DESIGN_TOOL,
-                                       V2_TYPES_DB_TOOL}),
-                               true);
-              }),
-              "")
-        << log();
+    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", opened.c_str());
+    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", V2_SAMPLE_BUILD "/build/router.tdb");
+    testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
+    testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     {
         SCOPED_TRACE("stopped after elaboration, the design described");
         TclObject environment = listOf({"V2_STOP_AFTER_ELABORATION", "1",
@@ -104,9 +104,8 @@ TEST_F(SampleControlTest, Scenario) {
     {
         SCOPED_TRACE("the design opened at the stop; trace marks set and cleared in the program");
         std::string status;
-        EXPECT_EQ(testsupport::thrownText([&] {
-                      status = text(gdb->call_ex(listOf({"::gdb::intro::status"}), true));
-                  }),
+        EXPECT_EQ(testsupport::thrownText(
+                      [&] { status = text(gdb->call_ex(listOf({"::gdb::intro::status"}), true)); }),
                   "");
         EXPECT_EQ(status, "open {" + opened + "}") << log();
         auto output = [&](const std::string& expression) {
@@ -118,9 +117,8 @@ TEST_F(SampleControlTest, Scenario) {
         };
         auto debuggee = [&](const std::string& script) {
             return testsupport::thrownText([&] {
-                gdb->call_ex(listOf({"::v2::Conversation::schedule_debuggee_script",
-                                     script.c_str()}),
-                             true);
+                gdb->call_ex(
+                    listOf({"::v2::Conversation::schedule_debuggee_script", script.c_str()}), true);
             });
         };
         EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
@@ -135,7 +133,7 @@ TEST_F(SampleControlTest, Scenario) {
         EXPECT_EQ(output("telva_v2_trace_marks.marks[0]"),
                   "{address = " + stride + ", size = 4, code = 27, flags = 1}");
         EXPECT_EQ(debuggee("::pelmar_sc::do_trace_with_range {{a Design} {a cpu} {c nothing}} {}"),
-                  "Unknown descriptor: {a Design} {a cpu} {c nothing}");
+                  "Unknown descriptor: {a Design} {a cpu} {c nothing}\n");
         EXPECT_EQ(output("telva_v2_trace_marks.count"), "1");
         EXPECT_EQ(debuggee("::pelmar_sc::do_untrace {{a Design} {a cpu} {c stride}}"), "");
         EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");

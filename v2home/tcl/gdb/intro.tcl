@@ -20,9 +20,11 @@
 # Public procedures:
 #   ::gdb::intro::configure DESIGN TYPES ?DESIGN_TOOL? ?TYPES_TOOL?
 #       where the design database is written and the types database is
-#       (made when missing); the tools (default: the environment's
-#       V2_DESIGN_TOOL and V2_TYPES_DB, else v2_design and v2_types_db
-#       found on PATH). An empty DESIGN: nothing is done at the stop.
+#       (made when missing); the tools. Each left empty is taken from
+#       gdb's environment (as the runner started it): V2_DESIGN_DATABASE,
+#       V2_TYPES_DATABASE, V2_DESIGN_TOOL, V2_TYPES_DB; the tools else
+#       v2_design and v2_types_db found on PATH. Without a design database
+#       nothing is done at the stop.
 #   ::gdb::intro::stopped REASON
 #       gdb:control's stop of that reason ("" for a stop not its own): at
 #       "elaborated" the design is written and opened; marks waiting for a
@@ -66,16 +68,25 @@ proc ::gdb::intro::ExecPath {path} {
     return [file normalize $path]
 }
 
+# The value configured, else the environment's VARIABLE, else "".
+proc ::gdb::intro::Setting {configured variable} {
+    if {$configured ne ""} {
+        return $configured
+    }
+    if {[info exists ::env($variable)]} {
+        return $::env($variable)
+    }
+    return ""
+}
+
 # The tool: the one configured, else the environment's, else the name
 # (found on PATH).
 proc ::gdb::intro::Tool {configured variable name} {
-    if {$configured ne ""} {
-        return [ExecPath $configured]
+    set tool [Setting $configured $variable]
+    if {$tool eq ""} {
+        return $name
     }
-    if {[info exists ::env($variable)] && $::env($variable) ne ""} {
-        return [ExecPath $::env($variable)]
-    }
-    return $name
+    return [ExecPath $tool]
 }
 
 # Runs a tool, its words one argument each; its error is what the tool
@@ -114,12 +125,15 @@ proc ::gdb::intro::Executable {} {
 }
 
 proc ::gdb::intro::Elaborated {} {
-    variable design
-    variable types
-    variable designTool
-    variable typesTool
     variable status
+    set design [Setting $::gdb::intro::design V2_DESIGN_DATABASE]
+    set types [Setting $::gdb::intro::types V2_TYPES_DATABASE]
     if {$design eq ""} {
+        return
+    }
+    if {$types eq ""} {
+        set status {failed {No types database is named (V2_TYPES_DATABASE)}}
+        puts stderr "telva_gdb: [lindex $status 1]"
         return
     }
     set environment $::gdb::start::environment
@@ -131,10 +145,10 @@ proc ::gdb::intro::Elaborated {} {
     set description [dict get $environment V2SimulationDesignDescription]
     if {[catch {
         if {![file exists $types]} {
-            Run [Tool $typesTool V2_TYPES_DB v2_types_db] import \
+            Run [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] import \
                 [ExecPath [Executable]] [ExecPath $types]
         }
-        Run [Tool $designTool V2_DESIGN_TOOL v2_design] write \
+        Run [Tool $::gdb::intro::designTool V2_DESIGN_TOOL v2_design] write \
             [ExecPath $description] [ExecPath $design] --types [ExecPath $types]
         LoadPackage
         ::v2::intro::open [ExecPath $design] [ExecPath $types]
