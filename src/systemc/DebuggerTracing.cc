@@ -31,8 +31,22 @@ void DebuggerTracing::open(const char* design, const char* types) {
     ObjRef<types::TypesData> typesData(types::TypesData::read(types));
     memory->setTypesData(typesData);
     ObjRef<Introspection> opened(Introspection::createIntrospection(memory));
+    ObjRef<MarkingTraceManager> marking(new MarkingTraceManager);
+    // The marks of the namespace before, in the new one (a restarted run
+    // keeps what was traced), each handle with the range it had.
+    if (introspection != nullptr) {
+        for (const Handle* old : introspection->getTracedHandles().snapshot()) {
+            const Handle* handle = opened->getHandle(nullptr, old->getDescriptor());
+            if (handle == nullptr) continue;
+            _jyx_telva_object::ConstObjRef<Handle> held(handle);
+            const String range = old->getRangeString();
+            if (!range.isEmpty()) handle->setRange(range);
+            marking->trace(handle);
+        }
+        opened->retraceBindingsMethods(marking, introspection);
+    }
     introspection = opened;
-    manager = new MarkingTraceManager;
+    manager = marking;
 }
 
 void DebuggerTracing::close() {
@@ -158,23 +172,23 @@ enum class Request {
 
 struct RequestRow {
     const char* name;
+    const char* usage;
     Request request;
     int words;  // arguments after the command's name
-    const char* usage;
 };
 
 // clang-format off
 const RequestRow kRequests[] = {
-    {"::v2::intro::trace",                Request::Trace,              2, "descriptor range"},
-    {"::v2::intro::untrace",              Request::Untrace,            1, "descriptor"},
-    {"::v2::intro::trace_bindings",       Request::TraceBindings,      1, "descriptor"},
-    {"::v2::intro::untrace_bindings",     Request::UntraceBindings,    1, "descriptor"},
-    {"::v2::intro::untrace_all",          Request::UntraceAll,         0, ""},
-    {"::v2::intro::untrace_all_bindings", Request::UntraceAllBindings, 0, ""},
-    {"::v2::intro::marks",                Request::Marks,              0, ""},
-    {"::v2::intro::open",                 Request::Open,               2, "design types"},
-    {"::v2::intro::close",                Request::Close,              0, ""},
-    {"::v2::intro::is_open",              Request::IsOpen,             0, ""},
+    {"::v2::intro::trace",                  "descriptor range", Request::Trace,               2},
+    {"::v2::intro::untrace",                "descriptor",       Request::Untrace,             1},
+    {"::v2::intro::trace_bindings",         "descriptor",       Request::TraceBindings,       1},
+    {"::v2::intro::untrace_bindings",       "descriptor",       Request::UntraceBindings,     1},
+    {"::v2::intro::untrace_all",            "",                 Request::UntraceAll,          0},
+    {"::v2::intro::untrace_all_bindings",   "",                 Request::UntraceAllBindings,  0},
+    {"::v2::intro::marks",                  "",                 Request::Marks,               0},
+    {"::v2::intro::open",                   "design types",     Request::Open,                2},
+    {"::v2::intro::close",                  "",                 Request::Close,               0},
+    {"::v2::intro::is_open",                "",                 Request::IsOpen,              0},
 };
 // clang-format on
 

@@ -23,10 +23,11 @@
 // V2watch: `load lib/libv2_watch.so V2intro`), commands:
 //   ::v2::intro::open DESIGN TYPES
 //       reads the design database DESIGN with the types database TYPES and
-//       makes it the open namespace, dropping the one before (and its
-//       marks). A file that cannot be read is the error (naming it) and
-//       the namespace before stays open.
-//   ::v2::intro::close         drops the open namespace (none: nothing)
+//       makes it the open namespace in place of the one before, whose
+//       marks are traced again in it (a restarted run keeps its traces;
+//       what no longer resolves is dropped). A file that cannot be read is
+//       the error (naming it) and the namespace before stays open.
+//   ::v2::intro::close         drops the open namespace and its marks
 //   ::v2::intro::is_open       1 when a namespace is open
 //   ::v2::intro::trace DESCRIPTOR RANGE
 //       sets the range text RANGE (when not empty) on the handle, then

@@ -149,6 +149,12 @@ TEST_F(DebuggerTracingTest, TracingMarksTheObjectAtGdbsAddress) {
         EXPECT_FALSE(has(marks, entry(table + 12, 4, 26, 1)));
     }
     {
+        SCOPED_TRACE("the design opened again (a restart): the same marks, the range kept");
+        const std::string before = eval("::v2::intro::marks");
+        open();
+        EXPECT_EQ(eval("::v2::intro::marks"), before);
+    }
+    {
         SCOPED_TRACE("untrace removes the marks of its walk only");
         std::vector<std::string> marks =
             entries(eval(std::string("::v2::intro::untrace ") + kTable));
@@ -211,8 +217,9 @@ TEST_F(DebuggerTracingTest, BoundMethodsAndTheUntraceAlls) {
             "");
     }
     {
-        SCOPED_TRACE("a new design drops the marks");
+        SCOPED_TRACE("closing drops the marks");
         ASSERT_EQ(eval(std::string("::v2::intro::trace ") + kCount + " {}"), count);
+        EXPECT_EQ(eval("::v2::intro::close"), "");
         open();
         EXPECT_EQ(eval("::v2::intro::marks"), "");
     }
