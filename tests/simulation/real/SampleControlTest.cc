@@ -10,6 +10,7 @@
 // for 10 ns that stops at 10 000 ticks. One run for the phases.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -138,6 +139,22 @@ TEST_F(SampleControlTest, Scenario) {
         EXPECT_EQ(debuggee("::pelmar_sc::do_untrace {{a Design} {a cpu} {c stride}}"), "");
         EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
         EXPECT_EQ(output("telva_v2_trace_marks.changes"), "3");
+        // The socket's bound methods: a mark of flag 2 on the socket.
+        EXPECT_EQ(
+            debuggee("::pelmar_sc::do_trace_bindings_methods {{a Design} {a cpu} {a socket}}"), "");
+        gdb->gdb_cmd_ex("frame function sc_main", true);
+        const std::string socket = output("(unsigned long)&cpu.socket");
+        gdb->gdb_cmd_ex("frame 0", true);
+        const int count = std::atoi(output("telva_v2_trace_marks.count").c_str());
+        int socketMarks = 0;
+        for (int i = 0; i < count && i < 100; ++i) {
+            const std::string mark = "telva_v2_trace_marks.marks[" + std::to_string(i) + "]";
+            if (output(mark + ".address") == socket && output(mark + ".flags") == "2")
+                ++socketMarks;
+        }
+        EXPECT_EQ(socketMarks, 1) << count << " marks";
+        EXPECT_EQ(debuggee("::pelmar_sc::do_untrace_all_bindings_methods"), "");
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
     }
     {
         SCOPED_TRACE("run for 10 ns");
