@@ -25,6 +25,11 @@
 #       V2_TYPES_DATABASE, V2_DESIGN_TOOL, V2_TYPES_DB; the tools else
 #       v2_design and v2_types_db found on PATH. Without a design database
 #       nothing is done at the stop.
+#   ::gdb::intro::program_environment ENVIRONMENT
+#       the program's environment (NAME VALUE ...) with
+#       V2SimulationDesignDescription added when a design database is
+#       named and ENVIRONMENT names no description: the design database's
+#       path with the extension ".txt" in place of its own
 #   ::gdb::intro::stopped REASON
 #       gdb:control's stop of that reason ("" for a stop not its own): at
 #       "elaborated" the design is written and opened; marks waiting for a
@@ -66,6 +71,14 @@ proc ::gdb::intro::status {} {
 # exec's redirections ("<", ">", "|", "2>"...).
 proc ::gdb::intro::ExecPath {path} {
     return [file normalize $path]
+}
+
+proc ::gdb::intro::program_environment {environment} {
+    set design [Setting $::gdb::intro::design V2_DESIGN_DATABASE]
+    if {$design ne "" && ![dict exists $environment V2SimulationDesignDescription]} {
+        lappend environment V2SimulationDesignDescription [file rootname $design].txt
+    }
+    return $environment
 }
 
 # The value configured, else the environment's VARIABLE, else "".
