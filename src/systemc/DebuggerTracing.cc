@@ -241,6 +241,8 @@ int requestCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
         return TCL_ERROR;
     }
     _jyx_telva_object::Finalizer::run();
+    // The filters the namespace evaluated left their results behind.
+    Tcl_ResetResult(interp);
     if (result.getTclObj() != nullptr) Tcl_SetObjResult(interp, result.getTclObj());
     return TCL_OK;
 }

@@ -7,6 +7,7 @@
 // and the table of marks the program is given holds gdb's addresses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ class DebuggerTracingTest : public ::testing::Test {
     void SetUp() override {
         interp = debuggee::newInterpreter();
         debuggee::loadStandIns(interp, facts().directory);
+        // The installation's filters of the source index, as the debugger
+        // side loads them with the namespace.
+        const char* source = std::getenv("V2_TEST_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(eval(std::string("source {") + source + "/v2home/tcl/v2/types.tcl}"), "");
         ASSERT_EQ(V2intro_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
     }
     void TearDown() override {

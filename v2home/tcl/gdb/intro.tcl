@@ -178,8 +178,11 @@ proc ::gdb::intro::Elaborated {} {
 }
 
 # Loads V2intro once: a copy linked into this program, else the module
-# named by V2_WATCH_LIBRARY.
+# named by V2_WATCH_LIBRARY; with it the installation's filters of the
+# types database's source index (package v2:types), which the namespace
+# asks when it lists the program's global variables.
 proc ::gdb::intro::LoadPackage {} {
+    pelmar_package_require v2:types
     if {[llength [info commands ::v2::intro::open]]} {
         return
     }
