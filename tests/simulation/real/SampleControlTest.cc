@@ -4,7 +4,8 @@
 // the design described, the description made a design database with the
 // build's types database (readable, and its objects at the addresses the
 // program has); the debugger side's own design database written at that
-// stop and its namespace opened there, through which the simulated
+// stop (the types database imported from the program first) and its
+// namespace opened there, through which the simulated
 // program's trace requests set and clear the trace marks of the program
 // (read back from the program), an unknown descriptor refused; then a run
 // for 10 ns that stops at 10 000 ticks. One run for the phases.
@@ -26,9 +27,9 @@ const int kWait = 60000;
 
 class SampleControlTest : public SimulationTest {
   protected:
-    bool waitStopped(GdbSession* gdb) {
+    bool waitStopped(GdbSession* gdb, int wait = kWait) {
         return gdb_test::waitUntil(
-            [&] { return gdb->isAlive() && !gdb->isBusy() && !gdb->isIpcBusy(); }, kWait);
+            [&] { return gdb->isAlive() && !gdb->isBusy() && !gdb->isIpcBusy(); }, wait);
     }
     static TclObject lastStop(GdbSession* gdb) {
         return gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
@@ -45,11 +46,13 @@ TEST_F(SampleControlTest, Scenario) {
     auto log = [&] { return gdb_test::readFile(gdbLog); };
     const std::string description = dir.path("design.txt");
     // Where the debugger side writes the run's design database at the
-    // elaboration stop, with the build's types database: gdb's environment,
-    // as the runner starts it.
+    // elaboration stop, and the types database it imports there from the
+    // program first, as none is there yet (the build's is used above, by
+    // the test): gdb's environment, as the runner starts it.
     const std::string opened = dir.path("run design.dgn");
+    const std::string imported = dir.path("run types.tdb");
     testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", opened.c_str());
-    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", V2_SAMPLE_BUILD "/build/router.tdb");
+    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", imported.c_str());
     testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
     testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     {
@@ -61,7 +64,8 @@ TEST_F(SampleControlTest, Scenario) {
                                              environment, listOf({})));
         });
         ASSERT_EQ(thrown, "") << log();
-        ASSERT_TRUE(waitStopped(gdb)) << log();
+        // The stop includes the debugger side's import and design writing.
+        ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
         ASSERT_TRUE(gdb->isTargetAlive()) << log();
         std::string stop;
         EXPECT_EQ(testsupport::thrownText([&] { stop = text(lastStop(gdb)); }), "") << log();
@@ -109,6 +113,7 @@ TEST_F(SampleControlTest, Scenario) {
                       [&] { status = text(gdb->call_ex(listOf({"::gdb::intro::status"}), true)); }),
                   "");
         EXPECT_EQ(status, "open {" + opened + "}") << log();
+        EXPECT_GT(gdb_test::readFile(imported).size(), 1000u) << "the imported types database";
         auto output = [&](const std::string& expression) {
             std::string found;
             std::string thrown = testsupport::thrownText([&] {
