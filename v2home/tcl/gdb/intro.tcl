@@ -12,10 +12,11 @@
 # namespace is opened over it in this interpreter (package V2intro of the
 # module lib/libv2_watch.so, src/systemc/DebuggerTracing.h) and the
 # debuggee's interpreter gets ::pelmar_sc::tracing, through which its trace
-# requests (package pelmar_sc:trace) reach the namespace. After each
-# request the marks of the namespace are written into the program's
-# telva_v2_trace_marks (runtime/trace/TraceMarks.h) while it is stopped,
-# else at its next stop.
+# requests (package pelmar_sc:trace) reach the namespace. The marks of the
+# namespace are written into the program's telva_v2_trace_marks
+# (runtime/trace/TraceMarks.h) after each request, or once at the end of
+# the conversation that made the requests (one batch of trace lines, one
+# write), while the program is stopped, else at its next stop.
 #
 # Public procedures:
 #   ::gdb::intro::configure DESIGN TYPES ?DESIGN_TOOL? ?TYPES_TOOL?
@@ -53,7 +54,15 @@ namespace eval ::gdb::intro {
     variable pending 0
     # Entries written into the program per gdb command.
     variable chunk 1024
+    # Conversations of the program's scripts under way.
+    variable conversations 0
 }
+
+pelmar_package_require gdb:conversation
+trace add execution ::v2::Conversation::schedule_debuggee_script enter \
+    ::gdb::intro::ConversationStarts
+trace add execution ::v2::Conversation::schedule_debuggee_script leave \
+    ::gdb::intro::ConversationEnds
 
 proc ::gdb::intro::configure {design types {designTool ""} {typesTool ""}} {
     foreach name {design types designTool typesTool} {
@@ -213,12 +222,42 @@ proc ::gdb::intro::from_debuggee {request args} {
 }
 
 # The marks are written now when the program is stopped, else at its next
-# stop.
+# stop; within a conversation of the program's scripts (a batch of trace
+# lines), once at its end.
 proc ::gdb::intro::MarksChanged {} {
     variable pending
+    variable conversations
     set pending 1
-    if {[gdb_program alive] && ![gdb_program running]} {
+    if {$conversations == 0} {
+        WriteWhenStopped
+    }
+    return
+}
+
+proc ::gdb::intro::WriteWhenStopped {} {
+    variable pending
+    if {$pending && [gdb_program alive] && ![gdb_program running]} {
         WriteMarks
+    }
+    return
+}
+
+# The conversations of the program's scripts: counted while they run (they
+# may nest); the marks their requests changed are written as the last one
+# ends, its error (a cut table) the conversation's when it had none.
+proc ::gdb::intro::ConversationStarts {args} {
+    variable conversations
+    incr conversations
+    return
+}
+
+proc ::gdb::intro::ConversationEnds {command code result operation} {
+    variable conversations
+    incr conversations -1
+    if {$conversations == 0} {
+        if {[catch {WriteWhenStopped} message] && $code == 0} {
+            return -code error $message
+        }
     }
     return
 }
