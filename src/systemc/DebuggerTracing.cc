@@ -1,7 +1,6 @@
 // The design namespace of a run inside the debugger (systemc/DebuggerTracing.h).
 #include "systemc/DebuggerTracing.h"
 
-#include <algorithm>
 #include <map>
 #include <tuple>
 
