@@ -2,14 +2,15 @@
 # side's Tcl (v2home/tcl/gdb/tcl_host.py, hosted in gdb's Python) loads with
 # `load lib/lib<NAME>.so <Package>`.
 #
-#   v2_gdb_module(NAME <target> ENTRY_HEADER <header> ENTRY <init function>
+#   v2_gdb_module(NAME <target> ENTRY_HEADER <headers...> ENTRY <init functions...>
 #                 ROOT <library> LIBRARIES <libraries...> [EXCLUDE <regex>])
 #
 # NAME         the module (build/lib/lib<NAME>.so)
-# ENTRY_HEADER the header declaring the package's init function ("area/File.h")
-# ENTRY        the package's init function (Name_Init): a generated unit
-#              refers to it, so that the static libraries give the module
-#              the package and whatever it reaches
+# ENTRY_HEADER the headers declaring the packages' init functions ("area/File.h")
+# ENTRY        the packages' init functions (Name_Init, one per package the
+#              module holds): a generated unit refers to them, so that the
+#              static libraries give the module the packages and whatever
+#              they reach
 # ROOT         the library that holds the package
 # LIBRARIES    every library the package reaches (compiled position-independent)
 # EXCLUDE      sources of those libraries the package does not need (a regular
@@ -22,12 +23,16 @@
 # into object files of their own; the fuzzing and thread-sanitizer builds
 # make no module.
 function(v2_gdb_module)
-  cmake_parse_arguments(ARG "" "NAME;ENTRY_HEADER;ENTRY;ROOT;EXCLUDE" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;ROOT;EXCLUDE" "LIBRARIES;ENTRY_HEADER;ENTRY" ${ARGN})
   set(entry ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_module.cc)
-  file(WRITE ${entry}
-    "// Generated: pulls the package entry into the module.\n"
-    "#include \"${ARG_ENTRY_HEADER}\"\n"
-    "extern \"C\" int (*const ${ARG_NAME}_entry)(Tcl_Interp*) = ${ARG_ENTRY};\n")
+  set(entry_text "// Generated: pulls the package entries into the module.\n")
+  foreach(header ${ARG_ENTRY_HEADER})
+    string(APPEND entry_text "#include \"${header}\"\n")
+  endforeach()
+  foreach(init ${ARG_ENTRY})
+    string(APPEND entry_text "extern \"C\" int (*const ${init}_entry)(Tcl_Interp*) = ${init};\n")
+  endforeach()
+  file(WRITE ${entry} "${entry_text}")
   if(NOT V2_SANITIZE AND NOT V2_FUZZ AND NOT V2_TSAN)
     foreach(lib ${ARG_LIBRARIES})
       set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -53,7 +58,8 @@ function(v2_gdb_module)
     endforeach()
     add_library(${ARG_NAME} MODULE ${entry} ${plain_objects})
     target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${ARG_NAME} PRIVATE v2::tcl Threads::Threads ${CMAKE_DL_LIBS})
+    target_link_libraries(${ARG_NAME} PRIVATE v2::tcl ZLIB::ZLIB v2::deflate Threads::Threads
+                          ${CMAKE_DL_LIBS})
     set_target_properties(${ARG_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
                           COMPILE_OPTIONS "${plain_options}" LINK_OPTIONS "-Wl,--no-undefined")
   endif()

@@ -317,6 +317,29 @@ int layoutCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
 }  // namespace access
 }  // namespace _jyx_telva_v2
 
+namespace _jyx_telva_v2 {
+namespace access {
+namespace watch {
+
+namespace {
+struct ModulePackage {
+    const char* name;
+    Tcl_PackageInitProc* init;
+};
+std::vector<ModulePackage>& modulePackages() {
+    static std::vector<ModulePackage>* packages = new std::vector<ModulePackage>;
+    return *packages;
+}
+}  // namespace
+
+void addModulePackage(const char* name, Tcl_PackageInitProc* init) {
+    modulePackages().push_back({name, init});
+}
+
+}  // namespace watch
+}  // namespace access
+}  // namespace _jyx_telva_v2
+
 extern "C" int V2watch_Init(Tcl_Interp* interp) {
     using namespace _jyx_telva_v2::access::watch;
     if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
@@ -326,5 +349,12 @@ extern "C" int V2watch_Init(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "::v2::watch_layout", layoutCommand, nullptr, nullptr);
     installDebuggerHooks();
     registerWatchTemplates();
+    // Once per process: Tcl keeps every registration.
+    static bool staticPackages = false;
+    if (!staticPackages) {
+        staticPackages = true;
+        for (const ModulePackage& package : modulePackages())
+            Tcl_StaticPackage(nullptr, package.name, package.init, nullptr);
+    }
     return Tcl_PkgProvide(interp, "V2watch", "1.0");
 }

@@ -104,12 +104,19 @@ _jyx_telva_tcl::utl::TclObject evaluateWatches(const _jyx_telva_tcl::utl::TclObj
 // The process's cache of type keys received through ::v2::watch_type_names.
 TypeKeyCache& receivedTypeKeys();
 
+// Another package of the module that holds this one (lib/libv2_watch.so),
+// registered by its unit as the module loads (no Tcl call). Tcl loads a
+// file for one package only, so V2watch_Init makes each registered package
+// a static package of the process: `load {} NAME` then gives it.
+void addModulePackage(const char* name, Tcl_PackageInitProc* init);
+
 }  // namespace watch
 }  // namespace access
 }  // namespace _jyx_telva_v2
 
 // The package's entry: defines the commands above in `interp` (making it the
-// current interpreter when none is), installs the hooks and provides the
+// current interpreter when none is), installs the hooks, makes the module's
+// other packages static packages (addModulePackage) and provides the
 // package "V2watch" 1.0.
 extern "C" int V2watch_Init(Tcl_Interp* interp);
 

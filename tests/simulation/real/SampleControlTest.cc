@@ -3,16 +3,22 @@
 // real debugger side through the gdb shell: the stop after elaboration with
 // the design described, the description made a design database with the
 // build's types database (readable, and its objects at the addresses the
-// program has), then a run for 10 ns that stops at 10 000 ticks. One run
-// for the phases.
+// program has); the debugger side's own design database written at that
+// stop (the types database imported from the program first) and its
+// namespace opened there, through which the simulated
+// program's trace requests set and clear the trace marks of the program
+// (read back from the program), an unknown descriptor refused; then a run
+// for 10 ns that stops at 10 000 ticks. One run for the phases.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
 
 #include "simulation/SimulationTestSupport.h"
 #include "support/Programs.h"
+#include "support/ScopedEnv.h"
 
 namespace simulation_test {
 namespace {
@@ -21,9 +27,9 @@ const int kWait = 60000;
 
 class SampleControlTest : public SimulationTest {
   protected:
-    bool waitStopped(GdbSession* gdb) {
+    bool waitStopped(GdbSession* gdb, int wait = kWait) {
         return gdb_test::waitUntil(
-            [&] { return gdb->isAlive() && !gdb->isBusy() && !gdb->isIpcBusy(); }, kWait);
+            [&] { return gdb->isAlive() && !gdb->isBusy() && !gdb->isIpcBusy(); }, wait);
     }
     static TclObject lastStop(GdbSession* gdb) {
         return gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
@@ -39,6 +45,16 @@ TEST_F(SampleControlTest, Scenario) {
     GdbSession* gdb = gdbOf(document);
     auto log = [&] { return gdb_test::readFile(gdbLog); };
     const std::string description = dir.path("design.txt");
+    // Where the debugger side writes the run's design database at the
+    // elaboration stop, and the types database it imports there from the
+    // program first, as none is there yet (the build's is used above, by
+    // the test): gdb's environment, as the runner starts it.
+    const std::string opened = dir.path("run design.dgn");
+    const std::string imported = dir.path("run types.tdb");
+    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", opened.c_str());
+    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", imported.c_str());
+    testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
+    testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     {
         SCOPED_TRACE("stopped after elaboration, the design described");
         TclObject environment = listOf({"V2_STOP_AFTER_ELABORATION", "1",
@@ -48,7 +64,8 @@ TEST_F(SampleControlTest, Scenario) {
                                              environment, listOf({})));
         });
         ASSERT_EQ(thrown, "") << log();
-        ASSERT_TRUE(waitStopped(gdb)) << log();
+        // The stop includes the debugger side's import and design writing.
+        ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
         ASSERT_TRUE(gdb->isTargetAlive()) << log();
         std::string stop;
         EXPECT_EQ(testsupport::thrownText([&] { stop = text(lastStop(gdb)); }), "") << log();
@@ -88,6 +105,61 @@ TEST_F(SampleControlTest, Scenario) {
         }
         EXPECT_GE(compared, 4) << "cpu, bus, ram0, ram1";
         gdb->gdb_cmd_ex("frame 0", true);
+    }
+    {
+        SCOPED_TRACE("the design opened at the stop; trace marks set and cleared in the program");
+        std::string status;
+        EXPECT_EQ(testsupport::thrownText(
+                      [&] { status = text(gdb->call_ex(listOf({"::gdb::intro::status"}), true)); }),
+                  "");
+        EXPECT_EQ(status, "open {" + opened + "}") << log();
+        EXPECT_GT(gdb_test::readFile(imported).size(), 1000u) << "the imported types database";
+        auto output = [&](const std::string& expression) {
+            std::string found;
+            std::string thrown = testsupport::thrownText([&] {
+                found = text(gdb->gdb_cmd_ex(String(("output " + expression).c_str()), true));
+            });
+            return thrown.empty() ? found : "thrown: " + thrown;
+        };
+        auto debuggee = [&](const std::string& script) {
+            return testsupport::thrownText([&] {
+                gdb->call_ex(
+                    listOf({"::v2::Conversation::schedule_debuggee_script", script.c_str()}), true);
+            });
+        };
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
+        EXPECT_EQ(debuggee("::pelmar_sc::do_trace_with_range {{a Design} {a cpu} {c stride}} {}"),
+                  "");
+        // gdb's address of the member, in sc_main's frame.
+        gdb->gdb_cmd_ex("frame function sc_main", true);
+        const std::string stride = output("(unsigned long)&cpu.stride");
+        gdb->gdb_cmd_ex("frame 0", true);
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "1");
+        // 4 bytes, an unsigned 4-byte integer (access type 27), traced.
+        EXPECT_EQ(output("telva_v2_trace_marks.marks[0]"),
+                  "{address = " + stride + ", size = 4, code = 27, flags = 1}");
+        EXPECT_EQ(debuggee("::pelmar_sc::do_trace_with_range {{a Design} {a cpu} {c nothing}} {}"),
+                  "Unknown descriptor: {a Design} {a cpu} {c nothing}\n");
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "1");
+        EXPECT_EQ(debuggee("::pelmar_sc::do_untrace {{a Design} {a cpu} {c stride}}"), "");
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
+        EXPECT_EQ(output("telva_v2_trace_marks.changes"), "3");
+        // The socket's bound methods: a mark of flag 2 on the socket.
+        EXPECT_EQ(
+            debuggee("::pelmar_sc::do_trace_bindings_methods {{a Design} {a cpu} {a socket}}"), "");
+        gdb->gdb_cmd_ex("frame function sc_main", true);
+        const std::string socket = output("(unsigned long)&cpu.socket");
+        gdb->gdb_cmd_ex("frame 0", true);
+        const int count = std::atoi(output("telva_v2_trace_marks.count").c_str());
+        int socketMarks = 0;
+        for (int i = 0; i < count && i < 100; ++i) {
+            const std::string mark = "telva_v2_trace_marks.marks[" + std::to_string(i) + "]";
+            if (output(mark + ".address") == socket && output(mark + ".flags") == "2")
+                ++socketMarks;
+        }
+        EXPECT_EQ(socketMarks, 1) << count << " marks";
+        EXPECT_EQ(debuggee("::pelmar_sc::do_untrace_all_bindings_methods"), "");
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
     }
     {
         SCOPED_TRACE("run for 10 ns");

@@ -209,14 +209,15 @@ called ::v2::simulation::public::impl::dontWriteTranscript     v2:simulation:pub
 
 # ---- The simulated program's interpreter: the trace manager's lines -----------------
 # Sent in the scripts of the debuggee's conversations (src/simulation/
-# MasterTraceManager.h); they come with the run-time library's tracing.
+# MasterTraceManager.h); marked in the debugger's design namespace of the run
+# (gdb:intro) for the run-time library's recorders.
 
-called ::pelmar_sc::do_trace_with_range                        pelmar_sc:debuggee simulated planned
-called ::pelmar_sc::do_untrace                                 pelmar_sc:debuggee simulated planned
-called ::pelmar_sc::do_trace_bindings_methods                  pelmar_sc:debuggee simulated planned
-called ::pelmar_sc::do_untrace_bindings_methods                pelmar_sc:debuggee simulated planned
-called ::pelmar_sc::do_untrace_all_handles                     pelmar_sc:debuggee simulated planned
-called ::pelmar_sc::do_untrace_all_bindings_methods            pelmar_sc:debuggee simulated planned
+called ::pelmar_sc::do_trace_with_range                        pelmar_sc:trace simulated
+called ::pelmar_sc::do_untrace                                 pelmar_sc:trace simulated
+called ::pelmar_sc::do_trace_bindings_methods                  pelmar_sc:trace simulated
+called ::pelmar_sc::do_untrace_bindings_methods                pelmar_sc:trace simulated
+called ::pelmar_sc::do_untrace_all_handles                     pelmar_sc:trace simulated
+called ::pelmar_sc::do_untrace_all_bindings_methods            pelmar_sc:trace simulated
 
 # ---- The simulated program's interpreter: run control and timed actions -----------
 # Sent in the debuggee's conversations (src/simulation/RunControlCommands.h,

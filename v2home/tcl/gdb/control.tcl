@@ -47,6 +47,8 @@
 #       the logical current process: the process object at PROCESS (0: the
 #       actual one again); DATA (its run-state record) is not read
 
+pelmar_package_require gdb:intro
+
 namespace eval ::gdb::control {
     # Time breakpoints: TICKS -> count.
     variable times [dict create]
@@ -266,6 +268,7 @@ proc ::gdb::control::handle_stop {} {
     variable actions
     variable times
     set stop [ReadStop]
+    ::gdb::intro::stopped [lindex $stop 0]
     if {$stop eq ""} {
         return 0
     }

@@ -11,7 +11,8 @@
 #       run reported them), creates the variable objects of VAROBJS (their
 #       requests {NAME EXPRESSION FORMAT EXTRA}) and sets the program going.
 #       V2_RUNNING_UNDER_GDB is 1 in the program's environment unless
-#       ENVIRONMENT sets it (the run-time library's control, gdb:control).
+#       ENVIRONMENT sets it (the run-time library's control, gdb:control);
+#       V2SimulationDesignDescription is added as gdb:intro says.
 #       An i386 program's libraries are loaded at its first stop after the
 #       loader (sc_main, else main), without stopping it there.
 #       Answers {TARGETID PENDING PORT}: qemu's or the program's process id,
@@ -37,6 +38,8 @@ proc pelmar_start_simulation {pid executable arguments environment breakpoints {
     if {![dict exists $environment V2_RUNNING_UNDER_GDB]} {
         lappend environment V2_RUNNING_UNDER_GDB 1
     }
+    # The description the elaboration stop makes a design database of.
+    set environment [::gdb::intro::program_environment $environment]
     set ::gdb::start::environment $environment
     set ::gdb::session::starting 1
     try {

@@ -13,6 +13,7 @@
 namespace eval ::pelmar_sc {}
 
 pelmar_package_require pelmar_sc:control
+pelmar_package_require pelmar_sc:trace
 
 proc ::pelmar_sc::interpreter {} {
     return debuggee
