@@ -10,7 +10,8 @@
 
 extern "C" {
 
-struct telva_v2_control_state telva_v2_control_state = {1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0};
+struct telva_v2_control_state telva_v2_control_state = {1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0,
+                                                         nullptr};
 struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
 
 // Kept out of line and with a side effect the compiler cannot drop, so that
@@ -88,6 +89,12 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
         duration.value() > maximum - start ? maximum : start + duration.value();
     bool first = true;
     while (!simulationOver()) {
+        updateEventWatches();
+        if (telva_v2_control_watch.start_stop == 1) {
+            telva_v2_control_watch.start_stop = 0;
+            stopForDebugger(TELVA_V2_STOP_START);
+            continue;
+        }
         if (telva_v2_control_request.step == 1) {
             telva_v2_control_request.step = 0;
             runSlice(0, sc_core::SC_RUN_TO_TIME);
@@ -143,9 +150,17 @@ void stopForDebugger(telva_v2_stop_reason reason) {
     telva_v2_control_state.delta = sc_core::sc_delta_count();
     sc_core::sc_process_b* process =
         sc_core::sc_get_curr_simcontext()->get_curr_proc_info()->process_handle;
-    telva_v2_control_state.actual_process = process != nullptr ? process->name() : nullptr;
+    // An event stop is made by the library's own watching process: no
+    // process of the design runs.
+    telva_v2_control_state.actual_process =
+        process != nullptr && reason != TELVA_V2_STOP_EVENT ? process->name() : nullptr;
+    if (reason != TELVA_V2_STOP_EVENT) telva_v2_control_state.event = nullptr;
     ++telva_v2_control_state.stops;
     telva_v2_control_stop();
+    // Watches the debugger asked for at this stop, from now on (not while
+    // elaborating, nor once the simulation is over).
+    if (reason != TELVA_V2_STOP_ELABORATED && reason != TELVA_V2_STOP_END && !simulationOver())
+        updateEventWatches();
 }
 
 const char* timingModel() { return telva_v2_control_request.timing_model == 1 ? "AT" : "LT"; }
