@@ -11,12 +11,27 @@
 extern "C" {
 
 struct telva_v2_control_state telva_v2_control_state = {1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0,
-                                                         nullptr};
+                                                         nullptr, 0};
 struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
 
 // Kept out of line and with a side effect the compiler cannot drop, so that
 // the debugger's breakpoint on it is always reached.
 __attribute__((noinline)) void telva_v2_control_stop(void) { __asm__ __volatile__("" ::: "memory"); }
+}
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+namespace {
+// Whether the debugger paused the running slice (telva_v2_control_pause).
+bool pausedByDebugger = false;
+}  // namespace
+}  // namespace runtime
+}  // namespace _jyx_telva_v2
+
+extern "C" void telva_v2_control_pause(void) {
+    if (telva_v2_control_state.in_slice == 0) return;
+    _jyx_telva_v2::runtime::pausedByDebugger = true;
+    sc_core::sc_pause();
 }
 
 namespace _jyx_telva_v2 {
@@ -73,7 +88,24 @@ bool isBreakTime(uint64_t time) {
 }
 
 void runSlice(uint64_t ticks, sc_core::sc_starvation_policy policy) {
+    telva_v2_control_state.in_slice = 1;
     libraryStart()(sc_core::sc_time::from_value(ticks), policy);
+    telva_v2_control_state.in_slice = 0;
+}
+
+// Whether the debugger paused the slice that just ended (and forgets it).
+bool takePause() {
+    const bool paused = pausedByDebugger;
+    pausedByDebugger = false;
+    return paused;
+}
+
+// After a slice the debugger paused: a delta step asked for at the stop
+// inside it ends at the end of that delta cycle, here.
+void stopIfDeltaAsked() {
+    if (telva_v2_control_request.step != 1) return;
+    telva_v2_control_request.step = 0;
+    stopForDebugger(TELVA_V2_STOP_DELTA);
 }
 
 // The program's sc_start of `duration`, in slices (see Control.h).
@@ -98,6 +130,7 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
         if (telva_v2_control_request.step == 1) {
             telva_v2_control_request.step = 0;
             runSlice(0, sc_core::SC_RUN_TO_TIME);
+            takePause();
             stopForDebugger(TELVA_V2_STOP_DELTA);
             first = false;
             continue;
@@ -106,14 +139,17 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
             telva_v2_control_request.step = 0;
             // The current time's remaining delta cycles first, then up to
             // the next time anything is pending.
-            while (sc_core::sc_pending_activity_at_current_time() && !simulationOver())
+            while (sc_core::sc_pending_activity_at_current_time() && !simulationOver()) {
                 runSlice(0, sc_core::SC_RUN_TO_TIME);
+                takePause();
+            }
             if (!simulationOver() && sc_core::sc_pending_activity()) {
                 uint64_t ahead =
                     sc_core::sc_time_to_pending_activity(sc_core::sc_get_curr_simcontext())
                         .value();
                 if (ahead > end - now()) ahead = end - now();
                 runSlice(ahead, sc_core::SC_RUN_TO_TIME);
+                takePause();
             }
             stopForDebugger(TELVA_V2_STOP_TIMESTEP);
             first = false;
@@ -126,11 +162,21 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
         first = false;
         if (policy == sc_core::SC_EXIT_ON_STARVATION && !sc_core::sc_pending_activity()) {
             runSlice(end - current, policy);
+            if (takePause()) {
+                stopIfDeltaAsked();
+                continue;
+            }
             break;
         }
         const uint64_t target = nextBreakTime(current, end);
         runSlice(target - current, target == end ? policy : sc_core::SC_RUN_TO_TIME);
         if (simulationOver()) break;
+        if (takePause()) {
+            // Paused by the debugger at the end of a delta cycle: its
+            // requests from here (a delta step stops right here).
+            stopIfDeltaAsked();
+            continue;
+        }
         if (now() == target && isBreakTime(target)) stopForDebugger(TELVA_V2_STOP_TIME);
         if (target == end) break;
     }

@@ -83,7 +83,9 @@ enum telva_v2_stop_reason {
 // What the debugger reads at a stop. Layout fixed (32-bit program):
 //   0 version (1), 4 reason, 8 time (ticks of the time resolution),
 //   16 delta (sc_delta_count), 24 actual process's name (or 0),
-//   28 stops (how many stops so far), 32 the event of an event stop (or 0)
+//   28 stops (how many stops so far), 32 the event of an event stop (or 0),
+//   36 in slice (1 while the library's sc_start runs: a stop inside a
+//   process)
 struct telva_v2_control_state {
     uint32_t version;
     int32_t reason;
@@ -92,6 +94,7 @@ struct telva_v2_control_state {
     const char* actual_process;
     uint32_t stops;
     const void* event;
+    int32_t in_slice;
 };
 
 // The number of time breakpoints the request holds at most.
@@ -147,6 +150,13 @@ uint32_t telva_v2_name_key(const char* name);
 
 // The debugger's one standing breakpoint: does nothing.
 void telva_v2_control_stop(void);
+
+// Called by the debugger (an inferior call) at a stop inside a slice (a
+// process runs) before it resumes with new requests: the slice ends at the
+// end of the current delta cycle (sc_pause), so that the requests apply
+// from there; a step to the next delta then stops right there. Nothing
+// outside a slice.
+void telva_v2_control_pause(void);
 }
 
 namespace _jyx_telva_v2 {

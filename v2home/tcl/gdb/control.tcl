@@ -94,6 +94,8 @@ namespace eval ::gdb::control {
     variable dispatchLoaded 0
     # 1 once the program made its stop at the start.
     variable started 0
+    # Whether the program has the watch block: 1, 0, or "" (not asked yet).
+    variable watchBlock ""
 }
 
 namespace eval ::v2 {}
@@ -120,6 +122,7 @@ proc ::gdb::control::program_loaded {} {
     }
     set dispatchStops 0
     variable started 0
+    variable watchBlock 
     if {![available]} {
         return
     }
@@ -238,7 +241,7 @@ proc ::gdb::control::WriteWatches {} {
         puts stderr "telva_gdb: [llength $watches] event watches, only the first $watchCapacity kept"
         set watches [lrange $watches 0 [expr {$watchCapacity - 1}]]
     }
-    if {$watches ne $watchesWritten} {
+    if {$watches ne $watchesWritten && [WatchBlock]} {
         set i 0
         foreach watch $watches {
             lassign $watch kind key
@@ -250,7 +253,7 @@ proc ::gdb::control::WriteWatches {} {
         set watchesWritten $watches
     }
     variable started
-    if {![Dispatch]} {
+    if {![Dispatch] && [WatchBlock]} {
         if {$started} {
             puts stderr "telva_gdb: process breakpoints cannot be set: SystemC's dispatch is not known"
         } else {
@@ -258,6 +261,19 @@ proc ::gdb::control::WriteWatches {} {
         }
     }
     return
+}
+
+# Whether the program has the watch block (a program linked with an older
+# run-time has not: its event breakpoints stop nothing, said once).
+proc ::gdb::control::WatchBlock {} {
+    variable watchBlock
+    if {$watchBlock eq ""} {
+        set watchBlock [expr {![catch {gdb_eval_silent &telva_v2_control_watch}]}]
+        if {!$watchBlock} {
+            puts stderr "telva_gdb: the program's run-time has no event watches"
+        }
+    }
+    return $watchBlock
 }
 
 # A Python string literal of `text`.
@@ -345,20 +361,35 @@ proc ::gdb::control::UserTimes {} {
 
 proc ::gdb::control::resume {{step 0}} {
     if {[available]} {
+        Pause
         write_requests
         Set step $step
     }
     return [::gdb::commands::Resume cont]
 }
 
+# A stop inside a slice of the program's run (a process runs): the slice
+# ends at the end of the current delta cycle, so that the requests written
+# now apply from there rather than from the slice's end.
+proc ::gdb::control::Pause {} {
+    if {![catch {gdb_eval_silent telva_v2_control_state.in_slice} inSlice] && $inSlice == 1} {
+        gdb_execute "call (void)telva_v2_control_pause()"
+    }
+}
+
 # A step asked for while the program runs: written at a quiet stop, the
 # program goes on.
 proc ::gdb::control::step {step} {
     if {[gdb_program running]} {
-        ::v2::gdb::stop_and_eval_and_keep_state [list ::gdb::control::Set step $step]
+        ::v2::gdb::stop_and_eval_and_keep_state [list ::gdb::control::StepAtQuietStop $step]
         return
     }
     return [resume $step]
+}
+
+proc ::gdb::control::StepAtQuietStop {step} {
+    Pause
+    Set step $step
 }
 
 proc ::gdb::control::Ticks {ticks} {
