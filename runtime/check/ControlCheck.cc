@@ -101,18 +101,21 @@ struct Processor : sc_core::sc_module {
     }
 };
 
+// Its thread is not initialized: it first runs at its time.
 struct Late : sc_core::sc_module {
     double at;
+    sc_core::sc_event due;
     SC_HAS_PROCESS(Late);
     Late(sc_core::sc_module_name name, double nanoseconds)
         : sc_core::sc_module(name), at(nanoseconds) {
         SC_THREAD(run);
+        sensitive << due;
+        dont_initialize();
     }
-    void run() {
-        if (at < 0) return;
-        wait(sc_core::sc_time(at, sc_core::SC_NS));
-        ++control_check_late;
+    void start_of_simulation() override {
+        if (at >= 0) due.notify(sc_core::sc_time(at, sc_core::SC_NS));
     }
+    void run() { ++control_check_late; }
 };
 
 int sc_main(int argc, char* argv[]) {

@@ -56,6 +56,8 @@ TELVA_DISPATCH = {
     "breakpoints": [],
     "offsets": None,
     "context": None,
+    "pointer": None,
+    "named": {},
     "stops": 0,
     "last": None,
 }
@@ -88,25 +90,41 @@ def telva_dispatch_word(address, size):
 
 
 def telva_dispatch_pointer_size():
-    return gdb.lookup_type("void").pointer().sizeof
+    if TELVA_DISPATCH["pointer"] is None:
+        TELVA_DISPATCH["pointer"] = gdb.lookup_type("void").pointer().sizeof
+    return TELVA_DISPATCH["pointer"]
 
 
 def telva_dispatch_context():
-    """The address of the simulation context, 0 when there is none."""
-    if TELVA_DISPATCH["context"] is None:
-        TELVA_DISPATCH["context"] = int(
-            gdb.parse_and_eval("(unsigned long)&'sc_core::sc_curr_simcontext'"))
-    return telva_dispatch_word(TELVA_DISPATCH["context"], telva_dispatch_pointer_size())
+    """The simulation context (SystemC makes one and keeps it), 0 when there
+    is none yet."""
+    context = TELVA_DISPATCH["context"]
+    if context is None or context[1] == 0:
+        address = int(gdb.parse_and_eval("(unsigned long)&'sc_core::sc_curr_simcontext'"))
+        context = (address, telva_dispatch_word(address, telva_dispatch_pointer_size()))
+        TELVA_DISPATCH["context"] = context
+    return context[1]
 
 
 def telva_dispatch_process_name(process):
+    """Its name; a name's text is read once for a process whose string
+    (its pointer and length, read each time) stayed the same."""
     offsets = telva_dispatch_offsets()
     size = telva_dispatch_pointer_size()
-    text = telva_dispatch_word(process + offsets["name"], size)
-    length = telva_dispatch_word(process + offsets["name"] + size, size)
+    header = gdb.selected_inferior().read_memory(process + offsets["name"], 2 * size).tobytes()
+    text = int.from_bytes(header[:size], "little")
+    length = int.from_bytes(header[size:], "little")
     if text == 0 or length > TELVA_DISPATCH_MAX_NAME:
         return ""
-    return gdb.selected_inferior().read_memory(text, length).tobytes().decode("utf-8", "replace")
+    key = (process, text, length)
+    name = TELVA_DISPATCH["named"].get(key)
+    if name is None:
+        name = gdb.selected_inferior().read_memory(text, length).tobytes().decode(
+            "utf-8", "replace")
+        if len(TELVA_DISPATCH["named"]) > 100000:
+            TELVA_DISPATCH["named"].clear()
+        TELVA_DISPATCH["named"][key] = name
+    return name
 
 
 def telva_dispatch_stop():
@@ -185,6 +203,8 @@ def telva_dispatch_forget():
     telva_dispatch_disarm()
     TELVA_DISPATCH["offsets"] = None
     TELVA_DISPATCH["context"] = None
+    TELVA_DISPATCH["pointer"] = None
+    TELVA_DISPATCH["named"] = {}
     TELVA_DISPATCH["step"] = False
     TELVA_DISPATCH["stops"] = 0
     TELVA_DISPATCH["last"] = None
