@@ -3,10 +3,11 @@
 // the installation's debugger side, through the gdb shell, driven by the
 // simulation document's commands and the debugger's breakpoint requests.
 // One chain: the stop after elaboration, an event breakpoint on "started",
-// process breakpoints on "tick" and "run" with that process current, the
-// step to the next process, a logical switch shown at the next stop, the
-// next delta and time step, a timed action at its time, a pause of the
-// running program; no shell, gdb or qemu left.
+// process breakpoints on "tick" and "run" with that process current, a
+// primitive-channel breakpoint on "counter", the step to the next process,
+// a logical switch shown at the next stop, the next delta and time step, a
+// timed action at its time, a pause of the running program; no shell, gdb
+// or qemu left.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ namespace {
 const int kWait = 60000;
 const char* const kEventBreakpoint = "::v2::gdb::user_defined::event_breakpoint";
 const char* const kProcessBreakpoint = "::v2::gdb::user_defined::process_breakpoint";
+const char* const kChannelBreakpoint = "::v2::gdb::user_defined::primitive_channel_breakpoint";
 
 class FixtureControlTest : public SimulationTest {
   protected:
@@ -137,6 +139,22 @@ TEST_F(FixtureControlTest, Scenario) {
         EXPECT_EQ(text(stop.getElement(3)), "top.initiator.run");
         EXPECT_STREQ(gdb->getActualCurrentProcessPath().c_str(), "top.initiator.run");
         gdb->modifyBreakpoints(numbersOf(gdb, "top.initiator.run"), "delete");
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+    }
+    {
+        SCOPED_TRACE("a primitive-channel breakpoint on counter: its default event stops");
+        gdb->setUserDefinedBreakpoint("top.initiator.counter", kChannelBreakpoint,
+                                      "{a Design} {a top} {a initiator} {a counter}");
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        long long before = lastStop(gdb).getElement(1).getLongLong(-1) / 10000 * 10000;
+        continueAndWait(document, gdb, "ContinueCommand");
+        TclObject stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(0)), "event") << text(stop) << log();
+        EXPECT_EQ(stop.getElement(1).getLongLong(-1), before + 10000) << text(stop);
+        EXPECT_EQ(
+            printed(gdb, "(unsigned long)telva_v2_control_state.event"),
+            printed(gdb, "(unsigned long)&sc_main::top.initiator.counter.value_changed_event()"));
+        gdb->modifyBreakpoints(numbersOf(gdb, "top.initiator.counter"), "delete");
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }
     {
