@@ -12,12 +12,14 @@
 //   BM_ProcessBreakpoint/N
 //                         a process breakpoint on "late.run", which runs
 //                         once after about N activations of the others
-//                         (clocked.tick, initiator.run, cpu.run), each a
-//                         stop of gdb's dispatch breakpoints that goes on
-//                         at once (v2home/tcl/gdb/dispatch.py); timed from
-//                         the continue to the stop there. Counter
-//                         "activations": those of the others before it.
-//                         Goal: 1000 activations under 5 s
+//                         (the clock's two methods and clocked.tick each
+//                         nanosecond, cpu.run every 5, initiator.run every
+//                         10), each a hit of gdb's dispatch breakpoints that
+//                         goes on at once (v2home/tcl/gdb/dispatch.py; a
+//                         thread's return to the scheduler is one more);
+//                         timed from the continue to the stop there.
+//                         Counter "activations": the dispatches of the
+//                         others before it. Goal: 1000 activations under 5 s
 //
 //   build/bench/control_gdb_bench
 #include <benchmark/benchmark.h>
@@ -95,10 +97,9 @@ BENCHMARK(BM_RunToBreakTime)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// The others run about 1.3 times a nanosecond (tick every 1 ns, cpu.run
-// every 5, initiator.run every 10).
+// The others run about 3.3 times a nanosecond.
 void BM_ProcessBreakpoint(benchmark::State& state) {
-    const long late = state.range(0) * 10 / 13;
+    const long late = state.range(0) * 10 / 33;
     double activations = 0;
     for (auto _ : state) {
         std::string line = runScript(std::to_string(late * 4) + " " + std::to_string(late),

@@ -5,8 +5,8 @@
 #   CONTROL_PROCESS set: a process breakpoint on that process through the
 #   debugger side's dispatch (v2home/tcl/gdb/dispatch.py, with the host
 #   tcl_host.py for the program's libraries), the run to it; prints
-#   "elapsed SECONDS process NAME activations A" (A: the activations of the
-#   other processes before it).
+#   "elapsed SECONDS process NAME activations A" (A: the dispatches of the
+#   other processes before it, the clock's own methods among them).
 import os
 import time
 
@@ -29,16 +29,13 @@ def value(expression):
 
 if process:
     gdb.execute("load-link-map", to_string=True)
-    before = sum(value(name) for name in ("control_check_ticks", "control_check_lt",
-                                          "control_check_instructions"))
     telva_dispatch_set([process], False)
     start = time.monotonic()
     gdb.execute("continue", to_string=True)
     elapsed = time.monotonic() - start
-    after = sum(value(name) for name in ("control_check_ticks", "control_check_lt",
-                                         "control_check_instructions"))
     name = TELVA_DISPATCH["last"][2] if TELVA_DISPATCH["last"] else "none"
-    print("elapsed %.6f process %s activations %d" % (elapsed, name, after - before))
+    print("elapsed %.6f process %s activations %d" % (elapsed, name,
+                                                       TELVA_DISPATCH["dispatched"] - 1))
 else:
     gdb.execute("set var telva_v2_control_request.break_times[0] = " + os.environ["CONTROL_BREAK"])
     gdb.execute("set var telva_v2_control_request.break_count = 1")
