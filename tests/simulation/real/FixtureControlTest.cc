@@ -6,8 +6,8 @@
 // process breakpoints on "tick" and "run" with that process current, a
 // primitive-channel breakpoint on "counter", the step to the next process,
 // a logical switch shown at the next stop, the next delta and time step, a
-// timed action at its time, a pause of the running program; no shell, gdb
-// or qemu left.
+// timed action at its time, a channel breakpoint set while the program
+// runs, a pause of the running program; no shell, gdb or qemu left.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -213,6 +213,25 @@ TEST_F(FixtureControlTest, Scenario) {
             text(gdb->call_ex(
                 listOf({"::v2::Conversation::schedule_debuggee_script", "set ::fired"}), true)),
             "debuggee");
+    }
+    {
+        SCOPED_TRACE("a channel breakpoint set while the program runs stops it");
+        // The clock's events have no watch yet: the running slice is paused
+        // so that the library makes one.
+        long long time = lastStop(gdb).getElement(1).getLongLong(-1);
+        discharge();
+        ASSERT_EQ(runCommand(document, "ContinueCommand"), "");
+        ASSERT_TRUE(gdb_test::waitUntil([&] { return gdb->isBusy(); }, kWait)) << log();
+        usleep(300000);
+        gdb->setUserDefinedBreakpoint("top.clock", kChannelBreakpoint,
+                                      "{a Design} {a top} {a clock}");
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        discharge();
+        TclObject stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(0)), "event") << text(stop) << log();
+        EXPECT_GT(stop.getElement(1).getLongLong(-1), time) << text(stop);
+        gdb->modifyBreakpoints(numbersOf(gdb, "top.clock"), "delete");
+        ASSERT_TRUE(waitStopped(gdb)) << log();
     }
     {
         SCOPED_TRACE("paused while it runs");

@@ -403,6 +403,12 @@ proc ::gdb::control::Ticks {ticks} {
 # gets them at its next stop (resume writes them).
 proc ::gdb::control::Changed {} {
     if {[gdb_program alive] && ![gdb_program running]} {
+        # Stopped inside a slice (a process, or a quiet stop while the
+        # program runs): the slice ends at its delta cycle's end, so that a
+        # new break time or watch is not passed by.
+        if {[available]} {
+            Pause
+        }
         write_requests
     }
 }
