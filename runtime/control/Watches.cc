@@ -104,13 +104,16 @@ void watchName(uint32_t key) {
         const sc_core::sc_object* object = pending.back();
         pending.pop_back();
         if (telva_v2_name_key(object->name()) == key) {
-            const sc_core::sc_interface* channel = dynamic_cast<const sc_core::sc_interface*>(object);
-            if (channel != nullptr && dynamic_cast<const sc_core::sc_prim_channel*>(object) != nullptr)
+            const sc_core::sc_interface* channel =
+                dynamic_cast<const sc_core::sc_interface*>(object);
+            if (channel != nullptr &&
+                dynamic_cast<const sc_core::sc_prim_channel*>(object) != nullptr)
                 watch(&channel->default_event(), key);
         }
         for (const sc_core::sc_event* event : object->get_child_events())
             if (telva_v2_name_key(event->name()) == key) watch(event, key);
-        for (const sc_core::sc_object* child : object->get_child_objects()) pending.push_back(child);
+        for (const sc_core::sc_object* child : object->get_child_objects())
+            pending.push_back(child);
     }
 }
 
