@@ -9,6 +9,17 @@
 //                         in all, elaboration included; a run with other
 //                         than 2 fails (no stop per delta cycle or time
 //                         step). Goal: the run of 100 000 ns under 2 s
+//   BM_ProcessBreakpoint/N
+//                         a process breakpoint on "late.run", which runs
+//                         once after about N activations of the others
+//                         (the clock's two methods and clocked.tick each
+//                         nanosecond, cpu.run every 5, initiator.run every
+//                         10), each a hit of gdb's dispatch breakpoints that
+//                         goes on at once (v2home/tcl/gdb/dispatch.py; a
+//                         thread's return to the scheduler is one more);
+//                         timed from the continue to the stop there.
+//                         Counter "activations": the dispatches of the
+//                         others before it. Goal: 1000 activations under 5 s
 //
 //   build/bench/control_gdb_bench
 #include <benchmark/benchmark.h>
@@ -19,20 +30,21 @@
 
 namespace {
 
-// Runs the program under qemu's gdbstub and gdb with the script; the
-// script's line, or "" when it printed none.
-std::string runOnce(long nanoseconds) {
+// Runs the program under qemu's gdbstub (with ARGUMENTS) and gdb with the
+// script (its environment SETTINGS); the script's line, or "" when it
+// printed none.
+std::string runScript(const std::string& arguments, const std::string& settings) {
     std::string work = "/tmp/control_gdb_bench." + std::to_string(long(::getpid()));
     std::string command =
         "set -e; work=" + work +
         "; rm -rf $work; mkdir -p $work; "
         "V2_RUNNING_UNDER_GDB=1 V2_STOP_AFTER_ELABORATION=1 timeout -k 5 120 qemu-i386 -L / "
         "-g $work/s " V2_CONTROL_CHECK " " +
-        std::to_string(nanoseconds * 2) +
+        arguments +
         " >$work/program.log 2>&1 & qemu=$!; "
         "for i in $(seq 500); do [ -S $work/s ] && break; sleep 0.01; done; "
-        "CONTROL_SOCKET=$work/s CONTROL_BREAK=" +
-        std::to_string(nanoseconds * 1000) +
+        "CONTROL_SOCKET=$work/s V2_SOURCE_DIR=" V2_SOURCE_DIR " " +
+        settings +
         " timeout -k 5 120 gdb -batch -nx -iex 'set debuginfod enabled off' "
         "-iex 'set auto-load off' -iex 'set sysroot /' -ex 'file " V2_CONTROL_CHECK
         "' "
@@ -46,6 +58,11 @@ std::string runOnce(long nanoseconds) {
     while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
     ::pclose(pipe);
     return out;
+}
+
+std::string runOnce(long nanoseconds) {
+    return runScript(std::to_string(nanoseconds * 2),
+                     "CONTROL_BREAK=" + std::to_string(nanoseconds * 1000));
 }
 
 void BM_RunToBreakTime(benchmark::State& state) {
@@ -74,6 +91,39 @@ void BM_RunToBreakTime(benchmark::State& state) {
 BENCHMARK(BM_RunToBreakTime)
     ->Arg(1000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The others run about 3.3 times a nanosecond.
+void BM_ProcessBreakpoint(benchmark::State& state) {
+    const long late = state.range(0) * 10 / 33;
+    double activations = 0;
+    for (auto _ : state) {
+        std::string line = runScript(std::to_string(late * 4) + " " + std::to_string(late),
+                                     "CONTROL_PROCESS=late.run");
+        double elapsed = 0;
+        char name[64] = {};
+        int count = 0;
+        if (std::sscanf(line.c_str(), "elapsed %lf process %63s activations %d", &elapsed, name,
+                        &count) != 3) {
+            state.SkipWithError(("no answer from gdb: " + line).c_str());
+            return;
+        }
+        if (std::string(name) != "late.run") {
+            state.SkipWithError(("stopped at " + std::string(name)).c_str());
+            return;
+        }
+        activations = count;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["activations"] = activations;
+}
+BENCHMARK(BM_ProcessBreakpoint)
+    ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)

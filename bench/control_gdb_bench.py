@@ -1,21 +1,47 @@
 # Driven by ControlGdbBench.cc: the run-time's check program stopped by
-# qemu's gdbstub (socket CONTROL_SOCKET); one break time at CONTROL_BREAK
-# ticks, then the run to it timed. Prints "elapsed SECONDS stops N time T".
+# qemu's gdbstub (socket CONTROL_SOCKET), then one run timed:
+#   CONTROL_BREAK set: one break time at that many ticks, the run to it;
+#   prints "elapsed SECONDS stops N time T".
+#   CONTROL_PROCESS set: a process breakpoint on that process through the
+#   debugger side's dispatch (v2home/tcl/gdb/dispatch.py, with the host
+#   tcl_host.py for the program's libraries), the run to it; prints
+#   "elapsed SECONDS process NAME activations A" (A: the dispatches of the
+#   other processes before it, the clock's own methods among them).
 import os
 import time
 
 import gdb
 
 gdb.execute("set pagination off")
+process = os.environ.get("CONTROL_PROCESS")
+if process:
+    home = os.path.join(os.environ["V2_SOURCE_DIR"], "v2home")
+    gdb.execute("source " + os.path.join(home, "tcl", "gdb", "tcl_host.py"))
+    gdb.execute("source " + os.path.join(home, "tcl", "gdb", "dispatch.py"))
 gdb.execute("target remote " + os.environ["CONTROL_SOCKET"], to_string=True)
 gdb.execute("break telva_v2_control_stop", to_string=True)
 gdb.execute("continue", to_string=True)  # the stop after elaboration
-gdb.execute("set var telva_v2_control_request.break_times[0] = " + os.environ["CONTROL_BREAK"])
-gdb.execute("set var telva_v2_control_request.break_count = 1")
-start = time.monotonic()
-gdb.execute("continue", to_string=True)
-elapsed = time.monotonic() - start
-print("elapsed %.6f stops %d time %d" % (
-    elapsed, int(gdb.parse_and_eval("telva_v2_control_state.stops")),
-    int(gdb.parse_and_eval("telva_v2_control_state.time"))))
+
+
+def value(expression):
+    return int(gdb.parse_and_eval(expression))
+
+
+if process:
+    gdb.execute("load-link-map", to_string=True)
+    telva_dispatch_set([process], False)
+    start = time.monotonic()
+    gdb.execute("continue", to_string=True)
+    elapsed = time.monotonic() - start
+    name = TELVA_DISPATCH["last"][2] if TELVA_DISPATCH["last"] else "none"
+    print("elapsed %.6f process %s activations %d" % (elapsed, name,
+                                                       TELVA_DISPATCH["dispatched"] - 1))
+else:
+    gdb.execute("set var telva_v2_control_request.break_times[0] = " + os.environ["CONTROL_BREAK"])
+    gdb.execute("set var telva_v2_control_request.break_count = 1")
+    start = time.monotonic()
+    gdb.execute("continue", to_string=True)
+    elapsed = time.monotonic() - start
+    print("elapsed %.6f stops %d time %d" % (elapsed, value("telva_v2_control_state.stops"),
+                                             value("telva_v2_control_state.time")))
 gdb.execute("kill", to_string=True)

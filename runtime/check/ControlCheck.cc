@@ -2,10 +2,14 @@
 // method counting its ticks, an initiator that sends one transaction every
 // 10 ns with b_transport while the timing model is LT and with
 // nb_transport_fw while it is AT, and a processor stand-in that runs one
-// "instruction" every 5 ns through the software hook.
+// "instruction" every 5 ns through the software hook; a thread "late.run"
+// that runs once, at a time of its own (for the process breakpoint's
+// benchmark: every other process runs many times before it).
 //
-//   control_check [NANOSECONDS]    runs sc_start(NANOSECONDS, SC_NS) (100
-//                                  when not given), then prints
+//   control_check [NANOSECONDS [LATE]]
+//                                  runs sc_start(NANOSECONDS, SC_NS) (100
+//                                  when not given; "late.run" runs at LATE
+//                                  ns, by default never), then prints
 //   control_check: ticks T lt L at A instructions I time NS
 //
 // The counters are globals, so that the debugger reads them at a stop.
@@ -23,6 +27,7 @@ unsigned long control_check_ticks = 0;
 unsigned long control_check_lt = 0;
 unsigned long control_check_at = 0;
 unsigned long control_check_instructions = 0;
+unsigned long control_check_late = 0;
 
 struct Clocked : sc_core::sc_module {
     sc_core::sc_in<bool> clock;
@@ -96,8 +101,26 @@ struct Processor : sc_core::sc_module {
     }
 };
 
+// Its thread is not initialized: it first runs at its time.
+struct Late : sc_core::sc_module {
+    double at;
+    sc_core::sc_event due;
+    SC_HAS_PROCESS(Late);
+    Late(sc_core::sc_module_name name, double nanoseconds)
+        : sc_core::sc_module(name), at(nanoseconds) {
+        SC_THREAD(run);
+        sensitive << due;
+        dont_initialize();
+    }
+    void start_of_simulation() override {
+        if (at >= 0) due.notify(sc_core::sc_time(at, sc_core::SC_NS));
+    }
+    void run() { ++control_check_late; }
+};
+
 int sc_main(int argc, char* argv[]) {
     double nanoseconds = argc > 1 ? std::atof(argv[1]) : 100;
+    Late late("late", argc > 2 ? std::atof(argv[2]) : -1);
     sc_core::sc_clock clock("clock", sc_core::sc_time(1, sc_core::SC_NS));
     Clocked clocked("clocked");
     clocked.clock(clock);

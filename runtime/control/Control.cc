@@ -12,12 +12,28 @@
 
 extern "C" {
 
-struct telva_v2_control_state telva_v2_control_state = {1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0};
+struct telva_v2_control_state telva_v2_control_state = {1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0,
+                                                         nullptr, 0};
 struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
 
 // Kept out of line and with a side effect the compiler cannot drop, so that
 // the debugger's breakpoint on it is always reached.
 __attribute__((noinline)) void telva_v2_control_stop(void) { __asm__ __volatile__("" ::: "memory"); }
+}
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+namespace {
+// Whether the debugger paused the running slice (telva_v2_control_pause).
+bool pausedByDebugger = false;
+}  // namespace
+}  // namespace runtime
+}  // namespace _jyx_telva_v2
+
+extern "C" void telva_v2_control_pause(void) {
+    if (telva_v2_control_state.in_slice == 0) return;
+    _jyx_telva_v2::runtime::pausedByDebugger = true;
+    sc_core::sc_pause();
 }
 
 namespace _jyx_telva_v2 {
@@ -74,7 +90,24 @@ bool isBreakTime(uint64_t time) {
 }
 
 void runSlice(uint64_t ticks, sc_core::sc_starvation_policy policy) {
+    telva_v2_control_state.in_slice = 1;
     libraryStart()(sc_core::sc_time::from_value(ticks), policy);
+    telva_v2_control_state.in_slice = 0;
+}
+
+// Whether the debugger paused the slice that just ended (and forgets it).
+bool takePause() {
+    const bool paused = pausedByDebugger;
+    pausedByDebugger = false;
+    return paused;
+}
+
+// After a slice the debugger paused: a delta step asked for at the stop
+// inside it ends at the end of that delta cycle, here.
+void stopIfDeltaAsked() {
+    if (telva_v2_control_request.step != 1) return;
+    telva_v2_control_request.step = 0;
+    stopForDebugger(TELVA_V2_STOP_DELTA);
 }
 
 // The program's sc_start of `duration`, in slices (see Control.h).
@@ -90,9 +123,16 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
         duration.value() > maximum - start ? maximum : start + duration.value();
     bool first = true;
     while (!simulationOver()) {
+        updateEventWatches();
+        if (telva_v2_control_watch.start_stop == 1) {
+            telva_v2_control_watch.start_stop = 0;
+            stopForDebugger(TELVA_V2_STOP_START);
+            continue;
+        }
         if (telva_v2_control_request.step == 1) {
             telva_v2_control_request.step = 0;
             runSlice(0, sc_core::SC_RUN_TO_TIME);
+            takePause();
             stopForDebugger(TELVA_V2_STOP_DELTA);
             first = false;
             continue;
@@ -101,14 +141,17 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
             telva_v2_control_request.step = 0;
             // The current time's remaining delta cycles first, then up to
             // the next time anything is pending.
-            while (sc_core::sc_pending_activity_at_current_time() && !simulationOver())
+            while (sc_core::sc_pending_activity_at_current_time() && !simulationOver()) {
                 runSlice(0, sc_core::SC_RUN_TO_TIME);
+                takePause();
+            }
             if (!simulationOver() && sc_core::sc_pending_activity()) {
                 uint64_t ahead =
                     sc_core::sc_time_to_pending_activity(sc_core::sc_get_curr_simcontext())
                         .value();
                 if (ahead > end - now()) ahead = end - now();
                 runSlice(ahead, sc_core::SC_RUN_TO_TIME);
+                takePause();
             }
             stopForDebugger(TELVA_V2_STOP_TIMESTEP);
             first = false;
@@ -121,11 +164,21 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
         first = false;
         if (policy == sc_core::SC_EXIT_ON_STARVATION && !sc_core::sc_pending_activity()) {
             runSlice(end - current, policy);
+            if (takePause()) {
+                stopIfDeltaAsked();
+                continue;
+            }
             break;
         }
         const uint64_t target = nextBreakTime(current, end);
         runSlice(target - current, target == end ? policy : sc_core::SC_RUN_TO_TIME);
         if (simulationOver()) break;
+        if (takePause()) {
+            // Paused by the debugger at the end of a delta cycle: its
+            // requests from here (a delta step stops right here).
+            stopIfDeltaAsked();
+            continue;
+        }
         if (now() == target && isBreakTime(target)) stopForDebugger(TELVA_V2_STOP_TIME);
         if (target == end) break;
     }
@@ -145,10 +198,18 @@ void stopForDebugger(telva_v2_stop_reason reason) {
     telva_v2_control_state.delta = sc_core::sc_delta_count();
     sc_core::sc_process_b* process =
         sc_core::sc_get_curr_simcontext()->get_curr_proc_info()->process_handle;
-    telva_v2_control_state.actual_process = process != nullptr ? process->name() : nullptr;
+    // An event stop is made by the library's own watching process: no
+    // process of the design runs.
+    telva_v2_control_state.actual_process =
+        process != nullptr && reason != TELVA_V2_STOP_EVENT ? process->name() : nullptr;
+    if (reason != TELVA_V2_STOP_EVENT) telva_v2_control_state.event = nullptr;
     ++telva_v2_control_state.stops;
     refreshRunStates();
     telva_v2_control_stop();
+    // Watches the debugger asked for at this stop, from now on (not while
+    // elaborating, nor once the simulation is over).
+    if (reason != TELVA_V2_STOP_ELABORATED && reason != TELVA_V2_STOP_END && !simulationOver())
+        updateEventWatches();
 }
 
 const char* timingModel() { return telva_v2_control_request.timing_model == 1 ? "AT" : "LT"; }

@@ -45,6 +45,21 @@
 // The software step: a processor model calls softwareInstruction() before
 // each instruction it runs; when V2_IO_DEBUG_ENABLED is "1" and the debugger
 // armed the step, the call stops (reason Software) and disarms it.
+//
+// Event and channel breakpoints: for each event the watch block names (by
+// address, or by the SystemC name of the event or of a primitive channel,
+// whose default event is watched), the library spawns one method process,
+// sensitive to that event and not initialized, named
+// "telva_v2_event_watch_N". Each time the event is notified and the watch
+// is still in the block, the process stops (reason Event, the event's
+// address in the state, no actual process). Watches written while the
+// program is stopped take effect at the next slice or stop of the library;
+// a removed watch stops nothing from then on (the process stays, idle).
+//
+// The stop at the start: when the debugger sets the watch block's start
+// stop, the next slice is preceded by one stop (reason Start), so that a
+// debugger that needs the program's libraries loaded (process breakpoints
+// on SystemC's dispatch) can set them up.
 #ifndef RUNTIME_CONTROL_CONTROL_H
 #define RUNTIME_CONTROL_CONTROL_H
 
@@ -61,12 +76,16 @@ enum telva_v2_stop_reason {
     TELVA_V2_STOP_TIMESTEP = 4,
     TELVA_V2_STOP_END = 5,
     TELVA_V2_STOP_SOFTWARE = 6,
+    TELVA_V2_STOP_EVENT = 7,
+    TELVA_V2_STOP_START = 8,
 };
 
 // What the debugger reads at a stop. Layout fixed (32-bit program):
 //   0 version (1), 4 reason, 8 time (ticks of the time resolution),
 //   16 delta (sc_delta_count), 24 actual process's name (or 0),
-//   28 stops (how many stops so far)
+//   28 stops (how many stops so far), 32 the event of an event stop (or 0),
+//   36 in slice (1 while the library's sc_start runs: a stop inside a
+//   process)
 struct telva_v2_control_state {
     uint32_t version;
     int32_t reason;
@@ -74,6 +93,8 @@ struct telva_v2_control_state {
     uint64_t delta;
     const char* actual_process;
     uint32_t stops;
+    const void* event;
+    int32_t in_slice;
 };
 
 // The number of time breakpoints the request holds at most.
@@ -92,11 +113,50 @@ struct telva_v2_control_request {
     uint64_t break_times[TELVA_V2_MAX_BREAK_TIMES];
 };
 
+// The number of event watches the watch block holds at most.
+enum { TELVA_V2_MAX_WATCHES = 64 };
+
+// Watch kinds (telva_v2_control_watch.kinds).
+enum telva_v2_watch_kind {
+    TELVA_V2_WATCH_NONE = 0,
+    // key: the address of an sc_event
+    TELVA_V2_WATCH_EVENT = 1,
+    // key: the name key (telva_v2_name_key) of a SystemC name: the events
+    // of that name, or the default event of the primitive channel or
+    // other interface object of that name
+    TELVA_V2_WATCH_NAME = 2,
+};
+
+// What the debugger writes for event and channel breakpoints and for the
+// stop at the start. Layout fixed (32-bit program):
+//   0 start stop (1: stop once, reason Start, before the next slice; cleared
+//   when taken), 4 count of watches, 8 their kinds
+//   (TELVA_V2_MAX_WATCHES words), 264 their keys (TELVA_V2_MAX_WATCHES
+//   64-bit words)
+struct telva_v2_control_watch {
+    int32_t start_stop;
+    uint32_t count;
+    uint32_t kinds[TELVA_V2_MAX_WATCHES];
+    uint64_t keys[TELVA_V2_MAX_WATCHES];
+};
+
 extern struct telva_v2_control_state telva_v2_control_state;
 extern struct telva_v2_control_request telva_v2_control_request;
+extern struct telva_v2_control_watch telva_v2_control_watch;
+
+// The name key of a SystemC name: its 32-bit FNV-1a hash (offset basis
+// 2166136261, prime 16777619) over its bytes.
+uint32_t telva_v2_name_key(const char* name);
 
 // The debugger's one standing breakpoint: does nothing.
 void telva_v2_control_stop(void);
+
+// Called by the debugger (an inferior call) at a stop inside a slice (a
+// process runs) before it resumes with new requests: the slice ends at the
+// end of the current delta cycle (sc_pause), so that the requests apply
+// from there; a step to the next delta then stops right there. Nothing
+// outside a slice.
+void telva_v2_control_pause(void);
 }
 
 namespace _jyx_telva_v2 {
@@ -110,6 +170,11 @@ void stopForDebugger(telva_v2_stop_reason reason);
 const char* timingModel();
 // See the top.
 void softwareInstruction();
+
+// Event watches (Watches.cc): makes the watching processes the watch block
+// asks for that are not made yet. Called between slices and after each
+// stop of the library.
+void updateEventWatches();
 
 }  // namespace runtime
 }  // namespace _jyx_telva_v2

@@ -57,6 +57,7 @@
 #include <tlm_utils/simple_target_socket.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <systemc>
 #include <tlm>
@@ -664,13 +665,16 @@ struct FanModule : sc_core::sc_module {
     }
 };
 
-int sc_main(int, char*[]) {
+// The run lasts 200 ns, or the nanoseconds of the first argument (the run
+// control's tests pause a long run).
+int sc_main(int argc, char* argv[]) {
+    const int nanoseconds = argc > 1 ? std::atoi(argv[1]) : 200;
     setValues();
     _jyx_telva_v2::runtime::addInterfaceType<level_if>();
     Top top("top");
     DataModule data("data");
     FanModule fan("fan");
-    sc_core::sc_start(200, sc_core::SC_NS);
+    sc_core::sc_start(nanoseconds, sc_core::SC_NS);
     std::printf("done ticks %d accesses %d\n", top.initiator.ticks, top.target.accesses);
     return 0;
 }

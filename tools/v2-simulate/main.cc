@@ -31,6 +31,10 @@
 //   step-delta      StepToNextDeltaCycleCommand
 //   step-time       StepToNextTimeCommand
 //   continue        ContinueCommand
+//   break-process PATH
+//                   a process breakpoint (the debugger's user-defined
+//                   breakpoint on the process of that SystemC path); prints
+//                   "breakpoint process PATH"
 //   quit            ends the commands (the debugger is closed)
 // The four run-control commands wait for the program's next stop (or end)
 // and print it: "stop REASON time TICKS delta COUNT process NAME" (the
@@ -122,6 +126,9 @@ const char kUsage[] =
     "       run-for N UNIT, step-delta, step-time, continue\n"
     "                     run control; each prints the next stop (reason,\n"
     "                     time, delta, process) and its frames\n"
+    "       break-process PATH\n"
+    "                     stops the program when the process of that\n"
+    "                     SystemC path runs (a stop \"process\")\n"
     "       quit          ends the commands\n"
     "     The debugger, the program and the simulation directory (under\n"
     "     TMPDIR) are gone when the tool ends. No window is opened.\n"
@@ -205,15 +212,19 @@ std::vector<Command> readCommands(const std::string& file) {
             (count != 3 || TclObject(command.words[1].c_str()).getLDouble(-1) < 0))
             Exception::throwException(
                 String((where + "run-for takes a number and a time unit").c_str()));
+        if (verb == "break-process" && count != 2)
+            Exception::throwException(
+                String((where + "break-process takes a process's path").c_str()));
         bool bare =
             verb == "step-delta" || verb == "step-time" || verb == "continue" || verb == "quit";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
-        if (verb != "parameters" && verb != "eval" && verb != "run-for" && !bare)
-            Exception::throwException(
-                String((where + "unknown command \"" + verb +
-                        "\" (parameters, eval, run-for, step-delta, step-time, continue, quit)")
-                           .c_str()));
+        if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
+            verb != "break-process" && !bare)
+            Exception::throwException(String((where + "unknown command \"" + verb +
+                                              "\" (parameters, eval, run-for, step-delta, "
+                                              "step-time, continue, break-process, quit)")
+                                                 .c_str()));
         commands.push_back(command);
     }
     return commands;
@@ -328,6 +339,21 @@ void runControl(simulation::SimulationSession* session, const char* name,
     }
 }
 
+// A process breakpoint on the process at `path`: the debugger's
+// user-defined breakpoint, named by the path (its data too).
+void breakOnProcess(simulation::SimulationSession* session, const std::string& path) {
+    GdbSession* gdb = session->getGdbSession();
+    if (gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    gdb->setUserDefinedBreakpoint(path.c_str(), "::v2::gdb::user_defined::process_breakpoint",
+                                  path.c_str());
+    bool settled =
+        waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
+                  kStartMilliseconds);
+    if (!settled) Exception::throwException(String("the debugger did not answer"));
+    std::cout << "breakpoint process " << path << "\n";
+}
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
@@ -345,6 +371,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             runControl(session, "StepToNextTimeCommand", {});
         } else if (verb == "continue") {
             runControl(session, "ContinueCommand", {});
+        } else if (verb == "break-process") {
+            breakOnProcess(session, command.words[1]);
         } else if (command.words[0] == "parameters") {
             std::cout << session->getSimulationParameters().getAsTclObject().getString() << "\n"
                       << session->getSimulationVisibleName(false).c_str() << "\n";

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         const char* text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, quit)\n"},
+        {"break-process\n",                  ":1: break-process takes a process's path\n"},
         {"run-for 10\n",                      ":1: run-for takes a number and a time unit\n"},
         {"run-for ten ns\n",                  ":1: run-for takes a number and a time unit\n"},
         {"continue now\n",                    ":1: continue takes no words\n"},
@@ -173,6 +175,35 @@ TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
     EXPECT_EQ(stops[6], "end");
     EXPECT_NE(run.out.find("control_check: ticks 100 lt 10 at 0 instructions 20 time 100 ns"),
               std::string::npos);
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+TEST_F(SimulateToolTest, ProcessBreakpointOnTheCheckProgram) {
+    // cpu.run runs every 5 ns: the breakpoint stops each run of it.
+    const std::string file = commands(
+        "run-for 50 ns\n"
+        "step-delta\n"
+        "break-process cpu.run\n"
+        "continue\n"
+        "continue\n"
+        "quit\n");
+    ProgramRun run = tool("run " + quote(V2_CONTROL_CHECK) + " " + quote(file));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> stops;
+    for (const std::string& line : testsupport::lines(run.out))
+        if (line.find("stop ") == 0 || line.find("breakpoint ") == 0) stops.push_back(line);
+    ASSERT_EQ(stops.size(), 5u) << run.out;
+    EXPECT_EQ(stops[2], "breakpoint process cpu.run");
+    long long first = -1, second = -1;
+    ASSERT_EQ(std::sscanf(stops[3].c_str(), "stop process time %lld", &first), 1) << stops[3];
+    ASSERT_EQ(std::sscanf(stops[4].c_str(), "stop process time %lld", &second), 1) << stops[4];
+    EXPECT_NE(stops[3].find(" process cpu.run"), std::string::npos) << stops[3];
+    EXPECT_NE(stops[4].find(" process cpu.run"), std::string::npos) << stops[4];
+    EXPECT_TRUE(first >= 50000 && first <= 55000) << first;
+    EXPECT_EQ(second, first + 5000);
+    EXPECT_NE(run.out.find("frame 0 sc_core::sc_cor_pkg_qt::yield(sc_core::sc_cor*) "),
+              std::string::npos)
+        << run.out;
     EXPECT_TRUE(leftInTmp().empty());
 }
 

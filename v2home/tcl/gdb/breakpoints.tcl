@@ -30,9 +30,9 @@
 # processes, events, channels, elaboration and exit) are kept here, not in
 # gdb: they are listed, enabled, disabled and deleted like gdb's, and act
 # through their procedure (field PROCEDURE, e.g.
-# ::v2::gdb::user_defined::time_breakpoint) once the simulated program's
-# run-time library gives those procedures something to watch; until then
-# they stop nothing.
+# ::v2::gdb::user_defined::time_breakpoint): the run control (gdb:control)
+# makes the enabled time, process, event and primitive-channel ones stop
+# the program; the others stop nothing.
 #
 # Public procedures:
 #   ::gdb::breakpoints::records
@@ -190,6 +190,13 @@ proc gdb_set_bp_addr {address kind} {
     return
 }
 
+# The run control (gdb:control) acts on the user-defined breakpoints.
+proc ::gdb::breakpoints::ControlChanged {} {
+    if {[namespace which ::gdb::control::breakpoints_changed] ne ""} {
+        ::gdb::control::breakpoints_changed
+    }
+}
+
 proc ::gdb::breakpoints::user_defined_break {text} {
     variable userDefined
     variable lastUserDefined
@@ -199,6 +206,7 @@ proc ::gdb::breakpoints::user_defined_break {text} {
     set number [incr lastUserDefined]
     dict set userDefined $number [list $text 1]
     ::gdb::session::breakpoints_changed
+    ControlChanged
     return $number
 }
 
@@ -240,6 +248,7 @@ proc ::gdb::breakpoints::modify {word numbers} {
     }
     if {[llength $ours]} {
         ::gdb::session::breakpoints_changed
+        ControlChanged
     }
     if {$every || [llength $gdbs]} {
         return [gdb_execute [string trimright "$word [join $gdbs]"]]

@@ -23,6 +23,21 @@
 #   The enabled user-defined time breakpoints of gdb:breakpoints (procedure
 #   ending in time_breakpoint, data the time in ticks) are break times too,
 #   and a stop at one is reported.
+#   The enabled user-defined process breakpoints (procedure ending in
+#   process_breakpoint, shown name the process's SystemC name) stop the
+#   program when SystemC hands the processor to that process (dispatch.py:
+#   two internal gdb breakpoints on SystemC's dispatch, there only while a
+#   process breakpoint or a process step needs them); the stop is reported
+#   with that process current. The enabled event and primitive-channel ones
+#   (procedures ending in event_breakpoint and
+#   primitive_channel_breakpoint) are the program's event watches: data an
+#   event's address (a number) names that event; otherwise the SystemC name
+#   the data's handle descriptor spells (element 1 of each element after
+#   the first, joined with "."), or the shown name, names the events of
+#   that name or a primitive channel, whose default event is watched.
+#   ::gdb::control::step_process
+#       runs the program to the next process SystemC starts (a quiet stop
+#       arms it while the program runs)
 #   ::gdb::control::add_time TICKS / remove_time TICKS
 #       a time breakpoint of the program's scripts (counted: two adds need
 #       two removes)
@@ -38,7 +53,9 @@
 #       reported). Its last stop: ::gdb::control::last_stop
 #   ::gdb::control::last_stop
 #       {REASON TIME DELTA PROCESS} of the control's last stop (empty
-#       before one)
+#       before one); REASON "process" for a stop at a process's dispatch,
+#       "event" for an event watch (PROCESS empty: the program's own
+#       watching process runs)
 #   ::gdb::control::from_debuggee OPERATION WORD...
 #       the requests of the simulated program's scripts (the debuggee's
 #       interpreter reaches it as ::pelmar_sc::debugger)
@@ -61,9 +78,26 @@ namespace eval ::gdb::control {
     # The control's count of its stops when it last stopped.
     variable stopsSeen 0
     # The reasons of the state block, by number.
-    variable reasons {none elaborated time delta timestep end software}
+    variable reasons {none elaborated time delta timestep end software event start}
     # The most time breakpoints the request block holds.
     variable capacity 256
+    # The most event watches the watch block holds.
+    variable watchCapacity 64
+    # The watches last written into the program ({KIND KEY} each).
+    variable watchesWritten {}
+    # 1 while a step to the next process is asked for.
+    variable processStep 0
+    # What the dispatch breakpoints were last told ({NAMES STEP}); "off"
+    # when they are not there.
+    variable dispatchState off
+    # The count of dispatch stops seen.
+    variable dispatchStops 0
+    # 1 once dispatch.py is in gdb's Python.
+    variable dispatchLoaded 0
+    # 1 once the program made its stop at the start.
+    variable started 0
+    # Whether the program has the watch block: 1, 0, or "" (not asked yet).
+    variable watchBlock ""
 }
 
 namespace eval ::v2 {}
@@ -76,13 +110,28 @@ proc ::gdb::control::available {} {
 proc ::gdb::control::program_loaded {} {
     variable lastStop
     variable stopsSeen
+    variable watchesWritten
+    variable processStep
+    variable dispatchState
+    variable dispatchStops
     set lastStop {}
     set stopsSeen 0
+    set watchesWritten {}
+    set processStep 0
+    if {$dispatchState ne "off"} {
+        gdb_execute "python telva_dispatch_forget()"
+        set dispatchState off
+    }
+    set dispatchStops 0
+    variable started 0
+    variable watchBlock 
     if {![available]} {
         return
     }
     # Internal: gdb lists it nowhere, the program's breakpoint list neither.
     gdb_execute "python gdb.Breakpoint('telva_v2_control_stop', internal=True)"
+    # The user's event and process breakpoints from the first slice on.
+    WriteWatches
     return
 }
 
@@ -118,6 +167,178 @@ proc ::gdb::control::write_requests {} {
     }
     Set break_count $i
     Set timing_model $timingModel
+    WriteWatches
+    return
+}
+
+# The enabled user-defined breakpoints whose procedure ends in `kind`:
+# {SHOWN DATA} each.
+proc ::gdb::control::UserBreakpoints {kind} {
+    set found {}
+    if {![info exists ::gdb::breakpoints::userDefined]} {
+        return $found
+    }
+    dict for {number breakpoint} $::gdb::breakpoints::userDefined {
+        lassign $breakpoint specification enabled
+        set fields [split $specification @]
+        if {$enabled && [string match *::$kind [lindex $fields 2]]} {
+            lappend found [list [lindex $fields 1] [join [lrange $fields 3 end] @]]
+        }
+    }
+    return $found
+}
+
+# The 32-bit FNV-1a hash of `name`'s UTF-8 bytes (the run-time's
+# telva_v2_name_key).
+proc ::gdb::control::NameKey {name} {
+    set hash 2166136261
+    binary scan [encoding convertto utf-8 $name] cu* bytes
+    foreach byte $bytes {
+        set hash [expr {(($hash ^ $byte) * 16777619) & 0xFFFFFFFF}]
+    }
+    return $hash
+}
+
+# The SystemC name a handle descriptor spells ({a Design} {a top} {a x}:
+# top.x); empty when it is no such list.
+proc ::gdb::control::DescriptorName {descriptor} {
+    if {[catch {llength $descriptor} count] || $count < 2} {
+        return ""
+    }
+    set parts {}
+    foreach element [lrange $descriptor 1 end] {
+        if {[catch {llength $element} size] || $size < 2} {
+            return ""
+        }
+        lappend parts [lindex $element 1]
+    }
+    return [join $parts .]
+}
+
+# The watch of one event or channel breakpoint: {KIND KEY}.
+proc ::gdb::control::Watch {shown data} {
+    if {[string is wideinteger -strict $data] && $data > 0} {
+        return [list 1 [expr {wide($data)}]]
+    }
+    set name [DescriptorName $data]
+    if {$name eq ""} {
+        set name $shown
+    }
+    return [list 2 [NameKey $name]]
+}
+
+# The watches of the enabled event and channel breakpoints and the process
+# breakpoints' dispatch, written when they changed; a process breakpoint
+# that cannot be set yet (the program's libraries are not loaded) asks the
+# program for a stop at its next slice.
+proc ::gdb::control::WriteWatches {} {
+    variable watchesWritten
+    variable watchCapacity
+    set watches {}
+    foreach breakpoint [concat [UserBreakpoints event_breakpoint]                             [UserBreakpoints primitive_channel_breakpoint]] {
+        lappend watches [Watch {*}$breakpoint]
+    }
+    set watches [lsort -unique $watches]
+    if {[llength $watches] > $watchCapacity} {
+        puts stderr "telva_gdb: [llength $watches] event watches, only the first $watchCapacity kept"
+        set watches [lrange $watches 0 [expr {$watchCapacity - 1}]]
+    }
+    if {$watches ne $watchesWritten && [WatchBlock]} {
+        set i 0
+        foreach watch $watches {
+            lassign $watch kind key
+            gdb_execute "set var telva_v2_control_watch.kinds\[$i\] = $kind"
+            gdb_execute "set var telva_v2_control_watch.keys\[$i\] = $key"
+            incr i
+        }
+        gdb_execute "set var telva_v2_control_watch.count = $i"
+        set watchesWritten $watches
+    }
+    variable started
+    if {![Dispatch] && [WatchBlock]} {
+        if {$started} {
+            puts stderr "telva_gdb: process breakpoints cannot be set: SystemC's dispatch is not known"
+        } else {
+            gdb_execute "set var telva_v2_control_watch.start_stop = 1"
+        }
+    }
+    return
+}
+
+# Whether the program has the watch block (a program linked with an older
+# run-time has not: its event breakpoints stop nothing, said once).
+proc ::gdb::control::WatchBlock {} {
+    variable watchBlock
+    if {$watchBlock eq ""} {
+        set watchBlock [expr {![catch {gdb_eval_silent &telva_v2_control_watch}]}]
+        if {!$watchBlock} {
+            puts stderr "telva_gdb: the program's run-time has no event watches"
+        }
+    }
+    return $watchBlock
+}
+
+# A Python string literal of `text`.
+proc ::gdb::control::PythonText {text} {
+    return '[string map {\\ \\\\ ' \\' \n \\n \r \\r} $text]'
+}
+
+# Tells the dispatch breakpoints the processes and the step asked for; 0
+# when they are needed but cannot be set yet.
+proc ::gdb::control::Dispatch {} {
+    variable processStep
+    variable dispatchState
+    variable dispatchLoaded
+    set names {}
+    foreach breakpoint [UserBreakpoints process_breakpoint] {
+        lappend names [lindex $breakpoint 0]
+    }
+    set names [lsort -unique $names]
+    set wanted [list $names $processStep]
+    if {$names eq {} && !$processStep} {
+        set wanted off
+    }
+    if {$wanted eq $dispatchState} {
+        return 1
+    }
+    if {!$dispatchLoaded} {
+        gdb_execute "python exec(open(os.path.join(HOME, 'tcl', 'gdb', 'dispatch.py')).read())"
+        set dispatchLoaded 1
+    }
+    set texts {}
+    foreach name $names {
+        lappend texts [PythonText $name]
+    }
+    set answer [string trim [gdb_execute         "python telva_dispatch_set(\[[join $texts ,]\], [expr {$processStep ? 1 : 0}])"]]
+    if {[string match "error:*" $answer]} {
+        set dispatchState off
+        return 0
+    }
+    set dispatchState $wanted
+    return 1
+}
+
+# The user's breakpoints changed: the program hears of it now when stopped,
+# else at its next resume.
+proc ::gdb::control::breakpoints_changed {} {
+    Changed
+}
+
+proc ::gdb::control::step_process {} {
+    if {[gdb_program running]} {
+        ::v2::gdb::stop_and_eval_and_keep_state ::gdb::control::ArmProcessStep
+        return
+    }
+    ArmProcessStep
+    return [resume]
+}
+
+proc ::gdb::control::ArmProcessStep {} {
+    variable processStep
+    set processStep 1
+    if {[available]} {
+        WriteWatches
+    }
     return
 }
 
@@ -142,20 +363,35 @@ proc ::gdb::control::UserTimes {} {
 
 proc ::gdb::control::resume {{step 0}} {
     if {[available]} {
+        Pause
         write_requests
         Set step $step
     }
     return [::gdb::commands::Resume cont]
 }
 
+# A stop inside a slice of the program's run (a process runs): the slice
+# ends at the end of the current delta cycle, so that the requests written
+# now apply from there rather than from the slice's end.
+proc ::gdb::control::Pause {} {
+    if {![catch {gdb_eval_silent telva_v2_control_state.in_slice} inSlice] && $inSlice == 1} {
+        gdb_execute "call (void)telva_v2_control_pause()"
+    }
+}
+
 # A step asked for while the program runs: written at a quiet stop, the
 # program goes on.
 proc ::gdb::control::step {step} {
     if {[gdb_program running]} {
-        ::v2::gdb::stop_and_eval_and_keep_state [list ::gdb::control::Set step $step]
+        ::v2::gdb::stop_and_eval_and_keep_state [list ::gdb::control::StepAtQuietStop $step]
         return
     }
     return [resume $step]
+}
+
+proc ::gdb::control::StepAtQuietStop {step} {
+    Pause
+    Set step $step
 }
 
 proc ::gdb::control::Ticks {ticks} {
@@ -169,6 +405,12 @@ proc ::gdb::control::Ticks {ticks} {
 # gets them at its next stop (resume writes them).
 proc ::gdb::control::Changed {} {
     if {[gdb_program alive] && ![gdb_program running]} {
+        # Stopped inside a slice (a process, or a quiet stop while the
+        # program runs): the slice ends at its delta cycle's end, so that a
+        # new break time or watch is not passed by.
+        if {[available]} {
+            Pause
+        }
         write_requests
     }
 }
@@ -263,17 +505,55 @@ proc ::gdb::control::ProcessName {address} {
     return $name
 }
 
+# The stop at a process's dispatch (dispatch.py), as {process TIME DELTA
+# NAME}; empty when the stop is not there.
+proc ::gdb::control::ReadDispatchStop {} {
+    variable dispatchState
+    variable dispatchStops
+    if {$dispatchState eq "off"} {
+        return {}
+    }
+    set answer [string trim [gdb_execute "python telva_dispatch_last()"]]
+    if {![regexp {^([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) (.*)$} $answer -> stops length time \
+              delta name] || $stops == $dispatchStops} {
+        return {}
+    }
+    set dispatchStops $stops
+    return [list process $time $delta [string range $name 0 [expr {$length - 1}]]]
+}
+
 proc ::gdb::control::handle_stop {} {
     variable lastStop
     variable actions
     variable times
+    variable processStep
+    variable dispatchState
+    set stop [ReadDispatchStop]
+    if {$stop ne ""} {
+        # The step is taken (the dispatch forgot it too).
+        set processStep 0
+        if {$dispatchState ne "off"} {
+            lset dispatchState 1 0
+        }
+        set lastStop $stop
+        return 0
+    }
     set stop [ReadStop]
     ::gdb::intro::stopped [lindex $stop 0]
     if {$stop eq ""} {
+        set processStep 0
         return 0
     }
     set lastStop $stop
     lassign $stop reason time
+    if {$reason eq "start"} {
+        variable started 1
+        # Asked for by a process breakpoint waiting for the program's
+        # libraries: set up now, the program goes on unseen.
+        after 0 ::gdb::control::resume
+        return 1
+    }
+    set processStep 0
     if {$reason ne "time"} {
         return 0
     }

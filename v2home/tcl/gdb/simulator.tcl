@@ -1,9 +1,8 @@
 # Package gdb:simulator: the simulator seen from the debugger. The run
 # control words of the simulation window (continue_command, step_command,
 # next_command, finish_command, run_for_command, step_to_next_delta_command,
-# step_to_next_time_command, go_to_prompt) act on the SystemC program
-# through gdb:control; step_to_next_process_command is refused (not built
-# yet). No HDL simulator runs here. The other commands for an attached
+# step_to_next_time_command, step_to_next_process_command, go_to_prompt)
+# act on the SystemC program through gdb:control. No HDL simulator runs here. The other commands for an attached
 # front end are refused with that reason; the restart and quit that the program's external
 # controls ask for (src/companions/external/) are played as a front end
 # would answer them, and each call is recorded.
@@ -61,7 +60,7 @@ proc ::v2::gdb::Simulator::do_on_current_simulator {args} {
                 return [pelmar_gdb_stop]
             }
             step_to_next_process_command {
-                return -code error "Stepping to the next process is not supported yet."
+                return [::gdb::control::step_process]
             }
         }
     }

@@ -1130,7 +1130,10 @@ def current_process():
         address = int(handle) + offset + member.bitpos // 8
         name = gdb.Value(address).cast(member.type.pointer()).dereference()
         length = min(int(name["_M_string_length"]), MAX_TEXT)
-        return name["_M_dataplus"]["_M_p"].string(length=length)
+        text = name["_M_dataplus"]["_M_p"].string(length=length)
+        # The run-time's own processes (its event watches) are none of the
+        # design's.
+        return "" if text.startswith("telva_v2_") else text
     except (gdb.error, RuntimeError, StopIteration):
         return ""
 
