@@ -79,6 +79,11 @@ WaveConnection::~WaveConnection() {}
 WaveConnection* WaveConnection::get(bool connectedOnly) {
     _jyx_telva_object::ObjRef<WaveConnection>& held = current();
     if (held != nullptr && held->isValid()) return held;
+    // One still waiting for its viewer (a call that started it waits in a
+    // nested event loop, where other work asks for the connection) is kept:
+    // dropped, that call's viewer would be lost and the next call would
+    // start another.
+    if (held != nullptr && held->isWaitingForConnection()) return connectedOnly ? nullptr : held;
     held = nullptr;
     if (connectedOnly) return nullptr;
     held = new WaveConnection();

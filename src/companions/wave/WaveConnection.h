@@ -89,9 +89,9 @@ class WaveConnection : public _jyx_telva_tcl::net::RpcConnection {
 
     // The process-wide connection, following the states of the file
     // comment: a valid one as it is; with `connectedOnly` null when there is
-    // none (an invalid one is dropped, nothing is made); otherwise a new
-    // created one when there is none, with the viewer interface among its
-    // listeners.
+    // none (an invalid one is dropped, nothing is made; one still waiting
+    // for its viewer is kept); otherwise a new created one when there is
+    // none, with the viewer interface among its listeners.
     static WaveConnection* get(bool connectedOnly);
 };
 

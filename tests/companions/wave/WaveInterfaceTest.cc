@@ -353,6 +353,23 @@ TEST_F(WaveInterfaceTest, ClosingAWaveWindow) {
     EXPECT_EQ(text(waves->getWaveInfoList()), "");
 }
 
+// A connection still waiting for its viewer (a call started it and waits in
+// a nested event loop, where a document's link asks for the connection) is
+// kept: no second viewer, and the first is known once it answers.
+TEST_F(WaveInterfaceTest, AConnectionWaitingForItsViewerIsKept) {
+    WaveConnection* created = WaveConnection::get(false);
+    ASSERT_NE(created, nullptr);
+    created->startInBackground();
+    ASSERT_TRUE(created->isWaitingForConnection());
+    EXPECT_EQ(WaveConnection::get(true), nullptr) << "not connected yet";
+    EXPECT_EQ(WaveConnection::get(false), created) << "kept while it waits";
+    ASSERT_TRUE(net_test::waitUntil([&] { return WaveConnection::get(true) == created; }, 10000));
+    long pid = created->getPid();
+    ASSERT_GT(pid, 0);
+    kill(pid_t(pid), SIGKILL);
+    EXPECT_TRUE(gdb_test::waitGone(pid, 10000));
+}
+
 // The connection: none, created, connected, gone; a new viewer after the
 // old one went.
 TEST_F(WaveInterfaceTest, TheConnectionFollowsTheViewer) {

@@ -10,39 +10,12 @@
 
 #include <string>
 
-#include "simulation/SimulationTestSupport.h"
+#include "simulation/real/LiveControlSupport.h"
 
 namespace simulation_test {
 namespace {
 
-const int kWait = 60000;
-
-class ControlScenarioTest : public SimulationTest {
-  protected:
-    // Runs `command` as the window does; "" or "error: " and the message.
-    std::string runCommand(Document* document, const std::string& command,
-                           const std::string& arguments = "") {
-        std::string script = "::Document::runCommand " + std::to_string(document->getID()) + " " +
-                             command + " " + arguments;
-        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK)
-            return std::string("error: ") + Tcl_GetStringResult(interp);
-        return "";
-    }
-    // Waits until the program is stopped again, its target alive.
-    bool waitStopped(GdbSession* gdb) {
-        return gdb_test::waitUntil(
-            [&] { return gdb->isAlive() && !gdb->isBusy() && !gdb->isIpcBusy(); }, kWait);
-    }
-    // The control's last stop, {REASON TIME DELTA PROCESS}.
-    static TclObject lastStop(GdbSession* gdb) {
-        return gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
-    }
-    static std::string printed(GdbSession* gdb, const char* expression) {
-        std::string out =
-            text(gdb->gdb_cmd_ex(String((std::string("output ") + expression).c_str()), true));
-        return out;
-    }
-};
+class ControlScenarioTest : public LiveControlTest {};
 
 TEST_F(ControlScenarioTest, Scenario) {
     ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
@@ -147,13 +120,7 @@ TEST_F(ControlScenarioTest, Scenario) {
     }
     {
         SCOPED_TRACE("closed: no gdb or qemu left");
-        gdb->close(GdbSession::KillGdb);
-        EXPECT_TRUE(gdb_test::waitGone(gdbPid, kWait)) << "gdb " << gdbPid;
-        EXPECT_TRUE(gdb_test::waitGone(qemu, kWait)) << "qemu " << qemu;
-        discharge();
-        documents.clear();
-        runner = nullptr;
-        _jyx_telva_object::Finalizer::run();
+        closeLive(gdb, runner, gdbPid, qemu);
     }
 }
 

@@ -14,36 +14,17 @@
 #include <cctype>
 #include <string>
 
-#include "simulation/SimulationTestSupport.h"
+#include "simulation/real/LiveControlSupport.h"
 
 namespace simulation_test {
 namespace {
 
-const int kWait = 60000;
 const char* const kEventBreakpoint = "::v2::gdb::user_defined::event_breakpoint";
 const char* const kProcessBreakpoint = "::v2::gdb::user_defined::process_breakpoint";
 const char* const kChannelBreakpoint = "::v2::gdb::user_defined::primitive_channel_breakpoint";
 
-class FixtureControlTest : public SimulationTest {
+class FixtureControlTest : public LiveControlTest {
   protected:
-    std::string runCommand(Document* document, const std::string& command,
-                           const std::string& arguments = "") {
-        std::string script = "::Document::runCommand " + std::to_string(document->getID()) + " " +
-                             command + " " + arguments;
-        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK)
-            return std::string("error: ") + Tcl_GetStringResult(interp);
-        return "";
-    }
-    bool waitStopped(GdbSession* gdb) {
-        return gdb_test::waitUntil(
-            [&] { return gdb->isAlive() && !gdb->isBusy() && !gdb->isIpcBusy(); }, kWait);
-    }
-    static TclObject lastStop(GdbSession* gdb) {
-        return gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
-    }
-    static std::string printed(GdbSession* gdb, const std::string& expression) {
-        return text(gdb->gdb_cmd_ex(String(("output " + expression).c_str()), true));
-    }
     // The numbers of the user-defined breakpoints whose shown name is `shown`.
     static TclObject numbersOf(GdbSession* gdb, const std::string& shown) {
         std::string script =
@@ -249,13 +230,7 @@ TEST_F(FixtureControlTest, Scenario) {
     }
     {
         SCOPED_TRACE("closed: no gdb or qemu left");
-        gdb->close(GdbSession::KillGdb);
-        EXPECT_TRUE(gdb_test::waitGone(gdbPid, kWait)) << "gdb " << gdbPid;
-        EXPECT_TRUE(gdb_test::waitGone(qemu, kWait)) << "qemu " << qemu;
-        discharge();
-        documents.clear();
-        runner = nullptr;
-        _jyx_telva_object::Finalizer::run();
+        closeLive(gdb, runner, gdbPid, qemu);
     }
 }
 

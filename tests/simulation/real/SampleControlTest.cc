@@ -16,25 +16,14 @@
 #include <regex>
 #include <string>
 
-#include "simulation/SimulationTestSupport.h"
+#include "simulation/real/LiveControlSupport.h"
 #include "support/Programs.h"
 #include "support/ScopedEnv.h"
 
 namespace simulation_test {
 namespace {
 
-const int kWait = 60000;
-
-class SampleControlTest : public SimulationTest {
-  protected:
-    bool waitStopped(GdbSession* gdb, int wait = kWait) {
-        return gdb_test::waitUntil(
-            [&] { return gdb->isAlive() && !gdb->isBusy() && !gdb->isIpcBusy(); }, wait);
-    }
-    static TclObject lastStop(GdbSession* gdb) {
-        return gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
-    }
-};
+class SampleControlTest : public LiveControlTest {};
 
 TEST_F(SampleControlTest, Scenario) {
     ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
@@ -176,13 +165,7 @@ TEST_F(SampleControlTest, Scenario) {
     }
     long gdbPid = gdb->getGdbPid();
     long qemu = gdb->getTargetId();
-    gdb->close(GdbSession::KillGdb);
-    EXPECT_TRUE(gdb_test::waitGone(gdbPid, kWait)) << "gdb " << gdbPid;
-    EXPECT_TRUE(gdb_test::waitGone(qemu, kWait)) << "qemu " << qemu;
-    discharge();
-    documents.clear();
-    runner = nullptr;
-    _jyx_telva_object::Finalizer::run();
+    closeLive(gdb, runner, gdbPid, qemu);
 }
 
 }  // namespace

@@ -180,7 +180,9 @@ TEST(ValueRequestsShellTest, TheSystemCDesignWatchedAndAcquired) {
     std::snprintf(ticks, sizeof ticks, "0x%x",
                   unsigned(std::stoul(facts.printed("d", "this->counter.m_cur_val"))));
     EXPECT_EQ(answers[3], ticks) << run.out;
-    EXPECT_EQ(answers[4], "none");  // an event has no value watch
+    // An event's watch reads its run-state record, in the run-time's memory,
+    // which the dumps do not hold (runtime.control_gdb reads records live).
+    EXPECT_EQ(answers[4].rfind("<Cannot access memory at address 0x", 0), 0u) << answers[4];
     EXPECT_EQ(answers[5], std::string(kNonCompound) +
                               "{string {{a Design} {a top} {a initiator} {c ticks}}} "
                               "{string top.initiator.ticks} {int 5} {string int}");
