@@ -155,6 +155,7 @@ function(v2_test)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} v2_test_support
     GTest::gtest GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${ARG_NAME} REUSE_FROM v2_test_support)
   v2_gtest_suites(${ARG_NAME} PREFIX ${ARG_NAME} OWN_PROCESS ${ARG_OWN_PROCESS}
     ENVIRONMENT "V2_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
@@ -261,6 +262,7 @@ function(v2_fuzz_target)
   target_compile_definitions(fuzz_${ARG_NAME}_replay PRIVATE
     V2_FUZZ_REGRESSION_DIR="${dir}/regressions/${ARG_NAME}")
   target_link_libraries(fuzz_${ARG_NAME}_replay PRIVATE ${ARG_DEPS} v2_test_support GTest::gtest)
+  target_precompile_headers(fuzz_${ARG_NAME}_replay REUSE_FROM v2_test_support)
   v2_gtest_suites(fuzz_${ARG_NAME}_replay PREFIX fuzz.${ARG_NAME})
   if(V2_FUZZ)
     add_executable(fuzz_${ARG_NAME} ${ARG_SOURCE} ${dir}/FuzzSupport.cc)

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "design/DesignMemory.h"
+#include "object/Object.h"
 
 namespace _jyx_telva_utl {
 class OutputStream;
@@ -25,8 +26,9 @@ namespace debuggee {
 class MemoryImage;
 }
 namespace systemc {
+class Handle;
 class Introspection;
-}
+}  // namespace systemc
 namespace types {
 class TypesData;
 }
@@ -58,6 +60,27 @@ design::DesignMemory* makeSyntheticDesign(unsigned long elements, unsigned seed)
 // `text` quoted as in descriptions: "-" for null, else in double quotes with
 // \", \\, \n, \t and \xHH escapes.
 std::string quoteText(const char* text);
+
+// The node the last request of a shell reached (describe, resolve, acquire,
+// watch), held until the next one reaches another. Children lists are
+// cached weakly (afs/AFS.h): without a holder every request would make the
+// children of each node on its path anew, and a run of requests over one
+// branch (a tree described node by node) would make them once per request.
+// Holding one node keeps its ancestors and their siblings, so the memory
+// held is that of one path's children lists.
+class ShellNodes {
+  public:
+    ShellNodes();
+    ~ShellNodes();
+    ShellNodes(const ShellNodes&) = delete;
+    ShellNodes& operator=(const ShellNodes&) = delete;
+    // Holds `handle` (may be null: then nothing) in place of the one held.
+    void keep(const systemc::Handle* handle);
+    const systemc::Handle* get() const;
+
+  private:
+    _jyx_telva_object::ConstObjRef<systemc::Handle> held;
+};
 
 // Runs one request line of `v2_design shell` over `introspection`, writing
 // its answer to `out`; false when the request failed (its answer then is
@@ -93,8 +116,9 @@ std::string quoteText(const char* text);
 //
 // Nothing a request carries is evaluated by Tcl: words and descriptors are
 // read as list data. Empty lines are no request (true, no answer).
+// A request that reaches a node leaves it in `nodes` (ShellNodes).
 bool runShellRequest(const systemc::Introspection& introspection, const std::string& line,
-                     _jyx_telva_utl::OutputStream& out);
+                     _jyx_telva_utl::OutputStream& out, ShellNodes& nodes);
 
 // Makes `watch` requests read `image` as the debugger side would: its
 // memory reader, the member offsets of address expressions and the SystemC
@@ -111,7 +135,8 @@ void allowSocketPairs(systemc::Introspection& introspection);
 // Runs `word` when it is a value request (acquire, watch: see
 // runShellRequest), setting `ok`; false for any other word.
 bool runValueRequest(const systemc::Introspection& introspection, const std::string& word,
-                     const std::string& rest, _jyx_telva_utl::OutputStream& out, bool& ok);
+                     const std::string& rest, _jyx_telva_utl::OutputStream& out, bool& ok,
+                     ShellNodes& nodes);
 
 }  // namespace design_tool
 }  // namespace _jyx_telva_v2

@@ -128,8 +128,17 @@ bool runTraceRequest(const systemc::Introspection& introspection, const std::str
 
 }  // namespace
 
+ShellNodes::ShellNodes() {}
+ShellNodes::~ShellNodes() {}
+
+void ShellNodes::keep(const systemc::Handle* handle) {
+    if (handle != nullptr) held = handle;
+}
+
+const systemc::Handle* ShellNodes::get() const { return held; }
+
 bool runShellRequest(const systemc::Introspection& introspection, const std::string& line,
-                     OutputStream& out) {
+                     OutputStream& out, ShellNodes& nodes) {
     std::string word, rest;
     splitRequest(line, word, rest);
     if (word.empty()) return true;
@@ -141,14 +150,17 @@ bool runShellRequest(const systemc::Introspection& introspection, const std::str
     } else if (isTraceRequest(word)) {
         ok = runTraceRequest(introspection, word, rest, out);
     } else if (word == "describe") {
-        describe(introspection.getHandleByVisibleName(String(rest.c_str())), out);
+        const systemc::Handle* handle = introspection.getHandleByVisibleName(String(rest.c_str()));
+        nodes.keep(handle);
+        describe(handle, out);
     } else if (word == "resolve") {
         const systemc::Handle* handle = introspection.getHandle(nullptr, TclObject(rest.c_str()));
+        nodes.keep(handle);
         if (handle == nullptr)
             out << "none\n";
         else
             out << handle->getHandleAFSPathString() << "\n";
-    } else if (runValueRequest(introspection, word, rest, out, ok)) {
+    } else if (runValueRequest(introspection, word, rest, out, ok, nodes)) {
         // acquire, watch (ShellValues.cc)
     } else {
         out << "error: unknown request \"" << word.c_str()
@@ -157,7 +169,8 @@ bool runShellRequest(const systemc::Introspection& introspection, const std::str
                "RADIX)\n";
         ok = false;
     }
-    // Children lists nobody holds any more go now, not at exit.
+    // Children lists nobody holds any more (none on the path of the node
+    // `nodes` holds) go now, not at exit.
     _jyx_telva_object::Finalizer::run();
     return ok;
 }

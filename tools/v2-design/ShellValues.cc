@@ -72,7 +72,7 @@ const systemc::Handle* socketPairOf(const systemc::Handle* handle) {
 }
 
 bool acquire(const systemc::Introspection& introspection, const std::string& rest,
-             OutputStream& out) {
+             OutputStream& out, ShellNodes& nodes) {
     TclObject words;
     int count = 0;
     if (!listWords(rest, words, count) || count < 1 || count > 2) {
@@ -86,6 +86,7 @@ bool acquire(const systemc::Introspection& introspection, const std::string& res
     }
     const systemc::Handle* handle =
         introspection.getHandleByVisibleName(String(words.getElement(0).getString()));
+    nodes.keep(handle);
     if (handle == nullptr) {
         out << "none\n";
         return true;
@@ -100,6 +101,7 @@ bool acquire(const systemc::Introspection& introspection, const std::string& res
             pairsPending = nullptr;
             makeSocketPairs(*pending);
             handle = introspection.getHandleByVisibleName(String(words.getElement(0).getString()));
+            nodes.keep(handle);
         }
         const systemc::Handle* pair = handle == nullptr ? nullptr : socketPairOf(handle);
         if (pair == nullptr) {
@@ -116,8 +118,8 @@ bool acquire(const systemc::Introspection& introspection, const std::string& res
     return true;
 }
 
-bool watch(const systemc::Introspection& introspection, const std::string& rest,
-           OutputStream& out) {
+bool watch(const systemc::Introspection& introspection, const std::string& rest, OutputStream& out,
+           ShellNodes& nodes) {
     TclObject words;
     int count = 0;
     if (!listWords(rest, words, count) || count != 2 ||
@@ -131,6 +133,7 @@ bool watch(const systemc::Introspection& introspection, const std::string& rest,
     }
     const systemc::Handle* handle =
         introspection.getHandleByVisibleName(String(words.getElement(0).getString()));
+    nodes.keep(handle);
     const systemc::Handle* watched =
         handle == nullptr ? nullptr : handle->getReallyWatchableHandle();
     ObjRef<access::watch::Watch> w(
@@ -195,11 +198,11 @@ void useImageForWatches(const debuggee::MemoryImage& image, types::TypesData* ty
 }
 
 bool runValueRequest(const systemc::Introspection& introspection, const std::string& word,
-                     const std::string& rest, OutputStream& out, bool& ok) {
+                     const std::string& rest, OutputStream& out, bool& ok, ShellNodes& nodes) {
     if (word == "acquire") {
-        ok = acquire(introspection, rest, out);
+        ok = acquire(introspection, rest, out, nodes);
     } else if (word == "watch") {
-        ok = watch(introspection, rest, out);
+        ok = watch(introspection, rest, out, nodes);
     } else {
         return false;
     }

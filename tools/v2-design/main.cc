@@ -238,6 +238,7 @@ int shell(int argc, char** argv) {
         _jyx_telva_v2::systemc::Introspection::createIntrospection(memory));
     allowSocketPairs(*introspection);
     LineReader lines(stdin);
+    ShellNodes nodes;
     bool ok = true;
     std::string line;
     for (;;) {
@@ -253,7 +254,7 @@ int shell(int argc, char** argv) {
             ok = false;
             break;
         }
-        if (!runShellRequest(*introspection, line, SystemIO::out())) ok = false;
+        if (!runShellRequest(*introspection, line, SystemIO::out(), nodes)) ok = false;
         SystemIO::out().flush();
     }
     return ok ? 0 : 1;
