@@ -255,7 +255,9 @@ TEST_F(HostileImageTest, NamesOutOfTheRootOrBelowAPackagedLinkAreRefused) {
         writeText(dir.path("payload"), "payload");
         const std::string o = eval("::utl::minitar::new");
         eval(o + " set_generate_target x86_64");
-        if (!c.extra.empty()) EXPECT_EQ(eval(o + c.extra), "");
+        if (!c.extra.empty()) {
+            EXPECT_EQ(eval(o + c.extra), "");
+        }
         EXPECT_EQ(eval(o + " files " + word(c.name) + " " + word(dir.path("payload"))), "");
         eval(o + " run /bin/echo");
         const std::string package = dir.path("hostile.exe");

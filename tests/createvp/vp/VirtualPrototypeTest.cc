@@ -182,7 +182,9 @@ TEST_F(VirtualPrototypeTest, WritingRefusesWhatTheLanguageCouldNotSay) {
         VP::setValueToModel<_jyx_telva_document::tcl::BasicModel>(document, c.id,
                                                                   TclObject(c.value));
         EXPECT_EQ(thrownText([&] { script(document, c.check); }), c.message + "\n") << c.value;
-        if (!c.check) EXPECT_EQ(thrownText([&] { document->validate_ex(); }), c.message + "\n");
+        if (!c.check) {
+            EXPECT_EQ(thrownText([&] { document->validate_ex(); }), c.message + "\n");
+        }
     }
     VirtualPrototype* external = make("");
     EXPECT_EQ(thrownText([&] { script(external); }), "Executable path must be specified.\n");
