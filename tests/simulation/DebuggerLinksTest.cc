@@ -31,16 +31,20 @@ class DebuggerLinksTest : public SimulationTest {
                            const char* line) {
         return listOf({1, address, function, file, line});
     }
+    // What the links show while no debugger is alive.
+    void expectDeadDebugger(Document* document) {
+        EXPECT_EQ(var(document, SimInterfaces::GdbStatusModel), "0 0 0 0");
+        EXPECT_EQ(var(document, SimInterfaces::CurrentStack), "");
+        EXPECT_EQ(var(document, SimInterfaces::CurrentStackLevel), "-1");
+        EXPECT_EQ(var(document, SimInterfaces::CurrentFileAndLine), "-1");
+        EXPECT_EQ(var(document, SimInterfaces::ResimulateTrigger), "quit");
+    }
 };
 
 TEST_F(DebuggerLinksTest, ANewDocumentShowsADeadDebugger) {
     Document* document = makeSimulation();
     discharge();
-    EXPECT_EQ(var(document, SimInterfaces::GdbStatusModel), "0 0 0 0");
-    EXPECT_EQ(var(document, SimInterfaces::CurrentStack), "");
-    EXPECT_EQ(var(document, SimInterfaces::CurrentStackLevel), "-1");
-    EXPECT_EQ(var(document, SimInterfaces::CurrentFileAndLine), "-1");
-    EXPECT_EQ(var(document, SimInterfaces::ResimulateTrigger), "quit");
+    expectDeadDebugger(document);
     EXPECT_EQ(var(document, SimInterfaces::WaveInfoList), "");
     EXPECT_EQ(var(document, SimInterfaces::BreakpointList), "");
 }
@@ -81,11 +85,7 @@ TEST_F(DebuggerLinksTest, StackLevelAndFileAndLineFollowTheStops) {
     EXPECT_EQ(var(document, SimInterfaces::BreakpointList), "{3 a.cc {} 5}");
     gdb->clearState();
     discharge();
-    EXPECT_EQ(var(document, SimInterfaces::GdbStatusModel), "0 0 0 0");
-    EXPECT_EQ(var(document, SimInterfaces::CurrentStack), "");
-    EXPECT_EQ(var(document, SimInterfaces::CurrentStackLevel), "-1");
-    EXPECT_EQ(var(document, SimInterfaces::CurrentFileAndLine), "-1");
-    EXPECT_EQ(var(document, SimInterfaces::ResimulateTrigger), "quit");
+    expectDeadDebugger(document);
     EXPECT_EQ(var(document, SimInterfaces::BreakpointList), "{3 a.cc {} 5}");
 }
 
