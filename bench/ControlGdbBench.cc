@@ -26,37 +26,45 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-// Runs the program under qemu's gdbstub (with ARGUMENTS) and gdb with the
-// script (its environment SETTINGS); the script's line, or "" when it
-// printed none.
-std::string runScript(const std::string& arguments, const std::string& settings) {
-    std::string work = "/tmp/control_gdb_bench." + std::to_string(long(::getpid()));
-    std::string command =
-        "set -e; work=" + work +
-        "; rm -rf $work; mkdir -p $work; "
+// Runs the program under qemu's gdbstub (with ARGUMENTS, numbers) and gdb
+// with the script (its environment SETTING, "NAME=VALUE"); the script's
+// line, or "" when it printed none. Paths reach the fixed shell text through
+// the environment, never spliced into it; the work folder is made here and
+// only that folder is removed.
+std::string runScript(const std::string& arguments, const std::string& setting) {
+    char work[] = "/tmp/control_gdb_bench.XXXXXX";
+    if (::mkdtemp(work) == nullptr) return "";
+    const std::string name = setting.substr(0, setting.find('='));
+    ::setenv("BENCH_WORK", work, 1);
+    ::setenv("BENCH_PROGRAM", V2_CONTROL_CHECK, 1);
+    ::setenv("BENCH_ARGUMENTS", arguments.c_str(), 1);
+    ::setenv("V2_SOURCE_DIR", V2_SOURCE_DIR, 1);
+    ::setenv(name.c_str(), setting.substr(name.size() + 1).c_str(), 1);
+    const char* command =
         "V2_RUNNING_UNDER_GDB=1 V2_STOP_AFTER_ELABORATION=1 timeout -k 5 120 qemu-i386 -L / "
-        "-g $work/s " V2_CONTROL_CHECK " " +
-        arguments +
-        " >$work/program.log 2>&1 & qemu=$!; "
-        "for i in $(seq 500); do [ -S $work/s ] && break; sleep 0.01; done; "
-        "CONTROL_SOCKET=$work/s V2_SOURCE_DIR=" V2_SOURCE_DIR " " +
-        settings +
-        " timeout -k 5 120 gdb -batch -nx -iex 'set debuginfod enabled off' "
-        "-iex 'set auto-load off' -iex 'set sysroot /' -ex 'file " V2_CONTROL_CHECK
-        "' "
-        "-x " V2_SOURCE_DIR
-        "/bench/control_gdb_bench.py 2>&1 | grep '^elapsed ' || true; "
-        "kill $qemu 2>/dev/null || true; wait $qemu 2>/dev/null || true; rm -rf $work";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "";
-    char line[256] = {};
+        "-g \"$BENCH_WORK/s\" \"$BENCH_PROGRAM\" $BENCH_ARGUMENTS "
+        ">\"$BENCH_WORK/program.log\" 2>&1 & qemu=$!; "
+        "for i in $(seq 500); do [ -S \"$BENCH_WORK/s\" ] && break; sleep 0.01; done; "
+        "CONTROL_SOCKET=\"$BENCH_WORK/s\" timeout -k 5 120 gdb -batch -nx "
+        "-iex 'set debuginfod enabled off' -iex 'set auto-load off' -iex 'set sysroot /' "
+        "-ex \"file $BENCH_PROGRAM\" -x \"$V2_SOURCE_DIR/bench/control_gdb_bench.py\" 2>&1 "
+        "| grep '^elapsed ' || true; "
+        "kill $qemu 2>/dev/null || true; wait $qemu 2>/dev/null || true";
     std::string out;
-    while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
-    ::pclose(pipe);
+    if (FILE* pipe = ::popen(command, "r")) {
+        char line[256] = {};
+        while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+        ::pclose(pipe);
+    }
+    ::unsetenv(name.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
     return out;
 }
 
