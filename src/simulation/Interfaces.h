@@ -116,6 +116,19 @@ class Interfaces : public _jyx_telva_v2::Interfaces {
     static ModelID<ListVariableModel>     AnalysisSessionsList;
     static ModelID<BooleanVariableModel>  VPMode;
     // clang-format on
+
+    // Deletes what a simulation stored in `directory`
+    // (SimulationSession::getAllStorablePathes), then the directory itself
+    // when nothing else is left in it. Only files and symbolic links are
+    // deleted (a link, never what it points to); a stored path that is a
+    // directory is left whole. True when the directory is gone afterwards
+    // (also when it never existed). False, with nothing deleted, when an
+    // open simulation uses the directory (SimulationMap), when the path is
+    // empty or names something other than a directory (a file, a link);
+    // false, with the directory kept, when a stored path is a directory or
+    // could not be deleted, or when other files remain. Every stored path is
+    // tried. Nothing is asked or reported. Evaluates Tcl.
+    static bool deleteSimulationDirectory(const _jyx_telva_utl::String& directory);
 };
 
 }  // namespace simulation
