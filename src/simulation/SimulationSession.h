@@ -109,6 +109,9 @@ namespace _jyx_telva_v2 {
 namespace design {
 class DesignMemory;
 }
+namespace project {
+class Project;
+}
 namespace systemc {
 class DesignRootHandle;
 class Introspection;
@@ -270,6 +273,85 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     bool getIsElaborated() const { return isElaborated; }
     bool getIsAtExit() const { return isAtExit; }
+
+    // ---- The simulation directory's files (SessionFiles.cc) -----------------
+    //
+    // The names of the files a run keeps in its simulation directory D. Each
+    // path operation has a static form taking D and a form using the
+    // session's SimulationDirectory; the name is D and the file name joined
+    // as path elements, the bare file name for an empty D:
+    //
+    //   getHistoryFileName                  JYX_TELVA_SIM_history.data
+    //   getTLMHistoryFileName               JYX_TELVA_SIM_history.data.direct
+    //   get_transcript_file_name            JYX_TELVA_SIM_transcript.tcl
+    //   getStoragePath_SimulatingProjectName  JYX_TELVA_SIM_SimulatingProjectName
+    //   getStoragePath_SimulatingScMain     JYX_TELVA_SIM_SimulatingScMain
+    //   getDesignMemoryFileName             EXECUTABLE.dgn   (the base name
+    //   getSimulationTypesDataFilePath      EXECUTABLE.db     of Executable
+    //                                                         without extension)
+    //
+    // None reports an error: a missing file reads as the empty value.
+
+    static String getHistoryFileName(const String& directory);
+    String getHistoryFileName() const;
+    static String getTLMHistoryFileName(const String& directory);
+    String getTLMHistoryFileName() const;
+    static String get_transcript_file_name(const String& directory);
+    String get_transcript_file_name() const;
+    static String getStoragePath_SimulatingProjectName(const String& directory);
+    String getStoragePath_SimulatingProjectName() const;
+    static String getStoragePath_SimulatingScMain(const String& directory);
+    String getStoragePath_SimulatingScMain() const;
+    String getDesignMemoryFileName() const;
+    String getSimulationTypesDataFilePath() const;
+    // Whether `path` is textually get_transcript_file_name().
+    bool file_transcript_p(const String& path) const;
+
+    // The text of SimulatingProjectName (SimulatingScMain) written as the
+    // whole of its file in SimulationDirectory; nothing without a document.
+    void store_SimulatingProjectName();
+    void store_SimulatingScMain();
+    // The whole file of D (of SimulationDirectory); the empty value when it
+    // cannot be read.
+    static TclObject read_SimulatingProjectName(const String& directory);
+    TclObject read_SimulatingProjectName() const;
+    static TclObject read_SimulatingScMain(const String& directory);
+    TclObject read_SimulatingScMain() const;
+    // read_..() into the variable (a missing file empties it).
+    void load_SimulatingProjectName();
+    void load_SimulatingScMain();
+
+    // Every path a simulation stores in D, a list in the order of the
+    // patterns JYX_TELVA_SIM_*, *.dgn, *.db, *.wave, *.zq, wave*,
+    // .telva_view_options (a path matching two is listed twice; entries of
+    // any kind). Empty for an empty D: no directory, nothing of a run's.
+    static TclObject getAllStorablePathes(const String& directory);
+    // Copies the stored paths of SimulationDirectory, except the recording
+    // (JYX_TELVA_SIM_history.data) and the databases (*.dgn, *.db), into the
+    // directory `target` (made when missing). Nothing for an empty target,
+    // the simulation's own directory, or a target that is no directory and
+    // cannot be made one. A failed copy is not reported.
+    void copyToSimulationDirectory(const String& target);
+    // The "*.ans" entries of SimulationDirectory's parent; the empty value
+    // for an empty SimulationDirectory.
+    TclObject getAllAnalysisSessions() const;
+    // The project named by SimulatingProjectName; null for none.
+    project::Project* getSimulatingProject() const;
+    // "Simulation: " followed by SimulationDirectory.
+    String generateCompilationBufferName() const;
+    // Whether `name` begins with "Simulation: ".
+    static bool isItSimulationBufferName(const String& name);
+    // Into EmacsCompileFramePath.
+    void setEmacsCompileFramePath(const String& framePath);
+    // Whether the executable is a single-kernel simulator: false for an
+    // empty path and for one that does not exist, is a directory or is not
+    // readable; with TELVA_KRELLWORKS set, true for a file named "drupk" or
+    // "drupk.exe" (nothing run); else false unless TELVA_WITH_NC is set and
+    // does not begin with "0"; then whether $V2_HOME/objdump_and_grep.pl
+    // (run by perl, no shell) answers that the executable holds the symbol
+    // svGetUserData. A failed or non-boolean answer is false. Blocks while
+    // the script runs.
+    static bool is_single_kernel_simulator(const String& executable);
 
     // ---- Callbacks, aliases, public commands (SessionCallbacks.cc) ----------
 
