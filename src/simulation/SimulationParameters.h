@@ -59,8 +59,9 @@
 // -simulation-results-directory, -simulation-script, -generate-ipxact,
 // -ipxact-out-directory; -arguments; -runfor. A string option appears only
 // when present and not empty, a flag only when true. The SystemC version is
-// written "-systemc_version" (underscore), while the command-line reader
-// takes "-systemc-version": fed back to it, the pair becomes arguments.
+// written "-systemc_version" (underscore); the command-line reader takes
+// that spelling besides "-systemc-version", so the list reads back as
+// itself.
 //
 // Redirections: completion appends "<" input, ">" output, "2>" error (each
 // present one, in that order) to the arguments. The debugger side runs the
