@@ -49,7 +49,7 @@ int booleanValue(_jyx_telva_document::Document* document,
     return Interfaces::getBooleanFromModel(document, id) ? 1 : 0;
 }
 
-String textOrEmpty(const String& text) { return text.isNull() ? String("") : text; }
+String startingText(const String& text) { return text.isNull() ? String("") : text; }
 
 }  // namespace
 
@@ -66,13 +66,13 @@ TclObject SimulationSession::getStartingEnvironments() const {
     addEnvironmentRow(list, "V2_RUNNING_UNDER_GDB", TclObject("1"));
     addEnvironmentRow(list, "V2SimulationInvocationId", TclObject(int(invocationId)));
     addEnvironmentRow(list, "V2Executable",
-                      TclObject(textOrEmpty(getStringFromModel(document, Executable))));
+                      TclObject(startingText(getStringFromModel(document, Executable))));
     addEnvironmentRow(list, "V2_SIMULATION_ACTIVE", TclObject(1));
     if (getTop() != nullptr) {
         addEnvironmentRow(list, "V2SimulationDesignFile",
-                          TclObject(textOrEmpty(getDesignMemoryFileName())));
+                          TclObject(startingText(getDesignMemoryFileName())));
         addEnvironmentRow(list, "V2SimulationTypesDataFile",
-                          TclObject(textOrEmpty(getSimulationTypesDataFilePath())));
+                          TclObject(startingText(getSimulationTypesDataFilePath())));
     }
     String parameters = getStringFromModel(document, ParametersFilePath);
     if (!parameters.isNull() && *parameters.c_str() != '\0') {
@@ -157,7 +157,7 @@ TclObject SimulationSession::getStartingEnvironments() const {
                       TclObject(booleanValue(document, GenerateIpXactDesign)));
     // The IP-XACT directory defaults only when the variable exists.
     StringVariableModel* ipXact = findModel<StringVariableModel>(document, IpXactOutputDirectory);
-    String ipXactDirectory = ipXact != nullptr ? textOrEmpty(ipXact->getString()) : String("");
+    String ipXactDirectory = ipXact != nullptr ? startingText(ipXact->getString()) : String("");
     if (ipXact != nullptr && *ipXactDirectory.c_str() == '\0')
         ipXactDirectory = _jyx_telva_utl::ShellUtilities::chainPath(directoryText, "IP-XACT");
     addEnvironmentRow(list, "V2_IPXACT_GENERATE_PATH", TclObject(ipXactDirectory));

@@ -22,7 +22,7 @@ using testsupport::ScopedEnv;
 
 // What a set holds that the readers write: the canonical list, then the
 // fields it leaves out.
-std::string describe(const SimulationParameters& p) {
+std::string describeSet(const SimulationParameters& p) {
     auto show = [](const String& s) {
         return s.isNull() ? std::string("-") : "{" + std::string(s.c_str()) + "}";
     };
@@ -33,7 +33,7 @@ std::string describe(const SimulationParameters& p) {
 }
 
 // A set at its reset values.
-SimulationParameters fresh() {
+SimulationParameters resetSet() {
     SimulationParameters parameters(nullptr);
     parameters.reset();
     return parameters;
@@ -114,9 +114,9 @@ TEST_F(SimulationParameterSourcesTest, CommandLineTable) {
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
-        SimulationParameters parameters = fresh();
+        SimulationParameters parameters = resetSet();
         parameters.updateFromCommandLineArguments(TclObject(c.words));
-        EXPECT_EQ(describe(parameters), c.set);
+        EXPECT_EQ(describeSet(parameters), c.set);
     }
 }
 
@@ -139,7 +139,7 @@ TEST_F(SimulationParameterSourcesTest, RunForErrors) {
         SCOPED_TRACE(c.value);
         // The fields before the faulty value take their new values, those
         // after it keep their old ones; the time is unchanged.
-        SimulationParameters parameters = fresh();
+        SimulationParameters parameters = resetSet();
         parameters.breakTime = String("3");
         parameters.breakTimeUnit = String("ms");
         TclObject words = listOf({"-wd", "/new", "-runfor", c.value, "-design", "d", "x"});
@@ -153,7 +153,7 @@ TEST_F(SimulationParameterSourcesTest, RunForErrors) {
         EXPECT_EQ(parameters.arguments, "");
     }
     // A value of no number keeps the unit only: no time is listed.
-    SimulationParameters parameters = fresh();
+    SimulationParameters parameters = resetSet();
     parameters.updateFromCommandLineArguments(TclObject("-runfor ns"));
     EXPECT_STREQ(parameters.breakTime.c_str(), "");
     EXPECT_STREQ(parameters.breakTimeUnit.c_str(), "ns");
@@ -165,7 +165,7 @@ TEST_F(SimulationParameterSourcesTest, RunForErrors) {
 
 TEST_F(SimulationParameterSourcesTest, CommandLineEdges) {
     // An option that wants a value and ends the line takes the absent value.
-    SimulationParameters parameters = fresh();
+    SimulationParameters parameters = resetSet();
     parameters.executable = String("/old");
     parameters.updateFromCommandLineArguments(listOf({"-executable"}));
     EXPECT_TRUE(parameters.executable.isNull());
@@ -201,7 +201,7 @@ TEST_F(SimulationParameterSourcesTest, TheCanonicalListReadsBack) {
         SimInterfaces::setBooleanToModel(document, *flag, true);
     TclObject list = SimulationParameters(document).getAsTclObject();
     ASSERT_NE(text(list).find("-systemc_version 2.3.4"), std::string::npos);
-    SimulationParameters parameters = fresh();
+    SimulationParameters parameters = resetSet();
     parameters.updateFromCommandLineArguments(list);
     EXPECT_EQ(text(parameters.getAsTclObject()), text(list));
     EXPECT_STREQ(parameters.systemCVersion.c_str(), "2.3.4") << "the canonical spelling is read";
@@ -304,14 +304,14 @@ TEST_F(SimulationParameterSourcesTest, EnvironmentTable) {
     // clang-format on
     for (const auto& c : cases) {
         SourceEnvironment environment(c.values);
-        SimulationParameters parameters = fresh();
+        SimulationParameters parameters = resetSet();
         parameters.updateFromEnvironments();
-        EXPECT_EQ(describe(parameters), c.set);
+        EXPECT_EQ(describeSet(parameters), c.set);
     }
 }
 
 TEST_F(SimulationParameterSourcesTest, EnvironmentOverCurrentValues) {
-    SimulationParameters parameters = fresh();
+    SimulationParameters parameters = resetSet();
     parameters.arguments = "x";
     parameters.breakTime = String("3");
     parameters.breakTimeUnit = String("ms");
@@ -385,7 +385,7 @@ TEST_F(SimulationParameterSourcesTest, AFileOfOtherBinaries) {
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        SimulationParameters parameters = fresh();
+        SimulationParameters parameters = resetSet();
         parameters.executable = String("/old");
         parameters.simulateExternalExecutable = false;
         parameters.updateFromFile(String(c.file), c.withProject ? project : nullptr);
