@@ -381,6 +381,11 @@ TEST_F(BreakpointCommandsTest, FilesThatCannotBeReadOrWritten) {
     const std::string missing = dir.path("missing.bp");
     EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + missing),
               "error: Cannot read file " + missing);
+    // A directory is no breakpoint file either.
+    const std::string folder = dir.path("folder.bp");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + folder),
+              "error: Cannot read file " + folder);
     const std::string noDirectory = dir.path("nowhere") + "/a.bp";
     std::string refused = runCommand(document, "SaveBreakpointsCommand", "File " + noDirectory);
     EXPECT_NE(refused.find("Could not open file " + noDirectory + " in mode wb"), std::string::npos)
