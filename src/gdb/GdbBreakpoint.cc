@@ -79,7 +79,19 @@ String GdbBreakpoint::userField(int field) const {
     return value.isNull() ? String() : String(value.getString());
 }
 
-String GdbBreakpoint::getUserDefinedBreakpointData() const { return userField(kDataField); }
+String GdbBreakpoint::getUserDefinedBreakpointData() const {
+    // The data is everything after the third "@": a descriptor may hold "@"
+    // itself.
+    TclObject specification = record.getElement(kSpecification);
+    if (specification.isNull()) return String();
+    const char* rest = specification.getString("");
+    for (int separators = 0; separators < kDataField; ++separators) {
+        rest = strchr(rest, '@');
+        if (rest == nullptr) return String();
+        ++rest;
+    }
+    return String(rest);
+}
 
 UserDefinedBreakpointType GdbBreakpoint::getUserDefinedBreakpointType() const {
     String procedure = userField(kProcedureField);
@@ -131,7 +143,10 @@ int GdbBreakpoint::findUserDefined(const TclObject& list, int field, const TclOb
     int count = list.getElementCount();
     for (int i = 0; i < count; ++i) {
         GdbBreakpoint breakpoint(list.getElement(i));
-        if (breakpoint.isSpecialUserDefined() && breakpoint.userField(field) == wanted) return i;
+        if (!breakpoint.isSpecialUserDefined()) continue;
+        String value = field == kDataField ? breakpoint.getUserDefinedBreakpointData()
+                                           : breakpoint.userField(field);
+        if (value == wanted) return i;
     }
     return -1;
 }

@@ -29,7 +29,9 @@
 // give empty fields) that is: field 0 empty, 1 the shown text (what the user
 // typed, compared by the checks on the shown form), 2 the debugger-side
 // procedure that implements the breakpoint (its ending names the kind), 3
-// the data (the machine form, compared by the checks on the data).
+// the data (the machine form, compared by the checks on the data). The data
+// is everything after the third "@", further "@" included: a handle
+// descriptor may hold one.
 //
 // Texts are compared byte for byte, whole; a missing text equals only
 // another missing text. Splitting evaluates Tcl's `split`.
@@ -68,7 +70,8 @@ class GdbBreakpoint {
     bool isSpecialUserDefined() const;
     // Position 13 split at "@" (an empty text gives an empty list).
     _jyx_telva_tcl::utl::TclObject getUserSpecificationList() const;
-    // Field 3 of that split; null when there are fewer than four fields.
+    // Everything after the third "@" of position 13 (the data, which may
+    // hold "@" itself); null when there are fewer than three.
     _jyx_telva_utl::String getUserDefinedBreakpointData() const;
     // The kind by the ending of field 2, tested in the order process, event,
     // primitive channel, time, before elaboration, after elaboration, exit;

@@ -11,6 +11,7 @@
 #include "project/Compilation.h"
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/BreakpointCommands.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/DebuggerLinks.h"
 #include "simulation/InstallationGdbRunner.h"
@@ -390,6 +391,7 @@ void SimulationDocumentBase::createCommands() {
     DocumentBuilder::createCommands();
     if (getDocument() == nullptr) return;
     registerRunControlCommands(*this);
+    registerBreakpointCommands(*this);
 }
 
 void SimulationDocumentBase::createLinks() {

@@ -28,7 +28,8 @@ const char* const kList =
     " {4 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 @top.p@::v2::gdb::user_defined::process_breakpoint@10000 {} 1}"
     " {5 /src/a.cc {} 30 {} {user defined} 1 0 {} 0 0 -1 0 {no at sign} {} 1}"
     " {6 /src/a.cc {} 30 {} {user defined here} 1 0 {} 0 0 -1 0 @x@y@z {} -1}"
-    " {x /src/b.cc {} 40 {} breakpoint 1 0 {} 0 0 -1 0 other other abc}";
+    " {x /src/b.cc {} 40 {} breakpoint 1 0 {} 0 0 -1 0 other other abc}"
+    " {7 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 {@top.e@::v2::gdb::user_defined::event_breakpoint@{r top} {e a@b@}} {} -1}";
 // clang-format on
 
 TEST_F(GdbBreakpointTest, QueriesOverAList) {
@@ -41,7 +42,7 @@ TEST_F(GdbBreakpointTest, QueriesOverAList) {
         std::string expected;
     } cases[] = {
         // The numbers, -1 for one that is not a number.
-        {"ids",                    list,  "1 2 3 4 5 6 -1"},
+        {"ids",                    list,  "1 2 3 4 5 6 -1 7"},
         {"ids",                    empty, ""},
         // Position 13 compared whole; a user-defined record is not skipped.
         {"function step",          list,  "1"},
@@ -61,6 +62,9 @@ TEST_F(GdbBreakpointTest, QueriesOverAList) {
         {"data 10000",             list,  "2"},
         {"data z",                 list,  "-1"},
         {"data 1000",              list,  "-1"},
+        // The data runs to the end, "@" included (a descriptor may hold one).
+        {"data {r top} {e a@b@}",  list,  "7"},
+        {"data {r top} {e a",      list,  "-1"},
         {"data 10000",             empty, "-1"},
         // The shown text.
         {"shown top.p",            list,  "3"},
@@ -117,6 +121,8 @@ TEST_F(GdbBreakpointTest, OneRecord) {
         // A type that only begins with "user defined".
         {5, 6,  false, "{} x y z",      "z",     _jyx_telva_gdb::OtherBreakpoint},
         {6, -1, false, "other",         nullptr, _jyx_telva_gdb::OtherBreakpoint},
+        {7, 7,  true,  R"({} top.e ::v2::gdb::user_defined::event_breakpoint \{r\ top\}\ \{e\ a b \})",
+            "{r top} {e a@b@}", _jyx_telva_gdb::EventBreakpoint},
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -1,0 +1,363 @@
+// The breakpoint commands (see BreakpointCommands.h).
+#include "simulation/BreakpointCommands.h"
+
+#include <string>
+
+#include "document/Document.h"
+#include "document/DocumentManager.h"
+#include "gdb/GdbBreakpoint.h"
+#include "gdb/GdbSession.h"
+#include "sctime/SimTime.h"
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
+#include "systemc/ProcessHandle.h"
+#include "systemc/code/FunctionHandles.h"
+#include "utl/Exception.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbBreakpoint;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::LocalVariable;
+using _jyx_telva_utl::String;
+
+namespace {
+
+const char kTimeProcedure[] = "::v2::gdb::user_defined::time_breakpoint";
+const char kProcessProcedure[] = "::v2::gdb::user_defined::process_breakpoint";
+const char kEventProcedure[] = "::v2::gdb::user_defined::event_breakpoint";
+const char kChannelProcedure[] = "::v2::gdb::user_defined::primitive_channel_breakpoint";
+
+GdbSession* debuggerOf(SimulationSession* session) {
+    return session != nullptr ? session->getGdbSession() : nullptr;
+}
+
+// True unless the document has InResimulateTransaction and it is set.
+bool outsideRestart(SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    if (document == nullptr || document->getModel(Interfaces::InResimulateTransaction) == nullptr)
+        return true;
+    return !Interfaces::getBooleanFromModel(document, Interfaces::InResimulateTransaction);
+}
+
+// "PREFIX NAME", then ", breakpoint N" when `list` has a user-defined record
+// whose data is `data` (N -1 for an unreadable number), then ".".
+String alreadyExists(const char* prefix, const String& name, const TclObject& list,
+                     const TclObject& data) {
+    _jyx_telva_utl::StringBuffer message(80, true);
+    message << prefix << (name.isNull() ? "" : name.c_str());
+    int index = GdbBreakpoint::findUserDefinedBreakpointByData(list, data);
+    if (index >= 0) message << ", breakpoint " << GdbBreakpoint(list.getElement(index)).getId();
+    message << ".";
+    return String(message.makeString());
+}
+
+TclObject emptyListValue() {
+    TclObject list;
+    list.makeEmptyList();
+    return list;
+}
+
+}  // namespace
+
+// ---- AddBreakOnTimeCommand -------------------------------------------------------------
+
+LocalVariable<long double> AddBreakOnTimeCommand::Magnitude(0);
+LocalVariable<String> AddBreakOnTimeCommand::TimeUnit;
+LocalVariable<int> AddBreakOnTimeCommand::IsRelative(0);
+
+LocalVariable<long double>* AddBreakOnTimeCommand::getLDoubleArgumentVariable(const String& name) {
+    return name == "Magnitude" ? &Magnitude : nullptr;
+}
+
+LocalVariable<String>* AddBreakOnTimeCommand::getStringArgumentVariable(const String& name) {
+    return name == "TimeUnit" ? &TimeUnit : nullptr;
+}
+
+LocalVariable<int>* AddBreakOnTimeCommand::getIntegerArgumentVariable(const String& name) {
+    return name == "IsRelative" ? &IsRelative : nullptr;
+}
+
+bool AddBreakOnTimeCommand::isEnabled(SimulationSession* session) {
+    if (session == nullptr || !EnabledWhenTargetAlive::isEnabled(session)) return false;
+    return outsideRestart(session);
+}
+
+void AddBreakOnTimeCommand::run(SimulationSession* session) {
+    Document* document = SimulationSession::getDocument(session);
+    if (document == nullptr) return;
+    const String unitText = TimeUnit.get();
+    const bool hasUnit =
+        !unitText.isNull() && unitText.c_str()[0] != '\0' && std::string(unitText.c_str()) != "0";
+    // Throws "Invalid time unit" before anything is sent.
+    const _jyx_telva_sctime::TimeUnit* unit =
+        hasUnit ? &_jyx_telva_sctime::TimeUnit::get_ex(unitText.c_str()) : nullptr;
+    const _jyx_telva_sctime::TimeParams params = session->getTimeParams();
+    unsigned long long ticks = 0;
+    // A negative magnitude (or one that does not fit) asks for time 0.
+    if (!params.convertMagnitudeTo64BitValue(Magnitude.get(), unit, ticks)) ticks = 0;
+    if (IsRelative.get() != 0) ticks += session->getCurrentTime().getTicks();
+    const _jyx_telva_sctime::SimTime time(ticks);
+
+    // The time text: the absolute time in the unit asked for, or, without
+    // one, in the unit a single tick prints in (so that the number and the
+    // unit name agree).
+    TclObject shown = emptyListValue();
+    if (unit != nullptr) {
+        shown << double(time.getMagnitude(*unit, params)) << unitText;
+    } else {
+        const _jyx_telva_sctime::TimeRepresentation tick =
+            _jyx_telva_sctime::SimTime(1).getTimeRepresentation(params);
+        const _jyx_telva_sctime::TimeUnit* tickUnit =
+            tick.unit != nullptr ? tick.unit : &_jyx_telva_sctime::FS_UNIT;
+        const long double magnitude =
+            params.cycles ? (long double)ticks : time.getMagnitude(*tickUnit, params);
+        shown << double(magnitude) << tickUnit->name;
+    }
+    const String name(shown.getString());
+    const std::string data = std::to_string(ticks);
+
+    TclObject existing = Interfaces::getListFromModel(document, Interfaces::TimeBreakpointList);
+    int index = GdbBreakpoint::findUserDefinedBreakpointByData(existing, TclObject(data.c_str()));
+    if (index >= 0) {
+        _jyx_telva_utl::StringBuffer message(80, true);
+        message << "Breakpoint on time already exists: " << name.c_str() << ", breakpoint "
+                << GdbBreakpoint(existing.getElement(index)).getId() << ".";
+        Exception::throwException(String(message.makeString()));
+    }
+    if (GdbSession* gdb = session->getGdbSession())
+        gdb->setUserDefinedBreakpoint(name, String(kTimeProcedure), String(data.c_str()));
+}
+
+// ---- AddGdbBreakpointCommand -----------------------------------------------------------
+
+LocalVariable<String> AddGdbBreakpointCommand::FileName;
+LocalVariable<String> AddGdbBreakpointCommand::FunctionName;
+LocalVariable<int> AddGdbBreakpointCommand::LineNumber(0);
+
+LocalVariable<String>* AddGdbBreakpointCommand::getStringArgumentVariable(const String& name) {
+    if (name == "FileName") return &FileName;
+    if (name == "FunctionName") return &FunctionName;
+    return nullptr;
+}
+
+LocalVariable<int>* AddGdbBreakpointCommand::getIntegerArgumentVariable(const String& name) {
+    return name == "LineNumber" ? &LineNumber : nullptr;
+}
+
+void AddGdbBreakpointCommand::run(SimulationSession* session) {
+    GdbSession* gdb = debuggerOf(session);
+    if (gdb == nullptr) return;
+    const String function = FunctionName.get();
+    if (!function.isNull()) {
+        gdb->setBreakpointOnFunction(function, false);
+        return;
+    }
+    const String file = FileName.get();
+    gdb->setBreakpointOnLine(file.isNull() ? String("") : file, LineNumber.get(), false);
+}
+
+// ---- AddProcessMethodEventBreakpointsCommand --------------------------------------------
+
+LocalVariable<TclObject> AddProcessMethodEventBreakpointsCommand::Descriptors;
+
+LocalVariable<TclObject>* AddProcessMethodEventBreakpointsCommand::getTclObjectArgumentVariable(
+    const String& name) {
+    return name == "Descriptors" ? &Descriptors : nullptr;
+}
+
+void AddProcessMethodEventBreakpointsCommand::run(SimulationSession* session) {
+    if (SimulationSession::getDocument(session) == nullptr) return;
+    GdbSession* gdb = session->getGdbSession();
+    if (gdb == nullptr) return;
+    Doit doit(session, gdb);
+    const TclObject descriptors = Descriptors.get();
+    const int count = descriptors.getElementCount();
+    for (int i = 0; i < count; ++i)
+        if (!doit.collect(descriptors.getElement(i))) break;
+}
+
+AddProcessMethodEventBreakpointsCommand::Doit::Doit(SimulationSession* session, GdbSession* gdb)
+    : session(session), gdb(gdb) {}
+
+void AddProcessMethodEventBreakpointsCommand::Doit::push(TclObject descriptor) {
+    SimulationSession* owner = session;
+    GdbSession* debugger = gdb;
+    if (owner == nullptr || debugger == nullptr) return;
+    const systemc::Introspection* introspection = owner->getIntrospection();
+    if (introspection == nullptr) return;
+    const systemc::Handle* handle = introspection->getHandle(nullptr, descriptor);
+    if (handle == nullptr) return;
+    const String data(descriptor.getString());
+    Document* document = owner->getDocument();
+
+    if (auto* process = dynamic_cast<const systemc::ProcessHandle*>(handle)) {
+        if (process->getBreakpointState() != 0) return;
+        debugger->setUserDefinedBreakpoint(process->getSystemCPath(), String(kProcessProcedure),
+                                           data);
+        return;
+    }
+    if (auto* method = dynamic_cast<const systemc::MethodHandle*>(handle)) {
+        if (document == nullptr) return;
+        _jyx_telva_utl::Local<String> function(AddGdbBreakpointCommand::FunctionName,
+                                               method->getHandleSerializationName());
+        _jyx_telva_document::DocumentManager::runCommand(document, AddGdbBreakpointCommand::ID);
+        return;
+    }
+    struct Marked {
+        const systemc::HandleWithBreakpoint* mark;
+        const char* message;
+        const Interfaces::ModelID<Interfaces::ListVariableModel>* list;
+        const char* procedure;
+    } marked = {nullptr, nullptr, nullptr, nullptr};
+    if (auto* event = dynamic_cast<const systemc::ScEventHandle*>(handle)) {
+        marked = {event, "Breakpoint on event already exists: ", &Interfaces::EventBreakpointList,
+                  kEventProcedure};
+    } else if (auto* channel = dynamic_cast<const systemc::PrimChannelHandle*>(handle)) {
+        marked = {channel, "Breakpoint on primitive channel already exists: ",
+                  &Interfaces::PrimitiveChannelBreakpointList, kChannelProcedure};
+    }
+    if (marked.mark != nullptr) {
+        const String name = handle->getVisibleName();
+        if (marked.mark->getBreakpointState() != 0)
+            Exception::throwException(
+                alreadyExists(marked.message, name,
+                              Interfaces::getListFromModel(document, *marked.list), descriptor));
+        debugger->setUserDefinedBreakpoint(name, String(marked.procedure), data);
+        return;
+    }
+    // Any other handle: a process breakpoint named by the descriptor's
+    // names below the root.
+    const char separator[2] = {introspection->getScPathSeparator(), '\0'};
+    _jyx_telva_utl::StringBuffer name(80, true);
+    const int count = descriptor.getElementCount();
+    for (int i = 1; i < count; ++i) {
+        if (i > 1) name << separator;
+        name << descriptor.getElement(i).getElement(1).getString("");
+    }
+    debugger->setUserDefinedBreakpoint(String(name.makeString()), String(kProcessProcedure), data);
+}
+
+// ---- Selected and all breakpoints --------------------------------------------------------
+
+namespace {
+
+// The numbers of `selected` get the debugger command `word`.
+void modifySelected(SimulationSession* session, const TclObject& selected, const char* word) {
+    GdbSession* gdb = debuggerOf(session);
+    if (gdb == nullptr || selected.getElementCount() == 0) return;
+    gdb->modifyBreakpoints(GdbBreakpoint::getIdsFromBreakpointList(selected), String(word));
+}
+
+void modifyAll(SimulationSession* session, const char* word) {
+    if (GdbSession* gdb = debuggerOf(session)) gdb->modifyAllBreakpoints(String(word));
+}
+
+}  // namespace
+
+#define V2_SELECTED_BREAKPOINTS_BODY(Name, word)                                    \
+    LocalVariable<TclObject> Name::SelectedBreakpointList;                          \
+    LocalVariable<TclObject>* Name::getTclObjectArgumentVariable(const String& n) { \
+        return n == "SelectedBreakpointList" ? &SelectedBreakpointList : nullptr;   \
+    }                                                                               \
+    void Name::run(SimulationSession* session) {                                    \
+        modifySelected(session, SelectedBreakpointList.get(), word);                \
+    }
+V2_SELECTED_BREAKPOINTS_BODY(EnableGdbBreakpointsCommand, "enable")
+V2_SELECTED_BREAKPOINTS_BODY(DisableGdbBreakpointsCommand, "disable")
+V2_SELECTED_BREAKPOINTS_BODY(DeleteGdbBreakpointsCommand, "delete")
+#undef V2_SELECTED_BREAKPOINTS_BODY
+
+// clang-format off
+void EnableAllGdbBreakpointsCommand::run(SimulationSession* s)  { modifyAll(s, "enable"); }
+void DisableAllGdbBreakpointsCommand::run(SimulationSession* s) { modifyAll(s, "disable"); }
+void DeleteAllGdbBreakpointsCommand::run(SimulationSession* s)  { modifyAll(s, "delete"); }
+// clang-format on
+
+// ---- Breakpoint files --------------------------------------------------------------------
+
+LocalVariable<String> SaveBreakpointsCommand::File;
+
+LocalVariable<String>* SaveBreakpointsCommand::getStringArgumentVariable(const String& name) {
+    return name == "File" ? &File : nullptr;
+}
+
+void SaveBreakpointsCommand::run(SimulationSession* session) {
+    const String file = File.get();
+    if (file.isNull() || file.c_str()[0] == '\0') return;
+    Document* document = SimulationSession::getDocument(session);
+    TclObject breakpoints = document != nullptr
+                                ? Interfaces::getListFromModel(document, Interfaces::BreakpointList)
+                                : emptyListValue();
+    if (breakpoints.isNull()) breakpoints = emptyListValue();
+    TclObject sections = emptyListValue();
+    sections << TclObject::listOf({"gdb", breakpoints});
+    sections.writeFile_ex(file.c_str(), false);
+}
+
+LocalVariable<String> LoadBreakpointsCommand::File;
+
+LocalVariable<String>* LoadBreakpointsCommand::getStringArgumentVariable(const String& name) {
+    return name == "File" ? &File : nullptr;
+}
+
+bool LoadBreakpointsCommand::isEnabled(SimulationSession* session) {
+    if (!EnabledWhenAliveAndIpcIdle::isEnabled(session)) return false;
+    return outsideRestart(session);
+}
+
+void LoadBreakpointsCommand::_restoreGdbBreakpoints(SimulationSession* session,
+                                                    const TclObject& records) {
+    if (GdbSession* gdb = debuggerOf(session)) gdb->setBreakpoints(records);
+}
+
+void LoadBreakpointsCommand::run(SimulationSession* session) {
+    const String file = File.get();
+    if (file.isNull() || file.c_str()[0] == '\0') return;
+    TclObject content;
+    content.readFile_ex(file.c_str());
+    // A text that is not a list has no elements: nothing is loaded.
+    const int count = content.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        TclObject section = content.getElement(i);
+        TclObject sectionName = section.getElement(0);
+        if (sectionName.isNull() || std::string(sectionName.getString("")) != "gdb") continue;
+        TclObject records = section.getElement(1);
+        _restoreGdbBreakpoints(session, records.isNull() ? emptyListValue() : records);
+    }
+}
+
+// ---- Registration ------------------------------------------------------------------------
+
+namespace {
+
+template <class C>
+void addBreakpointCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
+    builder.addTclCommand(C::singleton(), C::ID, name);
+}
+
+}  // namespace
+
+void registerBreakpointCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) {
+    addBreakpointCommand<AddBreakOnTimeCommand>(builder, "AddBreakOnTimeCommand");
+    addBreakpointCommand<AddGdbBreakpointCommand>(builder, "AddGdbBreakpointCommand");
+    addBreakpointCommand<AddProcessMethodEventBreakpointsCommand>(
+        builder, "AddProcessMethodEventBreakpointsCommand");
+    addBreakpointCommand<EnableGdbBreakpointsCommand>(builder, "EnableGdbBreakpointsCommand");
+    addBreakpointCommand<DisableGdbBreakpointsCommand>(builder, "DisableGdbBreakpointsCommand");
+    addBreakpointCommand<DeleteGdbBreakpointsCommand>(builder, "DeleteGdbBreakpointsCommand");
+    addBreakpointCommand<EnableAllGdbBreakpointsCommand>(builder, "EnableAllGdbBreakpointsCommand");
+    addBreakpointCommand<DisableAllGdbBreakpointsCommand>(builder,
+                                                          "DisableAllGdbBreakpointsCommand");
+    addBreakpointCommand<DeleteAllGdbBreakpointsCommand>(builder, "DeleteAllGdbBreakpointsCommand");
+    addBreakpointCommand<SaveBreakpointsCommand>(builder, "SaveBreakpointsCommand");
+    addBreakpointCommand<LoadBreakpointsCommand>(builder, "LoadBreakpointsCommand");
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,429 @@
+// The breakpoint commands of a simulation document against the logging
+// companion: the time breakpoint's name, ticks and refusal, the breakpoints
+// a list of descriptors asks for, enabling, disabling and deleting selected
+// or all breakpoints, a dead debugger, breakpoint files written and read
+// back, and the enable rules during a restart.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "document/DocumentManager.h"
+#include "document/tcl/DocumentBuilder.h"
+#include "simulation/BreakpointCommands.h"
+#include "simulation/SimulationTestSupport.h"
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
+#include "systemc/IntrospectionLoader.h"
+#include "systemc/NamespaceTestSupport.h"
+
+namespace simulation_test {
+namespace {
+
+typedef std::vector<std::string> Lines;
+using _jyx_telva_v2::systemc::HandleWithBreakpoint;
+
+// A design whose SystemC separator is "/", so that a name joined from a
+// descriptor shows it.
+const char kCommandsDesign[] =
+    "design D separator /\n"
+    "module top top addr 0x10000000\n"
+    "process top/run run parent top ptype 3 addr 0x10001000\n"
+    "process top/late late parent top ptype 3 addr 0x10002000\n"
+    "event top/ev ev parent top addr 0x10003000\n"
+    "prim top/sig sig parent top sub 1 addr 0x10004000 chan 0x10005000 iface 0x10004004\n"
+    "module top/sub sub parent top addr 0x10006000\n";
+
+const char kTimeKind[] = "::v2::gdb::user_defined::time_breakpoint";
+const char kProcessKind[] = "::v2::gdb::user_defined::process_breakpoint";
+const char kEventKind[] = "::v2::gdb::user_defined::event_breakpoint";
+const char kChannelKind[] = "::v2::gdb::user_defined::primitive_channel_breakpoint";
+
+class BreakpointCommandsTest : public SimulationTest {
+  protected:
+    // Runs `command` with `arguments` (key value ...) as the window does;
+    // "", or "error: " and the message.
+    std::string runCommand(Document* document, const std::string& command,
+                           const std::string& arguments = "") {
+        std::string script = "::Document::runCommand " + std::to_string(document->getID()) + " " +
+                             command + " " + arguments;
+        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+            std::string message = Tcl_GetStringResult(interp);
+            while (!message.empty() && message.back() == '\n') message.pop_back();
+            return "error: " + message;
+        }
+        return "";
+    }
+    // A list argument: the text of `value` braced as one word.
+    static std::string word(const TclObject& value) { return text(listOf({value})); }
+
+    // A document over the companion, stopped with its target alive, the
+    // design loaded when `design`.
+    Document* stopped(bool design = false) {
+        Document* document = makeOpenSimulation(dir.path("log"));
+        if (design) {
+            std::string file = dir.path("design.dgn");
+            ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
+                systemc_test::fromDescription(kCommandsDesign);
+            memory->write(file.c_str());
+            auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
+                document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
+            EXPECT_NE(holder, nullptr);
+            if (holder != nullptr) holder->setDesignFile(String(file.c_str()));
+            EXPECT_NE(sessionOf(document)->getIntrospection(), nullptr);
+        }
+        gdbOf(document)->idleCallback(listOf({1, listOf({}), 0, 0, 1}));
+        discharge();
+        newRequests();
+        return document;
+    }
+
+    // The request of the deferred debugger command `line`.
+    static std::string deferred(const std::string& line) {
+        TclObject immediate = TclObject(text(listOf({"::gdb_immediate", line.c_str()})).c_str());
+        return text(
+            listOf({"::v2::gdb::gui_tcl_call",
+                    listOf({"::v2::gdb::do_when_not_busy",
+                            listOf({"::v2::gdb::stop_and_eval_and_keep_state", immediate}), 1}),
+                    0}));
+    }
+    // The request of a user-defined breakpoint.
+    static std::string special(const std::string& shown, const char* procedure,
+                               const std::string& data) {
+        return deferred("user_defined_break @" + shown + "@" + procedure + "@" + data);
+    }
+    // The request that hands `records` to the debugger.
+    static std::string restore(const TclObject& records) {
+        TclObject script(text(listOf({"::v2::gdb::set_breakpoints", records})).c_str());
+        return text(
+            listOf({"::v2::gdb::gui_tcl_call",
+                    listOf({"::v2::gdb::do_when_not_busy",
+                            listOf({"::v2::gdb::stop_and_eval_and_keep_state", script}), 1}),
+                    0}));
+    }
+    // A record as the debugger lists a user-defined breakpoint.
+    static TclObject record(int id, const char* procedure, const std::string& shown,
+                            const std::string& data) {
+        std::string specification = "@" + shown + "@" + procedure + "@" + data;
+        return listOf({id, "", "", 0, "", "user defined", 1, "", "", "", "", "", "",
+                       specification.c_str(), "", -1});
+    }
+    // The debugger reports `records` as its whole list.
+    void report(Document* document, std::initializer_list<TclObject> records) {
+        gdbOf(document)->updateBreakpointsCallback(listOf({listOf(records)}));
+        newRequests();
+    }
+    static const _jyx_telva_v2::systemc::Handle* handle(Document* document, const char* path) {
+        return sessionOf(document)->getIntrospection()->getHandleByVisibleName(String(path));
+    }
+    static std::string descriptor(Document* document, const char* path) {
+        return handle(document, path)->getDescriptorString().c_str();
+    }
+    static void mark(Document* document, const char* path, int state) {
+        dynamic_cast<const HandleWithBreakpoint*>(handle(document, path))
+            ->setBreakpointState(state);
+    }
+    bool enabled(Document* document, const char* command) {
+        return _jyx_telva_document::DocumentManager::isCommandEnabled(document, command);
+    }
+    std::string enableVariable(Document* document, const char* command) {
+        return run(("set " + std::string(_jyx_telva_document::tcl::DocumentBuilder(document)
+                                             .getEnableVariableName(command)
+                                             .c_str()))
+                       .c_str());
+    }
+    static std::string readWhole(const std::string& path) { return gdb_test::readFile(path); }
+    void write(const std::string& path, const std::string& content) {
+        FILE* file = fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fwrite(content.data(), 1, content.size(), file);
+        fclose(file);
+    }
+};
+
+TEST_F(BreakpointCommandsTest, TimeBreakpointsNameTheAbsoluteTimeInTheUnitPassed) {
+    Document* document = stopped();
+    set(document, SimInterfaces::CurrentTime, "5000 0");
+    // Resolution 1 ps, default unit 1 ns, current time 5 ns.
+    // clang-format off
+    const struct {
+        const char* arguments;
+        std::string shown;
+        std::string ticks;
+    } cases[] = {
+        {"Magnitude 10 TimeUnit ns",                 "10.0 ns",  "10000"},
+        {"Magnitude 10 TimeUnit ns IsRelative 1",    "15.0 ns",  "15000"},
+        {"Magnitude 2.5 TimeUnit NS",                "2.5 NS",   "2500"},
+        {"Magnitude 3 TimeUnit Ns",                  "3.0 Ns",   "3000"},
+        {"Magnitude 4 TimeUnit nS",                  "4.0 nS",   "4000"},
+        {"Magnitude 1 TimeUnit US",                  "1.0 US",   "1000000"},
+        {"Magnitude 1600 TimeUnit fs",               "2000.0 fs", "2"},
+        {"Magnitude 1 TimeUnit s",                   "1.0 s",    "1000000000000"},
+        // A negative magnitude asks for time 0; relative, for now.
+        {"Magnitude -7 TimeUnit ns",                 "0.0 ns",   "0"},
+        {"Magnitude -7 TimeUnit ps IsRelative 1",    "5000.0 ps", "5000"},
+        // No unit: the default unit's magnitude, shown in the unit of one
+        // tick.
+        {"Magnitude 6",                              "6000.0 ps", "6000"},
+        {"Magnitude 7 TimeUnit {}",                  "7000.0 ps", "7000"},
+        {"Magnitude 8 TimeUnit 0",                   "8000.0 ps", "8000"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", c.arguments), "") << c.arguments;
+        EXPECT_EQ(newRequests(), Lines{special(c.shown, kTimeKind, c.ticks)}) << c.arguments;
+    }
+    for (const char* unit : {"sec", "nsec", "cycles", "n", "nss"}) {
+        EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand",
+                             std::string("Magnitude 1 TimeUnit ") + unit),
+                  "error: Invalid time unit")
+            << unit;
+        EXPECT_TRUE(newRequests().empty()) << unit;
+    }
+}
+
+TEST_F(BreakpointCommandsTest, ATimeTheDebuggerListsIsRefusedWithItsNumber) {
+    Document* document = stopped();
+    report(document,
+           {record(7, kTimeKind, "10.0 ns", "10000"), record(8, kTimeKind, "15.0 ns", "15000")});
+    EXPECT_EQ(listOf({var(document, SimInterfaces::TimeBreakpointList).c_str()})
+                  .getElement(0)
+                  .getElementCount(),
+              2);
+    EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", "Magnitude 10 TimeUnit ns"),
+              "error: Breakpoint on time already exists: 10.0 ns, breakpoint 7.");
+    // The same time through another unit, and relative to 5 ns.
+    EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", "Magnitude 0.01 TimeUnit us"),
+              "error: Breakpoint on time already exists: 0.01 us, breakpoint 7.");
+    set(document, SimInterfaces::CurrentTime, "5000 0");
+    EXPECT_EQ(
+        runCommand(document, "AddBreakOnTimeCommand", "Magnitude 10 TimeUnit ns IsRelative 1"),
+        "error: Breakpoint on time already exists: 15.0 ns, breakpoint 8.");
+    EXPECT_TRUE(newRequests().empty());
+    // An unreadable number reads -1.
+    gdbOf(document)->updateBreakpointsCallback(
+        listOf({listOf({listOf({"n", "", "", 0, "", "user defined", 1, "", "", "", "", "", "",
+                                (std::string("@x@") + kTimeKind + "@20000").c_str(), "", -1})})}));
+    EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", "Magnitude 20 TimeUnit ns"),
+              "error: Breakpoint on time already exists: 20.0 ns, breakpoint -1.");
+    // A process breakpoint with the same data is no time breakpoint.
+    report(document, {record(9, kProcessKind, "top.p", "30000")});
+    EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", "Magnitude 30 TimeUnit ns"), "");
+    EXPECT_EQ(newRequests(), Lines{special("30.0 ns", kTimeKind, "30000")});
+}
+
+TEST_F(BreakpointCommandsTest, FunctionOrLineBreakpoints) {
+    Document* document = stopped();
+    // clang-format off
+    const struct {
+        const char* arguments;
+        std::string request;
+    } cases[] = {
+        {"FunctionName Top::run FileName a.cc LineNumber 3",
+            "::v2::gdb::gui_tcl_call {::gdb_immediate {break Top::run}} 1"},
+        {"FileName {my dir/a.cc} LineNumber 12", deferred("break \"my dir/a.cc:12\"")},
+        {"LineNumber 4",                         deferred("break \":4\"")},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        EXPECT_EQ(runCommand(document, "AddGdbBreakpointCommand", c.arguments), "") << c.arguments;
+        EXPECT_EQ(newRequests(), Lines{c.request}) << c.arguments;
+    }
+}
+
+TEST_F(BreakpointCommandsTest, DescriptorsOfProcessesEventsChannelsAndOtherHandles) {
+    Document* document = stopped(true);
+    const std::string run = descriptor(document, "top/run");
+    const std::string late = descriptor(document, "top/late");
+    const std::string ev = descriptor(document, "top/ev");
+    const std::string sig = descriptor(document, "top/sig");
+    const std::string sub = descriptor(document, "top/sub");
+    auto descriptors = [](std::initializer_list<std::string> items) {
+        TclObject list;
+        list.makeEmptyList();
+        for (const std::string& item : items) list << TclObject(item.c_str());
+        return "Descriptors " + word(list);
+    };
+    // Mixed, with a descriptor that names nothing (skipped) and a module
+    // (named from the descriptor's elements with the design's separator).
+    EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
+                         descriptors({run, "{m nothing}", ev, sig, sub})),
+              "");
+    EXPECT_EQ(
+        newRequests(),
+        (Lines{special("top/run", kProcessKind, run), special("top/ev", kEventKind, ev),
+               special("top/sig", kChannelKind, sig), special("top/sub", kProcessKind, sub)}));
+    // A process that has its breakpoint is skipped; the event after it gets
+    // its own.
+    mark(document, "top/run", 1);
+    EXPECT_EQ(
+        runCommand(document, "AddProcessMethodEventBreakpointsCommand", descriptors({run, ev})),
+        "");
+    EXPECT_EQ(newRequests(), Lines{special("top/ev", kEventKind, ev)});
+    // An event that has one ends the command: the descriptor before it
+    // stays requested, the one after it is not handled. The number comes
+    // from the event list when it has the record.
+    mark(document, "top/ev", 2);
+    set(document, SimInterfaces::EventBreakpointList,
+        text(listOf({record(5, kEventKind, "top/ev", ev)})).c_str());
+    EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
+                         descriptors({late, ev, sig})),
+              "error: Breakpoint on event already exists: top/ev, breakpoint 5.");
+    EXPECT_EQ(newRequests(), Lines{special("top/late", kProcessKind, late)});
+    // A channel that has one, with no record: no number.
+    mark(document, "top/sig", 1);
+    EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand", descriptors({sig})),
+              "error: Breakpoint on primitive channel already exists: top/sig.");
+    EXPECT_TRUE(newRequests().empty());
+}
+
+TEST_F(BreakpointCommandsTest, DescriptorsWithoutADesignDoNothing) {
+    Document* document = stopped(false);
+    EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
+                         "Descriptors {{{m top} {p run}}}"),
+              "");
+    EXPECT_TRUE(newRequests().empty());
+}
+
+TEST_F(BreakpointCommandsTest, SelectedAndAllBreakpointsEnableDisableDelete) {
+    Document* document = stopped();
+    const std::string selected =
+        "SelectedBreakpointList " + word(listOf({listOf({3, "a.cc"}), listOf({12, "b.cc"})}));
+    // clang-format off
+    const struct {
+        const char* command;
+        std::string arguments;
+        Lines expected;
+    } cases[] = {
+        {"EnableGdbBreakpointsCommand",     selected, {deferred("enable 3 12")}},
+        {"DisableGdbBreakpointsCommand",    selected, {deferred("disable 3 12")}},
+        {"DeleteGdbBreakpointsCommand",     selected, {deferred("delete 3 12")}},
+        {"EnableGdbBreakpointsCommand",     "",       {}},
+        {"DisableGdbBreakpointsCommand",    "SelectedBreakpointList {}", {}},
+        {"DeleteGdbBreakpointsCommand",     "",       {}},
+        {"EnableAllGdbBreakpointsCommand",  "",       {deferred("enable")}},
+        {"DisableAllGdbBreakpointsCommand", "",       {deferred("disable")}},
+        {"DeleteAllGdbBreakpointsCommand",  "",       {deferred("delete")}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        EXPECT_EQ(runCommand(document, c.command, c.arguments), "") << c.command;
+        EXPECT_EQ(newRequests(), c.expected) << c.command << " " << c.arguments;
+    }
+}
+
+TEST_F(BreakpointCommandsTest, ADeadDebugger) {
+    Document* document = makeSimulation();
+    ASSERT_FALSE(gdbOf(document)->isAlive());
+    // Enabled while dead: an empty selection sends nothing and raises
+    // nothing; with something to change the debugger refuses.
+    EXPECT_EQ(runCommand(document, "DeleteGdbBreakpointsCommand"), "");
+    EXPECT_EQ(
+        runCommand(document, "DeleteGdbBreakpointsCommand", "SelectedBreakpointList {{3 a.cc}}"),
+        "error: Command is disabled");
+    for (const char* command : {"DeleteAllGdbBreakpointsCommand", "EnableAllGdbBreakpointsCommand",
+                                "DisableAllGdbBreakpointsCommand"})
+        EXPECT_EQ(runCommand(document, command), "error: Command is disabled") << command;
+    // Disabled while dead: skipped silently.
+    for (const char* command :
+         {"AddBreakOnTimeCommand", "AddGdbBreakpointCommand", "EnableGdbBreakpointsCommand",
+          "LoadBreakpointsCommand", "AddProcessMethodEventBreakpointsCommand"}) {
+        EXPECT_FALSE(enabled(document, command)) << command;
+        EXPECT_EQ(runCommand(document, command, "SelectedBreakpointList {{3 a}}"), "") << command;
+    }
+    // Saving needs no debugger.
+    EXPECT_TRUE(enabled(document, "SaveBreakpointsCommand"));
+    EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand", "File " + dir.path("dead.bp")), "");
+    EXPECT_EQ(readWhole(dir.path("dead.bp")), "{gdb {}}");
+}
+
+TEST_F(BreakpointCommandsTest, FilesWrittenAndReadBack) {
+    Document* document = stopped();
+    const std::string empty = dir.path("empty.bp");
+    // An empty list: one gdb section, no line end; loading it sends nothing.
+    EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand", "File " + empty), "");
+    EXPECT_EQ(readWhole(empty), "{gdb {}}");
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + empty), "");
+    EXPECT_TRUE(newRequests().empty());
+    // The debugger's list saved (over an older, longer file) and loaded.
+    const std::string saved = dir.path("saved.bp");
+    write(saved, std::string(200, 'x'));
+    TclObject first = listOf({2, "/a b.cc", "", 7, "", "breakpoint", 1, "", "", "", "", "", "",
+                              "/a b.cc:7", "/a b.cc:7", -1});
+    TclObject second = record(3, kTimeKind, "1.0 ns", "1000");
+    report(document, {first, second});
+    EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand", "File {" + saved + "}"), "");
+    EXPECT_EQ(readWhole(saved), text(listOf({listOf({"gdb", listOf({first, second})})})));
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File {" + saved + "}"), "");
+    EXPECT_EQ(newRequests(), Lines{restore(listOf({first, second}))});
+    // Two gdb sections in file order; other names (GDB too) and elements
+    // after the second ignored.
+    const std::string two = dir.path("two.bp");
+    write(two, "{GDB {{1 x}}} {gdb {{4 a} {5 b}} extra} {other {{6 c}}} {gdb {{7 d}}}");
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + two), "");
+    EXPECT_EQ(newRequests(), (Lines{restore(listOf({listOf({4, "a"}), listOf({5, "b"})})),
+                                    restore(listOf({listOf({7, "d"})}))}));
+    // A text that is not a list loads nothing and raises nothing.
+    const std::string broken = dir.path("broken.bp");
+    write(broken, "{gdb {{1 x}}} {gdb");
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + broken), "");
+    EXPECT_TRUE(newRequests().empty());
+    // No file named: nothing.
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand"), "");
+    EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand"), "");
+    EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand", "File {}"), "");
+    EXPECT_TRUE(newRequests().empty());
+}
+
+TEST_F(BreakpointCommandsTest, FilesThatCannotBeReadOrWritten) {
+    Document* document = stopped();
+    const std::string missing = dir.path("missing.bp");
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + missing),
+              "error: Cannot read file " + missing);
+    // A directory is no breakpoint file either.
+    const std::string folder = dir.path("folder.bp");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(runCommand(document, "LoadBreakpointsCommand", "File " + folder),
+              "error: Cannot read file " + folder);
+    const std::string noDirectory = dir.path("nowhere") + "/a.bp";
+    std::string refused = runCommand(document, "SaveBreakpointsCommand", "File " + noDirectory);
+    EXPECT_NE(refused.find("Could not open file " + noDirectory + " in mode wb"), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("No such file or directory"), std::string::npos) << refused;
+    EXPECT_EQ(runCommand(document, "SaveBreakpointsCommand", "File /dev/full"),
+              "error: Cannot complete write operation");
+    EXPECT_TRUE(newRequests().empty());
+}
+
+TEST_F(BreakpointCommandsTest, ARestartHoldsTimeBreakpointsAndFiles) {
+    Document* document = stopped();
+    const char* held[] = {"AddBreakOnTimeCommand", "LoadBreakpointsCommand"};
+    const char* free[] = {"AddGdbBreakpointCommand", "AddProcessMethodEventBreakpointsCommand",
+                          "EnableGdbBreakpointsCommand", "DeleteAllGdbBreakpointsCommand",
+                          "SaveBreakpointsCommand"};
+    for (const char* command : held) EXPECT_EQ(enableVariable(document, command), "1") << command;
+    set(document, SimInterfaces::InResimulateTransaction, "1");
+    discharge();
+    for (const char* command : held) {
+        EXPECT_FALSE(enabled(document, command)) << command;
+        EXPECT_EQ(enableVariable(document, command), "0") << command;
+    }
+    for (const char* command : free) EXPECT_TRUE(enabled(document, command)) << command;
+    EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", "Magnitude 1 TimeUnit ns"), "");
+    EXPECT_TRUE(newRequests().empty()) << "skipped while disabled";
+    set(document, SimInterfaces::InResimulateTransaction, "0");
+    discharge();
+    for (const char* command : held) EXPECT_EQ(enableVariable(document, command), "1") << command;
+    // While the debugger is busy with a remote call everything but saving
+    // waits.
+    gdbOf(document)->ipcBusyCallback(TclObject());
+    discharge();
+    for (const char* command : held) EXPECT_FALSE(enabled(document, command)) << command;
+    EXPECT_FALSE(enabled(document, "DeleteAllGdbBreakpointsCommand"));
+    EXPECT_TRUE(enabled(document, "SaveBreakpointsCommand"));
+    gdbOf(document)->ipcIdleCallback(TclObject());
+}
+
+}  // namespace
+}  // namespace simulation_test
