@@ -183,8 +183,11 @@ String ViewOptionsManager::quoteElement(const char* text, bool leading) {
 }
 
 bool ViewOptionsManager::matchObjects(const TclObject& pattern, const TclObject& text) const {
-    static TclObject stringWord("string");
-    static TclObject matchWord("match");
+    // The command words are made for each call: a word kept across calls
+    // would carry the command it resolved to in one interpreter into the
+    // next.
+    TclObject stringWord("string");
+    TclObject matchWord("match");
     Tcl_Obj* words[4] = {stringWord.getTclObj(), matchWord.getTclObj(), pattern.getTclObj(),
                          text.getTclObj()};
     TclObject command(4, words);
