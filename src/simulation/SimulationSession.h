@@ -254,6 +254,14 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String getCurrentTimingModel() const;
     // Stores every named object of the document.
     void save();
+    // The view options anew (SessionViewOptions.cc): a manager already
+    // registered first stores its simulation level into
+    // SimulationDirectory; then a new view_options::ViewOptionsManager over
+    // the introspection holder replaces it under ViewOptionsManager::ID and
+    // loads the option files with the simulating project's key (none
+    // without a project) and SimulationDirectory. Nothing without a
+    // document. Evaluates Tcl.
+    void reloadViewOptions();
     // The debugger's flags; all false without a debugger session.
     GdbStatusFlags getGdbStatus() const;
     // The debugger's connection while it is valid, else uniqueIdentifier.
