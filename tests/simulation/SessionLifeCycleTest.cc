@@ -11,6 +11,7 @@
 
 #include "companions/external/BorqSimulationControl.h"
 #include "companions/external/VizedudedSimulationControl.h"
+#include "document/RecordReplay.h"
 #include "simulation/SimulationTestSupport.h"
 #include "simulation/StartCommands.h"
 #include "support/ScopedEnv.h"
@@ -214,6 +215,36 @@ TEST_F(SessionLifeCycleTest, AttachingAndDetachingControls) {
     EXPECT_EQ(other->getExternalSimulationControl(), borq);
     EXPECT_FALSE(borq->isEnabled());
     EXPECT_EQ(session->getExternalSimulationControl(), vizeduded) << "the first one untouched";
+}
+
+// Counts the variable writes that reach the hub while recording is on.
+class RecordedWrites : public _jyx_telva_document::RecordReplayListener {
+  public:
+    void fire(const _jyx_telva_document::VariableSetEvent& event) override {
+        if (_jyx_telva_document::RecordReplay::recordEnabledFlag)
+            names.push_back(event.variableName);
+    }
+    using RecordReplayListener::fire;
+    std::vector<std::string> names;
+};
+
+// What the debugger side's reset, restart and quit write is no user's action.
+TEST_F(SessionLifeCycleTest, TheCallbacksWritesAreNotRecorded) {
+    Document* document = openSimulation();
+    discharge();
+    ObjRef<RecordedWrites> recorder(new RecordedWrites);
+    _jyx_telva_document::RecordReplay::getModelSingleton()->addListener(recorder);
+    set(document, SimInterfaces::BreakpointList, "B");
+    ASSERT_EQ(recorder->names.size(), 1u) << "a write of the test's own is recorded";
+    recorder->names.clear();
+    EXPECT_EQ(call("reset_started"), "");
+    EXPECT_EQ(call("restart", "a"), "");
+    discharge();
+    EXPECT_EQ(companion->runs, 2) << "the deferred start ran";
+    name = gdbOf(document)->getTclConnectionName().c_str();
+    EXPECT_EQ(call("quit", "0"), "");
+    EXPECT_EQ(call("quit", "1"), "");
+    EXPECT_TRUE(recorder->names.empty()) << recorder->names.front();
 }
 
 // A start with an attached HDL simulator shell: the shell restarts the run
