@@ -293,12 +293,8 @@ TEST_F(StartCommandsTest, AnExternalRestart) {
     control->status = ResimulateResult::NotHandled;
     control->newExecutable = "/bin/sh";
     control->newArguments = "-c true";
-    TclObject base = session->getStartingEnvironments();
-    ASSERT_GT(base.getElementCount(), 1);
-    std::string name = text(base.getElement(1).getElement(0));
-    control->newEnvironment =
-        listOf({listOf({"ONLY_THE_FRONT_END", "1"}), listOf({name.c_str(), "/x"}),
-                listOf({name.c_str(), "/second"})});
+    control->newEnvironment = listOf(
+        {listOf({"ONLY_THE_FRONT_END", "1"}), listOf({"PATH", "/x"}), listOf({"PATH", "/second"})});
     ASSERT_EQ(resimulate(document), "");
     EXPECT_EQ(session->getInvocationId(), SimulationSession::simulation_session_number);
     EXPECT_NE(session->getInvocationId(), invocation);
@@ -306,11 +302,19 @@ TEST_F(StartCommandsTest, AnExternalRestart) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(text(sent[0].getElement(2)), "/bin/sh");
     EXPECT_EQ(text(sent[0].getElement(3)), "-c true");
+    // Every starting variable in its order (read under the new invocation
+    // identifier), PATH's value the front end's first.
+    TclObject base = session->getStartingEnvironments();
     TclObject expected;
     expected.makeEmptyList();
-    for (int i = 0; i < base.getElementCount(); ++i)
+    bool hasPath = false;
+    for (int i = 0; i < base.getElementCount(); ++i) {
+        bool path = text(base.getElement(i).getElement(0)) == "PATH";
+        hasPath = hasPath || path;
         expected << base.getElement(i).getElement(0)
-                 << (i == 1 ? TclObject("/x") : base.getElement(i).getElement(1));
+                 << (path ? TclObject("/x") : base.getElement(i).getElement(1));
+    }
+    EXPECT_TRUE(hasPath);
     EXPECT_EQ(text(sent[0].getElement(4)), text(expected));
     EXPECT_EQ(text(sent[0].getElement(4)).find("ONLY_THE_FRONT_END"), std::string::npos);
 
