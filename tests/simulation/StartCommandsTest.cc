@@ -62,8 +62,8 @@ class StartCommandsTest : public SimulationTest {
     void SetUp() override {
         SimulationTest::SetUp();
         _jyx_telva_v2::simulation::initTclAPI();
-        run("namespace eval ::v2 {}; set ::v2_batch_simulation_running 1; "
-            "set ::v2::last_gdb_server_port none");
+        run("set ::v2_batch_simulation_running 1; "
+            "catch {unset ::v2::last_gdb_server_port}");
     }
 
     // A document over the noting companion, not started; its executable
