@@ -18,6 +18,7 @@
 #include "simulation/RunControlCommands.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/StartCommands.h"
 #include "simulation/TimeParamsHolder.h"
 #include "types/TypesDataLoader.h"
 
@@ -392,6 +393,7 @@ void SimulationDocumentBase::createCommands() {
     if (getDocument() == nullptr) return;
     registerRunControlCommands(*this);
     registerBreakpointCommands(*this);
+    registerStartCommands(*this);
 }
 
 void SimulationDocumentBase::createLinks() {

@@ -434,6 +434,51 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // when that text is blank.
     void setCommandLineArgs(const TclObject& list);
 
+    // ---- Life cycle (SessionLifeCycle.cc; the commands in StartCommands.h) --
+    // The callbacks answer an empty value and do nothing once the document
+    // is gone (atExitCallback and the control callbacks need none).
+
+    // ::v2::simulation::reset_started: ResimulateCommand with AttachMode
+    // "reset", through the document manager (skipped when disabled).
+    TclObject resetStarted(const TclObject& arguments);
+    // ::v2::simulation::reset_finished: the converter client cancelled, the
+    // TLM then the profiling clients refreshed, ElaborationDone to the
+    // listeners (one that throws is skipped).
+    TclObject resetFinished(const TclObject& arguments);
+    // ::v2::simulation::quit N: QuitCommand when N reads 1 (skipped when
+    // disabled), else BatchCommandCalled := 5 (also for no number).
+    TclObject quit(const TclObject& arguments);
+    // ::v2::simulation::resimulate ARGS...: CommandLineArgs
+    // (setCommandLineArgs), BatchCommandCalled := 1.
+    TclObject resimulate(const TclObject& arguments);
+    // ::v2::simulation::restart ARGS...: CommandLineArgs, and ResimulateCommand
+    // queued for the next discharge of the deferred queue, so that it runs
+    // after the debugger's call has returned.
+    TclObject restart(const TclObject& arguments);
+    // ::v2::simulation::at_exit_callback: the program reported its exit.
+    TclObject atExitCallback(const TclObject& arguments);
+    // ::v2::simulation::external_simulator_attached:
+    // CanContinueWhenGdbBusyFlag := 1.
+    TclObject externalSimulatorAttached(const TclObject& arguments);
+    // ::v2::simulation::external_simulation_control_attached KIND and
+    // ..._detached KIND.
+    TclObject externalSimulationControlAttached(const TclObject& arguments);
+    TclObject externalSimulationControlDetached(const TclObject& arguments);
+    // Without a control, "Vizeduded" and "Borq" make theirs (other kinds
+    // nothing); then the control held, made now or before, of whatever
+    // kind, is enabled (`attached`) or disabled. A control stays held.
+    void externalSimulationControlAttachedDetached(bool attached, const String& kind);
+    // RestBreakpointList := {}, InResimulateTransaction := 0.
+    void finishResimulateTransaction();
+    // Throws "Wrong SystemC version: RUNNING.\nPlease invoke Telva with
+    // REQUIRED." when the running version (V2_SYSTEMC_VERSION) does not fit
+    // the document's SystemCVersion: equal texts (both absent too) fit;
+    // else the first of the families hqo*, nc*, socd* (Tcl's string match)
+    // that names either must name both; none naming either fits.
+    void check_SystemC_compatibility();
+    // A new run is not elaborated yet (the start command).
+    void clearElaborated() { isElaborated = false; }
+
     // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -
 
     // CurrentTime and LastEventTime read as {ticks delta} (0 for what is
