@@ -45,6 +45,8 @@
 #       are kept too and answered
 #   ::v2::gdb::procede_restoring_breakpoints
 #       tries the kept records again; answers those still not set
+#   ::gdb::breakpoints::forget_pending
+#       forgets the kept records (a new run brings its own)
 #   gdb_set_bp_addr ADDRESS temp|normal
 #       a breakpoint at the address (a number), temporary or not
 #   ::gdb::breakpoints::user_defined_break TEXT
@@ -89,6 +91,12 @@ proc ::gdb::breakpoints::restore {records} {
     }
     lappend pending {*}$failed
     return $failed
+}
+
+proc ::gdb::breakpoints::forget_pending {} {
+    variable pending
+    set pending {}
+    return
 }
 
 proc ::v2::gdb::set_breakpoint {record} {
