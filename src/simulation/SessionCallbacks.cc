@@ -7,7 +7,16 @@
 // order by the steps that build them:
 //
 // clang-format off
-//   ::v2::simulation::reset_started ... ::v2::simulation::update_callback (to come)
+//   ::v2::simulation::reset_started                   resetStarted
+//   ::v2::simulation::reset_finished                  resetFinished
+//   ::v2::simulation::quit                            quit
+//   ::v2::simulation::resimulate                      resimulate
+//   ::v2::simulation::restart                         restart
+//   ::v2::simulation::at_exit_callback                atExitCallback
+//   ::v2::simulation::external_simulator_attached     externalSimulatorAttached
+//   ::v2::simulation::external_simulation_control_attached  externalSimulationControlAttached
+//   ::v2::simulation::external_simulation_control_detached  externalSimulationControlDetached
+//   ... ::v2::simulation::update_callback (to come)
 //   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
 //   ::v2::simulation::post_elaboration_callback ... refresh_current_frame (to come)
 //   ::v2::simulation::convert_time_value              convertTimeValue
@@ -121,6 +130,24 @@ void SimulationSession::createGdbConnectionCommands() {
         const char* method;  // for the reader: the method behind the command
         Callback callback;
     } callbacks[] = {
+        {"::v2::simulation::reset_started",                 "resetStarted",
+         &SimulationSession::withRecordingOff<&SimulationSession::resetStarted>},
+        {"::v2::simulation::reset_finished",                "resetFinished",
+         &SimulationSession::withRecordingOff<&SimulationSession::resetFinished>},
+        {"::v2::simulation::quit",                          "quit",
+         &SimulationSession::withRecordingOff<&SimulationSession::quit>},
+        {"::v2::simulation::resimulate",                    "resimulate",
+         &SimulationSession::withRecordingOff<&SimulationSession::resimulate>},
+        {"::v2::simulation::restart",                       "restart",
+         &SimulationSession::withRecordingOff<&SimulationSession::restart>},
+        {"::v2::simulation::at_exit_callback",              "atExitCallback",
+         &SimulationSession::withRecordingOff<&SimulationSession::atExitCallback>},
+        {"::v2::simulation::external_simulator_attached",   "externalSimulatorAttached",
+         &SimulationSession::withRecordingOff<&SimulationSession::externalSimulatorAttached>},
+        {"::v2::simulation::external_simulation_control_attached", "externalSimulationControlAttached",
+         &SimulationSession::withRecordingOff<&SimulationSession::externalSimulationControlAttached>},
+        {"::v2::simulation::external_simulation_control_detached", "externalSimulationControlDetached",
+         &SimulationSession::withRecordingOff<&SimulationSession::externalSimulationControlDetached>},
         {"::v2::simulation::update_last_event_time_callback", "updateLastEventTimeCallback",
          &SimulationSession::withRecordingOff<&SimulationSession::updateLastEventTimeCallback>},
         {"::v2::simulation::convert_time_value",            "convertTimeValue",

@@ -17,6 +17,7 @@
 #include "simulation/RunControlCommands.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/StartCommands.h"
 #include "simulation/TimeParamsHolder.h"
 #include "types/TypesDataLoader.h"
 
@@ -390,6 +391,7 @@ void SimulationDocumentBase::createCommands() {
     DocumentBuilder::createCommands();
     if (getDocument() == nullptr) return;
     registerRunControlCommands(*this);
+    registerStartCommands(*this);
 }
 
 void SimulationDocumentBase::createLinks() {

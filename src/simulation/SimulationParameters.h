@@ -59,8 +59,9 @@
 // -simulation-results-directory, -simulation-script, -generate-ipxact,
 // -ipxact-out-directory; -arguments; -runfor. A string option appears only
 // when present and not empty, a flag only when true. The SystemC version is
-// written "-systemc_version" (underscore), while the command-line reader
-// takes "-systemc-version": fed back to it, the pair becomes arguments.
+// written "-systemc_version" (underscore); the command-line reader takes
+// that spelling besides "-systemc-version", so the list reads back as
+// itself.
 //
 // Redirections: completion appends "<" input, ">" output, "2>" error (each
 // present one, in that order) to the arguments. The debugger side runs the
@@ -79,6 +80,64 @@
 //                                       batch mode, V2_BATCH_MODE "1", after
 //                                       one rescan of its sources)
 //
+// Start options from the environment, a command line and a file (the
+// readers apply on top of the current values; the last source wins for
+// the fields it names):
+//
+// A command line is a Tcl word list, walked from the first word; exact
+// words compare whole, patterns are Tcl glob patterns (case-sensitive):
+// clang-format off
+//   -executable -exec W          executable = W, external mode on
+//   -project W                   projectName = W, external mode off
+//   -design W                    scMain
+//   -systemc-version --systemc-version -systemc_version W    systemCVersion
+//   -wd -working-directory --working-directory W             workingDirectory
+//   -params -zq-params -parameters-file -zq-parameters-file W  parametersFile
+//   -zqresults -zq-results W     resultsFile
+//   -gdblogfile -gdb-logfile W   gdbLogfile
+//   -systemclogfile -systemc-logfile W                       systemCLogfile
+//   -stdin -exec-input < W, -stdout -exec-output > 1> W, -stderr -exec-error 2> W,
+//   or one word <F >F 1>F 2>F    execInput, execOutput, execError
+//   flags, each alone (true) or followed by a Tcl boolean word (its value):
+//     -stop[-_]before[-_]elab* -stop[-_]after[-_]elab* -trace[-_]all[-_]signals
+//     -trace[-_]all[-_]sockets -trace[-_]cache[[-_]hit[-_]miss[[-_]ratio]]
+//     -enable-go-to-next-software-instruction -vp-plus -vp_plus -trace[-_]delta*
+//     -tsv -trace[-_]transactions -with[-_]tsv (saveEventsCounter)
+//     [-enable|-with]-memory-profiling, [-enable|-with]-event-debugging,
+//     -enable-cause -cause -with[-_]cause (stackLogging), [-with]-little-endian,
+//     [-with]-remove-leading-zeroes, -generate[-_]ipxact
+//   -sim*dir* W                  simulationDirectory (tried before -sim*script)
+//   -sim*script W                simulationScript
+//   -runfor -run[-_]for W        breakTime, breakTimeUnit ("10", "10us", "10 US",
+//                                "10 sec": unit ns when none, "sec" is "s")
+//   -ipxact[-_]out[-_]directory W  ipXactOutputDirectory
+//   -arguments W                 appended to arguments as it is
+//   any other word               a program argument, single-quoted for the shell
+// clang-format on
+// then: without event debugging no stack logging; a simulation script turns
+// on runSimulationScript and off runTranscript and restoreLastTracing; the
+// program arguments go after the arguments text. An option that wants a
+// value and ends the line takes the absent value. The run-for errors, each
+// thrown as one line: "Error: Incorrect \"-runfor\" parameter value." (more
+// than two words, or a unit both attached and apart: "10ns ns"), "Error:
+// Negative time value", "Error: Incorrect time units value".
+//
+// The environment: V2_SIMULATION_DIRECTORY, V2_SYSTEMC_VERSION,
+// V2_SIMULATION_EXECUTABLE, V2_SIMULATION_PROJECT (external mode when an
+// executable is given or no project), V2_DESIGN_NAME, V2_SIMULATION_ARGV
+// (appended), V2_SIMULATION_WORKING_DIRECTORY, V2_STOP_BEFORE_ELABORATION,
+// V2_STOP_AFTER_ELABORATION, V2_RUN_FOR (as -runfor; unset or empty keeps
+// the time), V2_HAS_MEM_PROFILING, V2_HAS_EVENT_DEBUG (when on,
+// V2_HAS_STACK_LOG too), V2_HAS_LITTLE_ENDIAN, V2_HAS_REMOVE_LEADING_ZEROES,
+// V2_RUNTIME_SIMULATION_SCRIPT, V2_TRACE_ALL_SIGNALS, V2_TRACE_ALL_SOCKETS,
+// V2_TRACE_HIT_MISS_RATIO, V2_ENABLE_GO_TO_NEXT_SOFTWARE_INSTRUCTION_CMD,
+// V2_VP_PLUS, V2_HAS_DELTAS, V2_HAS_COUNTERS, V2_PARAMETERS_FILE,
+// V2_ZQ_RESULTS, V2_GDB_LOGFILE, V2_SYSTEMC_LOGFILE,
+// V2_GENERATE_IPXACT_DESIGN, V2_IPXACT_GENERATE_PATH, V2_EXEC_INPUT,
+// V2_EXEC_OUTPUT, V2_EXEC_ERROR, in this order. A flag is on exactly when
+// its value is the text "1"; a text field is absent when its variable is
+// unset; vpMode is turned off.
+//
 // Main thread only; the project look-ups and the load command evaluate Tcl.
 #ifndef SIMULATION_SIMULATIONPARAMETERS_H
 #define SIMULATION_SIMULATIONPARAMETERS_H
@@ -94,8 +153,9 @@ class Document;
 
 namespace _jyx_telva_v2 {
 namespace project {
+class Project;
 class Top;
-}
+}  // namespace project
 
 namespace simulation {
 
@@ -137,6 +197,23 @@ class SimulationParameters {
     SimulationParameters complete() const;
     // The canonical option list.
     TclObject getAsTclObject() const;
+
+    // ---- Other sources (SimulationParameterSources.cc) ----------------------
+    // Each writes only the fields it names, over the current values; none
+    // resets the set. See "Start options from the environment, a command
+    // line and a file" above.
+
+    // The V2_ variables of the process environment.
+    void updateFromEnvironments();
+    // A command line as a Tcl word list. Throws the run-for errors (the
+    // fields read before the faulty value keep their new values), and
+    // "Error: the start options are not a well-formed Tcl list" for a value
+    // that is no list (nothing changed then).
+    void updateFromCommandLineArguments(const TclObject& words);
+    // An executable of `project`'s other binaries: `executable` = `file` as
+    // given, external mode on. Nothing for a null project, a file the
+    // project does not list or one that is no executable regular file.
+    void updateFromFile(const String& file, project::Project* project);
 
     // Appends `text` to `buffer`, a blank first when the buffer is not
     // empty; nothing for an absent text.

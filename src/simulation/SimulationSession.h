@@ -109,6 +109,9 @@ namespace _jyx_telva_v2 {
 namespace design {
 class DesignMemory;
 }
+namespace project {
+class Project;
+}
 namespace systemc {
 class DesignRootHandle;
 class Introspection;
@@ -251,6 +254,40 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String getCurrentTimingModel() const;
     // Stores every named object of the document.
     void save();
+    // The view options anew (SessionViewOptions.cc): a manager already
+    // registered first stores its simulation level into
+    // SimulationDirectory; then a new view_options::ViewOptionsManager over
+    // the introspection holder replaces it under ViewOptionsManager::ID and
+    // loads the option files with the simulating project's key (none
+    // without a project) and SimulationDirectory. Nothing without a
+    // document. Evaluates Tcl.
+    void reloadViewOptions();
+    // The environment the simulated program starts with, on top of the one
+    // it inherits (SessionEnvironment.cc): a list of {NAME VALUE}, in this
+    // order: V2_RUNNING_UNDER_GDB 1, V2SimulationInvocationId, V2Executable,
+    // V2_SIMULATION_ACTIVE 1; with a design top V2SimulationDesignFile and
+    // V2SimulationTypesDataFile; with a parameters file
+    // TELVA_PARAMETERS_FILE and V2_PARAMETERS_FILE; V2_SIMULATION_DIRECTORY
+    // (SimulationDirectory made absolute under PWD; left out when that is
+    // empty); ZQ_RESULTS_TEMP_FILE (ZQResultsFilePath, else DIRECTORY/
+    // results.zq); the flags V2_HAS_DELTAS, V2_HAS_COUNTERS,
+    // V2_HAS_MEM_PROFILING, V2_HAS_EVENT_DEBUG, V2_HAS_STACK_LOG,
+    // V2_HAS_LITTLE_ENDIAN, V2_HAS_REMOVE_LEADING_ZEROES,
+    // V2_TRACE_HIT_MISS_RATIO, V2_IO_DEBUG_ENABLED, V2_VP_PLUS (0 or 1);
+    // V2_STOP_BEFORE_ELABORATION and V2_STOP_AFTER_ELABORATION as their
+    // variables hold them; the pairs of EnvironmentList but PATH and
+    // LD_LIBRARY_PATH; PATH from V2_GCC_BIN_DIRECTORY,
+    // V2_GCC_LIB_DIRECTORY, the user's PATH and this process's PATH;
+    // LD_LIBRARY_PATH from V2_SYSTEMC_LIB_PIC_DIRECTORY,
+    // V2_INDEPENDENT_LIB_PIC_DIRECTORY, V2_LATEST_LIBS_DIRECTORY (only when
+    // TELVA_WITH_NC is set and does not begin with "0"),
+    // V2_GCC_LIB_DIRECTORY, the user's and this process's LD_LIBRARY_PATH
+    // (each: the parts that are set and not empty joined by ":", no
+    // trailing ":", the row left out when no part is left);
+    // V2_GENERATE_IPXACT_DESIGN; V2_IPXACT_GENERATE_PATH
+    // (IpXactOutputDirectory, else DIRECTORY/IP-XACT). A missing variable
+    // reads false or empty. Never throws.
+    TclObject getStartingEnvironments() const;
     // The debugger's flags; all false without a debugger session.
     GdbStatusFlags getGdbStatus() const;
     // The debugger's connection while it is valid, else uniqueIdentifier.
@@ -270,6 +307,85 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     bool getIsElaborated() const { return isElaborated; }
     bool getIsAtExit() const { return isAtExit; }
+
+    // ---- The simulation directory's files (SessionFiles.cc) -----------------
+    //
+    // The names of the files a run keeps in its simulation directory D. Each
+    // path operation has a static form taking D and a form using the
+    // session's SimulationDirectory; the name is D and the file name joined
+    // as path elements, the bare file name for an empty D:
+    //
+    //   getHistoryFileName                  JYX_TELVA_SIM_history.data
+    //   getTLMHistoryFileName               JYX_TELVA_SIM_history.data.direct
+    //   get_transcript_file_name            JYX_TELVA_SIM_transcript.tcl
+    //   getStoragePath_SimulatingProjectName  JYX_TELVA_SIM_SimulatingProjectName
+    //   getStoragePath_SimulatingScMain     JYX_TELVA_SIM_SimulatingScMain
+    //   getDesignMemoryFileName             EXECUTABLE.dgn   (the base name
+    //   getSimulationTypesDataFilePath      EXECUTABLE.db     of Executable
+    //                                                         without extension)
+    //
+    // None reports an error: a missing file reads as the empty value.
+
+    static String getHistoryFileName(const String& directory);
+    String getHistoryFileName() const;
+    static String getTLMHistoryFileName(const String& directory);
+    String getTLMHistoryFileName() const;
+    static String get_transcript_file_name(const String& directory);
+    String get_transcript_file_name() const;
+    static String getStoragePath_SimulatingProjectName(const String& directory);
+    String getStoragePath_SimulatingProjectName() const;
+    static String getStoragePath_SimulatingScMain(const String& directory);
+    String getStoragePath_SimulatingScMain() const;
+    String getDesignMemoryFileName() const;
+    String getSimulationTypesDataFilePath() const;
+    // Whether `path` is textually get_transcript_file_name().
+    bool file_transcript_p(const String& path) const;
+
+    // The text of SimulatingProjectName (SimulatingScMain) written as the
+    // whole of its file in SimulationDirectory; nothing without a document.
+    void store_SimulatingProjectName();
+    void store_SimulatingScMain();
+    // The whole file of D (of SimulationDirectory); the empty value when it
+    // cannot be read.
+    static TclObject read_SimulatingProjectName(const String& directory);
+    TclObject read_SimulatingProjectName() const;
+    static TclObject read_SimulatingScMain(const String& directory);
+    TclObject read_SimulatingScMain() const;
+    // read_..() into the variable (a missing file empties it).
+    void load_SimulatingProjectName();
+    void load_SimulatingScMain();
+
+    // Every path a simulation stores in D, a list in the order of the
+    // patterns JYX_TELVA_SIM_*, *.dgn, *.db, *.wave, *.zq, wave*,
+    // .telva_view_options (a path matching two is listed twice; entries of
+    // any kind). Empty for an empty D: no directory, nothing of a run's.
+    static TclObject getAllStorablePathes(const String& directory);
+    // Copies the stored paths of SimulationDirectory, except the recording
+    // (JYX_TELVA_SIM_history.data) and the databases (*.dgn, *.db), into the
+    // directory `target` (made when missing). Nothing for an empty target,
+    // the simulation's own directory, or a target that is no directory and
+    // cannot be made one. A failed copy is not reported.
+    void copyToSimulationDirectory(const String& target);
+    // The "*.ans" entries of SimulationDirectory's parent; the empty value
+    // for an empty SimulationDirectory.
+    TclObject getAllAnalysisSessions() const;
+    // The project named by SimulatingProjectName; null for none.
+    project::Project* getSimulatingProject() const;
+    // "Simulation: " followed by SimulationDirectory.
+    String generateCompilationBufferName() const;
+    // Whether `name` begins with "Simulation: ".
+    static bool isItSimulationBufferName(const String& name);
+    // Into EmacsCompileFramePath.
+    void setEmacsCompileFramePath(const String& framePath);
+    // Whether the executable is a single-kernel simulator: false for an
+    // empty path and for one that does not exist, is a directory or is not
+    // readable; with TELVA_KRELLWORKS set, true for a file named "drupk" or
+    // "drupk.exe" (nothing run); else false unless TELVA_WITH_NC is set and
+    // does not begin with "0"; then whether $V2_HOME/objdump_and_grep.pl
+    // (run by perl, no shell) answers that the executable holds the symbol
+    // svGetUserData. A failed or non-boolean answer is false. Blocks while
+    // the script runs.
+    static bool is_single_kernel_simulator(const String& executable);
 
     // ---- Callbacks, aliases, public commands (SessionCallbacks.cc) ----------
 
@@ -317,6 +433,51 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // Each element followed by one blank, into CommandLineArgs; unchanged
     // when that text is blank.
     void setCommandLineArgs(const TclObject& list);
+
+    // ---- Life cycle (SessionLifeCycle.cc; the commands in StartCommands.h) --
+    // The callbacks answer an empty value and do nothing once the document
+    // is gone (atExitCallback and the control callbacks need none).
+
+    // ::v2::simulation::reset_started: ResimulateCommand with AttachMode
+    // "reset", through the document manager (skipped when disabled).
+    TclObject resetStarted(const TclObject& arguments);
+    // ::v2::simulation::reset_finished: the converter client cancelled, the
+    // TLM then the profiling clients refreshed, ElaborationDone to the
+    // listeners (one that throws is skipped).
+    TclObject resetFinished(const TclObject& arguments);
+    // ::v2::simulation::quit N: QuitCommand when N reads 1 (skipped when
+    // disabled), else BatchCommandCalled := 5 (also for no number).
+    TclObject quit(const TclObject& arguments);
+    // ::v2::simulation::resimulate ARGS...: CommandLineArgs
+    // (setCommandLineArgs), BatchCommandCalled := 1.
+    TclObject resimulate(const TclObject& arguments);
+    // ::v2::simulation::restart ARGS...: CommandLineArgs, and ResimulateCommand
+    // queued for the next discharge of the deferred queue, so that it runs
+    // after the debugger's call has returned.
+    TclObject restart(const TclObject& arguments);
+    // ::v2::simulation::at_exit_callback: the program reported its exit.
+    TclObject atExitCallback(const TclObject& arguments);
+    // ::v2::simulation::external_simulator_attached:
+    // CanContinueWhenGdbBusyFlag := 1.
+    TclObject externalSimulatorAttached(const TclObject& arguments);
+    // ::v2::simulation::external_simulation_control_attached KIND and
+    // ..._detached KIND.
+    TclObject externalSimulationControlAttached(const TclObject& arguments);
+    TclObject externalSimulationControlDetached(const TclObject& arguments);
+    // Without a control, "Vizeduded" and "Borq" make theirs (other kinds
+    // nothing); then the control held, made now or before, of whatever
+    // kind, is enabled (`attached`) or disabled. A control stays held.
+    void externalSimulationControlAttachedDetached(bool attached, const String& kind);
+    // RestBreakpointList := {}, InResimulateTransaction := 0.
+    void finishResimulateTransaction();
+    // Throws "Wrong SystemC version: RUNNING.\nPlease invoke Telva with
+    // REQUIRED." when the running version (V2_SYSTEMC_VERSION) does not fit
+    // the document's SystemCVersion: equal texts (both absent too) fit;
+    // else the first of the families hqo*, nc*, socd* (Tcl's string match)
+    // that names either must name both; none naming either fits.
+    void check_SystemC_compatibility();
+    // A new run is not elaborated yet (the start command).
+    void clearElaborated() { isElaborated = false; }
 
     // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -
 

@@ -8,7 +8,10 @@
 #       more arguments is PARENT when it is a window path (".", ".a.b") that
 #       exists, or, without Tk, any text of that form. Without Tk the message
 #       goes to standard error: "Error: MESSAGE" or "Warning: MESSAGE".
-#       Return nothing.
+#       Return nothing. Each call first appends {error ARGS} or
+#       {warning ARGS} (ARGS: the list of its arguments, as given) to
+#       ::UI::Message::record, which keeps the last 100 calls; tests read
+#       and clear it.
 #
 #   ::UI::Message::okCancelErrorMessage MESSAGE
 #       Shows MESSAGE in a message box with an error icon and OK and Cancel
@@ -21,14 +24,28 @@
 #       Cancel or a closed box. Without Tk: the question on standard error,
 #       and 0.
 
-namespace eval ::UI::Message {}
+namespace eval ::UI::Message {
+    variable record {}
+}
 
 proc ::UI::Message::errorMessage {args} {
+    Record error $args
     Show error Error {*}[Pieces $args]
 }
 
 proc ::UI::Message::warningMessage {args} {
+    Record warning $args
     Show warning Warning {*}[Pieces $args]
+}
+
+# Appends {KIND ARGUMENTS} to the record, keeping its last 100 entries.
+proc ::UI::Message::Record {kind arguments} {
+    variable record
+    lappend record [list $kind $arguments]
+    if {[llength $record] > 100} {
+        set record [lrange $record end-99 end]
+    }
+    return
 }
 
 proc ::UI::Message::okCancelErrorMessage {message} {

@@ -1,0 +1,286 @@
+// The files of a simulation directory: their names, the two files that
+// remember the simulated project and design, the lists used to copy a
+// simulation's files, the editor buffer names and the single-kernel check
+// (see the section "The simulation directory's files" of
+// SimulationSession.h).
+//
+// Re-entry: the globs, the file queries, the copies and the external check
+// evaluate Tcl in the current interpreter.
+#include <cstdlib>
+#include <cstring>
+
+#include "document/Document.h"
+#include "project/Project.h"
+#include "shell/Shell.h"
+#include "simulation/SimulationSession.h"
+#include "utl/ShellUtilities.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_shell::Shell;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::ShellUtilities;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+
+namespace {
+
+// D and the prefix followed by `name`, joined as path elements.
+String storedFileIn(const String& directory, const char* name) {
+    StringBuffer file(64, true);
+    file << SimulationSession::simulationStoragePrefix << name;
+    return ShellUtilities::chainPath(directory.c_str(), String(file).c_str());
+}
+
+// The base name of `executable` without its last extension (as Tcl's `file
+// rootname` of its tail), followed by `suffix`, in `directory`.
+String executableFileIn(const String& directory, const String& executable, const char* suffix) {
+    const char* text = executable.isNull() ? "" : executable.c_str();
+    const char* slash = std::strrchr(text, '/');
+    std::string name = slash == nullptr ? text : slash + 1;
+    std::string::size_type dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    name += suffix;
+    return ShellUtilities::chainPath(directory.c_str(), name.c_str());
+}
+
+// The whole of `path` as a value; the empty value when it cannot be read.
+TclObject wholeFileOrEmpty(const String& path) {
+    TclObject content;
+    if (!content.readFile(path.c_str())) return TclObject("");
+    return content;
+}
+
+// `glob -nocomplain -directory DIRECTORY PATTERN`'s entries appended to
+// `into`; nothing when the glob fails.
+void globInto(TclObject& into, const String& directory, const char* pattern) {
+    TclObject command;
+    command << "glob"
+            << "-nocomplain"
+            << "-directory" << directory << pattern;
+    TclObject found = command.eval();
+    if (found.isNull()) return;
+    int count = found.getElementCount();
+    for (int i = 0; i < count; ++i) into << found.getElement(i);
+}
+
+bool endsWith(const char* text, const char* suffix) {
+    size_t length = std::strlen(text);
+    size_t tail = std::strlen(suffix);
+    return length >= tail && std::strcmp(text + length - tail, suffix) == 0;
+}
+
+// A path as a word of Tcl's `exec`: a word beginning with "<", ">", "|",
+// "2>" and the like, or a lone "&", is read as a redirection there, so a
+// relative path is written from "./".
+String execWordForPath(const String& path) {
+    if (ShellUtilities::isAbsolutePath(path)) return path;
+    return ShellUtilities::chainPath(".", path.c_str());
+}
+
+}  // namespace
+
+// ---- Path operations ----------------------------------------------------------
+
+String SimulationSession::getHistoryFileName(const String& directory) {
+    return storedFileIn(directory, "history.data");
+}
+
+String SimulationSession::getHistoryFileName() const {
+    return getHistoryFileName(getSimulationDirectory());
+}
+
+String SimulationSession::getTLMHistoryFileName(const String& directory) {
+    return storedFileIn(directory, "history.data.direct");
+}
+
+String SimulationSession::getTLMHistoryFileName() const {
+    return getTLMHistoryFileName(getSimulationDirectory());
+}
+
+String SimulationSession::get_transcript_file_name(const String& directory) {
+    return storedFileIn(directory, "transcript.tcl");
+}
+
+String SimulationSession::get_transcript_file_name() const {
+    return get_transcript_file_name(getSimulationDirectory());
+}
+
+String SimulationSession::getStoragePath_SimulatingProjectName(const String& directory) {
+    return storedFileIn(directory, "SimulatingProjectName");
+}
+
+String SimulationSession::getStoragePath_SimulatingProjectName() const {
+    return getStoragePath_SimulatingProjectName(getSimulationDirectory());
+}
+
+String SimulationSession::getStoragePath_SimulatingScMain(const String& directory) {
+    return storedFileIn(directory, "SimulatingScMain");
+}
+
+String SimulationSession::getStoragePath_SimulatingScMain() const {
+    return getStoragePath_SimulatingScMain(getSimulationDirectory());
+}
+
+String SimulationSession::getDesignMemoryFileName() const {
+    return executableFileIn(getSimulationDirectory(), getExecutable(), ".dgn");
+}
+
+String SimulationSession::getSimulationTypesDataFilePath() const {
+    return executableFileIn(getSimulationDirectory(), getExecutable(), ".db");
+}
+
+bool SimulationSession::file_transcript_p(const String& path) const {
+    String transcript = get_transcript_file_name();
+    if (path.isNull() || transcript.isNull()) return path.isNull() && transcript.isNull();
+    return std::strcmp(path.c_str(), transcript.c_str()) == 0;
+}
+
+// ---- The simulated project and design -----------------------------------------
+
+void SimulationSession::store_SimulatingProjectName() {
+    Document* owner = getDocument();
+    if (owner == nullptr) return;
+    TclObject text(getStringFromModel(owner, SimulatingProjectName).c_str());
+    text.writeFile(getStoragePath_SimulatingProjectName().c_str(), false);
+}
+
+void SimulationSession::store_SimulatingScMain() {
+    Document* owner = getDocument();
+    if (owner == nullptr) return;
+    TclObject text(getStringFromModel(owner, SimulatingScMain).c_str());
+    text.writeFile(getStoragePath_SimulatingScMain().c_str(), false);
+}
+
+TclObject SimulationSession::read_SimulatingProjectName(const String& directory) {
+    return wholeFileOrEmpty(getStoragePath_SimulatingProjectName(directory));
+}
+
+TclObject SimulationSession::read_SimulatingProjectName() const {
+    return read_SimulatingProjectName(getSimulationDirectory());
+}
+
+TclObject SimulationSession::read_SimulatingScMain(const String& directory) {
+    return wholeFileOrEmpty(getStoragePath_SimulatingScMain(directory));
+}
+
+TclObject SimulationSession::read_SimulatingScMain() const {
+    return read_SimulatingScMain(getSimulationDirectory());
+}
+
+void SimulationSession::load_SimulatingProjectName() {
+    Document* owner = getDocument();
+    if (owner == nullptr) return;
+    setStringToModel(owner, SimulatingProjectName, read_SimulatingProjectName().getString());
+}
+
+void SimulationSession::load_SimulatingScMain() {
+    Document* owner = getDocument();
+    if (owner == nullptr) return;
+    setStringToModel(owner, SimulatingScMain, read_SimulatingScMain().getString());
+}
+
+// ---- Lists of files -------------------------------------------------------------
+
+TclObject SimulationSession::getAllStorablePathes(const String& directory) {
+    TclObject paths = TclObject(TclObject::newListObj(0, nullptr));
+    // An empty directory would make the globs list the working directory.
+    if (directory.isEmpty()) return paths;
+    StringBuffer stored(32, true);
+    stored << simulationStoragePrefix << "*";
+    const String storedPattern(stored);
+    const char* const patterns[] = {
+        storedPattern.c_str(), "*.dgn", "*.db", "*.wave", "*.zq", "wave*", ".telva_view_options"};
+    for (const char* pattern : patterns) globInto(paths, directory, pattern);
+    return paths;
+}
+
+void SimulationSession::copyToSimulationDirectory(const String& target) {
+    if (target.isEmpty()) return;
+    String directory = getSimulationDirectory();
+    if (ShellUtilities::areFilesSame(target.c_str(), directory.c_str())) return;
+    // Each file lands inside the target under its own name only when the
+    // target is a directory: copied onto a missing target, the first file
+    // would become the target and the next ones overwrite it.
+    if (!Shell::isDirectory(target.c_str())) Shell::createDirectory(target.c_str());
+    if (!Shell::isDirectory(target.c_str())) return;
+    TclObject paths = getAllStorablePathes(directory);
+    int count = paths.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        const char* path = paths.getElement(i).getString();
+        // The recording and the two databases stay with their run.
+        StringBuffer recording(48, true);
+        recording << simulationStoragePrefix << "history.data";
+        if (endsWith(path, String(recording).c_str()) || endsWith(path, ".dgn") ||
+            endsWith(path, ".db"))
+            continue;
+        Shell::copy(path, target.c_str());
+    }
+}
+
+TclObject SimulationSession::getAllAnalysisSessions() const {
+    String directory = getSimulationDirectory();
+    if (directory.isEmpty()) return TclObject("");
+    String parent = Shell::dirname(directory.c_str());
+    if (parent.isEmpty()) return TclObject("");
+    TclObject found = TclObject(TclObject::newListObj(0, nullptr));
+    globInto(found, parent, "*.ans");
+    return found;
+}
+
+project::Project* SimulationSession::getSimulatingProject() const {
+    Document* owner = getDocument();
+    if (owner == nullptr) return nullptr;
+    return project::Project::getProjectByName(getStringFromModel(owner, SimulatingProjectName));
+}
+
+// ---- Buffer names -------------------------------------------------------------
+
+String SimulationSession::generateCompilationBufferName() const {
+    StringBuffer name(128, true);
+    name << simulationPrefix << getSimulationDirectory();
+    return String(name);
+}
+
+bool SimulationSession::isItSimulationBufferName(const String& name) {
+    if (name.isNull()) return false;
+    return std::strncmp(name.c_str(), simulationPrefix, std::strlen(simulationPrefix)) == 0;
+}
+
+void SimulationSession::setEmacsCompileFramePath(const String& framePath) {
+    setStringToModel(getDocument(), EmacsCompileFramePath, framePath.c_str());
+}
+
+// ---- The single-kernel check ------------------------------------------------------
+
+bool SimulationSession::is_single_kernel_simulator(const String& executable) {
+    if (executable.isEmpty()) return false;
+    const char* path = executable.c_str();
+    if (!Shell::doesFileExist(path) || Shell::isDirectory(path) || !Shell::isFileReadable(path))
+        return false;
+    if (std::getenv("TELVA_KRELLWORKS") != nullptr) {
+        TclObject tail;
+        tail << "file"
+             << "tail" << executable;
+        TclObject name = tail.eval();
+        const char* text = name.getString();
+        if (std::strcmp(text, "drupk") == 0 || std::strcmp(text, "drupk.exe") == 0) return true;
+    }
+    const char* withNc = std::getenv("TELVA_WITH_NC");
+    if (withNc == nullptr || withNc[0] == '0') return false;
+    const char* home = std::getenv("V2_HOME");
+    StringBuffer script(128, true);
+    script << (home != nullptr ? home : "") << "/objdump_and_grep.pl";
+    TclObject command;
+    command << "exec"
+            << "perl" << execWordForPath(String(script)) << execWordForPath(executable)
+            << "svGetUserData";
+    TclObject answer = command.eval();
+    return !answer.isNull() && answer.getBooleanIfPossible() == 1;
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,42 @@
+// The session's view options (SimulationSession::reloadViewOptions).
+#include "document/Document.h"
+#include "project/Project.h"
+#include "simulation/SimulationSession.h"
+#include "view_options/ViewOptionsManager.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_utl::String;
+using view_options::ViewOptionsManager;
+
+namespace {
+
+// The key of the project named by SimulatingProjectName; null without one.
+String simulatingProjectKeyForViewOptions(_jyx_telva_document::Document* document) {
+    String name = Interfaces::getStringFromModel(document, Interfaces::SimulatingProjectName);
+    if (name.isEmpty()) return String();
+    project::Project* project = project::Project::getProjectByName(name);
+    return project != nullptr ? project->getProjectKey() : String();
+}
+
+}  // namespace
+
+void SimulationSession::reloadViewOptions() {
+    Document* owner = getDocument();
+    if (owner == nullptr) return;
+    // An empty directory is none: the files are never put in the working
+    // directory.
+    String directory = getSimulationDirectory();
+    const char* simulationDirectory = directory.isEmpty() ? nullptr : directory.c_str();
+    if (ViewOptionsManager* previous = owner->getModel(ViewOptionsManager::ID))
+        previous->storeSimulationOptions(simulationDirectory);
+    _jyx_telva_object::ObjRef<ViewOptionsManager> manager =
+        new ViewOptionsManager(getIntrospectionHolder());
+    owner->addModel(ViewOptionsManager::ID, manager);
+    String key = simulatingProjectKeyForViewOptions(owner);
+    manager->loadOptions(key.isNull() ? nullptr : key.c_str(), simulationDirectory);
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2
