@@ -6,8 +6,8 @@
 # to the program, so nothing of gdb's own environment reaches it) plus ours:
 # V2_RUNNING_UNDER_GDB 1 unless the request sets it (the run-time library's
 # control acts only then, gdb:control) and V2SimulationDesignDescription as
-# gdb:intro says. V2_STOP_BEFORE_ELABORATION true (a Tcl true value) stops
-# the program as sc_main begins (a temporary breakpoint there: no module of
+# gdb:intro says. V2_STOP_BEFORE_ELABORATION "1" (as every switch of the
+# run: only "1" is true) stops the program as sc_main begins (a temporary breakpoint there: no module of
 # the user's exists yet), reported as any stop;
 # V2_STOP_AFTER_ELABORATION "1" is the run-time's own "elaborated" stop.
 #
@@ -163,12 +163,12 @@ proc ::gdb::start::ProgramEnvironment {environment} {
     return [::gdb::intro::program_environment $environment]
 }
 
-# With V2_STOP_BEFORE_ELABORATION true in `environment`, the program stops
+# With V2_STOP_BEFORE_ELABORATION "1" in `environment`, the program stops
 # as sc_main begins: an internal temporary breakpoint (the program's list
 # shows none), whose stop is reported as any other.
 proc ::gdb::start::StopBeforeElaboration {environment} {
     if {![dict exists $environment V2_STOP_BEFORE_ELABORATION] ||
-        ![string is true -strict [dict get $environment V2_STOP_BEFORE_ELABORATION]]} {
+        [dict get $environment V2_STOP_BEFORE_ELABORATION] ne "1"} {
         return
     }
     if {[catch {
