@@ -143,7 +143,10 @@ proc ::gdb::breakpoints::SetRecord {record} {
         }
     }
     set before [Numbers]
-    gdb_execute "$command $specification"
+    # gdb may make the breakpoint and still fail to insert it now (a
+    # program attached to, not yet relocated): the breakpoint is there and
+    # gdb inserts it later; only one not made counts as not set.
+    set failed [catch {gdb_execute "$command $specification"} message]
     set made {}
     foreach number [Numbers] {
         if {$number ni $before} {
@@ -151,6 +154,9 @@ proc ::gdb::breakpoints::SetRecord {record} {
         }
     }
     if {[llength $made] != 1} {
+        if {$failed} {
+            return -code error $message
+        }
         return -code error "No breakpoint was made at $specification."
     }
     set number [lindex $made 0]

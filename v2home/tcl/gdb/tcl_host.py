@@ -64,12 +64,14 @@
 #                                  running EXECUTABLE, before anything is
 #                                  loaded or killed; nothing when it may be
 #   gdb_program attach PID         attaches to the running native (x86-64)
-#                                  program PID, which stays stopped (resume
-#                                  continues it); a program under qemu-i386
+#                                  program PID, which goes on running (gdb
+#                                  sets its breakpoints in it as the attach
+#                                  completes); a program under qemu-i386
 #                                  is refused: qemu-user cannot be attached
 #                                  to
 #   gdb_program resume             sets the program going in the background
-#                                  (natively: run); answers the target id
+#                                  (natively: run; an attached program
+#                                  runs already); answers the target id
 #                                  (qemu's or the program's process id)
 #   gdb_program interrupt          SIGINT to qemu, or to the native program
 #   gdb_program kill               kills the program (and qemu)
@@ -687,14 +689,9 @@ class Target:
         self.qemu = None
         self.directory = None
         self.loader = None
-        # Whether gdb attached to the native program (it was not made here).
-        self.attached = False
-        # While the attach's stop has not come (attach runs in the
-        # background: a request runs inside gdb's event loop, where a
-        # foreground attach does not wait for its stop); whether that stop
-        # is to set the program going.
-        self.awaiting_attach_stop = False
-        self.continue_at_attach_stop = False
+        # The native program's process id when gdb attached to it (it was
+        # not made here), else 0.
+        self.attached = 0
 
     def load(self, executable):
         one_line(executable, "A program's path")
@@ -804,7 +801,7 @@ class Target:
 
     def attach(self, pid):
         """Attaches gdb to the running native program `pid` (the loaded
-        program's kind must be native); the program stays stopped. qemu-user
+        program's kind must be native); the program goes on running. qemu-user
         has no way to be attached to: a program under qemu-i386 (or an i386
         program loaded) is refused."""
         if self.kind is None:
@@ -812,12 +809,13 @@ class Target:
         self.check_attachable(pid, self.executable)
         self.kill()
         try:
-            self.awaiting_attach_stop = True
+            # In the background: a request runs inside gdb's event loop,
+            # where a foreground attach would not wait for its stop. gdb
+            # then leaves the program running.
             without_confirmation("attach %d &" % pid)
         except gdb.error as e:
-            self.awaiting_attach_stop = False
             raise ProgramError("Cannot attach to process %d: %s" % (pid, e))
-        self.attached = True
+        self.attached = pid
         return pid
 
     @staticmethod
@@ -840,14 +838,9 @@ class Target:
     def resume(self):
         """Sets the program going in the background; the target id."""
         if self.kind == "native":
-            if self.attached and self.awaiting_attach_stop:
-                # The attach's stop has not come yet: the program goes on
-                # there.
-                self.continue_at_attach_stop = True
-            elif self.attached:
-                gdb.execute("continue &", to_string=True)
-            else:
-                without_confirmation("run &")
+            if self.attached:
+                return self.attached
+            without_confirmation("run &")
             return gdb.selected_inferior().pid
         if self.qemu is None:
             raise ProgramError("The program is not being run.")
@@ -892,29 +885,9 @@ class Target:
         breakpoint.ignore_count = max(count, 1) - 1
         gdb.execute("continue &", to_string=True)
 
-    def take_attach_stop(self, event):
-        """True for the attach's stop, which is never reported; the
-        program goes on there when resume asked for it meanwhile."""
-        if not self.awaiting_attach_stop:
-            return False
-        self.awaiting_attach_stop = False
-        if not self.continue_at_attach_stop:
-            return True
-        self.continue_at_attach_stop = False
-
-        def go_on():
-            try:
-                gdb.execute("continue &", to_string=True)
-            except gdb.error as e:
-                sys.stderr.write("telva_gdb: the attached program cannot go on: %s\n" % e)
-        gdb.post_event(go_on)
-        return True
-
     def kill(self):
         """Kills the program (and qemu); nothing when there is none."""
-        self.attached = False
-        self.awaiting_attach_stop = False
-        self.continue_at_attach_stop = False
+        self.attached = 0
         if self.loader is not None:
             try:
                 self.loader.delete()
@@ -1442,8 +1415,9 @@ class TclHost:
         if len(words) < 2:
             raise ValueError(usage)
         verb = self.string(words[1])
-        arity = {"load": 3, "launch": 4, "attach": 3, "attachable": 4, "resume": 2, "interrupt": 2, "kill": 2,
-                 "until": 4, "alive": 2, "running": 2, "id": 2, "kind": 2}
+        arity = {"load": 3, "launch": 4, "attach": 3, "attachable": 4, "resume": 2,
+                 "interrupt": 2, "kill": 2, "until": 4, "alive": 2, "running": 2, "id": 2,
+                 "kind": 2}
         if arity.get(verb) != len(words):
             raise ValueError(usage)
         if verb == "load":
@@ -1540,8 +1514,6 @@ class TclHost:
 # ---- gdb's events to Tcl -------------------------------------------------------------
 
 def on_stop(event):
-    if TARGET.take_attach_stop(event):
-        return
     if isinstance(event, gdb.SignalEvent):
         HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
     elif isinstance(event, gdb.BreakpointEvent):
