@@ -92,8 +92,8 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
                                              gdb_test::listOf({"V2_STOP_AFTER_ELABORATION", "1"}),
                                              gdb_test::listOf({})));
             // The stop is reported once the databases are written.
-            stopped = gdb_test::waitUntil(
-                [gdb] { return gdb->isTargetAlive() && !gdb->isBusy(); }, kWait);
+            stopped = gdb_test::waitUntil([gdb] { return gdb->isTargetAlive() && !gdb->isBusy(); },
+                                          kWait);
         } catch (_jyx_telva_utl::Exception* e) {
             problem = e->toString().c_str();
         }
@@ -103,8 +103,8 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
         if (problem.empty()) {
             std::string status;
             try {
-                status = gdb_test::text(
-                    gdb->call_ex(gdb_test::listOf({"::gdb::intro::status"}), true));
+                status =
+                    gdb_test::text(gdb->call_ex(gdb_test::listOf({"::gdb::intro::status"}), true));
             } catch (_jyx_telva_utl::Exception* e) {
                 status = e->toString().c_str();
             }
@@ -135,9 +135,6 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
     ::unsetenv("V2_DESIGN_DATABASE");
     ::unsetenv("V2_TYPES_DATABASE");
 }
-BENCHMARK(BM_FreshStartToElaboration)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_FreshStartToElaboration)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
