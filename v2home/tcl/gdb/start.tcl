@@ -35,13 +35,17 @@
 #       (and its qemu) is killed, gdb's breakpoints are replaced by those of
 #       BREAKPOINTS (the records of the whole previous run, as the program
 #       sends them), and the program is made afresh with the last start's
-#       arguments and ENVIRONMENT and set going. Answers {TARGETID PENDING}
+#       arguments and ENVIRONMENT and set going. Answers {TARGETID PENDING};
+#       a running program is interrupted first and all this follows its
+#       stop (the answer is then empty)
 #   ::v2::gdb::reset_simulation
 #       resets the run: tells the program ::v2::simulation::reset_started,
 #       makes the program afresh with the last start's arguments,
 #       environment and breakpoints (SystemC cannot go back in time: a new
 #       process, a new qemu), sets it going and tells the program
-#       ::v2::simulation::reset_finished. Answers the new target id
+#       ::v2::simulation::reset_finished. Answers the new target id; a
+#       running program is interrupted first and the reset follows its stop
+#       (the answer is then empty)
 #   ::gdb::start::restart ARGUMENTS
 #       kills the program and starts it again with ARGUMENTS (gdb's "run")
 
@@ -92,6 +96,13 @@ proc ::v2::gdb::reuse_gdb_for_simulation {environment breakpoints} {
         return -code error "No program was started in this debugger."
     }
     set environment [::gdb::start::ProgramEnvironment $environment]
+    if {[::gdb::start::StopFirst [list ::gdb::start::Reuse $environment $breakpoints]]} {
+        return
+    }
+    return [::gdb::start::Reuse $environment $breakpoints]
+}
+
+proc ::gdb::start::Reuse {environment breakpoints} {
     set ::gdb::start::environment $environment
     set ::gdb::session::starting 1
     try {
@@ -115,6 +126,13 @@ proc ::v2::gdb::reset_simulation {} {
     if {[gdb_program kind] eq ""} {
         return -code error "No program was started in this debugger."
     }
+    if {[::gdb::start::StopFirst ::gdb::start::Reset]} {
+        return
+    }
+    return [::gdb::start::Reset]
+}
+
+proc ::gdb::start::Reset {} {
     # The program's document gets ready for the new run (its start command
     # in the mode "reset": times back to 0, the run's lists kept).
     ::gdb::session::Notify ::v2::simulation::reset_started
@@ -147,6 +165,18 @@ proc ::gdb::start::restart {arguments} {
     }
     gdb_program resume
     return
+}
+
+# gdb makes no new program while the old one runs: a running program is
+# interrupted and `script` runs once it stopped (that stop is reported as
+# any other); 1 then, else 0 (the program is stopped: nothing done).
+proc ::gdb::start::StopFirst {script} {
+    if {![gdb_program alive] || ![gdb_program running]} {
+        return 0
+    }
+    ::v2::gdb::do_when_not_busy $script 0
+    gdb_program interrupt
+    return 1
 }
 
 # The program's environment: the request's ENVIRONMENT (NAME VALUE ...) and
