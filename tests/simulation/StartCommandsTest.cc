@@ -356,6 +356,12 @@ TEST_F(StartCommandsTest, ABadExecutableLeavesTheLiveRun) {
         {"/no/such/program", "error: Invalid executable: /no/such/program"},
         {plain, "error: Invalid executable: " + plain},
     };
+    // The error also goes to the error stream.
+    set(document, SimInterfaces::Executable, "");
+    testing::internal::CaptureStderr();
+    resimulate(document);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Executable must be specified"),
+              std::string::npos);
     for (const auto& c : cases) {
         set(document, SimInterfaces::Executable, c.first.c_str());
         run("set ::v2_batch_simulation_running 1");
@@ -374,6 +380,33 @@ TEST_F(StartCommandsTest, ABadExecutableLeavesTheLiveRun) {
     // Reuse and reset check nothing.
     set(document, SimInterfaces::Executable, "");
     EXPECT_EQ(resimulate(document, "AttachMode reuse"), "");
+}
+
+// A start registers its directory once: with the simulating project, else in
+// the main document's list of external simulations; a reset does not.
+TEST_F(StartCommandsTest, TheRunsDirectoryIsRegisteredOnce) {
+    Document* document = simulation();
+    TclObject none;
+    none.makeEmptyList();
+    main->addModel(
+        SimInterfaces::ExternalSimulations,
+        new _jyx_telva_document::tcl::ListVariableModel("::test_external_simulations", none));
+    std::string directory = dir.path("run1");
+    ASSERT_EQ(resimulate(document), "");
+    ASSERT_EQ(resimulate(document), "");
+    EXPECT_EQ(run("set ::test_external_simulations"), text(listOf({directory.c_str()})));
+
+    Document* project = createProject("p");
+    ASSERT_NE(project, nullptr);
+    set(document, SimInterfaces::SimulatingProjectName, "p");
+    ASSERT_EQ(resimulate(document), "");
+    ASSERT_EQ(resimulate(document), "");
+    auto* model = _jyx_telva_v2::project::Project::getProject(project);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(text(model->getSimulationDirectories()), text(listOf({directory.c_str()})));
+    EXPECT_EQ(run("set ::test_external_simulations"), text(listOf({directory.c_str()})))
+        << "a project's run is not external";
+    main->removeModel(SimInterfaces::ExternalSimulations);
 }
 
 TEST_F(StartCommandsTest, WithoutADebuggerSessionTheStartStopsQuietly) {
