@@ -270,7 +270,7 @@ TEST_F(SimulateToolTest, BreakpointFileLoaded) {
         breakpoints,
         "{gdb {{100001 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 "
         "{@20.0 ns@::v2::gdb::user_defined::time_breakpoint@20000} {} -1}}}"));
-    const std::string file = commands("load-breakpoints " + quote(breakpoints) +
+    const std::string file = commands("load-breakpoints {" + breakpoints + "}" +
                                       "\n"
                                       "continue\n"
                                       "quit\n");
