@@ -15,7 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 socket=$work/gdbstub.sock
 V2_RUNNING_UNDER_GDB=1 V2_STOP_AFTER_ELABORATION=1 V2_IO_DEBUG_ENABLED=1 \
-  V2SimulationDesignDescription=$work/design.txt \
+  V2SimulationDesignDescription=$work/design.txt V2_SIMULATION_DIRECTORY="$work/run dir" \
+  V2SimulationInvocationId=12 V2_HAS_COUNTERS=1 V2_HAS_STACK_LOG=1 V2_HAS_DELTAS=yes \
   timeout -k 5 "$limit" qemu-i386 -L / -g "$socket" "$program" 100 >"$work/program.log" 2>&1 &
 qemu=$!
 for _ in $(seq 500); do
@@ -24,7 +25,8 @@ for _ in $(seq 500); do
   sleep 0.01
 done
 status=0
-CONTROL_SOCKET=$socket CONTROL_DESCRIPTION=$work/design.txt DEBUGINFOD_URLS= timeout -k 5 "$limit" \
+CONTROL_SOCKET=$socket CONTROL_DESCRIPTION=$work/design.txt CONTROL_DIRECTORY="$work/run dir" \
+  DEBUGINFOD_URLS= timeout -k 5 "$limit" \
   gdb -batch -nx -iex "set debuginfod enabled off" -iex "set auto-load off" \
       -iex "set sysroot /" -ex "file $program" -x "$here/control_under_gdb.py" \
       >"$work/gdb.log" 2>&1 || status=$?

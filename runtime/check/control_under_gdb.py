@@ -193,6 +193,23 @@ s = state()
 check("elaboration stop reason", s["reason"], 1)
 check("elaboration stop time", s["time"], 0)
 check("elaboration stop process", s["process"], 0)
+# The state block's layout (runtime/README.md), and the run's settings the
+# run-time read from its environment as it started (control-under-gdb.sh
+# sets them).
+state_offsets = {field.name: field.bitpos // 8
+                 for field in gdb.parse_and_eval("telva_v2_control_state").type.fields()}
+for member, offset in [("version", 0), ("reason", 4), ("time", 8), ("delta", 16),
+                       ("actual_process", 24), ("stops", 28), ("event", 32),
+                       ("in_slice", 36), ("simulation_directory", 40),
+                       ("invocation_id", 44), ("switches", 48)]:
+    check("offset of telva_v2_control_state." + member, state_offsets.get(member), offset)
+check("simulation directory",
+      gdb.parse_and_eval("telva_v2_control_state.simulation_directory").string(),
+      os.environ["CONTROL_DIRECTORY"])
+check("invocation id", gdb.parse_and_eval("telva_v2_control_state.invocation_id").string(), "12")
+# V2_HAS_COUNTERS and V2_HAS_STACK_LOG "1", V2_HAS_DELTAS "yes": bits 1 and 4.
+check("switches", value("telva_v2_control_state.switches"), (1 << 1) | (1 << 4))
+
 # Nothing has run yet: every record there, none scheduled.
 check_run_states("elaboration", None)
 

@@ -12,8 +12,8 @@
 
 extern "C" {
 
-struct telva_v2_control_state telva_v2_control_state = {1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0,
-                                                         nullptr, 0};
+struct telva_v2_control_state telva_v2_control_state = {
+    1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
 struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
 
 // Kept out of line and with a side effect the compiler cannot drop, so that
@@ -183,6 +183,39 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
         if (target == end) break;
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The run's settings told back to the debugger (the state's last three
+// words), read from the environment as the program starts: the debugger
+// can read them at any stop, the first one in sc_main included.
+struct RunSettings {
+    RunSettings() {
+        static const struct {
+            const char* name;
+            uint32_t bit;
+        } switches[] = {
+            {"V2_HAS_DELTAS", TELVA_V2_HAS_DELTAS},
+            {"V2_HAS_COUNTERS", TELVA_V2_HAS_COUNTERS},
+            {"V2_HAS_MEM_PROFILING", TELVA_V2_HAS_MEM_PROFILING},
+            {"V2_HAS_EVENT_DEBUG", TELVA_V2_HAS_EVENT_DEBUG},
+            {"V2_HAS_STACK_LOG", TELVA_V2_HAS_STACK_LOG},
+            {"V2_HAS_LITTLE_ENDIAN", TELVA_V2_HAS_LITTLE_ENDIAN},
+            {"V2_HAS_REMOVE_LEADING_ZEROES", TELVA_V2_HAS_REMOVE_LEADING_ZEROES},
+        };
+        // The environment's own strings: they live as long as the program
+        // (nothing here changes them).
+        telva_v2_control_state.simulation_directory = std::getenv("V2_SIMULATION_DIRECTORY");
+        telva_v2_control_state.invocation_id = std::getenv("V2SimulationInvocationId");
+        uint32_t bits = 0;
+        for (const auto& entry : switches)
+            if (environmentIsOne(entry.name)) bits |= entry.bit;
+        telva_v2_control_state.switches = bits;
+    }
+};
+const RunSettings runSettings;
 
 }  // namespace
 

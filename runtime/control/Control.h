@@ -85,7 +85,11 @@ enum telva_v2_stop_reason {
 //   16 delta (sc_delta_count), 24 actual process's name (or 0),
 //   28 stops (how many stops so far), 32 the event of an event stop (or 0),
 //   36 in slice (1 while the library's sc_start runs: a stop inside a
-//   process)
+//   process), 40 the run's simulation directory (V2_SIMULATION_DIRECTORY,
+//   or 0), 44 the run's invocation identifier (V2SimulationInvocationId,
+//   or 0), 48 the recording switches (telva_v2_switch bits: each V2_HAS_*
+//   variable that is "1"). The last three are filled as the program
+//   starts, before sc_main, from the program's environment.
 struct telva_v2_control_state {
     uint32_t version;
     int32_t reason;
@@ -95,6 +99,21 @@ struct telva_v2_control_state {
     uint32_t stops;
     const void* event;
     int32_t in_slice;
+    const char* simulation_directory;
+    const char* invocation_id;
+    uint32_t switches;
+};
+
+// The recording switches of the run (telva_v2_control_state.switches), one
+// bit per environment variable that is "1".
+enum telva_v2_switch {
+    TELVA_V2_HAS_DELTAS = 1u << 0,
+    TELVA_V2_HAS_COUNTERS = 1u << 1,
+    TELVA_V2_HAS_MEM_PROFILING = 1u << 2,
+    TELVA_V2_HAS_EVENT_DEBUG = 1u << 3,
+    TELVA_V2_HAS_STACK_LOG = 1u << 4,
+    TELVA_V2_HAS_LITTLE_ENDIAN = 1u << 5,
+    TELVA_V2_HAS_REMOVE_LEADING_ZEROES = 1u << 6,
 };
 
 // The number of time breakpoints the request holds at most.

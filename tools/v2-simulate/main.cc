@@ -1,7 +1,7 @@
 // v2_simulate: a simulation session opened on a program under the real
 // debugger side, driven by a file of commands.
 //
-//   v2_simulate run EXECUTABLE COMMANDS
+//   v2_simulate run EXECUTABLE COMMANDS [START-OPTION...]
 //   v2_simulate --help
 //
 // run starts the program the way the viewer starts (the loader chain of
@@ -11,14 +11,21 @@
 // routine (src/simulation/SimulationDocument.h) on a throw-away simulation
 // directory ".../run" under TMPDIR, and makes the simulation Tcl interface
 // (initTclAPI: this program is one that offers it). EXECUTABLE (made
-// absolute) is the document's external executable; its debugger session is
-// opened through the program's debugger runner, as every run starts: the
-// installation's gdb shell (bin/gdb.shell.exe) starts the debugger side
-// v2home/bin/telva_gdb, which runs the program (i386 programs under
-// qemu-i386) with a breakpoint on sc_main, and the tool waits until the
-// program stops there. Then the lines of COMMANDS run in order, each a Tcl
-// list whose first word is the command (blank lines and lines beginning
-// with "#" are skipped):
+// absolute) is the document's external executable; the START-OPTIONs are
+// the simulation's start options as a command line gives them
+// (SimulationParameters::updateFromCommandLineArguments), stored into the
+// document: among them -stop-after-elaboration 1, -runfor 10ns,
+// -parameters-file F. The run starts as the windows start it, by the
+// document's ResimulateCommand, with a breakpoint on sc_main to restore:
+// the installation's gdb shell (bin/gdb.shell.exe) starts the debugger side
+// v2home/bin/telva_gdb through the document's runner, which runs the
+// program (i386 programs under qemu-i386) in the run's environment, and the
+// tool waits until the program stops in sc_main. With
+// -stop-after-elaboration it then continues to the run-time's elaboration
+// stop, and with -runfor it runs for that time (RunForCommand); each of
+// these stops is printed as the run-control commands print theirs. Then the
+// lines of COMMANDS run in order, each a Tcl list whose first word is the
+// command (blank lines and lines beginning with "#" are skipped):
 //
 //   parameters      prints the session's canonical option list, then its
 //                   visible name, one line each
@@ -35,7 +42,18 @@
 //                   a process breakpoint (the debugger's user-defined
 //                   breakpoint on the process of that SystemC path); prints
 //                   "breakpoint process PATH"
-//   quit            ends the commands (the debugger is closed)
+//   load-breakpoints FILE
+//                   the document's LoadBreakpointsCommand on the breakpoint
+//                   file FILE; prints "breakpoints N" (the run's
+//                   breakpoints then)
+//   reset           the debugger side resets the run
+//                   (::v2::gdb::reset_simulation: a new program in the same
+//                   debugger, the document told reset_started and
+//                   reset_finished); prints "reset", then the new program's
+//                   stop in sc_main as the run-control commands print it
+//   quit            the document's QuitCommand (the run saved, the debugger,
+//                   the program and qemu ended); prints "quit" and ends the
+//                   commands
 // The four run-control commands wait for the program's next stop (or end)
 // and print it: "stop REASON time TICKS delta COUNT process NAME" (the
 // run-time's control, runtime/README.md; "stop debugger" for a stop of
@@ -55,9 +73,9 @@
 // or a command's words is spliced into a script.
 //
 // Exit status: 0 when every command succeeded; 1 when a file cannot be
-// read, a line is no command, the program does not stop at sc_main, or a
-// command fails (one line "v2_simulate: ..." on standard error); 2 for a
-// wrong command line.
+// read, a line is no command, a start option is wrong, the program does not
+// stop at sc_main, or a command fails (one line "v2_simulate: ..." on
+// standard error); 2 for a wrong command line.
 #include <ftw.h>
 #include <sys/stat.h>
 #include <tcl.h>
@@ -110,7 +128,7 @@ namespace tools = _jyx_telva_v2::tools;
 const char kTool[] = "v2_simulate";
 
 const char kUsage[] =
-    "Usage: v2_simulate run EXECUTABLE COMMANDS\n"
+    "Usage: v2_simulate run EXECUTABLE COMMANDS [START-OPTION...]\n"
     "       v2_simulate --help\n"
     "\n"
     "run  opens a simulation session on EXECUTABLE under the debugger side\n"
@@ -129,7 +147,14 @@ const char kUsage[] =
     "       break-process PATH\n"
     "                     stops the program when the process of that\n"
     "                     SystemC path runs (a stop \"process\")\n"
-    "       quit          ends the commands\n"
+    "       load-breakpoints FILE\n"
+    "                     loads a breakpoint file into the run\n"
+    "       reset         starts the program afresh in the same debugger\n"
+    "       quit          quits the run (QuitCommand) and ends the commands\n"
+    "     START-OPTIONs are the simulation's start options, among them\n"
+    "     -stop-after-elaboration 1 (a stop after elaboration, before the\n"
+    "     commands), -runfor 10ns (a run for that time, before the commands)\n"
+    "     and -parameters-file F.\n"
     "     The debugger, the program and the simulation directory (under\n"
     "     TMPDIR) are gone when the tool ends. No window is opened.\n"
     "\n"
@@ -156,6 +181,7 @@ struct Command {
 // What the level runs once the program's start-up is done.
 struct Run {
     std::string executable;
+    std::vector<std::string> options;  // the start options
     std::vector<Command> commands;
 };
 Run* theRun = nullptr;
@@ -215,15 +241,19 @@ std::vector<Command> readCommands(const std::string& file) {
         if (verb == "break-process" && count != 2)
             Exception::throwException(
                 String((where + "break-process takes a process's path").c_str()));
-        bool bare =
-            verb == "step-delta" || verb == "step-time" || verb == "continue" || verb == "quit";
+        if (verb == "load-breakpoints" && count != 2)
+            Exception::throwException(
+                String((where + "load-breakpoints takes a breakpoint file").c_str()));
+        bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
+                    verb == "reset" || verb == "quit";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
-            verb != "break-process" && !bare)
+            verb != "break-process" && verb != "load-breakpoints" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
-                                              "step-time, continue, break-process, quit)")
+                                              "step-time, continue, break-process, "
+                                              "load-breakpoints, reset, quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -272,14 +302,20 @@ TclObject listOf(std::initializer_list<TclObject> words) {
     return list;
 }
 
-// The start request: the program with no arguments and no environment of
-// its own, and a breakpoint record on sc_main (the debugger side's record,
+// A breakpoint record on sc_main (the debugger side's record,
 // gdb/GdbBreakpoint.h: the location in positions 13 and 14).
-TclObject startRequest(const std::string& executable) {
-    TclObject breakpoint =
-        listOf({-1, "", "", 0, "", "breakpoint", 1, 0, "", 0, 0, -1, 0, "sc_main", "sc_main", -1});
+TclObject scMainBreakpoint() {
     return listOf(
-        {"pelmar_start_simulation", 0, executable.c_str(), "", listOf({}), listOf({breakpoint})});
+        {-1, "", "", 0, "", "breakpoint", 1, 0, "", 0, 0, -1, 0, "sc_main", "sc_main", -1});
+}
+
+// Runs the document command `name` of `document` with its arguments (key
+// value ...) as the windows do.
+void runDocumentCommand(Document* document, const char* name,
+                        const std::vector<std::string>& arguments) {
+    TclObject call = listOf({"::Document::runCommand", document->getID(), name});
+    for (const std::string& word : arguments) call << word.c_str();
+    call.eval_ex();
 }
 
 // The lines of an exception joined into one.
@@ -292,37 +328,22 @@ std::string oneLine(const Exception* e) {
     return message;
 }
 
-// Runs the document command `name` with its arguments (key value ...) and
-// waits for the program's next stop or end, then prints it (see the top).
-void runControl(simulation::SimulationSession* session, const char* name,
-                const std::vector<std::string>& arguments) {
-    Document* document = simulation::SimulationSession::getDocument(session);
-    GdbSession* gdb = session->getGdbSession();
-    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
-        Exception::throwException(String("the program is not running"));
-    // The enable flags follow the debugger at the queue's discharge.
-    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    TclObject call = listOf({"::Document::runCommand", document->getID(), name});
-    for (const std::string& word : arguments) call << word.c_str();
-    call.eval_ex();
-    bool settled = waitUntil(
-        [gdb] {
-            return !gdb->isAlive() || !gdb->isTargetAlive() ||
-                   (!gdb->isBusy() && !gdb->isIpcBusy());
-        },
-        kStartMilliseconds);
-    if (!settled) Exception::throwException(String("the program did not stop"));
+// The last stop of the run-time's control printed (a stop that repeats it
+// is the debugger's own).
+std::string previousStop;
+
+// Prints the program's stop or end (see the top).
+void printStop(Document* document, GdbSession* gdb) {
     if (!gdb->isTargetAlive()) {
         std::cout << "end\n";
         return;
     }
     TclObject stop = gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
-    static std::string previous;
     std::string now = stop.getString("");
-    if (stop.getElementCount() < 4 || now == previous) {
+    if (stop.getElementCount() < 4 || now == previousStop) {
         std::cout << "stop debugger\n";
     } else {
-        previous = now;
+        previousStop = now;
         std::string process = stop.getElement(3).getString("");
         std::cout << "stop " << stop.getElement(0).getString("") << " time "
                   << stop.getElement(1).getString("") << " delta "
@@ -337,6 +358,87 @@ void runControl(simulation::SimulationSession* session, const char* name,
         std::cout << "frame " << i << " " << frame.function.c_str() << " "
                   << (frame.file.isNull() ? "" : frame.file.c_str()) << ":" << frame.line << "\n";
     }
+}
+
+// Runs the document command `name` with its arguments (key value ...) and
+// waits for the program's next stop or end, then prints it (see the top).
+void runControl(simulation::SimulationSession* session, const char* name,
+                const std::vector<std::string>& arguments) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    // The enable flags follow the debugger at the queue's discharge.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    runDocumentCommand(document, name, arguments);
+    bool settled = waitUntil(
+        [gdb] {
+            return !gdb->isAlive() || !gdb->isTargetAlive() ||
+                   (!gdb->isBusy() && !gdb->isIpcBusy());
+        },
+        kStartMilliseconds);
+    if (!settled) Exception::throwException(String("the program did not stop"));
+    printStop(document, gdb);
+}
+
+// Waits until gdb has its program stopped (made and not running) and the
+// document has heard of the stop.
+bool waitProgramStopped(GdbSession* gdb) {
+    TclObject ask = listOf({"expr", "[gdb_program alive] && ![gdb_program running]"});
+    return waitUntil([&] { return !gdb->isAlive() || gdb->call_ex(ask, true).getLong(0) == 1; },
+                     kStartMilliseconds) &&
+           waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
+                     kStartMilliseconds);
+}
+
+// The debugger side resets the run: a new program in the same debugger,
+// stopped in sc_main again (gdb keeps the breakpoint there).
+void resetRun(simulation::SimulationSession* session) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    gdb->call_ex(listOf({"::v2::gdb::reset_simulation"}), true);
+    std::cout << "reset\n";
+    if (!waitProgramStopped(gdb) || !gdb->isTargetAlive())
+        Exception::throwException(String("the program did not stop in sc_main again"));
+    previousStop.clear();
+    printStop(document, gdb);
+}
+
+// The document's LoadBreakpointsCommand on `file`; prints how many
+// breakpoints the run has then (the debugger side's list, once it changed,
+// or after a while when the file changes nothing).
+void loadBreakpoints(simulation::SimulationSession* session, const std::string& file) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isAlive())
+        Exception::throwException(String("the program is not running"));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    TclObject records = listOf({"::gdb::breakpoints::records"});
+    const int before = gdb->call_ex(records, true).getElementCount();
+    runDocumentCommand(document, "LoadBreakpointsCommand", {"File", file});
+    int after = before;
+    waitUntil(
+        [&] {
+            after = gdb->call_ex(records, true).getElementCount();
+            return after != before;
+        },
+        5000);
+    std::cout << "breakpoints " << after << "\n";
+}
+
+// The document's QuitCommand; waits until the debugger is gone.
+void quitRun(simulation::SimulationSession* session) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr)
+        Exception::throwException(String("there is no run to quit"));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    runDocumentCommand(document, "QuitCommand", {});
+    if (!waitUntil([gdb] { return !gdb->isAlive(); }, kStartMilliseconds))
+        Exception::throwException(String("the debugger did not end"));
+    std::cout << "quit\n";
 }
 
 // A process breakpoint on the process at `path`: the debugger's
@@ -361,7 +463,10 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
         _jyx_telva_utl::ExceptionLevel level(
             String((file + ":" + std::to_string(command.line) + ":").c_str()));
         const std::string& verb = command.words[0];
-        if (verb == "quit") break;
+        if (verb == "quit") {
+            quitRun(session);
+            break;
+        }
         if (verb == "run-for") {
             runControl(session, "RunForCommand",
                        {"Magnitude", command.words[1], "TimeUnit", command.words[2]});
@@ -373,6 +478,10 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             runControl(session, "ContinueCommand", {});
         } else if (verb == "break-process") {
             breakOnProcess(session, command.words[1]);
+        } else if (verb == "load-breakpoints") {
+            loadBreakpoints(session, command.words[1]);
+        } else if (verb == "reset") {
+            resetRun(session);
         } else if (command.words[0] == "parameters") {
             std::cout << session->getSimulationParameters().getAsTclObject().getString() << "\n"
                       << session->getSimulationVisibleName(false).c_str() << "\n";
@@ -412,13 +521,30 @@ int simulate(Run& run, const std::string& commandsFile) {
     GdbSession* gdb = session->getGdbSession();
     int status = tools::kExitSuccess;
     try {
-        gdb->open(startRequest(run.executable));
-        bool stopped =
-            waitUntil([gdb] { return !gdb->isAlive() || (gdb->isTargetAlive() && !gdb->isBusy()); },
-                      kStartMilliseconds);
-        if (!stopped || !gdb->isTargetAlive())
+        // The start options over the document's own.
+        simulation::SimulationParameters parameters(document);
+        TclObject options = listOf({});
+        for (const std::string& option : run.options) options << option.c_str();
+        parameters.updateFromCommandLineArguments(options);
+        parameters.storeToDocument(document);
+        // Started as the windows start it; the breakpoint on sc_main is
+        // restored into the new run.
+        I::setListToModel(document, I::RestBreakpointList, listOf({scMainBreakpoint()}));
+        runDocumentCommand(document, "ResimulateCommand", {});
+        if (!gdb->isAlive() || !waitProgramStopped(gdb) || !gdb->isTargetAlive())
             Exception::throwException(
                 String((run.executable + " did not stop at sc_main").c_str()));
+        // No post-elaboration report ends the start's transaction yet: the
+        // stop in sc_main ends it here, so that the breakpoint commands are
+        // enabled.
+        session->finishResimulateTransaction();
+        if (parameters.stopAfterElaboration) runControl(session, "ContinueCommand", {});
+        if (!parameters.breakTime.isEmpty())
+            runControl(
+                session, "RunForCommand",
+                {"Magnitude", parameters.breakTime.c_str(), "TimeUnit",
+                 parameters.breakTimeUnit.isNull() ? "ns" : parameters.breakTimeUnit.c_str()});
+        std::cout.flush();
         runCommands(session, commandsFile, run.commands);
     } catch (Exception* e) {
         status = tools::reportFailure(kTool, oneLine(e));
@@ -469,7 +595,7 @@ int main(int argc, char** argv) {
     }
     if (argc < 2) return usageError("a command is needed");
     if (std::string(argv[1]) != "run") return usageError(std::string("unknown command ") + argv[1]);
-    if (argc != 4) return usageError("run takes an executable and a commands file");
+    if (argc < 4) return usageError("run takes an executable and a commands file");
     for (const auto& variable : {std::make_pair("V2_HOME", V2_DEFAULT_HOME),
                                  std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY)}) {
         const char* value = std::getenv(variable.first);
@@ -481,6 +607,7 @@ int main(int argc, char** argv) {
         return tools::reportFailure(kTool,
                                     "cannot run " + run.executable + ": " + std::strerror(errno));
     commandsFile = argv[3];
+    for (int i = 4; i < argc; ++i) run.options.push_back(argv[i]);
     if (!std::ifstream(commandsFile))
         return tools::reportFailure(kTool, "cannot read " + commandsFile);
     theRun = &run;

@@ -5,7 +5,9 @@
 // visible name, a Tcl command of the public interpreter, a gdb command
 // through the Tcl interface's fallback, a public command printing on the
 // debugger side, and the first failing command ending the run with status 1
-// and nothing left in the temporary directory.
+// and nothing left in the temporary directory; the start options (a stop
+// after elaboration, a run for a time, a parameters file), a reset, a
+// breakpoint file loaded and the quit, on the run-time's check program.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -68,6 +70,8 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"run " + quote(fixture),               2, "v2_simulate: run takes an executable and a commands file"},
         {"run /no/such/program " + quote(good), 1, "v2_simulate: cannot run /no/such/program: No such file or directory"},
         {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file"},
+        {"run " + quote(fixture) + " " + quote(good) + " -runfor 5h", 1, "v2_simulate: Error: Incorrect time units value"},
+        {"run " + quote(fixture) + " " + quote(good) + " -runfor -5", 1, "v2_simulate: Error: Negative time value"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -79,7 +83,7 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
     }
     ProgramRun help = tool("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.find("Usage: v2_simulate run EXECUTABLE COMMANDS\n"), 0u);
+    EXPECT_EQ(help.out.find("Usage: v2_simulate run EXECUTABLE COMMANDS [START-OPTION...]\n"), 0u);
     // Commands files that are no commands: refused with their line, before
     // the debugger starts (nothing of gdb printed).
     // clang-format off
@@ -87,7 +91,9 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         const char* text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, reset, quit)\n"},
+        {"load-breakpoints\n",                ":1: load-breakpoints takes a breakpoint file\n"},
+        {"reset now\n",                       ":1: reset takes no words\n"},
         {"break-process\n",                  ":1: break-process takes a process's path\n"},
         {"run-for 10\n",                      ":1: run-for takes a number and a time unit\n"},
         {"run-for ten ns\n",                  ":1: run-for takes a number and a time unit\n"},
@@ -167,12 +173,15 @@ TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
     for (const std::string& line : testsupport::lines(run.out))
         if (line.find("stop ") == 0 || line == "end" || line.find("frame 0 ") == 0)
             stops.push_back(line);
-    ASSERT_EQ(stops.size(), 7u) << run.out;
-    EXPECT_EQ(stops[0].find("stop time time 50000 delta "), 0u) << stops[0];
-    EXPECT_EQ(stops[1].find("frame 0 telva_v2_control_stop "), 0u) << stops[1];
-    EXPECT_EQ(stops[2].find("stop delta time 50000 delta "), 0u) << stops[2];
-    EXPECT_EQ(stops[4].find("stop timestep time 50500 delta "), 0u) << stops[4];
-    EXPECT_EQ(stops[6], "end");
+    // The document stops after elaboration unless told otherwise: that stop
+    // comes before the commands.
+    ASSERT_EQ(stops.size(), 9u) << run.out;
+    EXPECT_EQ(stops[0], "stop elaborated time 0 delta 0 process -");
+    EXPECT_EQ(stops[2].find("stop time time 50000 delta "), 0u) << stops[2];
+    EXPECT_EQ(stops[3].find("frame 0 telva_v2_control_stop "), 0u) << stops[3];
+    EXPECT_EQ(stops[4].find("stop delta time 50000 delta "), 0u) << stops[4];
+    EXPECT_EQ(stops[6].find("stop timestep time 50500 delta "), 0u) << stops[6];
+    EXPECT_EQ(stops[8], "end");
     EXPECT_NE(run.out.find("control_check: ticks 100 lt 10 at 0 instructions 20 time 100 ns"),
               std::string::npos);
     EXPECT_TRUE(leftInTmp().empty());
@@ -192,18 +201,90 @@ TEST_F(SimulateToolTest, ProcessBreakpointOnTheCheckProgram) {
     std::vector<std::string> stops;
     for (const std::string& line : testsupport::lines(run.out))
         if (line.find("stop ") == 0 || line.find("breakpoint ") == 0) stops.push_back(line);
-    ASSERT_EQ(stops.size(), 5u) << run.out;
-    EXPECT_EQ(stops[2], "breakpoint process cpu.run");
+    ASSERT_EQ(stops.size(), 6u) << run.out;
+    EXPECT_EQ(stops[0], "stop elaborated time 0 delta 0 process -");
+    EXPECT_EQ(stops[3], "breakpoint process cpu.run");
     long long first = -1, second = -1;
-    ASSERT_EQ(std::sscanf(stops[3].c_str(), "stop process time %lld", &first), 1) << stops[3];
-    ASSERT_EQ(std::sscanf(stops[4].c_str(), "stop process time %lld", &second), 1) << stops[4];
-    EXPECT_NE(stops[3].find(" process cpu.run"), std::string::npos) << stops[3];
+    ASSERT_EQ(std::sscanf(stops[4].c_str(), "stop process time %lld", &first), 1) << stops[4];
+    ASSERT_EQ(std::sscanf(stops[5].c_str(), "stop process time %lld", &second), 1) << stops[5];
     EXPECT_NE(stops[4].find(" process cpu.run"), std::string::npos) << stops[4];
+    EXPECT_NE(stops[5].find(" process cpu.run"), std::string::npos) << stops[5];
     EXPECT_TRUE(first >= 50000 && first <= 55000) << first;
     EXPECT_EQ(second, first + 5000);
     EXPECT_NE(run.out.find("frame 0 sc_core::sc_cor_pkg_qt::yield(sc_core::sc_cor*) "),
               std::string::npos)
         << run.out;
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+// The tool's own lines of a run: the stops, frame 0 of each, and the
+// lines of the verbs.
+std::vector<std::string> toolLines(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : testsupport::lines(out))
+        if (line.find("stop ") == 0 || line.find("frame 0 ") == 0 || line == "reset" ||
+            line == "quit" || line == "end" || line.find("breakpoints ") == 0 ||
+            line.find("-executable ") == 0)
+            found.push_back(line);
+    return found;
+}
+
+TEST_F(SimulateToolTest, StartOptionsResetAndQuit) {
+    const std::string parametersFile = dir.path("run parameters.txt");
+    ASSERT_TRUE(testsupport::writeFile(parametersFile, "depth 3\n"));
+    const std::string file = commands(
+        "parameters\n"
+        "reset\n"
+        "quit\n"
+        "eval never reached\n");
+    ProgramRun run =
+        tool("run " + quote(V2_CONTROL_CHECK) + " " + quote(file) +
+             " -stop-after-elaboration 1 -runfor 10ns -parameters-file " + quote(parametersFile));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> lines = toolLines(run.out);
+    ASSERT_EQ(lines.size(), 9u) << run.out;
+    // Stopped in sc_main (unprinted), after elaboration, then 10 ns on.
+    EXPECT_EQ(lines[0], "stop elaborated time 0 delta 0 process -");
+    EXPECT_EQ(lines[1].find("frame 0 telva_v2_control_stop "), 0u) << lines[1];
+    EXPECT_EQ(lines[2].find("stop time time 10000 delta "), 0u) << lines[2];
+    // The options in the session's parameters.
+    EXPECT_EQ(lines[4].find("-executable " + std::string(V2_CONTROL_CHECK) + " "), 0u);
+    EXPECT_NE(lines[4].find(" -zq-params {" + parametersFile + "} "), std::string::npos)
+        << lines[4];
+    EXPECT_NE(lines[4].find(" -stop-after-elaboration 1 "), std::string::npos) << lines[4];
+    EXPECT_EQ(lines[4].substr(lines[4].size() - 13), " -runfor 10ns") << lines[4];
+    // The reset: a new program in the same debugger, stopped in sc_main
+    // again (the debugger's breakpoint, no stop of the run-time's).
+    EXPECT_EQ(lines[5], "reset");
+    EXPECT_EQ(lines[6], "stop debugger");
+    EXPECT_EQ(lines[7].find("frame 0 sc_main "), 0u) << lines[7];
+    EXPECT_EQ(lines[8], "quit");
+    EXPECT_EQ(run.out.find("reached"), std::string::npos);
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+TEST_F(SimulateToolTest, BreakpointFileLoaded) {
+    // A breakpoint file: its "gdb" section, a time breakpoint at 20 ns.
+    const std::string breakpoints = dir.path("breakpoints.txt");
+    ASSERT_TRUE(testsupport::writeFile(
+        breakpoints,
+        "{gdb {{100001 {} {} 0 {} {user defined} 1 0 {} 0 0 -1 0 "
+        "{@20.0 ns@::v2::gdb::user_defined::time_breakpoint@20000} {} -1}}}"));
+    const std::string file = commands("load-breakpoints {" + breakpoints + "}" +
+                                      "\n"
+                                      "continue\n"
+                                      "quit\n");
+    ProgramRun run = tool("run " + quote(V2_CONTROL_CHECK) + " " + quote(file) + " -runfor 10ns");
+    if (run.err.find("(LoadBreakpointsCommand) not found in document") != std::string::npos)
+        GTEST_SKIP() << "the simulation document has no breakpoint file commands in this build";
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> lines = toolLines(run.out);
+    ASSERT_EQ(lines.size(), 8u) << run.out;
+    EXPECT_EQ(lines[2].find("stop time time 10000 delta "), 0u) << lines[2];
+    // The sc_main breakpoint and the file's.
+    EXPECT_EQ(lines[4], "breakpoints 2");
+    EXPECT_EQ(lines[5].find("stop time time 20000 delta "), 0u) << lines[5];
+    EXPECT_EQ(lines[7], "quit");
     EXPECT_TRUE(leftInTmp().empty());
 }
 

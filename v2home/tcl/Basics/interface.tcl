@@ -172,7 +172,10 @@ called ::v2::gdb::next_software_instruction_cmd                gdb:commands     
 called ::v2::gdb::v2_entry::until                              gdb:commands     debugger
 called ::v2::gdb::v2_entry::kill_target                        gdb:commands     debugger
 called pelmar_start_simulation                                 gdb:start        debugger
-called ::v2::gdb::reuse_gdb_for_simulation                    gdb:start        debugger planned
+called ::v2::gdb::reuse_gdb_for_simulation                     gdb:start        debugger
+# A reset of the run the debugger side makes (the program hears
+# ::v2::simulation::reset_started and reset_finished).
+called ::v2::gdb::reset_simulation                             gdb:start        debugger
 called ::v2::gdb::set_breakpoint                               gdb:breakpoints  debugger
 called ::v2::gdb::set_breakpoints                              gdb:breakpoints  debugger
 called ::v2::gdb::procede_restoring_breakpoints                gdb:breakpoints  debugger

@@ -45,6 +45,8 @@
 #       are kept too and answered
 #   ::v2::gdb::procede_restoring_breakpoints
 #       tries the kept records again; answers those still not set
+#   ::gdb::breakpoints::forget_pending
+#       forgets the kept records (a new run brings its own)
 #   gdb_set_bp_addr ADDRESS temp|normal
 #       a breakpoint at the address (a number), temporary or not
 #   ::gdb::breakpoints::user_defined_break TEXT
@@ -91,6 +93,12 @@ proc ::gdb::breakpoints::restore {records} {
     return $failed
 }
 
+proc ::gdb::breakpoints::forget_pending {} {
+    variable pending
+    set pending {}
+    return
+}
+
 proc ::v2::gdb::set_breakpoint {record} {
     return [::gdb::breakpoints::restore [list $record]]
 }
@@ -135,7 +143,10 @@ proc ::gdb::breakpoints::SetRecord {record} {
         }
     }
     set before [Numbers]
-    gdb_execute "$command $specification"
+    # gdb may make the breakpoint and still fail to insert it now (a
+    # program attached to, not yet relocated): the breakpoint is there and
+    # gdb inserts it later; only one not made counts as not set.
+    set failed [catch {gdb_execute "$command $specification"} message]
     set made {}
     foreach number [Numbers] {
         if {$number ni $before} {
@@ -143,6 +154,9 @@ proc ::gdb::breakpoints::SetRecord {record} {
         }
     }
     if {[llength $made] != 1} {
+        if {$failed} {
+            return -code error $message
+        }
         return -code error "No breakpoint was made at $specification."
     }
     set number [lindex $made 0]

@@ -56,6 +56,11 @@
 #       before one); REASON "process" for a stop at a process's dispatch,
 #       "event" for an event watch (PROCESS empty: the program's own
 #       watching process runs)
+#   ::gdb::control::run_settings
+#       what the stopped program's run-time read from its environment as it
+#       started: a dict of V2_SIMULATION_DIRECTORY and
+#       V2SimulationInvocationId (empty when unset) and the V2_HAS_*
+#       switches (1 when "1", else 0), in the state block's order
 #   ::gdb::control::from_debuggee OPERATION WORD...
 #       the requests of the simulated program's scripts (the debuggee's
 #       interpreter reaches it as ::pelmar_sc::debugger)
@@ -129,10 +134,42 @@ proc ::gdb::control::program_loaded {} {
         return
     }
     # Internal: gdb lists it nowhere, the program's breakpoint list neither.
-    gdb_execute "python gdb.Breakpoint('telva_v2_control_stop', internal=True)"
+    # One only: a program made again in this gdb keeps the earlier one.
+    gdb_execute "python telva_control_hook = telva_control_hook if\
+        'telva_control_hook' in globals() and telva_control_hook.is_valid() else\
+        gdb.Breakpoint('telva_v2_control_stop', internal=True)"
     # The user's event and process breakpoints from the first slice on.
     WriteWatches
     return
+}
+
+proc ::gdb::control::run_settings {} {
+    if {![available]} {
+        return -code error "The program has no run-time control."
+    }
+    set settings [dict create]
+    foreach {name field} {
+        V2_SIMULATION_DIRECTORY simulation_directory V2SimulationInvocationId invocation_id
+    } {
+        dict set settings $name [CString telva_v2_control_state.$field]
+    }
+    set switches [gdb_eval_silent telva_v2_control_state.switches]
+    set bit 1
+    foreach name {
+        V2_HAS_DELTAS V2_HAS_COUNTERS V2_HAS_MEM_PROFILING V2_HAS_EVENT_DEBUG V2_HAS_STACK_LOG
+        V2_HAS_LITTLE_ENDIAN V2_HAS_REMOVE_LEADING_ZEROES
+    } {
+        dict set settings $name [expr {($switches & $bit) != 0}]
+        set bit [expr {$bit << 1}]
+    }
+    return $settings
+}
+
+# The whole C string the program's `expression` points to (empty for a null
+# pointer), read by gdb's Python (no length limit of gdb's printing).
+proc ::gdb::control::CString {expression} {
+    return [gdb_execute "python telva_text = gdb.parse_and_eval('$expression');\
+        print('' if int(telva_text) == 0 else telva_text.string('utf-8', 'replace'), end='')"]
 }
 
 # Writes `value` into the program's `field` of the request block.

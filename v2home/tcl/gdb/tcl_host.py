@@ -56,11 +56,22 @@
 #                                  directory) stopped at its first
 #                                  instruction, with the loader breakpoint;
 #                                  natively only the arguments and the
-#                                  environment (NAME VALUE ...) are set
-#   gdb_program attach PID         refused: attaching to a running program
-#                                  is not supported
+#                                  environment (NAME VALUE ...) are set.
+#                                  The program's environment is exactly
+#                                  ENVIRONMENT (nothing of gdb's own)
+#   gdb_program attachable PID EXECUTABLE
+#                                  the refusal of attach (below) for PID
+#                                  running EXECUTABLE, before anything is
+#                                  loaded or killed; nothing when it may be
+#   gdb_program attach PID         attaches to the running native (x86-64)
+#                                  program PID, which goes on running (gdb
+#                                  sets its breakpoints in it as the attach
+#                                  completes); a program under qemu-i386
+#                                  is refused: qemu-user cannot be attached
+#                                  to
 #   gdb_program resume             sets the program going in the background
-#                                  (natively: run); answers the target id
+#                                  (natively: run; an attached program
+#                                  runs already); answers the target id
 #                                  (qemu's or the program's process id)
 #   gdb_program interrupt          SIGINT to qemu, or to the native program
 #   gdb_program kill               kills the program (and qemu)
@@ -657,6 +668,10 @@ def without_confirmation(line):
             gdb.execute("set confirm on")
 
 
+# Why a program under qemu-i386 cannot be attached to (README).
+QEMU_ATTACH_REFUSAL = ("Cannot attach to process %d: it runs under qemu-i386, and qemu-user "
+                       "cannot be attached to (its gdbstub exists only when qemu is started "
+                       "with it); start the program from the debugger instead.")
 ENVIRONMENT_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 # How long qemu may take to open its gdbstub, in seconds.
 QEMU_START_TIME = 10.0
@@ -674,6 +689,9 @@ class Target:
         self.qemu = None
         self.directory = None
         self.loader = None
+        # The native program's process id when gdb attached to it (it was
+        # not made here), else 0.
+        self.attached = 0
 
     def load(self, executable):
         one_line(executable, "A program's path")
@@ -681,6 +699,10 @@ class Target:
         if kind is None:
             raise ProgramError("%s is neither an i386 nor an x86-64 program" % executable)
         self.kill()
+        if self.kind == "qemu" and kind != "qemu":
+            # gdb keeps the i386 description qemu's gdbstub reported; a
+            # native program needs gdb's own again.
+            gdb.execute("unset tdesc filename", to_string=True)
         self.kind = kind
         self.executable = executable
         if kind == "qemu":
@@ -704,11 +726,13 @@ class Target:
         if self.kind == "native":
             gdb.execute("set startup-with-shell off")
             gdb.execute("set args " + arguments, to_string=True)
-            gdb.execute("unset environment MASTER_SERVER_SECRET", to_string=True)
             for name, value in environment:
                 if not ENVIRONMENT_NAME.match(name) or "\n" in value or "\r" in value:
                     raise ProgramError("The environment variable %r cannot be passed to the "
                                        "program." % name)
+            # Exactly the request's environment: nothing of gdb's own.
+            without_confirmation("unset environment")
+            for name, value in environment:
                 gdb.execute("set environment %s=%s" % (name, value), to_string=True)
             return
         self.start_qemu(arguments, environment)
@@ -721,9 +745,13 @@ class Target:
             words = shlex.split(arguments)
         except ValueError as e:
             raise ProgramError("The program's arguments cannot be read: %s" % e)
-        env = dict(os.environ)
-        env.pop("MASTER_SERVER_SECRET", None)
+        # qemu-user hands its own environment to the program: exactly the
+        # request's, nothing of gdb's own.
+        env = {}
         for name, value in environment:
+            if not name or "=" in name or "\0" in name or "\0" in value:
+                raise ProgramError("The environment variable %r cannot be passed to the "
+                                   "program." % name)
             env[name] = value
         self.directory = tempfile.mkdtemp(prefix="telva-gdb-")
         socket_path = os.path.join(self.directory, "gdbstub")
@@ -771,9 +799,47 @@ class Target:
         except gdb.error:
             return "main"
 
+    def attach(self, pid):
+        """Attaches gdb to the running native program `pid` (the loaded
+        program's kind must be native); the program goes on running. qemu-user
+        has no way to be attached to: a program under qemu-i386 (or an i386
+        program loaded) is refused."""
+        if self.kind is None:
+            raise ProgramError("No program is loaded.")
+        self.check_attachable(pid, self.executable)
+        self.kill()
+        try:
+            # In the background: a request runs inside gdb's event loop,
+            # where a foreground attach would not wait for its stop. gdb
+            # then leaves the program running.
+            without_confirmation("attach %d &" % pid)
+        except gdb.error as e:
+            raise ProgramError("Cannot attach to process %d: %s" % (pid, e))
+        self.attached = pid
+        return pid
+
+    @staticmethod
+    def check_attachable(pid, executable):
+        """Refuses, before anything changes, an attach gdb cannot make:
+        no such process, or a program under qemu-i386 (or an i386
+        `executable`, which runs only there)."""
+        if pid <= 0:
+            raise ProgramError("No process %d to attach to." % pid)
+        if not os.path.exists("/proc/%d" % pid):
+            raise ProgramError("Cannot attach to process %d: there is no such process." % pid)
+        try:
+            running = os.readlink("/proc/%d/exe" % pid)
+        except OSError:
+            running = ""
+        if os.path.basename(running).startswith("qemu-") or \
+                ElfProgram(executable).kind() == "qemu":
+            raise ProgramError(QEMU_ATTACH_REFUSAL % pid)
+
     def resume(self):
         """Sets the program going in the background; the target id."""
         if self.kind == "native":
+            if self.attached:
+                return self.attached
             without_confirmation("run &")
             return gdb.selected_inferior().pid
         if self.qemu is None:
@@ -821,6 +887,7 @@ class Target:
 
     def kill(self):
         """Kills the program (and qemu); nothing when there is none."""
+        self.attached = 0
         if self.loader is not None:
             try:
                 self.loader.delete()
@@ -1343,13 +1410,14 @@ class TclHost:
 
     def program(self, words):
         usage = ('wrong # args: should be "gdb_program load EXECUTABLE | launch ARGUMENTS '
-                 'ENVIRONMENT | resume | interrupt | kill | until LOCATION COUNT | alive | '
-                 'running | id | kind"')
+                 'ENVIRONMENT | attach PID | resume | interrupt | kill | until LOCATION '
+                 'COUNT | alive | running | id | kind"')
         if len(words) < 2:
             raise ValueError(usage)
         verb = self.string(words[1])
-        arity = {"load": 3, "launch": 4, "attach": 3, "resume": 2, "interrupt": 2, "kill": 2,
-                 "until": 4, "alive": 2, "running": 2, "id": 2, "kind": 2}
+        arity = {"load": 3, "launch": 4, "attach": 3, "attachable": 4, "resume": 2,
+                 "interrupt": 2, "kill": 2, "until": 4, "alive": 2, "running": 2, "id": 2,
+                 "kind": 2}
         if arity.get(verb) != len(words):
             raise ValueError(usage)
         if verb == "load":
@@ -1361,8 +1429,10 @@ class TclHost:
             TARGET.launch(self.string(words[2]), list(zip(values[0::2], values[1::2])))
             return self.obj("")
         if verb == "attach":
-            raise ProgramError("Attaching to a running program (process %s) is not supported."
-                               % self.string(words[2]))
+            return self.obj(TARGET.attach(self.integer(words[2])))
+        if verb == "attachable":
+            Target.check_attachable(self.integer(words[2]), self.string(words[3]))
+            return self.obj("")
         if verb == "resume":
             return self.obj(TARGET.resume())
         if verb == "interrupt":

@@ -1,0 +1,140 @@
+// A fresh start of the sample virtual prototype (samples/router's
+// one_initiator, built by the CTest fixture gdb.sample_build) as a simulation
+// document makes it: the installation's gdb shell and telva_gdb started
+// through the document's runner, the program under qemu-i386 stopped by the
+// run-time after elaboration, and the debugger side's databases written at
+// that stop (the types database imported from the program, the design
+// database from the run-time's description) and the design opened. Timed
+// from the start request to that stop; the closing is outside the timing.
+//
+//   BM_FreshStartToElaboration   counter "seconds"; bound 5 s (an optimised
+//                                build fails the run above it). The figure:
+//                                --benchmark_repetitions=3, the median
+//
+//   build/bench/start_bench --benchmark_repetitions=3
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "document/Document.h"
+#include "document/tcl/DocumentCommands.h"
+#include "gdb/GdbSession.h"
+#include "gdb/GdbTestSupport.h"
+#include "object/Finalizer.h"
+#include "simulation/InstallationGdbRunner.h"
+#include "simulation/SimulationDocument.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+namespace simulation = _jyx_telva_v2::simulation;
+
+const int kWait = 60000;
+const double kBoundSeconds = 5.0;
+
+// The script library in the process's interpreter, the installation in
+// V2_HOME.
+void setUp() {
+    static bool done = false;
+    if (done) return;
+    gdb_test::sharedInterpreter();
+    std::string home = gdb_test::sourceDirectory() + "/v2home";
+    TclObject(("set ::env(V2_HOME) {" + home + "}").c_str()).eval_ex();
+    TclObject("::Application::initCurrentApplication Telva").eval_ex();
+    _jyx_telva_document::tcl::createCommands();
+    _jyx_telva_tcl::net::ConnectionManager::singleton();
+    done = true;
+}
+
+bool nonEmptyFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in.good() && in.tellg() > 0;
+}
+
+void BM_FreshStartToElaboration(benchmark::State& state) {
+    setUp();
+    testsupport::TempDir dir;
+    // The debugger side's databases, in gdb's environment (the runner
+    // starts gdb with ours) and so the tools it runs.
+    ::setenv("V2_DESIGN_TOOL", V2_DESIGN_TOOL, 1);
+    ::setenv("V2_TYPES_DB", V2_TYPES_DB_TOOL, 1);
+    int run = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++run;
+        const std::string design = dir.path("design " + std::to_string(run) + ".dgn");
+        const std::string types = dir.path("types " + std::to_string(run) + ".tdb");
+        ::setenv("V2_DESIGN_DATABASE", design.c_str(), 1);
+        ::setenv("V2_TYPES_DATABASE", types.c_str(), 1);
+        ObjRef<simulation::InstallationGdbRunner> runner(
+            new simulation::InstallationGdbRunner(kWait));
+        simulation::SimulationDocumentSettings settings;
+        settings.directory = String(dir.path("run").c_str());
+        settings.gdbRunner = static_cast<simulation::GdbRunner*>(runner);
+        ObjRef<Document> document(simulation::createSimulationDocument(nullptr, settings));
+        auto* gdb = dynamic_cast<GdbSession*>(document->getModel(GdbSession::ID));
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        bool stopped = false;
+        std::string problem;
+        try {
+            gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
+                                             gdb_test::listOf({"V2_STOP_AFTER_ELABORATION", "1"}),
+                                             gdb_test::listOf({})));
+            // The stop is reported once the databases are written.
+            stopped = gdb_test::waitUntil([gdb] { return gdb->isTargetAlive() && !gdb->isBusy(); },
+                                          kWait);
+        } catch (_jyx_telva_utl::Exception* e) {
+            problem = e->toString().c_str();
+        }
+        state.PauseTiming();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (problem.empty() && !stopped) problem = "the sample did not stop after elaboration";
+        if (problem.empty()) {
+            std::string status;
+            try {
+                status =
+                    gdb_test::text(gdb->call_ex(gdb_test::listOf({"::gdb::intro::status"}), true));
+            } catch (_jyx_telva_utl::Exception* e) {
+                status = e->toString().c_str();
+            }
+            if (status.compare(0, 5, "open ") != 0)
+                problem = "the design is not open: " + status;
+            else if (!nonEmptyFile(design) || !nonEmptyFile(types))
+                problem = "a database was not written";
+        }
+        long shell = runner->getShellPid();
+        gdb->close(GdbSession::KillGdb);
+        document = nullptr;
+        runner = nullptr;
+        _jyx_telva_object::Finalizer::run();
+        gdb_test::waitGone(shell, kWait);
+        state.ResumeTiming();
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            break;
+        }
+#ifdef NDEBUG
+        if (seconds > kBoundSeconds) {
+            state.SkipWithError("the start took longer than its bound of 5 s");
+            break;
+        }
+#endif
+    }
+    state.counters["seconds"] = seconds;
+    ::unsetenv("V2_DESIGN_DATABASE");
+    ::unsetenv("V2_TYPES_DATABASE");
+}
+BENCHMARK(BM_FreshStartToElaboration)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
