@@ -140,6 +140,7 @@ TCL_ERROR = 1
 TCL_EVAL_GLOBAL = 0x20000
 TCL_DONT_WAIT = 2
 TCL_ALL_EVENTS = ~TCL_DONT_WAIT
+TCL_FILE_EVENTS = 1 << 3
 TCL_READABLE = 2
 # Loaded in this order, each when the installation holds it.
 PACKAGES = ["gdb:lambda", "gdb:watch", "gdb:session"]
@@ -692,6 +693,11 @@ class Target:
         # The native program's process id when gdb attached to it (it was
         # not made here), else 0.
         self.attached = 0
+        # From an attach until gdb has taken the program's first stop and
+        # set it going again (or reported a stop): gdb shows its thread as
+        # stopped meanwhile, though it runs and answers no request that
+        # needs it stopped.
+        self.attaching = False
 
     def load(self, executable):
         one_line(executable, "A program's path")
@@ -816,6 +822,7 @@ class Target:
         except gdb.error as e:
             raise ProgramError("Cannot attach to process %d: %s" % (pid, e))
         self.attached = pid
+        self.attaching = True
         return pid
 
     @staticmethod
@@ -854,6 +861,8 @@ class Target:
         return gdb.selected_inferior().pid != 0
 
     def running(self):
+        if self.attaching:
+            return True
         thread = gdb.selected_thread()
         return thread is not None and thread.is_valid() and thread.is_running()
 
@@ -888,6 +897,7 @@ class Target:
     def kill(self):
         """Kills the program (and qemu); nothing when there is none."""
         self.attached = 0
+        self.attaching = False
         if self.loader is not None:
             try:
                 self.loader.delete()
@@ -1136,7 +1146,7 @@ def stack():
     """[tid, level, frames] of the selected thread; [0, -1, []] when there
     is no stopped one."""
     thread = gdb.selected_thread()
-    if thread is None or not thread.is_valid() or thread.is_running():
+    if thread is None or not thread.is_valid() or TARGET.running():
         return [0, -1, []]
     tid = thread.ptid[1] or thread.ptid[0]
     frames = []
@@ -1514,6 +1524,7 @@ class TclHost:
 # ---- gdb's events to Tcl -------------------------------------------------------------
 
 def on_stop(event):
+    TARGET.attaching = False
     if isinstance(event, gdb.SignalEvent):
         HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
     elif isinstance(event, gdb.BreakpointEvent):
@@ -1523,10 +1534,12 @@ def on_stop(event):
 
 
 def on_resume(event):
+    TARGET.attaching = False
     HOST.notify("::gdb::session::resumed")
 
 
 def on_exit(event):
+    TARGET.attaching = False
     HOST.notify("::gdb::session::exited", getattr(event, "exit_code", -1))
 
 
@@ -1555,6 +1568,31 @@ PUMP_PERIOD = 0.005
 PUMP_EVENTS = 100
 
 
+# The signals only gdb's main thread may take. gdb waits for its program's
+# stops in sigsuspend, after a waitpid that found nothing; a SIGCHLD that
+# comes in between is sent to the process while the main thread blocks it,
+# and a thread that does not block it takes it instead: gdb then waits for
+# ever. gdb's own threads block them; the pump's thread and Tcl's notifier
+# thread are started with them blocked (a thread inherits its maker's mask).
+# The synchronous ones (a fault of the thread itself) stay.
+MAIN_THREAD_SIGNALS = signal.valid_signals() - {
+    signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGTRAP, signal.SIGSYS,
+    signal.SIGABRT, signal.SIGKILL, signal.SIGSTOP}
+
+
+class MainThreadSignals:
+    """Within it, the calling thread blocks MAIN_THREAD_SIGNALS (they stay
+    pending until it ends); threads started meanwhile keep them blocked."""
+
+    def __enter__(self):
+        self.previous = signal.pthread_sigmask(signal.SIG_BLOCK, MAIN_THREAD_SIGNALS)
+        return self
+
+    def __exit__(self, *exception):
+        signal.pthread_sigmask(signal.SIG_SETMASK, self.previous)
+        return False
+
+
 class Pump:
     """Serves Tcl's events on gdb's main thread (see the top of the file).
     The thread posts one pump at a time: it waits for the pump it posted to
@@ -1579,6 +1617,7 @@ class Pump:
             self.thread.join(1)
 
     def loop(self):
+        signal.pthread_sigmask(signal.SIG_BLOCK, MAIN_THREAD_SIGNALS)
         while not self.stopping:
             descriptors = self.descriptors
             readable = []
@@ -1725,8 +1764,14 @@ def install():
 # the environment before anything is started from here.
 SECRET = os.environ.pop("MASTER_SERVER_SECRET", "")
 TERMINAL = termios.tcgetattr(0) if os.isatty(0) else None
-HOST = install()
 PUMP = None
+with MainThreadSignals():
+    # Tcl starts its notifier thread at its first wait for an event: here,
+    # with the pump's thread.
+    HOST = install()
+    PUMP = Pump(HOST)
+    PUMP.start()
+    HOST.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_FILE_EVENTS)
 TclCommand()
 LoadLinkMapCommand()
 gdb.execute("set breakpoint pending on")
@@ -1739,8 +1784,6 @@ gdb.events.breakpoint_modified.connect(on_breakpoints)
 gdb.events.breakpoint_deleted.connect(on_breakpoints)
 gdb.events.new_objfile.connect(on_new_objfile)
 gdb.events.gdb_exiting.connect(on_exiting)
-PUMP = Pump(HOST)
-PUMP.start()
 if os.environ.get("MASTER_SERVER_PORT"):
     # Driven by the program that started gdb: no questions, no pages; gdb
     # keeps reading a standard input that never ends (the program's end
