@@ -11,13 +11,22 @@
 #ifndef TESTS_GDB_GDBTESTSUPPORT_H
 #define TESTS_GDB_GDBTESTSUPPORT_H
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gdb/GdbSession.h"
@@ -70,6 +79,80 @@ inline std::string readFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// The processes descended from process `root` (its children, theirs, ...).
+inline std::vector<long> descendantsOf(long root) {
+    std::map<long, std::vector<long>> children;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* entry = readdir(proc)) {
+            char* end = nullptr;
+            long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0') continue;
+            std::string line = readFile("/proc/" + std::to_string(pid) + "/stat");
+            // "PID (NAME) STATE PPID ...": after the last parenthesis.
+            auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            long parent = 0;
+            if (rest >> state >> parent) children[parent].push_back(pid);
+        }
+        closedir(proc);
+    }
+    std::vector<long> found;
+    std::vector<long> next{root};
+    while (!next.empty()) {
+        long pid = next.back();
+        next.pop_back();
+        for (long child : children[pid]) {
+            found.push_back(child);
+            next.push_back(child);
+        }
+    }
+    return found;
+}
+
+// Bounds a test with a real debugger. A request to gdb waits for its answer
+// without a time-out of its own, so a debugger that hangs would hold the
+// test until ctest kills it, without a word: past `seconds` this writes the
+// debugger's log (the file `log`) to standard error, kills the processes
+// the test started (gdb, the shell, qemu, the program: a hung gdb serves no
+// connection's end) and aborts the test.
+class Watchdog {
+  public:
+    Watchdog(const std::string& log, int seconds)
+        : thread([this, log, seconds] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return done; }))
+                  return;
+              const ::testing::TestInfo* test =
+                  ::testing::UnitTest::GetInstance()->current_test_info();
+              std::fprintf(stderr,
+                           "%s did not end within %d s: the debugger does not answer.\n"
+                           "The debugger's log (%s):\n%s\n",
+                           test != nullptr ? test->name() : "The test", seconds, log.c_str(),
+                           readFile(log).c_str());
+              std::fflush(stderr);
+              for (long pid : descendantsOf(long(getpid()))) ::kill(pid_t(pid), SIGKILL);
+              std::abort();
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread thread;  // last: it uses the members above
+};
 
 // The lines of a file.
 inline std::vector<std::string> readLines(const std::string& path) {

@@ -8,9 +8,11 @@
 #ifndef TESTS_GDB_REAL_REALDEBUGGER_H
 #define TESTS_GDB_REAL_REALDEBUGGER_H
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,8 @@ class RealDebugger {
     std::string log() const { return readFile(runner->log); }
 
     testsupport::TempDir directory;
+    // Below ctest's 300 s.
+    Watchdog watchdog{directory.path("gdb.log"), 240};
     ObjRef<GdbRunner> runner;
     ObjRef<GdbSession> session;
     ObjRef<RecordingListener> listener;
@@ -129,6 +133,29 @@ class RealDebugger {
     // The records the last start could not set.
     TclObject lastPending;
 };
+
+// The threads of process `pid` other than its main one that do not block
+// SIGCHLD ("TID NAME" each). gdb waits for its program's stops in
+// sigsuspend on its main thread; a SIGCHLD taken by another thread leaves
+// it waiting for ever.
+inline std::vector<std::string> threadsTakingSigchld(long pid) {
+    std::vector<std::string> found;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (directory == nullptr) return {"no " + tasks};
+    while (dirent* entry = readdir(directory)) {
+        const std::string tid = entry->d_name;
+        if (tid == "." || tid == ".." || tid == std::to_string(pid)) continue;
+        const std::string status = readFile(tasks + "/" + tid + "/status");
+        const size_t at = status.find("SigBlk:");
+        const std::string name = status.substr(6, status.find('\n') - 6);
+        if (at == std::string::npos) continue;  // gone meanwhile
+        const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+        if (!(blocked & (1ULL << (SIGCHLD - 1)))) found.push_back(tid + " " + name);
+    }
+    closedir(directory);
+    return found;
+}
 
 // The counting program (tests/gdb/programs/counting.cc, built as `program`)
 // through the session: every kind of request on a real program.
@@ -161,6 +188,8 @@ inline void countingScenario(RealDebugger& d, const std::string& program,
         d.expectFramesAreBacktrace();
         ASSERT_TRUE(waitUntil([&] { return d.breakpointCount() == 1; }, kWait));
         EXPECT_EQ(text(session->procedeRestoringBreakpoints()), text(listOf({catchpoint})));
+        // The pump's thread and Tcl's notifier thread among them.
+        EXPECT_EQ(threadsTakingSigchld(d.gdbPid), std::vector<std::string>{});
     }
     {
         SCOPED_TRACE("a script for the debuggee, between the IPC callbacks");

@@ -21,6 +21,7 @@ TEST_F(StartLifeTest, NativeAttach) {
     ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
         new _jyx_telva_v2::simulation::InstallationGdbRunner(kWait));
     const std::string gdbLog = dir.path("gdb log");
+    gdb_test::Watchdog watchdog(gdbLog, 240);
     Document* document = makeSimulationThroughShell(runner, gdbLog);
     ASSERT_NE(document, nullptr);
     _jyx_telva_v2::simulation::initTclAPI();
@@ -44,7 +45,8 @@ TEST_F(StartLifeTest, NativeAttach) {
     // The running program reaches the breakpoint.
     EXPECT_TRUE(waitProgramStopped(gdb)) << log();
     TclObject stack = ask(gdb, listOf({"gdb_stack"}));
-    EXPECT_EQ(text(stack.getElement(2).getElement(0).getElement(2)), "add") << text(stack);
+    EXPECT_EQ(text(stack.getElement(2).getElement(0).getElement(2)), "add") << text(stack) << "\n"
+                                                                            << log();
     const long gdbPid = gdb->getGdbPid();
     EXPECT_EQ(runCommand(document, "QuitCommand"), "");
     int status = 0;
