@@ -107,11 +107,30 @@ proc ::v2::gdb::shell::Start {executable arguments directory environment} {
 proc ::v2::gdb::shell::Exit {status} {
     variable started
     foreach pid $started {
-        if {[file exists /proc/$pid]} {
+        if {[::v2::gdb::shell::IsOwnChild $pid]} {
             catch {exec kill -TERM $pid}
         }
     }
     ::v2::gdb::shell::RealExit $status
+}
+
+# Whether process `pid` is still a child of the shell. A debugger that ended
+# may have been reaped (every exec reaps the ended background processes):
+# its process id then belongs to another process, which must not be killed.
+proc ::v2::gdb::shell::IsOwnChild {pid} {
+    if {[catch {
+        set channel [open /proc/$pid/stat r]
+        try {
+            set stat [read $channel]
+        } finally {
+            close $channel
+        }
+    }]} {
+        return 0
+    }
+    # "PID (NAME) STATE PPID ...": the name may hold blanks and parentheses.
+    set fields [string range $stat [expr {[string last ")" $stat] + 1}] end]
+    return [expr {[lindex $fields 1] == [pid]}]
 }
 
 # Connects back and serves the program until the connection closes.
