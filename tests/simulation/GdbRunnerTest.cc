@@ -107,7 +107,8 @@ TEST_F(GdbRunnerTest, RequestsForNoDocumentAndForADocument) {
     }
     {
         SCOPED_TRACE("the shell gone, the next run starts one for the document");
-        for (long id : net_test::CompanionRunner::startedProcesses()) kill(pid_t(id), SIGTERM);
+        for (long id : net_test::CompanionRunner::startedProcesses())
+            net_test::signalOwnChild(id, SIGTERM);
         ASSERT_TRUE(
             gdb_test::waitUntil([&] { return !runner->getConnection()->isValid(); }, 10000));
         runner->run(document);

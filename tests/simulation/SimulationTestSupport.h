@@ -118,7 +118,7 @@ class SimulationTest : public project_test::ProjectModelTest {
         _jyx_telva_object::Finalizer::run();
         run("foreach c [::Net::Ipc::connectionManager getConnections] {$c close}");
         for (long id : net_test::CompanionRunner::startedProcesses())
-            if (id > 0) kill(pid_t(id), SIGTERM);
+            net_test::signalOwnChild(id, SIGTERM);
         net_test::CompanionRunner::startedProcesses().clear();
         project_test::ProjectModelTest::TearDown();
     }

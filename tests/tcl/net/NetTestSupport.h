@@ -13,8 +13,10 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <tcl.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -84,6 +86,28 @@ inline void pump(int milliseconds) {
 // A held runner counts its runs but starts nothing until release(): a test
 // that needs its companion to connect after something else has happened
 // releases it then, instead of hoping that a delay is long enough.
+// Sends `signal` to process `pid` only while it is still a child of this
+// process: a companion that ended may have been reaped (Tcl reaps its
+// ended background processes), and its process id may then be another
+// process's (process ids wrap around at 32768 here).
+inline void signalOwnChild(long pid, int signal) {
+    if (pid <= 0) return;
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr) return;
+    char line[1024] = {0};
+    size_t length = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    // "PID (NAME) STATE PPID ...": after the last parenthesis.
+    std::string text(line, length);
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
+        parent == long(getpid()))
+        kill(pid_t(pid), signal);
+}
+
 class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
   public:
     explicit CompanionRunner(const char* name, std::vector<std::string> options = {})
@@ -160,9 +184,7 @@ class NetTest : public ::testing::Test {
         _jyx_telva_tcl::net::Connection::checkInvariants();
         run("foreach c [::Net::Ipc::connectionManager getConnections] {$c close}");
         // Companions still starting would connect during a later test.
-        for (long id : CompanionRunner::startedProcesses()) {
-            if (id > 0) kill(pid_t(id), SIGTERM);
-        }
+        for (long id : CompanionRunner::startedProcesses()) signalOwnChild(id, SIGTERM);
         CompanionRunner::startedProcesses().clear();
     }
 
