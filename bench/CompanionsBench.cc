@@ -13,9 +13,9 @@
 
 #include <string>
 
+#include "RunnerBenchSupport.h"
 #include "companions/wave/ConverterClient.h"
 #include "document/Document.h"
-#include "document/tcl/DocumentCommands.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
@@ -34,20 +34,11 @@ namespace simulation = _jyx_telva_v2::simulation;
 
 const int kWait = 60000;
 
-// The script library in the process's interpreter, the installation in
-// V2_HOME and the converter program named for invoke.exe.
+// The runner's interpreter (RunnerBenchSupport.h) and the converter
+// program named for invoke.exe.
 void setUp() {
-    static bool done = false;
-    if (done) return;
-    gdb_test::sharedInterpreter();
-    std::string home = gdb_test::sourceDirectory() + "/v2home";
-    TclObject(("set ::env(V2_HOME) {" + home + "}").c_str()).eval_ex();
-    TclObject(("set ::env(V2_CONVERTER_PROGRAM) {" + std::string(V2_CONVERTER) + "}").c_str())
-        .eval_ex();
-    TclObject("::Application::initCurrentApplication Telva").eval_ex();
-    _jyx_telva_document::tcl::createCommands();
-    _jyx_telva_tcl::net::ConnectionManager::singleton();
-    done = true;
+    bench::setUpRunnerInterpreter();
+    bench::setTclEnv("V2_CONVERTER_PROGRAM", V2_CONVERTER);
 }
 
 void BM_RunnerChainToScMain(benchmark::State& state) {

@@ -20,8 +20,8 @@
 #include <fstream>
 #include <string>
 
+#include "RunnerBenchSupport.h"
 #include "document/Document.h"
-#include "document/tcl/DocumentCommands.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
@@ -41,27 +41,13 @@ namespace simulation = _jyx_telva_v2::simulation;
 const int kWait = 60000;
 const double kBoundSeconds = 5.0;
 
-// The script library in the process's interpreter, the installation in
-// V2_HOME.
-void setUp() {
-    static bool done = false;
-    if (done) return;
-    gdb_test::sharedInterpreter();
-    std::string home = gdb_test::sourceDirectory() + "/v2home";
-    TclObject(("set ::env(V2_HOME) {" + home + "}").c_str()).eval_ex();
-    TclObject("::Application::initCurrentApplication Telva").eval_ex();
-    _jyx_telva_document::tcl::createCommands();
-    _jyx_telva_tcl::net::ConnectionManager::singleton();
-    done = true;
-}
-
 bool nonEmptyFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     return in.good() && in.tellg() > 0;
 }
 
 void BM_FreshStartToElaboration(benchmark::State& state) {
-    setUp();
+    bench::setUpRunnerInterpreter();
     testsupport::TempDir dir;
     // The debugger side's databases, in gdb's environment (the runner
     // starts gdb with ours) and so the tools it runs.

@@ -42,19 +42,6 @@ const char kChannelKind[] = "::v2::gdb::user_defined::primitive_channel_breakpoi
 
 class BreakpointCommandsTest : public SimulationTest {
   protected:
-    // Runs `command` with `arguments` (key value ...) as the window does;
-    // "", or "error: " and the message.
-    std::string runCommand(Document* document, const std::string& command,
-                           const std::string& arguments = "") {
-        std::string script = "::Document::runCommand " + std::to_string(document->getID()) + " " +
-                             command + " " + arguments;
-        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
-            std::string message = Tcl_GetStringResult(interp);
-            while (!message.empty() && message.back() == '\n') message.pop_back();
-            return "error: " + message;
-        }
-        return "";
-    }
     // A list argument: the text of `value` braced as one word.
     static std::string word(const TclObject& value) { return text(listOf({value})); }
 

@@ -18,16 +18,6 @@ typedef std::vector<std::string> Lines;
 
 class RunControlCommandsTest : public SimulationTest {
   protected:
-    // Runs `command` with `arguments` (key value ...) as the window does;
-    // its result, or "error: " and the message.
-    std::string runCommand(Document* document, const std::string& command,
-                           const std::string& arguments = "") {
-        std::string script = "::Document::runCommand " + std::to_string(document->getID()) + " " +
-                             command + " " + arguments;
-        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK)
-            return std::string("error: ") + withoutLineEnd(Tcl_GetStringResult(interp));
-        return "";
-    }
     static std::string withoutLineEnd(std::string text) {
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;

@@ -37,17 +37,6 @@ class PathEnvironment {
 
 class SessionEnvironmentTest : public SimulationTest {
   protected:
-    // Sets the document's variables from NAME VALUE pairs.
-    void setAll(Document* document,
-                std::initializer_list<std::pair<const char*, const char*>> pairs) {
-        for (const auto& pair : pairs) {
-            auto* model =
-                dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(document->getModel(pair.first));
-            ASSERT_NE(model, nullptr) << pair.first;
-            model->setValue(TclObject(pair.second));
-        }
-    }
-
     // The rows, one "NAME=VALUE" each.
     static std::vector<std::string> rows(const TclObject& list) {
         std::vector<std::string> out;

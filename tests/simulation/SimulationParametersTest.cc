@@ -30,17 +30,6 @@ class SimulationParametersTest : public SimulationTest {
         _jyx_telva_v2::project::builder::DesignsListLink::setDesignTopFactory(nullptr);
         SimulationTest::TearDown();
     }
-
-    // Sets the document's variables from NAME VALUE pairs.
-    void setAll(Document* document,
-                std::initializer_list<std::pair<const char*, const char*>> pairs) {
-        for (const auto& pair : pairs) {
-            auto* model =
-                dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(document->getModel(pair.first));
-            ASSERT_NE(model, nullptr) << pair.first;
-            model->setValue(TclObject(pair.second));
-        }
-    }
 };
 
 TEST_F(SimulationParametersTest, TheCanonicalListOfDocuments) {

@@ -15,8 +15,10 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "companions/external/ExternalSimulationControl.h"
@@ -184,6 +186,31 @@ class SimulationTest : public project_test::ProjectModelTest {
         if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK)
             return std::string("error: ") + Tcl_GetStringResult(interp);
         return Tcl_GetStringResult(interp);
+    }
+
+    // Runs `command` with `arguments` (key value ...) as the window does;
+    // "", or "error: " and the message without its line ends.
+    std::string runCommand(Document* document, const std::string& command,
+                           const std::string& arguments = "") {
+        std::string script = "::Document::runCommand " + std::to_string(document->getID()) + " " +
+                             command + " " + arguments;
+        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+            std::string message = Tcl_GetStringResult(interp);
+            while (!message.empty() && message.back() == '\n') message.pop_back();
+            return "error: " + message;
+        }
+        return "";
+    }
+
+    // Sets the document's variables from NAME VALUE pairs.
+    void setAll(Document* document,
+                std::initializer_list<std::pair<const char*, const char*>> pairs) {
+        for (const auto& pair : pairs) {
+            auto* model =
+                dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(document->getModel(pair.first));
+            ASSERT_NE(model, nullptr) << pair.first;
+            model->setValue(TclObject(pair.second));
+        }
     }
 
     // Sets the debugger's flags through its own callbacks, as the debugger

@@ -79,14 +79,7 @@ class StartCommandsTest : public SimulationTest {
     // Runs ResimulateCommand with `arguments` (key value ...) as the window
     // does; "" or "error: " and the message.
     std::string resimulate(Document* document, const std::string& arguments = "") {
-        std::string script = "::Document::runCommand " + std::to_string(document->getID()) +
-                             " ResimulateCommand " + arguments;
-        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
-            std::string message = Tcl_GetStringResult(interp);
-            while (!message.empty() && message.back() == '\n') message.pop_back();
-            return "error: " + message;
-        }
-        return "";
+        return runCommand(document, "ResimulateCommand", arguments);
     }
 
     // The requests the current companion logged whose expression begins

@@ -16,15 +16,6 @@ class LiveControlTest : public SimulationTest {
   protected:
     static constexpr int kWait = 60000;
 
-    // Runs `command` as the window does; "" or "error: " and the message.
-    std::string runCommand(Document* document, const std::string& command,
-                           const std::string& arguments = "") {
-        std::string script = "::Document::runCommand " + std::to_string(document->getID()) + " " +
-                             command + " " + arguments;
-        if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK)
-            return std::string("error: ") + Tcl_GetStringResult(interp);
-        return "";
-    }
     // Waits until the program is stopped again, its target alive.
     static bool waitStopped(GdbSession* gdb, int wait = kWait) {
         return gdb_test::waitUntil(
