@@ -114,6 +114,8 @@ class Project;
 }
 namespace systemc {
 class DesignRootHandle;
+class Handle;
+class TraceVisitor;
 class Introspection;
 class IntrospectionHolder;
 }  // namespace systemc
@@ -564,6 +566,144 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     void fire(const ConverterClientListener::WaveDatabaseUpdatedEvent& event) override;
     // The analysis data of SimulationDirectory changed.
     void fire(const ConverterClientListener::AnalysisDatabaseUpdatedEvent& event) override;
+
+    // ---- Tracing (SessionTracing.cc) ----------------------------------------
+    //
+    // What is traced, in which order, and the transcript of trace commands;
+    // the marking and the lines to the simulated program are the trace
+    // manager's (MasterTraceManager.h).
+
+    // The trace socket modes: what a traced TLM socket brings along.
+    enum TraceSocketMode {
+        TRACE_SOCKET_WITH_DATA_AND_PHASE = 0,  // its socket and signal-protocol attributes
+        TRACE_SOCKET_ONLY = 1                  // its signal-protocol attributes only
+    };
+    // The text of modes 0 and 1; the main document's TraceMode for others.
+    static String traceSocketModeToString(int mode);
+    // "trace_socket_with_data_and_phase" 0, "trace_socket_only" 1; any other
+    // text the current TraceMode (1 when it is "trace_socket_only", else 0).
+    static int stringToTraceSocketMode(const String& text);
+
+    // A scope after which the session's listeners hear that the trace state
+    // changed (sendUpdateTreeEvent), also when it is left by an exception,
+    // provided the session still lives.
+    class UpdateTree {
+      public:
+        explicit UpdateTree(SimulationSession* session);
+        ~UpdateTree();
+        UpdateTree(const UpdateTree&) = delete;
+        UpdateTree& operator=(const UpdateTree&) = delete;
+
+      private:
+        _jyx_telva_object::WeakObjRef<SimulationSession> session;
+    };
+    // Tells every live listener, in order, that the traced tree changed; a
+    // listener that throws is skipped.
+    void sendUpdateTreeEvent();
+
+    // The debugger side's callbacks; each takes the callback's words as one
+    // list. trace/untrace: handles by descriptor or path; after "-wave" the
+    // words are names files. "Introspection not found" without a design.
+    TclObject trace(const TclObject& items);
+    TclObject untrace(const TclObject& items);
+    TclObject traceTransactions(const TclObject& arguments);
+    TclObject untraceTransactions(const TclObject& arguments);
+    TclObject traceBindingsMethods(const TclObject& items);
+    TclObject untraceBindingsMethods(const TclObject& items);
+    // The callback forms ignore their words; empty result.
+    TclObject untraceAllBindingsMethods(const TclObject& ignored);
+    TclObject untraceAllHandles(const TclObject& ignored);
+    void untraceAllBindingsMethods();
+    void untraceAllHandles();
+    // Bindings methods first, then handles.
+    void untraceAll();
+    // One transcript line: ["@MAGNITUDE"] COMMAND ARGUMENTS...
+    void recordTraceCommand(const String& command, const TclObject& arguments);
+    // The extra traces a socket (or an attribute of one) needs; the
+    // descriptors traced. With a visitor the handles trace themselves with it.
+    TclObject doAdditionalTraces(const systemc::Handle* handle,
+                                 systemc::TraceVisitor* visitor = nullptr);
+    TclObject doAdditionalTraces(const TclObject& descriptors);
+    // The public commands on handles (command output as result).
+    TclObject public_command_find(const TclObject& arguments);
+    TclObject public_command_trace(const TclObject& arguments);
+    TclObject public_command_untrace(const TclObject& arguments);
+    TclObject public_command_trace_transactions(const TclObject& arguments);
+    TclObject public_command_untrace_transactions(const TclObject& arguments);
+    // The scaffold every public handle command runs in (defined in
+    // SessionHandleCommands.h): COMMAND made over the introspection's
+    // namespace session, a text buffer and the trace manager, run with
+    // `arguments`; its output (and result) as the result.
+    template <class Command>
+    TclObject public_command_on_handles(const TclObject& arguments);
+
+    // ---- Bulk traces and trace restore (SessionBulkTraces.cc) ------------------
+
+    void traceAllPrimChannelsAllSockets(bool allPrimChannels, bool allSockets);
+    void traceAllAcChannels();
+    void tracePowerAttributes(const TclObject& attributePaths);
+    void traceHierachicalPaths(const TclObject& paths);
+    void restoreTraces(bool historic);
+    void extractSocketPairs();
+    void defineHierachicalPathsDescriptorsOrCodeExpressions(const TclObject& paths,
+                                                            TclObject& descriptors,
+                                                            TclObject& codeExpressions,
+                                                            bool strict);
+    String getListOfAllTracedData() const;
+    // The name a field seen through a port is shown under; null for none.
+    static String getDescriptorCorrectedVisibleNameFromLogicalPath(const TclObject& treePath);
+
+    // ---- Acquisition (SessionAcquisition.cc) --------------------------------
+
+    struct Acquire {
+        enum Mode { ACQUIRE_ONLY = 0, ACQUIRE_AND_TRACE = 1, DEFAULT = 2 };
+        // The text of modes 0 and 1; the main document's AcquireMode for others.
+        static String modeToString(int mode);
+        // "acquire_only" 0, "acquire_and_trace" 1; any other text the current
+        // AcquireMode (0 when it is "acquire_only", else 1).
+        static int stringToMode(const String& text);
+    };
+    // Signal descriptions ("array" CLASS DESCRIPTION...) of the items, or
+    // "null" for none or without a design.
+    TclObject acquireData(const TclObject& items, int mode);
+    // acquireData of a names file's items; a read failure throws.
+    TclObject acquireFile(const String& path, int mode);
+    TclObject acquirePipelinedTransactionData(const TclObject& descriptors, bool unused);
+    void acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser);
+    TclObject public_command_acquire_to_analysis(const TclObject& arguments);
+
+    // ---- Tree selections into waves (SessionTreeSelections.cc) -----------------
+
+    void acquireDescriptorsToWave(const TclObject& descriptors, const TclObject& treePaths,
+                                  const String& waveTitle);
+    void restoreStlSizesForAcquire();
+
+    // ---- Waves (SessionWaves.cc) ----------------------------------------------
+
+    // SimulationDirectory/TITLE.wave
+    String getWaveFileByWaveTitle(const String& title) const;
+    // The last component without its extension.
+    static String getWaveTitleByWaveFile(const String& path);
+    TclObject getAllNamesFiles() const;
+    // The names file of the first free title "waveN" (N >= 1).
+    String getNewWaveName() const;
+    virtual void addToWave(const String& title, const TclObject& items);
+    void addToWaveAlternativeData(const String& title, const TclObject& items);
+    void reacquireWaves();
+    void loadWaveNamesFile();
+    TclObject set_public_current_wave(const String& name);
+    TclObject public_command_new_wave_name(const TclObject& arguments);
+    TclObject public_command_wave_names(const TclObject& arguments);
+    TclObject public_command_wave_create(const TclObject& arguments);
+    TclObject public_command_wave_open(const TclObject& arguments);
+    TclObject public_command_wave_clear(const TclObject& arguments);
+    TclObject public_command_wave_add(const TclObject& arguments);
+
+    // ---- Watches (WatcherModel.h) -------------------------------------------
+
+    // ::v2::simulation::watch_results_received_callback BATCH VALUES: to the
+    // document's WatcherModel; "Introspection not found" without a design.
+    TclObject watchResultsReceived(const TclObject& arguments);
 
     // The process-wide list of sessions the callbacks are dispatched
     // through (created on first use, kept until exit).
