@@ -4,7 +4,8 @@
 // elaboration stop and sets the evaluator's layout from them; the program's
 // side loads the same two; after 25 ns the watch model asks, in one batch,
 // for an int, a 1-byte and a 4-byte enumeration and an sc_signal<int>, and
-// each answer equals what gdb prints. One run for the phases.
+// each answer equals what gdb prints (a scoped enumerator without gdb's
+// "Small::"). One run for the phases.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,13 +62,15 @@ TEST_F(FixtureWatchTraceTest, Scenario) {
         struct Case {
             const char* name;        // the object's visible name
             const char* expression;  // what gdb prints for it
+            const char* scope;       // gdb's qualifier of a scoped enumerator,
+                                     // which the watch's text leaves out
         };
         // clang-format off
         const Case cases[] = {
-            {"top.initiator.ticks",   "sc_main::top.initiator.ticks"},
-            {"gSmall",                "gSmall"},
-            {"gLarge",                "gLarge"},
-            {"top.initiator.counter", "sc_main::top.initiator.counter.m_cur_val"},
+            {"top.initiator.ticks",   "sc_main::top.initiator.ticks",             ""},
+            {"gSmall",                "gSmall",                                   "Small::"},
+            {"gLarge",                "gLarge",                                   ""},
+            {"top.initiator.counter", "sc_main::top.initiator.counter.m_cur_val", ""},
         };
         // clang-format on
         std::vector<std::string> descriptors;
@@ -87,6 +90,9 @@ TEST_F(FixtureWatchTraceTest, Scenario) {
                           printedValue = printed(gdb, cases[i].expression);
                       }),
                       "");
+            const std::string scope = cases[i].scope;
+            if (!scope.empty() && printedValue.compare(0, scope.size(), scope) == 0)
+                printedValue.erase(0, scope.size());
             EXPECT_EQ(watches[i]->value(), printedValue);
         }
         EXPECT_NE(watches[0]->value(), "0") << "the clock has ticked";
