@@ -102,6 +102,7 @@
 #include <utility>
 #include <vector>
 
+#include "afs/Handle.h"
 #include "common/ToolMain.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -120,12 +121,11 @@
 #include "simulation/WatcherModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
-#include "types/TypesData.h"
-#include "afs/Handle.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
+#include "types/TypesData.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -509,9 +509,8 @@ void loadRunDesign(simulation::SimulationSession* session) {
     holder->setDesignFile(String(status.getElement(1).getString("")));
     _jyx_telva_v2::systemc::Introspection* introspection = holder->getIntrospection();
     if (introspection == nullptr)
-        Exception::throwException(
-            String(("cannot read the design " + std::string(status.getElement(1).getString("")))
-                       .c_str()));
+        Exception::throwException(String(
+            ("cannot read the design " + std::string(status.getElement(1).getString(""))).c_str()));
     introspection->getDesignMemory()->setTypesData(typesData);
 }
 
@@ -525,8 +524,7 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     loadRunDesign(session);
     const _jyx_telva_v2::systemc::Handle* handle =
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
-    if (handle == nullptr)
-        Exception::throwException(String(("no design object " + path).c_str()));
+    if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
     auto* model = document->getModel(simulation::WatcherModel::ID);
     if (model == nullptr) Exception::throwException(String("the simulation has no watch model"));
     _jyx_telva_object::ObjRef<PrintedWatch> request(new PrintedWatch(letter));
