@@ -38,9 +38,9 @@
 //
 // Then the run-control, breakpoint, start, and trace and wave commands
 // (RunControlCommands.h, BreakpointCommands.h, StartCommands.h,
-// TraceWaveCommands.h, each in its table's order) and the debugger-state links (DebuggerLinks.h, in theirs). The project's
-// SimulationNamesFiles list is made by the variable step, before all others, so that it takes the
-// parent's value.
+// TraceWaveCommands.h, each in its table's order) and the debugger-state links (DebuggerLinks.h, in
+// theirs). The project's SimulationNamesFiles list is made by the variable step, before all others,
+// so that it takes the parent's value.
 //
 // The whole making runs with the recording of user actions held off: a
 // document made outside a command (this routine, the builder of simulation

@@ -222,8 +222,7 @@ void OpenNewWaveCommand::run(Document* document) {
         for (int i = 0; i < count; ++i) {
             TclObject record = waves.getElement(i);
             String file(record.getElement(1).getString(""));
-            if (!_jyx_telva_utl::ShellUtilities::areFilesSame(file.c_str(), path.c_str()))
-                continue;
+            if (!_jyx_telva_utl::ShellUtilities::areFilesSame(file.c_str(), path.c_str())) continue;
             _jyx_telva_wave::WaveObject(String(record.getElement(0).getString(""))).show();
             if (!fromPublic) session->set_public_current_wave(getWaveNameFromNamesFilePath(path));
             return;
