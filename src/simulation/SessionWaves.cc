@@ -25,7 +25,9 @@
 #include "document/Document.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/SessionHandleCommands.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TraceTclCommands.h"
 #include "simulation/TraceWaveCommands.h"
 #include "tcl/Interpreter.h"
 #include "utl/Exception.h"
@@ -269,8 +271,29 @@ TclObject SimulationSession::public_command_wave_clear(const TclObject& argument
     return TclObject();
 }
 
-TclObject SimulationSession::public_command_wave_add(const TclObject&) {
-    Exception::throwException("not built yet: public_command_wave_add");
+TclObject SimulationSession::public_command_wave_add(const TclObject& arguments) {
+    TclObject result;
+    {
+        _jyx_telva_utl::Local<SimulationSession*> current(
+            AcquireTclCommand::currentSimulationSession, this);
+        result = public_command_on_handles<AcquireTclCommand>(arguments);
+    }
+    // With "-trace", the items (the words after the wave name) are traced
+    // too: the transcript gets them as a trace command.
+    bool traced = false;
+    TclObject items;
+    items.makeEmptyList();
+    int count = arguments.isNull() ? 0 : arguments.getElementCount();
+    for (int i = 1; i < count; ++i) {
+        TclObject word = arguments.getElement(i);
+        if (std::strcmp(word.getString(""), "-trace") == 0) {
+            traced = true;
+        } else {
+            items << word;
+        }
+    }
+    if (traced && items.getElementCount() > 0) recordTraceCommand("trace", items);
+    return result;
 }
 
 }  // namespace simulation
