@@ -112,9 +112,9 @@ String SimulationSession::getNewWaveName() const {
     std::set<long long> taken;
     int count = files.isNull() ? 0 : files.getElementCount();
     for (int i = 0; i < count; ++i) {
-        TclObject match = TclObject::listOf(
-                              {"regexp", "-inline", "wave([0-9]*)\\.wave$", files.getElement(i)})
-                              .eval_ex();
+        TclObject match =
+            TclObject::listOf({"regexp", "-inline", "wave([0-9]*)\\.wave$", files.getElement(i)})
+                .eval_ex();
         long long number = match.getElementCount() > 1 ? match.getElement(1).getLongLong(-1) : -1;
         if (number > 0) taken.insert(number);
     }
