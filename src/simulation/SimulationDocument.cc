@@ -20,6 +20,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/StartCommands.h"
 #include "simulation/TimeParamsHolder.h"
+#include "simulation/TraceWaveCommands.h"
 #include "types/TypesDataLoader.h"
 
 namespace _jyx_telva_v2 {
@@ -394,6 +395,7 @@ void SimulationDocumentBase::createCommands() {
     registerRunControlCommands(*this);
     registerBreakpointCommands(*this);
     registerStartCommands(*this);
+    registerTraceWaveCommands(*this);
 }
 
 void SimulationDocumentBase::createLinks() {
