@@ -65,7 +65,9 @@ String mainText(const _jyx_telva_object::InterfaceID& id) {
 
 // Whether acquisitions also go to the analysis database: AccelerateAnalysis
 // exists and reads true.
-bool accelerateAnalysis() { return mainValue(_jyx_telva_v2::Interfaces::AccelerateAnalysis).getBooleanIfPossible() == 1; }
+bool accelerateAnalysis() {
+    return mainValue(_jyx_telva_v2::Interfaces::AccelerateAnalysis).getBooleanIfPossible() == 1;
+}
 
 // Puts the main document's TraceMode to "trace_socket_only" for its scope
 // when `needed`, and its earlier text back on every way out.
@@ -88,8 +90,8 @@ class SocketOnlyTraceMode {
                                                  previous.isNull() ? "" : previous.c_str());
         } catch (_jyx_telva_utl::Exception* e) {
             // A variable trace that fails must not end the program here.
-            _jyx_telva_utl::SystemIO::debug() << "TraceMode not restored: " << e->toString()
-                                              << "\n";
+            _jyx_telva_utl::SystemIO::debug()
+                << "TraceMode not restored: " << e->toString() << "\n";
             delete e;
         }
     }
@@ -102,7 +104,9 @@ class SocketOnlyTraceMode {
 };
 
 // Whether the trace socket mode in force is 0 (with data and phase).
-bool traceModeWithDataAndPhase() { return mainText(_jyx_telva_v2::Interfaces::TraceMode) != kTraceSocketOnly; }
+bool traceModeWithDataAndPhase() {
+    return mainText(_jyx_telva_v2::Interfaces::TraceMode) != kTraceSocketOnly;
+}
 
 // A string argument of a signal description.
 TclObject stringArgument(const String& text) {
@@ -194,8 +198,8 @@ class SimulationSession::SendDbTrackSpecificationList : public systemc::TraceVis
         try {
             send();
         } catch (_jyx_telva_utl::Exception* e) {
-            _jyx_telva_utl::SystemIO::debug() << "Tracks not sent to the converter: "
-                                              << e->toString() << "\n";
+            _jyx_telva_utl::SystemIO::debug()
+                << "Tracks not sent to the converter: " << e->toString() << "\n";
             delete e;
         }
     }
@@ -276,9 +280,12 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
         for (int i = 0; i < count; ++i) {
             const TclObject item = items.getElement(i);
             const TclObject descriptor = item.getElement(0);
-            String radix = item.getElement(1).isNull() ? String("") : String(item.getElement(1).getString());
-            String name = item.getElement(2).isNull() ? String("") : String(item.getElement(2).getString());
-            String nameForm = item.getElement(3).isNull() ? String("") : String(item.getElement(3).getString());
+            String radix =
+                item.getElement(1).isNull() ? String("") : String(item.getElement(1).getString());
+            String name =
+                item.getElement(2).isNull() ? String("") : String(item.getElement(2).getString());
+            String nameForm =
+                item.getElement(3).isNull() ? String("") : String(item.getElement(3).getString());
             if (nameForm.isEmpty()) nameForm = "fullName";
             // Field 4: "non" is no selection at all; anything else (also
             // nothing) a selection, perhaps empty.
@@ -316,8 +323,8 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
             if (dynamic_cast<const systemc::MBDynamicProcessHandle*>(handle) != nullptr)
                 displayName = introspection->getProcessActualNameByHierarchicalPath(displayName);
             if (radix.isEmpty())
-                radix = radixOf(getDocument(), handle->getVisibleName(),
-                                handle->getTypeVisibleName());
+                radix =
+                    radixOf(getDocument(), handle->getVisibleName(), handle->getTypeVisibleName());
 
             // What is acquired: a socket's signal-protocol attribute, else its
             // first pair; a tracer's pair; else the traceable handle.
@@ -338,8 +345,8 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
 
             std::unique_ptr<csc::CscObjectValue> value;
             if (pair != nullptr) {
-                const uint32_t group = pipelineIndex != 0 ? pipelineIndex + 1
-                                                          : pair->getNumberOfTransactionsTracks();
+                const uint32_t group =
+                    pipelineIndex != 0 ? pipelineIndex + 1 : pair->getNumberOfTransactionsTracks();
                 value.reset(manager->getPipelineCscObjectValue(handle, pair, group, selection,
                                                                selectionGiven));
                 pair->updateNumberOfTransactionsTracks(pipelineIndex + 1);
@@ -467,7 +474,8 @@ void SimulationSession::acquireDescriptorsToAnalysis(const TclObject& descriptor
             handle->trace(visitor);
             if (byUser && !handle->isTraced()) trace(TclObject::listOf({descriptor}));
         } else if (module->representAsTelvaTlmTracer() != nullptr) {
-            if (const Handle* pair = introspection->findSocketPairHandle(module->getDesignElement()))
+            if (const Handle* pair =
+                    introspection->findSocketPairHandle(module->getDesignElement()))
                 pair->trace(visitor);
         } else {
             collectModuleAnalyzables(module);
