@@ -12,6 +12,7 @@
 //   ::v2::simulation::quit                            quit
 //   ::v2::simulation::resimulate                      resimulate
 //   ::v2::simulation::restart                         restart
+//   ::v2::simulation::watch_results_received_callback watchResultsReceived
 //   ::v2::simulation::at_exit_callback                atExitCallback
 //   ::v2::simulation::external_simulator_attached     externalSimulatorAttached
 //   ::v2::simulation::external_simulation_control_attached  externalSimulationControlAttached
@@ -140,6 +141,8 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::resimulate>},
         {"::v2::simulation::restart",                       "restart",
          &SimulationSession::withRecordingOff<&SimulationSession::restart>},
+        {"::v2::simulation::watch_results_received_callback", "watchResultsReceived",
+         &SimulationSession::withRecordingOff<&SimulationSession::watchResultsReceived>},
         {"::v2::simulation::at_exit_callback",              "atExitCallback",
          &SimulationSession::withRecordingOff<&SimulationSession::atExitCallback>},
         {"::v2::simulation::external_simulator_attached",   "externalSimulatorAttached",
