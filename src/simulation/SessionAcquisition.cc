@@ -8,6 +8,8 @@
 #include "document/tcl/StandardInterfaces.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "shell/Shell.h"
+#include "simulation/SessionHandleCommands.h"
+#include "simulation/TraceTclCommands.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -47,6 +49,8 @@ const char kFiveArgumentSignature[] =
     "(Ljava/lang/String;Ljava/lang/String;LCOM/owz/Quorvidel/csc/CscIO$CscObjectValue;"
     "Ljava/lang/String;Ljava/lang/String;)V";
 const char kSaveMark[] = "__save__";
+// The kinds acquire_to_analysis looks for when none is given.
+const char kAnyAnalyzableKind[] = "sc_object_attribute|initiator_socket|target_socket";
 const char kDontWriteTranscriptVariable[] = "::v2::simulation::public::impl::dontWriteTranscript";
 
 // The value of a main-document variable; null without the document or the
@@ -494,8 +498,26 @@ void SimulationSession::collectModuleAnalyzables(const Handle* module) {
     acquireDescriptorsToAnalysis(children.descriptors, false);
 }
 
-TclObject SimulationSession::public_command_acquire_to_analysis(const TclObject&) {
-    _jyx_telva_utl::Exception::throwException("not built yet: public_command_acquire_to_analysis");
+TclObject SimulationSession::public_command_acquire_to_analysis(const TclObject& arguments) {
+    _jyx_telva_utl::Local<SimulationSession*> current(
+        AcquireToAnalysisTclCommand::currentSimulationSession, this);
+    // The words without "-kind VALUE"; the kind goes last.
+    TclObject words;
+    words.makeEmptyList();
+    String kind("any");
+    const int count = arguments.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        const TclObject word = arguments.getElement(i);
+        if (String(word.getString()) == "-kind") {
+            if (i + 1 < count) kind = String(arguments.getElement(++i).getString());
+            continue;
+        }
+        words << word;
+    }
+    words << "-kind" << (kind == "any" ? String(kAnyAnalyzableKind) : kind);
+    TclObject output = public_command_on_handles<AcquireToAnalysisTclCommand>(words);
+    recordTraceCommand(String("trace"), words);
+    return output;
 }
 
 }  // namespace simulation

@@ -30,6 +30,7 @@
 //   ::v2::simulation::public::schedule                public_command_schedule
 //   ::v2::simulation::public::remove_timed_action     public_command_remove_timed_action
 //   ::v2::simulation::public::new_wave_name ...       (to come)
+//   ::v2::simulation::public::acquire_to_analysis     public_command_acquire_to_analysis
 // clang-format on
 #include <cctype>
 #include <cstring>
@@ -169,6 +170,8 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_schedule>},
         {"::v2::simulation::public::remove_timed_action",   "public_command_remove_timed_action",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_remove_timed_action>},
+        {"::v2::simulation::public::acquire_to_analysis",   "public_command_acquire_to_analysis",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_acquire_to_analysis>},
     };
     // clang-format on
     for (const auto& row : callbacks) sessions()->createCommand(row.name, row.callback);
