@@ -73,40 +73,6 @@ bool accelerateAnalysis() {
     return mainValue(_jyx_telva_v2::Interfaces::AccelerateAnalysis).getBooleanIfPossible() == 1;
 }
 
-// Puts the main document's TraceMode to "trace_socket_only" for its scope
-// when `needed`, and its earlier text back on every way out.
-class SocketOnlyTraceMode {
-  public:
-    explicit SocketOnlyTraceMode(bool needed) : switched(false) {
-        if (!needed) return;
-        Document* main = Document::getMainDocument();
-        if (main == nullptr) return;
-        previous = mainText(_jyx_telva_v2::Interfaces::TraceMode);
-        switched = StandardInterfaces::setStringToModel(main, _jyx_telva_v2::Interfaces::TraceMode,
-                                                        kTraceSocketOnly);
-    }
-    ~SocketOnlyTraceMode() {
-        if (!switched) return;
-        Document* main = Document::getMainDocument();
-        if (main == nullptr) return;
-        try {
-            StandardInterfaces::setStringToModel(main, _jyx_telva_v2::Interfaces::TraceMode,
-                                                 previous.isNull() ? "" : previous.c_str());
-        } catch (_jyx_telva_utl::Exception* e) {
-            // A variable trace that fails must not end the program here.
-            _jyx_telva_utl::SystemIO::debug()
-                << "TraceMode not restored: " << e->toString() << "\n";
-            delete e;
-        }
-    }
-    SocketOnlyTraceMode(const SocketOnlyTraceMode&) = delete;
-    SocketOnlyTraceMode& operator=(const SocketOnlyTraceMode&) = delete;
-
-  private:
-    bool switched;
-    String previous;
-};
-
 // Whether the trace socket mode in force is 0 (with data and phase).
 bool traceModeWithDataAndPhase() {
     return mainText(_jyx_telva_v2::Interfaces::TraceMode) != kTraceSocketOnly;
@@ -204,7 +170,6 @@ class SimulationSession::SendDbTrackSpecificationList : public systemc::TraceVis
         } catch (_jyx_telva_utl::Exception* e) {
             _jyx_telva_utl::SystemIO::debug()
                 << "Tracks not sent to the converter: " << e->toString() << "\n";
-            delete e;
         }
     }
     SendDbTrackSpecificationList(const SendDbTrackSpecificationList&) = delete;
@@ -246,6 +211,30 @@ class SimulationSession::SendDbTrackSpecificationList : public systemc::TraceVis
 };
 
 // ---- Modes -----------------------------------------------------------------
+
+SimulationSession::SocketOnlyTraceMode::SocketOnlyTraceMode(bool needed) : switched(false) {
+    if (!needed || !traceModeWithDataAndPhase()) return;
+    Document* main = Document::getMainDocument();
+    if (main == nullptr) return;
+    previous = mainText(_jyx_telva_v2::Interfaces::TraceMode);
+    switched = StandardInterfaces::setStringToModel(main, _jyx_telva_v2::Interfaces::TraceMode,
+                                                    kTraceSocketOnly);
+}
+
+SimulationSession::SocketOnlyTraceMode::~SocketOnlyTraceMode() {
+    if (!switched) return;
+    Document* main = Document::getMainDocument();
+    if (main == nullptr) return;
+    try {
+        StandardInterfaces::setStringToModel(main, _jyx_telva_v2::Interfaces::TraceMode,
+                                             previous.isNull() ? "" : previous.c_str());
+    } catch (_jyx_telva_utl::Exception* e) {
+        // A failing variable trace must not escape a destructor.
+        _jyx_telva_utl::SystemIO::debug() << "TraceMode not restored: " << e->toString() << "\n";
+    }
+}
+
+// ---- Mode texts ------------------------------------------------------------
 
 String SimulationSession::Acquire::modeToString(int mode) {
     if (mode == ACQUIRE_ONLY) return String(kAcquireOnly);
@@ -312,7 +301,7 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
 
             bool standsForSocketPair = false;
             {
-                SocketOnlyTraceMode socketOnly(hasSelection && traceModeWithDataAndPhase());
+                SocketOnlyTraceMode socketOnly(hasSelection);
                 handle->trace(visitor);
                 if (tracerModuleOf(handle) != nullptr) {
                     doAdditionalTraces(handle, &visitor);

@@ -712,6 +712,21 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // flag (SessionAcquisition.cc).
     class SendDbTrackSpecificationList;
 
+    // While it lives: the main document's TraceMode is "trace_socket_only"
+    // when `needed` and the mode in force was the one with data and phase.
+    // Its earlier text is put back on every way out, exceptions included.
+    class SocketOnlyTraceMode {
+      public:
+        explicit SocketOnlyTraceMode(bool needed);
+        ~SocketOnlyTraceMode();
+        SocketOnlyTraceMode(const SocketOnlyTraceMode&) = delete;
+        SocketOnlyTraceMode& operator=(const SocketOnlyTraceMode&) = delete;
+
+      private:
+        bool switched;
+        String previous;
+    };
+
     // A new acquire manager (it keeps no state); the caller holds it.
     systemc::AcquireManager* getAcquireManager() const;
     // Signal descriptions ("array" CLASS DESCRIPTION...) of the items, or
