@@ -9,6 +9,14 @@
 // clang-format off
 //   ::v2::simulation::reset_started                   resetStarted
 //   ::v2::simulation::reset_finished                  resetFinished
+//   ::v2::simulation::trace                           trace
+//   ::v2::simulation::untrace                         untrace
+//   ::v2::simulation::trace_bindings_methods          traceBindingsMethods
+//   ::v2::simulation::untrace_bindings_methods        untraceBindingsMethods
+//   ::v2::simulation::untrace_all_bindings_methods    untraceAllBindingsMethods
+//   ::v2::simulation::untrace_all_handles             untraceAllHandles
+//   ::v2::simulation::trace_transactions              traceTransactions
+//   ::v2::simulation::untrace_transactions            untraceTransactions
 //   ::v2::simulation::quit                            quit
 //   ::v2::simulation::resimulate                      resimulate
 //   ::v2::simulation::restart                         restart
@@ -30,6 +38,11 @@
 //   ::v2::simulation::public::schedule                public_command_schedule
 //   ::v2::simulation::public::remove_timed_action     public_command_remove_timed_action
 //   ::v2::simulation::public::new_wave_name ...       (to come)
+//   ::v2::simulation::public::find                    public_command_find
+//   ::v2::simulation::public::trace                   public_command_trace
+//   ::v2::simulation::public::untrace                 public_command_untrace
+//   ::v2::simulation::public::trace_transactions      public_command_trace_transactions
+//   ::v2::simulation::public::untrace_transactions    public_command_untrace_transactions
 //   ::v2::simulation::public::acquire_to_analysis     public_command_acquire_to_analysis
 // clang-format on
 #include <cctype>
@@ -136,6 +149,22 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::resetStarted>},
         {"::v2::simulation::reset_finished",                "resetFinished",
          &SimulationSession::withRecordingOff<&SimulationSession::resetFinished>},
+        {"::v2::simulation::trace",                         "trace",
+         &SimulationSession::withRecordingOff<&SimulationSession::trace>},
+        {"::v2::simulation::untrace",                       "untrace",
+         &SimulationSession::withRecordingOff<&SimulationSession::untrace>},
+        {"::v2::simulation::trace_bindings_methods",        "traceBindingsMethods",
+         &SimulationSession::withRecordingOff<&SimulationSession::traceBindingsMethods>},
+        {"::v2::simulation::untrace_bindings_methods",      "untraceBindingsMethods",
+         &SimulationSession::withRecordingOff<&SimulationSession::untraceBindingsMethods>},
+        {"::v2::simulation::untrace_all_bindings_methods",  "untraceAllBindingsMethods",
+         &SimulationSession::withRecordingOff<&SimulationSession::untraceAllBindingsMethods>},
+        {"::v2::simulation::untrace_all_handles",           "untraceAllHandles",
+         &SimulationSession::withRecordingOff<&SimulationSession::untraceAllHandles>},
+        {"::v2::simulation::trace_transactions",            "traceTransactions",
+         &SimulationSession::withRecordingOff<&SimulationSession::traceTransactions>},
+        {"::v2::simulation::untrace_transactions",          "untraceTransactions",
+         &SimulationSession::withRecordingOff<&SimulationSession::untraceTransactions>},
         {"::v2::simulation::quit",                          "quit",
          &SimulationSession::withRecordingOff<&SimulationSession::quit>},
         {"::v2::simulation::resimulate",                    "resimulate",
@@ -170,6 +199,16 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_schedule>},
         {"::v2::simulation::public::remove_timed_action",   "public_command_remove_timed_action",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_remove_timed_action>},
+        {"::v2::simulation::public::find",                  "public_command_find",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_find>},
+        {"::v2::simulation::public::trace",                 "public_command_trace",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_trace>},
+        {"::v2::simulation::public::untrace",               "public_command_untrace",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_untrace>},
+        {"::v2::simulation::public::trace_transactions",    "public_command_trace_transactions",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_trace_transactions>},
+        {"::v2::simulation::public::untrace_transactions",  "public_command_untrace_transactions",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_untrace_transactions>},
         {"::v2::simulation::public::acquire_to_analysis",   "public_command_acquire_to_analysis",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_acquire_to_analysis>},
     };

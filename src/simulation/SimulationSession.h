@@ -605,6 +605,15 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // Tells every live listener, in order, that the traced tree changed; a
     // listener that throws is skipped.
     void sendUpdateTreeEvent();
+    // The analysis windows' requests, for the session whose
+    // SimulationDirectory is the same file as the request's directory
+    // (other spellings of it, links followed; a directory that does not
+    // exist matches nothing): UpdateSimulationCommand, then, when the
+    // request says `changed`, StepToNextDeltaCycleCommand with
+    // SaveDeltaCycles, else StepToNextTimeCommand (each skipped when
+    // disabled); the tree request sends the update-tree event.
+    void fire(const analysis_interface::RequestUpdateSimulationEvent& event) override;
+    void fire(const analysis_interface::RequestUpdateTreeEvent& event) override;
 
     // The debugger side's callbacks; each takes the callback's words as one
     // list. trace/untrace: handles by descriptor or path; after "-wave" the
