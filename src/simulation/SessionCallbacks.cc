@@ -29,7 +29,8 @@
 //   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
 //   ::v2::simulation::post_elaboration_callback ... refresh_current_frame (to come)
 //   ::v2::simulation::convert_time_value              convertTimeValue
-//   ::v2::simulation::print_processes ... ::v2::simulation::log_data  (to come)
+//   ::v2::simulation::print_processes ... load_breakpoints (to come)
+//   ::v2::simulation::log_data                        logData
 //   ::v2::simulation::public_eval                     publicEval
 //   ::v2::simulation::public_eval_and_return_action   publicEvalAndReturnAction
 //   ::v2::simulation::public::show_file               public_command_show_file
@@ -185,6 +186,8 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::updateLastEventTimeCallback>},
         {"::v2::simulation::convert_time_value",            "convertTimeValue",
          &SimulationSession::withRecordingOff<&SimulationSession::convertTimeValue>},
+        {"::v2::simulation::log_data",                      "logData",
+         &SimulationSession::withRecordingOff<&SimulationSession::logData>},
         {"::v2::simulation::public_eval",                   "publicEval",
          &SimulationSession::withRecordingOff<&SimulationSession::publicEval>},
         {"::v2::simulation::public_eval_and_return_action", "publicEvalAndReturnAction",
