@@ -38,7 +38,12 @@
 //   ::v2::simulation::public::extract_timespec        public_command_extract_timespec
 //   ::v2::simulation::public::schedule                public_command_schedule
 //   ::v2::simulation::public::remove_timed_action     public_command_remove_timed_action
-//   ::v2::simulation::public::new_wave_name ...       (to come)
+//   ::v2::simulation::public::new_wave_name           public_command_new_wave_name
+//   ::v2::simulation::public::wave_names              public_command_wave_names
+//   ::v2::simulation::public::wave_add                public_command_wave_add
+//   ::v2::simulation::public::wave_clear              public_command_wave_clear
+//   ::v2::simulation::public::wave_create             public_command_wave_create
+//   ::v2::simulation::public::wave_open               public_command_wave_open
 //   ::v2::simulation::public::find                    public_command_find
 //   ::v2::simulation::public::trace                   public_command_trace
 //   ::v2::simulation::public::untrace                 public_command_untrace
@@ -202,6 +207,18 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_schedule>},
         {"::v2::simulation::public::remove_timed_action",   "public_command_remove_timed_action",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_remove_timed_action>},
+        {"::v2::simulation::public::new_wave_name",         "public_command_new_wave_name",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_new_wave_name>},
+        {"::v2::simulation::public::wave_names",            "public_command_wave_names",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_names>},
+        {"::v2::simulation::public::wave_add",              "public_command_wave_add",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_add>},
+        {"::v2::simulation::public::wave_clear",            "public_command_wave_clear",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_clear>},
+        {"::v2::simulation::public::wave_create",           "public_command_wave_create",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_create>},
+        {"::v2::simulation::public::wave_open",             "public_command_wave_open",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_open>},
         {"::v2::simulation::public::find",                  "public_command_find",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_find>},
         {"::v2::simulation::public::trace",                 "public_command_trace",
