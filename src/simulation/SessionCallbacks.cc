@@ -20,6 +20,7 @@
 //   ::v2::simulation::quit                            quit
 //   ::v2::simulation::resimulate                      resimulate
 //   ::v2::simulation::restart                         restart
+//   ::v2::simulation::watch_results_received_callback watchResultsReceived
 //   ::v2::simulation::at_exit_callback                atExitCallback
 //   ::v2::simulation::external_simulator_attached     externalSimulatorAttached
 //   ::v2::simulation::external_simulation_control_attached  externalSimulationControlAttached
@@ -28,7 +29,8 @@
 //   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
 //   ::v2::simulation::post_elaboration_callback ... refresh_current_frame (to come)
 //   ::v2::simulation::convert_time_value              convertTimeValue
-//   ::v2::simulation::print_processes ... ::v2::simulation::log_data  (to come)
+//   ::v2::simulation::print_processes ... load_breakpoints (to come)
+//   ::v2::simulation::log_data                        logData
 //   ::v2::simulation::public_eval                     publicEval
 //   ::v2::simulation::public_eval_and_return_action   publicEvalAndReturnAction
 //   ::v2::simulation::public::show_file               public_command_show_file
@@ -47,6 +49,7 @@
 //   ::v2::simulation::public::untrace                 public_command_untrace
 //   ::v2::simulation::public::trace_transactions      public_command_trace_transactions
 //   ::v2::simulation::public::untrace_transactions    public_command_untrace_transactions
+//   ::v2::simulation::public::acquire_to_analysis     public_command_acquire_to_analysis
 // clang-format on
 #include <cctype>
 #include <cstring>
@@ -174,6 +177,8 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::resimulate>},
         {"::v2::simulation::restart",                       "restart",
          &SimulationSession::withRecordingOff<&SimulationSession::restart>},
+        {"::v2::simulation::watch_results_received_callback", "watchResultsReceived",
+         &SimulationSession::withRecordingOff<&SimulationSession::watchResultsReceived>},
         {"::v2::simulation::at_exit_callback",              "atExitCallback",
          &SimulationSession::withRecordingOff<&SimulationSession::atExitCallback>},
         {"::v2::simulation::external_simulator_attached",   "externalSimulatorAttached",
@@ -186,6 +191,8 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::updateLastEventTimeCallback>},
         {"::v2::simulation::convert_time_value",            "convertTimeValue",
          &SimulationSession::withRecordingOff<&SimulationSession::convertTimeValue>},
+        {"::v2::simulation::log_data",                      "logData",
+         &SimulationSession::withRecordingOff<&SimulationSession::logData>},
         {"::v2::simulation::public_eval",                   "publicEval",
          &SimulationSession::withRecordingOff<&SimulationSession::publicEval>},
         {"::v2::simulation::public_eval_and_return_action", "publicEvalAndReturnAction",
@@ -222,6 +229,8 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_trace_transactions>},
         {"::v2::simulation::public::untrace_transactions",  "public_command_untrace_transactions",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_untrace_transactions>},
+        {"::v2::simulation::public::acquire_to_analysis",   "public_command_acquire_to_analysis",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_acquire_to_analysis>},
     };
     // clang-format on
     for (const auto& row : callbacks) sessions()->createCommand(row.name, row.callback);
