@@ -53,12 +53,14 @@ class SessionWavesTest : public SimulationTest {
     }
 
     // `script` in the public interpreter: its result, or "error: " and the
-    // message.
+    // message without the line end every error of a callback carries.
     std::string publicly(const std::string& script) {
         TclObject caught =
             session->publicEval(listOf({("list [catch {" + script + "} m] $m").c_str()}));
         std::string message = text(caught.getElement(1));
-        return text(caught.getElement(0)) == "0" ? message : "error: " + message;
+        if (text(caught.getElement(0)) == "0") return message;
+        if (!message.empty() && message.back() == '\n') message.pop_back();
+        return "error: " + message;
     }
 
     // The wave records of the viewer: {NAME FILE THIRD} for each pair.
