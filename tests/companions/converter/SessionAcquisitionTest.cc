@@ -111,7 +111,7 @@ class SessionAcquisitionTest : public ConverterTest {
     // A string variable of the main document (made anew).
     void mainVariable(const _jyx_telva_object::InterfaceID& id, const char* name,
                       const char* value) {
-        std::string variable = std::string("::acquisition_test::") + name;
+        std::string variable = std::string("::acquisition_test_") + name;
         main->addModel(id, new StringVariableModel(String(variable.c_str()), value));
     }
     void setMain(const _jyx_telva_object::InterfaceID& id, const char* value) {
@@ -218,8 +218,9 @@ TEST_F(SessionAcquisitionTest, ResultsAndTheNineArguments) {
     designed();
     ASSERT_NE(introspection, nullptr);
     EXPECT_EQ(text(session->acquireData(listOf({}), 0)), "null");
-    EXPECT_EQ(text(session->acquireData(
-                  listOf({item({"{a Design} {a nosuch}"}), item({"{a Design} {a top} {@x}"})}), 0)),
+    EXPECT_EQ(text(session->acquireData(listOf({item({"{a Design} {a nosuch}"}),
+                                                item({"{a Design} {a top} {a nosuch} @1"})}),
+                                        0)),
               text(listOf({"array", kClass})))
         << "nothing resolves: the bare array";
     EXPECT_TRUE(addTracks().empty());
@@ -499,42 +500,47 @@ TEST_F(SessionAcquisitionTest, ModesFilesAndTheSocketOnlyTraceMode) {
 }
 
 TEST_F(SessionAcquisitionTest, PipelinedRecordsOfAReportGoIntoTheSimulationsWaves) {
-    Document* document = designed();
-    ASSERT_NE(introspection, nullptr);
-    _jyx_telva_wave::WaveInterface* waves = _jyx_telva_wave::WaveInterface::singleton();
-    String name = waves->createWaveObj(document, session->getSimulationDirectory(),
-                                       String(dir.path("run1/w.wave").c_str()));
-    ASSERT_EQ(str(name), "wave1");
-    document->getModel(SimInterfaces::CurrentTime)->setValue(listOf({100, 0}));
-    const Handle* isock = node("top.cpu.isock");
-    {
-        SCOPED_TRACE("an earlier time, no records: CurrentTime stays, no wave re-acquired");
-        session->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
-            session->getConverterClient(), listOf({50, 0}), listOf({})});
-        EXPECT_EQ(text(document->getModel(SimInterfaces::CurrentTime)->getValue()), "100 0");
-        EXPECT_TRUE(viewerRequests("reacquire").empty());
-    }
-    {
-        SCOPED_TRACE("a record of the pair: re-acquired, saved and shown");
-        session->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
-            session->getConverterClient(), listOf({150, 0}), listOf({pipeline(isock, 1)})});
-        std::vector<std::string> reacquired = viewerRequests("reacquire");
-        ASSERT_EQ(reacquired.size(), 1u);
-        EXPECT_NE(reacquired[0].find("wave1"), std::string::npos);
-        EXPECT_NE(reacquired[0].find(kFive), std::string::npos);
-        EXPECT_EQ(viewerRequests("save").size(), 1u);
-        EXPECT_EQ(viewerRequests("show").size(), 1u);
-        EXPECT_EQ(pairOf("top.cpu.isock")->getNumberOfTransactionsTracks(), 2u);
-    }
-    {
-        SCOPED_TRACE("a one-element result (no design) updates no wave");
-        Document* bare = makeSimulation(dir.path("bare"));
-        ASSERT_EQ(str(waves->createWaveObj(bare, sessionOf(bare)->getSimulationDirectory(),
-                                           String(dir.path("bare/w.wave").c_str()))),
-                  "wave2");
-        sessionOf(bare)->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
-            sessionOf(bare)->getConverterClient(), listOf({1, 0}), listOf({pipeline(isock, 1)})});
-        EXPECT_EQ(viewerRequests("reacquire").size(), 1u);
+    try {
+        Document* document = designed();
+        ASSERT_NE(introspection, nullptr);
+        _jyx_telva_wave::WaveInterface* waves = _jyx_telva_wave::WaveInterface::singleton();
+        String name = waves->createWaveObj(document, session->getSimulationDirectory(),
+                                           String(dir.path("run1/w.wave").c_str()));
+        ASSERT_EQ(str(name), "wave1");
+        document->getModel(SimInterfaces::CurrentTime)->setValue(listOf({100, 0}));
+        const Handle* isock = node("top.cpu.isock");
+        {
+            SCOPED_TRACE("an earlier time, no records: CurrentTime stays, no wave re-acquired");
+            session->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
+                session->getConverterClient(), listOf({50, 0}), listOf({})});
+            EXPECT_EQ(text(document->getModel(SimInterfaces::CurrentTime)->getValue()), "100 0");
+            EXPECT_TRUE(viewerRequests("reacquire").empty());
+        }
+        {
+            SCOPED_TRACE("a record of the pair: re-acquired, saved and shown");
+            session->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
+                session->getConverterClient(), listOf({150, 0}), listOf({pipeline(isock, 1)})});
+            std::vector<std::string> reacquired = viewerRequests("reacquire");
+            ASSERT_EQ(reacquired.size(), 1u);
+            EXPECT_NE(reacquired[0].find("wave1"), std::string::npos);
+            EXPECT_NE(reacquired[0].find(kFive), std::string::npos);
+            EXPECT_EQ(viewerRequests("save").size(), 1u);
+            EXPECT_EQ(viewerRequests("show").size(), 1u);
+            EXPECT_EQ(pairOf("top.cpu.isock")->getNumberOfTransactionsTracks(), 2u);
+        }
+        {
+            SCOPED_TRACE("a one-element result (no design) updates no wave");
+            Document* bare = makeSimulation(dir.path("bare"));
+            ASSERT_EQ(str(waves->createWaveObj(bare, sessionOf(bare)->getSimulationDirectory(),
+                                               String(dir.path("bare/w.wave").c_str()))),
+                      "wave2");
+            sessionOf(bare)->fire(ConverterClientListener::WaveDatabaseUpdatedEvent{
+                sessionOf(bare)->getConverterClient(), listOf({1, 0}),
+                listOf({pipeline(isock, 1)})});
+            EXPECT_EQ(viewerRequests("reacquire").size(), 1u);
+        }
+    } catch (_jyx_telva_utl::Exception* e) {
+        FAIL() << str(e->toString());
     }
 }
 
