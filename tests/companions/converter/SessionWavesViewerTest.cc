@@ -87,7 +87,7 @@ class SessionWavesViewerTest : public ConverterTest {
 
     void mainVariable(const _jyx_telva_object::InterfaceID& id, const char* name,
                       const char* value) {
-        std::string variable = std::string("::waves_test::") + name;
+        std::string variable = std::string("::waves_test_") + name;
         main->addModel(id, new StringVariableModel(String(variable.c_str()), value));
     }
 
@@ -134,21 +134,23 @@ class SessionWavesViewerTest : public ConverterTest {
         seenLines = lines.size();
         return calls;
     }
+    // `script` evaluated in the viewer: its result, or "error: " and the
+    // message.
+    std::string inViewer(const std::string& script) {
+        _jyx_telva_wave::WaveConnection* connection = _jyx_telva_wave::WaveConnection::get(true);
+        if (connection == nullptr) return "<no viewer>";
+        std::string answer;
+        std::string error = testsupport::thrownText([&] {
+            answer = text(connection->call_ex(listOf({"eval", script.c_str()})));
+        });
+        return error.empty() ? answer : "error: " + error;
+    }
     // `key` of the viewer's state of wave `name`.
     std::string stateOf(const char* name, const char* key) {
-        _jyx_telva_wave::WaveConnection* connection = _jyx_telva_wave::WaveConnection::get(true);
-        if (connection == nullptr) return "<no viewer>";
-        std::string script = std::string("dict get [::viewer::state ") + name + "] " + key;
-        return text(connection->call_ex(listOf({"eval", script.c_str()})));
+        return inViewer(std::string("dict get [::viewer::state ") + name + "] " + key);
     }
     // The names of the signals wave `name` shows.
-    std::string signalsOf(const char* name) {
-        _jyx_telva_wave::WaveConnection* connection = _jyx_telva_wave::WaveConnection::get(true);
-        if (connection == nullptr) return "<no viewer>";
-        std::string script =
-            std::string("::viewer::SignalNames [dict get [::viewer::state ") + name + "] signals]";
-        return text(connection->call_ex(listOf({"eval", script.c_str()})));
-    }
+    std::string signalsOf(const char* name) { return stateOf(name, "signals"); }
     std::string currentWave() {
         return text(session->publicEval(listOf({"::v2::simulation::public::impl::current_wave"})));
     }
@@ -201,7 +203,7 @@ TEST_F(SessionWavesViewerTest, TheNewWaveCommand) {
     std::string fresh = namesFile("a.b.wave", {"top.cpu.load"});
     EXPECT_EQ(openWave(fresh), "");
     EXPECT_EQ(waveCalls(), (std::vector<std::string>{"Wave wave2 " + fresh, "acquire wave2"}));
-    EXPECT_EQ(signalsOf("wave2"), "load");
+    EXPECT_EQ(signalsOf("wave2"), "top.cpu.load");
     EXPECT_EQ(currentWave(), "a.b");
 
     // From the public interpreter: the wave of the title, the current wave
@@ -210,11 +212,16 @@ TEST_F(SessionWavesViewerTest, TheNewWaveCommand) {
     EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_open a.b"}))),
               "");
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"show wave2"});
-    EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_open w9"}))),
+    EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_create w9\n"
+                                               "::v2::simulation::public::impl::wave_open w9"}))),
               "");
     EXPECT_EQ(waveCalls(),
               (std::vector<std::string>{"Wave wave3 " + file("w9.wave"), "acquire wave3"}));
     EXPECT_EQ(currentWave(), "a.b");
+    // A names file that cannot be read: its error, after the wave was made.
+    std::string error = testsupport::thrownText(
+        [&] { session->publicEval(listOf({"::v2::simulation::public::impl::wave_open nosuch"})); });
+    EXPECT_NE(error.find(file("nosuch.wave")), std::string::npos) << error;
 }
 
 // The acquire-file command fills and shows the wave it names (nothing
@@ -238,7 +245,7 @@ TEST_F(SessionWavesViewerTest, AcquireFileAndWaveListCommands) {
                          text(listOf({"TargetWaveObj", "wave1", "NamesFilePath", names.c_str()}))),
               "");
     EXPECT_EQ(waveCalls(), (std::vector<std::string>{"acquire wave1", "show wave1"}));
-    EXPECT_EQ(signalsOf("wave1"), "load store");
+    EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
 
     int before = listener->changes;
     EXPECT_EQ(runCommand(document, "NotifyWaveEventCommand"), "");
@@ -257,7 +264,7 @@ TEST_F(SessionWavesViewerTest, AddingToAndClearingAnOpenWave) {
 
     session->addToWave("w", listOf({listOf({descriptor("top.cpu.store")})}));
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"acquire wave1"});
-    EXPECT_EQ(signalsOf("wave1"), "load store");
+    EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
     EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_create w"}))),
               "");
     EXPECT_EQ(text(session->publicEval(listOf({"::v2::simulation::public::impl::wave_clear w"}))),
@@ -295,7 +302,7 @@ TEST_F(SessionWavesViewerTest, ReacquiringAndTheWaveOfTheEnvironment) {
     session->loadWaveNamesFile();
     trackConverter();
     EXPECT_EQ(waveCalls(), (std::vector<std::string>{"Wave wave1 " + names, "acquire wave1"}));
-    EXPECT_EQ(signalsOf("wave1"), "load store");
+    EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
     session->loadWaveNamesFile();
     EXPECT_TRUE(waveCalls().empty()) << "the simulation has a wave already";
 
@@ -306,7 +313,7 @@ TEST_F(SessionWavesViewerTest, ReacquiringAndTheWaveOfTheEnvironment) {
     session->reacquireWaves();
     EXPECT_EQ(waveCalls(), (std::vector<std::string>{"enableDatabase wave1", "acquire wave1"}));
     EXPECT_EQ(stateOf("wave1", "database"), "1");
-    EXPECT_EQ(signalsOf("wave1"), "load store load store");
+    EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store top.cpu.load top.cpu.store");
 }
 
 }  // namespace
