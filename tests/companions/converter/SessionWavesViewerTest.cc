@@ -252,6 +252,40 @@ TEST_F(SessionWavesViewerTest, AcquireFileAndWaveListCommands) {
     EXPECT_EQ(listener->changes, before + 1);
 }
 
+// With AccelerateAnalysis true the trace commands also acquire what they
+// trace or untrace into the analysis database (one add_tracks each);
+// missing or "0" it is off, and untracing a list never acquires.
+TEST_F(SessionWavesViewerTest, TheTraceCommandsAcquireToAnalysisWhenAccelerated) {
+    std::string names = namesFile("w.wave", {"top.cpu.load"});
+    const std::string handles =
+        text(listOf({"HandleList", listOf({descriptor("top.cpu.load")}), "NamesFileList", ""}));
+    auto addTracks = [&] {
+        trackConverter();
+        int count = 0;
+        for (const std::string& line : logLines())
+            if (line.compare(0, 11, "add_tracks ") == 0) ++count;
+        return count;
+    };
+    auto runAll = [&] {
+        EXPECT_EQ(runCommand(document, "TraceFileCommand",
+                             text(listOf({"NamesFilePath", names.c_str()}))),
+                  "");
+        EXPECT_EQ(runCommand(document, "UntraceFileCommand",
+                             text(listOf({"NamesFilePath", names.c_str()}))),
+                  "");
+        EXPECT_EQ(runCommand(document, "AddTraceCommand", handles), "");
+        EXPECT_EQ(runCommand(document, "DeleteTraceCommand", handles), "");
+    };
+    runAll();
+    EXPECT_EQ(addTracks(), 0) << "no AccelerateAnalysis";
+    mainVariable(MainInterfaces::AccelerateAnalysis, "AccelerateAnalysis", "0");
+    runAll();
+    EXPECT_EQ(addTracks(), 0) << "\"0\" is off";
+    MainInterfaces::setStringToModel(main, MainInterfaces::AccelerateAnalysis, "1");
+    runAll();
+    EXPECT_EQ(addTracks(), 3) << "both file commands and AddTraceCommand";
+}
+
 // An open wave is filled, cleared and kept by the session's operations
 // without its names file being touched; the trace mode comes back when the
 // viewer refuses the addition.
