@@ -332,10 +332,8 @@ TEST_F(SessionWavesViewerTest, WaveAddFromThePublicInterpreter) {
             testsupport::thrownText([&] { result = text(session->publicEval(listOf({script}))); });
         return error.empty() ? result : "error: " + error;
     };
-    // (What follows the report is the handle commands' scaffold's.)
-    EXPECT_EQ(publicly("::v2::simulation::public::impl::wave_add w top.cpu.load")
-                  .find("Acquired 1 data elements to w.\n"),
-              0u);
+    EXPECT_EQ(publicly("::v2::simulation::public::impl::wave_add w top.cpu.load"),
+              "Acquired 1 data elements to w.\n");
     TclObject lines(contentOf(file("w.wave")).c_str());
     ASSERT_EQ(lines.getElementCount(), 1) << contentOf(file("w.wave"));
     EXPECT_EQ(text(lines.getElement(0).getElement(0)), text(descriptor("top.cpu.load")));
@@ -347,9 +345,8 @@ TEST_F(SessionWavesViewerTest, WaveAddFromThePublicInterpreter) {
     discharge();
     waveCalls();
     const std::string kept = contentOf(file("w.wave"));
-    EXPECT_EQ(publicly("::v2::simulation::public::impl::wave_add w -trace top.cpu.store")
-                  .find("Acquired 1 data elements to w.\nTraced 1 data elements.\n"),
-              0u);
+    EXPECT_EQ(publicly("::v2::simulation::public::impl::wave_add w -trace top.cpu.store"),
+              "Acquired 1 data elements to w.\nTraced 1 data elements.\n");
     EXPECT_EQ(waveCalls(), std::vector<std::string>{"acquire wave1"});
     EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
     EXPECT_EQ(contentOf(file("w.wave")), kept);
