@@ -20,6 +20,7 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/StartCommands.h"
 #include "simulation/TimeParamsHolder.h"
+#include "simulation/TraceWaveCommands.h"
 #include "simulation/WatcherModel.h"
 #include "types/TypesDataLoader.h"
 
@@ -404,6 +405,7 @@ void SimulationDocumentBase::createCommands() {
     registerRunControlCommands(*this);
     registerBreakpointCommands(*this);
     registerStartCommands(*this);
+    registerTraceWaveCommands(*this);
 }
 
 void SimulationDocumentBase::createLinks() {
