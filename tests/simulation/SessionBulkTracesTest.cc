@@ -147,8 +147,7 @@ class SessionBulkTracesTest : public SimulationTest {
     // The value of a variable of the public interpreter, "unset" for none.
     std::string publicVariable(const char* name) {
         std::string n = name;
-        std::string script =
-            "if {[info exists " + n + "]} {set " + n + "} else {string cat unset}";
+        std::string script = "if {[info exists " + n + "]} {set " + n + "} else {string cat unset}";
         return text(session->getPublicInterpreter()->eval(TclObject(script.c_str())));
     }
     // The sorted text of the descriptors of `paths`, as members() shows them.
@@ -285,8 +284,8 @@ TEST_F(SessionBulkTracesTest, PowerAttributesFollowTheEnvironmentAndTheRatioSwit
               (Lines{traceLine("top.cpu.dynamic_power"), traceLine("top.cpu.contention")}));
     setAll(document, {{"TraceHitMisRatio", "1"}});
     session->tracePowerAttributes(listOf({}));
-    EXPECT_EQ(pending(), (Lines{traceLine("top.cpu.dynamic_power"),
-                                traceLine("top.cpu.contention"), traceLine("top.cpu.ratio")}));
+    EXPECT_EQ(pending(), (Lines{traceLine("top.cpu.dynamic_power"), traceLine("top.cpu.contention"),
+                                traceLine("top.cpu.ratio")}));
     EXPECT_EQ(list(SimInterfaces::TraceList)->getSize(), 0);
 }
 
@@ -303,8 +302,8 @@ TEST_F(SessionBulkTracesTest, NamedPowerAttributesAreAddedAsSums) {
     const Handle* count = introspection->getHandleByVisibleName(String("top.mem.count"));
     ASSERT_NE(count, nullptr) << "made, not traced: no power attribute";
     EXPECT_FALSE(count->isTraced());
-    EXPECT_EQ(pending(), (Lines{traceLine("top.cpu.dynamic_power"),
-                                traceLine("top.cpu.contention"), traceLine("top.mem.clock_power")}));
+    EXPECT_EQ(pending(), (Lines{traceLine("top.cpu.dynamic_power"), traceLine("top.cpu.contention"),
+                                traceLine("top.mem.clock_power")}));
 }
 
 // The historic or the current lists; handles before bindings; a descriptor
@@ -346,13 +345,11 @@ TEST_F(SessionBulkTracesTest, SocketPairsAndTracersAreRegistered) {
     std::vector<_jyx_telva_v2::design::DesignElementPointer> pairs =
         introspection->getSocketPairElements();
     ASSERT_EQ(pairs.size(), 2u) << "the sockets' one pair and the tracer";
-    const auto* tracer =
-        dynamic_cast<const _jyx_telva_v2::systemc::ModuleHandle*>(node("top.tr"));
+    const auto* tracer = dynamic_cast<const _jyx_telva_v2::systemc::ModuleHandle*>(node("top.tr"));
     ASSERT_NE(tracer, nullptr);
     EXPECT_NE(introspection->findSocketPairHandle(tracer->getDesignElement()), nullptr)
         << "the pairs are made under the socket-pairs root";
-    for (const auto& pair : pairs)
-        EXPECT_NE(introspection->findSocketPairHandle(pair), nullptr);
+    for (const auto& pair : pairs) EXPECT_NE(introspection->findSocketPairHandle(pair), nullptr);
 }
 
 TEST_F(SessionBulkTracesTest, WatchPathsGiveDescriptorsOrCodeExpressions) {
@@ -364,8 +361,8 @@ TEST_F(SessionBulkTracesTest, WatchPathsGiveDescriptorsOrCodeExpressions) {
               text(listOf({node("top.sig")->getDescriptor(), node("top.cpu")->getDescriptor()})));
     EXPECT_EQ(text(code), "{i + 1}");
     std::string error = thrown([&] {
-        session->defineHierachicalPathsDescriptorsOrCodeExpressions(
-            listOf({"a.b", "top.sig", "c"}), descriptors, code, true);
+        session->defineHierachicalPathsDescriptorsOrCodeExpressions(listOf({"a.b", "top.sig", "c"}),
+                                                                    descriptors, code, true);
     });
     EXPECT_EQ(error, "Cannot find hierarchical path:\na.b\nc\n");
     EXPECT_EQ(text(code), "");
