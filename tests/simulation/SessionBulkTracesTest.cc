@@ -107,6 +107,15 @@ class SessionBulkTracesTest : public SimulationTest {
         EXPECT_NE(handle, nullptr) << path;
         return handle;
     }
+    // The socket pair of the tracer module.
+    const Handle* tracerPair() {
+        auto* tracer = dynamic_cast<const _jyx_telva_v2::systemc::ModuleHandle*>(node("top.tr"));
+        const Handle* pair = tracer != nullptr
+                                 ? introspection->findSocketPairHandle(tracer->getDesignElement())
+                                 : nullptr;
+        EXPECT_NE(pair, nullptr);
+        return pair;
+    }
     std::string descriptor(const char* path) { return text(node(path)->getDescriptor()); }
     StorableTclObjectSet* list(const _jyx_telva_object::ModelID<StorableTclObjectSet>& id) {
         return document->getModel(id);
@@ -212,30 +221,37 @@ TEST_F(SessionBulkTracesTest, AllSignalsTracesTheChannelsWrittenOnChangeOutsideT
 }
 
 // The sockets' extra traces are the session tracing's; the transcript stays
-// empty, the variable that keeps it so is put back (unset again here).
+// empty, the variable that keeps it so is put back. A tracer is traced as
+// its socket pair (made by extractSocketPairs, as after elaboration).
 TEST_F(SessionBulkTracesTest, AllSocketsTracesSocketsAndTracersWithTheirExtraTraces) {
+    session->extractSocketPairs();
+    std::string before = publicVariable(kTranscriptOff);
     session->traceAllPrimChannelsAllSockets(false, true);
-    EXPECT_EQ(traced({"top.sig", "top.cpu.isock", "top.mem.tsock", "top.tr", "top.cpu"}),
-              "top.cpu.isock top.mem.tsock top.tr");
+    EXPECT_EQ(traced({"top.sig", "top.cpu.isock", "top.mem.tsock", "top.cpu"}),
+              "top.cpu.isock top.mem.tsock");
+    EXPECT_TRUE(tracerPair()->isTraced());
+    EXPECT_TRUE(node("top.mem.tsock.last_WriteData")->isTraced()) << "the socket's attribute";
     Lines lines = pending();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], traceLine("top.cpu.isock"));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), traceLine("top.sig")), 0);
     EXPECT_EQ(list(SimInterfaces::TraceList)->getSize(), 0);
-    EXPECT_EQ(publicVariable(kTranscriptOff), "unset");
+    EXPECT_EQ(publicVariable(kTranscriptOff), before);
     EXPECT_EQ(transcript(), "");
 }
 
 // A signal reached with both flags is traced once, as a channel; paths and
 // the two words mix in any order.
 TEST_F(SessionBulkTracesTest, BothFlagsAndMixedPathsTraceEachChannelOnceAsAChannel) {
+    session->extractSocketPairs();
     session->traceAllPrimChannelsAllSockets(true, true);
     Lines both = pending();
     EXPECT_EQ(std::count(both.begin(), both.end(), traceLine("top.sig")), 1);
 
     session->traceHierachicalPaths(listOf({"all_sockets", "top.other", "all_signals"}));
-    EXPECT_EQ(traced({"top.sig", "top.sig2", "top.other", "top.cpu.isock", "top.tr"}),
-              "top.sig top.sig2 top.other top.cpu.isock top.tr");
+    EXPECT_EQ(traced({"top.sig", "top.sig2", "top.other", "top.cpu.isock"}),
+              "top.sig top.sig2 top.other top.cpu.isock");
+    EXPECT_TRUE(tracerPair()->isTraced());
     Lines mixed = pending();
     auto at = [&mixed](const std::string& line) {
         return std::find(mixed.begin(), mixed.end(), line) - mixed.begin();

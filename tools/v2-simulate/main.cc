@@ -46,6 +46,16 @@
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
 //                   breakpoints then)
+//   trace PATH      the session's trace of the design object at PATH (its
+//                   hierarchical path, e.g. top.initiator.counter; an
+//                   unknown path is an error), as the debugger side's
+//                   trace callback does it: the transcript line written,
+//                   the trace request sent to the program, which sets the
+//                   run-time's trace mark; prints "traced PATH". The
+//                   session reads the design the debugger side opened at
+//                   the elaboration stop (::gdb::intro::status; see
+//                   V2_DESIGN_DATABASE in v2home/tcl/gdb/intro.tcl): no
+//                   design open there is the error "no design is open"
 //   reset           the debugger side resets the run
 //                   (::v2::gdb::reset_simulation: a new program in the same
 //                   debugger, the document told reset_started and
@@ -107,6 +117,7 @@
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
+#include "systemc/IntrospectionLoader.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
@@ -149,6 +160,10 @@ const char kUsage[] =
     "                     SystemC path runs (a stop \"process\")\n"
     "       load-breakpoints FILE\n"
     "                     loads a breakpoint file into the run\n"
+    "       trace PATH    traces the design object at PATH (the transcript\n"
+    "                     written, the program's trace mark set) and prints\n"
+    "                     \"traced PATH\"; needs the design the debugger side\n"
+    "                     opened at the elaboration stop (V2_DESIGN_DATABASE)\n"
     "       reset         starts the program afresh in the same debugger\n"
     "       quit          quits the run (QuitCommand) and ends the commands\n"
     "     START-OPTIONs are the simulation's start options, among them\n"
@@ -244,16 +259,19 @@ std::vector<Command> readCommands(const std::string& file) {
         if (verb == "load-breakpoints" && count != 2)
             Exception::throwException(
                 String((where + "load-breakpoints takes a breakpoint file").c_str()));
+        if (verb == "trace" && count != 2)
+            Exception::throwException(
+                String((where + "trace takes a design object's path").c_str()));
         bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
                     verb == "reset" || verb == "quit";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
-            verb != "break-process" && verb != "load-breakpoints" && !bare)
+            verb != "break-process" && verb != "load-breakpoints" && verb != "trace" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
                                               "step-time, continue, break-process, "
-                                              "load-breakpoints, reset, quit)")
+                                              "load-breakpoints, trace, reset, quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -456,6 +474,46 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
     std::cout << "breakpoint process " << path << "\n";
 }
 
+// Points the session at the design the debugger side opened at the
+// elaboration stop, unless it has one.
+void openRunDesign(simulation::SimulationSession* session) {
+    if (session->getIntrospection() != nullptr) return;
+    GdbSession* gdb = session->getGdbSession();
+    Document* document = simulation::SimulationSession::getDocument(session);
+    if (gdb == nullptr || document == nullptr || !gdb->isAlive())
+        Exception::throwException(String("the program is not running"));
+    TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
+    auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
+        document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
+    if (std::string(status.getElement(0).getString("")) != "open" || holder == nullptr)
+        Exception::throwException(String("no design is open"));
+    holder->setDesignFile(String(status.getElement(1).getString("")));
+    if (session->getIntrospection() == nullptr)
+        Exception::throwException(String(
+            ("cannot read the design " + std::string(status.getElement(1).getString(""))).c_str()));
+}
+
+// The session's trace of `path` (see the top); waits until the program has
+// taken the request.
+void traceObject(simulation::SimulationSession* session, const std::string& path) {
+    GdbSession* gdb = session->getGdbSession();
+    if (gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    openRunDesign(session);
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    if (handle == nullptr)
+        Exception::throwException(String(("cannot find the design object " + path).c_str()));
+    session->trace(listOf({handle->getDescriptor()}));
+    // The trace manager's batch goes to the program at the queue's discharge.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    bool settled =
+        waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
+                  kStartMilliseconds);
+    if (!settled) Exception::throwException(String("the debugger did not answer"));
+    std::cout << "traced " << path << "\n";
+}
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
@@ -480,6 +538,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             breakOnProcess(session, command.words[1]);
         } else if (verb == "load-breakpoints") {
             loadBreakpoints(session, command.words[1]);
+        } else if (verb == "trace") {
+            traceObject(session, command.words[1]);
         } else if (verb == "reset") {
             resetRun(session);
         } else if (command.words[0] == "parameters") {
