@@ -11,7 +11,8 @@
 //   4  an Exception: printed into the buffer after what the command wrote,
 //      and one Exception carrying the whole buffer thrown
 //   5  nothing written: the command's result; else the buffer, followed by
-//      "\n", the result and "\n" when the result is not null
+//      "\n", the result and "\n" when the result has text (a run gives the
+//      empty text: the report stays as the command wrote it)
 //
 // A command class's doit is called statically, so a class may hide
 // AFSTclCommand::doit with a form of its own (AcquireTclCommand takes the
@@ -54,7 +55,7 @@ SimulationSession::TclObject SimulationSession::public_command_on_handles(
     }
     String text(output.makeString());
     if (text.isEmpty()) return result;
-    if (!result.isNull()) {
+    if (!result.isEmpty()) {
         output << "\n" << result.getString() << "\n";
         text = String(output.makeString());
     }

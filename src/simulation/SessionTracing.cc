@@ -104,7 +104,7 @@ TclObject pathWord(const systemc::Handle* handle) {
     return TclObject::listOf({handle->getHandleAFSPathString()});
 }
 
-TclObject emptyList() {
+TclObject newTraceList() {
     TclObject list;
     list.makeEmptyList();
     return list;
@@ -122,7 +122,7 @@ class HeldChildren : public _jyx_telva_utl::Collector<const systemc::Handle*> {
 };
 
 // The last byte of the file at `path`; -1 for an empty or unreadable file.
-int lastByteOf(const String& path) {
+int transcriptLastByte(const String& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return -1;
     int last = -1;
@@ -330,7 +330,7 @@ void SimulationSession::recordTraceCommand(const String& command, const TclObjec
     if (path.isEmpty()) return;
 
     long double magnitude = getCurrentTime().getMagnitude(getTimeParams());
-    TclObject line = emptyList();
+    TclObject line = newTraceList();
     if (static_cast<unsigned long long>(magnitude) != 0) {
         StringBuffer word(80, true);
         word << "@" << magnitude;
@@ -339,7 +339,7 @@ void SimulationSession::recordTraceCommand(const String& command, const TclObjec
     line << TclObject(command);
     for (int i = 0; i < arguments.getElementCount(); ++i) line << arguments.getElement(i);
 
-    int last = lastByteOf(path);
+    int last = transcriptLastByte(path);
     FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr) return;
     if (last != -1 && last != '\n') std::fputc('\n', file);
@@ -352,7 +352,7 @@ void SimulationSession::recordTraceCommand(const String& command, const TclObjec
 
 TclObject SimulationSession::doAdditionalTraces(const systemc::Handle* handle,
                                                 systemc::TraceVisitor* visitor) {
-    TclObject traced = emptyList();
+    TclObject traced = newTraceList();
     if (handle == nullptr) return traced;
     _jyx_telva_object::ConstObjRef<systemc::Handle> held(handle);
 
@@ -411,7 +411,7 @@ TclObject SimulationSession::doAdditionalTraces(const systemc::Handle* handle,
 }
 
 TclObject SimulationSession::doAdditionalTraces(const TclObject& descriptors) {
-    TclObject traced = emptyList();
+    TclObject traced = newTraceList();
     systemc::Introspection* introspection = getIntrospection();
     if (introspection == nullptr) return traced;
     _jyx_telva_object::ObjRef<systemc::Introspection> keep(introspection);

@@ -39,7 +39,7 @@ bool isWord(const String& word, const char* expected) {
 
 // Whether `document` (or a document it inherits from) holds
 // AccelerateAnalysis and its value reads as a true Tcl boolean.
-bool accelerateAnalysis(Document* document) {
+bool accelerateAnalysisIn(Document* document) {
     if (document == nullptr) return false;
     auto* model = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(
         document->getModel(_jyx_telva_v2::Interfaces::AccelerateAnalysis));
@@ -123,7 +123,7 @@ void TraceTclCommandWithWave::postAction() {
         if (!waveName.isNull() && runWaveFileCommand(session, waveName, TraceFileCommand::ID))
             ++count;
         TclObject additional = session->doAdditionalTraces(tracedDescriptors);
-        if (accelerateAnalysis(session->getDocument())) {
+        if (accelerateAnalysisIn(session->getDocument())) {
             session->acquireDescriptorsToAnalysis(tracedDescriptors, false);
             session->acquireDescriptorsToAnalysis(additional, false);
         }
