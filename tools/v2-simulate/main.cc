@@ -46,16 +46,24 @@
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
 //                   breakpoints then)
+//   trace PATH      the session's trace of the design object at PATH (its
+//                   hierarchical path, e.g. top.initiator.counter; an
+//                   unknown path is an error), as the debugger side's
+//                   trace callback does it: the transcript line written,
+//                   the trace request sent to the program, which sets the
+//                   run-time's trace mark; prints "traced PATH". The
+//                   design is the run's, loaded as for a watch (below)
 //   watch PATH RADIX
 //                   the current value of the design object shown as PATH
 //                   (ram0.count), read through the document's watch model
 //                   by the debugger side's evaluator in the radix letter
 //                   RADIX (d, x, b, o, u, ...); prints the value's text on
-//                   a line of its own. A commands file with a watch has the
-//                   debugger side write the run's design and types
-//                   databases at the elaboration stop (V2_DESIGN_DATABASE
-//                   and V2_TYPES_DATABASE in the simulation directory,
-//                   unless set), which this side loads at the first watch
+//                   a line of its own. A commands file with a watch or a
+//                   trace has the debugger side write the run's design and
+//                   types databases at the elaboration stop
+//                   (V2_DESIGN_DATABASE and V2_TYPES_DATABASE in the
+//                   simulation directory, unless set), which this side
+//                   loads at the first watch or trace
 //   reset           the debugger side resets the run
 //                   (::v2::gdb::reset_simulation: a new program in the same
 //                   debugger, the document told reset_started and
@@ -164,6 +172,9 @@ const char kUsage[] =
     "                     SystemC path runs (a stop \"process\")\n"
     "       load-breakpoints FILE\n"
     "                     loads a breakpoint file into the run\n"
+    "       trace PATH    traces the design object at PATH (the transcript\n"
+    "                     written, the program's trace mark set) and prints\n"
+    "                     \"traced PATH\"\n"
     "       watch PATH RADIX\n"
     "                     prints the current value of the design object\n"
     "                     PATH in the radix letter RADIX\n"
@@ -178,7 +189,7 @@ const char kUsage[] =
     "\n"
     "V2_HOME names the installation (the source tree's v2home unless set),\n"
     "V2_WATCH_LIBRARY the debugger side's watch module (this build's unless set).\n"
-    "With a watch, V2_DESIGN_DATABASE and V2_TYPES_DATABASE (the simulation\n"
+    "With a watch or a trace, V2_DESIGN_DATABASE and V2_TYPES_DATABASE (the simulation\n"
     "directory's unless set) are where the debugger side writes the run's\n"
     "design and types databases at the elaboration stop, with the tools\n"
     "V2_DESIGN_TOOL and V2_TYPES_DB (this build's unless set).\n"
@@ -266,6 +277,9 @@ std::vector<Command> readCommands(const std::string& file) {
         if (verb == "load-breakpoints" && count != 2)
             Exception::throwException(
                 String((where + "load-breakpoints takes a breakpoint file").c_str()));
+        if (verb == "trace" && count != 2)
+            Exception::throwException(
+                String((where + "trace takes a design object's path").c_str()));
         if (verb == "watch" && (count != 3 || command.words[2].size() != 1))
             Exception::throwException(
                 String((where + "watch takes a path and a radix letter").c_str()));
@@ -274,11 +288,12 @@ std::vector<Command> readCommands(const std::string& file) {
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
-            verb != "break-process" && verb != "load-breakpoints" && verb != "watch" && !bare)
+            verb != "break-process" && verb != "load-breakpoints" && verb != "trace" &&
+            verb != "watch" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
                                               "step-time, continue, break-process, "
-                                              "load-breakpoints, watch, reset, quit)")
+                                              "load-breakpoints, trace, watch, reset, quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -540,6 +555,27 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     std::cout << request->result.c_str() << "\n";
 }
 
+// The session's trace of `path` (see the top); waits until the program has
+// taken the request.
+void traceObject(simulation::SimulationSession* session, const std::string& path) {
+    GdbSession* gdb = session->getGdbSession();
+    if (gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    loadRunDesign(session);
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    if (handle == nullptr)
+        Exception::throwException(String(("cannot find the design object " + path).c_str()));
+    session->trace(listOf({handle->getDescriptor()}));
+    // The trace manager's batch goes to the program at the queue's discharge.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    bool settled =
+        waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
+                  kStartMilliseconds);
+    if (!settled) Exception::throwException(String("the debugger did not answer"));
+    std::cout << "traced " << path << "\n";
+}
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
@@ -564,6 +600,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             breakOnProcess(session, command.words[1]);
         } else if (verb == "load-breakpoints") {
             loadBreakpoints(session, command.words[1]);
+        } else if (verb == "trace") {
+            traceObject(session, command.words[1]);
         } else if (verb == "watch") {
             watchObject(session, command.words[1], command.words[2][0]);
         } else if (verb == "reset") {
@@ -590,10 +628,10 @@ int simulate(Run& run, const std::string& commandsFile) {
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
-    // Watches need the run's design: the debugger side writes it, and the
-    // types database it reads, at the elaboration stop.
+    // Watches and traces need the run's design: the debugger side writes
+    // it, and the types database it reads, at the elaboration stop.
     for (const Command& command : run.commands) {
-        if (command.words[0] != "watch") continue;
+        if (command.words[0] != "watch" && command.words[0] != "trace") continue;
         for (const auto& variable :
              {std::make_pair("V2_DESIGN_DATABASE", scratch.path + "/design.dgn"),
               std::make_pair("V2_TYPES_DATABASE", scratch.path + "/types.tdb"),

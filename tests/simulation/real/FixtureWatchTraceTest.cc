@@ -5,19 +5,30 @@
 // side loads the same two; after 25 ns the watch model asks, in one batch,
 // for an int, a 1-byte and a 4-byte enumeration and an sc_signal<int>, and
 // each answer equals what gdb prints (a scoped enumerator without gdb's
-// "Small::"). One run for the phases.
+// "Small::"); then the session's trace of the counter writes its transcript
+// line, enters TraceList and sets the run-time's trace mark of the counter
+// in the program. One run for the phases.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "document/tcl/StorableModels.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ScopedEnv.h"
 
 namespace simulation_test {
 namespace {
 
-class FixtureWatchTraceTest : public LiveWatchTest {};
+class FixtureWatchTraceTest : public LiveWatchTest {
+  protected:
+    static _jyx_telva_document::tcl::StorableTclObjectSet* list(
+        Document* document,
+        const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id) {
+        return document->getModel(id);
+    }
+};
 
 TEST_F(FixtureWatchTraceTest, Scenario) {
     ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
@@ -97,6 +108,43 @@ TEST_F(FixtureWatchTraceTest, Scenario) {
         }
         EXPECT_NE(watches[0]->value(), "0") << "the clock has ticked";
         gdb->gdb_cmd_ex("frame 0", true);
+    }
+    {
+        SCOPED_TRACE("the session's trace of the counter sets the run-time's trace mark");
+        SimulationSession* session = sessionOf(document);
+        std::string descriptor = descriptorOf(document, "top.initiator.counter");
+        ASSERT_NE(descriptor, "");
+        auto output = [&](const std::string& expression) {
+            std::string found;
+            std::string thrown = testsupport::thrownText([&] {
+                found = text(gdb->gdb_cmd_ex(String(("output " + expression).c_str()), true));
+            });
+            return thrown.empty() ? found : "thrown: " + thrown;
+        };
+        EXPECT_EQ(output("telva_v2_trace_marks.count"), "0");
+        EXPECT_EQ(testsupport::thrownText(
+                      [&] { session->trace(listOf({TclObject(descriptor.c_str())})); }),
+                  "");
+        // The trace line goes to the program at the queue's discharge.
+        discharge();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        gdb->gdb_cmd_ex("frame function sc_main", true);
+        const std::string counter = output("(unsigned long)&top.initiator.counter");
+        const std::string value = output("(unsigned long)&top.initiator.counter.m_cur_val");
+        gdb->gdb_cmd_ex("frame 0", true);
+        const int count = std::atoi(output("telva_v2_trace_marks.count").c_str());
+        EXPECT_GE(count, 1) << log();
+        int traced = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::string mark = "telva_v2_trace_marks.marks[" + std::to_string(i) + "]";
+            const std::string address = output(mark + ".address");
+            if ((address == counter || address == value) && output(mark + ".flags") == "1")
+                ++traced;
+        }
+        EXPECT_GE(traced, 1) << "counter at " << counter << ", its value at " << value;
+        EXPECT_TRUE(list(document, SimInterfaces::TraceList)->contains(descriptor.c_str()));
+        EXPECT_EQ(gdb_test::readFile(session->get_transcript_file_name().c_str()),
+                  "trace (module)top.(module)initiator.(primchannel)counter\n");
     }
     long gdbPid = gdb->getGdbPid();
     long qemu = gdb->getTargetId();
