@@ -80,7 +80,8 @@ class BulkTranscriptOff {
         Tcl_Interp* child = interpreter != nullptr ? interpreter->getTclInterp() : nullptr;
         if (child == nullptr) return;
         _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
-        local.reset(new _jyx_telva_tcl::utl::TclLocal(kBulkDontWriteTranscript, TclObject(1), child));
+        local.reset(
+            new _jyx_telva_tcl::utl::TclLocal(kBulkDontWriteTranscript, TclObject(1), child));
     }
 
   private:
@@ -241,12 +242,14 @@ void SimulationSession::restoreTraces(bool historic) {
     ObjRef<MasterTraceManager> manager(traceManager);
 
     // A copy: tracing enters TraceList again while it is walked.
-    auto membersOf = [document](const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id) {
-        auto* set = document->getModel(id);
-        TclObject members;
-        if (set != nullptr) members = set->serialize();
-        return members;
-    };
+    auto membersOf =
+        [document](
+            const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id) {
+            auto* set = document->getModel(id);
+            TclObject members;
+            if (set != nullptr) members = set->serialize();
+            return members;
+        };
 
     TclObject handles = membersOf(historic ? HistoricTraceList : TraceList);
     TclObject analyzable;
@@ -269,7 +272,8 @@ void SimulationSession::restoreTraces(bool historic) {
     count = bindings.isNull() ? 0 : bindings.getElementCount();
     for (int i = 0; i < count; ++i) {
         try {
-            manager->traceBindingsMethods(introspection->getHandle(nullptr, bindings.getElement(i)));
+            manager->traceBindingsMethods(
+                introspection->getHandle(nullptr, bindings.getElement(i)));
         } catch (Exception*) {
         }
     }
@@ -320,7 +324,8 @@ void SimulationSession::defineHierachicalPathsDescriptorsOrCodeExpressions(
     int count = paths.isNull() ? 0 : paths.getElementCount();
     for (int i = 0; i < count; ++i) {
         TclObject path = paths.getElement(i);
-        if (const Handle* handle = introspection->getHandleByVisibleName(String(path.getString("")))) {
+        if (const Handle* handle =
+                introspection->getHandleByVisibleName(String(path.getString("")))) {
             descriptors << handle->getDescriptor();
         } else if (!strict) {
             codeExpressions << path;
@@ -349,7 +354,8 @@ String SimulationSession::getListOfAllTracedData() const {
     return String(buffer.makeString());
 }
 
-String SimulationSession::getDescriptorCorrectedVisibleNameFromLogicalPath(const TclObject& treePath) {
+String SimulationSession::getDescriptorCorrectedVisibleNameFromLogicalPath(
+    const TclObject& treePath) {
     int count = treePath.isNull() ? 0 : treePath.getElementCount();
     auto nameAt = [&treePath](int index) {
         return std::string(treePath.getElement(index).getElement(0).getString(""));
