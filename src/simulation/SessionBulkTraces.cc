@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "design/DesignMemory.h"
 #include "document/Document.h"
@@ -106,6 +107,14 @@ bool isBulkFolderKey(const TclObject& key, const char* name) {
            std::strcmp(key.getElement(1).getString(""), kBulkHandleFolderClass) == 0;
 }
 
+// Throws the missing paths, one a line (the last line end is the
+// message's own).
+[[noreturn]] void throwMissingPaths(StringBuffer& missing) {
+    std::string text = missing.makeString();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    Exception::throwException(String(text.c_str()));
+}
+
 bool beginsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -183,6 +192,9 @@ void SimulationSession::tracePowerAttributes(const TclObject& attributePaths) {
         auto* node = dynamic_cast<const DesignNodeHandle*>(
             introspection->getHandleByVisibleName(String(path.substr(0, dot).c_str())));
         if (node == nullptr) continue;
+        // The children first: made after the new element, they would show it
+        // a second time.
+        node->hasHandleChildren();
         ObjRef<const Handle> attribute(new systemc::ScObjectAttributeSumHandle(
             node, String(path.substr(dot + 1).c_str()), memory));
         node->addChild(attribute);
@@ -232,7 +244,7 @@ void SimulationSession::traceHierachicalPaths(const TclObject& paths) {
             anyMissing = true;
         }
     }
-    if (anyMissing) Exception::throwException(String(missing.makeString()));
+    if (anyMissing) throwMissingPaths(missing);
 }
 
 void SimulationSession::restoreTraces(bool historic) {
@@ -334,7 +346,7 @@ void SimulationSession::defineHierachicalPathsDescriptorsOrCodeExpressions(
             anyMissing = true;
         }
     }
-    if (anyMissing) Exception::throwException(String(missing.makeString()));
+    if (anyMissing) throwMissingPaths(missing);
 }
 
 String SimulationSession::getListOfAllTracedData() const {
