@@ -194,6 +194,16 @@ TEST_F(TraceTclCommandsTest, SocketAttributesAreAcquiredAsTheirSocketsGroup) {
               "Acquired 1 data elements to w4.\nTraced 2 data elements.\n");
     EXPECT_TRUE(other->isTraced());
     EXPECT_TRUE(node("top.dma.js")->isTraced());
+
+    // A socket itself is an entry of the wave; with -trace it brings its
+    // attributes as a trace would.
+    setTraceMode("trace_socket_only");
+    eval("untrace -tree -unlimited");
+    EXPECT_EQ(waveAdd("w5 -trace top.mem.ts"),
+              "Acquired 1 data elements to w5.\nTraced 1 data elements.\n");
+    EXPECT_EQ(namesFileText("w5"), entry(socket));
+    EXPECT_TRUE(attribute("last_Sig")->isTraced());
+    EXPECT_FALSE(write->isTraced());
 }
 
 }  // namespace
