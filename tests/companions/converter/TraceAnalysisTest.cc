@@ -112,7 +112,9 @@ TEST_F(TraceAnalysisTest, OnlyExactlyOneMeansBatchMode) {
         EXPECT_FALSE(mentions(tracks[0], child("top.mem.ts", "last_WriteData"))) << tracks[0];
         // By the user (not in batch mode): the analysis windows hear of it.
         EXPECT_EQ(listener->count, c.batch ? 0 : 1) << shown;
-        if (!c.batch) EXPECT_EQ(listener->tracks.getElementCount(), 1) << shown;
+        if (!c.batch) {
+            EXPECT_EQ(listener->tracks.getElementCount(), 1) << shown;
+        }
     }
 }
 
