@@ -21,8 +21,8 @@ namespace dynamic_tree {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_object::ObjRef;
-using _jyx_telva_object::WeakObjRef;
 using _jyx_telva_object::WeakObjectList;
+using _jyx_telva_object::WeakObjRef;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::LocalVariable;
 
@@ -234,7 +234,8 @@ void UpdateTreeCommand::checkRowInvariants() {
     assert(entries <= registry.sweepAt && "the registry outgrew its sweep");
     for (auto& entry : registry.pending) {
         NodeObject* object = live(entry.second);
-        assert((object == nullptr || object == entry.first) && "a pending row under another address");
+        assert((object == nullptr || object == entry.first) &&
+               "a pending row under another address");
     }
 #endif
 }

@@ -15,9 +15,9 @@ namespace simulation {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_document::tcl::StorableTclObjectSet;
+using _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand;
 using systemc::Handle;
 using systemc::Introspection;
-using _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand;
 typedef MasterTraceManager::TclObject TclObject;
 
 namespace {

@@ -1,6 +1,5 @@
 // Placeholder definitions, replaced by the real ones.
 #include "simulation/SimulationSession.h"
-
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -15,8 +14,13 @@ namespace {
 }
 }  // namespace
 
-void SimulationSession::acquireDescriptorsToWave(const TclObject&, const TclObject&, const String&) { unbuiltTreeSelections("acquireDescriptorsToWave"); }
-void SimulationSession::restoreStlSizesForAcquire() { unbuiltTreeSelections("restoreStlSizesForAcquire"); }
+void SimulationSession::acquireDescriptorsToWave(const TclObject&, const TclObject&,
+                                                 const String&) {
+    unbuiltTreeSelections("acquireDescriptorsToWave");
+}
+void SimulationSession::restoreStlSizesForAcquire() {
+    unbuiltTreeSelections("restoreStlSizesForAcquire");
+}
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

@@ -1,6 +1,5 @@
 // Placeholder definitions, replaced by the real ones.
 #include "simulation/SimulationSession.h"
-
 #include "utl/Exception.h"
 
 namespace _jyx_telva_v2 {
@@ -15,7 +14,9 @@ namespace {
 }
 }  // namespace
 
-TclObject SimulationSession::watchResultsReceived(const TclObject&) { unbuiltWatches("watchResultsReceived"); }
+TclObject SimulationSession::watchResultsReceived(const TclObject&) {
+    unbuiltWatches("watchResultsReceived");
+}
 
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

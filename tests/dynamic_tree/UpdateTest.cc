@@ -224,7 +224,8 @@ TEST_F(ChangedRowsTest, RowsThatAreGoneAreNeitherDrawnNorKept) {
     takeDrawn();
     UpdateTreeCommand::scheduleRows(String("gone"));
     EXPECT_EQ(UpdateTreeCommand::getPendingRowCount(), 1u);
-    EXPECT_EQ(UpdateTreeCommand::getRegisteredRowCount(), before + 1) << "the dead entry is dropped";
+    EXPECT_EQ(UpdateTreeCommand::getRegisteredRowCount(), before + 1)
+        << "the dead entry is dropped";
     // Marked, then its row goes before the discharge.
     row(document, "").getNodeObject()->removeChildren();
     Finalizer::run();
