@@ -46,6 +46,14 @@
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
 //                   breakpoints then)
+//   acquire PATH WAVE
+//                   the design objects matching PATH acquired into the
+//                   viewer's wave WAVE through the session's public wave
+//                   commands: wave_create WAVE (when the wave is not open),
+//                   wave_open WAVE (the viewer shows it; nothing under
+//                   V2_BATCH_MODE 1, where the objects go to the wave's
+//                   names file), then wave_add WAVE PATH, whose report is
+//                   printed ("Acquired N data elements to WAVE.")
 //   reset           the debugger side resets the run
 //                   (::v2::gdb::reset_simulation: a new program in the same
 //                   debugger, the document told reset_started and
@@ -149,6 +157,10 @@ const char kUsage[] =
     "                     SystemC path runs (a stop \"process\")\n"
     "       load-breakpoints FILE\n"
     "                     loads a breakpoint file into the run\n"
+    "       acquire PATH WAVE\n"
+    "                     acquires the design objects of PATH into the\n"
+    "                     viewer's wave WAVE (made and opened when needed)\n"
+    "                     and prints the report\n"
     "       reset         starts the program afresh in the same debugger\n"
     "       quit          quits the run (QuitCommand) and ends the commands\n"
     "     START-OPTIONs are the simulation's start options, among them\n"
@@ -244,16 +256,19 @@ std::vector<Command> readCommands(const std::string& file) {
         if (verb == "load-breakpoints" && count != 2)
             Exception::throwException(
                 String((where + "load-breakpoints takes a breakpoint file").c_str()));
+        if (verb == "acquire" && count != 3)
+            Exception::throwException(
+                String((where + "acquire takes a path and a wave name").c_str()));
         bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
                     verb == "reset" || verb == "quit";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
-            verb != "break-process" && verb != "load-breakpoints" && !bare)
+            verb != "break-process" && verb != "load-breakpoints" && verb != "acquire" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
                                               "step-time, continue, break-process, "
-                                              "load-breakpoints, reset, quit)")
+                                              "load-breakpoints, acquire, reset, quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -456,6 +471,23 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
     std::cout << "breakpoint process " << path << "\n";
 }
 
+// Acquires the objects of `path` into the viewer's wave `wave` through the
+// session's public wave commands (see the top) and prints wave_add's report.
+void acquireIntoWave(simulation::SimulationSession* session, const std::string& path,
+                     const std::string& wave) {
+    GdbSession* gdb = session->getGdbSession();
+    if (gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    session->public_command_wave_create(listOf({wave.c_str()}));
+    session->public_command_wave_open(listOf({wave.c_str()}));
+    std::string report =
+        session->public_command_wave_add(listOf({wave.c_str(), path.c_str()})).getString("");
+    while (!report.empty() && report.back() == '\n') report.pop_back();
+    // The trace lines the acquisition queued go to the program now.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    std::cout << report << "\n";
+}
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
@@ -480,6 +512,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             breakOnProcess(session, command.words[1]);
         } else if (verb == "load-breakpoints") {
             loadBreakpoints(session, command.words[1]);
+        } else if (verb == "acquire") {
+            acquireIntoWave(session, command.words[1], command.words[2]);
         } else if (verb == "reset") {
             resetRun(session);
         } else if (command.words[0] == "parameters") {

@@ -91,9 +91,11 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         const char* text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, reset, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, acquire, reset, quit)\n"},
         {"load-breakpoints\n",                ":1: load-breakpoints takes a breakpoint file\n"},
         {"reset now\n",                       ":1: reset takes no words\n"},
+        {"acquire cpu.socket\n",              ":1: acquire takes a path and a wave name\n"},
+        {"acquire cpu.socket w1 w2\n",        ":1: acquire takes a path and a wave name\n"},
         {"break-process\n",                  ":1: break-process takes a process's path\n"},
         {"run-for 10\n",                      ":1: run-for takes a number and a time unit\n"},
         {"run-for ten ns\n",                  ":1: run-for takes a number and a time unit\n"},
