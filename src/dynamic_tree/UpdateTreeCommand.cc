@@ -204,6 +204,8 @@ void UpdateTreeCommand::scheduleRows(const TclObject& keys) {
     for (int i = 0; i < count; ++i) scheduleRows(String(keys.getElement(i).getString()));
 }
 
+void UpdateTreeCommand::scheduleRow(NodeObject* object) { rowRegistry().mark(object); }
+
 void UpdateTreeCommand::scheduleAllRows() {
     RowRegistry& registry = rowRegistry();
     registry.sweep();

@@ -100,6 +100,10 @@ class UpdateTreeCommand : public _jyx_telva_document::CommandClass<UpdateTreeCom
     static void scheduleRows(const String& key);
     // The same for each element of the list `keys`.
     static void scheduleRows(const TclObject& keys);
+    // Marks the row of `object` alone, registered or not (a row that learns
+    // of its own change, such as a watch answer); nothing for null, or when
+    // the object's tree or document is gone.
+    static void scheduleRow(NodeObject* object);
     // Marks every live registered row (data of unknown extent changed).
     static void scheduleAllRows();
     // Registry figures (tests): the entries kept, dead ones included, and

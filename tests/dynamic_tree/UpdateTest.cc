@@ -174,6 +174,15 @@ TEST_F(ChangedRowsTest, OnlyTheRowsOfTheChangedKeysAreDrawnAgain) {
     UpdateTreeCommand::scheduleRows(String("nosuch"));
     UpdateTreeCommand::scheduleRows(String(""));
     EXPECT_EQ(FlipFlop::singleton()->getPendingCount(), 0u);
+    // One row by its object, registered or not.
+    hierarchy->at("b")->value = "3";
+    UpdateTreeCommand::scheduleRow(row(document, "b").getNodeObject());
+    UpdateTreeCommand::scheduleRow(nullptr);
+    FlipFlop::singleton()->discharge();
+    EXPECT_EQ(takeDrawn(), "b");
+    EXPECT_EQ(value(document, "b"), "3");
+    EXPECT_EQ(rebuildEvent(document), 2);
+    hierarchy->at("b")->value = "2";
     // Every registered row; an unregistered one is left alone.
     UpdateTreeCommand::unregisterRow(row(document, "c").getNodeObject(), String("k1"));
     UpdateTreeCommand::unregisterRow(row(document, "c").getNodeObject(), String("k1"));
@@ -183,7 +192,7 @@ TEST_F(ChangedRowsTest, OnlyTheRowsOfTheChangedKeysAreDrawnAgain) {
     drawnRows = takeDrawn();
     EXPECT_TRUE(drawnRows == "a b" || drawnRows == "b a") << drawnRows;
     EXPECT_EQ(value(document, "b"), "2");
-    EXPECT_EQ(rebuildEvent(document), 2);
+    EXPECT_EQ(rebuildEvent(document), 3);
     UpdateTreeCommand::checkRowInvariants();
 }
 
