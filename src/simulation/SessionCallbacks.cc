@@ -9,9 +9,18 @@
 // clang-format off
 //   ::v2::simulation::reset_started                   resetStarted
 //   ::v2::simulation::reset_finished                  resetFinished
+//   ::v2::simulation::trace                           trace
+//   ::v2::simulation::untrace                         untrace
+//   ::v2::simulation::trace_bindings_methods          traceBindingsMethods
+//   ::v2::simulation::untrace_bindings_methods        untraceBindingsMethods
+//   ::v2::simulation::untrace_all_bindings_methods    untraceAllBindingsMethods
+//   ::v2::simulation::untrace_all_handles             untraceAllHandles
+//   ::v2::simulation::trace_transactions              traceTransactions
+//   ::v2::simulation::untrace_transactions            untraceTransactions
 //   ::v2::simulation::quit                            quit
 //   ::v2::simulation::resimulate                      resimulate
 //   ::v2::simulation::restart                         restart
+//   ::v2::simulation::watch_results_received_callback watchResultsReceived
 //   ::v2::simulation::at_exit_callback                atExitCallback
 //   ::v2::simulation::external_simulator_attached     externalSimulatorAttached
 //   ::v2::simulation::external_simulation_control_attached  externalSimulationControlAttached
@@ -20,7 +29,8 @@
 //   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
 //   ::v2::simulation::post_elaboration_callback ... refresh_current_frame (to come)
 //   ::v2::simulation::convert_time_value              convertTimeValue
-//   ::v2::simulation::print_processes ... ::v2::simulation::log_data  (to come)
+//   ::v2::simulation::print_processes ... load_breakpoints (to come)
+//   ::v2::simulation::log_data                        logData
 //   ::v2::simulation::public_eval                     publicEval
 //   ::v2::simulation::public_eval_and_return_action   publicEvalAndReturnAction
 //   ::v2::simulation::public::show_file               public_command_show_file
@@ -28,7 +38,18 @@
 //   ::v2::simulation::public::extract_timespec        public_command_extract_timespec
 //   ::v2::simulation::public::schedule                public_command_schedule
 //   ::v2::simulation::public::remove_timed_action     public_command_remove_timed_action
-//   ::v2::simulation::public::new_wave_name ...       (to come)
+//   ::v2::simulation::public::new_wave_name           public_command_new_wave_name
+//   ::v2::simulation::public::wave_names              public_command_wave_names
+//   ::v2::simulation::public::wave_add                public_command_wave_add
+//   ::v2::simulation::public::wave_clear              public_command_wave_clear
+//   ::v2::simulation::public::wave_create             public_command_wave_create
+//   ::v2::simulation::public::wave_open               public_command_wave_open
+//   ::v2::simulation::public::find                    public_command_find
+//   ::v2::simulation::public::trace                   public_command_trace
+//   ::v2::simulation::public::untrace                 public_command_untrace
+//   ::v2::simulation::public::trace_transactions      public_command_trace_transactions
+//   ::v2::simulation::public::untrace_transactions    public_command_untrace_transactions
+//   ::v2::simulation::public::acquire_to_analysis     public_command_acquire_to_analysis
 // clang-format on
 #include <cctype>
 #include <cstring>
@@ -134,12 +155,30 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::resetStarted>},
         {"::v2::simulation::reset_finished",                "resetFinished",
          &SimulationSession::withRecordingOff<&SimulationSession::resetFinished>},
+        {"::v2::simulation::trace",                         "trace",
+         &SimulationSession::withRecordingOff<&SimulationSession::trace>},
+        {"::v2::simulation::untrace",                       "untrace",
+         &SimulationSession::withRecordingOff<&SimulationSession::untrace>},
+        {"::v2::simulation::trace_bindings_methods",        "traceBindingsMethods",
+         &SimulationSession::withRecordingOff<&SimulationSession::traceBindingsMethods>},
+        {"::v2::simulation::untrace_bindings_methods",      "untraceBindingsMethods",
+         &SimulationSession::withRecordingOff<&SimulationSession::untraceBindingsMethods>},
+        {"::v2::simulation::untrace_all_bindings_methods",  "untraceAllBindingsMethods",
+         &SimulationSession::withRecordingOff<&SimulationSession::untraceAllBindingsMethods>},
+        {"::v2::simulation::untrace_all_handles",           "untraceAllHandles",
+         &SimulationSession::withRecordingOff<&SimulationSession::untraceAllHandles>},
+        {"::v2::simulation::trace_transactions",            "traceTransactions",
+         &SimulationSession::withRecordingOff<&SimulationSession::traceTransactions>},
+        {"::v2::simulation::untrace_transactions",          "untraceTransactions",
+         &SimulationSession::withRecordingOff<&SimulationSession::untraceTransactions>},
         {"::v2::simulation::quit",                          "quit",
          &SimulationSession::withRecordingOff<&SimulationSession::quit>},
         {"::v2::simulation::resimulate",                    "resimulate",
          &SimulationSession::withRecordingOff<&SimulationSession::resimulate>},
         {"::v2::simulation::restart",                       "restart",
          &SimulationSession::withRecordingOff<&SimulationSession::restart>},
+        {"::v2::simulation::watch_results_received_callback", "watchResultsReceived",
+         &SimulationSession::withRecordingOff<&SimulationSession::watchResultsReceived>},
         {"::v2::simulation::at_exit_callback",              "atExitCallback",
          &SimulationSession::withRecordingOff<&SimulationSession::atExitCallback>},
         {"::v2::simulation::external_simulator_attached",   "externalSimulatorAttached",
@@ -152,6 +191,8 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::updateLastEventTimeCallback>},
         {"::v2::simulation::convert_time_value",            "convertTimeValue",
          &SimulationSession::withRecordingOff<&SimulationSession::convertTimeValue>},
+        {"::v2::simulation::log_data",                      "logData",
+         &SimulationSession::withRecordingOff<&SimulationSession::logData>},
         {"::v2::simulation::public_eval",                   "publicEval",
          &SimulationSession::withRecordingOff<&SimulationSession::publicEval>},
         {"::v2::simulation::public_eval_and_return_action", "publicEvalAndReturnAction",
@@ -166,6 +207,30 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_schedule>},
         {"::v2::simulation::public::remove_timed_action",   "public_command_remove_timed_action",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_remove_timed_action>},
+        {"::v2::simulation::public::new_wave_name",         "public_command_new_wave_name",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_new_wave_name>},
+        {"::v2::simulation::public::wave_names",            "public_command_wave_names",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_names>},
+        {"::v2::simulation::public::wave_add",              "public_command_wave_add",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_add>},
+        {"::v2::simulation::public::wave_clear",            "public_command_wave_clear",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_clear>},
+        {"::v2::simulation::public::wave_create",           "public_command_wave_create",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_create>},
+        {"::v2::simulation::public::wave_open",             "public_command_wave_open",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_wave_open>},
+        {"::v2::simulation::public::find",                  "public_command_find",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_find>},
+        {"::v2::simulation::public::trace",                 "public_command_trace",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_trace>},
+        {"::v2::simulation::public::untrace",               "public_command_untrace",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_untrace>},
+        {"::v2::simulation::public::trace_transactions",    "public_command_trace_transactions",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_trace_transactions>},
+        {"::v2::simulation::public::untrace_transactions",  "public_command_untrace_transactions",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_untrace_transactions>},
+        {"::v2::simulation::public::acquire_to_analysis",   "public_command_acquire_to_analysis",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_acquire_to_analysis>},
     };
     // clang-format on
     for (const auto& row : callbacks) sessions()->createCommand(row.name, row.callback);

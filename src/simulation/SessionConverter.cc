@@ -3,6 +3,7 @@
 #include <string>
 
 #include "companions/wave/WaveInterface.h"
+#include "companions/wave/WaveObject.h"
 #include "document/Document.h"
 #include "document/tcl/StructuredModels.h"
 #include "simulation/SimulationSession.h"
@@ -75,6 +76,24 @@ void SimulationSession::fire(const ConverterClientListener::WaveDatabaseUpdatedE
             variableTime(owner, LastEventTime));
     }
     refreshTlmClients();
+    // The pipelined transactions the converter found: their tracks go into
+    // every wave of this simulation.
+    const TclObject& records = event.second;
+    if (records.isNull() || records.getElementCount() == 0) return;
+    TclObject signals = acquirePipelinedTransactionData(records, false);
+    if (signals.getElementCount() <= 1) return;
+    Document* owner = getDocument();
+    if (owner == nullptr) return;
+    TclObject waves =
+        _jyx_telva_wave::WaveInterface::singleton()->getWaveInfoListViewingSimulation(owner);
+    const int count = waves.isNull() ? 0 : waves.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        _jyx_telva_wave::WaveObject wave(
+            _jyx_telva_utl::String(waves.getElement(i).getElement(0).getString()));
+        wave.reacquire(signals);
+        wave.save();
+        wave.show();
+    }
 }
 
 void SimulationSession::fire(const ConverterClientListener::AnalysisDatabaseUpdatedEvent&) {

@@ -20,6 +20,8 @@
 #include "simulation/SimulationSession.h"
 #include "simulation/StartCommands.h"
 #include "simulation/TimeParamsHolder.h"
+#include "simulation/TraceWaveCommands.h"
+#include "simulation/WatcherModel.h"
 #include "types/TypesDataLoader.h"
 
 namespace _jyx_telva_v2 {
@@ -51,7 +53,8 @@ enum class Model {
     Debugger,
     TimeParams,
     Compilation,
-    CurrentProcess
+    CurrentProcess,
+    Watcher
 };
 // The variable step (before the parent's values are copied) or the
 // own-variables step.
@@ -193,6 +196,7 @@ const Row kTable[] = {
     model   (Model::TimeParams),
     model   (Model::Compilation),
     model   (Model::CurrentProcess),
+    model   (Model::Watcher),
     list    (I::ProcessBreakpointList,          "ProcessBreakpointList",          Live),
     list    (I::TimeBreakpointList,             "TimeBreakpointList",             Live),
     list    (I::FunctionBreakpointList,         "FunctionBreakpointList",         Live),
@@ -360,6 +364,12 @@ class RowMaker {
                     document->addModel(Interfaces::CurrentProcess,
                                        new CurrentProcessModel(session));
                 break;
+            case Model::Watcher:
+                document->addModel(WatcherModel::ID,
+                                   new WatcherModel(document, session != nullptr
+                                                                  ? session->getIntrospectionHolder()
+                                                                  : nullptr));
+                break;
             case Model::None:
                 break;
         }
@@ -394,6 +404,7 @@ void SimulationDocumentBase::createCommands() {
     registerRunControlCommands(*this);
     registerBreakpointCommands(*this);
     registerStartCommands(*this);
+    registerTraceWaveCommands(*this);
 }
 
 void SimulationDocumentBase::createLinks() {

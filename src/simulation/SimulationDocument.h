@@ -36,10 +36,11 @@
 // store link); an empty CompilationModel; the current-process model
 // (Interfaces::CurrentProcess, CurrentProcessModel.h).
 //
-// Then the run-control commands (RunControlCommands.h, in their table's
-// order) and the debugger-state links (DebuggerLinks.h, in theirs). The project's
-// SimulationNamesFiles list is made by the variable step, before all others, so that it takes the
-// parent's value.
+// Then the run-control, breakpoint, start, and trace and wave commands
+// (RunControlCommands.h, BreakpointCommands.h, StartCommands.h,
+// TraceWaveCommands.h, each in its table's order) and the debugger-state links (DebuggerLinks.h, in
+// theirs). The project's SimulationNamesFiles list is made by the variable step, before all others,
+// so that it takes the parent's value.
 //
 // The whole making runs with the recording of user actions held off: a
 // document made outside a command (this routine, the builder of simulation
@@ -94,7 +95,7 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
     void createVariables() override;
     // The table's other rows, in order.
     void createOwnVariables() override;
-    // The run-control commands (RunControlCommands.h).
+    // The commands (see the top).
     void createCommands() override;
     // The debugger-state links (DebuggerLinks.h), in their order.
     void createLinks() override;

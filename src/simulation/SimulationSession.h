@@ -34,7 +34,8 @@
 // waves of this simulation and the TLM clients are refreshed), and the
 // analysis database changed (the analysis windows on the simulation
 // directory read it again). The pipelined-transaction records of a wave
-// report are not acquired: the session has no acquisition yet.
+// report are acquired (acquirePipelinedTransactionData) and re-acquired
+// into every wave of this simulation.
 //
 // The public interpreter is Tcl's safe interpreter with `source`, `file`,
 // `socket`, `open`, `pwd`, `glob`, `exec`, `encoding`, `load`, `fconfigure`
@@ -113,6 +114,7 @@ namespace project {
 class Project;
 }
 namespace systemc {
+class AcquireManager;
 class DesignRootHandle;
 class Handle;
 class TraceVisitor;
@@ -562,7 +564,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The wave database reached the event's time {time delta}: CurrentTime
     // takes it when it is later (by time, then delta), the viewer's waves of
     // this simulation are refreshed to CurrentTime and the TLM clients
-    // refreshed.
+    // refreshed. Then the event's pipelined-transaction records (its second
+    // value), when there are any, are acquired, and a result with signal
+    // descriptions (more than one element) is re-acquired into every wave
+    // of this simulation, which is saved and shown. A viewer's error throws.
     void fire(const ConverterClientListener::WaveDatabaseUpdatedEvent& event) override;
     // The analysis data of SimulationDirectory changed.
     void fire(const ConverterClientListener::AnalysisDatabaseUpdatedEvent& event) override;
@@ -600,6 +605,15 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // Tells every live listener, in order, that the traced tree changed; a
     // listener that throws is skipped.
     void sendUpdateTreeEvent();
+    // The analysis windows' requests, for the session whose
+    // SimulationDirectory is the same file as the request's directory
+    // (other spellings of it, links followed; a directory that does not
+    // exist matches nothing): UpdateSimulationCommand, then, when the
+    // request says `changed`, StepToNextDeltaCycleCommand with
+    // SaveDeltaCycles, else StepToNextTimeCommand (each skipped when
+    // disabled); the tree request sends the update-tree event.
+    void fire(const analysis_interface::RequestUpdateSimulationEvent& event) override;
+    void fire(const analysis_interface::RequestUpdateTreeEvent& event) override;
 
     // The debugger side's callbacks; each takes the callback's words as one
     // list. trace/untrace: handles by descriptor or path; after "-wave" the
@@ -652,8 +666,53 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String getListOfAllTracedData() const;
     // The name a field seen through a port is shown under; null for none.
     static String getDescriptorCorrectedVisibleNameFromLogicalPath(const TclObject& treePath);
+    // ::v2::simulation::log_data PATHS...: traces the hierarchical paths
+    // (traceHierachicalPaths, whose error it throws) and answers empty; with
+    // no path, the SystemC paths of every traced design node, one a line.
+    TclObject logData(const TclObject& arguments);
+    // The run got past elaboration (the post-elaboration step): restored
+    // traces are acquired to analysis from now on.
+    void markElaborated() { isElaborated = true; }
 
     // ---- Acquisition (SessionAcquisition.cc) --------------------------------
+    //
+    // What an acquisition sends where:
+    //
+    //   acquireData           signal descriptions for a wave window (the
+    //                         caller hands them to a WaveObject), the tracks
+    //                         of what was acquired to the converter
+    //                         (add_tracks 0), the analyzable ones to the
+    //                         analysis database when AccelerateAnalysis is on
+    //   acquireDescriptorsToAnalysis   the analysis tracks to the converter
+    //                         (add_tracks 1) and, asked by the user, their
+    //                         names to the analysis windows
+    //
+    // An acquisition item is the list {DESCRIPTOR ?RADIX? ?NAME? ?NAMEFORM?
+    // ?ATTRIBUTES?}: a handle's descriptor or a pipeline descriptor (a
+    // socket's descriptor ending in {@ N}); the radix ("": the view
+    // options', "u" without them); the name shown ("": the handle's visible
+    // name); the name form ("": "fullName"); the descriptors of socket
+    // attributes to show with the transactions ("non": none chosen).
+    //
+    // A signal description is {new COM/owz/wfe/sim/SignalDescription SIG
+    // ARG...}, each text argument {string TEXT} ({null} for no text), each
+    // number {int N}. The nine arguments of acquireData: the name shown, the
+    // item's descriptor as given, the value (systemc/acquire/CscValues.h),
+    // the radix, the descriptor of what was acquired (the socket pair, the
+    // signal-protocol attribute or the handle), the IO direction, the bus
+    // width (0 for no design node), the name form, the item's attribute
+    // text, or "__save__" when a socket pair was acquired. The five of
+    // acquirePipelinedTransactionData: the socket's visible name and
+    // descriptor, the value, the radix and the pair's descriptor.
+    //
+    // The tracks reach the converter when the acquisition's track visitor
+    // (SendDbTrackSpecificationList) sends them at its end; an acquisition
+    // to analysis made inside one sends its own first. The main document's
+    // TraceMode switched to "trace_socket_only" for a socket with chosen
+    // attributes is put back on every way out, exceptions included.
+    //
+    // Re-entry: tracing and the converter's add_tracks evaluate Tcl; the
+    // converter's start waits in a nested event loop.
 
     struct Acquire {
         enum Mode { ACQUIRE_ONLY = 0, ACQUIRE_AND_TRACE = 1, DEFAULT = 2 };
@@ -663,19 +722,99 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
         // AcquireMode (0 when it is "acquire_only", else 1).
         static int stringToMode(const String& text);
     };
+    // The trace walk's visitor of one acquisition: collects the database
+    // tracks of what it visits (with the analysis flag only the analyzable
+    // scalars) and sends them to the session's converter, once, with the
+    // flag (SessionAcquisition.cc).
+    class SendDbTrackSpecificationList;
+
+    // While it lives: the main document's TraceMode is "trace_socket_only"
+    // when `needed` and the mode in force was the one with data and phase.
+    // Its earlier text is put back on every way out, exceptions included.
+    class SocketOnlyTraceMode {
+      public:
+        explicit SocketOnlyTraceMode(bool needed);
+        ~SocketOnlyTraceMode();
+        SocketOnlyTraceMode(const SocketOnlyTraceMode&) = delete;
+        SocketOnlyTraceMode& operator=(const SocketOnlyTraceMode&) = delete;
+
+      private:
+        bool switched;
+        String previous;
+    };
+
+    // A new acquire manager (it keeps no state); the caller holds it.
+    systemc::AcquireManager* getAcquireManager() const;
     // Signal descriptions ("array" CLASS DESCRIPTION...) of the items, or
-    // "null" for none or without a design.
+    // "null" for none or without a design. Items that do not resolve, or
+    // whose handle records nothing, are skipped. Mode 1 also traces each
+    // item and its chosen attributes; mode 2 is AcquireMode's.
     TclObject acquireData(const TclObject& items, int mode);
-    // acquireData of a names file's items; a read failure throws.
+    // acquireData of a names file's items (restoreStlSizesForAcquire first,
+    // nothing written to the transcript but, for mode 1, "trace -wave
+    // TITLE"); a read failure throws.
     TclObject acquireFile(const String& path, int mode);
+    // The five-argument descriptions of the socket pairs the pipeline
+    // descriptors name, each for track group N + 1 (raising the pair's
+    // transaction tracks to it); "null" for none or without a design. The
+    // flag has no effect.
     TclObject acquirePipelinedTransactionData(const TclObject& descriptors, bool unused);
+    // Sends the tracks of the analyzable handles among `descriptors` (a
+    // module: its analyzable subtree; a TLM tracer: its socket pair) to the
+    // converter for the analysis database. By the user: what is not traced
+    // yet is traced, and the analysis windows get the names. Not by the
+    // user: nothing in post-simulation mode.
     void acquireDescriptorsToAnalysis(const TclObject& descriptors, bool byUser);
+    // acquireDescriptorsToAnalysis of the module's analyzable children.
+    void collectModuleAnalyzables(const systemc::Handle* module);
+    // ::v2::simulation::public::acquire_to_analysis ARGS...: the command on
+    // handles (default -kind the attributes and sockets), written to the
+    // transcript as "trace"; the command's output.
     TclObject public_command_acquire_to_analysis(const TclObject& arguments);
 
     // ---- Tree selections into waves (SessionTreeSelections.cc) -----------------
+    //
+    // A selection of tree rows acquired into the wave window TITLE. A
+    // container's elements can be shown only once its size is known: its
+    // size is asked of the debugger first (the document's WatcherModel) and
+    // the container is acquired when the answer (or its absence) arrives,
+    // from the event loop, after the call has returned. The sizes learnt
+    // are kept in StlAcquiredSizeList ({DESCRIPTOR SIZE}, one pair per
+    // descriptor) for later file acquisitions and wave reloads.
+    //
+    // Size answers: ">..." means 1024; a decimal number below 10^6 is the
+    // size; anything else leaves the size as it was. A size 0 is prepared
+    // but not kept.
+    //
+    // Lifetimes: the watch model holds requests weakly; a single root's
+    // request is kept by StlRootsSizeUpdater::preservedRequests until it is
+    // answered; an array's acquirer is kept by its pending requests and
+    // acquires once, when the last is answered.
 
+    // The watch requests and their helpers (SessionTreeSelections.cc).
+    class StlRootsSizeUpdater;
+    class StlArrayRootsAcquirer;
+    class StlArrayRootsSizeUpdater;
+    class StlRootsCollector;
+    class StlRootsFilter;
+
+    // Acquires the selected rows (the i-th tree path names the i-th
+    // descriptor's row) into the wave TITLE. A socket attribute stands for
+    // its socket; when the selection holds one, only the sockets are
+    // acquired (in socket-only trace mode). Nothing without a design.
     void acquireDescriptorsToWave(const TclObject& descriptors, const TclObject& treePaths,
                                   const String& waveTitle);
+    // Asks the size of each container root (with a size child) and acquires
+    // it into the wave when the answer arrives.
+    void acquireDataWithStlRoots(const TclObject& rootDescriptors, const String& waveTitle);
+    // Asks the sizes of the roots of an array (at most 101, and of the roots
+    // found below those with a size), then acquires the array once, under
+    // `name`.
+    void acquireDataWithArrayStlRoots(const TclObject& rootDescriptors, const String& waveTitle,
+                                      const TclObject& arrayDescriptor, const String& name);
+    // Prepares every container of StlAcquiredSizeList that still resolves
+    // (without a partial range) for its kept size, and keeps only those
+    // pairs, under their current descriptors.
     void restoreStlSizesForAcquire();
 
     // ---- Waves (SessionWaves.cc) ----------------------------------------------

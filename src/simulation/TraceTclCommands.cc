@@ -1,0 +1,350 @@
+// The trace and acquire commands on design handles (TraceTclCommands.h).
+#include "simulation/TraceTclCommands.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "afs/Handle.h"
+#include "document/Document.h"
+#include "document/DocumentManager.h"
+#include "document/tcl/VariableModels.h"
+#include "document/ui/ApplicationInterfaces.h"
+#include "shell/Shell.h"
+#include "simulation/SimulationSession.h"
+#include "simulation/TraceWaveCommands.h"
+#include "systemc/ObjectAttributeHandle.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_document::DocumentManager;
+using _jyx_telva_utl::Local;
+using _jyx_telva_utl::LocalVariable;
+using _jyx_telva_utl::StringBuffer;
+
+namespace {
+
+const char kWaveFlag[] = "-wave";
+const char kTraceFlag[] = "-trace";
+
+const systemc::Handle* handleOfNode(const afs::AFSNode* node) {
+    return node == nullptr ? nullptr : node->getAFSHandle();
+}
+
+bool isWord(const String& word, const char* expected) {
+    return !word.isNull() && std::strcmp(word.c_str(), expected) == 0;
+}
+
+// Whether `document` (or a document it inherits from) holds
+// AccelerateAnalysis and its value reads as a true Tcl boolean.
+bool accelerateAnalysisIn(Document* document) {
+    if (document == nullptr) return false;
+    auto* model = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(
+        document->getModel(_jyx_telva_v2::Interfaces::AccelerateAnalysis));
+    if (model == nullptr) return false;
+    TclObject value = model->getValue();
+    int on = 0;
+    return !value.isNull() && Tcl_GetBooleanFromObj(nullptr, value.getTclObj(), &on) == TCL_OK &&
+           on != 0;
+}
+
+// Whether the names file of wave `title` exists for `session`.
+bool waveFileExists(SimulationSession* session, const String& title) {
+    String file = session->getWaveFileByWaveTitle(title);
+    return !file.isEmpty() && _jyx_telva_shell::Shell::doesFileExist(file.c_str());
+}
+
+// Runs the file command `id` on the session's document with the names file
+// of wave `title` bound; false without a document.
+bool runWaveFileCommand(SimulationSession* session, const String& title,
+                        const _jyx_telva_object::InterfaceID& id) {
+    Document* document = session->getDocument();
+    if (document == nullptr) return false;
+    _jyx_telva_object::ObjRef<Document> keep(document);
+    Local<String> file(TraceUntraceFileCommand::NamesFilePath,
+                       session->getWaveFileByWaveTitle(title));
+    DocumentManager::runCommand(document, id);
+    return true;
+}
+
+// The validity check shared by the two wave commands (see the header).
+// False: the base's check applies.
+bool checkWave(const afs::AFSTclCommand& command, SimulationSession* session, const String& title) {
+    if (title.isNull()) return false;
+    if (session == nullptr || waveFileExists(session, title)) return true;
+    StringBuffer message(80, true);
+    message << "Wave " << title << " does not exist";
+    command.reportProblemAndThrowException(String(message));
+}
+
+}  // namespace
+
+// ---- trace -----------------------------------------------------------------------------
+
+LocalVariable<SimulationSession*> TraceTclCommandWithWave::currentSimulationSession(nullptr);
+
+TraceTclCommandWithWave::TraceTclCommandWithWave(const afs::AFSSession* parser,
+                                                 _jyx_telva_utl::OutputStream* out,
+                                                 systemc::TraceManager* manager)
+    : TraceTclCommand(parser, out, manager) {}
+
+TraceTclCommandWithWave::~TraceTclCommandWithWave() {}
+
+bool TraceTclCommandWithWave::processCustomFlag(const String& word, bool& takesValue) {
+    if (!isWord(word, kWaveFlag)) return false;
+    takesValue = true;
+    return true;
+}
+
+bool TraceTclCommandWithWave::processCustomArgument(const String& word, bool& takesValue) {
+    takesValue = false;
+    waveName = word;
+    return true;
+}
+
+String TraceTclCommandWithWave::moreOptionsSyntax() const { return String("| -wave <wavename> "); }
+
+void TraceTclCommandWithWave::usage() const {
+    TclCommandForTrace::usage();
+    if (out != nullptr)
+        *out << "\n-wave causes the tracing of the data elements from the wave file.\n";
+}
+
+void TraceTclCommandWithWave::checkValidity() {
+    if (!checkWave(*this, currentSimulationSession, waveName)) TraceTclCommand::checkValidity();
+}
+
+void TraceTclCommandWithWave::postAction() {
+    SimulationSession* session = currentSimulationSession;
+    if (session != nullptr) {
+        _jyx_telva_object::ObjRef<SimulationSession> keep(session);
+        if (!waveName.isNull() && runWaveFileCommand(session, waveName, TraceFileCommand::ID))
+            ++count;
+        TclObject additional = session->doAdditionalTraces(tracedDescriptors);
+        if (accelerateAnalysisIn(session->getDocument())) {
+            session->acquireDescriptorsToAnalysis(tracedDescriptors, false);
+            session->acquireDescriptorsToAnalysis(additional, false);
+        }
+    }
+    TraceTclCommand::postAction();
+}
+
+// ---- untrace ---------------------------------------------------------------------------
+
+LocalVariable<SimulationSession*> UntraceTclCommandWithWave::currentSimulationSession(nullptr);
+
+UntraceTclCommandWithWave::UntraceTclCommandWithWave(const afs::AFSSession* parser,
+                                                     _jyx_telva_utl::OutputStream* out,
+                                                     systemc::TraceManager* manager)
+    : UntraceTclCommand(parser, out, manager) {}
+
+UntraceTclCommandWithWave::~UntraceTclCommandWithWave() {}
+
+bool UntraceTclCommandWithWave::processCustomFlag(const String& word, bool& takesValue) {
+    if (!isWord(word, kWaveFlag)) return false;
+    takesValue = true;
+    return true;
+}
+
+bool UntraceTclCommandWithWave::processCustomArgument(const String& word, bool& takesValue) {
+    takesValue = false;
+    waveName = word;
+    return true;
+}
+
+String UntraceTclCommandWithWave::moreOptionsSyntax() const {
+    return String("| -wave <wavename> ");
+}
+
+void UntraceTclCommandWithWave::usage() const {
+    TclCommandForTrace::usage();
+    // The wording (without "of") is the one users' scripts have always seen.
+    if (out != nullptr)
+        *out << "\n-wave causes the untracing the data elements from the wave file.\n";
+}
+
+void UntraceTclCommandWithWave::checkValidity() {
+    if (!checkWave(*this, currentSimulationSession, waveName)) UntraceTclCommand::checkValidity();
+}
+
+void UntraceTclCommandWithWave::postAction() {
+    SimulationSession* session = currentSimulationSession;
+    if (session != nullptr && !waveName.isNull()) {
+        _jyx_telva_object::ObjRef<SimulationSession> keep(session);
+        if (runWaveFileCommand(session, waveName, UntraceFileCommand::ID)) ++count;
+    }
+    UntraceTclCommand::postAction();
+}
+
+// ---- acquire ---------------------------------------------------------------------------
+
+LocalVariable<SimulationSession*> AcquireTclCommand::currentSimulationSession(nullptr);
+
+AcquireTclCommand::AcquireTclCommand(const afs::AFSSession* parser,
+                                     _jyx_telva_utl::OutputStream* out,
+                                     systemc::TraceManager* manager)
+    : TclCommandForTrace(parser, out, manager),
+      traceFlag(false),
+      traceCommand(parser, out, manager) {
+    acquiredEntries.makeEmptyList();
+    socketGroups.makeEmptyList();
+    tracedForAcquisition.makeEmptyList();
+}
+
+AcquireTclCommand::~AcquireTclCommand() {}
+
+TclObject AcquireTclCommand::doit(const TclObject& words) {
+    TclObject first = words.getElement(0);
+    waveName = String(first.isNull() ? "" : first.getString());
+    TclObject rest;
+    rest.makeEmptyList();
+    for (int i = 1; i < words.getElementCount(); ++i) rest << words.getElement(i);
+    return AFSTclCommand::doit(rest);
+}
+
+bool AcquireTclCommand::processCustomFlag(const String& word, bool& takesValue) {
+    if (!isWord(word, kTraceFlag)) return false;
+    traceFlag = true;
+    takesValue = false;
+    return true;
+}
+
+String AcquireTclCommand::moreOptionsSyntax() const { return String("| -trace "); }
+
+void AcquireTclCommand::usage() const {
+    TclCommandForTrace::usage();
+    if (out != nullptr) *out << "\n-trace causes the acquired elements to be traced.\n";
+}
+
+String AcquireTclCommand::getActionName() const { return String("acquire"); }
+
+bool AcquireTclCommand::apply(const afs::AFSNode* node) {
+    const systemc::Handle* handle = handleOfNode(node);
+    if (handle == nullptr || !handle->isAcquirable()) return true;
+    auto* attribute = dynamic_cast<const systemc::ScObjectAttributeHandle*>(handle);
+    if (attribute != nullptr && attribute->isSocketAttribute()) {
+        const systemc::Handle* socket = handle->getParentHandle();
+        if (socket != nullptr) {
+            String key = socket->getDescriptorString();
+            TclObject& attributes = socketAttributes[key];
+            if (attributes.isNull() || attributes.getElementCount() == 0) {
+                attributes = TclObject::listOf({handle->getDescriptor()});
+                socketGroups << TclObject::listOf(
+                    {TclObject(key), "", socket->getVisibleName(), "fullName"});
+                if (traceFlag) traceCommand.apply(socket);
+            } else {
+                attributes << handle->getDescriptor();
+            }
+            // Untraced afterwards only when this call traced it: an
+            // acquisition never takes away a trace that was there before.
+            const int before = traceCommand.getTracedDescriptors().getElementCount();
+            traceCommand.apply(handle);
+            if (!traceFlag && traceCommand.getTracedDescriptors().getElementCount() > before)
+                tracedForAcquisition << handle->getDescriptor();
+        }
+    } else {
+        acquiredEntries << TclObject::listOf(
+            {handle->getDescriptor(), "", handle->getVisibleName()});
+        if (traceFlag) {
+            traceCommand.apply(handle);
+            SimulationSession* session = currentSimulationSession;
+            if (session != nullptr) session->doAdditionalTraces(handle);
+        }
+    }
+    ++count;
+    return true;
+}
+
+void AcquireTclCommand::postAction() {
+    SimulationSession* session = currentSimulationSession;
+    if (count != 0 && session != nullptr) {
+        _jyx_telva_object::ObjRef<SimulationSession> keep(session);
+        if (acquiredEntries.getElementCount() != 0) session->addToWave(waveName, acquiredEntries);
+        if (socketGroups.getElementCount() != 0) {
+            TclObject groups;
+            groups.makeEmptyList();
+            for (int i = 0; i < socketGroups.getElementCount(); ++i) {
+                TclObject group = socketGroups.getElement(i);
+                TclObject entry;
+                entry.makeEmptyList();
+                for (int j = 0; j < group.getElementCount(); ++j) entry << group.getElement(j);
+                auto found = socketAttributes.find(String(group.getElement(0).getString()));
+                if (found != socketAttributes.end() && !found->second.isNull() &&
+                    found->second.getElementCount() != 0)
+                    entry << found->second;
+                groups << entry;
+            }
+            session->addToWaveAlternativeData(waveName, groups);
+        }
+        if (tracedForAcquisition.getElementCount() != 0) session->untrace(tracedForAcquisition);
+    }
+    reportActions();
+}
+
+void AcquireTclCommand::reportActions() {
+    if (out == nullptr) return;
+    if (count == 0) {
+        *out << "No acquirable data elements found.\n";
+        return;
+    }
+    *out << "Acquired " << count << " data elements to " << waveName << ".\n";
+    if (traceFlag) traceCommand.postAction();
+}
+
+// ---- acquire_to_analysis ---------------------------------------------------------------
+
+LocalVariable<SimulationSession*> AcquireToAnalysisTclCommand::currentSimulationSession(nullptr);
+
+AcquireToAnalysisTclCommand::AcquireToAnalysisTclCommand(const afs::AFSSession* parser,
+                                                         _jyx_telva_utl::OutputStream* out,
+                                                         systemc::TraceManager* manager)
+    : TclCommandForTrace(parser, out, manager), traceCommand(parser, out, manager) {
+    analysisDescriptors.makeEmptyList();
+}
+
+AcquireToAnalysisTclCommand::~AcquireToAnalysisTclCommand() {}
+
+TclObject AcquireToAnalysisTclCommand::doit(const TclObject& words) {
+    return AFSTclCommand::doit(words);
+}
+
+String AcquireToAnalysisTclCommand::moreOptionsSyntax() const { return String(""); }
+
+String AcquireToAnalysisTclCommand::getActionName() const { return String("acquire_to_analysis"); }
+
+bool AcquireToAnalysisTclCommand::apply(const afs::AFSNode* node) {
+    const systemc::Handle* handle = handleOfNode(node);
+    if (handle == nullptr) return true;
+    if (handle->isAnalyzable()) analysisDescriptors << handle->getDescriptor();
+    traceCommand.apply(handle);
+    ++count;
+    return true;
+}
+
+void AcquireToAnalysisTclCommand::postAction() {
+    reportActions();
+    SimulationSession* session = currentSimulationSession;
+    if (session != nullptr)
+        session->acquireDescriptorsToAnalysis(analysisDescriptors, !isBatchMode());
+}
+
+void AcquireToAnalysisTclCommand::reportActions() {
+    if (out == nullptr) return;
+    if (count == 0) {
+        *out << "No acquirable data elements found.\n";
+        return;
+    }
+    *out << "Acquired to analysis"
+         << " " << count << " data elements.\n";
+    traceCommand.postAction();
+}
+
+bool AcquireToAnalysisTclCommand::isBatchMode() {
+    const char* value = std::getenv("V2_BATCH_MODE");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

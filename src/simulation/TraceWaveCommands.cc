@@ -1,0 +1,289 @@
+// The trace, acquire and wave commands of a simulation document (see
+// TraceWaveCommands.h).
+//
+// Re-entry: the commands evaluate Tcl (names files, `file tail`, the
+// session's trace and acquisition) and call the waveform viewer, whose
+// waits run nested event loops.
+#include "simulation/TraceWaveCommands.h"
+
+#include "companions/wave/WaveInterface.h"
+#include "companions/wave/WaveObject.h"
+#include "document/Document.h"
+#include "document/Link.h"
+#include "document/tcl/EnableLinks.h"
+#include "document/tcl/VariableModels.h"
+#include "document/ui/ApplicationInterfaces.h"
+#include "project/Project.h"
+#include "simulation/MasterTraceManager.h"
+#include "systemc/Introspection.h"
+#include "utl/ShellUtilities.h"
+#include "utl/StringUtilities.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::LocalVariable;
+using _jyx_telva_utl::String;
+
+LocalVariable<TclObject> AddTraceCommand::HandleList;
+LocalVariable<TclObject> AddTraceCommand::NamesFileList;
+LocalVariable<TclObject> DeleteTraceCommand::HandleList;
+LocalVariable<TclObject> DeleteTraceCommand::NamesFileList;
+LocalVariable<TclObject> AddTlmTraceCommand::PortList;
+LocalVariable<TclObject> DeleteTlmTraceCommand::PortList;
+LocalVariable<String> TraceUntraceFileCommand::NamesFilePath;
+LocalVariable<String> AcquireFileCommand::TargetWaveObj;
+LocalVariable<String> AcquireFileCommand::NamesFilePath;
+LocalVariable<String> OpenNewWaveCommand::NamesFilePath;
+LocalVariable<bool> OpenNewWaveCommand::CalledFromPublicCommand(false);
+
+namespace {
+
+// Whether the document (or a parent) holds AccelerateAnalysis and it reads
+// as true; "0", a missing model and a value that is no boolean are false.
+bool acceleratesAnalysis(Document* document) {
+    auto* model = Interfaces::findModel<_jyx_telva_document::tcl::BasicModel>(
+        document, _jyx_telva_v2::Interfaces::AccelerateAnalysis);
+    return model != nullptr && model->getValue().getBoolean(false);
+}
+
+// HANDLES, then "-wave" and each names file as a word of its own when there
+// are names files: the words of the session's trace and untrace.
+TclObject traceWords(const TclObject& handles, const TclObject& namesFiles) {
+    TclObject words;
+    words.makeEmptyList();
+    int count = handles.isNull() ? 0 : handles.getElementCount();
+    for (int i = 0; i < count; ++i) words << handles.getElement(i);
+    int files = namesFiles.isNull() ? 0 : namesFiles.getElementCount();
+    if (files > 0) {
+        words << "-wave";
+        for (int i = 0; i < files; ++i) words << namesFiles.getElement(i);
+    }
+    return words;
+}
+
+bool isEmptyList(const TclObject& list) { return list.isNull() || list.getElementCount() == 0; }
+
+bool isEmptyText(const String& text) { return text.isNull() || text.isEmpty(); }
+
+}  // namespace
+
+// ---- AddTraceCommand, DeleteTraceCommand -------------------------------------------
+
+void AddTraceCommand::run(SimulationSession* session) {
+    if (session == nullptr) return;
+    TclObject handles = HandleList.get();
+    TclObject words = traceWords(handles, NamesFileList.get());
+    if (words.getElementCount() == 0) return;
+    SimulationSession::UpdateTree update(session);
+    session->trace(words);
+    if (acceleratesAnalysis(session->getDocument()))
+        session->acquireDescriptorsToAnalysis(handles, false);
+}
+
+LocalVariable<TclObject>* AddTraceCommand::getTclObjectArgumentVariable(const String& name) {
+    if (name == "HandleList") return &HandleList;
+    if (name == "NamesFileList") return &NamesFileList;
+    return nullptr;
+}
+
+void DeleteTraceCommand::run(SimulationSession* session) {
+    if (session == nullptr) return;
+    TclObject words = traceWords(HandleList.get(), NamesFileList.get());
+    if (words.getElementCount() == 0) return;
+    SimulationSession::UpdateTree update(session);
+    session->untrace(words);
+}
+
+LocalVariable<TclObject>* DeleteTraceCommand::getTclObjectArgumentVariable(const String& name) {
+    if (name == "HandleList") return &HandleList;
+    if (name == "NamesFileList") return &NamesFileList;
+    return nullptr;
+}
+
+// ---- The TLM commands ---------------------------------------------------------------
+
+bool TlmTraceCommandRule::isEnabled(SimulationSession* session) {
+    if (session == nullptr) return false;
+    Document* document = session->getDocument();
+    String projectName = getStringFromModel(document, SimulatingProjectName);
+    project::Project* project = project::Project::getProjectByName(projectName);
+    if (project != nullptr && !project->isCompiledWithTlmSupport()) return false;
+    auto* counter = findModel<_jyx_telva_document::tcl::BasicModel>(document, SaveEventsCounter);
+    return counter != nullptr && counter->getValue().getInteger(0) != 0;
+}
+
+void TlmTraceCommandRule::setupListeners(Document* document,
+                                         _jyx_telva_document::EnableCommand* enabler) {
+    if (document == nullptr || enabler == nullptr) return;
+    // Owned by the document, run once now, then listening to the counter.
+    document->addLinkByID(new _jyx_telva_document::tcl::FlipFlopEnableLink(document, enabler, this),
+                          SaveEventsCounter);
+}
+
+void AddTlmTraceCommand::run(SimulationSession* session) {
+    TclObject ports = PortList.get();
+    if (session == nullptr || isEmptyList(ports)) return;
+    SimulationSession::UpdateTree update(session);
+    session->traceBindingsMethods(ports);
+}
+
+LocalVariable<TclObject>* AddTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
+    return name == "PortList" ? &PortList : nullptr;
+}
+
+void DeleteTlmTraceCommand::run(SimulationSession* session) {
+    TclObject ports = PortList.get();
+    if (session == nullptr || isEmptyList(ports)) return;
+    SimulationSession::UpdateTree update(session);
+    session->untraceBindingsMethods(ports);
+}
+
+LocalVariable<TclObject>* DeleteTlmTraceCommand::getTclObjectArgumentVariable(const String& name) {
+    return name == "PortList" ? &PortList : nullptr;
+}
+
+void UntraceAllCommand::run(SimulationSession* session) {
+    if (session == nullptr) return;
+    SimulationSession::UpdateTree update(session);
+    session->untraceAll();
+}
+
+// ---- The names-file commands ----------------------------------------------------------
+
+void TraceUntraceFileCommand::run(Document* document) {
+    SimulationSession* session = SimulationSession::getSimulationSession(document);
+    if (session == nullptr) return;
+    MasterTraceManager* manager = session->getTraceManager();
+    systemc::Introspection* introspection = session->getIntrospection();
+    if (introspection == nullptr) return;
+    String path = NamesFilePath.get();
+    if (isEmptyText(path)) return;
+    TclObject entries;
+    entries.readFile_ex(path.c_str());
+    SimulationSession::UpdateTree update(session);
+    TclObject descriptors;
+    descriptors.makeEmptyList();
+    int count = entries.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        const systemc::Handle* handle =
+            introspection->getHandle(nullptr, entries.getElement(i).getElement(0));
+        if (handle == nullptr) continue;
+        doit(manager, handle);
+        descriptors << handle->getDescriptor();
+    }
+    if (acceleratesAnalysis(session->getDocument()))
+        session->acquireDescriptorsToAnalysis(descriptors, false);
+}
+
+LocalVariable<String>* TraceUntraceFileCommand::getStringArgumentVariable(const String& name) {
+    return name == "NamesFilePath" ? &NamesFilePath : nullptr;
+}
+
+void TraceFileCommand::doit(MasterTraceManager* manager, const systemc::Handle* handle) {
+    if (manager != nullptr && handle != nullptr) manager->trace(handle);
+}
+
+void UntraceFileCommand::doit(MasterTraceManager* manager, const systemc::Handle* handle) {
+    if (manager != nullptr && handle != nullptr) manager->untrace(handle);
+}
+
+void AcquireFileCommand::run(Document* document) {
+    SimulationSession* session = SimulationSession::getSimulationSession(document);
+    if (session == nullptr) return;
+    String wave = TargetWaveObj.get();
+    String path = NamesFilePath.get();
+    if (isEmptyText(wave) || isEmptyText(path)) return;
+    TclObject values = session->acquireFile(path, SimulationSession::Acquire::DEFAULT);
+    _jyx_telva_wave::WaveObject target(wave);
+    target.acquire(values);
+    target.show();
+}
+
+LocalVariable<String>* AcquireFileCommand::getStringArgumentVariable(const String& name) {
+    if (name == "TargetWaveObj") return &TargetWaveObj;
+    if (name == "NamesFilePath") return &NamesFilePath;
+    return nullptr;
+}
+
+// ---- Waves -----------------------------------------------------------------------------
+
+void OpenNewWaveCommand::run(Document* document) {
+    SimulationSession* session = SimulationSession::getSimulationSession(document);
+    if (session == nullptr) return;
+    String path = NamesFilePath.get();
+    const bool fromPublic = CalledFromPublicCommand.get();
+    bool acquire = false;
+    if (!isEmptyText(path)) {
+        TclObject waves = getListFromModel(document, WaveInfoList);
+        int count = waves.getElementCount();
+        for (int i = 0; i < count; ++i) {
+            TclObject record = waves.getElement(i);
+            String file(record.getElement(1).getString(""));
+            if (!_jyx_telva_utl::ShellUtilities::areFilesSame(file.c_str(), path.c_str())) continue;
+            _jyx_telva_wave::WaveObject(String(record.getElement(0).getString(""))).show();
+            if (!fromPublic) session->set_public_current_wave(getWaveNameFromNamesFilePath(path));
+            return;
+        }
+        acquire = true;
+    } else {
+        path = session->getNewWaveName();
+    }
+    String name = _jyx_telva_wave::WaveInterface::singleton()->createWaveObj(
+        document, session->getSimulationDirectory(), path);
+    session->updateWaveDatabase(0);
+    _jyx_telva_wave::WaveObject wave(name);
+    if (acquire) {
+        wave.acquire(session->acquireFile(path, SimulationSession::Acquire::DEFAULT));
+    } else {
+        wave.save();
+    }
+    if (!fromPublic) session->set_public_current_wave(getWaveNameFromNamesFilePath(path));
+}
+
+LocalVariable<String>* OpenNewWaveCommand::getStringArgumentVariable(const String& name) {
+    return name == "NamesFilePath" ? &NamesFilePath : nullptr;
+}
+
+LocalVariable<bool>* OpenNewWaveCommand::getBooleanArgumentVariable(const String& name) {
+    return name == "CalledFromPublicCommand" ? &CalledFromPublicCommand : nullptr;
+}
+
+String OpenNewWaveCommand::getWaveNameFromNamesFilePath(const String& path) {
+    TclObject tail = TclObject::listOf({"file", "tail", path}).eval_ex();
+    return _jyx_telva_utl::StringUtilities::dirname_or_self(tail.getString(""), '.');
+}
+
+void NotifyWaveEventCommand::run(Document*) {
+    _jyx_telva_wave::WaveInterface::singleton()->notifyListeners(
+        _jyx_telva_wave::WaveListChangedEvent());
+}
+
+// ---- Registration -------------------------------------------------------------------
+
+namespace {
+
+template <class C>
+void addTraceWaveCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
+    builder.addTclCommand(C::singleton(), C::ID, name);
+}
+
+}  // namespace
+
+void registerTraceWaveCommands(_jyx_telva_document::tcl::DocumentBuilder& builder) {
+    addTraceWaveCommand<OpenNewWaveCommand>(builder, "OpenNewWaveCommand");
+    addTraceWaveCommand<NotifyWaveEventCommand>(builder, "NotifyWaveEventCommand");
+    addTraceWaveCommand<AcquireFileCommand>(builder, "AcquireFileCommand");
+    addTraceWaveCommand<TraceFileCommand>(builder, "TraceFileCommand");
+    addTraceWaveCommand<UntraceFileCommand>(builder, "UntraceFileCommand");
+    addTraceWaveCommand<AddTlmTraceCommand>(builder, "AddTlmTraceCommand");
+    addTraceWaveCommand<DeleteTlmTraceCommand>(builder, "DeleteTlmTraceCommand");
+    addTraceWaveCommand<AddTraceCommand>(builder, "AddTraceCommand");
+    addTraceWaveCommand<DeleteTraceCommand>(builder, "DeleteTraceCommand");
+    addTraceWaveCommand<UntraceAllCommand>(builder, "UntraceAllCommand");
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

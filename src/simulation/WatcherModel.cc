@@ -1,0 +1,172 @@
+// The watch model (see WatcherModel.h).
+#include "simulation/WatcherModel.h"
+
+#include "access/Watch.h"
+#include "afs/Handle.h"
+#include "document/Document.h"
+#include "gdb/GdbSession.h"
+#include "systemc/Introspection.h"
+#include "systemc/IntrospectionLoader.h"
+#include "tcl/Serializer.h"
+#include "tcl/net/Rpc.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_object::ConstObjRef;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_object::WeakObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+
+_jyx_telva_object::ModelID<WatcherModel> WatcherModel::ID;
+
+WatcherModel::WatchRequest::~WatchRequest() {}
+
+WatcherModel::WatcherModel(Document* document, systemc::IntrospectionHolder* holder)
+    : FlipFlopObjectLink2(document), lastRequestId(-1), stopHandled(false), resultsCleared(false) {
+    if (document != nullptr) {
+        document->addOwnedObject(static_cast<_jyx_telva_utl::filedata::FileDataChangeListener*>(this));
+        static_cast<_jyx_telva_document::Command*>(this)->execute(document);
+        if (auto* gdb = dynamic_cast<GdbSession*>(document->getModel(GdbSession::ID))) {
+            _jyx_telva_gdb::GdbSessionListener* listener = this;
+            gdb->addListener(listener);
+        }
+    }
+    if (holder != nullptr) {
+        _jyx_telva_utl::filedata::FileDataChangeListener* listener = this;
+        holder->addListener(listener);
+    }
+}
+
+WatcherModel::~WatcherModel() {}
+
+void WatcherModel::scheduleCommand() { schedule(); }
+
+bool WatcherModel::addRequest(const char* descriptor, WatchRequest* request) {
+    if (descriptor == nullptr || request == nullptr) return false;
+    if (descriptor[0] != '\0')
+        pendingRequests.emplace_back(WeakObjRef<WatchRequest>(request), String(descriptor));
+    scheduleCommand();
+    return true;
+}
+
+void WatcherModel::run(SimulationSession* session) {
+    GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
+    if (gdb == nullptr || !gdb->isAlive() || !gdb->isTargetAlive()) {
+        clearResults();
+        return;
+    }
+    // The IPC-idle report runs the command again.
+    if (gdb->isIpcBusy() || pendingRequests.empty()) return;
+    watch(session->getIntrospection(), gdb);
+}
+
+void WatcherModel::watch(systemc::Introspection* introspection, GdbSession* gdb) {
+    // Taken out first: a reader told valueMissing may add requests, which
+    // wait for the next discharge.
+    Requests pending;
+    pending.swap(pendingRequests);
+    if (introspection == nullptr || gdb == nullptr) return;
+
+    const _jyx_telva_tcl::net::OutStringsCache cache = gdb->getOutStringsCache();
+    _jyx_telva_tcl::utl::Serializer out(cache);
+    // The serializer tells objects apart by address: every watch of the
+    // batch stays alive until the batch is written.
+    std::vector<ObjRef<access::watch::Watch>> watches;
+    std::vector<WeakObjRef<WatchRequest>> batch;
+    for (const auto& pair : pending) {
+        ObjRef<WatchRequest> request(static_cast<WatchRequest*>(pair.first));
+        if (request == nullptr || !request->isWatchRequestRelevant()) continue;
+        sentRequests.push_back(pair);
+        TclObject descriptor(pair.second);
+        ConstObjRef<systemc::Handle> handle(introspection->getHandle(nullptr, descriptor));
+        const systemc::Handle* watchable =
+            handle != nullptr ? handle->getReallyWatchableHandle() : nullptr;
+        ConstObjRef<systemc::Handle> heldWatchable(watchable);
+        ObjRef<access::watch::Watch> watch(
+            watchable != nullptr ? watchable->createWatch(request->radix) : nullptr);
+        if (watch == nullptr) {
+            request->result = String();
+            request->valueMissing();
+            continue;
+        }
+        out << *watch;
+        watches.push_back(watch);
+        batch.push_back(pair.first);
+    }
+    if (batch.empty()) return;
+
+    ++lastRequestId;
+    requestsById.emplace_back(lastRequestId, std::move(batch));
+    TclObject message;
+    message.makeEmptyList();
+    message << "eval"
+            << "::v2::watch" << TclObject(resultsCleared ? 1 : 0) << TclObject(lastRequestId)
+            << out.getResult();
+    resultsCleared = false;
+    gdb->stop_and_eval_and_keep_state(message);
+}
+
+void WatcherModel::receiveRequestsResults(const TclObject& arguments) {
+    const int id = arguments.getElement(0).getInteger(-1);
+    const TclObject values = arguments.getElement(1);
+    std::vector<WeakObjRef<WatchRequest>> batch;
+    bool found = false;
+    for (auto entry = requestsById.begin(); entry != requestsById.end(); ++entry) {
+        if (entry->first != id) continue;
+        batch = std::move(entry->second);
+        requestsById.erase(entry);
+        found = true;
+        break;
+    }
+    if (!found) return;
+    const int count = values.isNull() ? 0 : values.getElementCount();
+    int position = 0;
+    for (const auto& weak : batch) {
+        const int at = position++;
+        ObjRef<WatchRequest> request(static_cast<WatchRequest*>(weak));
+        if (request == nullptr || !request->isWatchRequestRelevant() || !request->result.isNull())
+            continue;
+        if (at < count) {
+            request->result = String(values.getElement(at).getString());
+            request->valueReady();
+        } else {
+            request->valueMissing();
+        }
+    }
+}
+
+void WatcherModel::clearResults() {
+    Requests sent;
+    sent.swap(sentRequests);
+    requestsById.clear();
+    resultsCleared = true;
+    for (const auto& pair : sent) {
+        ObjRef<WatchRequest> request(static_cast<WatchRequest*>(pair.first));
+        if (request == nullptr || !request->isWatchRequestRelevant()) continue;
+        request->result = String();
+        request->valueMissing();
+        pendingRequests.push_back(pair);
+    }
+}
+
+void WatcherModel::fire(const _jyx_telva_utl::filedata::FileDataChangeEvent&) { clearResults(); }
+
+void WatcherModel::fire(const _jyx_telva_gdb::GdbStatusChangedEvent&) {
+    SimulationSession* session = getObject(getLinkDocument());
+    GdbSession* gdb = session != nullptr ? session->getGdbSession() : nullptr;
+    if (gdb == nullptr) return;
+    if (gdb->isBusy()) {
+        stopHandled = false;
+    } else if (!stopHandled) {
+        stopHandled = true;
+        clearResults();
+        scheduleCommand();
+    }
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,154 @@
+// The watch model of a simulation document: current values of design
+// objects of a stopped simulation, asked of the debugger in batches.
+//
+// A reader (a row of the design tree, a container-size updater) is a
+// WatchRequest. It asks for the value of one object, named by its handle
+// descriptor, with addRequest; the model collects the requests of one pass
+// of the event loop, sends them as one batch when the debugger can take it,
+// and matches the batch's answer back to the requests in order:
+//
+//   addRequest          appends to `pendingRequests`, schedules the command
+//   run (deferred)      no live debugger: clearResults; IPC busy or nothing
+//                       pending: nothing; else watch
+//   watch               resolves each pending descriptor to a watch, sends
+//                       {eval ::v2::watch CLEARED BATCH WATCHES} with
+//                       stop_and_eval_and_keep_state; an unresolvable one
+//                       gets valueMissing at once
+//   receiveRequestsResults   the answer {BATCH VALUES}: one text per watch
+//                       of the batch, in order; each request still without
+//                       a value gets its text and valueReady
+//   clearResults        at each new stop and design reload: every sent
+//                       request gets valueMissing and is queued again;
+//                       answers to earlier batches are ignored from then on
+//
+// Request states: pending (waiting for the next batch), sent (and perhaps in
+// an unanswered batch), or dropped (dead, irrelevant, or an empty
+// descriptor). The model holds requests weakly: a reader that goes away
+// drops out.
+//
+// Decided beyond the letter of the protocol: an answer shorter than its
+// batch gives the requests beyond its end valueMissing (their result stays
+// null), never valueReady with a null value.
+//
+// Ownership: the document owns the model (a link of the document, registered
+// as the model WatcherModel::ID by the document's maker); the GdbSession and
+// the IntrospectionHolder hold it weakly as a listener. Nothing is reported:
+// a missing session, debugger or design makes each operation stop quietly.
+// Main thread only.
+//
+// Re-entry: valueReady and valueMissing are the readers' code and may add
+// requests (addRequest only appends and schedules); the lists are walked
+// over copies where a reader's call may change them.
+#ifndef SIMULATION_WATCHERMODEL_H
+#define SIMULATION_WATCHERMODEL_H
+
+#include <utility>
+#include <vector>
+
+#include "document/tcl/FlipFlopLink.h"
+#include "gdb/GdbEvents.h"
+#include "object/FileData.h"
+#include "object/InterfaceID.h"
+#include "object/Object.h"
+#include "simulation/SimulationSession.h"
+#include "tcl/TclObject.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_gdb {
+class GdbSession;
+}
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+class Introspection;
+class IntrospectionHolder;
+}  // namespace systemc
+
+namespace simulation {
+
+class WatcherModel
+    : public _jyx_telva_document::tcl::FlipFlopObjectLink2<
+          SimulationSession, _jyx_telva_gdb::GdbSessionListener,
+          _jyx_telva_gdb::GdbStatusChangedEvent, _jyx_telva_gdb::GdbIpcStatusChangedEvent>,
+      public _jyx_telva_utl::filedata::FileDataChangeListener {
+  public:
+    typedef _jyx_telva_utl::String String;
+    typedef _jyx_telva_tcl::utl::TclObject TclObject;
+
+    static _jyx_telva_object::ModelID<WatcherModel> ID;
+
+    // One reader's request for the value of one object.
+    class WatchRequest : public _jyx_telva_object::DefaultObject {
+      public:
+        WatchRequest() : radix('u') {}
+        ~WatchRequest() override;
+
+        // False: skipped everywhere (not sent, not told) but kept.
+        virtual bool isWatchRequestRelevant() { return true; }
+        // A value has been stored in `result`.
+        virtual void valueReady() = 0;
+        // `result` has been set to null (no value, or the values of the last
+        // stop dropped).
+        virtual void valueMissing() {}
+
+        // The last value received; null while none is known.
+        String result;
+        // The radix letter the object's watch is created with.
+        char radix;
+    };
+
+    typedef std::vector<std::pair<_jyx_telva_object::WeakObjRef<WatchRequest>, String>> Requests;
+    typedef std::vector<std::pair<int, std::vector<_jyx_telva_object::WeakObjRef<WatchRequest>>>>
+        RequestsByIdList;
+
+    // Empty lists, batch counter -1 (the first batch is 0), both flags
+    // false. Owned by `document`, run once at once, a listener of the
+    // document's GdbSession (when it has one) and, once, of `holder`.
+    WatcherModel(_jyx_telva_document::Document* document, systemc::IntrospectionHolder* holder);
+    ~WatcherModel() override;
+
+    // False when either argument is null. Otherwise queues the pair (an
+    // empty descriptor queues nothing), schedules the model's command on the
+    // deferred queue and answers true.
+    virtual bool addRequest(const char* descriptor, WatchRequest* request);
+
+    // Sends the pending requests as one batch (see the top); with either
+    // argument null only drops them.
+    void watch(systemc::Introspection* introspection, _jyx_telva_gdb::GdbSession* gdb);
+    // The callback's arguments {BATCH VALUES}; an unknown batch is ignored.
+    void receiveRequestsResults(const TclObject& arguments);
+    // Drops every value and queues the sent requests again.
+    void clearResults();
+
+    // The deferred command (see the top).
+    using FlipFlopObjectLink2::run;
+    void run(SimulationSession* session) override;
+
+    // The design was reloaded: clearResults.
+    void fire(const _jyx_telva_utl::filedata::FileDataChangeEvent& event) override;
+    // At once: the first report of a stop clears the results and schedules
+    // the command; a running simulation re-arms that.
+    void fire(const _jyx_telva_gdb::GdbStatusChangedEvent& event) override;
+    using FlipFlopObjectLink2::fire;
+
+    // For tests and tools.
+    size_t pendingCount() const { return pendingRequests.size(); }
+    size_t sentCount() const { return sentRequests.size(); }
+    size_t unansweredBatchCount() const { return requestsById.size(); }
+    int getLastRequestId() const { return lastRequestId; }
+
+  private:
+    void scheduleCommand();
+
+    Requests pendingRequests;
+    Requests sentRequests;
+    RequestsByIdList requestsById;
+    int lastRequestId;
+    bool stopHandled;
+    bool resultsCleared;
+};
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2
+
+#endif  // SIMULATION_WATCHERMODEL_H
