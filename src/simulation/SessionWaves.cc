@@ -58,7 +58,7 @@ String openWaveOfNamesFile(const TclObject& waves, const String& file) {
 }
 
 // The last byte of `path`; 0 for an empty file or one that cannot be read.
-int lastByteOf(const String& path) {
+int lastByteOfNamesFile(const String& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return 0;
     int last = 0;
@@ -72,13 +72,13 @@ int lastByteOf(const String& path) {
 
 // Opens `path` for writing and closes it: an existing file is emptied, a
 // missing one made. A file that cannot be opened is left alone.
-void emptyFile(const String& path) {
+void emptyNamesFile(const String& path) {
     if (std::FILE* out = std::fopen(path.c_str(), "wb")) std::fclose(out);
 }
 
 // The one word of a wave command (`usage` its form for the error), which
 // must not be empty.
-String waveNameArgument(const TclObject& arguments, const char* usage) {
+String waveNameOfWaveCommand(const TclObject& arguments, const char* usage) {
     if (arguments.isNull() || arguments.getElementCount() != 1)
         Exception::throwException(String("wrong # args: should be \"") + usage + "\"");
     String name(arguments.getElement(0).getString(""));
@@ -112,9 +112,9 @@ String SimulationSession::getNewWaveName() const {
     std::set<long long> taken;
     int count = files.isNull() ? 0 : files.getElementCount();
     for (int i = 0; i < count; ++i) {
-        TclObject match = TclObject::listOf(
-                              {"regexp", "-inline", "wave([0-9]*)\\.wave$", files.getElement(i)})
-                              .eval_ex();
+        TclObject match =
+            TclObject::listOf({"regexp", "-inline", "wave([0-9]*)\\.wave$", files.getElement(i)})
+                .eval_ex();
         long long number = match.getElementCount() > 1 ? match.getElement(1).getLongLong(-1) : -1;
         if (number > 0) taken.insert(number);
     }
@@ -140,7 +140,7 @@ void SimulationSession::addToWave(const String& title, const TclObject& items) {
         _jyx_telva_wave::WaveObject(wave).acquire(values);
         return;
     }
-    int last = lastByteOf(file);
+    int last = lastByteOfNamesFile(file);
     std::FILE* out = std::fopen(file.c_str(), "ab");
     if (out == nullptr) return;
     if (last != 0 && last != '\n') std::fputc('\n', out);
@@ -237,11 +237,11 @@ TclObject SimulationSession::public_command_wave_names(const TclObject&) {
 }
 
 TclObject SimulationSession::public_command_wave_create(const TclObject& arguments) {
-    String name = waveNameArgument(arguments, "wave create wavename");
+    String name = waveNameOfWaveCommand(arguments, "wave create wavename");
     String file = getWaveFileByWaveTitle(name);
     if (!openWaveOfNamesFile(getListFromModel(getDocument(), WaveInfoList), file).isNull())
         return TclObject();
-    emptyFile(file);
+    emptyNamesFile(file);
     sendUpdateTreeEvent();
     return TclObject();
 }
@@ -249,7 +249,7 @@ TclObject SimulationSession::public_command_wave_create(const TclObject& argumen
 TclObject SimulationSession::public_command_wave_open(const TclObject& arguments) {
     const char* batch = std::getenv("V2_BATCH_MODE");
     if (batch != nullptr && std::strcmp(batch, "1") == 0) return TclObject();
-    String name = waveNameArgument(arguments, "wave open wavename");
+    String name = waveNameOfWaveCommand(arguments, "wave open wavename");
     Document* document = getDocument();
     if (document == nullptr) return TclObject();
     _jyx_telva_utl::Local<String> path(OpenNewWaveCommand::NamesFilePath,
@@ -260,13 +260,13 @@ TclObject SimulationSession::public_command_wave_open(const TclObject& arguments
 }
 
 TclObject SimulationSession::public_command_wave_clear(const TclObject& arguments) {
-    String name = waveNameArgument(arguments, "wave clear wavename");
+    String name = waveNameOfWaveCommand(arguments, "wave clear wavename");
     String file = getWaveFileByWaveTitle(name);
     String wave = openWaveOfNamesFile(getListFromModel(getDocument(), WaveInfoList), file);
     if (!wave.isNull()) {
         _jyx_telva_wave::WaveObject(wave).clear();
     } else {
-        emptyFile(file);
+        emptyNamesFile(file);
     }
     return TclObject();
 }

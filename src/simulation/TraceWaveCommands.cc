@@ -43,7 +43,7 @@ namespace {
 
 // Whether the document (or a parent) holds AccelerateAnalysis and it reads
 // as true; "0", a missing model and a value that is no boolean are false.
-bool acceleratesAnalysis(Document* document) {
+bool traceWaveAcceleratesAnalysis(Document* document) {
     auto* model = Interfaces::findModel<_jyx_telva_document::tcl::BasicModel>(
         document, _jyx_telva_v2::Interfaces::AccelerateAnalysis);
     return model != nullptr && model->getValue().getBoolean(false);
@@ -51,7 +51,7 @@ bool acceleratesAnalysis(Document* document) {
 
 // HANDLES, then "-wave" and each names file as a word of its own when there
 // are names files: the words of the session's trace and untrace.
-TclObject traceWords(const TclObject& handles, const TclObject& namesFiles) {
+TclObject traceWaveCommandWords(const TclObject& handles, const TclObject& namesFiles) {
     TclObject words;
     words.makeEmptyList();
     int count = handles.isNull() ? 0 : handles.getElementCount();
@@ -64,9 +64,11 @@ TclObject traceWords(const TclObject& handles, const TclObject& namesFiles) {
     return words;
 }
 
-bool isEmptyList(const TclObject& list) { return list.isNull() || list.getElementCount() == 0; }
+bool isEmptyTraceWaveList(const TclObject& list) {
+    return list.isNull() || list.getElementCount() == 0;
+}
 
-bool isEmptyText(const String& text) { return text.isNull() || text.isEmpty(); }
+bool isEmptyTraceWaveText(const String& text) { return text.isNull() || text.isEmpty(); }
 
 }  // namespace
 
@@ -75,11 +77,11 @@ bool isEmptyText(const String& text) { return text.isNull() || text.isEmpty(); }
 void AddTraceCommand::run(SimulationSession* session) {
     if (session == nullptr) return;
     TclObject handles = HandleList.get();
-    TclObject words = traceWords(handles, NamesFileList.get());
+    TclObject words = traceWaveCommandWords(handles, NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
     session->trace(words);
-    if (acceleratesAnalysis(session->getDocument()))
+    if (traceWaveAcceleratesAnalysis(session->getDocument()))
         session->acquireDescriptorsToAnalysis(handles, false);
 }
 
@@ -91,7 +93,7 @@ LocalVariable<TclObject>* AddTraceCommand::getTclObjectArgumentVariable(const St
 
 void DeleteTraceCommand::run(SimulationSession* session) {
     if (session == nullptr) return;
-    TclObject words = traceWords(HandleList.get(), NamesFileList.get());
+    TclObject words = traceWaveCommandWords(HandleList.get(), NamesFileList.get());
     if (words.getElementCount() == 0) return;
     SimulationSession::UpdateTree update(session);
     session->untrace(words);
@@ -125,7 +127,7 @@ void TlmTraceCommandRule::setupListeners(Document* document,
 
 void AddTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
-    if (session == nullptr || isEmptyList(ports)) return;
+    if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
     session->traceBindingsMethods(ports);
 }
@@ -136,7 +138,7 @@ LocalVariable<TclObject>* AddTlmTraceCommand::getTclObjectArgumentVariable(const
 
 void DeleteTlmTraceCommand::run(SimulationSession* session) {
     TclObject ports = PortList.get();
-    if (session == nullptr || isEmptyList(ports)) return;
+    if (session == nullptr || isEmptyTraceWaveList(ports)) return;
     SimulationSession::UpdateTree update(session);
     session->untraceBindingsMethods(ports);
 }
@@ -160,7 +162,7 @@ void TraceUntraceFileCommand::run(Document* document) {
     systemc::Introspection* introspection = session->getIntrospection();
     if (introspection == nullptr) return;
     String path = NamesFilePath.get();
-    if (isEmptyText(path)) return;
+    if (isEmptyTraceWaveText(path)) return;
     TclObject entries;
     entries.readFile_ex(path.c_str());
     SimulationSession::UpdateTree update(session);
@@ -174,7 +176,7 @@ void TraceUntraceFileCommand::run(Document* document) {
         doit(manager, handle);
         descriptors << handle->getDescriptor();
     }
-    if (acceleratesAnalysis(session->getDocument()))
+    if (traceWaveAcceleratesAnalysis(session->getDocument()))
         session->acquireDescriptorsToAnalysis(descriptors, false);
 }
 
@@ -195,7 +197,7 @@ void AcquireFileCommand::run(Document* document) {
     if (session == nullptr) return;
     String wave = TargetWaveObj.get();
     String path = NamesFilePath.get();
-    if (isEmptyText(wave) || isEmptyText(path)) return;
+    if (isEmptyTraceWaveText(wave) || isEmptyTraceWaveText(path)) return;
     TclObject values = session->acquireFile(path, SimulationSession::Acquire::DEFAULT);
     _jyx_telva_wave::WaveObject target(wave);
     target.acquire(values);
@@ -216,7 +218,7 @@ void OpenNewWaveCommand::run(Document* document) {
     String path = NamesFilePath.get();
     const bool fromPublic = CalledFromPublicCommand.get();
     bool acquire = false;
-    if (!isEmptyText(path)) {
+    if (!isEmptyTraceWaveText(path)) {
         TclObject waves = getListFromModel(document, WaveInfoList);
         int count = waves.getElementCount();
         for (int i = 0; i < count; ++i) {

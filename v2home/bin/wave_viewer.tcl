@@ -43,7 +43,9 @@
 #     PATH), REVIEW_THIS_FUNCTION_load PATH (names from PATH), enableDatabase
 #
 # A signal is a "new" expression of COM/owz/wfe/sim/SignalDescription whose
-# first argument is the signal's name.
+# first argument is the signal's name. Its value argument is built of "new"
+# expressions of the value classes and the static call
+# COM/owz/Quorvidel/csc/CscIO createNonCompoundObjectValue (a leaf value).
 #
 # With V2_WAVE_VIEWER_LOG naming a file, the viewer appends to it the lines
 # "arguments ARGS" and "bootstrap NAME" at its start, then "request R" for
@@ -185,12 +187,26 @@ proc ::viewer::Method {table class method descriptor} {
 
 proc ::viewer::StaticCall {class method descriptor arguments} {
     variable static
+    if {$class eq "COM/owz/Quorvidel/csc/CscIO"} {
+        return [ValueFactory $method $descriptor $arguments]
+    }
     if {$class ne "COM/owz/wfe/RemoteInterface"} {
         error "No class $class"
     }
     Method $static $class $method $descriptor
     set values [lmap a $arguments {Value $a}]
     return [Static_$method {*}$values]
+}
+
+# The acquisition values' one static factory (the other value classes are
+# made with "new"): a leaf value, kept as the dictionary of its arguments.
+proc ::viewer::ValueFactory {method descriptor arguments} {
+    set expected {(Ljava/lang/String;Ljava/lang/String;ILjava/lang/String;)LCOM/owz/Quorvidel/csc/CscIO$CscNonCompoundObjectValue;}
+    if {$method ne "createNonCompoundObjectValue" || $descriptor ne $expected} {
+        error "No method $method$descriptor in COM/owz/Quorvidel/csc/CscIO"
+    }
+    return [dict create class {COM/owz/Quorvidel/csc/CscIO$CscNonCompoundObjectValue} \
+                arguments [lmap a $arguments {Value $a}]]
 }
 
 proc ::viewer::ObjectCall {target class method descriptor arguments} {
