@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "design/DesignMemory.h"
 #include "document/Document.h"
@@ -80,7 +81,8 @@ class BulkTranscriptOff {
         Tcl_Interp* child = interpreter != nullptr ? interpreter->getTclInterp() : nullptr;
         if (child == nullptr) return;
         _jyx_telva_utl::Local<Tcl_Interp*> inChild(_jyx_telva_tcl::utl::currentInterp, child);
-        local.reset(new _jyx_telva_tcl::utl::TclLocal(kBulkDontWriteTranscript, TclObject(1), child));
+        local.reset(
+            new _jyx_telva_tcl::utl::TclLocal(kBulkDontWriteTranscript, TclObject(1), child));
     }
 
   private:
@@ -103,6 +105,14 @@ bool isBulkFolderKey(const TclObject& key, const char* name) {
     if (key.isNull() || key.getElementCount() != 2) return false;
     return std::strcmp(key.getElement(0).getString(""), name) == 0 &&
            std::strcmp(key.getElement(1).getString(""), kBulkHandleFolderClass) == 0;
+}
+
+// Throws the missing paths, one a line (the last line end is the
+// message's own).
+[[noreturn]] void throwMissingPaths(StringBuffer& missing) {
+    std::string text = missing.makeString();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    Exception::throwException(String(text.c_str()));
 }
 
 bool beginsWith(const std::string& text, const std::string& prefix) {
@@ -182,6 +192,9 @@ void SimulationSession::tracePowerAttributes(const TclObject& attributePaths) {
         auto* node = dynamic_cast<const DesignNodeHandle*>(
             introspection->getHandleByVisibleName(String(path.substr(0, dot).c_str())));
         if (node == nullptr) continue;
+        // The children first: made after the new element, they would show it
+        // a second time.
+        node->hasHandleChildren();
         ObjRef<const Handle> attribute(new systemc::ScObjectAttributeSumHandle(
             node, String(path.substr(dot + 1).c_str()), memory));
         node->addChild(attribute);
@@ -231,7 +244,7 @@ void SimulationSession::traceHierachicalPaths(const TclObject& paths) {
             anyMissing = true;
         }
     }
-    if (anyMissing) Exception::throwException(String(missing.makeString()));
+    if (anyMissing) throwMissingPaths(missing);
 }
 
 void SimulationSession::restoreTraces(bool historic) {
@@ -241,12 +254,14 @@ void SimulationSession::restoreTraces(bool historic) {
     ObjRef<MasterTraceManager> manager(traceManager);
 
     // A copy: tracing enters TraceList again while it is walked.
-    auto membersOf = [document](const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id) {
-        auto* set = document->getModel(id);
-        TclObject members;
-        if (set != nullptr) members = set->serialize();
-        return members;
-    };
+    auto membersOf =
+        [document](
+            const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id) {
+            auto* set = document->getModel(id);
+            TclObject members;
+            if (set != nullptr) members = set->serialize();
+            return members;
+        };
 
     TclObject handles = membersOf(historic ? HistoricTraceList : TraceList);
     TclObject analyzable;
@@ -269,7 +284,8 @@ void SimulationSession::restoreTraces(bool historic) {
     count = bindings.isNull() ? 0 : bindings.getElementCount();
     for (int i = 0; i < count; ++i) {
         try {
-            manager->traceBindingsMethods(introspection->getHandle(nullptr, bindings.getElement(i)));
+            manager->traceBindingsMethods(
+                introspection->getHandle(nullptr, bindings.getElement(i)));
         } catch (Exception*) {
         }
     }
@@ -320,7 +336,8 @@ void SimulationSession::defineHierachicalPathsDescriptorsOrCodeExpressions(
     int count = paths.isNull() ? 0 : paths.getElementCount();
     for (int i = 0; i < count; ++i) {
         TclObject path = paths.getElement(i);
-        if (const Handle* handle = introspection->getHandleByVisibleName(String(path.getString("")))) {
+        if (const Handle* handle =
+                introspection->getHandleByVisibleName(String(path.getString("")))) {
             descriptors << handle->getDescriptor();
         } else if (!strict) {
             codeExpressions << path;
@@ -329,7 +346,7 @@ void SimulationSession::defineHierachicalPathsDescriptorsOrCodeExpressions(
             anyMissing = true;
         }
     }
-    if (anyMissing) Exception::throwException(String(missing.makeString()));
+    if (anyMissing) throwMissingPaths(missing);
 }
 
 String SimulationSession::getListOfAllTracedData() const {
@@ -349,7 +366,8 @@ String SimulationSession::getListOfAllTracedData() const {
     return String(buffer.makeString());
 }
 
-String SimulationSession::getDescriptorCorrectedVisibleNameFromLogicalPath(const TclObject& treePath) {
+String SimulationSession::getDescriptorCorrectedVisibleNameFromLogicalPath(
+    const TclObject& treePath) {
     int count = treePath.isNull() ? 0 : treePath.getElementCount();
     auto nameAt = [&treePath](int index) {
         return std::string(treePath.getElement(index).getElement(0).getString(""));

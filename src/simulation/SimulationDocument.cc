@@ -365,10 +365,11 @@ class RowMaker {
                                        new CurrentProcessModel(session));
                 break;
             case Model::Watcher:
-                document->addModel(WatcherModel::ID,
-                                   new WatcherModel(document, session != nullptr
-                                                                  ? session->getIntrospectionHolder()
-                                                                  : nullptr));
+                document->addModel(
+                    WatcherModel::ID,
+                    new WatcherModel(document, session != nullptr
+                                                   ? session->getIntrospectionHolder()
+                                                   : nullptr));
                 break;
             case Model::None:
                 break;

@@ -28,7 +28,8 @@ WatcherModel::WatchRequest::~WatchRequest() {}
 WatcherModel::WatcherModel(Document* document, systemc::IntrospectionHolder* holder)
     : FlipFlopObjectLink2(document), lastRequestId(-1), stopHandled(false), resultsCleared(false) {
     if (document != nullptr) {
-        document->addOwnedObject(static_cast<_jyx_telva_utl::filedata::FileDataChangeListener*>(this));
+        document->addOwnedObject(
+            static_cast<_jyx_telva_utl::filedata::FileDataChangeListener*>(this));
         static_cast<_jyx_telva_document::Command*>(this)->execute(document);
         if (auto* gdb = dynamic_cast<GdbSession*>(document->getModel(GdbSession::ID))) {
             _jyx_telva_gdb::GdbSessionListener* listener = this;

@@ -6,6 +6,7 @@
 
 #include "access/WatchEvaluator.h"
 #include "afs/Handle.h"
+#include "debuggee/SystemCLayout.h"
 #include "design/DesignMemory.h"
 #include "lambda/Lambda.h"
 #include "object/Finalizer.h"
@@ -46,6 +47,17 @@ void DebuggerTracing::open(const char* design, const char* types) {
     }
     introspection = opened;
     manager = marking;
+}
+
+TclObject DebuggerTracing::layout() const {
+    needOpen();
+    TclObject list;
+    list.makeEmptyList();
+    const debuggee::SystemCLayout values = debuggee::readSystemCLayout(
+        design::DesignMemory::getTypesData(introspection->getDesignMemory()));
+    for (const auto& value : debuggee::layoutValues(values))
+        list << value.first.c_str() << static_cast<int>(value.second);
+    return list;
 }
 
 void DebuggerTracing::close() {
@@ -166,7 +178,8 @@ enum class Request {
     Marks,
     Open,
     Close,
-    IsOpen
+    IsOpen,
+    Layout
 };
 
 struct RequestRow {
@@ -188,6 +201,7 @@ const RequestRow kRequests[] = {
     {"::v2::intro::open",                   "design types",     Request::Open,                2},
     {"::v2::intro::close",                  "",                 Request::Close,               0},
     {"::v2::intro::is_open",                "",                 Request::IsOpen,              0},
+    {"::v2::intro::layout",                 "",                 Request::Layout,              0},
 };
 // clang-format on
 
@@ -230,9 +244,12 @@ int requestCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
             case Request::IsOpen:
                 result = TclObject(tracing.isOpen() ? 1 : 0);
                 break;
+            case Request::Layout:
+                result = tracing.layout();
+                break;
         }
         if (row.request != Request::Open && row.request != Request::Close &&
-            row.request != Request::IsOpen)
+            row.request != Request::IsOpen && row.request != Request::Layout)
             result = DebuggerTracing::toList(tracing.marks());
     } catch (Exception* e) {
         _jyx_telva_object::Finalizer::run();

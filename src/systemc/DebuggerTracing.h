@@ -39,6 +39,11 @@
 //   ::v2::intro::untrace_all_bindings
 //       the same for the other requests; each answers the table
 //   ::v2::intro::marks         the table
+//   ::v2::intro::layout        the layout values of the SystemC classes as
+//       the open namespace's types database gives them
+//       (debuggee/SystemCLayout.h): {NAME VALUE ...}, the arguments of
+//       ::v2::watch_layout, which the debugger side sets at the
+//       elaboration stop
 // A descriptor that names nothing is the error "Unknown descriptor: D"
 // and marks nothing; every request without an open namespace is the
 // error "No design is open for tracing".
@@ -91,6 +96,10 @@ class DebuggerTracing {
     void untraceBindings(const TclObject& descriptor);
     void untraceAll();
     void untraceAllBindings();
+
+    // The layout values {NAME VALUE ...} of the open namespace's types
+    // database; throws without a namespace.
+    TclObject layout() const;
 
     // The table (see the top).
     std::vector<Mark> marks() const;

@@ -46,9 +46,28 @@
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
 //                   breakpoints then)
+//   trace PATH      the session's trace of the design object at PATH (its
+//                   hierarchical path, e.g. top.initiator.counter; an
+//                   unknown path is an error), as the debugger side's
+//                   trace callback does it: the transcript line written,
+//                   the trace request sent to the program, which sets the
+//                   run-time's trace mark; prints "traced PATH". The
+//                   design is the run's, loaded as for a watch (below)
+//   watch PATH RADIX
+//                   the current value of the design object shown as PATH
+//                   (ram0.count), read through the document's watch model
+//                   by the debugger side's evaluator in the radix letter
+//                   RADIX (d, x, b, o, u, ...); prints the value's text on
+//                   a line of its own. A commands file with a watch, a
+//                   trace or an acquire has the debugger side write the
+//                   run's design and types databases at the elaboration
+//                   stop (V2_DESIGN_DATABASE and V2_TYPES_DATABASE in the
+//                   simulation directory, unless set), which this side
+//                   loads at the first watch, trace or acquire
 //   acquire PATH WAVE
-//                   the design objects matching PATH acquired into the
-//                   viewer's wave WAVE through the session's public wave
+//                   the design objects matching PATH (in the run's design,
+//                   loaded as for a watch) acquired into the viewer's wave
+//                   WAVE through the session's public wave
 //                   commands: wave_create WAVE (when the wave is not open),
 //                   wave_open WAVE (the viewer shows it; nothing under
 //                   V2_BATCH_MODE 1, where the objects go to the wave's
@@ -100,6 +119,7 @@
 #include <utility>
 #include <vector>
 
+#include "afs/Handle.h"
 #include "common/ToolMain.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -115,10 +135,14 @@
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/WatcherModel.h"
+#include "systemc/Introspection.h"
+#include "systemc/IntrospectionLoader.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
+#include "types/TypesData.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -157,6 +181,12 @@ const char kUsage[] =
     "                     SystemC path runs (a stop \"process\")\n"
     "       load-breakpoints FILE\n"
     "                     loads a breakpoint file into the run\n"
+    "       trace PATH    traces the design object at PATH (the transcript\n"
+    "                     written, the program's trace mark set) and prints\n"
+    "                     \"traced PATH\"\n"
+    "       watch PATH RADIX\n"
+    "                     prints the current value of the design object\n"
+    "                     PATH in the radix letter RADIX\n"
     "       acquire PATH WAVE\n"
     "                     acquires the design objects of PATH into the\n"
     "                     viewer's wave WAVE (made and opened when needed)\n"
@@ -172,6 +202,10 @@ const char kUsage[] =
     "\n"
     "V2_HOME names the installation (the source tree's v2home unless set),\n"
     "V2_WATCH_LIBRARY the debugger side's watch module (this build's unless set).\n"
+    "With a watch, a trace or an acquire, V2_DESIGN_DATABASE and V2_TYPES_DATABASE (the simulation\n"
+    "directory's unless set) are where the debugger side writes the run's\n"
+    "design and types databases at the elaboration stop, with the tools\n"
+    "V2_DESIGN_TOOL and V2_TYPES_DB (this build's unless set).\n"
     "Exit status 0 when every command succeeded; 1 when a file cannot be\n"
     "read, a line is no command, the program does not stop at sc_main, or a\n"
     "command fails (one line on standard error); 2 for a wrong command line.\n";
@@ -256,6 +290,12 @@ std::vector<Command> readCommands(const std::string& file) {
         if (verb == "load-breakpoints" && count != 2)
             Exception::throwException(
                 String((where + "load-breakpoints takes a breakpoint file").c_str()));
+        if (verb == "trace" && count != 2)
+            Exception::throwException(
+                String((where + "trace takes a design object's path").c_str()));
+        if (verb == "watch" && (count != 3 || command.words[2].size() != 1))
+            Exception::throwException(
+                String((where + "watch takes a path and a radix letter").c_str()));
         if (verb == "acquire" && count != 3)
             Exception::throwException(
                 String((where + "acquire takes a path and a wave name").c_str()));
@@ -264,11 +304,13 @@ std::vector<Command> readCommands(const std::string& file) {
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
-            verb != "break-process" && verb != "load-breakpoints" && verb != "acquire" && !bare)
+            verb != "break-process" && verb != "load-breakpoints" && verb != "trace" &&
+            verb != "watch" && verb != "acquire" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
                                               "step-time, continue, break-process, "
-                                              "load-breakpoints, acquire, reset, quit)")
+                                              "load-breakpoints, trace, watch, acquire, reset, "
+                                              "quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -471,6 +513,86 @@ void breakOnProcess(simulation::SimulationSession* session, const std::string& p
     std::cout << "breakpoint process " << path << "\n";
 }
 
+// A watch request that keeps the value it is told.
+class PrintedWatch : public simulation::WatcherModel::WatchRequest {
+  public:
+    explicit PrintedWatch(char letter) { radix = letter; }
+    void valueReady() override { answered = true; }
+    void valueMissing() override { answered = true; }
+    bool answered = false;
+};
+
+// The run's design on this side: the design database the debugger side
+// wrote at the elaboration stop, typed by the run's types database; loaded
+// once.
+void loadRunDesign(simulation::SimulationSession* session) {
+    if (session->getIntrospection() != nullptr) return;
+    GdbSession* gdb = session->getGdbSession();
+    TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
+    if (std::string(status.getElement(0).getString("")) != "open")
+        Exception::throwException(String(
+            ("the debugger side has no design of the run: " + std::string(status.getString("")))
+                .c_str()));
+    const char* typesPath = std::getenv("V2_TYPES_DATABASE");
+    _jyx_telva_object::ObjRef<_jyx_telva_v2::types::TypesData> typesData(
+        _jyx_telva_v2::types::TypesData::read(typesPath != nullptr ? typesPath : ""));
+    _jyx_telva_v2::systemc::IntrospectionHolder* holder = session->getIntrospectionHolder();
+    if (holder == nullptr) Exception::throwException(String("the simulation has no design holder"));
+    holder->setDesignFile(String(status.getElement(1).getString("")));
+    _jyx_telva_v2::systemc::Introspection* introspection = holder->getIntrospection();
+    if (introspection == nullptr)
+        Exception::throwException(String(
+            ("cannot read the design " + std::string(status.getElement(1).getString(""))).c_str()));
+    introspection->getDesignMemory()->setTypesData(typesData);
+}
+
+// Prints the current value of the object shown as `path` in the radix
+// `letter`, read through the document's watch model.
+void watchObject(simulation::SimulationSession* session, const std::string& path, char letter) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    if (document == nullptr || gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    loadRunDesign(session);
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
+    auto* model = document->getModel(simulation::WatcherModel::ID);
+    if (model == nullptr) Exception::throwException(String("the simulation has no watch model"));
+    _jyx_telva_object::ObjRef<PrintedWatch> request(new PrintedWatch(letter));
+    model->addRequest(handle->getDescriptor().getString(""), request);
+    waitUntil(
+        [&] {
+            _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+            return request->answered || !gdb->isAlive();
+        },
+        kStartMilliseconds);
+    if (request->result.isNull())
+        Exception::throwException(String(("no value for " + path).c_str()));
+    std::cout << request->result.c_str() << "\n";
+}
+
+// The session's trace of `path` (see the top); waits until the program has
+// taken the request.
+void traceObject(simulation::SimulationSession* session, const std::string& path) {
+    GdbSession* gdb = session->getGdbSession();
+    if (gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    loadRunDesign(session);
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    if (handle == nullptr)
+        Exception::throwException(String(("cannot find the design object " + path).c_str()));
+    session->trace(listOf({handle->getDescriptor()}));
+    // The trace manager's batch goes to the program at the queue's discharge.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    bool settled =
+        waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
+                  kStartMilliseconds);
+    if (!settled) Exception::throwException(String("the debugger did not answer"));
+    std::cout << "traced " << path << "\n";
+}
+
 // Acquires the objects of `path` into the viewer's wave `wave` through the
 // session's public wave commands (see the top) and prints wave_add's report.
 void acquireIntoWave(simulation::SimulationSession* session, const std::string& path,
@@ -478,6 +600,7 @@ void acquireIntoWave(simulation::SimulationSession* session, const std::string& 
     GdbSession* gdb = session->getGdbSession();
     if (gdb == nullptr || !gdb->isTargetAlive())
         Exception::throwException(String("the program is not running"));
+    loadRunDesign(session);
     session->public_command_wave_create(listOf({wave.c_str()}));
     session->public_command_wave_open(listOf({wave.c_str()}));
     std::string report =
@@ -512,6 +635,10 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             breakOnProcess(session, command.words[1]);
         } else if (verb == "load-breakpoints") {
             loadBreakpoints(session, command.words[1]);
+        } else if (verb == "trace") {
+            traceObject(session, command.words[1]);
+        } else if (verb == "watch") {
+            watchObject(session, command.words[1], command.words[2][0]);
         } else if (verb == "acquire") {
             acquireIntoWave(session, command.words[1], command.words[2]);
         } else if (verb == "reset") {
@@ -538,6 +665,24 @@ int simulate(Run& run, const std::string& commandsFile) {
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
+    // Watches, traces and acquisitions need the run's design: the debugger
+    // side writes it, and the types database it reads, at the elaboration
+    // stop.
+    for (const Command& command : run.commands) {
+        if (command.words[0] != "watch" && command.words[0] != "trace" &&
+            command.words[0] != "acquire")
+            continue;
+        for (const auto& variable :
+             {std::make_pair("V2_DESIGN_DATABASE", scratch.path + "/design.dgn"),
+              std::make_pair("V2_TYPES_DATABASE", scratch.path + "/types.tdb"),
+              std::make_pair("V2_DESIGN_TOOL", std::string(V2_DEFAULT_DESIGN_TOOL)),
+              std::make_pair("V2_TYPES_DB", std::string(V2_DEFAULT_TYPES_DB))}) {
+            const char* value = std::getenv(variable.first);
+            if (value == nullptr || *value == '\0')
+                ::setenv(variable.first, variable.second.c_str(), 1);
+        }
+        break;
+    }
     ::mkdir((scratch.path + "/workspace").c_str(), 0755);
     MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
     simulation::initTclAPI();

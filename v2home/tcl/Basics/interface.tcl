@@ -150,7 +150,7 @@ called gdb_read_mem                                            gdb     debugger
 called gdb_eval_silent                                         gdb     debugger
 called ::v2::compute_dwarf_expr_lambda                         gdb:lambda debugger
 called ::v2::compute_local_variable_lambda                     gdb:lambda debugger
-called ::v2::simulation::watch_results_received_callback       gdb:watch  debugger planned
+called ::v2::simulation::watch_results_received_callback       gdb:watch  debugger
 
 # ---- The debugger session (src/gdb/): its status mutex, names of variable objects --
 

@@ -10,7 +10,10 @@
 #     v2_types_db import EXECUTABLE TYPES
 # each tool run as one argument list (never through a shell); then the
 # namespace is opened over it in this interpreter (package V2intro of the
-# module lib/libv2_watch.so, src/systemc/DebuggerTracing.h) and the
+# module lib/libv2_watch.so, src/systemc/DebuggerTracing.h), the watch
+# evaluator's layout values (::v2::watch_layout) are set from the types
+# database of the run (::v2::intro::layout; one holder, the module's, serves
+# both packages), and the
 # debuggee's interpreter gets ::pelmar_sc::tracing, through which its trace
 # requests (package pelmar_sc:trace) reach the namespace. The marks of the
 # namespace are written into the program's telva_v2_trace_marks
@@ -180,6 +183,11 @@ proc ::gdb::intro::Elaborated {} {
         return
     }
     set status [list open $design]
+    # The watch evaluator reads the SystemC classes of this run's build.
+    if {[llength [info commands ::v2::watch_layout]] &&
+        [catch {::v2::watch_layout {*}[::v2::intro::layout]} message]} {
+        puts stderr "telva_gdb: the watch layout is not set: $message"
+    }
     [::gdb::conversation::interpreter] alias ::pelmar_sc::tracing ::gdb::intro::from_debuggee
     # A new run starts without marks.
     MarksChanged

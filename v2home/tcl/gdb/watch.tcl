@@ -4,6 +4,18 @@
 #
 # Public procedures:
 #   ::gdb::watch::load_evaluator     loads V2watch once; returns its version
+#   ::v2::simulation::watch_results_received_callback {BATCH TEXTS}
+#                                    the evaluator's answer, posted to the
+#                                    program over the "Gdb" connection as
+#                                    the callback of the same name with the
+#                                    two arguments BATCH TEXTS; nothing
+#                                    without a connection
+#
+# The type keys of a batch are the program's numbers of type names on the
+# "Gdb" connection (its strings cache): before each ::v2::watch the names
+# the connection has received since the last batch are registered with
+# ::v2::watch_type_names (an execution trace on ::v2::watch), so the
+# program never sends them itself.
 #
 # What V2watch defines (src/access/WatchEvaluator.h describes them):
 #   ::v2::watch FLAG BATCH WATCHES     one text per serialised watch, also
@@ -40,4 +52,49 @@ proc ::gdb::watch::load_evaluator {} {
     return [package present V2watch]
 }
 
+# Posts the answer to the program; see the top.
+proc ::v2::simulation::watch_results_received_callback {answer} {
+    if {[llength [info commands ::gdb::session::Notify]]} {
+        ::gdb::session::Notify ::v2::simulation::watch_results_received_callback {*}$answer
+    }
+    return
+}
+
+namespace eval ::gdb::watch {
+    # The connection whose type names are registered, and how many.
+    variable namesConnection ""
+    variable namesKnown 0
+}
+
+# Registers the type names the "Gdb" connection received since the last
+# call (the numbers run 1, 2, ... in order of first use). Nothing without
+# a connection.
+proc ::gdb::watch::SyncTypeNames {args} {
+    variable namesConnection
+    variable namesKnown
+    if {![info exists ::gdb::session::connection]} {
+        return
+    }
+    set connection $::gdb::session::connection
+    if {$connection eq "" || [catch {$connection isValid} valid] || !$valid} {
+        return
+    }
+    if {$connection ne $namesConnection} {
+        set namesConnection $connection
+        set namesKnown 0
+    }
+    set definitions {}
+    while {[set name [$connection getInString [expr {$namesKnown + 1}]]] ne ""} {
+        incr namesKnown
+        lappend definitions $namesKnown $name
+    }
+    if {[llength $definitions]} {
+        ::v2::watch_type_names {*}$definitions
+    }
+    return
+}
+
 ::gdb::watch::load_evaluator
+if {[lsearch -exact [trace info execution ::v2::watch] {enter ::gdb::watch::SyncTypeNames}] < 0} {
+    trace add execution ::v2::watch enter ::gdb::watch::SyncTypeNames
+}

@@ -1,0 +1,76 @@
+// Watches on the sample virtual prototype (samples/router, built by
+// v2_project build: the CTest fixture gdb.sample_build) under qemu and the
+// real debugger side through the gdb shell: stopped after elaboration (the
+// run's design and types databases written by the debugger side, loaded
+// on the program's side too), run for 105 ns, then ram0.count watched
+// through the document's watch model equals gdb's print. One run for the
+// phases.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simulation/real/LiveWatchSupport.h"
+#include "support/ScopedEnv.h"
+
+namespace simulation_test {
+namespace {
+
+class SampleWatchAcquireTest : public LiveWatchTest {};
+
+TEST_F(SampleWatchAcquireTest, Scenario) {
+    ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
+        new _jyx_telva_v2::simulation::InstallationGdbRunner(kWait));
+    const std::string gdbLog = dir.path("gdb log");
+    Document* document = makeSimulationThroughShell(runner, gdbLog);
+    ASSERT_NE(document, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    auto log = [&] { return gdb_test::readFile(gdbLog); };
+    const std::string description = dir.path("design.txt");
+    const std::string design = dir.path("run design.dgn");
+    const std::string types = dir.path("run types.tdb");
+    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", design.c_str());
+    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", types.c_str());
+    testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
+    testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
+    {
+        SCOPED_TRACE("stopped after elaboration, the run's databases written and loaded");
+        TclObject environment = listOf({"V2_STOP_AFTER_ELABORATION", "1",
+                                        "V2SimulationDesignDescription", description.c_str()});
+        std::string thrown = testsupport::thrownText([&] {
+            gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
+                                             environment, listOf({})));
+        });
+        ASSERT_EQ(thrown, "") << log();
+        ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
+        EXPECT_EQ(text(gdb->call_ex(listOf({"::gdb::intro::status"}), true)),
+                  "open {" + design + "}")
+            << log();
+        ASSERT_TRUE(loadRunDesign(document, design, types)) << log();
+    }
+    {
+        SCOPED_TRACE("run for 105 ns");
+        setAll(document, {{"CurrentTime", "0 0"}});
+        discharge();
+        ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 105 TimeUnit ns"), "");
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        discharge();
+    }
+    {
+        SCOPED_TRACE("ram0.count as gdb prints it");
+        const std::string count = descriptorOf(document, "ram0.count");
+        ASSERT_NE(count, "");
+        std::vector<ObjRef<KeptWatch>> watches = watchAll(document, {count}, 'd');
+        ASSERT_EQ(watches.size(), 1u);
+        EXPECT_EQ(watches[0]->ready, 1) << log();
+        gdb->gdb_cmd_ex("frame function sc_main", true);
+        EXPECT_EQ(watches[0]->value(), printed(gdb, "ram0.count"));
+        gdb->gdb_cmd_ex("frame 0", true);
+    }
+    long gdbPid = gdb->getGdbPid();
+    long qemu = gdb->getTargetId();
+    closeLive(gdb, runner, gdbPid, qemu);
+}
+
+}  // namespace
+}  // namespace simulation_test
