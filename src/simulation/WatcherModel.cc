@@ -1,6 +1,8 @@
 // The watch model (see WatcherModel.h).
 #include "simulation/WatcherModel.h"
 
+#include <algorithm>
+
 #include "access/Watch.h"
 #include "afs/Handle.h"
 #include "document/Document.h"
@@ -26,7 +28,11 @@ _jyx_telva_object::ModelID<WatcherModel> WatcherModel::ID;
 WatcherModel::WatchRequest::~WatchRequest() {}
 
 WatcherModel::WatcherModel(Document* document, systemc::IntrospectionHolder* holder)
-    : FlipFlopObjectLink2(document), lastRequestId(-1), stopHandled(false), resultsCleared(false) {
+    : FlipFlopObjectLink2(document),
+      lastRequestId(-1),
+      stopHandled(false),
+      resultsCleared(false),
+      sentPruneSize(64) {
     if (document != nullptr) {
         document->addOwnedObject(
             static_cast<_jyx_telva_utl::filedata::FileDataChangeListener*>(this));
@@ -45,6 +51,16 @@ WatcherModel::WatcherModel(Document* document, systemc::IntrospectionHolder* hol
 WatcherModel::~WatcherModel() {}
 
 void WatcherModel::scheduleCommand() { schedule(); }
+
+void WatcherModel::dropDeadSentRequests() {
+    if (sentRequests.size() < sentPruneSize) return;
+    Requests live;
+    live.reserve(sentRequests.size());
+    for (auto& pair : sentRequests)
+        if (static_cast<WatchRequest*>(pair.first) != nullptr) live.push_back(std::move(pair));
+    sentRequests.swap(live);
+    sentPruneSize = std::max<size_t>(64, 2 * sentRequests.size());
+}
 
 bool WatcherModel::addRequest(const char* descriptor, WatchRequest* request) {
     if (descriptor == nullptr || request == nullptr) return false;
@@ -71,6 +87,7 @@ void WatcherModel::watch(systemc::Introspection* introspection, GdbSession* gdb)
     Requests pending;
     pending.swap(pendingRequests);
     if (introspection == nullptr || gdb == nullptr) return;
+    dropDeadSentRequests();
 
     const _jyx_telva_tcl::net::OutStringsCache cache = gdb->getOutStringsCache();
     _jyx_telva_tcl::utl::Serializer out(cache);

@@ -24,7 +24,8 @@
 // Request states: pending (waiting for the next batch), sent (and perhaps in
 // an unanswered batch), or dropped (dead, irrelevant, or an empty
 // descriptor). The model holds requests weakly: a reader that goes away
-// drops out.
+// drops out; the sent list sheds such entries as it grows, not only at the
+// next stop, so its size follows the live readers.
 //
 // Decided beyond the letter of the protocol: an answer shorter than its
 // batch gives the requests beyond its end valueMissing (their result stays
@@ -139,6 +140,10 @@ class WatcherModel
 
   private:
     void scheduleCommand();
+    // Drops the entries of requests that went away from `sentRequests`
+    // once it has doubled since the last time, so that a long stop whose
+    // readers come and go keeps the list to the live ones (amortised).
+    void dropDeadSentRequests();
 
     Requests pendingRequests;
     Requests sentRequests;
@@ -146,6 +151,7 @@ class WatcherModel
     int lastRequestId;
     bool stopHandled;
     bool resultsCleared;
+    size_t sentPruneSize;
 };
 
 }  // namespace simulation

@@ -289,6 +289,28 @@ TEST_F(WatcherModelTest, ARunningOrClosedDebuggerSendsNothing) {
     EXPECT_EQ(model->pendingCount(), 1u);
 }
 
+TEST_F(WatcherModelTest, SentRequestsFollowTheLiveReaders) {
+    // Readers that come and go during one long stop: the sent list keeps
+    // only the live ones, not every request of the stop.
+    Document* document = documentWithDesign();
+    ASSERT_NE(model, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    std::string count = countDescriptor(document);
+    for (int i = 0; i < 100; ++i) model->addRequest(count.c_str(), request("r"));
+    discharge();
+    ASSERT_EQ(sentScripts().size(), 1u);
+    EXPECT_EQ(model->sentCount(), 100u);
+    requests.clear();
+    _jyx_telva_object::Finalizer::run();
+    model->addRequest(count.c_str(), request("kept"));
+    discharge();
+    ASSERT_EQ(sentScripts().size(), 1u);
+    EXPECT_EQ(model->sentCount(), 1u);
+    EXPECT_EQ(answer(gdb, "0 {1}"), "") << "the old batch is still known";
+    EXPECT_EQ(answer(gdb, "1 {2}"), "");
+    EXPECT_EQ(log, (Lines{"kept ready 2"}));
+}
+
 TEST_F(WatcherModelTest, TheCallbackNeedsADesign) {
     Document* document = makeOpenSimulation(dir.path("log"));
     GdbSession* gdb = gdbOf(document);

@@ -7,7 +7,8 @@
 // debugger side, and the first failing command ending the run with status 1
 // and nothing left in the temporary directory; the start options (a stop
 // after elaboration, a run for a time, a parameters file), a reset, a
-// breakpoint file loaded and the quit, on the run-time's check program.
+// breakpoint file loaded and the quit, on the run-time's check program;
+// watches on the fixture after a run for 25 ns, as gdb prints the values.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -96,6 +97,8 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"reset now\n",                       ":1: reset takes no words\n"},
         {"acquire cpu.socket\n",              ":1: acquire takes a path and a wave name\n"},
         {"acquire cpu.socket w1 w2\n",        ":1: acquire takes a path and a wave name\n"},
+        {"watch ram0.count\n",                ":1: watch takes a path and a radix letter\n"},
+        {"watch ram0.count dx\n",             ":1: watch takes a path and a radix letter\n"},
         {"break-process\n",                  ":1: break-process takes a process's path\n"},
         {"run-for 10\n",                      ":1: run-for takes a number and a time unit\n"},
         {"run-for ten ns\n",                  ":1: run-for takes a number and a time unit\n"},
@@ -216,6 +219,37 @@ TEST_F(SimulateToolTest, ProcessBreakpointOnTheCheckProgram) {
     EXPECT_NE(run.out.find("frame 0 sc_core::sc_cor_pkg_qt::yield(sc_core::sc_cor*) "),
               std::string::npos)
         << run.out;
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+TEST_F(SimulateToolTest, WatchesOnTheFixture) {
+    // The design written at the elaboration stop; the values read by the
+    // debugger side's evaluator, as gdb prints them; an unknown object
+    // ends the run.
+    const std::string file = commands(
+        "run-for 25 ns\n"
+        "watch top.initiator.ticks d\n"
+        "eval {output sc_main::top.initiator.ticks}\n"
+        "watch top.initiator.ticks x\n"
+        "watch top.initiator.nothing d\n"
+        "eval set never reached\n");
+    ProgramRun run = tool("run " + quote(V2_SC_FIXTURE) + " " + quote(file));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    std::vector<std::string> out = testsupport::lines(run.out);
+    size_t at = 0;
+    while (at < out.size() && out[at].find("stop time time 25000 ") != 0) ++at;
+    ASSERT_LT(at, out.size()) << run.out;
+    std::vector<std::string> values;
+    for (size_t i = at + 1; i < out.size(); ++i)
+        if (!out[i].empty() && out[i].find("frame ") != 0 && out[i].find("qemu") != 0)
+            values.push_back(out[i]);
+    ASSERT_GE(values.size(), 3u) << run.out;
+    EXPECT_EQ(values[0], values[1]) << "the watch's text is gdb's";
+    EXPECT_NE(values[0], "0") << "the clock has ticked";
+    EXPECT_EQ(values[2], "0x" + values[0]) << run.out;
+    EXPECT_NE(run.err.find("v2_simulate: " + file + ":5: no design object top.initiator.nothing\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_TRUE(leftInTmp().empty());
 }
 

@@ -1,0 +1,215 @@
+// The watch model of a simulation document: N watch requests made in one
+// turn, the deferred discharge that sends them to the debugger as one
+// message, and the answer applied to every request through the session's
+// callback. The session is a simulation document made by the one routine
+// over a typed design of N modules (a field "count" each), its debugger
+// session open on the companion of the debugger tests (tests/gdb/companion,
+// "Gdb", answering at once; it counts the watch messages it receives) and
+// reporting a live, stopped target. The evaluation inside the debugger is
+// not part of this (the evaluator's own benchmark, WatchBench.cc, has it).
+//
+//   BM_WatchOneTurn/N    N = 100 and 1 000 requests, one per module, sent
+//                        and answered. Counter "messages": the watch
+//                        messages the companion received per turn (a run
+//                        that sends other than one per turn fails)
+//
+// The goal: under 100 ms for the turn of 1 000, one message per turn.
+//
+//   build/bench/watcher_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "afs/Handle.h"
+#include "document/Document.h"
+#include "document/tcl/DocumentCommands.h"
+#include "document/tcl/FlipFlop.h"
+#include "gdb/GdbTestSupport.h"
+#include "object/Finalizer.h"
+#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationSession.h"
+#include "simulation/WatcherModel.h"
+#include "support/TempDir.h"
+#include "systemc/Introspection.h"
+#include "systemc/IntrospectionLoader.h"
+#include "types/build/TypesBuilder.h"
+#include "utl/LineReader.h"
+#include "v2-design/Description.h"
+
+namespace {
+
+using namespace _jyx_telva_v2;
+using _jyx_telva_document::Document;
+using _jyx_telva_gdb::GdbSession;
+using _jyx_telva_object::ObjRef;
+using gdb_test::listOf;
+using gdb_test::TclObject;
+
+// Starts the companion of the debugger tests as "Gdb" (answering every
+// request at once), without a log.
+class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
+  public:
+    void run() override {
+        std::string home = gdb_test::sourceDirectory() + "/tests/gdb/companion";
+        _jyx_telva_tcl::utl::TclLocal v2home("::env(V2_HOME)", TclObject(home.c_str()));
+        net_test::CompanionRunner::start("Gdb", {});
+    }
+};
+
+// Counts, in the companion, the requests that carry a watch batch.
+const char kCountWatchMessages[] =
+    "rename ::v2::gdb::gui_tcl_call ::bench_gui_tcl_call\n"
+    "set ::watches 0\n"
+    "proc ::v2::gdb::gui_tcl_call {expression wait} {\n"
+    "    if {[string first {::v2::watch } $expression] >= 0} {\n"
+    "        incr ::watches\n"
+    "    }\n"
+    "    return [::bench_gui_tcl_call $expression $wait]\n"
+    "}\n";
+
+// A reader that counts the values it is told.
+class CountingRequest : public simulation::WatcherModel::WatchRequest {
+  public:
+    void valueReady() override { ++ready; }
+    int ready = 0;
+};
+
+// The document over the companion, stopped with a live target, with a
+// typed design of `modules` modules loaded; made once per count.
+struct Simulation {
+    explicit Simulation(long modules) {
+        static bool once = [] {
+            gdb_test::sharedInterpreter();
+            _jyx_telva_document::tcl::createCommands();
+            _jyx_telva_tcl::net::ConnectionManager::singleton();
+            return true;
+        }();
+        (void)once;
+        types.objectFile("/build/a.out");
+        types.builtin(types::build::Type::kInt, "i", 4);
+        types.compound(types::build::Type::kClass, "3Mod", "Mod", 8).field("count", "i", 0).done();
+        std::string description = "design D separator .\nmodule top top\n";
+        char line[128];
+        for (long m = 0; m < modules; ++m) {
+            std::snprintf(line, sizeof line,
+                          "module top.m%ld m%ld parent top type 3Mod addr 0x%lx\n", m, m,
+                          0x10000000ul + 8ul * static_cast<unsigned long>(m));
+            description += line;
+        }
+        FILE* file = fmemopen(&description[0], description.size(), "r");
+        _jyx_telva_utl::LineReader lines(file);
+        ObjRef<design::DesignMemory> memory = design_tool::readDescription(lines, nullptr);
+        const std::string designFile = directory.path("design.dgn");
+        memory->write(designFile.c_str());
+
+        simulation::SimulationDocumentSettings settings;
+        settings.directory = _jyx_telva_utl::String(directory.path("run").c_str());
+        settings.runner = new CompanionRunner;
+        settings.debuggerTimeout = 10000;
+        document = simulation::createSimulationDocument(nullptr, settings);
+        session = simulation::SimulationSession::getSimulationSession(document);
+        gdb = session->getGdbSession();
+        gdb->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
+        session->getIntrospectionHolder()->setDesignFile(
+            _jyx_telva_utl::String(designFile.c_str()));
+        systemc::Introspection* introspection = session->getIntrospection();
+        if (introspection != nullptr) {
+            introspection->getDesignMemory()->setTypesData(types.data());
+            for (long m = 0; m < modules; ++m) {
+                std::snprintf(line, sizeof line, "top.m%ld.count", m);
+                const systemc::Handle* handle =
+                    introspection->getHandleByVisibleName(_jyx_telva_utl::String(line));
+                if (handle == nullptr) break;
+                descriptors.push_back(handle->getDescriptor().getString(""));
+            }
+        }
+        model = document->getModel(simulation::WatcherModel::ID);
+        TclObject idle = listOf({"::gdb::idle_callback", "-overrideconnection",
+                                 gdb->getTclConnectionName(), 1, listOf({}), 0, 0, 1});
+        idle.eval_ex();
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        gdb->getConnection()->call(listOf({"eval", kCountWatchMessages}));
+        answerValues = listOf({});
+        for (long m = 0; m < modules; ++m) answerValues << TclObject(int(m));
+    }
+
+    long messages() const {
+        return gdb->getConnection()->call(listOf({"set", "::watches"})).getLong(-1);
+    }
+
+    testsupport::TempDir directory;
+    types::build::TypesBuilder types;
+    ObjRef<Document> document;
+    simulation::SimulationSession* session = nullptr;
+    GdbSession* gdb = nullptr;
+    simulation::WatcherModel* model = nullptr;
+    std::vector<std::string> descriptors;
+    TclObject answerValues;  // one value per module
+};
+
+Simulation& simulationOf(long modules) {
+    static std::map<long, std::unique_ptr<Simulation>> made;
+    std::unique_ptr<Simulation>& simulation = made[modules];
+    if (simulation == nullptr) simulation.reset(new Simulation(modules));
+    return *simulation;
+}
+
+void BM_WatchOneTurn(benchmark::State& state) {
+    const long count = state.range(0);
+    Simulation& simulation = simulationOf(count);
+    if (!simulation.gdb->isAlive() || !simulation.gdb->isTargetAlive() ||
+        simulation.model == nullptr || long(simulation.descriptors.size()) != count) {
+        state.SkipWithError("the session is not open on a stopped target with its design");
+        return;
+    }
+    auto* queue = _jyx_telva_document::tcl::FlipFlop::singleton();
+    const long before = simulation.messages();
+    bool allAnswered = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ObjRef<CountingRequest>> requests;
+        requests.reserve(size_t(count));
+        for (long i = 0; i < count; ++i) requests.emplace_back(new CountingRequest);
+        // Each turn's batch number is the next one.
+        TclObject answer =
+            listOf({"::v2::simulation::watch_results_received_callback", "-overrideconnection",
+                    simulation.gdb->getTclConnectionName(),
+                    simulation.model->getLastRequestId() + 1, simulation.answerValues});
+        state.ResumeTiming();
+        for (long i = 0; i < count; ++i)
+            simulation.model->addRequest(simulation.descriptors[size_t(i)].c_str(),
+                                         requests[size_t(i)]);
+        queue->discharge();
+        answer.eval_ex();
+        state.PauseTiming();
+        for (const auto& request : requests) allAnswered = allAnswered && request->ready == 1;
+        requests.clear();
+        _jyx_telva_object::Finalizer::run();
+        state.ResumeTiming();
+    }
+    const long sent = simulation.messages() - before;
+    if (!allAnswered) {
+        state.SkipWithError("a request was not answered");
+        return;
+    }
+    if (sent != long(state.iterations())) {
+        state.SkipWithError(("sent " + std::to_string(sent) + " messages in " +
+                             std::to_string(state.iterations()) + " turns")
+                                .c_str());
+        return;
+    }
+    state.counters["messages"] = double(sent) / double(state.iterations());
+}
+BENCHMARK(BM_WatchOneTurn)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
