@@ -331,7 +331,8 @@ void SimulationSession::recordTraceCommand(const String& command, const TclObjec
 
     long double magnitude = getCurrentTime().getMagnitude(getTimeParams());
     TclObject line = newTraceList();
-    if (static_cast<unsigned long long>(magnitude) != 0) {
+    // From one whole unit on (the magnitude's integer part is not 0).
+    if (magnitude >= 1.0L) {
         StringBuffer word(80, true);
         word << "@" << magnitude;
         line << TclObject(String(word));

@@ -58,22 +58,25 @@ const char kSocketDesign[] =
     "pair pA initiator top.cpu.is target top.mem.ts\n"
     "pair pB initiator top.dma.js target top.io.us\n";
 
-class SessionTracingTest : public SimulationTest {
+// The fixture over any simulation test `Base` (the plain one, or the one
+// whose converter is the stand-in).
+template <class Base>
+class SocketDesignTest : public Base {
   protected:
     typedef _jyx_telva_v2::systemc::Handle Handle;
 
     void SetUp() override {
-        SimulationTest::SetUp();
+        Base::SetUp();
         types.reset(new _jyx_telva_v2::types::build::TypesBuilder);
         types->objectFile("/build/a.out");
         types->builtin(_jyx_telva_v2::types::build::Type::kInt, "i", 4);
         bind.reset(new _jyx_telva_v2::types::SetCurrentTypesData(types->data()));
-        directory = dir.path("run1");
-        run(("file mkdir {" + directory + "}").c_str());
+        directory = this->dir.path("run1");
+        this->run(("file mkdir {" + directory + "}").c_str());
     }
     void TearDown() override {
         introspection = nullptr;
-        SimulationTest::TearDown();
+        Base::TearDown();
         bind.reset();
         types.reset();
     }
@@ -82,10 +85,11 @@ class SessionTracingTest : public SimulationTest {
     // the socket design loaded.
     Document* documentWithDesign(const std::string& where = "",
                                  const char* description = kSocketDesign) {
-        run(("file mkdir {" + (where.empty() ? directory : where) + "}").c_str());
-        Document* document = makeSimulation(where);
+        this->run(("file mkdir {" + (where.empty() ? directory : where) + "}").c_str());
+        Document* document = this->makeSimulation(where);
         if (document == nullptr) return nullptr;
-        std::string file = dir.path("design" + std::to_string(documents.size()) + ".dgn");
+        std::string file =
+            this->dir.path("design" + std::to_string(this->documents.size()) + ".dgn");
         ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
             systemc_test::fromDescription(description);
         memory->write(file.c_str());
@@ -150,11 +154,11 @@ class SessionTracingTest : public SimulationTest {
     // Sets (creating when missing) a string variable of the main document.
     void setMainVariable(const _jyx_telva_object::InterfaceID& id, const char* name,
                          const char* value) {
-        auto* model = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(main->getModel(id));
+        auto* model = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(this->main->getModel(id));
         if (model == nullptr) {
             model = new _jyx_telva_document::tcl::StringVariableModel(
                 String((std::string("::test_") + name).c_str()), value);
-            main->addModel(id, model);
+            this->main->addModel(id, model);
         }
         model->setValue(TclObject(value));
     }
@@ -167,6 +171,8 @@ class SessionTracingTest : public SimulationTest {
     ObjRef<_jyx_telva_v2::systemc::Introspection> introspection;
     std::string directory;
 };
+
+typedef SocketDesignTest<SimulationTest> SessionTracingTest;
 
 }  // namespace simulation_test
 
