@@ -8,12 +8,18 @@
 // reporting a live, stopped target. The evaluation inside the debugger is
 // not part of this (the evaluator's own benchmark, WatchBench.cc, has it).
 //
-//   BM_WatchOneTurn/N    N = 100 and 1 000 requests, one per module, sent
-//                        and answered. Counter "messages": the watch
-//                        messages the companion received per turn (a run
-//                        that sends other than one per turn fails)
+//   BM_WatchOneTurn/N/G  N = 100 and 1 000 requests, one per module, sent
+//                        and answered; the modules all under the top
+//                        (G = 0) or in groups of G = 32 under modules of
+//                        the top. Counter "messages": the watch messages
+//                        the companion received per turn (a run that sends
+//                        other than one per turn fails)
 //
 // The goal: under 100 ms for the turn of 1 000, one message per turn.
+// PROBLEM: the namespace finds a child of a module by walking its
+// children, so resolving the descriptors of N siblings costs N^2/2 name
+// comparisons; with 1 000 siblings that is most of the turn (G = 0), with
+// groups of 32 it is not.
 //
 //   build/bench/watcher_bench
 #include <benchmark/benchmark.h>
@@ -22,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afs/Handle.h"
@@ -79,9 +86,10 @@ class CountingRequest : public simulation::WatcherModel::WatchRequest {
 };
 
 // The document over the companion, stopped with a live target, with a
-// typed design of `modules` modules loaded; made once per count.
+// typed design of `modules` modules (in groups of `group` under the top's
+// modules, or all under the top for 0) loaded; made once per shape.
 struct Simulation {
-    explicit Simulation(long modules) {
+    Simulation(long modules, long group) {
         static bool once = [] {
             gdb_test::sharedInterpreter();
             _jyx_telva_document::tcl::createCommands();
@@ -95,9 +103,20 @@ struct Simulation {
         std::string description = "design D separator .\nmodule top top\n";
         char line[128];
         for (long m = 0; m < modules; ++m) {
-            std::snprintf(line, sizeof line,
-                          "module top.m%ld m%ld parent top type 3Mod addr 0x%lx\n", m, m,
-                          0x10000000ul + 8ul * static_cast<unsigned long>(m));
+            const unsigned long address = 0x10000000ul + 8ul * static_cast<unsigned long>(m);
+            if (group > 0 && m % group == 0) {
+                std::snprintf(line, sizeof line, "module top.g%ld g%ld parent top\n", m / group,
+                              m / group);
+                description += line;
+            }
+            if (group > 0)
+                std::snprintf(line, sizeof line,
+                              "module top.g%ld.m%ld m%ld parent top.g%ld type 3Mod addr 0x%lx\n",
+                              m / group, m, m, m / group, address);
+            else
+                std::snprintf(line, sizeof line,
+                              "module top.m%ld m%ld parent top type 3Mod addr 0x%lx\n", m, m,
+                              address);
             description += line;
         }
         FILE* file = fmemopen(&description[0], description.size(), "r");
@@ -120,7 +139,10 @@ struct Simulation {
         if (introspection != nullptr) {
             introspection->getDesignMemory()->setTypesData(types.data());
             for (long m = 0; m < modules; ++m) {
-                std::snprintf(line, sizeof line, "top.m%ld.count", m);
+                if (group > 0)
+                    std::snprintf(line, sizeof line, "top.g%ld.m%ld.count", m / group, m);
+                else
+                    std::snprintf(line, sizeof line, "top.m%ld.count", m);
                 const systemc::Handle* handle =
                     introspection->getHandleByVisibleName(_jyx_telva_utl::String(line));
                 if (handle == nullptr) break;
@@ -151,16 +173,16 @@ struct Simulation {
     TclObject answerValues;  // one value per module
 };
 
-Simulation& simulationOf(long modules) {
-    static std::map<long, std::unique_ptr<Simulation>> made;
-    std::unique_ptr<Simulation>& simulation = made[modules];
-    if (simulation == nullptr) simulation.reset(new Simulation(modules));
+Simulation& simulationOf(long modules, long group) {
+    static std::map<std::pair<long, long>, std::unique_ptr<Simulation>> made;
+    std::unique_ptr<Simulation>& simulation = made[std::make_pair(modules, group)];
+    if (simulation == nullptr) simulation.reset(new Simulation(modules, group));
     return *simulation;
 }
 
 void BM_WatchOneTurn(benchmark::State& state) {
     const long count = state.range(0);
-    Simulation& simulation = simulationOf(count);
+    Simulation& simulation = simulationOf(count, state.range(1));
     if (!simulation.gdb->isAlive() || !simulation.gdb->isTargetAlive() ||
         simulation.model == nullptr || long(simulation.descriptors.size()) != count) {
         state.SkipWithError("the session is not open on a stopped target with its design");
@@ -205,8 +227,9 @@ void BM_WatchOneTurn(benchmark::State& state) {
     state.counters["messages"] = double(sent) / double(state.iterations());
 }
 BENCHMARK(BM_WatchOneTurn)
-    ->Arg(100)
-    ->Arg(1000)
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 32})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(3)

@@ -69,7 +69,7 @@ String mainText(const _jyx_telva_object::InterfaceID& id) {
 
 // Whether acquisitions also go to the analysis database: AccelerateAnalysis
 // exists and reads true.
-bool accelerateAnalysis() {
+bool acquisitionsGoToAnalysis() {
     return mainValue(_jyx_telva_v2::Interfaces::AccelerateAnalysis).getBooleanIfPossible() == 1;
 }
 
@@ -119,7 +119,7 @@ const Handle* firstSocketPairOf(const Handle* handle) {
     return nullptr;
 }
 
-bool isTlmSocket(const Handle* handle) {
+bool isTlmSocketForAcquisition(const Handle* handle) {
     return dynamic_cast<const systemc::TLMTargetSocketHandle*>(handle) != nullptr ||
            dynamic_cast<const systemc::TLMInitiatorSocketHandle*>(handle) != nullptr;
 }
@@ -323,7 +323,7 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
             // first pair; a tracer's pair; else the traceable handle.
             const Handle* acquired = traceable;
             const systemc::TLMSocketPairHandle* pair = nullptr;
-            if (isTlmSocket(traceable)) {
+            if (isTlmSocketForAcquisition(traceable)) {
                 if (const Handle* attribute = signalProtocolAttributeOf(traceable)) {
                     acquired = attribute;
                 } else {
@@ -362,7 +362,7 @@ TclObject SimulationSession::acquireData(const TclObject& items, int mode) {
                         << stringArgument(nameForm) << stringArgument(attributeText);
             result << description;
         }
-        if (accelerateAnalysis()) acquireDescriptorsToAnalysis(analyzable, false);
+        if (acquisitionsGoToAnalysis()) acquireDescriptorsToAnalysis(analyzable, false);
         visitor.send();
     }
     return result;
@@ -402,7 +402,7 @@ TclObject SimulationSession::acquirePipelinedTransactionData(const TclObject& de
             introspection->getHandleByPipelineDescriptor(descriptors.getElement(i), index);
         if (handle == nullptr) continue;
         const Handle* pairHandle = nullptr;
-        if (isTlmSocket(handle)) {
+        if (isTlmSocketForAcquisition(handle)) {
             pairHandle = firstSocketPairOf(handle);
         } else if (const systemc::ModuleHandle* tracer = tracerModuleOf(handle)) {
             pairHandle = introspection->findSocketPairHandle(tracer->getDesignElement());

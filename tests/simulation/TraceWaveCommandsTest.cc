@@ -131,6 +131,21 @@ TEST_F(TraceWaveCommandsTest, HandlesAndNamesFilesAreTracedAndUntraced) {
     EXPECT_EQ(traced(), "top.a top.b top.d");
 }
 
+// Untracing everything: every handle, with one event.
+TEST_F(TraceWaveCommandsTest, UntraceAll) {
+    loadDesign();
+    ASSERT_EQ(
+        runCommand(document, "AddTraceCommand",
+                   arguments({"HandleList", listOf({descriptor("top.a"), descriptor("top.d")}),
+                              "NamesFileList", listOf({})})),
+        "");
+    EXPECT_EQ(traced(), "top.a top.d");
+    listener->updates = 0;
+    EXPECT_EQ(runCommand(document, "UntraceAllCommand"), "");
+    EXPECT_EQ(traced(), "");
+    EXPECT_EQ(listener->updates, 1);
+}
+
 // Empty lists do nothing and send no event, with or without a design; a
 // non-empty list without a design fails, and the event is still sent.
 TEST_F(TraceWaveCommandsTest, EmptyListsSendNoEvent) {

@@ -9,6 +9,8 @@
 // every companion is killed by process id at the end.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "companions/converter/AcquisitionTestSupport.h"
 
 namespace simulation_test {
@@ -228,6 +230,42 @@ TEST_F(SessionAcquisitionTest, ToAnalysisByTheUserNamesAndTraces) {
             << tracks[1];
         EXPECT_EQ(watcher->names.size(), 1u);
     }
+}
+
+TEST_F(SessionAcquisitionTest, PublicAcquireToAnalysisKindAndTranscript) {
+    designed();
+    ASSERT_NE(introspection, nullptr);
+    ObjRef<TracksWatcher> watcher(new TracksWatcher);
+    analysis_interface::AnalysisInterface::singleton()->addListener(watcher);
+    // clang-format off
+    const struct {
+        std::vector<const char*> words;
+        const char* report;
+        const char* transcript;
+    } cases[] = {
+        {{"top.cpu.*"}, "Acquired to analysis 2 data elements.",
+         "trace top.cpu.* -kind sc_object_attribute|initiator_socket|target_socket"},
+        {{"-kind", "sc_object_attribute", "top.cpu.*"}, "Acquired to analysis 1 data elements.",
+         "trace top.cpu.* -kind sc_object_attribute"},
+        {{"top.cpu.*", "-kind", "any"}, "Acquired to analysis 2 data elements.",
+         "trace top.cpu.* -kind sc_object_attribute|initiator_socket|target_socket"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transcript);
+        TclObject words;
+        words.makeEmptyList();
+        for (const char* word : c.words) words << word;
+        std::string output = text(session->public_command_acquire_to_analysis(words));
+        trackConverter();
+        EXPECT_EQ(output.compare(0, std::strlen(c.report), c.report), 0) << output;
+        std::vector<std::string> transcript =
+            gdb_test::readLines(str(session->get_transcript_file_name()));
+        ASSERT_FALSE(transcript.empty());
+        EXPECT_EQ(transcript.back(), c.transcript);
+    }
+    EXPECT_EQ(watcher->names.size(), 3u) << "asked by the user: the windows are told";
+    EXPECT_TRUE(attributeOf("top.cpu", "load")->isTraced());
 }
 
 TEST_F(SessionAcquisitionTest, ModesFilesAndTheSocketOnlyTraceMode) {

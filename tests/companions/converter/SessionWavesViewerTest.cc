@@ -322,6 +322,38 @@ TEST_F(SessionWavesViewerTest, AddingToAndClearingAnOpenWave) {
         "trace_socket_with_data_and_phase");
 }
 
+// wave_add from the public interpreter: to a wave that is not open the
+// items go to its names file, to an open wave into the viewer; with
+// "-trace" the transcript gets the trace command.
+TEST_F(SessionWavesViewerTest, WaveAddFromThePublicInterpreter) {
+    auto publicly = [&](const char* script) {
+        std::string result;
+        std::string error =
+            testsupport::thrownText([&] { result = text(session->publicEval(listOf({script}))); });
+        return error.empty() ? result : "error: " + error;
+    };
+    EXPECT_EQ(publicly("::v2::simulation::public::impl::wave_add w top.cpu.load"),
+              "Acquired 1 data elements to w.\n");
+    TclObject lines(contentOf(file("w.wave")).c_str());
+    ASSERT_EQ(lines.getElementCount(), 1) << contentOf(file("w.wave"));
+    EXPECT_EQ(text(lines.getElement(0).getElement(0)), text(descriptor("top.cpu.load")));
+    EXPECT_EQ(contentOf(file("w.wave")).substr(contentOf(file("w.wave")).size() - 2), " \n");
+    EXPECT_EQ(contentOf(session->get_transcript_file_name().c_str()), "<missing>");
+
+    EXPECT_EQ(openWave(file("w.wave")), "");
+    trackConverter();
+    discharge();
+    waveCalls();
+    const std::string kept = contentOf(file("w.wave"));
+    EXPECT_EQ(publicly("::v2::simulation::public::impl::wave_add w -trace top.cpu.store"),
+              "Acquired 1 data elements to w.\nTraced 1 data elements.\n");
+    EXPECT_EQ(waveCalls(), std::vector<std::string>{"acquire wave1"});
+    EXPECT_EQ(signalsOf("wave1"), "top.cpu.load top.cpu.store");
+    EXPECT_EQ(contentOf(file("w.wave")), kept);
+    EXPECT_EQ(contentOf(session->get_transcript_file_name().c_str()),
+              text(listOf({"trace", "top.cpu.store"})) + "\n");
+}
+
 // After a new run the open waves get their names files' handles again
 // (a record whose file is gone is skipped); V2_WAVE_NAMES_FILE makes the
 // first wave of a simulation, and none when the viewer shows one already.

@@ -113,7 +113,7 @@ TEST_F(DebuggerTracingTest, EveryRequestNeedsAnOpenDesign) {
     for (const char* request :
          {"::v2::intro::trace {{a Design} {a data}} {}", "::v2::intro::untrace {{a Design}}",
           "::v2::intro::trace_bindings {{a Design}}", "::v2::intro::untrace_bindings {{a Design}}",
-          "::v2::intro::untrace_all", "::v2::intro::untrace_all_bindings"}) {
+          "::v2::intro::untrace_all", "::v2::intro::untrace_all_bindings", "::v2::intro::layout"}) {
         EXPECT_EQ(eval(request), "error: No design is open for tracing") << request;
     }
     EXPECT_EQ(eval("::v2::intro::marks"), "");
@@ -135,6 +135,18 @@ TEST_F(DebuggerTracingTest, AFileThatCannotBeReadLeavesTheOpenDesign) {
     EXPECT_EQ(answer.rfind("error: ", 0), 0u) << answer;
     EXPECT_EQ(eval("::v2::intro::is_open"), "1");
     EXPECT_EQ(eval("::v2::intro::marks"), entry(objectAddress("gDataModule->count"), 4, 26, 1));
+}
+
+TEST_F(DebuggerTracingTest, TheLayoutIsTheOpenTypesDatabases) {
+    // The evaluator's layout values as the fixture's build gives them: the
+    // SystemC classes it holds have their sizes, those it lacks read 0.
+    open();
+    const std::string layout = eval("::v2::intro::layout");
+    const std::string pairs = eval("dict create " + layout);
+    ASSERT_EQ(pairs.rfind("error: ", 0), std::string::npos) << layout;
+    EXPECT_EQ(eval("expr {[dict get {" + layout + "} sc_bv_helper::size] > 0}"), "1") << layout;
+    EXPECT_EQ(eval("expr {[dict get {" + layout + "} sc_signed_helper::size] > 0}"), "1") << layout;
+    EXPECT_EQ(eval("dict get {" + layout + "} sc_cor_qt_helper::m_sp_shift"), "0") << layout;
 }
 
 TEST_F(DebuggerTracingTest, TracingMarksTheObjectAtGdbsAddress) {
