@@ -15,8 +15,9 @@
 // SimulationSession::public_command_on_handles (SessionHandleCommands.h),
 // binds the class's currentSimulationSession to itself for the call, and
 // returns what the command wrote. Without a bound session the commands
-// trace and untrace like their bases; the acquire commands then collect
-// but hand nothing to anybody.
+// trace and untrace like their bases (a wave name is not looked for and
+// adds nothing); the acquire commands then trace what they would but hand
+// nothing to a wave or to the analysis database.
 //
 // Summaries (N = the count of handled elements):
 //   trace                "Traced N data elements.\n" / "No traceable data elements found.\n"
