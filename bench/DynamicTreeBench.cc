@@ -6,6 +6,13 @@
 // commands run at the top level, widget commands and ::UI:: procedures
 // included, their own inner commands not).
 //
+// Then the update after one design object's traced state changed, in a
+// tree whose 100, 1 000 and 10 000 rows are registered under their objects'
+// descriptors: the whole update of the tree (UpdateTreeCommand::schedule,
+// every row walked) against the refresh of the changed row alone
+// (UpdateTreeCommand::scheduleRows, what the trace manager asks per traced
+// handle), each followed by the discharge of the deferred queue.
+//
 // The rows are the test trees' (tests/dynamic_tree/support): an icon, a
 // kind and a value column each, sorted by the labels the widget shows. With a display (DISPLAY set,
 // e.g. under xvfb-run) the tree is shown in a real blt::treeview; without one there is no widget
@@ -22,10 +29,12 @@
 #include <string>
 
 #include "document/Document.h"
+#include "document/tcl/FlipFlop.h"
 #include "document/tcl/StructuredModels.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Tree.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "dynamic_tree/support/TestTree.h"
 #include "object/Finalizer.h"
 #include "tcl/StandaloneInterpreter.h"
@@ -40,6 +49,7 @@ using _jyx_telva_document::Document;
 using _jyx_telva_object::Finalizer;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
 using namespace _jyx_telva_tcl::dynamic_tree;
 using namespace tree_test;
 
@@ -191,8 +201,50 @@ void BM_Resort(benchmark::State& state) {
     report(state, evals);
 }
 
+// The tree with every row of the folder registered under "d<i>".
+struct RegisteredTree : TreeUnderTest {
+    explicit RegisteredTree(int count) : TreeUnderTest(count) {
+        TreeUnderTest::open("folder");
+        Tree tree = Tree::ofDocument(document);
+        Blt_TreeNode folder = row("folder").node;
+        for (int i = 0; i < count; ++i) {
+            std::string name = "c" + std::to_string(i);
+            Node child(tree, Node::findChild(tree.token, folder, name.c_str()));
+            UpdateTreeCommand::registerRow(child.getNodeObject(),
+                                           String(("d" + std::to_string(i)).c_str()));
+        }
+    }
+};
+
+void BM_TraceWholeUpdate(benchmark::State& state) {
+    RegisteredTree tree(int(state.range(0)));
+    long evals = 0;
+    for (auto _ : state) {
+        long before = evaluations;
+        UpdateTreeCommand::schedule(tree.document.operator->());
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        evals += evaluations - before;
+    }
+    report(state, evals);
+}
+
+void BM_TraceChangedRowUpdate(benchmark::State& state) {
+    RegisteredTree tree(int(state.range(0)));
+    String key(("d" + std::to_string(state.range(0) / 2)).c_str());
+    long evals = 0;
+    for (auto _ : state) {
+        long before = evaluations;
+        UpdateTreeCommand::scheduleRows(key);
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        evals += evaluations - before;
+    }
+    report(state, evals);
+}
+
 BENCHMARK(BM_FirstFill)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resort)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceWholeUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceChangedRowUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

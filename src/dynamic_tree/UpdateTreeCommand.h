@@ -13,9 +13,36 @@
 // The registered tree documents are held weakly, in order of registration;
 // documents that died are pruned by the next registration or scheduling.
 //
-// Main thread only.
+// Changed rows. A whole update costs a walk of every row made (tens of
+// microseconds a row). When only the data behind some rows changed (the
+// traced state of a design object, the value of a watch), those rows are
+// refreshed alone: a row registers under the keys of the data it shows
+// (registerRow; a design object's descriptor, for instance), and
+// scheduleRows(KEY) marks the live rows registered under KEY. At the next
+// discharge RowsUpdateCommand runs once per document with marked rows: each
+// marked row is drawn again (NodeObject::updateView: columns, icons, label)
+// and "TreeRebuildEvent" is raised by 1, as after a whole update. The cost
+// is that of the marked rows, whatever the size of the tree.
+// PROBLEM: a marked row keeps its place among its siblings and its children
+// are not made again; data that moves rows or changes children needs the
+// whole update (schedule).
+//
+// States of the changed-rows registry:
+//   1. a key holds each node object at most once; its entries are weak, and
+//      entries of dead objects are dropped when the key is next visited or
+//      by a sweep once the entries have doubled since the last one, so the
+//      registry is bounded by the live rows registered;
+//   2. a marked row is pending until its document's RowsUpdateCommand runs,
+//      at most once, however often it was marked; rows whose object or tree
+//      died are dropped unrun by the next run of any document.
+// checkRowInvariants asserts them.
+//
+// Main thread only. updateView evaluates Tcl (row classes, the widget), which
+// may mark rows again: those wait for the next discharge.
 #ifndef DYNAMIC_TREE_UPDATETREECOMMAND_H
 #define DYNAMIC_TREE_UPDATETREECOMMAND_H
+
+#include <cstddef>
 
 #include "document/Command.h"
 #include "document/CommandClass.h"
@@ -23,7 +50,9 @@
 #include "dynamic_tree/Tree.h"
 #include "object/InterfaceID.h"
 #include "object/WeakObjectList.h"
+#include "tcl/TclObject.h"
 #include "utl/LocalVariable.h"
+#include "utl/String.h"
 
 namespace _jyx_telva_tcl {
 namespace dynamic_tree {
@@ -57,6 +86,47 @@ class UpdateTreeCommand : public _jyx_telva_document::CommandClass<UpdateTreeCom
     static void registerTreeDocument(_jyx_telva_document::Document* document);
     // The tree documents; null before the first registration.
     static _jyx_telva_object::WeakObjectList<_jyx_telva_document::Document>* treeDocuments();
+
+    // ---- Changed rows (see the file comment) --------------------------------
+
+    // Registers the row of `object` under `key` (once; held weakly). Nothing
+    // for a null object or an empty key.
+    static void registerRow(NodeObject* object, const String& key);
+    // Removes the object from `key`; nothing when it was not registered.
+    static void unregisterRow(NodeObject* object, const String& key);
+    // Marks the live rows registered under `key` whose tree lives and
+    // schedules RowsUpdateCommand on their documents; nothing for a key
+    // without rows.
+    static void scheduleRows(const String& key);
+    // The same for each element of the list `keys`.
+    static void scheduleRows(const TclObject& keys);
+    // Marks the row of `object` alone, registered or not (a row that learns
+    // of its own change, such as a watch answer); nothing for null, or when
+    // the object's tree or document is gone.
+    static void scheduleRow(NodeObject* object);
+    // Marks every live registered row (data of unknown extent changed).
+    static void scheduleAllRows();
+    // Registry figures (tests): the entries kept, dead ones included, and
+    // the rows pending.
+    static std::size_t getRegisteredRowCount();
+    static std::size_t getPendingRowCount();
+    // Asserts the registry's states (debug builds).
+    static void checkRowInvariants();
+
+    // The deferred refresh of a document's marked rows.
+    class RowsUpdateCommand : public _jyx_telva_document::CommandClass<RowsUpdateCommand>,
+                              public Interfaces {
+      public:
+        // Draws again every pending row of the document's tree, then raises
+        // "TreeRebuildEvent" by 1 when there was one (see schedule for a
+        // document without integer model). Pending rows of dead objects or
+        // trees are dropped.
+        void run(_jyx_telva_document::Document* document) override;
+
+      private:
+        friend RowsUpdateCommand* _jyx_telva_document::commandSingleton<RowsUpdateCommand>();
+        RowsUpdateCommand() {}
+    };
 
   private:
     // Made only as the singleton.

@@ -7,6 +7,7 @@
 #include "afs/HandleAFSKinds.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "systemc/Introspection.h"
 
 namespace _jyx_telva_v2 {
@@ -14,6 +15,7 @@ namespace simulation {
 
 using _jyx_telva_document::Document;
 using _jyx_telva_document::tcl::StorableTclObjectSet;
+using _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand;
 using systemc::Handle;
 using systemc::Introspection;
 typedef MasterTraceManager::TclObject TclObject;
@@ -77,6 +79,7 @@ void MasterTraceManager::trace(const Handle* handle) {
     if (handle == nullptr || session == nullptr) return;
     MarkingTraceManager::trace(handle);
     TclObject descriptor = handle->getDescriptor();
+    UpdateTreeCommand::scheduleRows(_jyx_telva_utl::String(descriptor.getString()));
     if (!dontUpdateTraceLists)
         if (StorableTclObjectSet* list = findList(Interfaces::TraceList)) list->insert(descriptor);
     if (StorableTclObjectSet* list = findList(Interfaces::HistoricTraceList))
@@ -90,6 +93,7 @@ void MasterTraceManager::untrace(const Handle* handle) {
     if (handle == nullptr || session == nullptr) return;
     MarkingTraceManager::untrace(handle);
     TclObject descriptor = handle->getDescriptor();
+    UpdateTreeCommand::scheduleRows(_jyx_telva_utl::String(descriptor.getString()));
     if (!dontUpdateTraceLists)
         if (StorableTclObjectSet* list = findList(Interfaces::TraceList)) list->erase(descriptor);
     TclObject words = line(kUntrace);
@@ -101,6 +105,7 @@ void MasterTraceManager::traceBindingsMethods(const Handle* handle) {
     if (handle == nullptr || session == nullptr || !hasBindingChild(handle)) return;
     MarkingTraceManager::traceBindingsMethods(handle);
     TclObject descriptor = handle->getDescriptor();
+    UpdateTreeCommand::scheduleRows(_jyx_telva_utl::String(descriptor.getString()));
     if (!dontUpdateTraceLists)
         if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList))
             list->insert(descriptor);
@@ -115,6 +120,7 @@ void MasterTraceManager::untraceBindingsMethods(const Handle* handle) {
     if (handle == nullptr || session == nullptr || !hasBindingChild(handle)) return;
     MarkingTraceManager::untraceBindingsMethods(handle);
     TclObject descriptor = handle->getDescriptor();
+    UpdateTreeCommand::scheduleRows(_jyx_telva_utl::String(descriptor.getString()));
     if (!dontUpdateTraceLists)
         if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList))
             list->erase(descriptor);
@@ -127,6 +133,7 @@ void MasterTraceManager::untraceAllHandles(const Introspection* introspection) {
     SimulationSession* owner = session;
     if (owner == nullptr) return;
     MarkingTraceManager::untraceAllHandles(introspection);
+    UpdateTreeCommand::scheduleAllRows();
     if (StorableTclObjectSet* list = findList(Interfaces::TraceList)) list->clear();
     dropLines({kTraceWithRange, kUntrace});
     owner->makeConversationWithDebuggee(line(kUntraceAllHandles));
@@ -136,6 +143,7 @@ void MasterTraceManager::untraceAllBindingsMethods(const Introspection* introspe
     SimulationSession* owner = session;
     if (owner == nullptr) return;
     MarkingTraceManager::untraceAllBindingsMethods(introspection);
+    UpdateTreeCommand::scheduleAllRows();
     if (StorableTclObjectSet* list = findList(Interfaces::TraceBindingsList)) list->clear();
     dropLines({kTraceBindingsMethods, kUntraceBindingsMethods});
     owner->makeConversationWithDebuggee(line(kUntraceAllBindingsMethods));

@@ -7,7 +7,10 @@
 //      systemc/MarkingTraceManager.h);
 //   2. records the handle's descriptor in the document's trace lists;
 //   3. appends one command line for the simulated program to the pending
-//      batch, and schedules a flush.
+//      batch, and schedules a flush;
+//   4. marks the tree rows registered under the handle's descriptor for a
+//      refresh (every registered row for the untrace-alls), at a cost in
+//      proportion to those rows (dynamic_tree/UpdateTreeCommand.h).
 //
 // clang-format off
 //   request                    line (words)                                  lists

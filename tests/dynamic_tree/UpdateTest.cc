@@ -1,5 +1,6 @@
 // Updating tree documents: the update command, its rebuild event and its
-// cleanup, and the scheduling of every tree document on the deferred queue.
+// cleanup, the scheduling of every tree document on the deferred queue, and
+// the refresh of the rows registered under changed keys.
 #include <gtest/gtest.h>
 
 #include "document/tcl/FlipFlop.h"
@@ -123,5 +124,145 @@ TEST_F(UpdateTest, TreeDocumentsAreRegisteredOnceAndPrunedWhenGone) {
     EXPECT_EQ(UpdateTreeCommand::treeDocuments()->getEntryCount(), 0u);
 }
 
+// ---- Changed rows ------------------------------------------------------------------------
+
+class ChangedRowsTest : public UpdateTest {
+  protected:
+    void SetUp() override {
+        UpdateTest::SetUp();
+        TestNode::onSetColumnData = [this](TestNode* node) { drawn.push_back(node->path.back()); };
+    }
+    // The rows drawn since the last call, in order.
+    std::string takeDrawn() {
+        std::string text;
+        for (const std::string& name : drawn) text += (text.empty() ? "" : " ") + name;
+        drawn.clear();
+        return text;
+    }
+    std::string value(Document* document, const std::string& path) {
+        return row(document, path).getNodeObject()->getNodeData("value").getString("-");
+    }
+    std::vector<std::string> drawn;
+};
+
+TEST_F(ChangedRowsTest, OnlyTheRowsOfTheChangedKeysAreDrawnAgain) {
+    Document* document = makeTree("a {value 1} b {value 1} c {value 1}");
+    open(document, "");
+    UpdateTreeCommand::registerRow(row(document, "a").getNodeObject(), String("k1"));
+    UpdateTreeCommand::registerRow(row(document, "b").getNodeObject(), String("k2"));
+    UpdateTreeCommand::registerRow(row(document, "c").getNodeObject(), String("k1"));
+    UpdateTreeCommand::registerRow(row(document, "c").getNodeObject(), String("k1"));
+    EXPECT_EQ(UpdateTreeCommand::getRegisteredRowCount(), 3u) << "once per key and row";
+    for (const char* name : {"a", "b", "c"}) hierarchy->at(name)->value = "2";
+    hierarchy->at("")->add("d");
+    takeDrawn();
+    // Several marks in one turn: each row once, at the discharge.
+    UpdateTreeCommand::scheduleRows(String("k1"));
+    UpdateTreeCommand::scheduleRows(TclObject("k1 nosuch"));
+    EXPECT_EQ(UpdateTreeCommand::getPendingRowCount(), 2u);
+    EXPECT_EQ(value(document, "a"), "1");
+    FlipFlop::singleton()->discharge();
+    std::string drawnRows = takeDrawn();
+    EXPECT_TRUE(drawnRows == "a c" || drawnRows == "c a") << drawnRows;
+    EXPECT_EQ(value(document, "a"), "2");
+    EXPECT_EQ(value(document, "b"), "1");
+    EXPECT_EQ(value(document, "c"), "2");
+    EXPECT_EQ(rows(document), "a b c") << "no walk of the tree: the new row is not made";
+    EXPECT_EQ(rebuildEvent(document), 1);
+    EXPECT_EQ(UpdateTreeCommand::getPendingRowCount(), 0u);
+    // A key without rows schedules nothing.
+    UpdateTreeCommand::scheduleRows(String("nosuch"));
+    UpdateTreeCommand::scheduleRows(String(""));
+    EXPECT_EQ(FlipFlop::singleton()->getPendingCount(), 0u);
+    // One row by its object, registered or not.
+    hierarchy->at("b")->value = "3";
+    UpdateTreeCommand::scheduleRow(row(document, "b").getNodeObject());
+    UpdateTreeCommand::scheduleRow(nullptr);
+    FlipFlop::singleton()->discharge();
+    EXPECT_EQ(takeDrawn(), "b");
+    EXPECT_EQ(value(document, "b"), "3");
+    EXPECT_EQ(rebuildEvent(document), 2);
+    hierarchy->at("b")->value = "2";
+    // Every registered row; an unregistered one is left alone.
+    UpdateTreeCommand::unregisterRow(row(document, "c").getNodeObject(), String("k1"));
+    UpdateTreeCommand::unregisterRow(row(document, "c").getNodeObject(), String("k1"));
+    EXPECT_EQ(UpdateTreeCommand::getRegisteredRowCount(), 2u);
+    UpdateTreeCommand::scheduleAllRows();
+    FlipFlop::singleton()->discharge();
+    drawnRows = takeDrawn();
+    EXPECT_TRUE(drawnRows == "a b" || drawnRows == "b a") << drawnRows;
+    EXPECT_EQ(value(document, "b"), "2");
+    EXPECT_EQ(rebuildEvent(document), 3);
+    UpdateTreeCommand::checkRowInvariants();
+}
+
+TEST_F(ChangedRowsTest, EachDocumentOfAKeyRunsOnceForItsOwnRows) {
+    auto other = std::make_shared<Hierarchy>();
+    other->load(TclObject("x {value 1} y {value 1}"));
+    Document* first = makeTree("a {value 1} b {value 1}");
+    Document* second = hold(makeTreeDocument(other, true));
+    open(first, "");
+    Local<int> root(OpenNodeCommand::NodeArgument, 0);
+    OpenNodeCommand::singleton()->execute(second);
+    UpdateTreeCommand::registerRow(row(first, "b").getNodeObject(), String("k"));
+    UpdateTreeCommand::registerRow(row(second, "y").getNodeObject(), String("k"));
+    takeDrawn();
+    UpdateTreeCommand::scheduleRows(String("k"));
+    EXPECT_EQ(FlipFlop::singleton()->getPendingCount(), 2u);
+    FlipFlop::singleton()->discharge();
+    std::string drawnRows = takeDrawn();
+    EXPECT_TRUE(drawnRows == "b y" || drawnRows == "y b") << drawnRows;
+    EXPECT_EQ(rebuildEvent(first), 1);
+    EXPECT_EQ(rebuildEvent(second), 1);
+    // The whole update of a document is still there, and raises the event.
+    UpdateTreeCommand::schedule(first);
+    FlipFlop::singleton()->discharge();
+    EXPECT_EQ(rebuildEvent(first), 2);
+}
+
+TEST_F(ChangedRowsTest, RowsThatAreGoneAreNeitherDrawnNorKept) {
+    Document* document = makeTree("a {children {a1 {} a2 {}}} b {}");
+    open(document, "");
+    open(document, "a");
+    std::size_t before = UpdateTreeCommand::getRegisteredRowCount();
+    UpdateTreeCommand::registerRow(row(document, "a/a1").getNodeObject(), String("gone"));
+    UpdateTreeCommand::registerRow(row(document, "b").getNodeObject(), String("gone"));
+    // The row of a1 goes with its parent's children: its object dies.
+    row(document, "a").getNodeObject()->removeChildren();
+    Finalizer::run();
+    takeDrawn();
+    UpdateTreeCommand::scheduleRows(String("gone"));
+    EXPECT_EQ(UpdateTreeCommand::getPendingRowCount(), 1u);
+    EXPECT_EQ(UpdateTreeCommand::getRegisteredRowCount(), before + 1)
+        << "the dead entry is dropped";
+    // Marked, then its row goes before the discharge.
+    row(document, "").getNodeObject()->removeChildren();
+    Finalizer::run();
+    FlipFlop::singleton()->discharge();
+    EXPECT_EQ(takeDrawn(), "");
+    EXPECT_EQ(UpdateTreeCommand::getPendingRowCount(), 0u);
+    EXPECT_EQ(rebuildEvent(document), 0) << "no row, no event";
+    UpdateTreeCommand::checkRowInvariants();
+}
+
+TEST_F(ChangedRowsTest, TheRegistryStaysBoundedByTheLiveRows) {
+    std::string children;
+    for (int i = 0; i < 300; ++i) children += "c" + std::to_string(i) + " {} ";
+    Document* document = makeTree(("a {children {" + children + "}}").c_str());
+    open(document, "");
+    // Rows made and dropped again and again, each registered under its own key.
+    for (int round = 0; round < 5; ++round) {
+        open(document, "a");
+        for (int i = 0; i < 300; ++i) {
+            std::string name = "c" + std::to_string(i);
+            UpdateTreeCommand::registerRow(row(document, "a/" + name).getNodeObject(),
+                                           String((name + "-" + std::to_string(round)).c_str()));
+        }
+        row(document, "a").getNodeObject()->removeChildren();
+        Finalizer::run();
+        UpdateTreeCommand::checkRowInvariants();
+    }
+    EXPECT_LE(UpdateTreeCommand::getRegisteredRowCount(), 600u);
+}
 }  // namespace
 }  // namespace tree_test

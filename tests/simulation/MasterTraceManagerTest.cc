@@ -1,10 +1,17 @@
 // The session's trace manager over a design namespace made from a
 // description, with a debugger side played by the logging companion: the
 // lines it queues, the trace lists, one conversation per turn, the batch
-// kept while the target is not alive, flushScript, and the untrace-alls.
+// kept while the target is not alive, flushScript, the untrace-alls, and
+// the refresh of the tree rows registered under the descriptors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "afs/DataTree.h"
+#include "dynamic_tree/Node.h"
+#include "dynamic_tree/TreeCommands.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
+#include "dynamic_tree/support/TestTree.h"
 #include "lambda/LambdaKinds.h"
 #include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationTestSupport.h"
@@ -13,6 +20,8 @@
 #include "types/SetCurrentTypesData.h"
 #include "types/build/TypesBuilder.h"
 #include "utl/LocalVariable.h"
+
+extern "C" int Blt_Init(Tcl_Interp* interp);
 
 namespace simulation_test {
 namespace {
@@ -288,6 +297,43 @@ TEST_F(MasterTraceManagerTest, NothingOnceTheSessionIsGone) {
     manager->untraceAllHandles(introspection);
     EXPECT_EQ(manager->getPendingCount(), 0);
     EXPECT_FALSE(a->isTraced());
+}
+
+TEST_F(MasterTraceManagerTest, TracesRedrawOnlyTheTreeRowsOfTheirDescriptors) {
+    namespace dt = _jyx_telva_tcl::dynamic_tree;
+    ASSERT_EQ(Blt_Init(interp), TCL_OK);
+    run("proc winfo {option path} { return 0 }");
+    // A tree of three rows, each registered under a module's descriptor.
+    auto hierarchy = std::make_shared<tree_test::Hierarchy>();
+    hierarchy->load(TclObject("a {} b {} c {}"));
+    Document* tree = hold(tree_test::makeTreeDocument(hierarchy, true));
+    {
+        _jyx_telva_utl::Local<int> root(dt::OpenNodeCommand::NodeArgument, 0);
+        dt::OpenNodeCommand::singleton()->execute(tree);
+    }
+    dt::Tree rows = dt::Tree::ofDocument(tree);
+    for (const char* name : {"a", "b", "c"}) {
+        Blt_TreeNode row = dt::Node::findChild(rows.token, dt::Tree::getRoot(rows.token), name);
+        std::string path = std::string("top.") + name;
+        dt::UpdateTreeCommand::registerRow(dt::Node(rows, row).getNodeObject(),
+                                           String(node(path.c_str())->getDescriptor().getString()));
+    }
+    std::vector<std::string> drawn;
+    tree_test::TestNode::onSetColumnData = [&drawn](tree_test::TestNode* row) {
+        drawn.push_back(row->path.back());
+    };
+    manager->trace(node("top.a"));
+    manager->trace(node("top.a"));
+    manager->untrace(node("top.c"));
+    discharge();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"a", "c"}));
+    // An untrace-all may have changed any row.
+    drawn.clear();
+    manager->untraceAllHandles(introspection);
+    discharge();
+    EXPECT_EQ(drawn.size(), 3u);
+    tree_test::TestNode::onSetColumnData = nullptr;
 }
 
 }  // namespace

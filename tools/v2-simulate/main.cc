@@ -58,12 +58,21 @@
 //                   (ram0.count), read through the document's watch model
 //                   by the debugger side's evaluator in the radix letter
 //                   RADIX (d, x, b, o, u, ...); prints the value's text on
-//                   a line of its own. A commands file with a watch or a
-//                   trace has the debugger side write the run's design and
-//                   types databases at the elaboration stop
-//                   (V2_DESIGN_DATABASE and V2_TYPES_DATABASE in the
+//                   a line of its own. A commands file with a watch, a
+//                   trace or an acquire has the debugger side write the
+//                   run's design and types databases at the elaboration
+//                   stop (V2_DESIGN_DATABASE and V2_TYPES_DATABASE in the
 //                   simulation directory, unless set), which this side
-//                   loads at the first watch or trace
+//                   loads at the first watch, trace or acquire
+//   acquire PATH WAVE
+//                   the design objects matching PATH (in the run's design,
+//                   loaded as for a watch) acquired into the viewer's wave
+//                   WAVE through the session's public wave
+//                   commands: wave_create WAVE (when the wave is not open),
+//                   wave_open WAVE (the viewer shows it; nothing under
+//                   V2_BATCH_MODE 1, where the objects go to the wave's
+//                   names file), then wave_add WAVE PATH, whose report is
+//                   printed ("Acquired N data elements to WAVE.")
 //   reset           the debugger side resets the run
 //                   (::v2::gdb::reset_simulation: a new program in the same
 //                   debugger, the document told reset_started and
@@ -178,6 +187,10 @@ const char kUsage[] =
     "       watch PATH RADIX\n"
     "                     prints the current value of the design object\n"
     "                     PATH in the radix letter RADIX\n"
+    "       acquire PATH WAVE\n"
+    "                     acquires the design objects of PATH into the\n"
+    "                     viewer's wave WAVE (made and opened when needed)\n"
+    "                     and prints the report\n"
     "       reset         starts the program afresh in the same debugger\n"
     "       quit          quits the run (QuitCommand) and ends the commands\n"
     "     START-OPTIONs are the simulation's start options, among them\n"
@@ -189,7 +202,8 @@ const char kUsage[] =
     "\n"
     "V2_HOME names the installation (the source tree's v2home unless set),\n"
     "V2_WATCH_LIBRARY the debugger side's watch module (this build's unless set).\n"
-    "With a watch or a trace, V2_DESIGN_DATABASE and V2_TYPES_DATABASE (the simulation\n"
+    "With a watch, a trace or an acquire, V2_DESIGN_DATABASE and V2_TYPES_DATABASE (the "
+    "simulation\n"
     "directory's unless set) are where the debugger side writes the run's\n"
     "design and types databases at the elaboration stop, with the tools\n"
     "V2_DESIGN_TOOL and V2_TYPES_DB (this build's unless set).\n"
@@ -283,17 +297,21 @@ std::vector<Command> readCommands(const std::string& file) {
         if (verb == "watch" && (count != 3 || command.words[2].size() != 1))
             Exception::throwException(
                 String((where + "watch takes a path and a radix letter").c_str()));
+        if (verb == "acquire" && count != 3)
+            Exception::throwException(
+                String((where + "acquire takes a path and a wave name").c_str()));
         bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
                     verb == "reset" || verb == "quit";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
             verb != "break-process" && verb != "load-breakpoints" && verb != "trace" &&
-            verb != "watch" && !bare)
+            verb != "watch" && verb != "acquire" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
                                               "step-time, continue, break-process, "
-                                              "load-breakpoints, trace, watch, reset, quit)")
+                                              "load-breakpoints, trace, watch, acquire, reset, "
+                                              "quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -576,6 +594,24 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
     std::cout << "traced " << path << "\n";
 }
 
+// Acquires the objects of `path` into the viewer's wave `wave` through the
+// session's public wave commands (see the top) and prints wave_add's report.
+void acquireIntoWave(simulation::SimulationSession* session, const std::string& path,
+                     const std::string& wave) {
+    GdbSession* gdb = session->getGdbSession();
+    if (gdb == nullptr || !gdb->isTargetAlive())
+        Exception::throwException(String("the program is not running"));
+    loadRunDesign(session);
+    session->public_command_wave_create(listOf({wave.c_str()}));
+    session->public_command_wave_open(listOf({wave.c_str()}));
+    std::string report =
+        session->public_command_wave_add(listOf({wave.c_str(), path.c_str()})).getString("");
+    while (!report.empty() && report.back() == '\n') report.pop_back();
+    // The trace lines the acquisition queued go to the program now.
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    std::cout << report << "\n";
+}
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
@@ -604,6 +640,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             traceObject(session, command.words[1]);
         } else if (verb == "watch") {
             watchObject(session, command.words[1], command.words[2][0]);
+        } else if (verb == "acquire") {
+            acquireIntoWave(session, command.words[1], command.words[2]);
         } else if (verb == "reset") {
             resetRun(session);
         } else if (command.words[0] == "parameters") {
@@ -628,10 +666,13 @@ int simulate(Run& run, const std::string& commandsFile) {
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
-    // Watches and traces need the run's design: the debugger side writes
-    // it, and the types database it reads, at the elaboration stop.
+    // Watches, traces and acquisitions need the run's design: the debugger
+    // side writes it, and the types database it reads, at the elaboration
+    // stop.
     for (const Command& command : run.commands) {
-        if (command.words[0] != "watch" && command.words[0] != "trace") continue;
+        if (command.words[0] != "watch" && command.words[0] != "trace" &&
+            command.words[0] != "acquire")
+            continue;
         for (const auto& variable :
              {std::make_pair("V2_DESIGN_DATABASE", scratch.path + "/design.dgn"),
               std::make_pair("V2_TYPES_DATABASE", scratch.path + "/types.tdb"),

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "document/RecordReplay.h"
 #include "document/tcl/VariableModels.h"
 #include "utl/Exception.h"
 
@@ -131,6 +132,9 @@ String ConverterClient::getTclConnectionName() const {
 }
 
 TclObject ConverterClient::wave_db_updated(const TclObject& args) {
+    // What the listeners write into documents is the converter's doing, not
+    // the user's: never recorded.
+    _jyx_telva_document::RecordReplay off(false);
     ConverterClientListener::WaveDatabaseUpdatedEvent event{this, argument(args, 0),
                                                             argument(args, 1)};
     notifyListeners(event);
@@ -138,6 +142,7 @@ TclObject ConverterClient::wave_db_updated(const TclObject& args) {
 }
 
 TclObject ConverterClient::analysis_db_updated(const TclObject& args) {
+    _jyx_telva_document::RecordReplay off(false);
     ConverterClientListener::AnalysisDatabaseUpdatedEvent event{this, argument(args, 0),
                                                                 argument(args, 1)};
     notifyListeners(event);

@@ -27,7 +27,9 @@
 // The two callbacks reach the client whose live connection carried them
 // (converterClientMap; "-overrideconnection NAME" names one), and become
 // events for its listeners (missing arguments are empty values; a listener
-// that throws an Exception is skipped).
+// that throws an Exception is skipped). The listeners hear them with the
+// recording of user actions held off (document/RecordReplay.h): what they
+// write into documents is never recorded as the user's.
 //
 // States: made (connection named, not open, not in the map); connected (the
 // first addTracks or update started the converter; in the map); closed

@@ -8,6 +8,7 @@
 
 #include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/ConverterClient.h"
+#include "document/RecordReplay.h"
 
 namespace simulation_test {
 namespace {
@@ -44,10 +45,13 @@ class Recorder : public ConverterClientListener {
              const TclObject& second) {
         events.push_back(std::string(kind) + " " + first.getString() + "|" + second.getString());
         clients.push_back(client);
+        recording.push_back(_jyx_telva_document::RecordReplay::recordEnabledFlag);
         if (fail) _jyx_telva_utl::Exception::throwException("listener failed");
     }
     std::vector<std::string> events;
     std::vector<ConverterClient*> clients;
+    // The recording state each event was heard in.
+    std::vector<bool> recording;
     bool fail = false;
 };
 
@@ -124,6 +128,9 @@ TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
         EXPECT_EQ(second->events.back(), "analysis x|");
         EXPECT_EQ(call("::v2::simulation::wave_db_updated", name, "{7 1} {{r}}"), "");
         EXPECT_EQ(second->events.back(), "wave 7 1|{r}");
+        EXPECT_EQ(second->recording, std::vector<bool>(second->events.size(), false))
+            << "what listeners write is not the user's action";
+        EXPECT_TRUE(_jyx_telva_document::RecordReplay::recordEnabledFlag);
     }
     {
         SCOPED_TRACE("cancel: sent, closed, later callbacks find no client");

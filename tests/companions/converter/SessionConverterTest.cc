@@ -1,7 +1,8 @@
 // A simulation session and its converter, against the real stand-in
 // converter: the client made with the document and kept, the session's
 // environment and time parameters at the start, the wave-database report
-// moving CurrentTime forward only and refreshing the TLM clients, the
+// moving CurrentTime forward only (never recorded as the user's write) and
+// refreshing the TLM clients, the
 // analysis report reaching the analysis windows' listeners, cancel and reuse
 // from run to run, and the session's end cancelling the converter. One
 // process per case; each converter is killed by process id at the end.
@@ -9,6 +10,8 @@
 
 #include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/ConverterClient.h"
+#include "document/RecordReplay.h"
+#include "document/tcl/FlipFlop.h"
 #include "simulation/SessionClients.h"
 #include "simulation/TimeParamsHolder.h"
 
@@ -36,6 +39,19 @@ class AnalysisWatcher : public analysis_interface::AnalysisInterfaceListener {
     }
     using analysis_interface::AnalysisInterfaceListener::fire;
     std::vector<std::string> directories;
+};
+
+// The writes of CurrentTime reported to the record hub, each with whether
+// recording was on.
+class CurrentTimeWrites : public _jyx_telva_document::RecordReplayListener {
+  public:
+    void fire(const _jyx_telva_document::VariableSetEvent& e) override {
+        if (std::string(e.variableName).find("CurrentTime") == std::string::npos) return;
+        writes.push_back(std::string(e.value) +
+                         (_jyx_telva_document::RecordReplay::recordEnabledFlag ? " recorded" : ""));
+    }
+    using _jyx_telva_document::RecordReplayListener::fire;
+    std::vector<std::string> writes;
 };
 
 class SessionConverterTest : public ConverterTest {
@@ -97,12 +113,20 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
     };
     // clang-format on
     int refreshes = tlm->refreshes;
+    ObjRef<CurrentTimeWrites> writes(new CurrentTimeWrites);
+    _jyx_telva_document::RecordReplay::getModelSingleton()->addListener(writes);
     for (const auto& row : reports) {
         SCOPED_TRACE(row.report);
+        // Recording is on between reports (nothing deferred holds it).
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        EXPECT_TRUE(_jyx_telva_document::RecordReplay::recordEnabledFlag);
         EXPECT_EQ(callback("::v2::simulation::wave_db_updated", name, row.report), "");
         EXPECT_EQ(currentTime(document), row.current);
         EXPECT_EQ(tlm->refreshes, ++refreshes) << "the TLM clients are refreshed every time";
     }
+    _jyx_telva_document::RecordReplay::getModelSingleton()->removeListener(writes);
+    EXPECT_EQ(writes->writes, std::vector<std::string>({"{7 3}", "{18446744073709551615 0}"}))
+        << "the converter's writes are not the user's";
     {
         SCOPED_TRACE("the analysis report: the simulation directory's data changed");
         EXPECT_EQ(callback("::v2::simulation::analysis_db_updated", name, "{} {}"), "");
