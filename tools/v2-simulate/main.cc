@@ -545,6 +545,8 @@ void loadRunDesign(simulation::SimulationSession* session) {
         Exception::throwException(String(
             ("cannot read the design " + std::string(status.getElement(1).getString(""))).c_str()));
     introspection->getDesignMemory()->setTypesData(typesData);
+    // The TLM socket pairs, as after elaboration.
+    session->extractSocketPairs();
 }
 
 // Prints the current value of the object shown as `path` in the radix

@@ -31,8 +31,8 @@ class KeptWatch : public _jyx_telva_v2::simulation::WatcherModel::WatchRequest {
 class LiveWatchTest : public LiveControlTest {
   protected:
     // Loads the design database `design` into the document's holder, its
-    // objects typed by the types database `types`; false when either
-    // cannot be read.
+    // objects typed by the types database `types`, with the design's TLM
+    // socket pairs; false when either cannot be read.
     bool loadRunDesign(Document* document, const std::string& design, const std::string& types) {
         auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
             document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
@@ -43,6 +43,8 @@ class LiveWatchTest : public LiveControlTest {
         runTypes = _jyx_telva_v2::types::TypesData::read(types.c_str());
         if (runTypes == nullptr) return false;
         introspection->getDesignMemory()->setTypesData(runTypes);
+        // The TLM socket pairs, as after elaboration.
+        sessionOf(document)->extractSocketPairs();
         return true;
     }
 

@@ -2,13 +2,12 @@
 // v2_project build: the CTest fixture gdb.sample_build) under qemu and the
 // real debugger side through the gdb shell: stopped after elaboration (the
 // run's design and types databases written by the debugger side, loaded
-// on the program's side too), run for 105 ns, then ram0.count watched
-// through the document's watch model equals gdb's print; then cpu.socket
-// acquired through the session's public wave commands into a wave of the
-// stand-in viewer (v2home/bin/wave_viewer.tcl): the socket itself is no
-// acquirable element of the run's design, its two parts (cpu.socket.*) are,
-// and the open wave receives their signal descriptions. One run for the
-// phases.
+// on the program's side too, with its TLM socket pairs as after
+// elaboration), run for 105 ns, then ram0.count watched through the
+// document's watch model equals gdb's print; then cpu.socket acquired
+// through the session's public wave commands into a wave of the stand-in
+// viewer (v2home/bin/wave_viewer.tcl): the open wave receives the signal
+// description of the socket's pair. One run for the phases.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -75,7 +74,7 @@ TEST_F(SampleWatchAcquireTest, Scenario) {
         gdb->gdb_cmd_ex("frame 0", true);
     }
     {
-        SCOPED_TRACE("cpu.socket's parts acquired into the viewer's wave w1");
+        SCOPED_TRACE("cpu.socket acquired into the viewer's wave w1");
         // The stand-in viewer and converter of the source tree's v2home.
         testsupport::ScopedEnv root("V2_INSTALLATION_ROOT",
                                     (project_test::sourceDir() + "/v2home").c_str());
@@ -84,12 +83,6 @@ TEST_F(SampleWatchAcquireTest, Scenario) {
         testsupport::ScopedEnv converter("V2_CONVERTER_PROGRAM", V2_CONVERTER);
         testsupport::ScopedEnv converterLog("V2_CONVERTER_LOG", dir.path("converter.log").c_str());
         auto* session = sessionOf(document);
-        // The socket itself is no acquirable element here: its trace walk
-        // meets no traceable scalar. Its two parts are.
-        const auto* socket =
-            session->getIntrospection()->getHandleByVisibleName(String("cpu.socket"));
-        ASSERT_NE(socket, nullptr);
-        EXPECT_FALSE(socket->isAcquirable());
         std::string report;
         EXPECT_EQ(testsupport::thrownText([&] {
                       session->public_command_wave_create(listOf({"w1"}));
@@ -98,17 +91,10 @@ TEST_F(SampleWatchAcquireTest, Scenario) {
                   }),
                   "")
             << log();
-        EXPECT_EQ(report, "No acquirable data elements found.\n");
-        EXPECT_EQ(
-            testsupport::thrownText([&] {
-                report = text(session->public_command_wave_add(listOf({"w1", "cpu.socket.*"})));
-            }),
-            "")
-            << log();
         discharge();
-        EXPECT_EQ(report, "Acquired 2 data elements to w1.\n");
+        EXPECT_EQ(report, "Acquired 1 data elements to w1.\n");
         ASSERT_NE(_jyx_telva_wave::WaveConnection::get(true), nullptr) << "the viewer was started";
-        // The open wave received the parts' signal descriptions in one
+        // The open wave received the socket's signal description in one
         // acquire request (after the empty one of its opening).
         std::vector<std::string> acquires;
         for (const std::string& line : gdb_test::readLines(viewerLog))
@@ -117,8 +103,8 @@ TEST_F(SampleWatchAcquireTest, Scenario) {
                 line.find("cpu.socket") != std::string::npos)
                 acquires.push_back(line);
         ASSERT_EQ(acquires.size(), 1u) << gdb_test::readFile(viewerLog);
-        EXPECT_NE(acquires[0].find("cpu.socket.object_0"), std::string::npos) << acquires[0];
-        EXPECT_NE(acquires[0].find("cpu.socket(0)"), std::string::npos) << acquires[0];
+        // The socket stands for its socket pair: the transactions' tracks.
+        EXPECT_NE(acquires[0].find("__save__"), std::string::npos) << acquires[0];
         // The names file is the viewer's business once the wave is open.
         EXPECT_EQ(gdb_test::readFile(dir.path("run1") + "/w1.wave"), "");
         long viewer = _jyx_telva_wave::WaveConnection::get(true)->getPid();
