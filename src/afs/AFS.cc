@@ -2,6 +2,7 @@
 #include "afs/AFS.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,35 @@ using _jyx_telva_object::ObjRef;
 bool AFSComparator::less(const AFSNode*, const AFSNode*) const { return true; }
 
 // ---- The children list and its index by name -----------------------------------
+
+namespace {
+
+// A sequence of a few values kept in place, more on the heap: a lookup by
+// name has a candidate or two, and should cost no allocation.
+template <class T, size_t N>
+class InlineList {
+  public:
+    typedef T value_type;
+    void push_back(const T& value) {
+        if (count < N) {
+            local[count] = value;
+        } else {
+            if (count == N) heap.assign(local.begin(), local.end());
+            heap.push_back(value);
+        }
+        ++count;
+    }
+    T* begin() { return count > N ? heap.data() : local.data(); }
+    T* end() { return begin() + count; }
+    size_t size() const { return count; }
+
+  private:
+    std::array<T, N> local;
+    std::vector<T> heap;
+    size_t count = 0;
+};
+
+}  // namespace
 
 // The index of one children list (AFS.h, the top): every lookup name of a
 // child mapped to the child's position in the list, and the positions of
@@ -47,14 +77,22 @@ class AFSChildrenList::NameIndex {
         }
     }
 
-    // The entries a lookup of `name` asks, in list order.
-    void find(const String& name, std::vector<Entry>& found) const {
-        std::vector<Entry> matches;
+    typedef InlineList<Entry, 8> Entries;
+
+    // The entries a lookup of `name` (null: the empty name) asks, in list
+    // order.
+    void find(const String& name, Entries& found) const {
         auto range = named.equal_range(name);
+        if (unnamed.empty()) {
+            for (auto match = range.first; match != range.second; ++match)
+                found.push_back(match->second);
+            std::sort(found.begin(), found.end(), before);
+            return;
+        }
+        Entries matches;
         for (auto match = range.first; match != range.second; ++match)
             matches.push_back(match->second);
         std::sort(matches.begin(), matches.end(), before);
-        found.reserve(matches.size() + unnamed.size());
         std::merge(matches.begin(), matches.end(), unnamed.begin(), unnamed.end(),
                    std::back_inserter(found), before);
     }
@@ -181,12 +219,12 @@ bool AFSNode::getAFSChildrenByName(const String& name, AFSNodeCollector& collect
         indexChildren(list);
         if (list->index == nullptr) return feed(list, collector);
     }
-    std::vector<ChildrenList::NameIndex::Entry> entries;
-    list->index->find(name.isNull() ? String("") : name, entries);
+    ChildrenList::NameIndex::Entries entries;
+    list->index->find(name, entries);
     // Held, so that nothing the collector does takes one away under the
     // walk.
-    std::vector<ChildrenList::Reference> nodes(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) nodes[i] = entries[i].node;
+    InlineList<ChildrenList::Reference, 8> nodes;
+    for (const ChildrenList::NameIndex::Entry& entry : entries) nodes.push_back(entry.node);
     for (const ChildrenList::Reference& node : nodes) {
         if (!collector.collect(node)) return false;
     }
