@@ -124,14 +124,14 @@ class AFSChildrenList::NameIndex {
     uint64_t next = 0;
 };
 
-AFSChildrenList::AFSChildrenList() : index(), searches(0), drops(0), indexing(false) {}
+AFSChildrenList::AFSChildrenList() : index(), searched(false), dropped(false), indexing(false) {}
 
 AFSChildrenList::~AFSChildrenList() { index.reset(); }
 
 void AFSChildrenList::dropIndex() {
     index.reset();
-    searches = 0;
-    ++drops;
+    searched = false;
+    dropped = true;
 }
 
 void AFSChildrenList::indexAppended(const AFSNode* child) {
@@ -214,8 +214,10 @@ bool AFSNode::getAFSChildrenByName(const String& name, AFSNodeCollector& collect
     if (list == nullptr) return true;
     ObjRef<ChildrenList> hold(list);
     if (list->index == nullptr) {
-        if (list->size() < kIndexedChildren || list->indexing || list->searches++ == 0)
+        if (list->size() < kIndexedChildren || list->indexing || !list->searched) {
+            list->searched = true;
             return feed(list, collector);
+        }
         indexChildren(list);
         if (list->index == nullptr) return feed(list, collector);
     }
@@ -240,10 +242,10 @@ void AFSNode::indexChildren(ChildrenList* list) const {
         ~Indexing() { flag = false; }
         bool& flag;
     } indexing(list->indexing);
-    const unsigned drops = list->drops;
+    list->dropped = false;
     std::unique_ptr<ChildrenList::NameIndex> index(new ChildrenList::NameIndex());
     for (const ChildrenList::Reference& child : *list) index->append(child);
-    if (list->drops == drops) list->index = std::move(index);
+    if (!list->dropped) list->index = std::move(index);
 }
 
 bool AFSNode::getAFSChildrenWithoutCreation(AFSNodeCollector& collector) const {

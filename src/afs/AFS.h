@@ -37,8 +37,8 @@
 //      feeds the union of the two in list order.
 //   3. It lives and dies with its list. An append (addAFSChild, or a
 //      sorted insertion or replacement that lands at the end) enters the
-//      new child; any other change drops the index and the count of
-//      searches, so the next search walks the list again (step 1).
+//      new child; any other change drops the index and forgets the
+//      search, so the next search walks the list again (step 1).
 //   4. Memory: one entry per lookup name per child, a few per child.
 // The index assumes that a node's lookup names stay the same while it is
 // in the list, and that reading them changes no children list.
@@ -131,7 +131,7 @@ class AFSChildrenList : public _jyx_telva_object::CachedObjectList<const AFSNode
     friend class AFSNode;
     class NameIndex;
 
-    // Forgets the index and the searches counted so far.
+    // Forgets the index and that the list was searched.
     void dropIndex();
     // Enters `child`, just appended, in the index when there is one; when
     // reading its names throws, the index is dropped and the exception
@@ -139,8 +139,8 @@ class AFSChildrenList : public _jyx_telva_object::CachedObjectList<const AFSNode
     void indexAppended(const AFSNode* child);
 
     std::unique_ptr<NameIndex> index;  // null until made (see the top)
-    unsigned searches;                 // searches by name without an index
-    unsigned drops;                    // index drops so far (a change under a build)
+    bool searched;                     // searched by name since the last drop
+    bool dropped;                      // dropped since the index build began
     bool indexing;                     // an index is being made
 };
 
