@@ -16,10 +16,9 @@
 //                        other than one per turn fails)
 //
 // The goal: under 100 ms for the turn of 1 000, one message per turn.
-// PROBLEM: the namespace finds a child of a module by walking its
-// children, so resolving the descriptors of N siblings costs N^2/2 name
-// comparisons; with 1 000 siblings that is most of the turn (G = 0), with
-// groups of 32 it is not.
+// Resolving a descriptor finds each child through the index of its
+// parent's children list (afs/AFS.h), so 1 000 siblings (G = 0) cost about
+// what groups of 32 do.
 //
 //   build/bench/watcher_bench
 #include <benchmark/benchmark.h>

@@ -27,6 +27,22 @@
 // the last behave alike: getAFSChildren makes a fresh list,
 // getAFSChildrenWithoutCreation sees nothing.
 //
+// Lookups by name (getAFSChildrenByName) go through an index of the list:
+//   1. A list has no index until it holds at least kIndexedChildren nodes
+//      and is searched by name a second time; the first search walks it,
+//      so a list looked up once costs no more than before.
+//   2. The index maps every lookup name of a child (getAFSLookupNames) to
+//      the children that have it, in list order; the children that cannot
+//      tell their names are kept apart and asked for every name. A search
+//      feeds the union of the two in list order.
+//   3. It lives and dies with its list. An append (addAFSChild, or a
+//      sorted insertion or replacement that lands at the end) enters the
+//      new child; any other change drops the index and forgets the
+//      search, so the next search walks the list again (step 1).
+//   4. Memory: one entry per lookup name per child, a few per child.
+// The index assumes that a node's lookup names stay the same while it is
+// in the list, and that reading them changes no children list.
+//
 // Sequences of nodes go to a caller's Collector (utl/Collector.h): a false
 // from `collect` stops the producer, which then answers false itself; a
 // producer that ran to the end answers true. Nothing here gathers
@@ -38,6 +54,9 @@
 // feed nothing.
 #ifndef AFS_AFS_H
 #define AFS_AFS_H
+
+#include <memory>
+#include <vector>
 
 #include "object/Object.h"
 #include "object/WeakObjectList.h"
@@ -100,10 +119,38 @@ class AFSComparator {
     virtual bool less(const AFSNode* a, const AFSNode* b) const;
 };
 
+// A node's children list: the children held in list order, and the index
+// of the lookups by name (see the top). Only AFSNode reaches its insides.
+class AFSChildrenList : public _jyx_telva_object::CachedObjectList<const AFSNode> {
+  public:
+    AFSChildrenList();
+    // Drops the index, then releases the children in list order.
+    ~AFSChildrenList() override;
+
+  private:
+    friend class AFSNode;
+    class NameIndex;
+
+    // Forgets the index and that the list was searched.
+    void dropIndex();
+    // Enters `child`, just appended, in the index when there is one; when
+    // reading its names throws, the index is dropped and the exception
+    // passes on.
+    void indexAppended(const AFSNode* child);
+
+    std::unique_ptr<NameIndex> index;  // null until made (see the top)
+    bool searched;                     // searched by name since the last drop
+    bool dropped;                      // dropped since the index build began
+    bool indexing;                     // an index is being made
+};
+
 // One node of a browsable namespace.
 class AFSNode : public _jyx_telva_object::CacheableObject {
   public:
-    typedef _jyx_telva_object::CachedObjectList<const AFSNode> ChildrenList;
+    typedef AFSChildrenList ChildrenList;
+
+    // The fewest children a list needs to be indexed by name.
+    static constexpr size_t kIndexedChildren = 16;
 
     // A node under `parent` (may be null): the parent's live children list
     // becomes the cache link, the parent's live namespace the namespace link,
@@ -134,6 +181,11 @@ class AFSNode : public _jyx_telva_object::CacheableObject {
     // finders and filters ask every child, and a dynamic_cast down a tree
     // with a virtual base would cost them more than the name match.
     virtual const systemc::Handle* getAFSHandle() const;
+    // Appends to `names` every name under which a lookup by name in the
+    // parent's children may select this node (repeats allowed; null texts
+    // are left out) and answers true; false when the node cannot tell, so
+    // that every such lookup asks it (the base).
+    virtual bool getAFSLookupNames(std::vector<String>& names) const;
 
     // ---- Children ----------------------------------------------------------
 
@@ -142,6 +194,17 @@ class AFSNode : public _jyx_telva_object::CacheableObject {
     // createAFSChildren throws passes through, and the list it was filling
     // is dropped: the next call makes the children again.
     bool getAFSChildren(AFSNodeCollector& collector) const;
+    // Feeds, in list order, the children that a lookup of the literal
+    // `name` (null: the empty name) has to ask: those whose lookup names
+    // hold exactly that text, and those that cannot tell their names. The
+    // others are left out: a lookup that selects by lookup names alone
+    // finds what it would find among all the children. The list is made
+    // as by getAFSChildren; a small list, and a list's first search since
+    // it was made or last changed other than by an append, feed every
+    // child (see the top). The nodes fed are held for the walk; children
+    // the collector appends meanwhile are fed by a walk of every child,
+    // not by a walk of the index.
+    bool getAFSChildrenByName(const String& name, AFSNodeCollector& collector) const;
     // Feeds the children only when a live list exists; otherwise nothing
     // (true).
     bool getAFSChildrenWithoutCreation(AFSNodeCollector& collector) const;
@@ -209,6 +272,12 @@ class AFSNode : public _jyx_telva_object::CacheableObject {
   private:
     // The live children list, or null (a dead one is released on the way).
     ChildrenList* liveChildren() const;
+    // The live children list, made and filled by createAFSChildren when
+    // there is none; null when the creation dropped it.
+    ChildrenList* madeChildren() const;
+    // Makes the index of `list` (see the top); nothing when the list
+    // changed other than by appends meanwhile.
+    void indexChildren(ChildrenList* list) const;
 
     mutable _jyx_telva_object::ConstWeakObjRef<AFS> afs;
     _jyx_telva_object::ConstObjRef<AFSNode> parent;

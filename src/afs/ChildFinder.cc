@@ -34,7 +34,7 @@ String unsignedDecimal(unsigned long value, const String& prefix) {
 // ---- ChildFinder --------------------------------------------------------------
 
 ChildFinder::ChildFinder(uint64_t key, const String& name)
-    : key(key), name(name.isNull() ? String("") : name) {}
+    : key(key), name(name.isNull() ? String("") : name), consulted(false) {}
 
 ChildFinder::~ChildFinder() {}
 
@@ -171,6 +171,38 @@ const Handle* ConcreteChildFinder::getResult() const {
     if (result != nullptr) return result;
     if (ambiguous) return nullptr;
     return designNodeCandidate != nullptr ? designNodeCandidate : methodCandidate;
+}
+
+// ---- LookupNamesProbe -------------------------------------------------------------
+
+LookupNamesProbe::LookupNamesProbe()
+    : ChildFinder(kAllKinds, String("")), names(nullptr), opaque(false) {}
+
+bool LookupNamesProbe::readNames(const Handle* handle, std::vector<String>& found) {
+    names = &found;
+    opaque = false;
+    consulted = false;
+    const bool answer = handle->matchHandle(*this);
+    names = nullptr;
+    return !answer && !opaque && !consulted;
+}
+
+bool LookupNamesProbe::matchStrings(const String& pattern, const String& text) const {
+    if (&pattern != &name || names == nullptr)
+        opaque = true;
+    else if (!text.isNull())
+        names->push_back(text);
+    return false;
+}
+
+bool LookupNamesProbe::reportDesignNodeCandidate(const Handle*) {
+    opaque = true;
+    return false;
+}
+
+bool LookupNamesProbe::reportMethodCandidate(const Handle*) {
+    opaque = true;
+    return false;
 }
 
 // ---- The filters ---------------------------------------------------------------------

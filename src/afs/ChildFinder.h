@@ -22,6 +22,21 @@
 //                                collector.
 //   AFSKindFilter, AFSNameFilter the -kind and -name stages of the
 //                                namespace commands (afs/AFSTclCommand.h).
+//   LookupNamesProbe             reads the names a handle answers to, for
+//                                the index of children lists (afs/AFS.h):
+//                                every text its matchHandle compares with
+//                                the finder's name, each comparison
+//                                answered "no".
+//
+// Lookup names. A concrete lookup is fed only the children that may answer
+// to its name (AFSNode::getAFSChildrenByName); which those are, the probe
+// reads from matchHandle itself. This holds as long as a handle's answer
+// rests on comparisons alone: when no text it compares equals the name,
+// it answers false and reports nothing. A handle that reads the finder's
+// key or name, answers true or reports a candidate while every comparison
+// failed, or compares with a pattern other than the finder's name is one
+// that cannot tell its names: every lookup asks it. A handle's names must
+// not change while it is in a children list.
 //
 // Kind texts: computeKey reads the first list word of a value (for a path
 // element {kind name}, the kind), splits it at '|', ',', blanks and tabs and
@@ -34,6 +49,8 @@
 // pattern or a name never runs as a command.
 #ifndef AFS_CHILDFINDER_H
 #define AFS_CHILDFINDER_H
+
+#include <vector>
 
 #include "afs/Handle.h"
 #include "afs/HandleAFSKinds.h"
@@ -71,8 +88,16 @@ class ChildFinder : public HandleAFSKinds {
     // Whether the finder's name matches the empty text.
     bool noname() const { return matchStrings(name, String("")); }
 
-    uint64_t getKey() const { return key; }
-    const String& getName() const { return name; }
+    // Reading the key or the name directly marks the finder consulted
+    // (LookupNamesProbe).
+    uint64_t getKey() const {
+        consulted = true;
+        return key;
+    }
+    const String& getName() const {
+        consulted = true;
+        return name;
+    }
 
     // The key of a path element or of one -kind value (see the top).
     static uint64_t computeKey(const TclObject& value);
@@ -85,6 +110,7 @@ class ChildFinder : public HandleAFSKinds {
   protected:
     uint64_t key;
     String name;
+    mutable bool consulted;
 };
 
 class ChildrenFinderWithWildcards : public ChildFinder,
@@ -138,6 +164,27 @@ class ConcreteChildFinder : public ChildFinder,
     const Handle* methodCandidate;
     const Handle* designNodeCandidate;
     bool ambiguous;
+};
+
+class LookupNamesProbe : public ChildFinder {
+  public:
+    LookupNamesProbe();
+
+    // Runs the handle's matchHandle with every comparison failing and
+    // appends the texts it compared with the finder's name (null texts
+    // left out) to `names`. False when the handle cannot tell its names
+    // (see the top); `names` may then hold some all the same.
+    bool readNames(const Handle* handle, std::vector<String>& names);
+
+    // Records `text` and answers false.
+    bool matchStrings(const String& pattern, const String& text) const override;
+    // A report is no comparison: the handle cannot tell. Answer false.
+    bool reportDesignNodeCandidate(const Handle* handle) override;
+    bool reportMethodCandidate(const Handle* handle) override;
+
+  private:
+    std::vector<String>* names;
+    mutable bool opaque;
 };
 
 // The -kind stage: passes on the handles whose key shares a bit with the

@@ -68,7 +68,11 @@
 // building the list first when it was dropped. A path element names one
 // child through a finder (afs/ChildFinder.h); a missing index child is made
 // on demand, once (creatingChild stops a nested attempt). A name holding a
-// wildcard ('*', '?', '[' or a backslash) never makes a child.
+// wildcard ('*', '?', '[' or a backslash) never makes a child. Literal
+// lookups (getAFSChild, findHandleChild) ask only the children whose
+// matchHandle compares with their name (the lookup names, read with
+// ChildFinder.h's probe), so finding one child of many costs about the
+// same as finding one of few (afs/AFS.h, the index of a children list).
 //
 // Elements and ranges (HandleElements.cc): an array or pointer shows the
 // elements its range selects (afs/RangeInfo.h), at most 1024 per walk; a
@@ -241,8 +245,13 @@ class Handle : public access::trace::TraceableWatchable, public afs::AFSNode {
     // Whether the handle answers to the finder's name: true for a primary
     // name (ChildFinder::matchName and its numeric forms); for a secondary
     // name the answer of the finder's reportDesignNodeCandidate or
-    // reportMethodCandidate with the handle; otherwise false.
+    // reportMethodCandidate with the handle; otherwise false. The lookup
+    // names are read from it (afs/ChildFinder.h says what keeps them
+    // right).
     virtual bool matchHandle(ChildFinder& finder) const = 0;
+    // The texts matchHandle compares with a finder's name
+    // (LookupNamesProbe); false when the handle cannot tell.
+    bool getAFSLookupNames(std::vector<String>& names) const override;
     // A new access creator for the handle's traces and watches: the plain
     // creator, bound weakly to the handle, in the base.
     virtual AccessCreator* createAccessCreator() const;

@@ -112,9 +112,14 @@ bool Handle::isInternalSystemCType(const String& mangledTemplateName) {
 
 // ---- Finding children -----------------------------------------------------------------
 
+bool Handle::getAFSLookupNames(std::vector<String>& names) const {
+    LookupNamesProbe probe;
+    return probe.readNames(this, names);
+}
+
 const Handle* Handle::findHandleChild(uint64_t key, const String& name) const {
     ConcreteChildFinder finder(key, name.isNull() ? String("") : name);
-    getAFSChildren(finder);
+    getAFSChildrenByName(finder.getName(), finder);
     return finder.getResult();
 }
 
@@ -132,7 +137,7 @@ const Handle* Handle::getDeref(const String& name) const {
 
 const afs::AFSNode* Handle::getAFSChild(const afs::AFSConcretePathElement& element) const {
     ConcreteChildFinder finder(element);
-    getAFSChildren(finder);
+    getAFSChildrenByName(finder.getName(), finder);
     if (finder.getResult() != nullptr) return finder.getResult();
     String name = ChildFinder::computeName(element);
     if (creatingChild || isWildcardName(name)) return nullptr;

@@ -285,6 +285,142 @@ TEST_F(FinderTest, KindAndNameFilters) {
     EXPECT_FALSE(star.check(children.back()));
 }
 
+// ---- Lookups by name through the index of a children list ------------------------
+
+// top with 24 module children c0 .. c23 in list order (sort orders 0, 10,
+// 20, ...), some renamed: c3 and c12 "dup" (a repeated name), c5 with the
+// design-node candidate "sec" before c15 named "sec", c7 and c8 both with
+// the candidate "amb", c9 a method with the method candidate "meth", c10 an
+// MB process answering every lookup that names a kind, c11 no handle.
+class LookupIndexTest : public AfsTest {
+  protected:
+    void SetUp() override {
+        AfsTest::SetUp();
+        NodeShape top{"root", "top", {}};
+        for (int i = 0; i < 24; ++i) {
+            top.children.push_back(NodeShape{"module", "c" + std::to_string(i), {}});
+            top.children.back().order = 10 * i;
+        }
+        std::vector<NodeShape>& c = top.children;
+        c[3].name = c[12].name = "dup";
+        c[5].secondary = c[15].name = "sec";
+        c[7].secondary = c[8].secondary = "amb";
+        c[9].kind = "method";
+        c[9].secondary = "meth";
+        c[9].secondarySort = 'm';
+        c[10].kind = "mb_process";
+        c[10].anyNameOfAKind = true;
+        c[11].plain = true;
+        ns = new TestNamespace(top);
+        root = ns->getRoot();
+        extras.reserve(8);
+    }
+    void TearDown() override {
+        root = nullptr;
+        ns = nullptr;
+        AfsTest::TearDown();
+    }
+
+    // A new module child named `name` with the sort order `order`, not yet
+    // added.
+    const TestHandle* child(const char* name, int order) {
+        extras.push_back(NodeShape{"module", name, {}});
+        extras.back().order = order;
+        return new TestHandle(root, nullptr, &extras.back());
+    }
+    // The child at `position` in list order.
+    const afs::AFSNode* childAt(size_t position) {
+        std::vector<const afs::AFSNode*> children;
+        _jyx_telva_utl::VectorCollector<const afs::AFSNode*> all(&children);
+        root->getAFSChildren(all);
+        return position < children.size() ? children[position] : nullptr;
+    }
+    const systemc::Handle* find(uint64_t key, const char* name) {
+        return root->findHandleChild(key, String(name));
+    }
+    // Every lookup of the table answers as a walk of every child does; the
+    // list is searched twice first, so that the table goes through its
+    // index.
+    void expectLookupsOfAWalk(const char* when) {
+        find(kAll, "warm");
+        find(kAll, "up");
+        const uint64_t module = HandleAFSKinds::getAFSKindKey(String("module"));
+        const uint64_t keys[] = {kAll, module,
+                                 module | HandleAFSKinds::getAFSKindKey(String("mb_process")),
+                                 HandleAFSKinds::getAFSKindKey(String("method"))};
+        const char* names[] = {"dup", "sec", "amb", "meth", "c0",   "c2",     "c20",
+                               "c23", "c11", "",    "new",  "tail", "missing"};
+        for (uint64_t key : keys) {
+            for (const char* name : names) {
+                systemc::ConcreteChildFinder walk(key, String(name));
+                root->getAFSChildren(walk);
+                EXPECT_EQ(find(key, name), walk.getResult())
+                    << when << ": '" << name << "' of the kinds " << key;
+            }
+        }
+    }
+
+    std::vector<NodeShape> extras;  // the shapes of the children added later
+    ObjRef<TestNamespace> ns;
+    ConstObjRef<TestHandle> root;
+};
+
+TEST_F(LookupIndexTest, LookupsByNameAnswerAsAWalkOfEveryChildWhileTheListChanges) {
+    expectLookupsOfAWalk("as made");
+    EXPECT_EQ(pathOf(find(kAll, "dup")), "dup");
+    EXPECT_EQ(find(kAll, "dup"), find(HandleAFSKinds::getAFSKindKey(String("module")), "dup"));
+
+    // The index asks the child of the name and the one that cannot tell
+    // its names, not the other 22.
+    const int before = counts().matches;
+    EXPECT_EQ(pathOf(find(kAll, "c20")), "c20");
+    EXPECT_EQ(counts().matches - before, 2);
+
+    // Appended: a repeated name comes after the first one, a new one is
+    // found.
+    const TestHandle* appended = child("new", 1010);
+    root->addChild(child("dup", 1000));
+    root->addChild(appended);
+    expectLookupsOfAWalk("after appends");
+    EXPECT_EQ(find(kAll, "new"), appended);
+
+    // Inserted in the middle of the list, before the first "dup" and before
+    // the appended "new": they now win.
+    const TestHandle* dup = child("dup", 15);
+    const TestHandle* inserted = child("new", 500);
+    OrderComparator byOrder;
+    root->addSortedAFSChild(dup, byOrder);
+    expectLookupsOfAWalk("after a sorted insertion");
+    EXPECT_EQ(find(kAll, "dup"), dup);
+    root->addSortedAFSChildFromEnd(inserted, byOrder);
+    expectLookupsOfAWalk("after a sorted insertion from the end");
+    EXPECT_EQ(find(kAll, "new"), inserted);
+    // Appended by the sorted insertions, and by a replacement of nothing.
+    root->addSortedAFSChildFromEnd(child("tail", 2000), byOrder);
+    root->replaceAFSChild(nullptr, child("tail", 3000));
+    expectLookupsOfAWalk("after sorted appends");
+
+    // Removed and replaced: the next of the name answers; a replacement
+    // takes its place in the list, before the inserted "new".
+    ConstObjRef<systemc::Handle> hold(inserted);
+    const afs::AFSNode* c12 = childAt(13);  // after the inserted "dup"
+    ASSERT_EQ(pathOf(c12), "dup");
+    root->replaceAFSChild(dup, nullptr);
+    root->replaceAFSChild(find(kAll, "dup"), nullptr);
+    expectLookupsOfAWalk("after removals");
+    EXPECT_EQ(find(kAll, "dup"), c12);
+    const TestHandle* replacement = child("new", 200);
+    root->replaceAFSChild(find(kAll, "c20"), replacement);
+    expectLookupsOfAWalk("after a replacement");
+    EXPECT_EQ(find(kAll, "new"), replacement);
+    EXPECT_EQ(find(kAll, "c20"), nullptr);
+
+    // A list made again is indexed again.
+    hold = nullptr;
+    ASSERT_TRUE(_jyx_telva_object::Finalizer::run());
+    expectLookupsOfAWalk("in a new list");
+}
+
 // ---- Ranges --------------------------------------------------------------------
 
 TEST(RangeInfoTest, Texts) {

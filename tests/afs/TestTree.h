@@ -42,13 +42,18 @@ struct NodeShape {
     char code = 'a';       // the serialization code
     bool unnamed = false;  // no serialization name (the null text)
     bool failing = false;  // making the children throws after the first one
+    // Answers every lookup that names a kind, whatever the name (it reads
+    // the finder's key, as the MB process root does).
+    bool anyNameOfAKind = false;
 };
 
-// Counts of node objects made and destroyed, and of getAFSChild calls.
+// Counts of node objects made and destroyed, of getAFSChild calls and of
+// the name matches of test handles.
 struct Counts {
     int made = 0;
     int destroyed = 0;
     int childLookups = 0;
+    int matches = 0;
 };
 inline Counts& counts() {
     static Counts c;
@@ -151,6 +156,9 @@ class TestHandle : public FindingHandle {
         return systemc::HandleAFSKinds::getAFSKindKey(String(shape->kind.c_str()));
     }
     bool matchHandle(systemc::ChildFinder& finder) const override {
+        ++counts().matches;
+        if (shape->anyNameOfAKind && finder.getKey() != systemc::HandleAFSKinds::kAllKinds)
+            return true;
         if (finder.matchName(String(shape->name.c_str()))) return true;
         if (shape->secondary.empty() || !finder.matchName(String(shape->secondary.c_str())))
             return false;
