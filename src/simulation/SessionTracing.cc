@@ -100,6 +100,15 @@ systemc::Introspection& requireIntrospection(const SimulationSession* session) {
     return *introspection;
 }
 
+// The handle an item of the debugger side's callbacks names: a descriptor,
+// else, for one word, a hierarchical path (its visible name); null for
+// neither.
+const systemc::Handle* resolveItem(systemc::Introspection& introspection, const TclObject& item) {
+    const systemc::Handle* handle = introspection.getHandle(nullptr, item);
+    if (handle != nullptr || item.getElementCount() != 1) return handle;
+    return introspection.getHandleByVisibleName(String(item.getString()));
+}
+
 TclObject pathWord(const systemc::Handle* handle) {
     return TclObject::listOf({handle->getHandleAFSPathString()});
 }
@@ -194,7 +203,11 @@ void SimulationSession::fire(const analysis_interface::RequestUpdateTreeEvent& e
 
 // ---- The debugger side's callbacks ------------------------------------------------
 
-TclObject SimulationSession::trace(const TclObject& items) {
+// The walk of trace and untrace (`tracing` tells which): the handles of the
+// items, each recorded in the transcript and handed to the trace manager
+// (with its additional traces when tracing), and after "-wave" the names
+// files, each through the public command of its title.
+TclObject SimulationSession::traceOrUntraceItems(const TclObject& items, bool tracing) {
     systemc::Introspection& introspection = requireIntrospection(this);
     _jyx_telva_object::ObjRef<systemc::Introspection> keep(&introspection);
     bool waveFiles = false;
@@ -205,48 +218,35 @@ TclObject SimulationSession::trace(const TclObject& items) {
             continue;
         }
         if (waveFiles) {
+            TclObject words =
+                TclObject::listOf({"-wave", getWaveTitleByWaveFile(String(item.getString()))});
             try {
-                public_command_trace(
-                    TclObject::listOf({"-wave", getWaveTitleByWaveFile(String(item.getString()))}));
+                if (tracing)
+                    public_command_trace(words);
+                else
+                    public_command_untrace(words);
             } catch (Exception*) {
             }
             continue;
         }
-        const systemc::Handle* handle = introspection.getHandle(nullptr, item);
+        const systemc::Handle* handle = resolveItem(introspection, item);
         if (handle == nullptr) continue;
         _jyx_telva_object::ConstObjRef<systemc::Handle> held(handle);
-        recordTraceCommand(String("trace"), pathWord(handle));
-        if (traceManager != nullptr) traceManager->trace(handle);
-        doAdditionalTraces(handle);
+        recordTraceCommand(String(tracing ? "trace" : "untrace"), pathWord(handle));
+        if (tracing) {
+            if (traceManager != nullptr) traceManager->trace(handle);
+            doAdditionalTraces(handle);
+        } else if (traceManager != nullptr) {
+            traceManager->untrace(handle);
+        }
     }
     return TclObject();
 }
 
+TclObject SimulationSession::trace(const TclObject& items) { return traceOrUntraceItems(items, true); }
+
 TclObject SimulationSession::untrace(const TclObject& items) {
-    systemc::Introspection& introspection = requireIntrospection(this);
-    _jyx_telva_object::ObjRef<systemc::Introspection> keep(&introspection);
-    bool waveFiles = false;
-    for (int i = 0; i < items.getElementCount(); ++i) {
-        TclObject item = items.getElement(i);
-        if (textIs(String(item.getString()), "-wave")) {
-            waveFiles = true;
-            continue;
-        }
-        if (waveFiles) {
-            try {
-                public_command_untrace(
-                    TclObject::listOf({"-wave", getWaveTitleByWaveFile(String(item.getString()))}));
-            } catch (Exception*) {
-            }
-            continue;
-        }
-        const systemc::Handle* handle = introspection.getHandle(nullptr, item);
-        if (handle == nullptr) continue;
-        _jyx_telva_object::ConstObjRef<systemc::Handle> held(handle);
-        recordTraceCommand(String("untrace"), pathWord(handle));
-        if (traceManager != nullptr) traceManager->untrace(handle);
-    }
-    return TclObject();
+    return traceOrUntraceItems(items, false);
 }
 
 TclObject SimulationSession::traceTransactions(const TclObject& arguments) {
@@ -261,7 +261,7 @@ TclObject SimulationSession::traceBindingsMethods(const TclObject& items) {
     systemc::Introspection& introspection = requireIntrospection(this);
     _jyx_telva_object::ObjRef<systemc::Introspection> keep(&introspection);
     for (int i = 0; i < items.getElementCount(); ++i) {
-        const systemc::Handle* handle = introspection.getHandle(nullptr, items.getElement(i));
+        const systemc::Handle* handle = resolveItem(introspection, items.getElement(i));
         if (handle == nullptr) continue;
         _jyx_telva_object::ConstObjRef<systemc::Handle> held(handle);
         recordTraceCommand(String("trace_transactions"), pathWord(handle));
@@ -274,7 +274,7 @@ TclObject SimulationSession::untraceBindingsMethods(const TclObject& items) {
     systemc::Introspection& introspection = requireIntrospection(this);
     _jyx_telva_object::ObjRef<systemc::Introspection> keep(&introspection);
     for (int i = 0; i < items.getElementCount(); ++i) {
-        const systemc::Handle* handle = introspection.getHandle(nullptr, items.getElement(i));
+        const systemc::Handle* handle = resolveItem(introspection, items.getElement(i));
         if (handle == nullptr) continue;
         _jyx_telva_object::ConstObjRef<systemc::Handle> held(handle);
         recordTraceCommand(String("untrace_transactions"), pathWord(handle));

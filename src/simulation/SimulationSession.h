@@ -881,6 +881,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     static _jyx_telva_tcl::net::ConnectionObjectsMap<SimulationSession>* sessions();
 
   private:
+    // The walk shared by trace and untrace (SessionTracing.cc).
+    TclObject traceOrUntraceItems(const TclObject& items, bool tracing);
     // A callback's method run with the recording of user actions held off.
     template <TclObject (SimulationSession::*Method)(const TclObject&)>
     TclObject withRecordingOff(const TclObject& arguments);

@@ -106,7 +106,13 @@ void SocketPairsRootHandle::printVisibleName(_jyx_telva_utl::OutputStream& out) 
     out << kName;
 }
 
-bool SocketPairsRootHandle::matchHandle(ChildFinder&) const { return true; }
+// Any name when socket pairs are asked for (a descriptor's {x NAME}); its
+// own name for a lookup of other or all kinds, so that an unknown name of a
+// hierarchical path does not answer the root.
+bool SocketPairsRootHandle::matchHandle(ChildFinder& finder) const {
+    if (finder.getKey() == pairKey()) return true;
+    return finder.matchName(getSimpleVisibleName());
+}
 
 void SocketPairsRootHandle::dispatch(HandleVisitor& visitor) const { visitor.visitHandle(this); }
 

@@ -93,7 +93,8 @@ class SocketPairsRootHandle : public Handle {
     String getHandleSerializationName() const override;
     String getSimpleVisibleName() const override;
     void printVisibleName(_jyx_telva_utl::OutputStream& out) const override;
-    // Any name.
+    // Any name when socket pairs are asked for; for other kinds its own
+    // name only.
     bool matchHandle(ChildFinder& finder) const override;
     void dispatch(HandleVisitor& visitor) const override;
 };

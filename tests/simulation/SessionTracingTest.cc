@@ -21,14 +21,6 @@ typedef std::vector<std::string> Lines;
 typedef std::set<std::string> Paths;
 using _jyx_telva_v2::simulation::SimulationSessionListener;
 
-// Counts the update-tree notifications of a session.
-class TreeListener : public SimulationSessionListener {
-  public:
-    void fire(const UpdateTree&) override { ++count; }
-    using SimulationSessionListener::fire;
-    int count = 0;
-};
-
 // A listener that throws on every update-tree notification.
 class ThrowingTreeListener : public SimulationSessionListener {
   public:
@@ -199,6 +191,11 @@ TEST_F(TracingTest, CallbacksSkipWhatDoesNotResolveAndTakeWaveFilesAfterTheWaveW
     EXPECT_EQ(traced(), Paths{});
     EXPECT_EQ(call(session, "trace", descriptor("top:leakage_power") + " -wave"), "");
     EXPECT_EQ(traced(), Paths{"top.leakage_power"});
+    // A hierarchical path names its handle as its descriptor does.
+    EXPECT_EQ(call(session, "trace", "top.plain"), "");
+    EXPECT_EQ(traced(), (Paths{"top.leakage_power", "top.plain"}));
+    EXPECT_EQ(call(session, "untrace", "top.plain"), "");
+    EXPECT_EQ(traced(), Paths{"top.leakage_power"});
     // A wave file: its handles traced through the wave's file command.
     EXPECT_EQ(call(session, "trace", "-wave {" + names + "} /no/such.wave"), "");
     EXPECT_EQ(traced(), (Paths{"top.leakage_power", "top.plain"}));
@@ -207,11 +204,13 @@ TEST_F(TracingTest, CallbacksSkipWhatDoesNotResolveAndTakeWaveFilesAfterTheWaveW
               "");
     EXPECT_EQ(traced(), Paths{});
     Lines log = lines(transcript(session));
-    ASSERT_EQ(log.size(), 4u);
+    ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0], traceLine("top:leakage_power"));
-    EXPECT_EQ(log[1], "trace -wave w1");
-    EXPECT_EQ(log[2], "untrace -wave w1");
-    EXPECT_EQ(log[3], traceLine("top:leakage_power", "untrace"));
+    EXPECT_EQ(log[1], traceLine("top.plain"));
+    EXPECT_EQ(log[2], traceLine("top.plain", "untrace"));
+    EXPECT_EQ(log[3], "trace -wave w1");
+    EXPECT_EQ(log[4], "untrace -wave w1");
+    EXPECT_EQ(log[5], traceLine("top:leakage_power", "untrace"));
 
     // The bindings methods: their lists and transcript lines.
     auto* bindings = document->getModel(SimInterfaces::TraceBindingsList);
@@ -223,9 +222,9 @@ TEST_F(TracingTest, CallbacksSkipWhatDoesNotResolveAndTakeWaveFilesAfterTheWaveW
     EXPECT_EQ(call(session, "untrace_bindings_methods", descriptor("top.mem.ts")), "");
     EXPECT_EQ(bindings->serialize().getElementCount(), 0);
     log = lines(transcript(session));
-    ASSERT_EQ(log.size(), 6u);
-    EXPECT_EQ(log[4], traceLine("top.mem.ts", "trace_transactions"));
-    EXPECT_EQ(log[5], traceLine("top.mem.ts", "untrace_transactions"));
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_EQ(log[6], traceLine("top.mem.ts", "trace_transactions"));
+    EXPECT_EQ(log[7], traceLine("top.mem.ts", "untrace_transactions"));
 }
 
 TEST_F(TracingTest, WithoutADesignTheCallbacksFailAndTheRestDoesNothing) {
@@ -297,7 +296,7 @@ TEST_F(TracingTest, TheTranscriptSwitchAndANewlineBeforeTheNextLine) {
 TEST_F(TracingTest, PublicCommandsReportAndRecordTheirWords) {
     Document* document = documentWithDesign();
     SimulationSession* session = sessionOf(document);
-    ObjRef<TreeListener> listener(new TreeListener);
+    ObjRef<CountingTreeListener> listener(new CountingTreeListener);
     ObjRef<ThrowingTreeListener> throwing(new ThrowingTreeListener);
     SimulationSessionListener* asListener = throwing;
     session->addListener(asListener);
@@ -305,7 +304,7 @@ TEST_F(TracingTest, PublicCommandsReportAndRecordTheirWords) {
     session->addListener(asListener);
 
     EXPECT_EQ(publicEval(session, "find top.mem.*"), "(module)top.(module)mem.(target_socket)ts\n");
-    EXPECT_EQ(listener->count, 1) << "after a throwing listener";
+    EXPECT_EQ(listener->updates, 1) << "after a throwing listener";
     EXPECT_EQ(publicEval(session, "trace top.plain"), "Traced 1 data elements.\n");
     EXPECT_EQ(publicEval(session, "trace top.plain"), "No traceable data elements found.\n");
     EXPECT_EQ(publicEval(session, "trace_transactions top.in"),
@@ -313,7 +312,7 @@ TEST_F(TracingTest, PublicCommandsReportAndRecordTheirWords) {
     EXPECT_EQ(publicEval(session, "untrace_transactions top.in"),
               "Untraced transactions for 1 ports.\n");
     EXPECT_EQ(publicEval(session, "untrace top.plain"), "Untraced 1 data elements.\n");
-    EXPECT_EQ(listener->count, 6);
+    EXPECT_EQ(listener->updates, 6);
     // A failure: everything written, then the error, as one message; the
     // event still goes, no transcript line.
     std::string failed = publicEval(session, "untrace -bogus");
@@ -322,7 +321,7 @@ TEST_F(TracingTest, PublicCommandsReportAndRecordTheirWords) {
     EXPECT_NE(failed.find("untrace [ -tree"), std::string::npos) << failed;
     EXPECT_EQ(failed.substr(failed.size() - std::string("\nUnknown flag -bogus").size()),
               "\nUnknown flag -bogus");
-    EXPECT_EQ(listener->count, 7);
+    EXPECT_EQ(listener->updates, 7);
     EXPECT_EQ(lines(transcript(session)),
               (Lines{"trace top.plain", "trace top.plain", "trace_transactions top.in",
                      "untrace_transactions top.in", "untrace top.plain"}));
@@ -350,8 +349,8 @@ TEST_F(TracingTest, AnalysisRequestsReachTheSessionOfTheirDirectoryOnly) {
     Document* other = makeSimulation(dir.path("run2"));
     run(("file mkdir {" + dir.path("run1") + "} {" + dir.path("run2") + "}").c_str());
     ASSERT_EQ(symlink(dir.path("run1").c_str(), dir.path("link").c_str()), 0);
-    ObjRef<TreeListener> first(new TreeListener);
-    ObjRef<TreeListener> second(new TreeListener);
+    ObjRef<CountingTreeListener> first(new CountingTreeListener);
+    ObjRef<CountingTreeListener> second(new CountingTreeListener);
     SimulationSessionListener* asListener = first;
     sessionOf(document)->addListener(asListener);
     asListener = second;
@@ -363,8 +362,8 @@ TEST_F(TracingTest, AnalysisRequestsReachTheSessionOfTheirDirectoryOnly) {
         analysis->requestUpdateTree(String(spelling.c_str()));
     analysis->requestUpdateTree(String(dir.path("nosuch").c_str()));
     analysis->requestUpdateTree(String(dir.path("run2").c_str()));
-    EXPECT_EQ(first->count, 3);
-    EXPECT_EQ(second->count, 1);
+    EXPECT_EQ(first->updates, 3);
+    EXPECT_EQ(second->updates, 1);
 
     const std::string update =
         "::v2::gdb::gui_tcl_call {::v2::gdb::do_when_not_busy "

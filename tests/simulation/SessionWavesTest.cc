@@ -24,13 +24,6 @@ namespace {
 
 using _jyx_telva_v2::simulation::OpenNewWaveCommand;
 
-class CountingTreeListener : public _jyx_telva_v2::simulation::SimulationSessionListener {
-  public:
-    using SimulationSessionListener::fire;
-    void fire(const UpdateTree&) override { ++updates; }
-    int updates = 0;
-};
-
 class SessionWavesTest : public SimulationTest {
   protected:
     void SetUp() override {

@@ -95,6 +95,14 @@ inline long childNamed(long pid, const std::string& name) {
     return -1;
 }
 
+// Counts the update-tree notifications of a session.
+class CountingTreeListener : public _jyx_telva_v2::simulation::SimulationSessionListener {
+  public:
+    using SimulationSessionListener::fire;
+    void fire(const UpdateTree&) override { ++updates; }
+    int updates = 0;
+};
+
 class SimulationTest : public project_test::ProjectModelTest {
   public:
     static SimulationSession* sessionOf(Document* document) {

@@ -31,13 +31,6 @@ const char kTraceDesign[] =
     "module top.c c parent top\n"
     "module top.d d parent top\n";
 
-class CountingTreeListener : public _jyx_telva_v2::simulation::SimulationSessionListener {
-  public:
-    using SimulationSessionListener::fire;
-    void fire(const UpdateTree&) override { ++updates; }
-    int updates = 0;
-};
-
 class TraceWaveCommandsTest : public SimulationTest {
   protected:
     void SetUp() override {

@@ -101,8 +101,7 @@ class AcquisitionTest : public ConverterTest {
         mainVariable(MainInterfaces::AccelerateAnalysis, "AccelerateAnalysis", "0");
     }
     void TearDown() override {
-        _jyx_telva_wave::WaveConnection* wave = _jyx_telva_wave::WaveConnection::get(true);
-        if (wave != nullptr && wave->getPid() > 0) kill(pid_t(wave->getPid()), SIGTERM);
+        stopViewer();
         ConverterTest::TearDown();
         viewerLogEnv.reset();
         viewerRoot.reset();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "companions/wave/ConverterClient.h"
+#include "companions/wave/WaveConnection.h"
 #include "simulation/SimulationTestSupport.h"
 
 namespace simulation_test {
@@ -38,6 +39,17 @@ class ConverterTest : public SimulationTest {
         return converters.back();
     }
     std::vector<std::string> logLines() { return gdb_test::readLines(log); }
+    // Ends the stand-in viewer a test started, and lets its end reach the
+    // documents' wave lists while they live (at most 5 s): what it schedules
+    // runs now, not in the base's tear-down.
+    void stopViewer() {
+        _jyx_telva_wave::WaveConnection* wave = _jyx_telva_wave::WaveConnection::get(true);
+        if (wave != nullptr && wave->getPid() > 0) kill(pid_t(wave->getPid()), SIGTERM);
+        for (int waited = 0; waited < 5000 && _jyx_telva_wave::WaveConnection::get(true) != nullptr;
+             waited += 20)
+            net_test::pump(20);
+        discharge();
+    }
 
     std::string log;
     std::vector<long> converters;

@@ -78,14 +78,7 @@ class SessionWavesViewerTest : public ConverterTest {
         session->getIntrospection()->getDesignMemory()->setTypesData(types.data());
     }
     void TearDown() override {
-        _jyx_telva_wave::WaveConnection* wave = _jyx_telva_wave::WaveConnection::get(true);
-        if (wave != nullptr && wave->getPid() > 0) kill(pid_t(wave->getPid()), SIGTERM);
-        // The viewer's end reaches the documents' wave lists while they live
-        // (at most 5 s), and what it schedules runs now.
-        for (int waited = 0; waited < 5000 && _jyx_telva_wave::WaveConnection::get(true) != nullptr;
-             waited += 20)
-            net_test::pump(20);
-        discharge();
+        stopViewer();
         ConverterTest::TearDown();
         viewerLogEnv.reset();
         viewerRoot.reset();
