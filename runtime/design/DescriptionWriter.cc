@@ -152,6 +152,7 @@ class Writer {
                 }
                 keys("bind", entry.bound);
                 break;
+            case ElementKind::Module:
             case ElementKind::HierarchicalChannel:
                 option("sub", entry.subKind);
                 option("iface", entry.interfaceAddress);
