@@ -153,6 +153,8 @@ class Writer {
                 keys("bind", entry.bound);
                 break;
             case ElementKind::Module:
+                option("sub", entry.subKind);  // 2: a TLM tracer
+                break;
             case ElementKind::HierarchicalChannel:
                 option("sub", entry.subKind);
                 option("iface", entry.interfaceAddress);
