@@ -11,6 +11,9 @@
 //
 //   tracer_check   prints "tracer_check: ok N" (N log lines per copy), else
 //                  one line per difference
+#include <tlm_utils/simple_initiator_socket.h>
+#include <tlm_utils/simple_target_socket.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +21,6 @@
 #include <string>
 #include <systemc>
 #include <tlm>
-#include <tlm_utils/simple_initiator_socket.h>
-#include <tlm_utils/simple_target_socket.h>
 
 #include "recording/TlmTracer.h"
 #include "trace/TraceMarks.h"
@@ -41,12 +42,15 @@ struct Log {
 
 std::string describe(const Payload& payload, const sc_core::sc_time& delay) {
     std::ostringstream out;
-    out << (payload.is_write() ? "write " : payload.is_read() ? "read " : "ignore ")
-        << payload.get_address() << '+' << payload.get_data_length() << " delay "
-        << delay.value() << " status " << payload.get_response_status();
+    out << (payload.is_write()  ? "write "
+            : payload.is_read() ? "read "
+                                : "ignore ")
+        << payload.get_address() << '+' << payload.get_data_length() << " delay " << delay.value()
+        << " status " << payload.get_response_status();
     if (payload.get_data_ptr() != nullptr) {
         out << " data";
-        for (unsigned i = 0; i < payload.get_data_length(); ++i) out << ' ' << int(payload.get_data_ptr()[i]);
+        for (unsigned i = 0; i < payload.get_data_length(); ++i)
+            out << ' ' << int(payload.get_data_ptr()[i]);
     }
     return out.str();
 }
@@ -63,7 +67,8 @@ struct Memory : sc_core::sc_module {
     sc_core::sc_event respond;
     sc_core::sc_event invalidate;
     SC_HAS_PROCESS(Memory);
-    Memory(sc_core::sc_module_name name, Log& log) : sc_core::sc_module(name), socket("socket"), log(log) {
+    Memory(sc_core::sc_module_name name, Log& log)
+        : sc_core::sc_module(name), socket("socket"), log(log) {
         socket.register_b_transport(this, &Memory::b_transport);
         socket.register_nb_transport_fw(this, &Memory::nb_transport_fw);
         socket.register_get_direct_mem_ptr(this, &Memory::get_direct_mem_ptr);
@@ -75,7 +80,9 @@ struct Memory : sc_core::sc_module {
         sensitive << invalidate;
         dont_initialize();
     }
-    void start_of_simulation() override { invalidate.notify(sc_core::sc_time(150, sc_core::SC_NS)); }
+    void start_of_simulation() override {
+        invalidate.notify(sc_core::sc_time(150, sc_core::SC_NS));
+    }
 
     void access(Payload& payload) {
         const auto address = payload.get_address();
@@ -83,8 +90,10 @@ struct Memory : sc_core::sc_module {
             payload.set_response_status(tlm::TLM_ADDRESS_ERROR_RESPONSE);
             return;
         }
-        if (payload.is_write()) std::memcpy(bytes + address, payload.get_data_ptr(), payload.get_data_length());
-        if (payload.is_read()) std::memcpy(payload.get_data_ptr(), bytes + address, payload.get_data_length());
+        if (payload.is_write())
+            std::memcpy(bytes + address, payload.get_data_ptr(), payload.get_data_length());
+        if (payload.is_read())
+            std::memcpy(payload.get_data_ptr(), bytes + address, payload.get_data_length());
         payload.set_response_status(tlm::TLM_OK_RESPONSE);
         payload.set_dmi_allowed(true);
     }
@@ -93,7 +102,8 @@ struct Memory : sc_core::sc_module {
         access(payload);
         delay += sc_core::sc_time(2, sc_core::SC_NS);
     }
-    tlm::tlm_sync_enum nb_transport_fw(Payload& payload, tlm::tlm_phase& phase, sc_core::sc_time& delay) {
+    tlm::tlm_sync_enum nb_transport_fw(Payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay) {
         std::ostringstream what;
         what << "phase " << phase << ' ' << describe(payload, delay);
         log("target nb_transport_fw", what.str());
@@ -152,12 +162,14 @@ struct Initiator : sc_core::sc_module {
     bool dmiValid = false;
     unsigned char* dmiBytes = nullptr;
     SC_HAS_PROCESS(Initiator);
-    Initiator(sc_core::sc_module_name name, Log& log) : sc_core::sc_module(name), socket("socket"), log(log) {
+    Initiator(sc_core::sc_module_name name, Log& log)
+        : sc_core::sc_module(name), socket("socket"), log(log) {
         socket.register_nb_transport_bw(this, &Initiator::nb_transport_bw);
         socket.register_invalidate_direct_mem_ptr(this, &Initiator::invalidate_direct_mem_ptr);
         SC_THREAD(run);
     }
-    tlm::tlm_sync_enum nb_transport_bw(Payload& payload, tlm::tlm_phase& phase, sc_core::sc_time& delay) {
+    tlm::tlm_sync_enum nb_transport_bw(Payload& payload, tlm::tlm_phase& phase,
+                                       sc_core::sc_time& delay) {
         std::ostringstream what;
         what << "phase " << phase << ' ' << describe(payload, delay);
         log("initiator nb_transport_bw", what.str());
@@ -175,7 +187,8 @@ struct Initiator : sc_core::sc_module {
         dmiValid = false;
     }
 
-    void blocking(tlm::tlm_command command, unsigned address, unsigned char* data, unsigned length) {
+    void blocking(tlm::tlm_command command, unsigned address, unsigned char* data,
+                  unsigned length) {
         Payload payload;
         payload.set_command(command);
         payload.set_address(address);
@@ -186,7 +199,8 @@ struct Initiator : sc_core::sc_module {
         log("initiator after b_transport", describe(payload, delay));
         wait(delay);
     }
-    void nonBlocking(tlm::tlm_command command, unsigned address, unsigned char* data, unsigned length) {
+    void nonBlocking(tlm::tlm_command command, unsigned address, unsigned char* data,
+                     unsigned length) {
         Payload payload;
         payload.set_command(command);
         payload.set_address(address);
@@ -220,7 +234,8 @@ struct Initiator : sc_core::sc_module {
     void run() {
         unsigned char data[8];
         for (unsigned i = 0; i < 6; ++i) {
-            for (unsigned j = 0; j < sizeof data; ++j) data[j] = static_cast<unsigned char>(i * 16 + j);
+            for (unsigned j = 0; j < sizeof data; ++j)
+                data[j] = static_cast<unsigned char>(i * 16 + j);
             blocking(tlm::TLM_WRITE_COMMAND, i * 8, data, sizeof data);
             std::memset(data, 0, sizeof data);
             nonBlocking(tlm::TLM_READ_COMMAND, i * 8, data, sizeof data);
@@ -237,9 +252,9 @@ struct Initiator : sc_core::sc_module {
         tlm::tlm_dmi dmi;
         dmiValid = socket->get_direct_mem_ptr(request, dmi);
         std::ostringstream what;
-        what << "granted " << dmiValid << ' ' << dmi.get_start_address() << ".." << dmi.get_end_address()
-             << " access " << dmi.get_granted_access() << " latency " << dmi.get_read_latency().value()
-             << '/' << dmi.get_write_latency().value();
+        what << "granted " << dmiValid << ' ' << dmi.get_start_address() << ".."
+             << dmi.get_end_address() << " access " << dmi.get_granted_access() << " latency "
+             << dmi.get_read_latency().value() << '/' << dmi.get_write_latency().value();
         log("initiator after get_direct_mem_ptr", what.str());
         dmiBytes = dmi.get_dmi_ptr();
         for (unsigned i = 0; dmiValid && i < 1000; ++i) {
@@ -284,7 +299,8 @@ void expect(bool holds, const std::string& what) {
 // Marks `object` traced as the debugger does: sorted entries, then the count
 // and a new change count.
 void markTraced(const void* object) {
-    telva_v2_trace_marks.marks[0] = {std::uint32_t(reinterpret_cast<std::uintptr_t>(object)), 4, 33, TELVA_V2_TRACED};
+    telva_v2_trace_marks.marks[0] = {std::uint32_t(reinterpret_cast<std::uintptr_t>(object)), 4, 33,
+                                     TELVA_V2_TRACED};
     telva_v2_trace_marks.count = 1;
     ++telva_v2_trace_marks.changes;
 }
@@ -292,7 +308,8 @@ void markTraced(const void* object) {
 // Marks the traced copy's tracer before anything runs.
 struct Marker : sc_core::sc_module {
     const void* object;
-    Marker(sc_core::sc_module_name name, const void* object) : sc_core::sc_module(name), object(object) {}
+    Marker(sc_core::sc_module_name name, const void* object)
+        : sc_core::sc_module(name), object(object) {}
     void start_of_simulation() override { markTraced(object); }
 };
 
@@ -317,14 +334,18 @@ extern "C" int sc_main(int, char*[]) {
     expect(recording.traced() && !quiet.traced(), "the tracers' trace states are not as marked");
 
     const std::string expected = direct.log.text.str();
-    expect(direct.log.lines > 60, "the direct copy logged only " + std::to_string(direct.log.lines) + " lines");
+    expect(direct.log.lines > 60,
+           "the direct copy logged only " + std::to_string(direct.log.lines) + " lines");
     for (const Copy* copy : {&untraced, &traced}) {
         const std::string name = copy == &traced ? "traced" : "untraced";
-        expect(copy->log.text.str() == expected,
-               "the " + name + " copy's log differs:\n" + copy->log.text.str() + "from the direct one's:\n" + expected);
+        expect(copy->log.text.str() == expected, "the " + name + " copy's log differs:\n" +
+                                                     copy->log.text.str() +
+                                                     "from the direct one's:\n" + expected);
         expect(std::memcmp(copy->memory.bytes, direct.memory.bytes, kMemorySize) == 0,
                "the " + name + " copy's memory differs");
     }
-    if (failures == 0) std::printf("tracer_check: ok %d end %s\n", direct.log.lines, sc_core::sc_time_stamp().to_string().c_str());
+    if (failures == 0)
+        std::printf("tracer_check: ok %d end %s\n", direct.log.lines,
+                    sc_core::sc_time_stamp().to_string().c_str());
     return failures == 0 ? 0 : 1;
 }

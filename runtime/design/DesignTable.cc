@@ -123,7 +123,8 @@ void DesignTable::addObject(const sc_core::sc_object& object, int parent,
         entry.subKind = socket->get_socket_category();
     } else if (dynamic_cast<const sc_core::sc_module*>(&object) != nullptr) {
         entry.kind = ElementKind::Module;
-        if (dynamic_cast<const TlmTracerBase*>(&object) != nullptr) entry.subKind = kTlmTracerModule;
+        if (dynamic_cast<const TlmTracerBase*>(&object) != nullptr)
+            entry.subKind = kTlmTracerModule;
         if (interface != nullptr) {
             // The module, then the channel it implements: a sibling of the
             // module's (its parent is the module's parent).

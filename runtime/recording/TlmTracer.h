@@ -163,7 +163,8 @@ class TlmTracer : public sc_core::sc_module,
                      dynamic_cast<const void*>(&initiator_socket)};
         const FwInterface* forward = static_cast<const FwInterface*>(this);
         const sc_core::sc_interface* downstream = initiator_socket.get_interface();
-        for (const sc_core::sc_object* top : sc_core::sc_get_top_level_objects()) findPeers(*top, forward, downstream);
+        for (const sc_core::sc_object* top : sc_core::sc_get_top_level_objects())
+            findPeers(*top, forward, downstream);
     }
 
   private:
@@ -176,7 +177,8 @@ class TlmTracer : public sc_core::sc_module,
                         &socket->get_base_port());
                     if (port != nullptr) {
                         for (int i = 0; i < port->size(); ++i) {
-                            if ((*port)[i] == forward) standsFor.push_back(dynamic_cast<const void*>(&object));
+                            if ((*port)[i] == forward)
+                                standsFor.push_back(dynamic_cast<const void*>(&object));
                         }
                     }
                 } else if (downstream != nullptr &&
@@ -185,7 +187,8 @@ class TlmTracer : public sc_core::sc_module,
                 }
             }
         }
-        for (const sc_core::sc_object* child : object.get_child_objects()) findPeers(*child, forward, downstream);
+        for (const sc_core::sc_object* child : object.get_child_objects())
+            findPeers(*child, forward, downstream);
     }
 
     void start(Payload& payload) {
@@ -198,7 +201,8 @@ class TlmTracer : public sc_core::sc_module,
     // After a non-blocking call in either direction: the response ends the
     // transaction.
     void afterCall(Payload& payload, const tlm::tlm_phase& phase, tlm::tlm_sync_enum status) {
-        if (status == tlm::TLM_COMPLETED || phase == tlm::BEGIN_RESP || phase == tlm::END_RESP) finish(payload);
+        if (status == tlm::TLM_COMPLETED || phase == tlm::BEGIN_RESP || phase == tlm::END_RESP)
+            finish(payload);
     }
 
     // One record of a transaction's start or end; the tracer's track is
@@ -207,18 +211,17 @@ class TlmTracer : public sc_core::sc_module,
         if (track < 0) {
             if (declared) return;  // the recorder could not be reached
             declared = true;
-            track = recording::declareTrack(dynamic_cast<const void*>(static_cast<const sc_core::sc_object*>(this)),
-                                            sizeof(*this), kClassCode, kNoTlmKind, name(),
-                                            typeid(*this).name());
+            track = recording::declareTrack(
+                dynamic_cast<const void*>(static_cast<const sc_core::sc_object*>(this)),
+                sizeof(*this), kClassCode, kNoTlmKind, name(), typeid(*this).name());
             if (track < 0) return;
         }
         const bool withData = (starting ? payload.is_write() : payload.is_read()) &&
                               payload.get_data_ptr() != nullptr;
-        recording::recordTransaction(track, starting, &payload, std::uint32_t(payload.get_command()),
-                                     std::int32_t(payload.get_response_status()),
-                                     payload.get_address(),
-                                     withData ? payload.get_data_ptr() : nullptr,
-                                     withData ? payload.get_data_length() : 0);
+        recording::recordTransaction(
+            track, starting, &payload, std::uint32_t(payload.get_command()),
+            std::int32_t(payload.get_response_status()), payload.get_address(),
+            withData ? payload.get_data_ptr() : nullptr, withData ? payload.get_data_length() : 0);
     }
 
     // The declaration of the track: a class object (access-type code 33),
