@@ -30,12 +30,14 @@
 // debugger has changed them (their change count); an untraced tracer costs
 // one comparison per call.
 //
-// What it records (recording/Record.h, one track per tracer): the start of
-// a transaction (b_transport called; nb_transport_fw with BEGIN_REQ) and
-// its end (b_transport returned; the response: BEGIN_RESP or END_RESP in
-// either direction, or TLM_COMPLETED returned), each with the command, the
-// address and the data bytes as they are at that moment (a write's data at
-// its start, a read's at its end), at the kernel's time and delta count.
+// What it records (recording/Record.h, one track per tracer, declared as
+// the tracer's socket pair: its SystemC name, its address, the key of its
+// dynamic type): the start of a transaction (b_transport called;
+// nb_transport_fw with BEGIN_REQ) and its end (b_transport returned; the
+// response: BEGIN_RESP or END_RESP in either direction, or TLM_COMPLETED
+// returned), each with the command, the address and the data bytes as
+// they are at that moment (a write's data at its start, a read's at its
+// end), at the kernel's time and delta count.
 // Direct memory and debug accesses are forwarded and not recorded: they
 // are no bus transactions.
 //
@@ -213,7 +215,7 @@ class TlmTracer : public sc_core::sc_module,
             declared = true;
             track = recording::declareTrack(
                 dynamic_cast<const void*>(static_cast<const sc_core::sc_object*>(this)),
-                sizeof(*this), kClassCode, kNoTlmKind, name(), typeid(*this).name());
+                sizeof(*this), kSocketPairCode, kNoTlmKind, name(), typeid(*this).name());
             if (track < 0) return;
         }
         const bool withData = (starting ? payload.is_write() : payload.is_read()) &&
@@ -224,9 +226,10 @@ class TlmTracer : public sc_core::sc_module,
             withData ? payload.get_data_ptr() : nullptr, withData ? payload.get_data_length() : 0);
     }
 
-    // The declaration of the track: a class object (access-type code 33),
-    // no TLM kind of its own (4).
-    static constexpr std::uint32_t kClassCode = 33;
+    // The declaration of the track: a socket pair (access-type code 37,
+    // which the recorder makes a transaction track), no TLM kind of its
+    // own (4).
+    static constexpr std::uint32_t kSocketPairCode = 37;
     static constexpr std::int32_t kNoTlmKind = 4;
 
     std::unordered_set<const Payload*> open;  // non-blocking transactions begun
