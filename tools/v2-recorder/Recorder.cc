@@ -11,6 +11,8 @@
 #include "common/ProbeSetup.h"
 #include "common/TraceRecorder.h"
 #include "debuggee/MemoryImage.h"
+#include "lambda/LambdaKinds.h"
+#include "types/LambdaAndType.h"
 #include "types/TypePointer.h"
 #include "utl/Exception.h"
 #include "utl/String.h"
@@ -256,8 +258,15 @@ std::string Recorder::declare(const Record& record) {
                << "; not recorded\n";
         return "";
     }
+    // A signal-like channel is traced by its current value, as the
+    // debugger's handles of such channels trace it: its member "m_cur_val".
+    const _jyx_telva_object::ConstObjRef<types::LambdaAndType> declared(
+        new types::LambdaAndType(new lambda::FixedPointerLambda(record.address), type));
+    const _jyx_telva_object::ConstObjRef<types::LambdaAndType> current(
+        declaration.code == 37 ? nullptr : declared->accessField("m_cur_val"));
     _jyx_telva_object::ObjRef<trace_probe::TracedObject> object(
-        new trace_probe::TracedObject(name, type, record.address, declaration.tlmKind));
+        current != nullptr ? new trace_probe::TracedObject(name, current, declaration.tlmKind)
+                           : new trace_probe::TracedObject(name, declared, declaration.tlmKind));
     objects.push_back(object);
     if (declaration.code == 37) {
         object->setSocketPair();
@@ -269,7 +278,10 @@ std::string Recorder::declare(const Record& record) {
         out->writeInitialDataForTlmTransactionTrack(descriptor);
         return "";
     }
-    if (declaration.code != 0) object->setAccessType(int32_t(declaration.code));
+    // The mark's code, the debugger's classification, unless the value is
+    // the channel's current value (classified by its own type).
+    if (declaration.code != 0 && current == nullptr)
+        object->setAccessType(int32_t(declaration.code));
     track.trace = recorder->add(*object);
     if (track.trace < 0)
         errors << declaration.name << ": the type " << declaration.typeKey

@@ -24,7 +24,10 @@
 // damage does: one line to `errors`, what was written stays readable.
 //
 // Tracks. Each declaration becomes a traced object of the program's types
-// database (the type's key, its dynamic type's mangled name); a key the
+// database (the type's key, its dynamic type's mangled name) with the
+// mark's access code; a signal-like channel (a type with the member
+// "m_cur_val") is traced by that member, as the debugger's handles trace
+// it, with the code of its type. A key the
 // database does not know, or no database, leaves the track unrecorded (one
 // line), its changes still go into the shadow. A socket pair (access code
 // 37) becomes a transaction track: its begin and end records become the

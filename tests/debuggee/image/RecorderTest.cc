@@ -279,6 +279,40 @@ TEST_F(RecorderTest, WrongStreamsAndObjectsLeftOut) {
     EXPECT_NE(std::string::npos, script.find("::v2::wave_db::data4 1 7")) << script;
 }
 
+// A socket pair's track (access code 37): its begin and end records are
+// the script's transactions, numbered in the order of their begins; an end
+// without its begin is left out.
+TEST_F(RecorderTest, TransactionsOfASocketPair) {
+    auto fields = [](uint32_t command, uint32_t length) {
+        return bytes32(command) + bytes32(0) + bytes32(0x40) + bytes32(0) + bytes32(length) +
+               std::string(length, 'x');
+    };
+    std::string records = rec::encodeRecord({rec::kStart, 0, 0, 0, 0, rec::startPayload()});
+    records += rec::encodeRecord({rec::kPath, 0, 0, 0, 0, simulation()});
+    records += rec::encodeRecord({rec::kPath, 1, 0, 0, 0, database()});
+    records += rec::encodeRecord(
+        {rec::kDeclare, 0, 0x10000000u, 0, 0, rec::declarationPayload({8, 37, 4, "pair", "i"})});
+    records += rec::encodeRecord({rec::kBegin, 0, 0x1000, 100, 1, fields(0, 4)});
+    records += rec::encodeRecord({rec::kBegin, 0, 0x2000, 100, 1, fields(1, 8)});
+    records += rec::encodeRecord({rec::kEnd, 0, 0x3000, 150, 2, fields(1, 8)});
+    records += rec::encodeRecord({rec::kEnd, 0, 0x2000, 200, 3, fields(1, 8)});
+    records += rec::encodeRecord({rec::kEnd, 0, 0x1000, 250, 4, fields(0, 4)});
+    const testsupport::ProgramRun run = record(records);
+    ASSERT_EQ(0, run.status) << run.err;
+    std::vector<std::string> transactions;
+    std::istringstream lines(recorded());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("_transaction ") != std::string::npos && line.rfind("proc ", 0) != 0)
+            transactions.push_back(line);
+    EXPECT_EQ((std::vector<std::string>{
+                  "::v2::wave_db::start_transaction 1 100 1 4 1",
+                  "::v2::wave_db::start_transaction 1 100 0 8 2",
+                  "::v2::wave_db::end_transaction 1 200 2",
+                  "::v2::wave_db::end_transaction 1 250 1",
+              }),
+              transactions);
+}
+
 // The reader alone: every field round-trips; a record is refused whole.
 TEST(RecordStreamTest, FieldsRoundTripAndCutsAreSeen) {
     std::string bytes;
