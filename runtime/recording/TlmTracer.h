@@ -35,9 +35,9 @@
 // dynamic type): the start of a transaction (b_transport called;
 // nb_transport_fw with BEGIN_REQ) and its end (b_transport returned; the
 // response: BEGIN_RESP or END_RESP in either direction, or TLM_COMPLETED
-// returned), each with the command, the address and the data bytes as
-// they are at that moment (a write's data at its start, a read's at its
-// end), at the kernel's time and delta count.
+// returned), each with the command, the response status, the address and
+// the data as it is at that moment (a write's data is whole at its start,
+// a read's at its end), at the kernel's time and delta count.
 // Direct memory and debug accesses are forwarded and not recorded: they
 // are no bus transactions.
 //
@@ -218,12 +218,13 @@ class TlmTracer : public sc_core::sc_module,
                 sizeof(*this), kSocketPairCode, kNoTlmKind, name(), typeid(*this).name());
             if (track < 0) return;
         }
-        const bool withData = (starting ? payload.is_write() : payload.is_read()) &&
-                              payload.get_data_ptr() != nullptr;
+        // The data length is the record's too: a payload without data has
+        // none.
+        const unsigned char* data = payload.get_data_ptr();
         recording::recordTransaction(
             track, starting, &payload, std::uint32_t(payload.get_command()),
-            std::int32_t(payload.get_response_status()), payload.get_address(),
-            withData ? payload.get_data_ptr() : nullptr, withData ? payload.get_data_length() : 0);
+            std::int32_t(payload.get_response_status()), payload.get_address(), data,
+            data != nullptr ? payload.get_data_length() : 0);
     }
 
     // The declaration of the track: a socket pair (access-type code 37,
