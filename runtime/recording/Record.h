@@ -38,7 +38,9 @@
 //   2 path         track = which path (telva_v2_record_path): its bytes, no
 //                  terminating zero
 //   3 declare      a traced object becomes track `track` (the next number),
-//                  at `address`: size in bytes (4), access-type code (4),
+//                  at `address`, declared at time and delta (a reader
+//                  takes them when they are not before its present time):
+//                  size in bytes (4), access-type code (4),
 //                  TLM kind (4), length of the name (4), the name (the
 //                  SystemC name), then the type's key in the program's types
 //                  database (the rest: the mangled name of its dynamic

@@ -225,7 +225,8 @@ int32_t declareTrack(const void* object, uint32_t size, uint32_t code, int32_t t
     payload.insert(payload.end(), typeKey, typeKey + std::strlen(typeKey));
     const int32_t track = w.tracks++;
     queue(TELVA_V2_RECORD_DECLARE, uint32_t(track),
-          uint32_t(reinterpret_cast<uintptr_t>(object)), 0, 0, payload.data(), payload.size());
+          uint32_t(reinterpret_cast<uintptr_t>(object)), now(), sc_core::sc_delta_count(),
+          payload.data(), payload.size());
     return w.state == kOn ? track : -1;
 }
 

@@ -177,9 +177,16 @@ std::string Recorder::take(const Record& record) {
             } else if (record.track == kTypesDatabasePath) {
                 types = record.payload;
                 typesData = nullptr;
+                // A types database that cannot be read leaves every track
+                // unrecorded (each declaration says so); the stream goes on.
                 if (!types.empty()) {
-                    typesData = types::TypesData::read(types.c_str());
-                    tools::setSystemCLayout(typesData);
+                    try {
+                        typesData = types::TypesData::read(types.c_str());
+                        tools::setSystemCLayout(typesData);
+                    } catch (Exception* e) {
+                        errors << types << ": " << std::string(e->toOneLine().c_str()) << "\n";
+                        typesData = nullptr;
+                    }
                 }
             } else {
                 return "a path of unknown use " + std::to_string(record.track);
@@ -246,6 +253,9 @@ std::string Recorder::declare(const Record& record) {
         const std::string opened = openScript();
         if (!opened.empty()) return opened;
     }
+    // The declaration's time, when it is not before the present one (the
+    // track is declared then).
+    recorder->moveTo(record.time, record.delta);
     tracks.emplace_back();
     Track& track = tracks.back();
     const String name(declaration.name.c_str());

@@ -253,6 +253,18 @@ TEST_F(RecorderTest, WrongStreamsAndObjectsLeftOut) {
         EXPECT_EQ(c.err, run.err);
     }
     EXPECT_EQ(0, record("").status) << "an empty stream: nothing to record";
+    const testsupport::ProgramRun noTypes =
+        record(rec::encodeRecord({rec::kStart, 0, 0, 0, 0, rec::startPayload()}) +
+               rec::encodeRecord({rec::kPath, 0, 0, 0, 0, simulation()}) +
+               rec::encodeRecord({rec::kPath, 1, 0, 0, 0, "/nonexistent.tdb"}) +
+               rec::encodeRecord({rec::kDeclare, 0, 0x10000000, 0, 0,
+                                  rec::declarationPayload({4, 0, 4, "x", "i"})}) +
+               rec::encodeRecord({rec::kChange, 0, 0x10000000, 5, 1, bytes32(1)}));
+    EXPECT_EQ(0, noTypes.status);
+    EXPECT_EQ(0u, noTypes.err.rfind("v2_recorder: /nonexistent.tdb: ", 0)) << noTypes.err;
+    EXPECT_NE(std::string::npos,
+              noTypes.err.find("\nv2_recorder: x: no type i (no types database); not recorded\n"))
+        << noTypes.err;
     EXPECT_EQ(2, runProgram(std::string(V2_RECORDER) + " extra").status);
     EXPECT_EQ(0, runProgram(std::string(V2_RECORDER) + " --help").status);
 
