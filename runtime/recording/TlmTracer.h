@@ -61,13 +61,10 @@ namespace _jyx_telva_v2 {
 namespace runtime {
 
 // What every tracer has whatever its bus width: how the design walk knows
-// it, and its trace state.
+// it (a dynamic_cast from its sc_object), and its trace state.
 class TlmTracerBase {
   public:
     virtual ~TlmTracerBase() = default;
-
-    // The module a tracer is (its sc_module part).
-    virtual const sc_core::sc_module& tracerModule() const = 0;
 
     // True while one of the objects the tracer stands for is marked.
     bool traced() {
@@ -116,8 +113,6 @@ class TlmTracer : public sc_core::sc_module,
         target_socket.bind(static_cast<FwInterface&>(*this));
         initiator_socket.bind(static_cast<BwInterface&>(*this));
     }
-
-    const sc_core::sc_module& tracerModule() const override { return *this; }
 
     // Forward path.
     void b_transport(Payload& payload, sc_core::sc_time& delay) override {
