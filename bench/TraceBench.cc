@@ -22,12 +22,12 @@
 #include <string>
 
 #include "access/trace/Trace.h"
+#include "common/TraceRecorder.h"
 #include "lambda/LambdaKinds.h"
 #include "object/Object.h"
 #include "tcl/TclObject.h"
 #include "types/LambdaAndType.h"
 #include "utl/ShellUtilities.h"
-#include "v2-trace-probe/TraceRecorder.h"
 #include "wave_db/DbOutDatabase.h"
 
 namespace {

@@ -4,24 +4,33 @@
 // nb_transport_fw while it is AT, and a processor stand-in that runs one
 // "instruction" every 5 ns through the software hook; a thread "late.run"
 // that runs once, at a time of its own (for the process breakpoint's
-// benchmark: every other process runs many times before it).
+// benchmark: every other process runs many times before it). The
+// initiator's socket reaches the target through a TLM tracer ("tracer",
+// recording/TlmTracer.h), untraced unless asked.
 //
-//   control_check [NANOSECONDS [LATE]]
+//   control_check [NANOSECONDS [LATE [TRACE]]]
 //                                  runs sc_start(NANOSECONDS, SC_NS) (100
 //                                  when not given; "late.run" runs at LATE
-//                                  ns, by default never), then prints
+//                                  ns, by default never, also when LATE is
+//                                  negative; with TRACE "1" the tracer is
+//                                  marked traced before the run, as the
+//                                  debugger would mark it), then prints
 //   control_check: ticks T lt L at A instructions I time NS
 //
 // The counters are globals, so that the debugger reads them at a stop.
+#include <tlm_utils/simple_initiator_socket.h>
+#include <tlm_utils/simple_target_socket.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <systemc>
 #include <tlm>
-#include <tlm_utils/simple_initiator_socket.h>
-#include <tlm_utils/simple_target_socket.h>
 
 #include "control/Control.h"
+#include "recording/TlmTracer.h"
+#include "trace/TraceMarks.h"
 
 unsigned long control_check_ticks = 0;
 unsigned long control_check_lt = 0;
@@ -89,9 +98,7 @@ struct Initiator : sc_core::sc_module {
 
 struct Processor : sc_core::sc_module {
     SC_HAS_PROCESS(Processor);
-    explicit Processor(sc_core::sc_module_name name) : sc_core::sc_module(name) {
-        SC_THREAD(run);
-    }
+    explicit Processor(sc_core::sc_module_name name) : sc_core::sc_module(name) { SC_THREAD(run); }
     void run() {
         for (;;) {
             _jyx_telva_v2::runtime::softwareInstruction();
@@ -118,6 +125,20 @@ struct Late : sc_core::sc_module {
     void run() { ++control_check_late; }
 };
 
+// Marks `object` traced before the run, as the debugger side does at a
+// stop: the entry, then the count and a new change count.
+struct TraceMarker : sc_core::sc_module {
+    const void* object;
+    TraceMarker(sc_core::sc_module_name name, const void* object)
+        : sc_core::sc_module(name), object(object) {}
+    void start_of_simulation() override {
+        telva_v2_trace_marks.marks[0] = {std::uint32_t(reinterpret_cast<std::uintptr_t>(object)), 4,
+                                         33, TELVA_V2_TRACED};
+        telva_v2_trace_marks.count = 1;
+        ++telva_v2_trace_marks.changes;
+    }
+};
+
 int sc_main(int argc, char* argv[]) {
     double nanoseconds = argc > 1 ? std::atof(argv[1]) : 100;
     Late late("late", argc > 2 ? std::atof(argv[2]) : -1);
@@ -126,11 +147,17 @@ int sc_main(int argc, char* argv[]) {
     clocked.clock(clock);
     Initiator initiator("initiator");
     Target target("target");
-    initiator.socket.bind(target.socket);
+    _jyx_telva_v2::runtime::TlmTracer<> tracer("tracer");
+    initiator.socket.bind(tracer.target_socket);
+    tracer.initiator_socket.bind(target.socket);
     Processor cpu("cpu");
+    if (argc > 3 && std::strcmp(argv[3], "1") == 0) {
+        new TraceMarker("trace_marker",
+                        dynamic_cast<const void*>(static_cast<const sc_core::sc_object*>(&tracer)));
+    }
     sc_core::sc_start(nanoseconds, sc_core::SC_NS);
     std::printf("control_check: ticks %lu lt %lu at %lu instructions %lu time %s\n",
-                control_check_ticks, control_check_lt, control_check_at,
-                control_check_instructions, sc_core::sc_time_stamp().to_string().c_str());
+                control_check_ticks, control_check_lt, control_check_at, control_check_instructions,
+                sc_core::sc_time_stamp().to_string().c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <systemc>
 
 #include "control/RunState.h"
+#include "recording/Recording.h"
 
 extern "C" {
 
@@ -124,6 +125,7 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
     bool first = true;
     while (!simulationOver()) {
         updateEventWatches();
+        recording::updateSignalRecorders();
         if (telva_v2_control_watch.start_stop == 1) {
             telva_v2_control_watch.start_stop = 0;
             stopForDebugger(TELVA_V2_STOP_START);
@@ -238,11 +240,14 @@ void stopForDebugger(telva_v2_stop_reason reason) {
     if (reason != TELVA_V2_STOP_EVENT) telva_v2_control_state.event = nullptr;
     ++telva_v2_control_state.stops;
     refreshRunStates();
+    recording::flushRecords();
     telva_v2_control_stop();
     // Watches the debugger asked for at this stop, from now on (not while
     // elaborating, nor once the simulation is over).
-    if (reason != TELVA_V2_STOP_ELABORATED && reason != TELVA_V2_STOP_END && !simulationOver())
+    if (reason != TELVA_V2_STOP_ELABORATED && reason != TELVA_V2_STOP_END && !simulationOver()) {
         updateEventWatches();
+        recording::updateSignalRecorders();
+    }
 }
 
 const char* timingModel() { return telva_v2_control_request.timing_model == 1 ? "AT" : "LT"; }

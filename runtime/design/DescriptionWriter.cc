@@ -152,6 +152,9 @@ class Writer {
                 }
                 keys("bind", entry.bound);
                 break;
+            case ElementKind::Module:
+                option("sub", entry.subKind);  // 2: a TLM tracer
+                break;
             case ElementKind::HierarchicalChannel:
                 option("sub", entry.subKind);
                 option("iface", entry.interfaceAddress);

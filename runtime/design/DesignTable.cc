@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "design/ElementTypes.h"
+#include "recording/TlmTracer.h"
 
 namespace _jyx_telva_v2 {
 namespace runtime {
@@ -48,6 +49,8 @@ const NamedValue kChannelSubKinds[] = {
     {"tlm_fifo", 11},    {nullptr, 0},
 };
 const int kSocketAttribute = 2;
+// Module sub-kind of a TLM tracer (recording/TlmTracer.h).
+const int kTlmTracerModule = 2;
 
 // Process types: 1 method, 2 clocked thread, 3 thread.
 int processType(sc_core::sc_curr_proc_kind kind) {
@@ -120,12 +123,15 @@ void DesignTable::addObject(const sc_core::sc_object& object, int parent,
         entry.subKind = socket->get_socket_category();
     } else if (dynamic_cast<const sc_core::sc_module*>(&object) != nullptr) {
         entry.kind = ElementKind::Module;
+        if (dynamic_cast<const TlmTracerBase*>(&object) != nullptr)
+            entry.subKind = kTlmTracerModule;
         if (interface != nullptr) {
             // The module, then the channel it implements: a sibling of the
             // module's (its parent is the module's parent).
             self = add(entry, &object);
             DesignEntry channel = entry;
             channel.kind = ElementKind::HierarchicalChannel;
+            channel.subKind = 0;
             channel.interfaceAddress = addressOf(interface);
             channel.module = self;
             interfaces[interface] = add(channel, nullptr);

@@ -11,6 +11,7 @@
 //   tlm_base_socket_if, initiator        TLM initiator socket (a port)
 //   tlm_base_socket_if, target           TLM target socket (an export)
 //   sc_module that is an sc_interface    a module and its hierarchical channel
+//   TlmTracerBase (a TLM tracer)         module sub-kind 2, with its channel
 //   sc_module                            module
 //   sc_prim_channel                      primitive channel, sub-kind by kind()
 //   sc_port_base                         port, sub-kind by kind(); a socket's

@@ -9,7 +9,7 @@ namespace {
 
 template <class... T>
 std::vector<ElementTypeReader> readersOf() {
-    return {{&readFifoSize<T>, &readAttributeValue<T>}...};
+    return {{&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>}...};
 }
 
 std::vector<ElementTypeReader>& readers() {
@@ -49,6 +49,13 @@ bool portBindingsOf(const sc_core::sc_port_base& port,
         if (reader(port, bound)) return true;
     }
     return false;
+}
+
+const sc_core::sc_event* fifoWrittenEventOf(const sc_core::sc_object& channel) {
+    for (const ElementTypeReader& reader : readers()) {
+        if (const sc_core::sc_event* event = reader.fifoWrittenEvent(channel)) return event;
+    }
+    return nullptr;
 }
 
 bool fifoSizeOf(const sc_core::sc_object& channel, int& size) {

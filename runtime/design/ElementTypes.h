@@ -47,6 +47,8 @@ struct ElementTypeReader {
     bool (*fifoSize)(const sc_core::sc_object& channel, int& size);
     bool (*attributeValue)(const sc_core::sc_attr_base& attribute, const char*& typeName,
                            const void*& address);
+    // An sc_fifo<T>'s data_written_event; null when not of the type.
+    const sc_core::sc_event* (*fifoWrittenEvent)(const sc_core::sc_object& channel);
 };
 
 template <class IF>
@@ -81,6 +83,12 @@ bool readFifoSize(const sc_core::sc_object& channel, int& size) {
 }
 
 template <class T>
+const sc_core::sc_event* readFifoWrittenEvent(const sc_core::sc_object& channel) {
+    auto* fifo = dynamic_cast<const sc_core::sc_fifo_in_if<T>*>(&channel);
+    return fifo != nullptr ? &fifo->data_written_event() : nullptr;
+}
+
+template <class T>
 bool readAttributeValue(const sc_core::sc_attr_base& attribute, const char*& typeName,
                         const void*& address) {
     auto* typed = dynamic_cast<const sc_core::sc_attribute<T>*>(&attribute);
@@ -99,7 +107,7 @@ void addInterfaceTypeReader(PortBindingsReader reader);
 
 template <class T>
 void addElementType() {
-    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>});
+    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>});
     addInterfaceTypeReader(&readElementPortBindings<T>);
 }
 
@@ -111,6 +119,10 @@ void addInterfaceType() {
 // The size of a FIFO channel through the readers; false when no reader
 // knows its element type.
 bool fifoSizeOf(const sc_core::sc_object& channel, int& size);
+// The data_written_event of an sc_fifo through the readers; null when no
+// reader knows its element type.
+const sc_core::sc_event* fifoWrittenEventOf(const sc_core::sc_object& channel);
+
 // An attribute's value: its type's typeid name and its address; false
 // (null, 0) when no reader knows it.
 bool attributeValueOf(const sc_core::sc_attr_base& attribute, const char*& typeName,

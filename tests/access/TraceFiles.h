@@ -1,4 +1,4 @@
-// Reading back what the trace recorder wrote (v2-trace-probe/TraceRecorder.h):
+// Reading back what the trace recorder wrote (common/TraceRecorder.h):
 // the events of a wave database's track, bit sets and texts through its value
 // store, and the binary script's records as the dump tool prints them.
 #ifndef TESTS_ACCESS_TRACEFILES_H

@@ -41,6 +41,7 @@ TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
     ASSERT_EQ(copy.system(), 0);
     testsupport::ScopedEnv typesDb("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     testsupport::ScopedEnv runtime("V2_RUNTIME_LIBRARY", V2_RUNTIME_LIBRARY_FILE);
+    testsupport::ScopedEnv runtimeHeaders("V2_RUNTIME_INCLUDE", V2_RUNTIME_INCLUDE_DIR);
     // The launcher, as the installation puts it on PATH.
     testsupport::ScopedEnv launcherPath(
         "PATH", (sourceDir() + "/v2home/bin:" + std::string(std::getenv("PATH"))).c_str());
@@ -93,12 +94,16 @@ TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
         const char* design;  // as written in Designs
         const char* printed;
         const char* modules;  // lines of the description, in order
+        // The namespace's modules; a TLM tracer, its own forward and
+        // backward interface, is a hierarchical channel there.
+        const char* listed;
     };
     const Run runs[] = {
         {"$PRJDIR/designs/one_initiator.cpp", "errors 0 accesses 10 6\nend time 160 ns\n",
-         "cpu bus ram0 ram1"},
+         "cpu cpu_tracer bus ram0 ram1", "cpu (hierchannel)cpu_tracer bus ram0 ram1"},
         {"$PRJDIR/designs/two_initiators.cpp", "errors 0 0 accesses 16 16\nend time 160 ns\n",
-         "cpu0 cpu1 bus ram0 ram1"},
+         "cpu0 cpu0_tracer cpu1 cpu1_tracer bus ram0 ram1",
+         "cpu0 (hierchannel)cpu0_tracer cpu1 (hierchannel)cpu1_tracer bus ram0 ram1"},
     };
     for (const Run& run : runs) {
         // The executable its design top names.
@@ -150,18 +155,25 @@ TEST_F(SampleProjectTest, TheSampleBuildsRunsAndDescribesItsDesign) {
               << database.c_str() << types.c_str() << requests.c_str();
         std::string listed = output(shell, &status);
         EXPECT_EQ(status, 0) << listed;
-        // The lines that end in a module (the modules' data is listed
-        // below them).
+        // The lines that end in a module or a hierarchical channel (the
+        // modules' data is listed below them).
         std::string namespaceModules;
-        for (size_t line = 0; (line = listed.find("(module)", line)) != std::string::npos;) {
-            line += 8;
-            const std::string rest = listed.substr(line, listed.find('\n', line) - line);
+        for (size_t line = 0; (line = listed.find('(', line)) != std::string::npos;) {
+            const size_t end = listed.find('\n', line);
+            const std::string rest = listed.substr(line, end - line);
+            line = end;
+            std::string name;
+            if (rest.rfind("(module)", 0) == 0)
+                name = rest.substr(8);
+            else if (rest.rfind("(hierchannel)", 0) == 0)
+                name = rest;
             // The ports, exports and sockets below a module and their
             // bindings are listed too: only the modules count here.
-            if (rest.find('(') != std::string::npos) continue;
-            namespaceModules += (namespaceModules.empty() ? "" : " ") + rest;
+            if (name.empty() || name.find('(', name[0] == '(' ? 1 : 0) != std::string::npos)
+                continue;
+            namespaceModules += (namespaceModules.empty() ? "" : " ") + name;
         }
-        EXPECT_EQ(namespaceModules, run.modules) << listed;
+        EXPECT_EQ(namespaceModules, run.listed) << listed;
     }
 }
 

@@ -15,7 +15,7 @@
 // TELVA_GENERIC_DIR TELVA_ROOT, V2_ARCH "linux64", V2_TOOLS_DIRECTORY
 // $TELVA_ROOT/$V2_ARCH/tools, MODEL_BUILDER_HOME $TELVA_ROOT/dorvelin,
 // TELVA_MINITAR_CLIENT_DIR this build's client libraries, V2_TYPES_DB and
-// V2_RUNTIME_LIBRARY this build's; $V2_HOME/bin goes first on PATH (the
+// V2_RUNTIME_LIBRARY and V2_RUNTIME_INCLUDE this build's; $V2_HOME/bin goes first on PATH (the
 // package linker and the build program). The library lister is the packed
 // installation's, $TELVA_ROOT/bin/telva_invoke.
 //
@@ -210,6 +210,7 @@ int run(int argc, char** argv) {
     defaultEnvironment("TELVA_MINITAR_CLIENT_DIR", V2_DEFAULT_MINITAR_CLIENT_DIR);
     defaultEnvironment("V2_TYPES_DB", V2_DEFAULT_TYPES_DB);
     defaultEnvironment("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY);
+    defaultEnvironment("V2_RUNTIME_INCLUDE", V2_DEFAULT_RUNTIME_INCLUDE);
     const char* path = std::getenv("PATH");
     ::setenv("PATH",
              (home + "/bin" + (path != nullptr && *path ? ":" + std::string(path) : "")).c_str(),

@@ -11,9 +11,10 @@
 // workspace (working in a throw-away directory under TMPDIR, removed at the
 // end), the installation's script library (V2_HOME, the source tree's
 // v2home unless set), and the project loaded by the load command, with its
-// design tops. The build rules' V2_TYPES_DB and V2_RUNTIME_LIBRARY (the make
-// variable a project's link options name to link the run-time library) are
-// this build's unless set.
+// design tops. The build rules' V2_TYPES_DB, V2_RUNTIME_LIBRARY (the make
+// variable a project's link options name to link the run-time library) and
+// V2_RUNTIME_INCLUDE (the one its include paths name for the run-time's
+// headers, such as the TLM tracer) are this build's unless set.
 // show prints the project's names, files and directories, its path
 // variables with their values, its folders with each file and its expanded
 // path, and its designs with their executables; makefile prints the make
@@ -98,8 +99,9 @@ const char kUsage[] =
     "names no working directory builds in the current directory.\n"
     "\n"
     "V2_HOME names the installation (the source tree's v2home unless set);\n"
-    "V2_TYPES_DB the types-database tool and V2_RUNTIME_LIBRARY the run-time\n"
-    "library the build rules use (this build's unless set).\n"
+    "V2_TYPES_DB the types-database tool, V2_RUNTIME_LIBRARY the run-time\n"
+    "library and V2_RUNTIME_INCLUDE its header folder, which the build rules\n"
+    "use (this build's unless set).\n"
     "Exit status 0 on success; 1 when the project cannot be opened or\n"
     "created, or the build fails (one line on standard error); 2 for a wrong\n"
     "command line.\n";
@@ -263,7 +265,8 @@ std::string absolute(const std::string& path) {
 Document* openWorkspace(const ScratchDirectory& workspace) {
     for (const auto& variable :
          {std::make_pair("V2_TYPES_DB", V2_DEFAULT_TYPES_DB),
-          std::make_pair("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY)}) {
+          std::make_pair("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY),
+          std::make_pair("V2_RUNTIME_INCLUDE", V2_DEFAULT_RUNTIME_INCLUDE)}) {
         const char* value = std::getenv(variable.first);
         if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second, 1);
     }

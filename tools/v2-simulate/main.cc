@@ -63,7 +63,9 @@
 //                   run's design and types databases at the elaboration
 //                   stop (V2_DESIGN_DATABASE and V2_TYPES_DATABASE in the
 //                   simulation directory, unless set), which this side
-//                   loads at the first watch, trace or acquire
+//                   loads at the first watch, trace or acquire; the
+//                   program finds its recorder through V2_RECORDER (this
+//                   build's v2_recorder unless set)
 //   acquire PATH WAVE
 //                   the design objects matching PATH (in the run's design,
 //                   loaded as for a watch) acquired into the viewer's wave
@@ -206,7 +208,8 @@ const char kUsage[] =
     "simulation\n"
     "directory's unless set) are where the debugger side writes the run's\n"
     "design and types databases at the elaboration stop, with the tools\n"
-    "V2_DESIGN_TOOL and V2_TYPES_DB (this build's unless set).\n"
+    "V2_DESIGN_TOOL and V2_TYPES_DB, and the program's recorder V2_RECORDER\n"
+    "(this build's unless set).\n"
     "Exit status 0 when every command succeeded; 1 when a file cannot be\n"
     "read, a line is no command, the program does not stop at sc_main, or a\n"
     "command fails (one line on standard error); 2 for a wrong command line.\n";
@@ -679,7 +682,8 @@ int simulate(Run& run, const std::string& commandsFile) {
              {std::make_pair("V2_DESIGN_DATABASE", scratch.path + "/design.dgn"),
               std::make_pair("V2_TYPES_DATABASE", scratch.path + "/types.tdb"),
               std::make_pair("V2_DESIGN_TOOL", std::string(V2_DEFAULT_DESIGN_TOOL)),
-              std::make_pair("V2_TYPES_DB", std::string(V2_DEFAULT_TYPES_DB))}) {
+              std::make_pair("V2_TYPES_DB", std::string(V2_DEFAULT_TYPES_DB)),
+              std::make_pair("V2_RECORDER", std::string(V2_DEFAULT_RECORDER))}) {
             const char* value = std::getenv(variable.first);
             if (value == nullptr || *value == '\0')
                 ::setenv(variable.first, variable.second.c_str(), 1);

@@ -7,13 +7,13 @@
 // DB is the program's types database (v2_types_db import), FACTS a memory
 // image (src/debuggee/MemoryImage.h). The probe maps the image's ranges that
 // lie below 2 GiB at their own addresses, at any alignment (the pages that
-// hold them; TraceRecorder.h: mapImageBelow2GiB); reading outside the ranges
+// hold them; common/TraceRecorder.h: mapImageBelow2GiB); reading outside the ranges
 // is a bad address. It sets the SystemC layout values from the database
 // and the text limit of character pointers (light::stringLimit, 256 unless
 // --string-limit gives another; below 1 texts are not cut), arms the
 // C-exception guard and records into OUTDIR/trace.wave (a wave database) and
 // OUTDIR/trace.script (a binary script), both fresh (OUTDIR is made when
-// missing). SCHEDULE is run one directive a line (TraceRecorder.h:
+// missing). SCHEDULE is run one directive a line (common/TraceRecorder.h:
 // runSchedule): trace, write, write_at, unknown, boolean, memory, time,
 // delta. It prints one line per directive with its outcome, then the two
 // files as `v2_wave_db dump FILE --events` and `v2_binary_script dump FILE`
@@ -49,11 +49,11 @@
 #include "access/Light.h"
 #include "common/ProbeSetup.h"
 #include "common/ToolMain.h"
+#include "common/TraceRecorder.h"
 #include "debuggee/MemoryImage.h"
 #include "object/Object.h"
 #include "types/TypesData.h"
 #include "utl/Exception.h"
-#include "v2-trace-probe/TraceRecorder.h"
 
 extern char** environ;
 

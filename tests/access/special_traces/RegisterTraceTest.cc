@@ -10,8 +10,8 @@
 #include "access/AccessTestSupport.h"
 #include "access/TraceFiles.h"
 #include "access/trace/RegisterTrace.h"
+#include "common/TraceRecorder.h"
 #include "support/TempDir.h"
-#include "v2-trace-probe/TraceRecorder.h"
 
 namespace access_test {
 namespace {

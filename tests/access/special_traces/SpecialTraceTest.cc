@@ -17,12 +17,12 @@
 #include "access/SpecialAccessCreator.h"
 #include "access/TraceFiles.h"
 #include "access/trace/SpecialTraces.h"
+#include "common/TraceRecorder.h"
 #include "debuggee/MemoryImage.h"
 #include "lambda/ContainerLambdas.h"
 #include "support/TempDir.h"
 #include "types/SetCurrentTypesData.h"
 #include "types/build/TypesBuilder.h"
-#include "v2-trace-probe/TraceRecorder.h"
 
 namespace access_test {
 namespace {

@@ -112,7 +112,7 @@ TEST_F(StartLifeTest, Scenario) {
         ASSERT_TRUE(gdb_test::waitUntil([&] { return stopOf(gdb) != ""; }, kWait)) << log();
         ASSERT_TRUE(waitProgramStopped(gdb)) << log();
         EXPECT_EQ(stopOf(gdb), "elaborated 0 0 {}") << log();
-        EXPECT_EQ(moduleCount(gdb), "5") << "cpu, bus, ram0, ram1 and the run-time's";
+        EXPECT_EQ(moduleCount(gdb), "6") << "cpu, cpu_tracer, bus, ram0, ram1 and the run-time's";
         EXPECT_TRUE(std::ifstream(description).good());
     }
     {

@@ -23,6 +23,7 @@
 #include "access/Watch.h"
 #include "access/WatchEvaluator.h"
 #include "common/SpecialFields.h"
+#include "common/TraceRecorder.h"
 #include "debuggee/MemoryImage.h"
 #include "debuggee/SystemCLayout.h"
 #include "lambda/LambdaKinds.h"
@@ -33,7 +34,6 @@
 #include "types/VariablePointer.h"
 #include "types/real/RealTypesSupport.h"
 #include "utl/Exception.h"
-#include "v2-trace-probe/TraceRecorder.h"
 
 namespace types_test {
 namespace {

@@ -18,9 +18,11 @@
 //   recorder.write(a);
 //   recorder.close();                      // both files complete, readable
 //
-// Used by v2_trace_probe (TraceProbe.cc, which runs a schedule file) and by
-// the tests, which record their own traces through it and read the events
-// back from the written files.
+// Used by v2_trace_probe (v2-trace-probe/TraceProbe.cc, which runs a
+// schedule file), by v2_recorder (v2-recorder/Recorder.h, which runs the
+// records of a traced run over a shadow of its memory) and by the tests,
+// which record their own traces through it and read the events back from
+// the written files.
 //
 // WRITERS. A fresh wave database (DbOutDatabase, simulation-time mode) and a
 // fresh binary script (DbOutDatabaseBinaryScript); an empty path leaves that
@@ -46,8 +48,8 @@
 // Lifetimes: the recorder holds every added traceable and trace strongly
 // until it is destroyed; the writers until close() or destruction. Main
 // thread only; one recorder at a time (the guard is per thread).
-#ifndef V2_TRACE_PROBE_TRACERECORDER_H
-#define V2_TRACE_PROBE_TRACERECORDER_H
+#ifndef COMMON_TRACERECORDER_H
+#define COMMON_TRACERECORDER_H
 
 #include <cstdint>
 #include <istream>
@@ -157,7 +159,14 @@ class TraceRecorder {
     // one delta cycle more (the delta count and the current delta one up).
     void advanceTime(uint64_t ticks);
     void advanceDelta();
+    // Time and delta count as the program's kernel gives them
+    // (sc_time_stamp, sc_delta_count): a later time starts its delta cycles
+    // again (the current delta 0), a later delta count at the same time moves
+    // the current delta by as many. A time or delta count before the present
+    // ones changes nothing and answers false.
+    bool moveTo(uint64_t ticks, uint64_t deltas);
     uint64_t getTime() const { return time; }
+    uint64_t getDeltaCount() const { return deltaCount; }
 
     // Flushes and closes both writers; their files are complete. Operations
     // afterwards write nothing. Throws an Exception when a file could not be
@@ -251,4 +260,4 @@ bool runSchedule(TraceRecorder& recorder, types::TypesData* types,
 }  // namespace trace_probe
 }  // namespace _jyx_telva_v2
 
-#endif  // V2_TRACE_PROBE_TRACERECORDER_H
+#endif  // COMMON_TRACERECORDER_H

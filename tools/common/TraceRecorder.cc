@@ -1,4 +1,4 @@
-#include "v2-trace-probe/TraceRecorder.h"
+#include "common/TraceRecorder.h"
 
 #include <unistd.h>
 
@@ -190,6 +190,18 @@ void TraceRecorder::advanceTime(uint64_t ticks) {
 void TraceRecorder::advanceDelta() {
     ++deltaCount;
     ++currentDelta;
+}
+
+bool TraceRecorder::moveTo(uint64_t ticks, uint64_t deltas) {
+    if (ticks < time || deltas < deltaCount) return false;
+    if (ticks > time) {
+        currentDelta = 0;
+    } else {
+        currentDelta += deltas - deltaCount;
+    }
+    time = ticks;
+    deltaCount = deltas;
+    return true;
 }
 
 void TraceRecorder::close() {

@@ -1,0 +1,269 @@
+// The writer of the program's records (Record.h): one pipe to the recorder,
+// a buffer in front of it.
+//
+// States (Record.h): OFF until the first declaration; ON once the recorder
+// runs and the start and path records are queued; BROKEN after a write or
+// the start failed (one line on standard error, nothing written after).
+// Invariants: ON implies a pipe (`fd` >= 0) whose read end is the
+// recorder's standard input and whose write end no child inherits
+// (close-on-exec), so the recorder sees the end of its input as soon as
+// this program ends or is killed; the buffer holds only whole records.
+//
+// Records reach the recorder when the buffer is full, at each stop for the
+// debugger (flushRecords, from the run control) and at the program's exit,
+// which then waits (at most 10 s) for the recorder to finish the script.
+// A write to a pipe whose reader is gone would raise SIGPIPE and end the
+// program: the signal is blocked around each write, and one raised by it is
+// taken before unblocking.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <systemc>
+#include <vector>
+
+#include "recording/Record.h"
+#include "trace/TraceMarks.h"
+
+extern char** environ;
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+namespace recording {
+
+namespace {
+
+enum State { kOff, kOn, kBroken };
+
+// Buffered bytes before a write to the pipe.
+constexpr size_t kBufferSize = 64 * 1024;
+
+struct Writer {
+    State state = kOff;
+    int fd = -1;
+    pid_t recorder = -1;
+    int32_t tracks = 0;
+    std::vector<unsigned char> buffer;
+};
+
+// Never destroyed: the exit hook runs after static destructors may have.
+Writer& writer() {
+    static Writer* one = new Writer;
+    return *one;
+}
+
+void put(std::vector<unsigned char>& out, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+uint64_t now() { return sc_core::sc_time_stamp().value(); }
+
+void brokenPipe(const char* why) {
+    Writer& w = writer();
+    w.state = kBroken;
+    w.buffer.clear();
+    if (w.fd >= 0) close(w.fd);
+    w.fd = -1;
+    std::fprintf(stderr, "telva: the recorder is gone (%s); nothing more is recorded\n", why);
+}
+
+// Writes the buffer to the pipe (file comment: SIGPIPE).
+void flushBuffer() {
+    Writer& w = writer();
+    if (w.state != kOn || w.buffer.empty()) return;
+    sigset_t pipeOnly, old, pending;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipeOnly, &old);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    size_t done = 0;
+    int error = 0;
+    while (done < w.buffer.size()) {
+        const ssize_t n = write(w.fd, w.buffer.data() + done, w.buffer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (error == EPIPE && !wasPending) {
+        const timespec zero = {0, 0};
+        sigtimedwait(&pipeOnly, nullptr, &zero);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    w.buffer.clear();
+    if (error != 0) brokenPipe(std::strerror(error));
+}
+
+// Queues one record (Record.h: the header, then `payload`).
+void queue(uint16_t kind, uint32_t track, uint32_t address, uint64_t time, uint64_t delta,
+           const void* payload, size_t size, const void* more = nullptr, size_t moreSize = 0) {
+    Writer& w = writer();
+    if (w.state != kOn) return;
+    const size_t total = TELVA_V2_RECORD_HEADER_SIZE + size + moreSize;
+    if (total > TELVA_V2_RECORD_MAX_SIZE) return;  // an object too large to record
+    if (w.buffer.size() + total > kBufferSize) flushBuffer();
+    if (w.state != kOn) return;
+    put(w.buffer, total, 4);
+    put(w.buffer, kind, 2);
+    put(w.buffer, 0, 2);
+    put(w.buffer, track, 4);
+    put(w.buffer, address, 4);
+    put(w.buffer, time, 8);
+    put(w.buffer, delta, 8);
+    const auto* bytes = static_cast<const unsigned char*>(payload);
+    w.buffer.insert(w.buffer.end(), bytes, bytes + size);
+    if (moreSize != 0) {
+        const auto* extra = static_cast<const unsigned char*>(more);
+        w.buffer.insert(w.buffer.end(), extra, extra + moreSize);
+    }
+}
+
+void queueAt(uint16_t kind, uint32_t track, const void* address, const void* payload,
+             size_t size) {
+    queue(kind, track, uint32_t(reinterpret_cast<uintptr_t>(address)), now(),
+          sc_core::sc_delta_count(), payload, size);
+}
+
+void queuePath(uint32_t which, const char* variable) {
+    const char* path = std::getenv(variable);
+    if (path == nullptr) path = "";
+    queue(TELVA_V2_RECORD_PATH, which, 0, 0, 0, path, std::strlen(path));
+}
+
+// At the program's exit: the last records, the end of the recorder's input,
+// and the recorder's end (at most 10 s).
+void finishRecording() {
+    Writer& w = writer();
+    flushBuffer();
+    if (w.fd >= 0) close(w.fd);
+    w.fd = -1;
+    if (w.recorder <= 0) return;
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        const pid_t done = waitpid(w.recorder, &status, WNOHANG);
+        if (done == w.recorder || (done < 0 && errno != EINTR)) break;
+        const timespec tenth = {0, 10 * 1000 * 1000};
+        nanosleep(&tenth, nullptr);
+    }
+    w.recorder = -1;
+}
+
+// Starts the recorder ("V2_RECORDER" names it, else v2_recorder on PATH)
+// with a fresh pipe as its standard input; queues the start and path
+// records.
+void startRecorder() {
+    Writer& w = writer();
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        w.state = kBroken;
+        std::fprintf(stderr, "telva: the recorder cannot start (%s); nothing is recorded\n",
+                     std::strerror(errno));
+        return;
+    }
+    const char* named = std::getenv("V2_RECORDER");
+    const std::string program = named != nullptr && *named != '\0' ? named : "v2_recorder";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    std::vector<char> name(program.begin(), program.end());
+    name.push_back('\0');
+    char* argv[] = {name.data(), nullptr};
+    pid_t child = -1;
+    const int failed = posix_spawnp(&child, name.data(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    if (failed != 0) {
+        close(ends[1]);
+        w.state = kBroken;
+        std::fprintf(stderr, "telva: the recorder %s cannot start (%s); nothing is recorded\n",
+                     program.c_str(), std::strerror(failed));
+        return;
+    }
+    w.fd = ends[1];
+    w.recorder = child;
+    w.state = kOn;
+    std::atexit(finishRecording);
+    unsigned char start[12] = {'T', 'E', 'L', 'V', 'A', 'R', 'E', 'C',
+                               TELVA_V2_RECORD_VERSION, 0, 0, 0};
+    queue(TELVA_V2_RECORD_START, 0, 0, 0, 0, start, sizeof start);
+    queuePath(TELVA_V2_PATH_SIMULATION_DIRECTORY, "V2_SIMULATION_DIRECTORY");
+    queuePath(TELVA_V2_PATH_TYPES_DATABASE, "V2_TYPES_DATABASE");
+}
+
+}  // namespace
+
+bool isTraced(const void* object) { return (traceMarkFlags(object) & TELVA_V2_TRACED) != 0; }
+
+bool boundMethodsTraced(const void* object) {
+    return (traceMarkFlags(object) & TELVA_V2_BOUND_METHODS_TRACED) != 0;
+}
+
+int32_t declareTrack(const void* object, uint32_t size, uint32_t code, int32_t tlmKind,
+                     const char* name, const char* typeKey) {
+    Writer& w = writer();
+    if (w.state == kOff) startRecorder();
+    if (w.state != kOn) return -1;
+    if (name == nullptr) name = "";
+    if (typeKey == nullptr) typeKey = "";
+    std::vector<unsigned char> payload;
+    const size_t nameLength = std::strlen(name);
+    put(payload, size, 4);
+    put(payload, code, 4);
+    put(payload, uint32_t(tlmKind), 4);
+    put(payload, nameLength, 4);
+    payload.insert(payload.end(), name, name + nameLength);
+    payload.insert(payload.end(), typeKey, typeKey + std::strlen(typeKey));
+    const int32_t track = w.tracks++;
+    queue(TELVA_V2_RECORD_DECLARE, uint32_t(track),
+          uint32_t(reinterpret_cast<uintptr_t>(object)), now(), sc_core::sc_delta_count(),
+          payload.data(), payload.size());
+    return w.state == kOn ? track : -1;
+}
+
+void recordChange(int32_t track, const void* object, uint32_t size) {
+    if (track < 0) return;
+    queueAt(TELVA_V2_RECORD_CHANGE, uint32_t(track), object, object, size);
+}
+
+void recordMemory(const void* address, uint32_t size) {
+    queue(TELVA_V2_RECORD_MEMORY, 0, uint32_t(reinterpret_cast<uintptr_t>(address)), 0, 0,
+          address, size);
+}
+
+void recordUnknown(int32_t track) {
+    if (track < 0) return;
+    queueAt(TELVA_V2_RECORD_UNKNOWN, uint32_t(track), nullptr, nullptr, 0);
+}
+
+void recordTransaction(int32_t track, bool begin, const void* payload, uint32_t command,
+                       int32_t response, uint64_t address, const void* data, uint32_t length) {
+    if (track < 0 || writer().state != kOn) return;
+    std::vector<unsigned char> fields;
+    const uint32_t most = TELVA_V2_RECORD_MAX_DATA;
+    const uint32_t taken = data == nullptr ? 0 : length < most ? length : most;
+    put(fields, command, 4);
+    put(fields, uint32_t(response), 4);
+    put(fields, address, 8);
+    put(fields, length, 4);
+    queue(begin ? TELVA_V2_RECORD_BEGIN : TELVA_V2_RECORD_END, uint32_t(track),
+          uint32_t(reinterpret_cast<uintptr_t>(payload)), now(), sc_core::sc_delta_count(),
+          fields.data(), fields.size(), data, taken);
+}
+
+bool recording() { return writer().state == kOn; }
+
+void flushRecords() { flushBuffer(); }
+
+}  // namespace recording
+}  // namespace runtime
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,40 @@
+// What the run control asks of the recordings (Record.h has the capture
+// calls and the record format).
+//
+// The signal and FIFO recorders: for each object the trace marks name as
+// traced (trace/TraceMarks.h) that is a signal (a primitive channel of kind
+// "sc_signal", "sc_buffer", "sc_clock", "sc_signal_resolved" or
+// "sc_signal_rv") or a FIFO ("sc_fifo" of an element type the run-time
+// knows, design/ElementTypes.h), a track is declared (the mark's size and
+// access code, the channel's SystemC name and dynamic type) with the
+// channel's bytes as its first value, and a method process is spawned
+// ("telva_v2_record_N", not initialized) on its value_changed_event (the
+// signal's default event) or data_written_event, which records the
+// channel's bytes at each notification while the mark stays traced. A mark
+// cleared and set again records the value again when set. Other marked
+// objects are left to their own recorders (the TLM tracers).
+//
+// PROBLEM: a FIFO's trace reads its size and fill from the channel's own
+// bytes; its elements behind the buffer pointer are not recorded. A FIFO
+// of an element type no reader knows is not recorded (one line on standard
+// error).
+#ifndef RUNTIME_RECORDING_RECORDING_H
+#define RUNTIME_RECORDING_RECORDING_H
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+namespace recording {
+
+// Follows the trace marks when they changed since the last call (file
+// comment); spawns processes, so it is called between slices or at a stop,
+// never from inside a process.
+void updateSignalRecorders();
+
+// Hands the queued records to the recorder (at a stop for the debugger).
+void flushRecords();
+
+}  // namespace recording
+}  // namespace runtime
+}  // namespace _jyx_telva_v2
+
+#endif  // RUNTIME_RECORDING_RECORDING_H
