@@ -18,11 +18,11 @@
 namespace _jyx_telva_v2 {
 namespace converter {
 
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
 using binary_script::ArgumentType;
 using binary_script::Command;
 using binary_script::CommandArguments;
-using _jyx_telva_utl::Exception;
-using _jyx_telva_utl::String;
 
 namespace {
 
@@ -245,7 +245,8 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
             unsigned char packed[8];
             const unsigned char* from = packed;
             if (r.width == 0) {
-                if (a[2].dataValue.length != bytes) return "a vector whose bytes do not fit its width";
+                if (a[2].dataValue.length != bytes)
+                    return "a vector whose bytes do not fit its width";
                 from = static_cast<const unsigned char*>(a[2].dataValue.bytes);
             } else {
                 const uint64_t number = numberOf(a[1], r.type);

@@ -98,8 +98,8 @@ class Conversion {
     // What a record does to the database, by its command's name (the table
     // in Conversion.cc). Public for that table only.
     enum class Action : uint8_t {
-        kSkip,       // read and skipped
-        kForeign,    // a known name with other arguments: damage
+        kSkip,     // read and skipped
+        kForeign,  // a known name with other arguments: damage
         kTrack,
         kValue,
         kUnknown,
@@ -140,7 +140,7 @@ class Conversion {
     _jyx_telva_object::ObjRef<binary_script::CommandRegistry> registry;
     Resolved resolved[256];
     std::unordered_map<uint32_t, Track> tracks;  // by the recording's track id
-    std::vector<unsigned char> scratch;                // a padded value
+    std::vector<unsigned char> scratch;          // a padded value
     uint64_t currentTime = 0;
     uint64_t deltaCount = 0;
     uint64_t currentDelta = 0;

@@ -38,8 +38,7 @@ using wave_db_test::Specification;
 // does with its pair of writers, and notes the script's offset after each.
 class DirectPair {
   public:
-    DirectPair(const std::string& wave, const std::string& script, bool deltaMode,
-               bool counterMode)
+    DirectPair(const std::string& wave, const std::string& script, bool deltaMode, bool counterMode)
         : database(new DbOutDatabase(wave.c_str(), time, deltaCount, currentDelta, deltaMode,
                                      counterMode)),
           binary(new DbOutDatabaseBinaryScript(script.c_str(), time, deltaCount, currentDelta)) {}
@@ -168,7 +167,7 @@ std::vector<std::string> dump(const std::string& path) {
         // Texts and vectors by what is stored: their references depend on
         // where the value area had room.
         const std::string descriptor = track.getDescriptorString(&reading.mapping).c_str();
-        const char kind = descriptor.rfind("<s>", 0) == 0       ? 's'
+        const char kind = descriptor.rfind("<s>", 0) == 0      ? 's'
                           : descriptor.rfind("<bits", 0) == 0  ? 'b'
                           : descriptor.rfind("<logic", 0) == 0 ? 'l'
                                                                : 'n';
@@ -356,7 +355,7 @@ TEST_F(ConversionTest, DamageEndsTheConversionAndKeepsWhatWasWritten) {
         const char* says;
     };
     std::string undefined = good, badLength = good;
-    undefined[at.position] = char(200);  // no command has that id
+    undefined[at.position] = char(200);         // no command has that id
     badLength[next.position - 1] = char(0x00);  // no symmetric length ends so
     const Case cases[] = {
         {"undefined command", undefined, "Command id 200 is not defined"},
