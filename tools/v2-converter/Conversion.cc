@@ -270,7 +270,8 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
     return nullptr;
 }
 
-bool Conversion::convertTo(uint64_t target) {
+bool Conversion::convertTo(uint64_t target, uint64_t maxRecords) {
+    more = false;
     if (ended) return false;
     if (target <= position || !fileExists(scriptPath)) return true;
     _jyx_telva_pure_zlib::racf::ContentStream content(scriptPath);
@@ -279,8 +280,15 @@ bool Conversion::convertTo(uint64_t target) {
     std::string problem;
     if (limit > position) {
         binary_script::ScriptReader reader(content, position, limit, registry);
+        uint64_t budget = maxRecords;
         try {
-            while (reader.readNext()) {
+            while (true) {
+                if (budget == 0) {
+                    more = position < limit;
+                    break;
+                }
+                --budget;
+                if (!reader.readNext()) break;
                 const binary_script::ScriptRecord& record = reader.getRecord();
                 ++recordCount;
                 const char* wrong = apply(resolve(record.command), record.arguments);

@@ -34,6 +34,10 @@
 // being written, or P falls inside it) is left for the next step: a cut
 // recording is converted up to its last whole record.
 //
+// FILES. The run writes its recording as "JYX_TELVA_SIM_history.data" in
+// the simulation directory (kScriptFileName); the converter writes the wave
+// database beside it (kWaveFileName).
+//
 // STATES. Running -> ended. It ends for good on damage (a record that
 // cannot be decoded, a compressed megabyte that does not inflate): the
 // database keeps what was converted before, flushed and readable, and one
@@ -69,6 +73,9 @@ namespace converter {
 
 class Conversion {
   public:
+    static constexpr const char* kScriptFileName = "JYX_TELVA_SIM_history.data";
+    static constexpr const char* kWaveFileName = "JYX_TELVA_SIM_history.data.wave_db";
+
     // A conversion of the binary script at `scriptPath` into the wave
     // database at `wavePath` (made, or reopened and appended to), whose
     // events carry times by `deltaMode` and `counterMode`.
@@ -79,12 +86,15 @@ class Conversion {
     Conversion& operator=(const Conversion&) = delete;
 
     // One step (file comment): true when it went on, false when the
-    // conversion has ended (now or before).
-    bool convertTo(uint64_t position);
+    // conversion has ended (now or before). With `maxRecords`, the step
+    // stops after that many records; hasMore() then tells that it stopped
+    // before `position` and what the file holds.
+    bool convertTo(uint64_t position, uint64_t maxRecords = UINT64_MAX);
     // Ends the conversion; the database is flushed.
     void cancel();
 
     bool hasEnded() const { return ended; }
+    bool hasMore() const { return more; }
     // The debug line of the damage that ended the conversion; empty when none.
     const std::string& getDamage() const { return damage; }
     // The counters after the last record converted.
@@ -147,6 +157,7 @@ class Conversion {
     uint64_t position = 0;
     uint64_t recordCount = 0;
     bool ended = false;
+    bool more = false;
     std::string damage;
 };
 

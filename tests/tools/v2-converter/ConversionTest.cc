@@ -280,6 +280,24 @@ TEST_F(ConversionTest, StepsAtEveryEventAndInsideRecordsGiveTheSameDatabase) {
     EXPECT_EQ(dump(converted), dump(direct));
 }
 
+TEST_F(ConversionTest, ABudgetOfRecordsSplitsAStepAndLosesNothing) {
+    record(20);
+    unsigned slices = 0;
+    {
+        Conversion conversion(script, converted, false, true);
+        do {
+            ASSERT_TRUE(conversion.convertTo(UINT64_MAX, 7));
+            ++slices;
+            ASSERT_LE(conversion.getRecordCount(), slices * 7);
+        } while (conversion.hasMore());
+        EXPECT_EQ(conversion.getPosition(), marks.back().position);
+        EXPECT_GT(slices, 20u);
+    }
+    unlink(direct.c_str());
+    record(20, false, true);
+    EXPECT_EQ(dump(converted), dump(direct));
+}
+
 TEST_F(ConversionTest, AMissingRecordingConvertsNothingUntilItAppears) {
     const std::string later = dir.path("later");
     {
