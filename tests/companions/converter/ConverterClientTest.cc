@@ -1,4 +1,4 @@
-// The converter client against the real stand-in converter (v2_converter,
+// The converter client against the converter (v2_converter,
 // started by the installation's invoke.exe): the start on first use with the
 // environment taken from the session, the protocol as the converter logs it
 // (V2_CONVERTER_LOG), the callbacks routed to the client and delivered to its
@@ -111,11 +111,11 @@ TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
         EXPECT_EQ(logLines().back(), "add_tracks 0 {{a b} c}");
     }
     {
-        SCOPED_TRACE("update: logged, answered with wave_db_updated {N 0} {}");
+        SCOPED_TRACE("update: logged, answered with wave_db_updated {0 0} {} (no recording)");
         client->update(18446744073709551615ull);
         EXPECT_EQ(logLines().back(), "update 18446744073709551615");
         ASSERT_TRUE(gdb_test::waitUntil([&] { return !second->events.empty(); }, kConverterWait));
-        EXPECT_EQ(first->events, std::vector<std::string>({"wave 18446744073709551615 0|"}))
+        EXPECT_EQ(first->events, std::vector<std::string>({"wave 0 0|"}))
             << "a listener that throws is skipped, the next one still hears";
         EXPECT_EQ(second->events, first->events);
         EXPECT_EQ(second->clients[0], client.operator->());
