@@ -6,7 +6,8 @@
 #
 #   ::v2::wave_db::converter::add_tracks FLAG TRACKS   logged; answers nothing
 #   ::v2::wave_db::converter::update VALUE             logged; answers nothing;
-#       the recording is converted up to offset VALUE (0: nothing new) in
+#       the wave database is made before the answer when the recording
+#       exists; the recording is converted up to offset VALUE (0: nothing new) in
 #       slices of at most sliceRecords records, each from the event loop,
 #       so that a cancel is heard between two; when the last slice is done,
 #       calls back ::v2::simulation::wave_db_updated {TIME DELTA} {} (posted:
@@ -70,6 +71,9 @@ proc ::v2::wave_db::converter::update {value} {
         set target $value
     }
     if {!$cancelled} {
+        # The database is there once the update is answered (when the
+        # recording is); the records follow slice by slice.
+        convert $target 0
         Schedule
     }
     return
