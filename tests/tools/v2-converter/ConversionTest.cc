@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "binary_script/BinaryScript.h"
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "object/Finalizer.h"
 #include "storage/zlib/RandomAccessCompressedFile.h"
 #include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "support/TempDir.h"
 #include "utl/BitSet.h"
+#include "utl/OutputStream.h"
 #include "v2-converter/Conversion.h"
 #include "wave_db/WaveDbTestSupport.h"
 
@@ -403,6 +405,47 @@ TEST_F(ConversionTest, DamageEndsTheConversionAndKeepsWhatWasWritten) {
         for (const auto& track : part.tracks()) events += part.forward(track).size();
         EXPECT_GT(events, 10u);
     }
+}
+
+// Keeps every byte written, in `bytes`.
+class Collect : public _jyx_telva_utl::OutputStream {
+  public:
+    explicit Collect(std::string& bytes) : bytes(bytes) {}
+    unsigned write(const char* data, unsigned len) override {
+        bytes.append(data, len);
+        return len;
+    }
+    std::string& bytes;
+};
+
+// A recording whose vocabulary gives a known command other arguments: its
+// records are never read as the command's.
+TEST_F(ConversionTest, AKnownCommandWithOtherArgumentsIsDamage) {
+    using namespace _jyx_telva_v2::binary_script;
+    std::string bytes;
+    uint64_t before;
+    {
+        _jyx_telva_object::ObjRef<OutputBinaryScript> foreign(
+            new OutputBinaryScript(new OutputBinaryScript::StreamHolder(new Collect(bytes))));
+        CommandArgumentsDescription description(ArgumentType::UINT32, "id", ArgumentType::String,
+                                                "data");
+        Command* data4 = foreign->defineCommand("::v2::wave_db::data4", description);
+        CommandArguments arguments;
+        arguments[0].uint32Value = 1;
+        arguments[1].stringValue = "not a number";
+        before = foreign->getWritePosition();
+        foreign->emitCommand(data4, arguments);
+        foreign->close();
+        foreign = nullptr;
+        _jyx_telva_object::Finalizer::run();
+    }
+    writeContent(script, bytes);
+    Conversion conversion(script, converted, false, false);
+    EXPECT_FALSE(conversion.convertTo(UINT64_MAX));
+    EXPECT_EQ(conversion.getPosition(), before);
+    EXPECT_NE(conversion.getDamage().find("::v2::wave_db::data4: the command's arguments are not"),
+              std::string::npos)
+        << conversion.getDamage();
 }
 
 TEST_F(ConversionTest, CancelEndsTheConversion) {
