@@ -243,7 +243,9 @@ TclObject SimulationSession::traceOrUntraceItems(const TclObject& items, bool tr
     return TclObject();
 }
 
-TclObject SimulationSession::trace(const TclObject& items) { return traceOrUntraceItems(items, true); }
+TclObject SimulationSession::trace(const TclObject& items) {
+    return traceOrUntraceItems(items, true);
+}
 
 TclObject SimulationSession::untrace(const TclObject& items) {
     return traceOrUntraceItems(items, false);

@@ -178,7 +178,8 @@ TEST_F(SocketPairTest, KindsNamesDescriptorsAndTracing) {
     // A hierarchical path asks for every kind: only the root's own name.
     EXPECT_EQ(introspection->getHandleByVisibleName(String("nosuch")), nullptr);
     EXPECT_EQ(introspection->getHandleByVisibleName(String("_socket_pairs_root_")), root);
-    EXPECT_EQ(introspection->getHandleByVisibleName(String("top.mem.tsock")), node("top.mem.tsock"));
+    EXPECT_EQ(introspection->getHandleByVisibleName(String("top.mem.tsock")),
+              node("top.mem.tsock"));
     EXPECT_EQ(resolve("{a Design} {x _socket_pairs_root_} {x top.dma.is=>top.cpu.isock}"), nullptr);
     EXPECT_EQ(introspection->getDesignRoot()->findHandleChild(
                   HandleAFSKinds::getAFSKindKey(HandleAFSKinds::DESIGN_NODE_AFS_KIND),
