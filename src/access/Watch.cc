@@ -227,7 +227,9 @@ String valueText(const Watch&, const light::ProcessRunningData& data) {
             runnable = loadWord(bytes);
         }
     }
-    if (p1 != 0 && p2 == 0) {
+    // The current delta count's address is the reading side's to find; while
+    // it is unknown (0) no process counts as run in this delta.
+    if (p1 != 0 && p2 == 0 && K::pcurrent_delta != 0) {
         uint64_t count = readAt<uint64_t>(data.word[4]);
         uint64_t delta = readAt<uint64_t>(uint32_t(K::pcurrent_delta));
         sameDelta = count == delta;

@@ -412,6 +412,14 @@ TEST_F(DecoderTest, ProcessRunStateTexts) {
         image.put64(currentDelta, 8);  // another delta
         return text(28, record(byte(1), count7, runnable, byte(0), 0, name), 'x');
     }());
+    // The current delta's address not known yet (0): not this delta, and
+    // nothing read at address 0.
+    using Portability = light::SystemCFriend::pelmar_sc_portability_helper;
+    const int32_t known = Portability::pcurrent_delta;
+    Portability::pcurrent_delta = 0;
+    EXPECT_EQ("10011   6 top.p1",
+              text(28, record(byte(1), count7, runnable, byte(0), 0, name), 'x'));
+    Portability::pcurrent_delta = known;
 }
 
 }  // namespace

@@ -188,9 +188,21 @@ proc ::gdb::intro::Elaborated {} {
         [catch {::v2::watch_layout {*}[::v2::intro::layout]} message]} {
         puts stderr "telva_gdb: the watch layout is not set: $message"
     }
+    if {[llength [info commands ::v2::watch_layout]] && [catch {DeltaCountAddress} message]} {
+        puts stderr "telva_gdb: the process watches cannot read the delta count: $message"
+    }
     [::gdb::conversation::interpreter] alias ::pelmar_sc::tracing ::gdb::intro::from_debuggee
     # A new run starts without marks.
     MarksChanged
+    return
+}
+
+# Tells the watch evaluator where this run's simulation context keeps its
+# delta count (a process watch compares a process's own count with it).
+# Left unknown (0), the process watches do without it.
+proc ::gdb::intro::DeltaCountAddress {} {
+    set address [gdb_execute "output/d (unsigned long)&(*(sc_core::sc_simcontext**)&sc_core::sc_curr_simcontext)->m_delta_count"]
+    ::v2::watch_layout pelmar_sc_portability_helper::pcurrent_delta [string trim $address]
     return
 }
 
