@@ -10,7 +10,7 @@
 
 #include "afs/Handle.h"
 #include "simulation/WatcherModel.h"
-#include "simulation/real/LiveControlSupport.h"
+#include "simulation/real/StartLifeSupport.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "types/TypesData.h"
@@ -28,7 +28,7 @@ class KeptWatch : public _jyx_telva_v2::simulation::WatcherModel::WatchRequest {
     int missing = 0;
 };
 
-class LiveWatchTest : public LiveControlTest {
+class LiveWatchTest : public StartLifeTest {
   protected:
     // Loads the design database `design` into the document's holder, its
     // objects typed by the types database `types`, with the design's TLM
