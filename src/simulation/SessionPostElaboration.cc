@@ -63,8 +63,9 @@ TclObject timeValue(const SimTimeWithDelta& time) {
     return value;
 }
 
-void clearSet(Document* document,
-              const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id) {
+void clearSet(
+    Document* document,
+    const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id) {
     if (_jyx_telva_document::tcl::StorableTclObjectSet* set = document->getModel(id)) set->clear();
 }
 
@@ -217,8 +218,7 @@ TclObject SimulationSession::updateCallback(const TclObject& arguments) {
                 static_cast<unsigned long>(update.getElement(2).getLongLong(0));
             // An update to 0 reaches an attribute that exists; none is made
             // for it.
-            const systemc::AttributeHandle* existing =
-                systemc::AttributeHandle::find(handle, name);
+            const systemc::AttributeHandle* existing = systemc::AttributeHandle::find(handle, name);
             if (existing != nullptr) {
                 const_cast<systemc::AttributeHandle*>(existing)->update(value);
             } else if (value != 0) {

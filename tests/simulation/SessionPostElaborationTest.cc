@@ -34,10 +34,11 @@ class ElaborationWatcher : public SimulationSessionListener {
     explicit ElaborationWatcher(Document* document) : document(document) {}
     using SimulationSessionListener::fire;
     void fire(const ElaborationDone& event) override {
-        seen.push_back(std::string(event.session->getIsElaborated() ? "elaborated" : "not") +
-                       (Interfaces::getBooleanFromModel(document, Interfaces::InResimulateTransaction)
-                            ? " in-transaction"
-                            : " finished"));
+        seen.push_back(
+            std::string(event.session->getIsElaborated() ? "elaborated" : "not") +
+            (Interfaces::getBooleanFromModel(document, Interfaces::InResimulateTransaction)
+                 ? " in-transaction"
+                 : " finished"));
     }
     Document* document;
     std::vector<std::string> seen;
@@ -71,8 +72,8 @@ class SessionPostElaborationTest : public SessionTracingTest {
     // The run's two databases written where the session looks for them.
     void writeDatabases(const char* description = kSocketDesign) {
         types->data()->write(session->getSimulationTypesDataFilePath().c_str());
-        systemc_test::fromDescription(description)->write(
-            session->getDesignMemoryFileName().c_str());
+        systemc_test::fromDescription(description)
+            ->write(session->getDesignMemoryFileName().c_str());
     }
     // ::v2::simulation::post_elaboration_callback ARGUMENTS for this session.
     std::string postElaboration(const std::string& arguments = "{1000000.0 1000 0} {}") {
