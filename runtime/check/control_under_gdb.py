@@ -201,7 +201,8 @@ state_offsets = {field.name: field.bitpos // 8
 for member, offset in [("version", 0), ("reason", 4), ("time", 8), ("delta", 16),
                        ("actual_process", 24), ("stops", 28), ("event", 32),
                        ("in_slice", 36), ("simulation_directory", 40),
-                       ("invocation_id", 44), ("switches", 48)]:
+                       ("invocation_id", 44), ("switches", 48), ("time_resolution", 52),
+                       ("default_time_unit", 60)]:
     check("offset of telva_v2_control_state." + member, state_offsets.get(member), offset)
 check("simulation directory",
       gdb.parse_and_eval("telva_v2_control_state.simulation_directory").string(),
@@ -209,6 +210,11 @@ check("simulation directory",
 check("invocation id", gdb.parse_and_eval("telva_v2_control_state.invocation_id").string(), "12")
 # V2_HAS_COUNTERS and V2_HAS_STACK_LOG "1", V2_HAS_DELTAS "yes": bits 1 and 4.
 check("switches", value("telva_v2_control_state.switches"), (1 << 1) | (1 << 4))
+# The time base at the elaboration stop: 1 ps (1000 fs) per tick, the
+# default unit 1 ns.
+check("time resolution", float(gdb.parse_and_eval("telva_v2_control_state.time_resolution")),
+      1000.0)
+check("default time unit", value("telva_v2_control_state.default_time_unit"), 1000)
 
 # Nothing has run yet: every record there, none scheduled.
 check_run_states("elaboration", None)

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@
 extern "C" {
 
 struct telva_v2_control_state telva_v2_control_state = {
-    1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
+    1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0.0, 0};
 struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
 
 // Kept out of line and with a side effect the compiler cannot drop, so that
@@ -238,6 +239,16 @@ void stopForDebugger(telva_v2_stop_reason reason) {
     telva_v2_control_state.actual_process =
         process != nullptr && reason != TELVA_V2_STOP_EVENT ? process->name() : nullptr;
     if (reason != TELVA_V2_STOP_EVENT) telva_v2_control_state.event = nullptr;
+    // The time base, fixed once elaboration is over (asking for it fixes
+    // it, which only the stops after elaboration may do).
+    if (reason == TELVA_V2_STOP_ELABORATED ||
+        sc_core::sc_get_curr_simcontext()->elaboration_done()) {
+        // A power of ten of femtoseconds: rounded, as the seconds carry
+        // the double's error.
+        telva_v2_control_state.time_resolution =
+            std::floor(sc_core::sc_get_time_resolution().to_seconds() * 1e15 + 0.5);
+        telva_v2_control_state.default_time_unit = sc_core::sc_get_default_time_unit().value();
+    }
     ++telva_v2_control_state.stops;
     refreshRunStates();
     recording::flushRecords();

@@ -88,8 +88,11 @@ enum telva_v2_stop_reason {
 //   process), 40 the run's simulation directory (V2_SIMULATION_DIRECTORY,
 //   or 0), 44 the run's invocation identifier (V2SimulationInvocationId,
 //   or 0), 48 the recording switches (telva_v2_switch bits: each V2_HAS_*
-//   variable that is "1"). The last three are filled as the program
-//   starts, before sc_main, from the program's environment.
+//   variable that is "1"), 52 the time resolution in femtoseconds (a
+//   double), 60 the default time unit in ticks of the resolution. Offsets
+//   40 to 48 are filled as the program starts, before sc_main, from the
+//   program's environment; the time base at each stop (0 before the
+//   first).
 struct telva_v2_control_state {
     uint32_t version;
     int32_t reason;
@@ -102,6 +105,8 @@ struct telva_v2_control_state {
     const char* simulation_directory;
     const char* invocation_id;
     uint32_t switches;
+    double time_resolution;
+    uint64_t default_time_unit;
 };
 
 // The recording switches of the run (telva_v2_control_state.switches), one

@@ -14,7 +14,10 @@
 // under it (V2_RUNNING_UNDER_GDB "1", control/Control.h) the module is made
 // all the same, and after the description its start_of_simulation stops
 // for the debugger (reason Elaborated) when V2_STOP_AFTER_ELABORATION is
-// "1".
+// "1" or a description was asked for (written or not): the debugger side
+// makes the design database of it there, or tells the program that it
+// could not, and lets a program that did not ask for the stop go on
+// unseen.
 //
 // A failure to write is told on standard error ("telva: cannot write the
 // design description FILE: REASON") and leaves no file; the simulation goes
@@ -74,8 +77,9 @@ class ElaborationWriter : public sc_core::sc_module {
   private:
     void start_of_simulation() override {
         if (!file.empty()) writeDescription();
-        if (runningUnderDebugger() && std::getenv(kStopAfterElaboration) != nullptr &&
-            std::strcmp(std::getenv(kStopAfterElaboration), "1") == 0)
+        const char* stop = std::getenv(kStopAfterElaboration);
+        if (runningUnderDebugger() &&
+            (!file.empty() || (stop != nullptr && std::strcmp(stop, "1") == 0)))
             stopForDebugger(TELVA_V2_STOP_ELABORATED);
     }
 

@@ -21,9 +21,13 @@
 // project's working directory. A procedure that fails or gives no name
 // gives the null string (never the working directory alone).
 //
-// PROBLEM: the design's introspection namespace is not held here yet:
-// top::Top is a plain model until the holder of a design's namespace
-// exists; the simulation side then derives its own tops from the same base.
+// Every design top is the holder of its design's namespace: top::Top is a
+// systemc::IntrospectionHolder (systemc/IntrospectionLoader.h), attached to
+// one design database at a time and telling its listeners when the file's
+// namespace changes; the simulation side derives its own tops from the same
+// base (simulation/TimeParamsHolder.h). A top's destructor releases the
+// namespace it holds (with the loader's holder, when nobody else holds it)
+// and its weakly held listeners.
 //
 // Lifetimes: a project::Top holds its design-top document and the project
 // document weakly (null once they are destroyed); the document owns it.
@@ -34,6 +38,7 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "object/Object.h"
+#include "systemc/IntrospectionLoader.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_document {
@@ -47,12 +52,15 @@ class Project;
 
 namespace top {
 
-// The common base of design tops.
-class Top : public virtual _jyx_telva_object::DefaultObject {
+// The common base of design tops: the holder of the design's namespace.
+class Top : public systemc::IntrospectionHolder {
   public:
     static _jyx_telva_object::ModelID<Top> ID;
 
     ~Top() override {}
+
+    // The holder of the design's namespace: the top itself.
+    systemc::IntrospectionHolder* getIntrospectionHolder() { return this; }
 
     // The path of the design's executable; null when it has none.
     virtual _jyx_telva_utl::String getExecutable() = 0;

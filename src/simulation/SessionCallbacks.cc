@@ -25,9 +25,10 @@
 //   ::v2::simulation::external_simulator_attached     externalSimulatorAttached
 //   ::v2::simulation::external_simulation_control_attached  externalSimulationControlAttached
 //   ::v2::simulation::external_simulation_control_detached  externalSimulationControlDetached
-//   ... ::v2::simulation::update_callback (to come)
+//   ::v2::simulation::update_callback                 updateCallback
 //   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
-//   ::v2::simulation::post_elaboration_callback ... refresh_current_frame (to come)
+//   ::v2::simulation::post_elaboration_callback       postElaborationCallback
+//   ... refresh_current_frame (to come)
 //   ::v2::simulation::convert_time_value              convertTimeValue
 //   ::v2::simulation::print_processes ... load_breakpoints (to come)
 //   ::v2::simulation::log_data                        logData
@@ -187,8 +188,12 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::externalSimulationControlAttached>},
         {"::v2::simulation::external_simulation_control_detached", "externalSimulationControlDetached",
          &SimulationSession::withRecordingOff<&SimulationSession::externalSimulationControlDetached>},
+        {"::v2::simulation::update_callback",               "updateCallback",
+         &SimulationSession::withRecordingOff<&SimulationSession::updateCallback>},
         {"::v2::simulation::update_last_event_time_callback", "updateLastEventTimeCallback",
          &SimulationSession::withRecordingOff<&SimulationSession::updateLastEventTimeCallback>},
+        {"::v2::simulation::post_elaboration_callback",     "postElaborationCallback",
+         &SimulationSession::withRecordingOff<&SimulationSession::postElaborationCallback>},
         {"::v2::simulation::convert_time_value",            "convertTimeValue",
          &SimulationSession::withRecordingOff<&SimulationSession::convertTimeValue>},
         {"::v2::simulation::log_data",                      "logData",

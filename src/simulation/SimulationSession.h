@@ -483,6 +483,61 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // A new run is not elaborated yet (the start command).
     void clearElaborated() { isElaborated = false; }
 
+    // ---- Post-elaboration and loading (SessionPostElaboration.cc) -----------
+    //
+    // The design database (getDesignMemoryFileName, ".dgn") and the types
+    // database (getSimulationTypesDataFilePath, ".db") of the simulation
+    // directory are held by the document's Top (its introspection holder)
+    // and TypesDataHolder. Pointing a holder at its file again only asks the
+    // shared holder to re-read a file that changed on disk (its listeners
+    // hear of a change then, the model's own listeners not); a new file
+    // tells the model's listeners once.
+
+    // Opening an existing simulation directory (the document builder):
+    // every named object but "IntrospectionHolder", the databases, and with
+    // a loaded design the "IntrospectionHolder" object, the view options,
+    // the socket pairs and the historic traces. Nothing without a document.
+    void load();
+    // loadTypesData, then the Top to the design database, then the types
+    // data handed to the loaded design memory.
+    void loadDesignData();
+    // The TypesDataHolder to the types database.
+    void loadTypesData();
+    // ::v2::simulation::post_elaboration_callback {RESOLUTION TICKS CYCLES}
+    // {POWER_ATTRIBUTE_PATHS}: the databases loaded again; without a design
+    // "Introspection not found" is thrown before anything else changes.
+    // Then, in order: elaborated; the time parameters (1000.0, 1000, false
+    // for what is missing); the run-for time break restored; the converter
+    // cancelled; the socket pairs; the last run's traces restored when
+    // RestoreLastTracing, else the four trace sets emptied; the simulation
+    // script and the transcript run when asked; the bulk traces
+    // (TraceAllPrimitiveChannels, TraceAllSockets); the power attributes;
+    // the waves re-acquired and the wave names file loaded; the SystemC
+    // events collected when EnableEventDebugging; BatchTraceList traced;
+    // the TLM then profiling clients refreshed; ElaborationDone to the
+    // listeners; the restart transaction finished; the special breakpoints
+    // from the debugger's last list; "elaboration_done" to the simulation
+    // listeners of the Tcl API. Empty result.
+    TclObject postElaborationCallback(const TclObject& arguments);
+    // ::v2::simulation::update_callback {TICKS DELTA} TIMING_MODEL
+    // ATTRIBUTE_UPDATES POSITION, a stop's report: CurrentTime follows a
+    // later time; ActualTimingModel and CurrentTimingModel take the model's
+    // text; once elaborated ("Introspection not found" without a design)
+    // each update {DESCRIPTOR NAME VALUE} of a handle that resolves, with a
+    // name, sets that attribute of the handle to VALUE (read as an integer,
+    // 0 when it is none): an existing attribute is updated, also to 0; a
+    // new one is made (added, marked traced) only for a value other than
+    // 0. The updated descriptors are acquired (the user's mode) into the
+    // viewer's waves; a later time refreshes the TLM clients; POSITION (0
+    // when it is no unsigned number) goes to the converter. Empty result.
+    TclObject updateCallback(const TclObject& arguments);
+    // The run-for time break sent again after elaboration (the breakpoints'
+    // part, SessionBreakpoints.cc).
+    void restoreTimeBreakpoints();
+    // The names of the design's SystemC events by their run-time address,
+    // collected anew (the processes' part, SessionProcesses.cc).
+    void extractScEvents();
+
     // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -
 
     // CurrentTime and LastEventTime read as {ticks delta} (0 for what is

@@ -83,8 +83,7 @@ void TimeParamsHolder::loadData(const char* path) {
           text.getElement(2).getBoolean(false));
 }
 
-Top::Top(SimulationSession* session)
-    : session(session), holder(new systemc::IntrospectionHolder()) {}
+Top::Top(SimulationSession* session) : session(session) {}
 
 Top::~Top() {}
 

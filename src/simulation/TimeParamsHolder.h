@@ -36,13 +36,11 @@
 // the file goes to the document debug channel. loadData tells nobody.
 //
 // simulation::Top is the document's design top (top::Top::getTop finds it),
-// registered under top::Top::ID, with the introspection holder of the
-// simulated design, which the document holds under IntrospectionHolder::ID
-// as its named object "IntrospectionHolder". (The holder is the top's
-// member, not its base: a design top is an object through a virtual base,
-// a file-data model through a plain one, and one class cannot be both.)
-// Its executable is the session's `Executable` while the session lives, a
-// null String after.
+// registered under top::Top::ID; being a design top it is the introspection
+// holder of the simulated design, which the document holds under
+// IntrospectionHolder::ID as its named object "IntrospectionHolder". Its
+// executable is the session's `Executable` while the session lives, a null
+// String after.
 //
 // Main thread only. Listeners run inside setValues and may re-enter.
 #ifndef SIMULATION_TIMEPARAMSHOLDER_H
@@ -108,18 +106,15 @@ class TimeParamsHolder : public _jyx_telva_object::Model<TimeParamsHolderListene
 
 class Top : public top::Top {
   public:
-    // Holds `session` weakly, a new empty introspection holder strongly.
+    // Holds `session` weakly; no design file yet.
     explicit Top(SimulationSession* session);
     ~Top() override;
 
     // The session's executable while it lives; null after.
     _jyx_telva_utl::String getExecutable() override;
-    // The holder of the design's namespace (never null).
-    systemc::IntrospectionHolder* getIntrospectionHolder() const { return holder; }
 
   private:
     _jyx_telva_object::WeakObjRef<SimulationSession> session;
-    _jyx_telva_object::ObjRef<systemc::IntrospectionHolder> holder;
 };
 
 }  // namespace simulation

@@ -56,6 +56,12 @@
 #       before one); REASON "process" for a stop at a process's dispatch,
 #       "event" for an event watch (PROCESS empty: the program's own
 #       watching process runs)
+#   ::gdb::control::progress
+#       the words of the program's progress report for the stop just
+#       reported ({TIME DELTA} TIMING_MODEL ATTRIBUTE_UPDATES POSITION: the
+#       stop's time, "LT" or "AT", none, the time in ticks as the position
+#       the recordings reached); empty when that stop was not the
+#       control's or was reported already
 #   ::gdb::control::run_settings
 #       what the stopped program's run-time read from its environment as it
 #       started: a dict of V2_SIMULATION_DIRECTORY and
@@ -103,6 +109,9 @@ namespace eval ::gdb::control {
     variable started 0
     # Whether the program has the watch block: 1, 0, or "" (not asked yet).
     variable watchBlock ""
+    # The count of stops (the control's and the dispatch's) at the last
+    # progress report.
+    variable progressStops 0
 }
 
 namespace eval ::v2 {}
@@ -121,6 +130,7 @@ proc ::gdb::control::program_loaded {} {
     variable dispatchStops
     set lastStop {}
     set stopsSeen 0
+    variable progressStops 0
     set watchesWritten {}
     set processStep 0
     if {$dispatchState ne "off"} {
@@ -576,13 +586,23 @@ proc ::gdb::control::handle_stop {} {
         return 0
     }
     set stop [ReadStop]
-    ::gdb::intro::stopped [lindex $stop 0]
+    set reporting [::gdb::intro::stopped [lindex $stop 0]]
     if {$stop eq ""} {
         set processStep 0
         return 0
     }
     set lastStop $stop
     lassign $stop reason time
+    if {$reason eq "elaborated" && ![StopAfterElaboration]} {
+        # The run-time stopped for the design only: the program goes on
+        # unseen, after the report of the elaboration when there is one.
+        if {$reporting} {
+            set ::gdb::intro::resumeAfterReport 1
+        } else {
+            after 0 ::gdb::control::resume
+        }
+        return 1
+    }
     if {$reason eq "start"} {
         variable started 1
         # Asked for by a process breakpoint waiting for the program's
@@ -612,6 +632,32 @@ proc ::gdb::control::handle_stop {} {
         return 1
     }
     return 0
+}
+
+# Whether the program's environment asks for the stop after elaboration.
+proc ::gdb::control::StopAfterElaboration {} {
+    set environment $::gdb::start::environment
+    return [expr {[dict exists $environment V2_STOP_AFTER_ELABORATION] &&
+                  [dict get $environment V2_STOP_AFTER_ELABORATION] eq "1"}]
+}
+
+proc ::gdb::control::progress {} {
+    variable lastStop
+    variable stopsSeen
+    variable progressStops
+    # Only a stop of the control's since the last report.
+    if {$lastStop eq "" || $progressStops == $stopsSeen + [DispatchStops]} {
+        return {}
+    }
+    set progressStops [expr {$stopsSeen + [DispatchStops]}]
+    lassign $lastStop reason time delta
+    variable timingModel
+    return [list [list $time $delta] [expr {$timingModel ? "AT" : "LT"}] {} $time]
+}
+
+proc ::gdb::control::DispatchStops {} {
+    variable dispatchStops
+    return $dispatchStops
 }
 
 # A request of the simulated program's scripts (package pelmar_sc:control,

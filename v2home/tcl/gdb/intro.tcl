@@ -6,9 +6,16 @@
 # V2SimulationDesignDescription in the program's environment) is made a
 # design database with the program's types database:
 #     v2_design write DESCRIPTION DESIGN --types TYPES
-# the types database made first when it is missing:
+# the types database made first when it is missing or older than the
+# executable (a rebuilt program):
 #     v2_types_db import EXECUTABLE TYPES
-# each tool run as one argument list (never through a shell); then the
+# each tool run as one argument list (never through a shell), each writing
+# a file of its own beside its target (TARGET.tmp.PID) that is renamed onto
+# the target only when the tool succeeded: a reader never sees half a
+# database. The paths: those configured, else gdb's V2_DESIGN_DATABASE and
+# V2_TYPES_DATABASE, else the program's V2SimulationDesignFile and
+# V2SimulationTypesDataFile (the files the program's simulation document
+# loads). Then the
 # namespace is opened over it in this interpreter (package V2intro of the
 # module lib/libv2_watch.so, src/systemc/DebuggerTracing.h), the watch
 # evaluator's layout values (::v2::watch_layout) are set from the types
@@ -20,6 +27,21 @@
 # (runtime/trace/TraceMarks.h) after each request, or once at the end of
 # the conversation that made the requests (one batch of trace lines, one
 # write), while the program is stopped, else at its next stop.
+#
+# Then the program that started gdb hears of the elaboration, from the
+# event loop once the stop is reported, both calls through the "Gdb"
+# connection: ::v2::simulation::post_elaboration_callback {RESOLUTION TICKS
+# CYCLES} {} (the time base the run-time put into its state block at the
+# stop: femtoseconds per tick, ticks of the default unit, 0; no power
+# attributes), waited for, since it sends requests back to this debugger,
+# then ::gdb::post_elaboration_callback 1 (0 when the design could not be
+# written or the program refused the callback). A description or import
+# that fails leaves one line on gdb's error stream and no design database
+# at DESIGN (an earlier run's would describe another program): the
+# program's callback then answers "Introspection not found", which is kept
+# (::gdb::intro::report), and the run goes on. A program that did not ask
+# to stop after elaboration goes on after the calls (a quiet stop, which
+# the run-time makes whenever it wrote a description under the debugger).
 #
 # Public procedures:
 #   ::gdb::intro::configure DESIGN TYPES ?DESIGN_TOOL? ?TYPES_TOOL?
@@ -41,6 +63,10 @@
 #   ::gdb::intro::status
 #       {open DESIGN}, {failed MESSAGE} (the last elaboration stop's
 #       problem) or {none {}}
+#   ::gdb::intro::report
+#       {SUCCESS ERROR} of the last report of an elaboration to the
+#       program: 1 or 0, and the callback's error ("" when none); empty
+#       before one
 #   ::gdb::intro::from_debuggee REQUEST WORD...
 #       a trace request of the debuggee's interpreter (trace DESCRIPTOR
 #       RANGE, untrace, trace_bindings, untrace_bindings DESCRIPTOR,
@@ -55,6 +81,11 @@ namespace eval ::gdb::intro {
     variable status {none {}}
     # 1 when marks wait for the program to stop.
     variable pending 0
+    # {SUCCESS ERROR} of the last report to the program.
+    variable report {}
+    # 1 when the program is to go on once the report is made (a quiet
+    # elaboration stop).
+    variable resumeAfterReport 0
     # Entries written into the program per gdb command.
     variable chunk 1024
     # Conversations of the program's scripts under way.
@@ -85,8 +116,14 @@ proc ::gdb::intro::ExecPath {path} {
     return [file normalize $path]
 }
 
+proc ::gdb::intro::report {} {
+    variable report
+    return $report
+}
+
 proc ::gdb::intro::program_environment {environment} {
-    set design [Setting $::gdb::intro::design V2_DESIGN_DATABASE]
+    set design [Database $::gdb::intro::design V2_DESIGN_DATABASE V2SimulationDesignFile \
+        $environment]
     if {$design ne "" && ![dict exists $environment V2SimulationDesignDescription]} {
         lappend environment V2SimulationDesignDescription [file rootname $design].txt
     }
@@ -102,6 +139,43 @@ proc ::gdb::intro::Setting {configured variable} {
         return $::env($variable)
     }
     return ""
+}
+
+# A database's path: the one configured, else gdb's environment's
+# `variable`, else the program's environment's `programVariable`, else "".
+proc ::gdb::intro::Database {configured variable programVariable environment} {
+    set path [Setting $configured $variable]
+    if {$path eq "" && [dict exists $environment $programVariable]} {
+        set path [dict get $environment $programVariable]
+    }
+    return $path
+}
+
+# Runs a tool that writes `target`: into a file of its own beside it,
+# renamed onto `target` when the tool succeeded, removed when it failed.
+# `args` are the tool's words with the placeholder @OUT@ for its output.
+proc ::gdb::intro::RunInto {target args} {
+    set temporary $target.tmp.[pid]
+    set words {}
+    foreach word $args {
+        lappend words [expr {$word eq "@OUT@" ? $temporary : $word}]
+    }
+    try {
+        Run {*}$words
+        file rename -force -- $temporary $target
+    } finally {
+        file delete -- $temporary
+    }
+    return
+}
+
+# Whether the types database is to be made: missing, or older than the
+# program it describes.
+proc ::gdb::intro::TypesOutdated {types executable} {
+    if {![file exists $types]} {
+        return 1
+    }
+    return [expr {[file exists $executable] && [file mtime $executable] > [file mtime $types]}]
 }
 
 # The tool: the one configured, else the environment's, else the name
@@ -130,17 +204,20 @@ proc ::gdb::intro::Run {args} {
     return
 }
 
+# Answers 1 when a report to the program was scheduled (the elaboration
+# of a program whose design is written), else 0.
 proc ::gdb::intro::stopped {reason} {
     variable pending
+    set reporting 0
     if {$reason eq "elaborated"} {
-        Elaborated
+        set reporting [Elaborated]
     }
     if {$pending} {
         if {[catch {WriteMarks} message]} {
             puts stderr "telva_gdb: $message"
         }
     }
-    return
+    return $reporting
 }
 
 # The executable gdb has loaded.
@@ -151,36 +228,36 @@ proc ::gdb::intro::Executable {} {
 
 proc ::gdb::intro::Elaborated {} {
     variable status
-    set design [Setting $::gdb::intro::design V2_DESIGN_DATABASE]
-    set types [Setting $::gdb::intro::types V2_TYPES_DATABASE]
+    set environment $::gdb::start::environment
+    set design [Database $::gdb::intro::design V2_DESIGN_DATABASE V2SimulationDesignFile \
+        $environment]
+    set types [Database $::gdb::intro::types V2_TYPES_DATABASE V2SimulationTypesDataFile \
+        $environment]
     if {$design eq ""} {
-        return
+        return 0
     }
     if {$types eq ""} {
-        set status {failed {No types database is named (V2_TYPES_DATABASE)}}
-        puts stderr "telva_gdb: [lindex $status 1]"
-        return
+        Failed $design {No types database is named (V2_TYPES_DATABASE)}
+        return [ScheduleReport 0]
     }
-    set environment $::gdb::start::environment
     if {![dict exists $environment V2SimulationDesignDescription]} {
-        set status {failed {The program's environment names no design description (V2SimulationDesignDescription)}}
-        puts stderr "telva_gdb: [lindex $status 1]"
-        return
+        Failed $design {The program's environment names no design description (V2SimulationDesignDescription)}
+        return [ScheduleReport 0]
     }
     set description [dict get $environment V2SimulationDesignDescription]
     if {[catch {
-        if {![file exists $types]} {
-            Run [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] import \
-                [ExecPath [Executable]] [ExecPath $types]
+        set executable [ExecPath [Executable]]
+        if {[TypesOutdated $types $executable]} {
+            RunInto [ExecPath $types] [Tool $::gdb::intro::typesTool V2_TYPES_DB v2_types_db] \
+                import $executable @OUT@
         }
-        Run [Tool $::gdb::intro::designTool V2_DESIGN_TOOL v2_design] write \
-            [ExecPath $description] [ExecPath $design] --types [ExecPath $types]
+        RunInto [ExecPath $design] [Tool $::gdb::intro::designTool V2_DESIGN_TOOL v2_design] \
+            write [ExecPath $description] @OUT@ --types [ExecPath $types]
         LoadPackage
         ::v2::intro::open [ExecPath $design] [ExecPath $types]
     } message]} {
-        set status [list failed $message]
-        puts stderr "telva_gdb: the design of the run is not open: $message"
-        return
+        Failed $design "the design of the run is not open: $message"
+        return [ScheduleReport 0]
     }
     set status [list open $design]
     # The watch evaluator reads the SystemC classes of this run's build.
@@ -194,6 +271,65 @@ proc ::gdb::intro::Elaborated {} {
     [::gdb::conversation::interpreter] alias ::pelmar_sc::tracing ::gdb::intro::from_debuggee
     # A new run starts without marks.
     MarksChanged
+    return [ScheduleReport 1]
+}
+
+# The design of this elaboration is not there: one line, and no database
+# of an earlier run left at `design`.
+proc ::gdb::intro::Failed {design message} {
+    variable status
+    set status [list failed $message]
+    puts stderr "telva_gdb: $message"
+    catch {file delete -- $design}
+    return
+}
+
+# The report to the program, from the event loop (never inside gdb's
+# handling of the stop); 1.
+proc ::gdb::intro::ScheduleReport {written} {
+    variable report {}
+    after 0 [list ::gdb::intro::Report $written]
+    return 1
+}
+
+# The time base of the stopped program's run-time: {RESOLUTION TICKS 0};
+# empty when the program's state block has none.
+proc ::gdb::intro::TimeBase {} {
+    if {[catch {
+        set resolution [gdb_eval_silent telva_v2_control_state.time_resolution]
+        set ticks [gdb_eval_silent telva_v2_control_state.default_time_unit]
+    }] || ![string is double -strict $resolution] || $resolution <= 0 ||
+        ![string is wideinteger -strict $ticks] || $ticks <= 0} {
+        return {}
+    }
+    return [list $resolution $ticks 0]
+}
+
+proc ::gdb::intro::Report {written} {
+    variable report
+    variable resumeAfterReport
+    set connection $::gdb::session::connection
+    set error ""
+    if {$connection ne "" && ![catch {$connection isValid} valid] && $valid} {
+        if {[catch {
+            $connection call [list ::v2::simulation::post_elaboration_callback [TimeBase] {}]
+        } message]} {
+            set error [string trimright $message "\n"]
+            # A design not written was told already.
+            if {$written} {
+                puts stderr "telva_gdb: the program's post-elaboration failed: $error"
+            }
+        }
+        ::gdb::session::Notify ::gdb::post_elaboration_callback \
+            [expr {$written && $error eq "" ? 1 : 0}]
+    }
+    set report [list [expr {$written && $error eq "" ? 1 : 0}] $error]
+    if {$resumeAfterReport} {
+        set resumeAfterReport 0
+        if {[gdb_program alive] && ![gdb_program running]} {
+            ::gdb::control::resume
+        }
+    }
     return
 }
 

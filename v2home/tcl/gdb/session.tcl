@@ -37,6 +37,11 @@
 #                                               the program stopped (or ended)
 #   ::gdb::update_breakpoints_callback LIST     the breakpoint list changed
 #   ::gdb::update_varobjs UPDATE...             variable objects changed
+#   ::v2::simulation::update_callback {TIME DELTA} MODEL ATTRIBUTES POSITION
+#                                               before the idle callback of
+#                                               a stop of the run-time's
+#                                               control (gdb:control's
+#                                               progress)
 #   ::gdb::ipc_busy_callback, ::gdb::ipc_idle_callback
 #                                               around a debuggee script
 # The idle callback's FRAMES are the innermost frames that changed since the
@@ -204,6 +209,11 @@ proc ::gdb::session::Stopped {} {
     variable busy
     variable whenStopped
     set busy 0
+    # Where the run stands, before the program hears of the stop.
+    set progress [::gdb::control::progress]
+    if {$progress ne ""} {
+        Notify ::v2::simulation::update_callback {*}$progress
+    }
     report_status
     ::gdb::varobjs::report
     set scripts $whenStopped

@@ -1,0 +1,170 @@
+// A running simulation's progress report (::v2::simulation::update_callback)
+// against the stand-in converter: the time moves forward only, the timing
+// model is stored twice, the position reaches the converter; once
+// elaborated the attribute updates make, move and acquire the handles'
+// attributes (one of 0 reaches only an attribute that exists), and without
+// a design the report fails after the time is stored. One process per case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "companions/converter/ConverterTestSupport.h"
+#include "simulation/SessionClients.h"
+#include "simulation/SessionTracingSupport.h"
+#include "systemc/code/AttributeHandle.h"
+
+namespace simulation_test {
+namespace {
+
+using _jyx_telva_v2::simulation::Interfaces;
+using _jyx_telva_v2::systemc::AttributeHandle;
+
+class CountingTlmClient : public _jyx_telva_v2::tlm_client::TlmClient {
+  public:
+    void refresh() override { ++refreshes; }
+    bool isAlive() override { return true; }
+    void syncTime(int64_t) override {}
+    int refreshes = 0;
+};
+
+class SessionUpdateCallbackTest : public SocketDesignTest<ConverterTest> {
+  protected:
+    void SetUp() override {
+        SocketDesignTest<ConverterTest>::SetUp();
+        types->builtin(_jyx_telva_v2::types::build::Type::kInt, "c", 1);
+        types->referring(_jyx_telva_v2::types::build::Type::kConst, "Kc", "c");
+        types->pointer("PKc", "Kc");
+    }
+    void TearDown() override {
+        session = nullptr;
+        SocketDesignTest<ConverterTest>::TearDown();
+    }
+    // A document with the socket design, or one without a design.
+    void open(bool withDesign) {
+        document = withDesign ? documentWithDesign() : makeSimulation(directory);
+        ASSERT_NE(document, nullptr);
+        session = sessionOf(document);
+        tlm = new CountingTlmClient;
+        session->addTlmClient(tlm);
+    }
+    std::string update(const std::string& arguments) {
+        return callback("::v2::simulation::update_callback", session->getUniqueIdentifier().c_str(),
+                        arguments);
+    }
+    std::string variable(const char* name) {
+        return text(dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(document->getModel(name))
+                        ->getValue());
+    }
+    // The converter's log lines that begin with `word`.
+    std::vector<std::string> logged(const std::string& word) {
+        std::vector<std::string> found;
+        for (const std::string& line : logLines())
+            if (line.compare(0, word.size(), word) == 0) found.push_back(line);
+        return found;
+    }
+    const AttributeHandle* attribute(const char* path, const char* name) {
+        return AttributeHandle::find(node(path), String(name));
+    }
+    std::string descriptorOf(const char* path) { return text(node(path)->getDescriptor()); }
+
+    Document* document = nullptr;
+    SimulationSession* session = nullptr;
+    ObjRef<CountingTlmClient> tlm;
+};
+
+TEST_F(SessionUpdateCallbackTest, TimeModelAndPositionBeforeElaboration) {
+    open(false);
+    setAll(document, {{"CurrentTime", "100 2"}});
+    struct Case {
+        const char* arguments;
+        const char* time;      // CurrentTime afterwards
+        const char* model;     // both timing models afterwards
+        bool advanced;         // the TLM clients refreshed for the time
+        const char* position;  // the converter's last update
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"{100 2} LT {} 7",                      "100 2", "LT", false, "update 7"},
+        {"{100 3} AT {} 8",                      "100 3", "AT", true,  "update 8"},
+        {"{90 9} LT {} 9",                       "100 3", "LT", false, "update 9"},
+        {"{200 0} AT {{{a Design} x 5}} nine",   "200 0", "AT", true,  "update 0"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const int before = tlm->refreshes;
+        EXPECT_EQ(update(c.arguments), "") << "attributes wait for the elaboration";
+        // The stand-in converter reports each update once, which refreshes
+        // the clients as well.
+        for (int waited = 0; waited < 2000 && tlm->refreshes - before < (c.advanced ? 2 : 1);
+             waited += 10)
+            net_test::pump(10);
+        net_test::pump(20);
+        EXPECT_EQ(variable("CurrentTime"), c.time);
+        EXPECT_EQ(variable("ActualTimingModel"), c.model);
+        EXPECT_EQ(variable("CurrentTimingModel"), c.model);
+        EXPECT_EQ(tlm->refreshes - before, c.advanced ? 2 : 1);
+        std::vector<std::string> updates = logged("update ");
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates.back(), c.position);
+    }
+    track(session->getConverterClient());
+
+    SCOPED_TRACE("elaborated without a design: the time is stored, then the error");
+    session->markElaborated();
+    EXPECT_EQ(update("{300 0} LT {} 10"), "error: Introspection not found\n");
+    EXPECT_EQ(variable("CurrentTime"), "300 0");
+    EXPECT_EQ(logged("update ").back(), "update 0") << "nothing reached the converter";
+}
+
+TEST_F(SessionUpdateCallbackTest, AttributeUpdates) {
+    open(true);
+    session->markElaborated();
+    const std::string top = descriptorOf("top");
+    const std::string cpu = descriptorOf("top.cpu");
+    auto updates = [](std::initializer_list<std::string> items) {
+        std::string all;
+        for (const std::string& item : items) all += "{" + item + "} ";
+        return "{" + all + "}";
+    };
+    {
+        SCOPED_TRACE("a value of 0 makes no attribute, nor what does not resolve or has no name");
+        EXPECT_EQ(update("{10 0} LT " +
+                         updates({"{" + top + "} fresh 0", "{{a Design} {a nowhere}} lost 16",
+                                  "{" + top + "} {} 16", "{} nameless 16"}) +
+                         " 1"),
+                  "");
+        EXPECT_EQ(attribute("top", "fresh"), nullptr);
+        EXPECT_EQ(logged("add_tracks").size(), 0u) << "nothing acquired";
+    }
+    {
+        SCOPED_TRACE("a value makes the attribute, traced, and acquires it");
+        EXPECT_EQ(
+            update("{20 0} LT " +
+                   updates({"{" + top + "} fresh 4096", "{" + cpu + "} status 0x2000"}) + " 2"),
+            "");
+        const AttributeHandle* fresh = attribute("top", "fresh");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->getAddress(), 4096u);
+        EXPECT_TRUE(introspection->isHandleTraced(fresh));
+        ASSERT_NE(attribute("top.cpu", "status"), nullptr);
+        EXPECT_EQ(attribute("top.cpu", "status")->getAddress(), 0x2000u);
+        std::vector<std::string> tracks = logged("add_tracks");
+        ASSERT_EQ(tracks.size(), 1u) << "one acquisition of the two";
+        EXPECT_NE(tracks[0].find("fresh"), std::string::npos) << tracks[0];
+        EXPECT_NE(tracks[0].find("status"), std::string::npos) << tracks[0];
+    }
+    {
+        SCOPED_TRACE("0 moves an attribute that exists, and acquires it again");
+        const AttributeHandle* fresh = attribute("top", "fresh");
+        EXPECT_EQ(update("{30 0} LT " + updates({"{" + top + "} fresh 0"}) + " 3"), "");
+        EXPECT_EQ(attribute("top", "fresh"), fresh) << "the same attribute, not a second one";
+        EXPECT_EQ(fresh->getAddress(), 0u);
+        EXPECT_EQ(logged("add_tracks").size(), 2u);
+    }
+    EXPECT_EQ(logged("update ").back(), "update 3");
+    track(session->getConverterClient());
+}
+
+}  // namespace
+}  // namespace simulation_test
