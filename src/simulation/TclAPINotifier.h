@@ -68,6 +68,9 @@ class SimulationSession;
 
 class TclAPINotifier : public _jyx_telva_document::Command, public Interfaces {
   public:
+    typedef _jyx_telva_document::Document Document;
+    typedef _jyx_telva_tcl::utl::TclObject TclObject;
+
     // The number of watched pieces.
     static constexpr std::size_t kSlots = 12;
 
