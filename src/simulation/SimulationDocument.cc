@@ -12,8 +12,8 @@
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
 #include "simulation/CurrentProcessModel.h"
-#include "simulation/SimulationMap.h"
 #include "simulation/SimulationDocumentBuilder.h"
+#include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/TimeParamsHolder.h"
 #include "simulation/WatcherModel.h"
@@ -329,7 +329,7 @@ class RowMaker {
                     GdbRunner* gdbRunner = settings.gdbRunner;
                     if (gdbRunner != nullptr) document->addModel(GdbRunner::ID, gdbRunner);
                     runner = new builder::SimulationDocumentBuilder::InternalGdbRunner(document,
-                                                                                      gdbRunner);
+                                                                                       gdbRunner);
                     timeout = gdbRunner != nullptr ? gdbRunner->getTimeout() : 0;
                 }
                 auto* gdb = new _jyx_telva_gdb::GdbSession(runner, timeout);

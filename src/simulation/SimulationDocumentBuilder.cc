@@ -56,7 +56,8 @@ void addCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* 
 
 // The commands of a simulation document, in their order of registration;
 // each is reached from Tcl under its class name.
-#define V2_SIMULATION_COMMAND(C) {&addCommand<C>, #C}
+#define V2_SIMULATION_COMMAND(C) \
+    { &addCommand<C>, #C }
 // clang-format off
 const struct {
     void (*add)(_jyx_telva_document::tcl::DocumentBuilder&, const char*);
@@ -168,7 +169,9 @@ SimulationDocumentBuilder::~SimulationDocumentBuilder() {}
 
 Document* SimulationDocumentBuilder::build() { return buildWith(*this); }
 
-void SimulationDocumentBuilder::createOwnVariables() { SimulationDocumentBase::createOwnVariables(); }
+void SimulationDocumentBuilder::createOwnVariables() {
+    SimulationDocumentBase::createOwnVariables();
+}
 
 void SimulationDocumentBuilder::createCommands() {
     DocumentBuilder::createCommands();
@@ -233,8 +236,8 @@ void SimulationDocumentBuilder::updateSimulationLists(Document* document) {
         return;
     }
     Document* main = Document::getMainDocument();
-    if (Interfaces::findModel<Interfaces::ListVariableModel>(main, Interfaces::ExternalSimulations) ==
-        nullptr)
+    if (Interfaces::findModel<Interfaces::ListVariableModel>(
+            main, Interfaces::ExternalSimulations) == nullptr)
         return;
     TclObject runs = Interfaces::getListFromModel(main, Interfaces::ExternalSimulations);
     TclObject entry(directory);

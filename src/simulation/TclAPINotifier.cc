@@ -183,7 +183,8 @@ void TclAPINotifier::appendSlot(std::size_t slot, TclObject& notifications) {
                 paths << (logical.isNull() ? "" : logical.c_str())
                       << (actual.isNull() ? "" : actual.c_str());
             } else {
-                paths << "" << "";
+                paths << ""
+                      << "";
             }
             notifications << pair("current_process", paths);
             break;

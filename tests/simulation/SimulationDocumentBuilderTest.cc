@@ -10,9 +10,9 @@
 
 #include "document/DocumentManager.h"
 #include "document/RecordReplay.h"
-#include "project/Project.h"
 #include "document/tcl/FlipFlop.h"
 #include "gdb/GdbRunner.h"
+#include "project/Project.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationTestSupport.h"
@@ -200,8 +200,8 @@ TEST_F(SimulationDocumentBuilderTest, ACompletionErrorLeavesTheDocumentUnsavedAn
     SimulationParameters parameters = parametersFor("bad");
     parameters.simulateExternalExecutable = false;
     parameters.projectName = String("no_such_project");
-    std::string thrown =
-        testsupport::thrownText([&] { keep(SimulationDocumentBuilder::create(parameters, nullptr)); });
+    std::string thrown = testsupport::thrownText(
+        [&] { keep(SimulationDocumentBuilder::create(parameters, nullptr)); });
     EXPECT_NE(thrown.find("Error: Invalid project name "), std::string::npos) << thrown;
     EXPECT_EQ(registered(), "");
     EXPECT_FALSE(builtFileExists(dir.path("projects") + "/bad/JYX_TELVA_SIM_CommandLineArgs"));
@@ -216,7 +216,8 @@ TEST_F(SimulationDocumentBuilderTest, LoadReadsAFinishedRunBack) {
     ASSERT_NE(first, nullptr);
     set(first, SimInterfaces::BreakTime, "42");
     discharge();
-    Document* document = keep(SimulationDocumentBuilder::load(String("done"), nullptr, false, true));
+    Document* document =
+        keep(SimulationDocumentBuilder::load(String("done"), nullptr, false, true));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(var(document, SimInterfaces::PostSimulationMode), "1");
     EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "a b");
@@ -260,8 +261,9 @@ TEST_F(SimulationDocumentBuilderTest, TheCreatorBuildsWithRecordingHeld) {
     _jyx_telva_document::RecordReplay::getModelSingleton()->addListener(recorder);
     SimulationDocumentBuilder::registerCreatorCommand();
     run(("source {" + project_test::sourceDir() + "/v2home/tcl/v2/main/Net.tcl}").c_str());
-    std::string made = run("::v2::main::Net::create_simulation [list -executable /bin/true "
-                           "-simulation-directory made -stop-after-elaboration 0 x y] 1500");
+    std::string made =
+        run("::v2::main::Net::create_simulation [list -executable /bin/true "
+            "-simulation-directory made -stop-after-elaboration 0 x y] 1500");
     ObjRef<Document> document(
         _jyx_telva_document::DocumentManager::singleton()->getDocument(std::stoi(made)));
     ASSERT_NE(document, nullptr) << made;
