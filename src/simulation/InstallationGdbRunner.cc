@@ -22,9 +22,5 @@ void InstallationGdbRunner::startProgram(_jyx_telva_document::Document* document
     shellPid = command.eval_ex().getLong(-1);
 }
 
-DocumentGdbRunner::~DocumentGdbRunner() {}
-
-void DocumentGdbRunner::run() { runner->run(document); }
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2

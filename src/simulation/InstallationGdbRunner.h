@@ -37,21 +37,6 @@ class InstallationGdbRunner : public GdbRunner {
     long shellPid = -1;
 };
 
-// The application runner a simulation document gives its debugger session
-// when it has a GdbRunner: run() is the GdbRunner's run for the document.
-// It holds the runner strongly and the document weakly.
-class DocumentGdbRunner : public _jyx_telva_tcl::net::ApplicationRunner {
-  public:
-    DocumentGdbRunner(_jyx_telva_document::Document* document, GdbRunner* runner)
-        : document(document), runner(runner) {}
-    ~DocumentGdbRunner() override;
-    void run() override;
-
-  private:
-    _jyx_telva_object::WeakObjRef<_jyx_telva_document::Document> document;
-    _jyx_telva_object::ObjRef<GdbRunner> runner;
-};
-
 }  // namespace simulation
 }  // namespace _jyx_telva_v2
 

@@ -11,16 +11,11 @@
 #include "project/Compilation.h"
 #include "project/ProjectInterfaces.h"
 #include "shell/Shell.h"
-#include "simulation/BreakpointCommands.h"
 #include "simulation/CurrentProcessModel.h"
-#include "simulation/DebuggerLinks.h"
-#include "simulation/InstallationGdbRunner.h"
-#include "simulation/RunControlCommands.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationSession.h"
-#include "simulation/StartCommands.h"
 #include "simulation/TimeParamsHolder.h"
-#include "simulation/TraceWaveCommands.h"
 #include "simulation/WatcherModel.h"
 #include "types/TypesDataLoader.h"
 
@@ -195,14 +190,14 @@ const Row kTable[] = {
     model   (Model::Debugger),
     model   (Model::TimeParams),
     model   (Model::Compilation),
-    model   (Model::CurrentProcess),
-    model   (Model::Watcher),
     list    (I::ProcessBreakpointList,          "ProcessBreakpointList",          Live),
     list    (I::TimeBreakpointList,             "TimeBreakpointList",             Live),
     list    (I::FunctionBreakpointList,         "FunctionBreakpointList",         Live),
     list    (I::EventBreakpointList,            "EventBreakpointList",            Live),
     list    (I::PrimitiveChannelBreakpointList, "PrimitiveChannelBreakpointList", Live),
     list    (I::WatchRoots,                     "WatchRoots",                     Stored),
+    model   (Model::Watcher),
+    model   (Model::CurrentProcess),
     text    (I::CurrentProcessFrameData,        "CurrentProcessFrameData",        "",    Live),
     text    (I::CurrentStackFrameData,          "CurrentStackFrameData",          "",    Live),
     text    (I::LastProfilingCommand,           "LastProfilingCommand",           "",    Live),
@@ -330,10 +325,12 @@ class RowMaker {
                 _jyx_telva_object::ObjRef<_jyx_telva_tcl::net::ApplicationRunner> runner =
                     settings.runner;
                 long long timeout = settings.debuggerTimeout;
-                if (settings.gdbRunner != nullptr) {
-                    document->addModel(GdbRunner::ID, settings.gdbRunner);
-                    runner = new DocumentGdbRunner(document, settings.gdbRunner);
-                    timeout = settings.gdbRunner->getTimeout();
+                if (settings.gdbRunner != nullptr || settings.runnerFromGdbRunner) {
+                    GdbRunner* gdbRunner = settings.gdbRunner;
+                    if (gdbRunner != nullptr) document->addModel(GdbRunner::ID, gdbRunner);
+                    runner = new builder::SimulationDocumentBuilder::InternalGdbRunner(document,
+                                                                                       gdbRunner);
+                    timeout = gdbRunner != nullptr ? gdbRunner->getTimeout() : 0;
                 }
                 auto* gdb = new _jyx_telva_gdb::GdbSession(runner, timeout);
                 document->addModel(_jyx_telva_gdb::GdbSession::ID, gdb);
@@ -397,38 +394,21 @@ void SimulationDocumentBase::createOwnVariables() {
     RowMaker maker(*this, settings);
     for (const Row& row : kTable)
         if (row.step == Step::OwnVariables) maker.make(row);
-}
-
-void SimulationDocumentBase::createCommands() {
-    DocumentBuilder::createCommands();
-    if (getDocument() == nullptr) return;
-    registerRunControlCommands(*this);
-    registerBreakpointCommands(*this);
-    registerStartCommands(*this);
-    registerTraceWaveCommands(*this);
-}
-
-void SimulationDocumentBase::createLinks() {
-    DocumentBuilder::createLinks();
-    if (getDocument() == nullptr) return;
-    createDebuggerLinks(getDocument());
+    // The session is found again through the document.
+    if (SimulationSession* session = SimulationSession::getSimulationSession(getDocument()))
+        session->createConverterClient();
 }
 
 Document* createSimulationDocument(Document* parent, const SimulationDocumentSettings& settings) {
     // Nothing of the making is a user's action (see the header).
     _jyx_telva_document::RecordReplay recordingOff(false);
-    Document* document = Document::recordDocumentCreation(
-        new Document(Interfaces::DocumentTypeSimulation, "DocumentTypeSimulation"));
-    _jyx_telva_object::ObjRef<Document> keep(document);
-    document->storeDirectory = settings.directory;
-    document->storePrefix = String(SimulationSession::simulationStoragePrefix);
-    SimulationDocumentBase builder(document, settings);
-    builder.buildDocumentWorkspace();
+    builder::SimulationDocumentBuilder builder(settings);
+    _jyx_telva_object::ObjRef<Document> document(builder.getDocument());
+    if (document == nullptr) return nullptr;
     builder.doBuild(parent);
     if (document->isDestroying()) return nullptr;
-    SimulationSession* session = SimulationSession::getSimulationSession(document);
-    if (session != nullptr) session->createConverterClient();
-    SimulationMap::singleton()->registerSimulation(session);
+    SimulationMap::singleton()->registerSimulation(
+        SimulationSession::getSimulationSession(document));
     return document;
 }
 

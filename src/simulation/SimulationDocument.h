@@ -1,13 +1,16 @@
 // The making of a simulation document: its variables, its models and its
-// session, from one table (SimulationDocument.cc).
+// session, from one table (SimulationDocument.cc). The builder of simulation
+// documents (SimulationDocumentBuilder.h) derives from the table's builder
+// and adds the commands and links.
 //
 // One simulation run is one document of type DocumentTypeSimulation. The
 // table defines every variable once: its kind, default and whether it is
 // stored; the builder creates them in the table's order, with the models in
 // their place (italic rows of the table). What is stored is a named object
 // of the document, written by a deferred store link after each change to
-// the file "JYX_TELVA_SIM_" + name in the simulation directory (the
-// directory as given, not made absolute).
+// the file "JYX_TELVA_SIM_" + name in the simulation directory (made
+// absolute when the document is made, so that a later change of the
+// process's directory moves nothing).
 //
 // clang-format off
 //   kind      defaults that are not literal
@@ -29,22 +32,22 @@
 // Models: the session (SimulationSession::ID); the design top
 // (simulation::Top, under top::Top::ID and IntrospectionHolder::ID, named
 // "IntrospectionHolder"); an empty TypesDataHolder; the debugger session
-// (GdbSession::ID, named "GdbSession", storing enabled) over the settings'
-// runner (or, with a GdbRunner, held under GdbRunner::ID, a runner of the
-// GdbRunner's run for this document), with the session among its listeners; the time base
-// (TimeParamsHolder::ID, named "TimeParamsHolder", storing enabled, with its
-// store link); an empty CompilationModel; the current-process model
-// (Interfaces::CurrentProcess, CurrentProcessModel.h).
+// (GdbSession::ID, named "GdbSession", storing enabled), with the session
+// among its listeners, over the settings' runner, or, with a GdbRunner or
+// runnerFromGdbRunner, over an InternalGdbRunner of the document and the
+// GdbRunner (held under GdbRunner::ID when there is one) waiting its
+// time-out (0 without one); the time base (TimeParamsHolder::ID, named
+// "TimeParamsHolder", storing enabled, with its store link); an empty
+// CompilationModel; after WatchRoots the watch model (WatcherModel::ID) and
+// the current-process model (Interfaces::CurrentProcess,
+// CurrentProcessModel.h). Last the session makes its converter client (a
+// Tcl error of the client's set-up throws). The project's
+// SimulationNamesFiles list is made by the variable step, before all
+// others, so that it takes the parent's value.
 //
-// Then the run-control, breakpoint, start, and trace and wave commands
-// (RunControlCommands.h, BreakpointCommands.h, StartCommands.h,
-// TraceWaveCommands.h, each in its table's order) and the debugger-state links (DebuggerLinks.h, in
-// theirs). The project's SimulationNamesFiles list is made by the variable step, before all others,
-// so that it takes the parent's value.
-//
-// The whole making runs with the recording of user actions held off: a
-// document made outside a command (this routine, the builder of simulation
-// documents) records only its creation, never its variables. The session is
+// createSimulationDocument makes a document through the builder with the
+// recording of user actions held off: a document made outside a command
+// records only its creation, never its variables. The session is
 // registered with the registry (SimulationMap.h) at the end, which
 // announces "simulation_opened".
 //
@@ -81,10 +84,13 @@ struct SimulationDocumentSettings {
     // GdbRunner::ID, and the debugger session starts the debugger with its
     // run for this document and waits its time-out.
     _jyx_telva_object::ObjRef<GdbRunner> gdbRunner;
+    // The debugger session runs over the document's own runner of
+    // gdbRunner even without one (which then starts nothing and waits 0).
+    bool runnerFromGdbRunner = false;
 };
 
-// Builds the variables and models of the table. Builders of simulation
-// documents derive from it for their commands and links.
+// Builds the variables and models of the table. The builder of simulation
+// documents derives from it for its commands and links.
 class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder, public Interfaces {
   public:
     SimulationDocumentBase(_jyx_telva_document::Document* document,
@@ -93,21 +99,18 @@ class SimulationDocumentBase : public _jyx_telva_document::tcl::DocumentBuilder,
   protected:
     // The base's variables, then SimulationNamesFiles.
     void createVariables() override;
-    // The table's other rows, in order.
+    // The table's other rows, in order, then the converter client.
     void createOwnVariables() override;
-    // The commands (see the top).
-    void createCommands() override;
-    // The debugger-state links (DebuggerLinks.h), in their order.
-    void createLinks() override;
+
+    const SimulationDocumentSettings& getSettings() const { return settings; }
 
   private:
     SimulationDocumentSettings settings;
 };
 
-// Makes a simulation document under `parent` (may be null) with the table's
-// variables and models, has its session make its converter client (a Tcl
-// error of the client's set-up throws) and registers the session (see the
-// top). Returns the document; null when its build failed.
+// Makes a simulation document under `parent` (may be null) with the
+// builder of simulation documents over `settings` and registers the session
+// (see the top). Returns the document; null when its build failed.
 _jyx_telva_document::Document* createSimulationDocument(_jyx_telva_document::Document* parent,
                                                         const SimulationDocumentSettings& settings);
 

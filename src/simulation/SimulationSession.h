@@ -258,6 +258,14 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String getCurrentTimingModel() const;
     // Stores every named object of the document.
     void save();
+    // Reads back what an earlier run stored in the simulation directory, then
+    // the run's design and types databases; once per document (the builder's
+    // load). Nothing without a document.
+    void load();
+    // Appends the paths of the run's processes to `list` (the current
+    // process first when it is no thread, then the threads); `list` is left
+    // as it was without a design.
+    void collectProcessList(TclObject& list);
     // The view options anew (SessionViewOptions.cc): a manager already
     // registered first stores its simulation level into
     // SimulationDirectory; then a new view_options::ViewOptionsManager over

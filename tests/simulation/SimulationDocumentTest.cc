@@ -129,8 +129,8 @@ TEST_F(SimulationDocumentTest, EveryVariableHasItsNameDefaultAndStorage) {
     Document* document = makeSimulation("runs/one");
     ASSERT_NE(document, nullptr);
     const std::string absolute = dir.path("projects") + "/runs/one";
-    const std::string store = absolute;  // the store directory as given, relative to PWD
-    EXPECT_STREQ(document->storeDirectory.c_str(), "runs/one");
+    const std::string store = absolute;  // made absolute: a cd moves nothing
+    EXPECT_STREQ(document->storeDirectory.c_str(), absolute.c_str());
     EXPECT_STREQ(document->storePrefix.c_str(), "JYX_TELVA_SIM_");
     discharge();
     // The values as built (the debugger-state links ran once), before any

@@ -56,6 +56,7 @@ called ::Net::TcpIp::passiveConnectionBuilder                  Net:TcpIp:Passive
 called ::v2::main::Net::V2GdbConnectionBuilder::getGdbExe      v2:main:Net
 called ::v2::main::Net::V2GdbConnectionBuilder::getGdbArgs     v2:main:Net
 called ::v2::main::Net::start_gdb_shell                        v2:main:Net
+called ::v2::main::Net::create_simulation                      v2:main:Net
 called ::v2::gdb::shell::execute                               v2:gdb:shell     {gdb shell}
 called ::v2::gdb::shell::execute_and_attach                    v2:gdb:shell     {gdb shell}
 

@@ -14,6 +14,16 @@
 #       process id. DOCUMENT (the simulation document's number, or empty) is
 #       not used. The caller puts the server's address and secret in the
 #       environment for the start.
+#   ::v2::main::Net::create_simulation OPTIONS ?TIMEOUT?
+#       The creator of simulations: a new simulation document made by the
+#       program's builder (::v2::simulation::builder::create) from the start
+#       options of the environment (V2_...) and then OPTIONS, a command line
+#       as a list (-executable PATH, -simulation-directory DIRECTORY,
+#       -stop-after-elaboration 1, -runfor 10ns, ...; other words are the
+#       program's arguments). Its debugger starts through the installation's
+#       gdb shell, awaited TIMEOUT milliseconds (60000 when not given).
+#       Returns the document's number; a bad option is an error and makes
+#       nothing.
 #
 # The external simulator controls' procedures, in this installation only
 # recorded (no HDL front end takes part): each appends {NAME CONNECTION} to
@@ -53,6 +63,13 @@ proc ::v2::main::Net::start_gdb_shell {document program} {
         return -code error "The installation has no program $program ($path)."
     }
     return [exec $path </dev/null >@stdout 2>@stderr &]
+}
+
+proc ::v2::main::Net::create_simulation {options {timeout 60000}} {
+    if {![string is digit -strict $timeout]} {
+        return -code error "\"$timeout\" is no time-out in milliseconds."
+    }
+    return [::v2::simulation::builder::create $options $timeout]
 }
 
 proc ::v2::main::Net::start_external_resimulating {connection} {

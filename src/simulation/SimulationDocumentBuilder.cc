@@ -1,0 +1,284 @@
+// The builder of simulation documents (see SimulationDocumentBuilder.h).
+#include "simulation/SimulationDocumentBuilder.h"
+
+#include "document/RecordReplay.h"
+#include "document/tcl/DocumentBuilder.h"
+#include "project/Project.h"
+#include "shell/Shell.h"
+#include "simulation/BreakpointCommands.h"
+#include "simulation/DebuggerLinks.h"
+#include "simulation/InstallationGdbRunner.h"
+#include "simulation/RunControlCommands.h"
+#include "simulation/SimulationMap.h"
+#include "simulation/SimulationSession.h"
+#include "simulation/StartCommands.h"
+#include "simulation/TclAPINotifier.h"
+#include "simulation/TraceWaveCommands.h"
+#include "tcl/TclObject.h"
+#include "utl/Exception.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+namespace builder {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_document::RecordReplay;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+
+namespace {
+
+// A new simulation document, its creation recorded for replay, with its
+// Tcl namespace.
+Document* newSimulationDocument() {
+    return Document::recordDocumentCreation(
+        new Document(Interfaces::DocumentTypeSimulation, "DocumentTypeSimulation"));
+}
+
+SimulationDocumentSettings settingsOf(const String& directory, GdbRunner* runner,
+                                      bool postSimulation) {
+    SimulationDocumentSettings settings;
+    settings.directory = directory;
+    settings.postSimulationMode = postSimulation;
+    settings.gdbRunner = runner;
+    settings.runnerFromGdbRunner = true;
+    return settings;
+}
+
+String absoluteOf(const String& directory) {
+    return _jyx_telva_shell::Shell::getAbsolutePath(directory.isNull() ? "" : directory.c_str());
+}
+
+template <class C>
+void addCommand(_jyx_telva_document::tcl::DocumentBuilder& builder, const char* name) {
+    builder.addTclCommand(C::singleton(), C::ID, name);
+}
+
+// The commands of a simulation document, in their order of registration;
+// each is reached from Tcl under its class name.
+#define V2_SIMULATION_COMMAND(C) \
+    { &addCommand<C>, #C }
+// clang-format off
+const struct {
+    void (*add)(_jyx_telva_document::tcl::DocumentBuilder&, const char*);
+    const char* name;
+} kCommands[] = {
+    V2_SIMULATION_COMMAND(ResimulateCommand),
+    V2_SIMULATION_COMMAND(QuitCommand),
+    V2_SIMULATION_COMMAND(SetStackLevelCommand),
+    V2_SIMULATION_COMMAND(SetCurrentProcessCommand),
+    V2_SIMULATION_COMMAND(OpenNewWaveCommand),
+    V2_SIMULATION_COMMAND(NotifyWaveEventCommand),
+    V2_SIMULATION_COMMAND(SaveSimulationCommand),
+    V2_SIMULATION_COMMAND(ContinueCommand),
+    V2_SIMULATION_COMMAND(RunForCommand),
+    V2_SIMULATION_COMMAND(PauseCommand),
+    V2_SIMULATION_COMMAND(SendSIGINTCommand),
+    V2_SIMULATION_COMMAND(StepCommand),
+    V2_SIMULATION_COMMAND(StepToNextDeltaCycleCommand),
+    V2_SIMULATION_COMMAND(StepToNextTimeCommand),
+    V2_SIMULATION_COMMAND(StepToNextProcessCommand),
+    V2_SIMULATION_COMMAND(NextCommand),
+    V2_SIMULATION_COMMAND(UntilCommand),
+    V2_SIMULATION_COMMAND(FinishCommand),
+    V2_SIMULATION_COMMAND(GoToNextSoftwareInstructionCommand),
+    V2_SIMULATION_COMMAND(AddProcessMethodEventBreakpointsCommand),
+    V2_SIMULATION_COMMAND(AddGdbBreakpointCommand),
+    V2_SIMULATION_COMMAND(DeleteGdbBreakpointsCommand),
+    V2_SIMULATION_COMMAND(EnableGdbBreakpointsCommand),
+    V2_SIMULATION_COMMAND(DisableGdbBreakpointsCommand),
+    V2_SIMULATION_COMMAND(DeleteAllGdbBreakpointsCommand),
+    V2_SIMULATION_COMMAND(EnableAllGdbBreakpointsCommand),
+    V2_SIMULATION_COMMAND(DisableAllGdbBreakpointsCommand),
+    V2_SIMULATION_COMMAND(AddBreakOnTimeCommand),
+    V2_SIMULATION_COMMAND(AcquireFileCommand),
+    V2_SIMULATION_COMMAND(TraceFileCommand),
+    V2_SIMULATION_COMMAND(UntraceFileCommand),
+    V2_SIMULATION_COMMAND(SaveBreakpointsCommand),
+    V2_SIMULATION_COMMAND(LoadBreakpointsCommand),
+    V2_SIMULATION_COMMAND(UpdateSimulationCommand),
+    V2_SIMULATION_COMMAND(SwitchToATModeCommand),
+    V2_SIMULATION_COMMAND(SwitchToLTModeCommand),
+    V2_SIMULATION_COMMAND(AddTlmTraceCommand),
+    V2_SIMULATION_COMMAND(DeleteTlmTraceCommand),
+    V2_SIMULATION_COMMAND(AddTraceCommand),
+    V2_SIMULATION_COMMAND(DeleteTraceCommand),
+    V2_SIMULATION_COMMAND(UntraceAllCommand),
+};
+// clang-format on
+#undef V2_SIMULATION_COMMAND
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 41, "a simulation has 41 commands");
+
+// Runs the build of `builder`: with the main document as parent; the
+// document, or null when it was destroyed on the way.
+Document* buildWith(SimulationDocumentBuilder& builder) {
+    _jyx_telva_object::ObjRef<Document> document(builder.getDocument());
+    if (document == nullptr) return nullptr;
+    builder.doBuild(Document::getMainDocument());
+    if (document->isDestroying()) return nullptr;
+    return document;
+}
+
+}  // namespace
+
+// ---- InternalGdbRunner -----------------------------------------------------------------
+
+SimulationDocumentBuilder::InternalGdbRunner::InternalGdbRunner(Document* document,
+                                                                GdbRunner* runner)
+    : document(document), runner(runner) {}
+
+SimulationDocumentBuilder::InternalGdbRunner::~InternalGdbRunner() {}
+
+void SimulationDocumentBuilder::InternalGdbRunner::run() {
+    Document* target = document;
+    if (target == nullptr || runner == nullptr) return;
+    runner->run(target);
+}
+
+// ---- The builder -----------------------------------------------------------------------
+
+SimulationDocumentBuilder::SimulationDocumentBuilder(const String& directory, GdbRunner* runner,
+                                                     bool first, bool postSimulation)
+    : SimulationDocumentBase(newSimulationDocument(),
+                             settingsOf(directory, runner, postSimulation)),
+      runner(runner),
+      absoluteDirectory(absoluteOf(directory)),
+      first(first),
+      postSimulation(postSimulation) {
+    if (Document* document = getDocument()) {
+        document->storeDirectory = absoluteDirectory;
+        document->storePrefix = String(SimulationSession::simulationStoragePrefix);
+        buildDocumentWorkspace();
+    }
+}
+
+SimulationDocumentBuilder::SimulationDocumentBuilder(const SimulationDocumentSettings& settings)
+    : SimulationDocumentBase(newSimulationDocument(), settings),
+      runner(settings.gdbRunner),
+      absoluteDirectory(absoluteOf(settings.directory)),
+      first(true),
+      postSimulation(settings.postSimulationMode) {
+    if (Document* document = getDocument()) {
+        document->storeDirectory = absoluteDirectory;
+        document->storePrefix = String(SimulationSession::simulationStoragePrefix);
+        buildDocumentWorkspace();
+    }
+}
+
+SimulationDocumentBuilder::~SimulationDocumentBuilder() {}
+
+Document* SimulationDocumentBuilder::build() { return buildWith(*this); }
+
+void SimulationDocumentBuilder::createOwnVariables() {
+    SimulationDocumentBase::createOwnVariables();
+}
+
+void SimulationDocumentBuilder::createCommands() {
+    DocumentBuilder::createCommands();
+    if (getDocument() == nullptr) return;
+    for (const auto& command : kCommands) command.add(*this, command.name);
+}
+
+void SimulationDocumentBuilder::createLinks() {
+    DocumentBuilder::createLinks();
+    Document* document = getDocument();
+    if (document == nullptr) return;
+    createDebuggerLinks(document);
+    // It makes itself owned by the document.
+    new TclAPINotifier(document);
+}
+
+Document* SimulationDocumentBuilder::create(SimulationParameters parameters, GdbRunner* runner) {
+    RecordReplay recordingOff(false);
+    _jyx_telva_object::ObjRef<Document> document;
+    {
+        SimulationDocumentBuilder builder(parameters.simulationDirectory, runner, true, false);
+        document = builder.build();
+        // The session builds its paths under SimulationDirectory: made
+        // absolute like the storage directory, so that a later change of the
+        // process's directory moves nothing.
+        parameters.simulationDirectory = builder.getAbsoluteDirectory();
+    }
+    if (document == nullptr) return nullptr;
+    parameters.storeToDocument(document);
+    SimulationSession* session = SimulationSession::getSimulationSession(document);
+    if (session != nullptr) session->save();
+    updateSimulationLists(document);
+    SimulationMap::singleton()->registerSimulation(session);
+    return document;
+}
+
+Document* SimulationDocumentBuilder::load(const String& directory, GdbRunner* runner, bool first,
+                                          bool postSimulation) {
+    RecordReplay recordingOff(false);
+    _jyx_telva_object::ObjRef<Document> document;
+    {
+        SimulationDocumentBuilder builder(directory, runner, first, postSimulation);
+        document = builder.build();
+    }
+    if (document == nullptr) return nullptr;
+    SimulationSession* session = SimulationSession::getSimulationSession(document);
+    if (session != nullptr) session->load();
+    updateSimulationLists(document);
+    SimulationMap::singleton()->registerSimulation(session);
+    return document;
+}
+
+void SimulationDocumentBuilder::updateSimulationLists(Document* document) {
+    String projectName =
+        Interfaces::getStringFromModel(document, Interfaces::SimulatingProjectName);
+    project::Project* project =
+        project::Project::getProjectByName(projectName.isNull() ? String("") : projectName);
+    String directory = Interfaces::getStringFromModel(document, Interfaces::SimulationDirectory);
+    if (directory.isNull()) directory = String("");
+    if (project != nullptr) {
+        project->addSimulation(directory);
+        return;
+    }
+    Document* main = Document::getMainDocument();
+    if (Interfaces::findModel<Interfaces::ListVariableModel>(
+            main, Interfaces::ExternalSimulations) == nullptr)
+        return;
+    TclObject runs = Interfaces::getListFromModel(main, Interfaces::ExternalSimulations);
+    TclObject entry(directory);
+    for (int i = 0; i < runs.getElementCount(); ++i)
+        if (runs.getElement(i) == entry) return;
+    runs << entry;
+    Interfaces::setListToModel(main, Interfaces::ExternalSimulations, runs);
+}
+
+// ---- The creator -----------------------------------------------------------------------
+
+namespace {
+
+// ::v2::simulation::builder::create OPTIONS TIMEOUT (see the header).
+TclObject createSimulation(const TclObject& arguments) {
+    if (arguments.getElementCount() != 2)
+        _jyx_telva_utl::Exception::throwException(String(
+            "wrong # args: should be \"::v2::simulation::builder::create options timeout\""));
+    TclObject options = arguments.getElement(0);
+    long long timeout = arguments.getElement(1).getLongLong_ex();
+    SimulationParameters parameters(nullptr);
+    parameters.updateFromEnvironments();
+    parameters.updateFromCommandLineArguments(options);
+    _jyx_telva_object::ObjRef<GdbRunner> runner(new InstallationGdbRunner(timeout));
+    Document* document = SimulationDocumentBuilder::create(parameters, runner);
+    if (document == nullptr)
+        _jyx_telva_utl::Exception::throwException(String("The simulation could not be made."));
+    return TclObject(document->getID());
+}
+
+}  // namespace
+
+void SimulationDocumentBuilder::registerCreatorCommand() {
+    static bool registered = false;
+    if (registered) return;
+    // The command's namespace must exist before the command.
+    TclObject::evalString("namespace eval ::v2::simulation::builder {}");
+    registered = TclObject::createCommand("::v2::simulation::builder::create",
+                                          TclObject::CommandFunction(createSimulation)) != nullptr;
+}
+
+}  // namespace builder
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

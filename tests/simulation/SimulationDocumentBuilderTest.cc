@@ -1,0 +1,287 @@
+// The builder of simulation documents: its commands and links, create and
+// load, the simulation lists, the storage place, the creator command and the
+// recording held off while it builds.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/DocumentManager.h"
+#include "document/RecordReplay.h"
+#include "document/tcl/FlipFlop.h"
+#include "gdb/GdbRunner.h"
+#include "project/Project.h"
+#include "simulation/SimulationDocumentBuilder.h"
+#include "simulation/SimulationMap.h"
+#include "simulation/SimulationTestSupport.h"
+
+namespace simulation_test {
+namespace {
+
+using _jyx_telva_v2::simulation::GdbRunner;
+using _jyx_telva_v2::simulation::SimulationMap;
+using _jyx_telva_v2::simulation::SimulationParameters;
+using _jyx_telva_v2::simulation::builder::SimulationDocumentBuilder;
+
+bool builtFileExists(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// The commands of a simulation document, by the names scripts use.
+const char* const kCommandNames[] = {
+    "ResimulateCommand",
+    "QuitCommand",
+    "SetStackLevelCommand",
+    "SetCurrentProcessCommand",
+    "OpenNewWaveCommand",
+    "NotifyWaveEventCommand",
+    "SaveSimulationCommand",
+    "ContinueCommand",
+    "RunForCommand",
+    "PauseCommand",
+    "SendSIGINTCommand",
+    "StepCommand",
+    "StepToNextDeltaCycleCommand",
+    "StepToNextTimeCommand",
+    "StepToNextProcessCommand",
+    "NextCommand",
+    "UntilCommand",
+    "FinishCommand",
+    "GoToNextSoftwareInstructionCommand",
+    "AddProcessMethodEventBreakpointsCommand",
+    "AddGdbBreakpointCommand",
+    "DeleteGdbBreakpointsCommand",
+    "EnableGdbBreakpointsCommand",
+    "DisableGdbBreakpointsCommand",
+    "DeleteAllGdbBreakpointsCommand",
+    "EnableAllGdbBreakpointsCommand",
+    "DisableAllGdbBreakpointsCommand",
+    "AddBreakOnTimeCommand",
+    "AcquireFileCommand",
+    "TraceFileCommand",
+    "UntraceFileCommand",
+    "SaveBreakpointsCommand",
+    "LoadBreakpointsCommand",
+    "UpdateSimulationCommand",
+    "SwitchToATModeCommand",
+    "SwitchToLTModeCommand",
+    "AddTlmTraceCommand",
+    "DeleteTlmTraceCommand",
+    "AddTraceCommand",
+    "DeleteTraceCommand",
+    "UntraceAllCommand",
+};
+
+// Records what reaches the hub while recording is on.
+class BuilderRecordedActions : public _jyx_telva_document::RecordReplayListener {
+  public:
+    void fire(const _jyx_telva_document::RecordCommandEvent& event) override {
+        if (_jyx_telva_document::RecordReplay::recordEnabledFlag)
+            actions.push_back(std::string("command ") + event.interfaceName);
+    }
+    void fire(const _jyx_telva_document::VariableSetEvent& event) override {
+        if (_jyx_telva_document::RecordReplay::recordEnabledFlag)
+            actions.push_back(std::string("set ") + event.variableName);
+    }
+    using RecordReplayListener::fire;
+    std::vector<std::string> actions;
+};
+
+class SimulationDocumentBuilderTest : public SimulationTest {
+  protected:
+    // The identifiers of the registered sessions.
+    std::string registered() {
+        _jyx_telva_v2::simulation::initTclAPI();
+        return run("jyx_telva_get_active_simulations");
+    }
+
+    // The main document's list of external simulations, as the
+    // application's main document has it.
+    void addExternalSimulations() {
+        TclObject none;
+        none.makeEmptyList();
+        main->addModel(
+            _jyx_telva_v2::Interfaces::ExternalSimulations,
+            new _jyx_telva_document::tcl::ListVariableModel("::test_external_simulations", none));
+    }
+
+    Document* keep(Document* document) {
+        if (document != nullptr) documents.emplace_back(document);
+        return document;
+    }
+
+    SimulationParameters parametersFor(const std::string& directory) {
+        SimulationParameters parameters(nullptr);
+        parameters.simulationDirectory = String(directory.c_str());
+        parameters.executable = String("/bin/true");
+        parameters.simulateExternalExecutable = true;
+        return parameters;
+    }
+};
+
+TEST_F(SimulationDocumentBuilderTest, TheFortyOneCommandsAndTheNotifierAreThere) {
+    Document* document = keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr));
+    ASSERT_NE(document, nullptr);
+    for (const char* name : kCommandNames) {
+        SCOPED_TRACE(name);
+        const Document* where = nullptr;
+        EXPECT_NE(document->getCommand(name, &where), nullptr);
+        EXPECT_EQ(where, document) << "the simulation's own";
+    }
+    // A disabled command is skipped quietly; an unknown name is no command.
+    EXPECT_EQ(runCommand(document, "ContinueCommand"), "");
+    EXPECT_NE(runCommand(document, "NoSuchCommand"), "");
+    // The status notifier is among the links: a change of the stack is told.
+    _jyx_telva_v2::simulation::initTclAPI();
+    run("set ::heard {}\n"
+        "proc ::listen {args} {lappend ::heard $args}\n"
+        "jyx_telva_add_simulation_listener ::listen");
+    set(document, SimInterfaces::CurrentStack, "frame0");
+    discharge();
+    EXPECT_EQ(run("set ::heard"),
+              "{" + std::to_string(sessionOf(document)->getSessionNumber()) + " {stack frame0}}");
+}
+
+TEST_F(SimulationDocumentBuilderTest, CreateSavesListsAndRegisters) {
+    const std::string absolute = dir.path("projects") + "/sim";
+    run("set ::opened {}\n"
+        "proc ::listen {id args} {lappend ::opened [lindex $args 0 0]}\n");
+    _jyx_telva_v2::simulation::initTclAPI();
+    run("jyx_telva_add_simulation_listener ::listen");
+    addExternalSimulations();
+    SimulationParameters parameters = parametersFor("sim");
+    parameters.arguments = "-n 3";
+    Document* document = keep(SimulationDocumentBuilder::create(parameters, nullptr));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(var(document, SimInterfaces::SimulationDirectory), absolute);
+    EXPECT_EQ(var(document, SimInterfaces::IpXactOutputDirectory), "") << "the parameters'";
+    EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "-n 3");
+    EXPECT_EQ(var(document, SimInterfaces::PostSimulationMode), "0");
+    EXPECT_STREQ(document->storeDirectory.c_str(), absolute.c_str());
+    // Saved: every stored variable has its file.
+    EXPECT_EQ(gdb_test::readFile(absolute + "/JYX_TELVA_SIM_CommandLineArgs"), "-n 3");
+    EXPECT_TRUE(builtFileExists(absolute + "/JYX_TELVA_SIM_TimeParamsHolder"));
+    // Listed once with the main document (no project of the name).
+    EXPECT_EQ(run("set ::test_external_simulations"), absolute);
+    SimulationDocumentBuilder::updateSimulationLists(document);
+    EXPECT_EQ(run("set ::test_external_simulations"), absolute) << "once";
+    // Registered.
+    EXPECT_EQ(registered(), std::to_string(sessionOf(document)->getSessionNumber()));
+    EXPECT_EQ(run("set ::opened"), "simulation_opened");
+    // No runner: a debugger session that starts nothing and waits 0 ms.
+    EXPECT_EQ(document->getModel(GdbRunner::ID), nullptr);
+    std::string thrown = testsupport::thrownText([&] {
+        gdbOf(document)->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
+    });
+    EXPECT_NE(thrown.find("within 0 ms"), std::string::npos) << thrown;
+}
+
+TEST_F(SimulationDocumentBuilderTest, AProjectTakesTheDirectoryInsteadOfTheMainDocument) {
+    createProject("p");
+    addExternalSimulations();
+    SimulationParameters parameters = parametersFor(dir.path("projects") + "/psim");
+    Document* document = keep(SimulationDocumentBuilder::create(parameters, nullptr));
+    ASSERT_NE(document, nullptr);
+    set(document, SimInterfaces::SimulatingProjectName, "p");
+    SimulationDocumentBuilder::updateSimulationLists(document);
+    auto* project = _jyx_telva_v2::project::Project::getProjectByName(String("p"));
+    ASSERT_NE(project, nullptr);
+    std::string listed = project->getSimulationDirectories().getString();
+    EXPECT_NE(listed.find("psim"), std::string::npos) << listed;
+    EXPECT_EQ(run("set ::test_external_simulations"), dir.path("projects") + "/psim")
+        << "only create's own listing, before the project was named";
+}
+
+TEST_F(SimulationDocumentBuilderTest, ACompletionErrorLeavesTheDocumentUnsavedAndUnregistered) {
+    addExternalSimulations();
+    SimulationParameters parameters = parametersFor("bad");
+    parameters.simulateExternalExecutable = false;
+    parameters.projectName = String("no_such_project");
+    std::string thrown = testsupport::thrownText(
+        [&] { keep(SimulationDocumentBuilder::create(parameters, nullptr)); });
+    EXPECT_NE(thrown.find("Error: Invalid project name "), std::string::npos) << thrown;
+    EXPECT_EQ(registered(), "");
+    EXPECT_FALSE(builtFileExists(dir.path("projects") + "/bad/JYX_TELVA_SIM_CommandLineArgs"));
+    EXPECT_EQ(run("set ::test_external_simulations"), "");
+}
+
+TEST_F(SimulationDocumentBuilderTest, LoadReadsAFinishedRunBack) {
+    const std::string absolute = dir.path("projects") + "/done";
+    SimulationParameters parameters = parametersFor("done");
+    parameters.arguments = "a b";
+    Document* first = keep(SimulationDocumentBuilder::create(parameters, nullptr));
+    ASSERT_NE(first, nullptr);
+    set(first, SimInterfaces::BreakTime, "42");
+    discharge();
+    Document* document =
+        keep(SimulationDocumentBuilder::load(String("done"), nullptr, false, true));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(var(document, SimInterfaces::PostSimulationMode), "1");
+    EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "a b");
+    EXPECT_EQ(var(document, SimInterfaces::BreakTime), "42");
+    EXPECT_EQ(var(document, SimInterfaces::SimulationDirectory), absolute);
+    EXPECT_EQ(document->getModel(GdbRunner::ID), nullptr);
+    std::string thrown = testsupport::thrownText([&] {
+        gdbOf(document)->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
+    });
+    EXPECT_NE(thrown.find("within 0 ms"), std::string::npos) << thrown;
+    EXPECT_EQ(registered(), std::to_string(sessionOf(first)->getSessionNumber()) + " " +
+                                std::to_string(sessionOf(document)->getSessionNumber()));
+}
+
+TEST_F(SimulationDocumentBuilderTest, StoredVariablesStayInTheSimulationDirectoryAfterACd) {
+    const std::string absolute = dir.path("projects") + "/sim";
+    Document* document = keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr));
+    ASSERT_NE(document, nullptr);
+    ::mkdir(dir.path("elsewhere").c_str(), 0755);
+    ASSERT_EQ(::chdir(dir.path("elsewhere").c_str()), 0);
+    std::remove((absolute + "/JYX_TELVA_SIM_CommandLineArgs").c_str());
+    set(document, SimInterfaces::CommandLineArgs, "one");
+    set(document, SimInterfaces::CommandLineArgs, "two");
+    EXPECT_FALSE(builtFileExists(absolute + "/JYX_TELVA_SIM_CommandLineArgs")) << "deferred";
+    discharge();
+    EXPECT_EQ(gdb_test::readFile(absolute + "/JYX_TELVA_SIM_CommandLineArgs"), "two");
+    EXPECT_FALSE(builtFileExists(dir.path("elsewhere") + "/sim"));
+    // A bare build: both directories made absolute (against PWD, where the
+    // program says it runs), the storage place too.
+    SimulationDocumentBuilder builder(String("rel"), nullptr, false, false);
+    Document* bare = keep(builder.build());
+    ASSERT_NE(bare, nullptr);
+    const std::string rel = dir.path("projects") + "/rel";
+    EXPECT_EQ(var(bare, SimInterfaces::SimulationDirectory), rel);
+    EXPECT_EQ(var(bare, SimInterfaces::IpXactOutputDirectory), rel);
+    EXPECT_STREQ(bare->storeDirectory.c_str(), rel.c_str());
+}
+
+TEST_F(SimulationDocumentBuilderTest, TheCreatorBuildsWithRecordingHeld) {
+    ObjRef<BuilderRecordedActions> recorder(new BuilderRecordedActions);
+    _jyx_telva_document::RecordReplay::getModelSingleton()->addListener(recorder);
+    SimulationDocumentBuilder::registerCreatorCommand();
+    run(("source {" + project_test::sourceDir() + "/v2home/tcl/v2/main/Net.tcl}").c_str());
+    std::string made =
+        run("::v2::main::Net::create_simulation [list -executable /bin/true "
+            "-simulation-directory made -stop-after-elaboration 0 x y] 1500");
+    ObjRef<Document> document(
+        _jyx_telva_document::DocumentManager::singleton()->getDocument(std::stoi(made)));
+    ASSERT_NE(document, nullptr) << made;
+    documents.emplace_back(document);
+    discharge();
+    EXPECT_EQ(recorder->actions.size(), 0u) << recorder->actions.front();
+    EXPECT_EQ(var(document, SimInterfaces::Executable), "/bin/true");
+    EXPECT_EQ(var(document, SimInterfaces::StopAfterElaboration), "0");
+    EXPECT_EQ(var(document, SimInterfaces::CommandLineArgs), "'x' 'y'");
+    EXPECT_EQ(var(document, SimInterfaces::SimulationDirectory), dir.path("projects") + "/made");
+    auto* runner = dynamic_cast<GdbRunner*>(document->getModel(GdbRunner::ID));
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(runner->getTimeout(), 1500);
+    // A bad option is the creator's error; nothing is made.
+    EXPECT_EQ(run("catch {::v2::main::Net::create_simulation {-runfor {5 hours}} 10} m; set m"),
+              "Error: Incorrect time units value\n");
+    EXPECT_EQ(registered(), std::to_string(sessionOf(document)->getSessionNumber()));
+}
+
+}  // namespace
+}  // namespace simulation_test
