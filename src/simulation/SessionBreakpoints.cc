@@ -312,7 +312,6 @@ bool holdsKind(const TclObject& list, _jyx_telva_gdb::UserDefinedBreakpointType 
     return false;
 }
 
-
 // BreakTime as a magnitude: -1 when it is empty or no number.
 long double breakTimeMagnitude(const char* text) {
     if (text == nullptr) return -1;
@@ -471,8 +470,7 @@ TclObject SimulationSession::breakOnTimeCmd(const TclObject& arguments) {
                                  arguments.getElement(0).getDouble(0));
     Local<String> unit(AddBreakOnTimeCommand::TimeUnit,
                        String(arguments.getElement(1).getString("")));
-    Local<int> relative(AddBreakOnTimeCommand::IsRelative,
-                        arguments.getElement(2).getInteger(0));
+    Local<int> relative(AddBreakOnTimeCommand::IsRelative, arguments.getElement(2).getInteger(0));
     runPrefixed(owner, AddBreakOnTimeCommand::ID, "Set breakpoint on time failed: ");
     return TclObject();
 }

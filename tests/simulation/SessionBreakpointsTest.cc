@@ -321,7 +321,7 @@ TEST_F(SessionBreakpointsTest, CallbacksRunTheCommandsWithTheirWords) {
 
     // The pending list is stored as it comes.
     EXPECT_EQ(invoke(document, "::v2::simulation::update_pending_breakpoints",
-                   text(listOf({listOf({time})}))),
+                     text(listOf({listOf({time})}))),
               "");
     EXPECT_EQ(var(document, SimInterfaces::RestBreakpointList), text(listOf({time})));
 }
