@@ -2,17 +2,27 @@
 // into the document's kind lists and elaboration flags, the simulated
 // program told the differences, the handles' breakpoint marks
 // (SimulationSession::updateSpecialBreakpoints).
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "design/DesignElementPointer.h"
 #include "document/Document.h"
+#include "document/DocumentManager.h"
 #include "gdb/GdbBreakpoint.h"
+#include "object/Object.h"
+#include "sctime/SimTime.h"
+#include "simulation/BreakpointCommands.h"
 #include "simulation/SimulationSession.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ProcessHandle.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
 
 namespace _jyx_telva_v2 {
 namespace simulation {
@@ -20,6 +30,8 @@ namespace simulation {
 using _jyx_telva_document::Document;
 using _jyx_telva_gdb::GdbBreakpoint;
 using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::Local;
 using _jyx_telva_utl::String;
 
 namespace {
@@ -33,6 +45,7 @@ typedef std::vector<TclObject> Records;
 Records recordsOf(const TclObject& list) {
     Records records;
     int count = list.isNull() ? 0 : list.getElementCount();
+    records.reserve(size_t(count));
     for (int i = 0; i < count; ++i) records.push_back(list.getElement(i));
     return records;
 }
@@ -61,13 +74,53 @@ std::string keyOf(const TclObject& record) {
     return data.isNull() ? std::string() : std::string(data.c_str());
 }
 
-// The index in `records` of the first record whose key is `key`; -1 when
-// none.
-int findByKey(const Records& records, const std::string& key) {
-    for (size_t i = 0; i < records.size(); ++i)
-        if (keyOf(records[i]) == key) return int(i);
-    return -1;
-}
+// Records with their keys, in order, from which records are deleted by
+// key: a look-up finds the first record left with a key, a deletion takes
+// that one. Look-ups and deletions cost the same whatever the length, so
+// that long lists are compared in linear time.
+class KeyedRecords {
+  public:
+    explicit KeyedRecords(const Records& records) {
+        entries.reserve(records.size());
+        for (const TclObject& record : records) {
+            entries.push_back({record, keyOf(record), false});
+            byKey[entries.back().key].push_back(entries.size() - 1);
+        }
+    }
+    size_t size() const { return entries.size(); }
+    bool isLeft(size_t index) const { return !entries[index].gone; }
+    const TclObject& record(size_t index) const { return entries[index].record; }
+    const std::string& key(size_t index) const { return entries[index].key; }
+    // The first record left with `key`; null when none.
+    const TclObject* find(const std::string& key) const {
+        auto found = byKey.find(key);
+        if (found == byKey.end() || found->second.empty()) return nullptr;
+        return &entries[found->second.front()].record;
+    }
+    // Deletes the first record left with `key` (nothing when none).
+    void erase(const std::string& key) {
+        auto found = byKey.find(key);
+        if (found == byKey.end() || found->second.empty()) return;
+        entries[found->second.front()].gone = true;
+        found->second.pop_front();
+    }
+    TclObject list() const {
+        TclObject list;
+        list.makeEmptyList();
+        for (const Entry& entry : entries)
+            if (!entry.gone) list << entry.record;
+        return list;
+    }
+
+  private:
+    struct Entry {
+        TclObject record;
+        std::string key;
+        bool gone;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::deque<size_t>> byKey;
+};
 
 // A time key as the simulated program reads it: its ticks, all bits set
 // when it is no number.
@@ -77,14 +130,14 @@ std::string ticksOf(const std::string& key) {
     return std::to_string(ticks);
 }
 
-// The target a kind sends: process and event addresses as signed 32-bit
-// numbers, channel addresses unsigned.
+// What a kind of handle breakpoint stores, sends and marks.
 struct BreakpointKind {
     const Interfaces::ModelID<Interfaces::ListVariableModel>& list;
     const char* procedure;
     // The handle of the kind `handle` is, null for another class.
     const systemc::HandleWithBreakpoint* (*mark)(const systemc::Handle* handle);
-    std::string (*target)(const systemc::Handle* handle);
+    // The address the simulated program knows the object by.
+    uint32_t (*target)(const systemc::Handle* handle);
     bool processes;
 };
 
@@ -98,19 +151,20 @@ const systemc::HandleWithBreakpoint* channelMark(const systemc::Handle* handle) 
     return dynamic_cast<const systemc::PrimChannelHandle*>(handle);
 }
 
+// Process and event addresses: the object's own; channels: the channel
+// object's. Both are the run's own design's (they move between runs).
 uint32_t actualAddress(const systemc::Handle* handle) {
     auto* node = dynamic_cast<const systemc::DesignNodeHandle*>(handle);
     return node != nullptr ? node->getDesignElement().getDesignElementActualPointer() : 0;
 }
-std::string signedTarget(const systemc::Handle* handle) {
-    return std::to_string(long(int32_t(actualAddress(handle))));
-}
-std::string channelTarget(const systemc::Handle* handle) {
+uint32_t channelAddress(const systemc::Handle* handle) {
     auto* node = dynamic_cast<const systemc::DesignNodeHandle*>(handle);
-    unsigned long address =
-        node != nullptr ? node->getDesignElement().getDesignElementPrimitiveChannelPointer() : 0;
-    return std::to_string(address);
+    return node != nullptr ? node->getDesignElement().getDesignElementPrimitiveChannelPointer() : 0;
 }
+
+// An address as the simulated program reads it: unsigned decimal (a signed
+// form would turn addresses from 2^31 up negative).
+std::string addressText(uint32_t address) { return std::to_string(address); }
 
 bool isDynamicProcess(const systemc::Handle* handle) {
     auto* node = dynamic_cast<const systemc::DesignNodeHandle*>(handle);
@@ -145,25 +199,26 @@ void refreshTimeBreakpoints(SimulationSession* session, Document* document, cons
     TclObject stored = Interfaces::getListFromModel(document, Interfaces::TimeBreakpointList);
     TclObject freshList = listOfRecords(fresh);
     if (std::string(stored.getString("")) == freshList.getString("")) return;
-    Records remaining = fresh;
+    KeyedRecords remaining(fresh);
     std::vector<std::string> removed, added, changes;
     for (const TclObject& record : recordsOf(stored)) {
         const std::string key = keyOf(record);
-        int found = findByKey(remaining, key);
-        if (found < 0) {
+        const TclObject* found = remaining.find(key);
+        if (found == nullptr) {
             removed.push_back(ticksOf(key));
             continue;
         }
-        if (enabledOf(remaining[size_t(found)]) != enabledOf(record)) {
+        if (enabledOf(*found) != enabledOf(record)) {
             changes.push_back(ticksOf(key));
-            changes.push_back(enabledOf(remaining[size_t(found)]) ? "1" : "0");
+            changes.push_back(enabledOf(*found) ? "1" : "0");
         }
-        remaining.erase(remaining.begin() + found);
+        remaining.erase(key);
     }
-    for (const TclObject& record : remaining) {
-        const std::string ticks = ticksOf(keyOf(record));
+    for (size_t i = 0; i < remaining.size(); ++i) {
+        if (!remaining.isLeft(i)) continue;
+        const std::string ticks = ticksOf(remaining.key(i));
         added.push_back(ticks);
-        if (!enabledOf(record)) {
+        if (!enabledOf(remaining.record(i))) {
             changes.push_back(ticks);
             changes.push_back("0");
         }
@@ -178,66 +233,64 @@ void refreshTimeBreakpoints(SimulationSession* session, Document* document, cons
 // Process, event and primitive-channel breakpoints: keys are handle
 // descriptors resolved from the design root.
 void refreshHandleBreakpoints(SimulationSession* session, Document* document,
-                              const BreakpointKind& kind, Records fresh) {
+                              const BreakpointKind& kind, const Records& freshRecords) {
     TclObject stored = Interfaces::getListFromModel(document, kind.list);
-    if (std::string(stored.getString("")) == listOfRecords(fresh).getString("")) return;
+    if (std::string(stored.getString("")) == listOfRecords(freshRecords).getString("")) return;
     const systemc::Introspection* introspection = session->getIntrospection();
     if (introspection == nullptr) return;
     auto resolve = [&](const std::string& key) -> const systemc::Handle* {
         const systemc::Handle* handle = introspection->getHandle(nullptr, TclObject(key.c_str()));
         return handle != nullptr && kind.mark(handle) != nullptr ? handle : nullptr;
     };
-    Records remaining = fresh;
+    KeyedRecords fresh(freshRecords);
+    KeyedRecords remaining(freshRecords);
     std::vector<std::string> removed, added, changes, names;
     for (const TclObject& record : recordsOf(stored)) {
         const std::string key = keyOf(record);
         const systemc::Handle* handle = resolve(key);
         if (handle == nullptr) continue;
         const systemc::HandleWithBreakpoint* mark = kind.mark(handle);
-        int found = findByKey(remaining, key);
-        if (found < 0) {
-            removed.push_back(kind.target(handle));
+        const TclObject* found = remaining.find(key);
+        if (found == nullptr) {
+            removed.push_back(addressText(kind.target(handle)));
             mark->setBreakpointState(0);
             preserve(introspection, kind, handle, false);
             continue;
         }
-        const bool enabled = enabledOf(remaining[size_t(found)]);
+        const bool enabled = enabledOf(*found);
         if (enabled != enabledOf(record)) {
-            changes.push_back(kind.target(handle));
+            changes.push_back(addressText(kind.target(handle)));
             changes.push_back(enabled ? "1" : "0");
             mark->setBreakpointState(enabled ? 1 : 2);
         }
         // A process not created yet is looked at again with the new ones.
-        if (!kind.processes || actualAddress(handle) != 0)
-            remaining.erase(remaining.begin() + found);
+        if (!kind.processes || actualAddress(handle) != 0) remaining.erase(key);
     }
-    for (const TclObject& record : remaining) {
-        const std::string key = keyOf(record);
-        const bool enabled = enabledOf(record);
+    for (size_t i = 0; i < remaining.size(); ++i) {
+        if (!remaining.isLeft(i)) continue;
+        const std::string& key = remaining.key(i);
+        const bool enabled = enabledOf(remaining.record(i));
         const systemc::Handle* handle = resolve(key);
         if (handle == nullptr) {
             // A channel or event that no longer resolves leaves the list.
-            if (!kind.processes) {
-                int index = findByKey(fresh, key);
-                if (index >= 0) fresh.erase(fresh.begin() + index);
-            }
+            if (!kind.processes) fresh.erase(key);
             continue;
         }
         const systemc::HandleWithBreakpoint* mark = kind.mark(handle);
         if (kind.processes && actualAddress(handle) == 0) {
             // Not in the simulated program yet: named when enabled, kept out
             // of the stored list until it exists.
-            int index = findByKey(fresh, key);
-            if (index >= 0) fresh.erase(fresh.begin() + index);
+            fresh.erase(key);
             if (enabled) names.push_back(handle->getVisibleName().c_str());
             continue;
         }
         if (mark->getBreakpointState() != 0) continue;
-        added.push_back(kind.target(handle));
+        const std::string address = addressText(kind.target(handle));
+        added.push_back(address);
         preserve(introspection, kind, handle, true);
         mark->setBreakpointState(enabled ? 1 : 2);
         if (!enabled) {
-            changes.push_back(kind.target(handle));
+            changes.push_back(address);
             changes.push_back("0");
         }
     }
@@ -246,7 +299,7 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
         {TclObject(kind.procedure), words(removed), words(added), words(changes)});
     if (kind.processes) message << words(names);
     session->makeConversationWithDebuggee(message);
-    Interfaces::setListToModel(document, kind.list, listOfRecords(fresh));
+    Interfaces::setListToModel(document, kind.list, fresh.list());
 }
 
 // Whether `list` holds a special record of `type`.
@@ -257,6 +310,33 @@ bool holdsKind(const TclObject& list, _jyx_telva_gdb::UserDefinedBreakpointType 
             return true;
     }
     return false;
+}
+
+// BreakTime as a magnitude: -1 when it is empty or no number.
+long double breakTimeMagnitude(const char* text) {
+    if (text == nullptr) return -1;
+    char* end = nullptr;
+    const long double value = std::strtold(text, &end);
+    if (end == text) return -1;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0' || std::isnan(value)) return -1;
+    return value;
+}
+
+// A new failure: `prefix` followed by the printed text of `caught`.
+[[noreturn]] void rethrowPrefixed(Exception* caught, const char* prefix) {
+    std::string text = std::string(prefix) + caught->toString().c_str();
+    Exception::throwException(String(text.c_str()));
+}
+
+// Runs the document command `id` on `document` (skipped when it is not
+// enabled); a failure becomes one with `prefix` in front.
+void runPrefixed(Document* document, const _jyx_telva_object::InterfaceID& id, const char* prefix) {
+    try {
+        _jyx_telva_document::DocumentManager::runCommand(document, id);
+    } catch (Exception* e) {
+        rethrowPrefixed(e, prefix);
+    }
 }
 
 }  // namespace
@@ -324,20 +404,108 @@ void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, v
         refreshHandleBreakpoints(
             this, owner,
             {Interfaces::ProcessBreakpointList, "::pelmar_sc::update_breakpoints_on_process",
-             processMark, signedTarget, true},
+             processMark, actualAddress, true},
             process);
         refreshHandleBreakpoints(
             this, owner,
             {Interfaces::EventBreakpointList, "::pelmar_sc::update_breakpoints_on_event", eventMark,
-             signedTarget, false},
+             actualAddress, false},
             event);
         refreshHandleBreakpoints(this, owner,
                                  {Interfaces::PrimitiveChannelBreakpointList,
                                   "::pelmar_sc::update_breakpoints_on_primitive_channel",
-                                  channelMark, channelTarget, false},
+                                  channelMark, channelAddress, false},
                                  channel);
     }
     Interfaces::setListToModel(owner, Interfaces::FunctionBreakpointList, function);
+}
+
+void SimulationSession::restoreTimeBreakpoints() {
+    Document* owner = getDocument();
+    if (owner == nullptr) return;
+    const _jyx_telva_sctime::TimeParams params = getTimeParams();
+    const long double magnitude = breakTimeMagnitude(
+        String(Interfaces::getStringFromModel(owner, Interfaces::BreakTime)).c_str());
+    if (!(magnitude >= 0)) return;
+    const String unitName = Interfaces::getStringFromModel(owner, Interfaces::BreakTimeUnit);
+    const _jyx_telva_sctime::TimeUnit* unit =
+        unitName.isNull() ? nullptr : _jyx_telva_sctime::TimeUnit::get(unitName.c_str());
+    _jyx_telva_sctime::SimTime ticks(magnitude, unit, params);
+    makeConversationWithDebuggee(TclObject::listOf(
+        {"::pelmar_sc::add_breakpoint_on_time", std::to_string(ticks.getTicks()).c_str()}));
+}
+
+TclObject SimulationSession::defineProcessesHierachicalPathsDescriptors(const TclObject& paths) {
+    TclObject descriptors = emptyList();
+    systemc::Introspection* introspection = getIntrospection();
+    if (introspection == nullptr) return descriptors;
+    std::string unknown;
+    const int count = paths.isNull() ? 0 : paths.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        const char* path = paths.getElement(i).getString("");
+        TclObject descriptor = introspection->getProcessDescriptorByVisibleName(String(path));
+        if (descriptor.isNull() || std::string(descriptor.getString("")).empty())
+            unknown.append(path).append("\n");
+        else
+            descriptors << descriptor;
+    }
+    if (!unknown.empty()) {
+        _jyx_telva_utl::ExceptionLevel level(String("Cannot find hierarchical path:"));
+        _jyx_telva_utl::Exception::throwException(String(unknown.c_str()));
+    }
+    return descriptors;
+}
+
+TclObject SimulationSession::updatePendingBreakpoints(const TclObject& arguments) {
+    if (Document* owner = getDocument())
+        Interfaces::setListToModel(owner, Interfaces::RestBreakpointList, arguments.getElement(0));
+    return TclObject();
+}
+
+TclObject SimulationSession::breakOnTimeCmd(const TclObject& arguments) {
+    Document* owner = getDocument();
+    if (owner == nullptr) return TclObject();
+    _jyx_telva_object::ObjRef<Document> keep(owner);
+    Local<long double> magnitude(AddBreakOnTimeCommand::Magnitude,
+                                 arguments.getElement(0).getDouble(0));
+    Local<String> unit(AddBreakOnTimeCommand::TimeUnit,
+                       String(arguments.getElement(1).getString("")));
+    Local<int> relative(AddBreakOnTimeCommand::IsRelative, arguments.getElement(2).getInteger(0));
+    runPrefixed(owner, AddBreakOnTimeCommand::ID, "Set breakpoint on time failed: ");
+    return TclObject();
+}
+
+TclObject SimulationSession::breakOnProcessCmd(const TclObject& arguments) {
+    Document* owner = getDocument();
+    if (owner == nullptr) return TclObject();
+    _jyx_telva_object::ObjRef<Document> keep(owner);
+    TclObject descriptors;
+    try {
+        descriptors = defineProcessesHierachicalPathsDescriptors(arguments);
+    } catch (Exception* e) {
+        rethrowPrefixed(e, "Set breakpoint failed: ");
+    }
+    Local<TclObject> bound(AddProcessMethodEventBreakpointsCommand::Descriptors, descriptors);
+    runPrefixed(owner, AddProcessMethodEventBreakpointsCommand::ID, "Set breakpoint failed: ");
+    return TclObject();
+}
+
+TclObject SimulationSession::saveBreakpoints(const TclObject& arguments) {
+    Document* owner = getDocument();
+    if (owner == nullptr) return TclObject();
+    _jyx_telva_object::ObjRef<Document> keep(owner);
+    Local<String> file(SaveBreakpointsCommand::File, String(arguments.getElement(0).getString("")));
+    runPrefixed(owner, SaveBreakpointsCommand::ID, "Save breakpoints failed: ");
+    return TclObject();
+}
+
+TclObject SimulationSession::loadBreakpoints(const TclObject& arguments) {
+    Document* owner = getDocument();
+    if (owner == nullptr) return TclObject();
+    _jyx_telva_object::ObjRef<Document> keep(owner);
+    Local<String> file(LoadBreakpointsCommand::File, String(arguments.getElement(0).getString("")));
+    runPrefixed(owner, LoadBreakpointsCommand::ID, "Load breakpoints failed: ");
+    return TclObject();
 }
 
 }  // namespace simulation

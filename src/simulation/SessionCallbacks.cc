@@ -28,10 +28,16 @@
 //   ::v2::simulation::update_callback                 updateCallback
 //   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
 //   ::v2::simulation::post_elaboration_callback       postElaborationCallback
-//   ... refresh_current_frame (to come)
+//   ::v2::simulation::update_pending_breakpoints      updatePendingBreakpoints
+//   ::v2::simulation::trace_bindings_methods ... refresh_current_frame (to come)
 //   ::v2::simulation::convert_time_value              convertTimeValue
-//   ::v2::simulation::print_processes ... load_breakpoints (to come)
+//   ::v2::simulation::print_processes, switch_to_process (to come)
+//   ::v2::simulation::save_breakpoints                saveBreakpoints
+//   ::v2::simulation::load_breakpoints                loadBreakpoints
 //   ::v2::simulation::log_data                        logData
+//   ... ::v2::simulation::delete_watch (to come)
+//   ::v2::simulation::break_on_time                   breakOnTimeCmd
+//   ::v2::simulation::break_on_process                breakOnProcessCmd
 //   ::v2::simulation::public_eval                     publicEval
 //   ::v2::simulation::public_eval_and_return_action   publicEvalAndReturnAction
 //   ::v2::simulation::public::show_file               public_command_show_file
@@ -194,10 +200,20 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::updateLastEventTimeCallback>},
         {"::v2::simulation::post_elaboration_callback",     "postElaborationCallback",
          &SimulationSession::withRecordingOff<&SimulationSession::postElaborationCallback>},
+        {"::v2::simulation::update_pending_breakpoints",    "updatePendingBreakpoints",
+         &SimulationSession::withRecordingOff<&SimulationSession::updatePendingBreakpoints>},
         {"::v2::simulation::convert_time_value",            "convertTimeValue",
          &SimulationSession::withRecordingOff<&SimulationSession::convertTimeValue>},
+        {"::v2::simulation::save_breakpoints",              "saveBreakpoints",
+         &SimulationSession::withRecordingOff<&SimulationSession::saveBreakpoints>},
+        {"::v2::simulation::load_breakpoints",              "loadBreakpoints",
+         &SimulationSession::withRecordingOff<&SimulationSession::loadBreakpoints>},
         {"::v2::simulation::log_data",                      "logData",
          &SimulationSession::withRecordingOff<&SimulationSession::logData>},
+        {"::v2::simulation::break_on_time",                 "breakOnTimeCmd",
+         &SimulationSession::withRecordingOff<&SimulationSession::breakOnTimeCmd>},
+        {"::v2::simulation::break_on_process",              "breakOnProcessCmd",
+         &SimulationSession::withRecordingOff<&SimulationSession::breakOnProcessCmd>},
         {"::v2::simulation::public_eval",                   "publicEval",
          &SimulationSession::withRecordingOff<&SimulationSession::publicEval>},
         {"::v2::simulation::public_eval_and_return_action", "publicEvalAndReturnAction",

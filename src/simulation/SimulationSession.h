@@ -585,8 +585,38 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // FunctionBreakpointList gets the records set on a function. A list
     // equal to the stored one refreshes nothing of its kind; without an
     // introspection the process, event and channel lists are left as they
-    // are. The second argument is unused (null at every call).
+    // are. The second argument is unused (null at every call). Addresses
+    // and times are sent as unsigned decimal numbers.
     void updateSpecialBreakpoints(const TclObject& breakpoints, void* unused);
+    // The run-for time break after elaboration: BreakTime (a magnitude;
+    // empty, negative or no number sends nothing) in BreakTimeUnit (an
+    // unknown or empty name: the time parameters' default unit) as ticks,
+    // {::pelmar_sc::add_breakpoint_on_time TICKS}.
+    void restoreTimeBreakpoints();
+    // The descriptors of hierarchical process paths, in order; empty without
+    // a design. Paths that name no process throw "Cannot find hierarchical
+    // path:" followed by one line per such path.
+    TclObject defineProcessesHierachicalPathsDescriptors(const TclObject& paths);
+
+    // Callbacks of the debugger side (each takes its words as one list and
+    // answers empty):
+    //   ::v2::simulation::update_pending_breakpoints LIST  RestBreakpointList := LIST
+    //   ::v2::simulation::break_on_time MAGNITUDE UNIT RELATIVE
+    //       AddBreakOnTimeCommand (a magnitude or RELATIVE that is no number
+    //       counts 0); "Set breakpoint on time failed: " and the error
+    //   ::v2::simulation::break_on_process PATH...
+    //       AddProcessMethodEventBreakpointsCommand on the paths'
+    //       descriptors; "Set breakpoint failed: " and the error
+    //   ::v2::simulation::save_breakpoints FILE, load_breakpoints FILE
+    //       SaveBreakpointsCommand, LoadBreakpointsCommand; "Save
+    //       breakpoints failed: ", "Load breakpoints failed: " and the error
+    // A command that is not enabled is skipped; without the document the
+    // callbacks do nothing.
+    TclObject updatePendingBreakpoints(const TclObject& arguments);
+    TclObject breakOnTimeCmd(const TclObject& arguments);
+    TclObject breakOnProcessCmd(const TclObject& arguments);
+    TclObject saveBreakpoints(const TclObject& arguments);
+    TclObject loadBreakpoints(const TclObject& arguments);
 
     // ---- TLM and profiling clients (SessionClients.h) ----------------------
     // Attached in order, a client once per attachment; the session listens

@@ -23,8 +23,8 @@ typedef std::vector<std::string> Lines;
 using _jyx_telva_v2::systemc::HandleWithBreakpoint;
 using _jyx_telva_v2::systemc::Introspection;
 
-// Addresses above 2^31 show the signed (processes, events) and unsigned
-// (channels) forms; top.later has no address: the program has not made it.
+// Addresses above 2^31 are sent unsigned for every kind; top.late has no
+// address: the program has not made it.
 const char kBreakpointDesign[] =
     "design D separator .\n"
     "module top top addr 0x10000000\n"
@@ -93,6 +93,20 @@ class SessionBreakpointsTest : public SimulationTest {
     }
     static std::string descriptor(Document* document, const char* path) {
         return handle(document, path)->getDescriptorString().c_str();
+    }
+    // Reports the debugger idle with a live target.
+    void stop(Document* document) {
+        gdbOf(document)->idleCallback(listOf({1, listOf({}), 0, 0, 1}));
+        discharge();
+        newRequests();
+    }
+    // Calls the session's callback `command` with `arguments`; its result,
+    // or "error: " and the message without its trailing line ends.
+    std::string invoke(Document* document, const char* command, const std::string& arguments) {
+        std::string answer =
+            callback(command, sessionOf(document)->getTclConnectionName().c_str(), arguments);
+        while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer;
     }
     static std::string flags(Document* document) {
         return var(document, SimInterfaces::StopBeforeElaboration) + " " +
@@ -188,7 +202,7 @@ TEST_F(SessionBreakpointsTest, HandleBreakpointsMarkAndPreserveTheirHandles) {
         (Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
                                     listOf({"268439552"}), listOf({}), listOf({"top.late"})})),
                conversation(listOf({"::pelmar_sc::update_breakpoints_on_event", listOf({}),
-                                    listOf({"-1879048176"}), listOf({"-1879048176", "0"})})),
+                                    listOf({"2415919120"}), listOf({"2415919120", "0"})})),
                conversation(listOf({"::pelmar_sc::update_breakpoints_on_primitive_channel",
                                     listOf({}), listOf({"2415919136"}), listOf({})}))}));
     // The process the program has not made is not stored; the event that
@@ -210,7 +224,7 @@ TEST_F(SessionBreakpointsTest, HandleBreakpointsMarkAndPreserveTheirHandles) {
               (Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
                                           listOf({}), listOf({"268439552", "0"}), listOf({})})),
                      conversation(listOf({"::pelmar_sc::update_breakpoints_on_event",
-                                          listOf({"-1879048176"}), listOf({}), listOf({})}))}));
+                                          listOf({"2415919120"}), listOf({}), listOf({})}))}));
     EXPECT_EQ(mark(document, "top.run")->getBreakpointState(), 2);
     EXPECT_EQ(mark(document, "top.ev")->getBreakpointState(), 0);
     EXPECT_EQ(var(document, SimInterfaces::EventBreakpointList), "");
@@ -240,6 +254,133 @@ TEST_F(SessionBreakpointsTest, ATransactionOrNoDesignLeavesTheKindListsAlone) {
     EXPECT_EQ(flags(document), "1 0");
     EXPECT_EQ(var(document, SimInterfaces::TimeBreakpointList), text(listOf({ten})));
     EXPECT_EQ(var(document, SimInterfaces::FunctionBreakpointList), text(listOf({function})));
+}
+
+// The callbacks run the document commands with their words bound, as the
+// window's commands would with the same arguments; failures carry the
+// callback's prefix.
+TEST_F(SessionBreakpointsTest, CallbacksRunTheCommandsWithTheirWords) {
+    Document* document = open(true);
+    stop(document);
+    set(document, SimInterfaces::CurrentTime, "5000 0");
+    // clang-format off
+    const struct {
+        const char* words;
+        const char* arguments;  // of AddBreakOnTimeCommand, run directly
+    } times[] = {
+        {"10 ns 0",    "Magnitude 10 TimeUnit ns IsRelative 0"},
+        {"2.5 us 1",   "Magnitude 2.5 TimeUnit us IsRelative 1"},
+        // Words that are no numbers count 0.
+        {"soon ns 0",  "Magnitude 0 TimeUnit ns IsRelative 0"},
+        {"3 ns maybe", "Magnitude 3 TimeUnit ns IsRelative 0"},
+        {"4 {} 0",     "Magnitude 4 IsRelative 0"},
+    };
+    // clang-format on
+    for (const auto& c : times) {
+        EXPECT_EQ(invoke(document, "::v2::simulation::break_on_time", c.words), "") << c.words;
+        Lines requests = newRequests();
+        EXPECT_EQ(requests.size(), 1u) << c.words;
+        EXPECT_EQ(runCommand(document, "AddBreakOnTimeCommand", c.arguments), "") << c.words;
+        EXPECT_EQ(newRequests(), requests) << c.words;
+    }
+    EXPECT_EQ(invoke(document, "::v2::simulation::break_on_time", "1 parsec 0"),
+              "error: Set breakpoint on time failed: Invalid time unit");
+    EXPECT_TRUE(newRequests().empty());
+
+    // Paths become descriptors of the design.
+    EXPECT_EQ(invoke(document, "::v2::simulation::break_on_process", "top.run top.late"), "");
+    Lines requests = newRequests();
+    EXPECT_EQ(requests.size(), 2u);
+    TclObject descriptors =
+        listOf({descriptor(document, "top.run").c_str(), descriptor(document, "top.late").c_str()});
+    EXPECT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
+                         "Descriptors " + text(listOf({descriptors}))),
+              "");
+    EXPECT_EQ(newRequests(), requests);
+
+    // Unknown paths: nothing is asked for, each path on a line of its own
+    // (a path under a known module may name a process made later).
+    EXPECT_EQ(invoke(document, "::v2::simulation::break_on_process", "nowhere.p top.run ghost"),
+              "error: Set breakpoint failed: Cannot find hierarchical path:\nnowhere.p\nghost");
+    EXPECT_TRUE(newRequests().empty());
+
+    // Files: saved and loaded through the commands; a failure prefixed.
+    const std::string file = dir.path("saved.bp");
+    TclObject time = special(1, kTime, "10000", true);
+    report(document, {time});
+    newRequests();
+    EXPECT_EQ(invoke(document, "::v2::simulation::save_breakpoints", text(listOf({file.c_str()}))),
+              "");
+    EXPECT_EQ(gdb_test::readFile(file), text(listOf({listOf({"gdb", listOf({time})})})));
+    EXPECT_EQ(invoke(document, "::v2::simulation::load_breakpoints", text(listOf({file.c_str()}))),
+              "");
+    EXPECT_EQ(newRequests().size(), 1u) << "the records handed to the debugger";
+    EXPECT_EQ(invoke(document, "::v2::simulation::save_breakpoints", "/nonexistent/dir/saved.bp")
+                  .rfind("error: Save breakpoints failed: fopen\nCould not open file", 0),
+              0u);
+
+    // The pending list is stored as it comes.
+    EXPECT_EQ(invoke(document, "::v2::simulation::update_pending_breakpoints",
+                     text(listOf({listOf({time})}))),
+              "");
+    EXPECT_EQ(var(document, SimInterfaces::RestBreakpointList), text(listOf({time})));
+}
+
+TEST_F(SessionBreakpointsTest, CallbacksThatCannotRun) {
+    // Without a design no path is known, and none is asked for.
+    Document* document = open(false);
+    stop(document);
+    EXPECT_EQ(sessionOf(document)
+                  ->defineProcessesHierachicalPathsDescriptors(listOf({"top.run"}))
+                  .getElementCount(),
+              0);
+    EXPECT_EQ(invoke(document, "::v2::simulation::break_on_process", "top.run"), "");
+    EXPECT_TRUE(newRequests().empty());
+    // A command that is not enabled (the target gone) is skipped quietly;
+    // one that runs and fails carries the prefix.
+    gdbOf(document)->idleCallback(listOf({1, listOf({}), 0, 0, 0}));
+    discharge();
+    newRequests();
+    EXPECT_EQ(invoke(document, "::v2::simulation::break_on_time", "10 ns 0"), "");
+    EXPECT_EQ(invoke(document, "::v2::simulation::load_breakpoints", dir.path("none.bp")),
+              "error: Load breakpoints failed: Cannot read file " + dir.path("none.bp"));
+    EXPECT_TRUE(newRequests().empty());
+}
+
+// The run-for time break restored after elaboration (resolution 1 ps,
+// default unit 1 ns).
+TEST_F(SessionBreakpointsTest, TheRunForTimeIsRestoredAsTicks) {
+    Document* document = open(false);
+    // clang-format off
+    const struct {
+        const char* time;
+        const char* unit;
+        const char* ticks;  // "" when nothing is sent
+    } cases[] = {
+        {"10",    "ns",    "10000"},
+        {"2.5",   "us",    "2500000"},
+        {" 7 ",   "ps",    "7"},
+        {"10",    "",      "10000"},
+        {"3",     "parsec", "3000"},
+        {"0",     "ns",    "0"},
+        {"",      "ns",    ""},
+        {"-1",    "ns",    ""},
+        {"-0.5",  "ns",    ""},
+        {"soon",  "ns",    ""},
+        {"10 ns", "ns",    ""},
+        {"nan",   "ns",    ""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        set(document, SimInterfaces::BreakTime, c.time);
+        set(document, SimInterfaces::BreakTimeUnit, c.unit);
+        sessionOf(document)->restoreTimeBreakpoints();
+        Lines expected;
+        if (*c.ticks != '\0')
+            expected.push_back(
+                conversation(listOf({"::pelmar_sc::add_breakpoint_on_time", c.ticks})));
+        EXPECT_EQ(newRequests(), expected) << "'" << c.time << "' " << c.unit;
+    }
 }
 
 }  // namespace
