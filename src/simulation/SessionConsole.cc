@@ -118,7 +118,8 @@ TclObject SimulationSession::addToInspectCmd(const TclObject& arguments) {
     Document* document = getDocument();
     if (document == nullptr) return TclObject();
     TclObject expression = arguments.getElement(0);
-    if (!expression.isEmpty()) setStringToModel(document, BatchInspectExpression, expression.getString());
+    if (!expression.isEmpty())
+        setStringToModel(document, BatchInspectExpression, expression.getString());
     setIntegerToModel(document, BatchCommandCalled, 4);
     return TclObject();
 }

@@ -107,7 +107,7 @@ TclObject SimulationSession::updateDynamicProcessesCallback(const TclObject& arg
         if (!parent.isValidDesignElementPointer()) break;
 
         DesignElementPointer existing =
-            record.mb ? parent.findModuleMBProcessByName(record.name.c_str())
+            record.mb            ? parent.findModuleMBProcessByName(record.name.c_str())
             : parent.isProcess() ? parent.findProcessChildByName(record.name.c_str())
                                  : parent.findModuleProcessByName(record.name.c_str());
         if (existing.isValidDesignElementPointer()) {
@@ -172,9 +172,10 @@ void SimulationSession::collectProcessList(TclObject& list) const {
     design::DesignMemory* memory = introspection != nullptr ? getDesignMemory() : nullptr;
     if (memory == nullptr) return;
     Document* document = getDocument();
-    auto* current = document != nullptr ? dynamic_cast<CurrentProcessModelInterface*>(
-                                              document->getModel(CurrentProcess))
-                                        : nullptr;
+    auto* current =
+        document != nullptr
+            ? dynamic_cast<CurrentProcessModelInterface*>(document->getModel(CurrentProcess))
+            : nullptr;
     if (current != nullptr) {
         String actual = current->getActualCurrentProcessHierarchicalPath();
         const auto* process = dynamic_cast<const systemc::ProcessHandle*>(
@@ -192,9 +193,10 @@ String SimulationSession::createProcessListText(const TclObject& list) const {
     StringBuffer text(1024, true);
     text << "\n";
     Document* document = getDocument();
-    auto* current = document != nullptr ? dynamic_cast<CurrentProcessModelInterface*>(
-                                              document->getModel(CurrentProcess))
-                                        : nullptr;
+    auto* current =
+        document != nullptr
+            ? dynamic_cast<CurrentProcessModelInterface*>(document->getModel(CurrentProcess))
+            : nullptr;
     if (current != nullptr) {
         String actual = current->getActualCurrentProcessHierarchicalPath();
         if (!actual.isEmpty()) text << "Stopped in:\n" << actual.c_str();
@@ -269,7 +271,8 @@ TclObject SimulationSession::public_command_next(const TclObject& arguments) {
 }
 
 void SimulationSession::extractScEvents() {
-    const systemc::DesignRootHandle* root = getIntrospection() != nullptr ? getDesignRoot() : nullptr;
+    const systemc::DesignRootHandle* root =
+        getIntrospection() != nullptr ? getDesignRoot() : nullptr;
     if (root == nullptr) return;
     struct Collector : systemc::DesignNodeOutIterator {
         SimulationSession* session;

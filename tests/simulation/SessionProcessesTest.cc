@@ -121,17 +121,15 @@ TEST_F(SessionProcessesTest, ASpawnedProcessIsMadeOnceAndResetWhenReportedAgain)
     EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"worker"});
 
     // The next run spawns it again, elsewhere: the same element and handle.
-    session->updateDynamicProcessesCallback(
-        report({record("worker", "top.run", 0x10006000, 8)}));
+    session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10006000, 8)}));
     EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"worker"});
     EXPECT_EQ(process(document, "top.run.worker"), worker);
     EXPECT_EQ(worker->getDesignElement().getDesignElementActualPointer(), 0x10006000u);
     EXPECT_EQ(worker->getDesignElement().getProcessId(), 8u);
 
     // Under a module, and unreadable numbers as the 32-bit program's -1.
-    session->updateDynamicProcessesCallback(
-        report({listOf({"late", "t", "no", "no", "", "", "", "", "", "", "", "", "", "top", 9,
-                        "no"})}));
+    session->updateDynamicProcessesCallback(report(
+        {listOf({"late", "t", "no", "no", "", "", "", "", "", "", "", "", "", "top", 9, "no"})}));
     const ProcessHandle* late = process(document, "top.late");
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(late->getDesignElement().getDesignElementActualPointer(), 0xffffffffu);
@@ -165,16 +163,13 @@ TEST_F(SessionProcessesTest, MBProcessesGoUnderThePoolAndKeepTheirNames) {
     Document* document = open();
     SimulationSession* session = sessionOf(document);
     Introspection* introspection = session->getIntrospection();
-    session->updateDynamicProcessesCallback(
-        report({record("mb_7", "", 0x10007000, 4, true)}));
+    session->updateDynamicProcessesCallback(report({record("mb_7", "", 0x10007000, 4, true)}));
     const _jyx_telva_v2::systemc::Handle* pooled =
         introspection->findMBDynamicProcessHandle(String("mb_7"));
     ASSERT_NE(pooled, nullptr);
-    EXPECT_NE(dynamic_cast<const _jyx_telva_v2::systemc::MBDynamicProcessHandle*>(pooled),
-              nullptr);
+    EXPECT_NE(dynamic_cast<const _jyx_telva_v2::systemc::MBDynamicProcessHandle*>(pooled), nullptr);
     // Reported again: reset, not a second pool member.
-    session->updateDynamicProcessesCallback(
-        report({record("mb_7", "", 0x10007100, 5, true)}));
+    session->updateDynamicProcessesCallback(report({record("mb_7", "", 0x10007100, 5, true)}));
     EXPECT_EQ(introspection->findMBDynamicProcessHandle(String("mb_7")), pooled);
 
     _jyx_telva_v2::design::DesignMemory* memory = session->getDesignMemory();
@@ -317,6 +312,36 @@ TEST_F(SessionProcessesTest, RelaysOfTheDebuggerSide) {
     EXPECT_EQ(var(document, SimInterfaces::RefreshStateEvent), "42");
     session->goToCodeResultsReceivedCallback(listOf({"/src/a b.cc", 12}));
     EXPECT_EQ(var(document, SimInterfaces::GoToCodeFileAndLine), "{/src/a b.cc} 12");
+}
+
+// Through the main interpreter's callbacks and the public alias, as the
+// debugger side and users' scripts call them (a process of its own: the
+// callbacks live in the first interpreter of a process).
+TEST_F(SessionProcessesTest, ScriptsReachTheCallbacks) {
+    Document* document = open();
+    SimulationSession* session = sessionOf(document);
+    std::string name = session->getTclConnectionName().c_str();
+    EXPECT_EQ(callback("::v2::simulation::print_processes", name, ""), "\n\nThreads:\n  top.run\n");
+    EXPECT_EQ(callback("::v2::simulation::update_dynamic_processes_callback", name,
+                       "{{worker t 268455936 3 0 0 0 0 0 0 0 0 0 top 7 0}}"),
+              "");
+    EXPECT_NE(process(document, "top.worker"), nullptr);
+    EXPECT_EQ(callback("::v2::simulation::set_cmd", name, "enable-tsr off"), "");
+    EXPECT_EQ(callback("::v2::simulation::show_cmd", name, "enable-tsr"), "off");
+    EXPECT_EQ(callback("::v2::simulation::set_cmd", name, "enable-tsr perhaps"),
+              "error: Invalid value for enable-tsr: perhaps\n");
+    EXPECT_EQ(callback("::v2::simulation::refresh_current_frame", name, ""), "");
+
+    newRequests();
+    EXPECT_EQ(text(session->publicEval(listOf({"next d"}))), "");
+    EXPECT_TRUE(newRequests().empty());
+    discharge();
+    EXPECT_EQ(newRequests(),
+              std::vector<std::string>{"::v2::gdb::gui_tcl_call {eval "
+                                       "::v2::gdb::Simulator::do_on_current_simulator "
+                                       "step_to_next_delta_command} 0"});
+    EXPECT_EQ(testsupport::thrownText([&] { session->publicEval(listOf({"next tim"})); }),
+              "wrong option: should be \"next ?time | delta | process?\"\n\n");
 }
 
 }  // namespace
