@@ -9,6 +9,7 @@
 #include <systemc>
 
 #include "control/RunState.h"
+#include "control/Spawned.h"
 #include "recording/Recording.h"
 
 extern "C" {
@@ -118,6 +119,8 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
     // slice.
     sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();
     if (!context->elaboration_done()) context->initialize(true);
+    // No process has run yet: the first look learns the described ones.
+    scanSpawnedProcesses();
     const uint64_t start = now();
     const uint64_t maximum = sc_core::sc_max_time().value();
     const uint64_t end =
@@ -239,6 +242,7 @@ void stopForDebugger(telva_v2_stop_reason reason) {
         process != nullptr && reason != TELVA_V2_STOP_EVENT ? process->name() : nullptr;
     if (reason != TELVA_V2_STOP_EVENT) telva_v2_control_state.event = nullptr;
     ++telva_v2_control_state.stops;
+    scanSpawnedProcesses();
     refreshRunStates();
     recording::flushRecords();
     telva_v2_control_stop();
