@@ -10,6 +10,7 @@
 #include <systemc>
 
 #include "control/RunState.h"
+#include "control/Spawned.h"
 #include "recording/Recording.h"
 
 extern "C" {
@@ -119,6 +120,8 @@ void slicedStart(const sc_core::sc_time& duration, sc_core::sc_starvation_policy
     // slice.
     sc_core::sc_simcontext* context = sc_core::sc_get_curr_simcontext();
     if (!context->elaboration_done()) context->initialize(true);
+    // No process has run yet: the first look learns the described ones.
+    scanSpawnedProcesses();
     const uint64_t start = now();
     const uint64_t maximum = sc_core::sc_max_time().value();
     const uint64_t end =
@@ -250,6 +253,7 @@ void stopForDebugger(telva_v2_stop_reason reason) {
         telva_v2_control_state.default_time_unit = sc_core::sc_get_default_time_unit().value();
     }
     ++telva_v2_control_state.stops;
+    scanSpawnedProcesses();
     refreshRunStates();
     recording::flushRecords();
     telva_v2_control_stop();

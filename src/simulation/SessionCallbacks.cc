@@ -25,17 +25,26 @@
 //   ::v2::simulation::external_simulator_attached     externalSimulatorAttached
 //   ::v2::simulation::external_simulation_control_attached  externalSimulationControlAttached
 //   ::v2::simulation::external_simulation_control_detached  externalSimulationControlDetached
+//   ::v2::simulation::update_dynamic_processes_callback     updateDynamicProcessesCallback
+//   ::v2::simulation::update_mb_dynamic_proc_names_callback updateMBDynamicProcNamesCallback
 //   ::v2::simulation::update_callback                 updateCallback
 //   ::v2::simulation::update_last_event_time_callback updateLastEventTimeCallback
 //   ::v2::simulation::post_elaboration_callback       postElaborationCallback
 //   ::v2::simulation::update_pending_breakpoints      updatePendingBreakpoints
-//   ::v2::simulation::trace_bindings_methods ... refresh_current_frame (to come)
+//   ::v2::simulation::trace_bindings_methods ... (to come)
+//   ::v2::simulation::go_to_code_results_received_callback  goToCodeResultsReceivedCallback
+//   ::v2::simulation::refresh_current_frame           refreshCurrentFrame
 //   ::v2::simulation::convert_time_value              convertTimeValue
-//   ::v2::simulation::print_processes, switch_to_process (to come)
+//   ::v2::simulation::print_processes                 printProcesses
+//   ::v2::simulation::switch_to_process               switchToProcess
 //   ::v2::simulation::save_breakpoints                saveBreakpoints
 //   ::v2::simulation::load_breakpoints                loadBreakpoints
 //   ::v2::simulation::log_data                        logData
-//   ... ::v2::simulation::delete_watch (to come)
+//   ::v2::simulation::set_cmd                         setCmd
+//   ::v2::simulation::show_cmd                        showCmd
+//   ::v2::simulation::add_to_watch                    addToWatchCmd
+//   ::v2::simulation::add_to_inspect                  addToInspectCmd
+//   ::v2::simulation::delete_watch                    deleteWatchCmd
 //   ::v2::simulation::break_on_time                   breakOnTimeCmd
 //   ::v2::simulation::break_on_process                breakOnProcessCmd
 //   ::v2::simulation::public_eval                     publicEval
@@ -56,6 +65,7 @@
 //   ::v2::simulation::public::untrace                 public_command_untrace
 //   ::v2::simulation::public::trace_transactions      public_command_trace_transactions
 //   ::v2::simulation::public::untrace_transactions    public_command_untrace_transactions
+//   ::v2::simulation::public::next                    public_command_next
 //   ::v2::simulation::public::acquire_to_analysis     public_command_acquire_to_analysis
 // clang-format on
 #include <cctype>
@@ -194,6 +204,10 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::externalSimulationControlAttached>},
         {"::v2::simulation::external_simulation_control_detached", "externalSimulationControlDetached",
          &SimulationSession::withRecordingOff<&SimulationSession::externalSimulationControlDetached>},
+        {"::v2::simulation::update_dynamic_processes_callback", "updateDynamicProcessesCallback",
+         &SimulationSession::withRecordingOff<&SimulationSession::updateDynamicProcessesCallback>},
+        {"::v2::simulation::update_mb_dynamic_proc_names_callback", "updateMBDynamicProcNamesCallback",
+         &SimulationSession::withRecordingOff<&SimulationSession::updateMBDynamicProcNamesCallback>},
         {"::v2::simulation::update_callback",               "updateCallback",
          &SimulationSession::withRecordingOff<&SimulationSession::updateCallback>},
         {"::v2::simulation::update_last_event_time_callback", "updateLastEventTimeCallback",
@@ -202,14 +216,32 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::postElaborationCallback>},
         {"::v2::simulation::update_pending_breakpoints",    "updatePendingBreakpoints",
          &SimulationSession::withRecordingOff<&SimulationSession::updatePendingBreakpoints>},
+        {"::v2::simulation::go_to_code_results_received_callback", "goToCodeResultsReceivedCallback",
+         &SimulationSession::withRecordingOff<&SimulationSession::goToCodeResultsReceivedCallback>},
+        {"::v2::simulation::refresh_current_frame",         "refreshCurrentFrame",
+         &SimulationSession::withRecordingOff<&SimulationSession::refreshCurrentFrame>},
         {"::v2::simulation::convert_time_value",            "convertTimeValue",
          &SimulationSession::withRecordingOff<&SimulationSession::convertTimeValue>},
+        {"::v2::simulation::print_processes",               "printProcesses",
+         &SimulationSession::withRecordingOff<&SimulationSession::printProcesses>},
+        {"::v2::simulation::switch_to_process",             "switchToProcess",
+         &SimulationSession::withRecordingOff<&SimulationSession::switchToProcess>},
         {"::v2::simulation::save_breakpoints",              "saveBreakpoints",
          &SimulationSession::withRecordingOff<&SimulationSession::saveBreakpoints>},
         {"::v2::simulation::load_breakpoints",              "loadBreakpoints",
          &SimulationSession::withRecordingOff<&SimulationSession::loadBreakpoints>},
         {"::v2::simulation::log_data",                      "logData",
          &SimulationSession::withRecordingOff<&SimulationSession::logData>},
+        {"::v2::simulation::set_cmd",                       "setCmd",
+         &SimulationSession::withRecordingOff<&SimulationSession::setCmd>},
+        {"::v2::simulation::show_cmd",                      "showCmd",
+         &SimulationSession::withRecordingOff<&SimulationSession::showCmd>},
+        {"::v2::simulation::add_to_watch",                  "addToWatchCmd",
+         &SimulationSession::withRecordingOff<&SimulationSession::addToWatchCmd>},
+        {"::v2::simulation::add_to_inspect",                "addToInspectCmd",
+         &SimulationSession::withRecordingOff<&SimulationSession::addToInspectCmd>},
+        {"::v2::simulation::delete_watch",                  "deleteWatchCmd",
+         &SimulationSession::withRecordingOff<&SimulationSession::deleteWatchCmd>},
         {"::v2::simulation::break_on_time",                 "breakOnTimeCmd",
          &SimulationSession::withRecordingOff<&SimulationSession::breakOnTimeCmd>},
         {"::v2::simulation::break_on_process",              "breakOnProcessCmd",
@@ -250,6 +282,8 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_trace_transactions>},
         {"::v2::simulation::public::untrace_transactions",  "public_command_untrace_transactions",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_untrace_transactions>},
+        {"::v2::simulation::public::next",                  "public_command_next",
+         &SimulationSession::withRecordingOff<&SimulationSession::public_command_next>},
         {"::v2::simulation::public::acquire_to_analysis",   "public_command_acquire_to_analysis",
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_acquire_to_analysis>},
     };

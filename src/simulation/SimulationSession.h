@@ -88,6 +88,7 @@
 #include "tcl/TclObject.h"
 #include "ui/analysis/AnalysisInterface.h"
 #include "utl/Collector.h"
+#include "utl/HashMap.h"
 #include "utl/String.h"
 
 namespace _jyx_telva_document {
@@ -618,6 +619,122 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     TclObject saveBreakpoints(const TclObject& arguments);
     TclObject loadBreakpoints(const TclObject& arguments);
 
+    // ---- Processes, events and stepping (SessionProcesses.cc) ---------------
+    //
+    // The design memory and namespace are those of the document's Top; each
+    // operation does nothing (answers empty or null) without them.
+    //
+    // A dynamic-process record (one element of the report) is a list of 16:
+    //
+    // clang-format off
+    //   0  name                      8  running-data word 1
+    //   1  type name                 9  running-data word 4
+    //   2  address                  10  running-data word 5
+    //   3  process type             11  running-data word 8
+    //   4  stack information word 1 12  running-data address
+    //   5  stack information word 0 13  the parent's hierarchical path
+    //   6  running-data word 0      14  process identifier
+    //   7  running-data word 6      15  MB flag (Tcl boolean)
+    // clang-format on
+    //
+    // Numbers that do not read are -1 (the type 0, the flag false); a
+    // negative number is the 32-bit program's word (-1 is 0xffffffff).
+    // Running-data words 2, 3 and 7 are 0.
+
+    // ::v2::simulation::update_dynamic_processes_callback RECORDS: each
+    // record in order: the parent (the element at its path; the design top
+    // for an MB record) must be valid, else the report ends there. A
+    // process of that name under it is reset (its handle too, with the
+    // trace manager); otherwise one is made, added under the parent and
+    // given a handle under the parent's handle (an MB process under the MB
+    // root, registered by name), and the enabled process breakpoints shown
+    // under the new handle's visible name are sent (updateSpecialBreakpoints
+    // with the whole BreakpointList). Empty; a number beyond 32 bits throws
+    // the design memory's error.
+    TclObject updateDynamicProcessesCallback(const TclObject& arguments);
+    // ::v2::simulation::update_mb_dynamic_proc_names_callback PAIRS: with at
+    // least one {ACTUAL HIERARCHICAL} pair, the process lists are
+    // invalidated and the design top's MB name mapping replaced by the
+    // pairs. Empty.
+    TclObject updateMBDynamicProcNamesCallback(const TclObject& arguments);
+    // ::v2::simulation::print_processes: createProcessListText of
+    // collectProcessList.
+    TclObject printProcesses(const TclObject& arguments);
+    // ::v2::simulation::switch_to_process PATH: SetCurrentProcessCommand with
+    // ProcessHierarchicalPath PATH; its error thrown as "Cannot switch to
+    // process: " and the error's text. Empty.
+    TclObject switchToProcess(const TclObject& arguments);
+    // ::v2::simulation::refresh_current_frame: RefreshStateEvent + 1. Empty.
+    TclObject refreshCurrentFrame(const TclObject& arguments);
+    // ::v2::simulation::go_to_code_results_received_callback WORDS...: the
+    // words into GoToCodeFileAndLine. Empty.
+    TclObject goToCodeResultsReceivedCallback(const TclObject& arguments);
+    // ::v2::simulation::public::next ?time|t|delta|d|process|proc|p?: the
+    // step command (NextCommand without a word) queued for the next
+    // discharge of the deferred queue (its enable rule applies then).
+    // Throws "wrong # args: should be \"next ?time | delta | process?\"" for
+    // two words or more, "wrong option: should be \"next ?time | delta |
+    // process?\"" for another word.
+    TclObject public_command_next(const TclObject& arguments);
+    // Appends the process list to `list`: the actual current process (the
+    // current-process model's) when it is a process that is not a thread,
+    // then every thread path of the design memory, in its order.
+    void collectProcessList(TclObject& list) const;
+    // "\n" ["Stopped in:\n" ACTUAL] "\nThreads:\n" and "  PATH\n" per element;
+    // the null text for an empty list or without a design.
+    String createProcessListText(const TclObject& list) const;
+    // Records the name of every event of the design under its address in
+    // the program: an event's own simple name, and a primitive channel's
+    // name under its default, positive-edge and negative-edge events (those
+    // that are not 0); a later entry replaces an earlier one.
+    void extractScEvents();
+    // The name kept for `address`; the empty text, then kept, for one
+    // never recorded.
+    String getScEventNameByActualPointer(const void* address);
+
+    // ---- The console's requests (SessionConsole.cc) -------------------------
+    //
+    // The settings the simulated program's console reads and writes:
+    //
+    // clang-format off
+    //   option                   variable               kind
+    //   zqparams                 ParametersFilePath     text
+    //   zqresults                ZQResultsFilePath      text
+    //   gdb-logfile              GDBLogfile             text
+    //   systemc-logfile          SystemCLogfile         text
+    //   result-dir               SimulationDirectory    text
+    //   enable-tsr               SaveEventsCounter      boolean
+    //   trace-delta-cycles       SaveDeltaCycles        boolean
+    //   enable-memory-profiling  EnableMemoryProfiling  boolean
+    //   enable-event-debugging   EnableEventDebugging   boolean
+    //   enable-cause             EnableStackLogging     boolean
+    // clang-format on
+    //
+    // Options compare exactly. Each callback answers empty (show_cmd its
+    // setting) and does nothing once the document is gone.
+
+    // ::v2::simulation::set_cmd OPTION VALUE: a text option takes VALUE's
+    // text; a boolean one VALUE read as a Tcl boolean (1, 0, true, false,
+    // yes, no, on, off...), any other word throws "Invalid value for
+    // OPTION: VALUE" and leaves the variable as it was. An unknown option
+    // is ignored.
+    TclObject setCmd(const TclObject& arguments);
+    // ::v2::simulation::show_cmd OPTION: the text, or "on"/"off"; "off" for an
+    // unknown option.
+    TclObject showCmd(const TclObject& arguments);
+    // ::v2::simulation::add_to_watch ITEMS...: the code expressions become
+    // permanent root variable objects of the debugger session (format
+    // "natural"); the hierarchical paths' descriptors go to
+    // BatchDescriptorsList and BatchCommandCalled := 2.
+    TclObject addToWatchCmd(const TclObject& arguments);
+    // ::v2::simulation::add_to_inspect EXPRESSION: BatchInspectExpression :=
+    // EXPRESSION when it is not empty, BatchCommandCalled := 4.
+    TclObject addToInspectCmd(const TclObject& arguments);
+    // ::v2::simulation::delete_watch all|ITEMS...: "all" empties WatchRoots;
+    // otherwise the items (descriptors, then code expressions) are taken out
+    // of WatchRoots (TclX's intersect3, its first list).
+    TclObject deleteWatchCmd(const TclObject& arguments);
+
     // ---- TLM and profiling clients (SessionClients.h) ----------------------
     // Attached in order, a client once per attachment; the session listens
     // to each once. Null is ignored. Adding and removing notify the
@@ -992,6 +1109,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     std::vector<_jyx_telva_object::ObjRef<TlmClient>> tlmClients;
     std::vector<_jyx_telva_object::ObjRef<ProfilingClient>> profilingClients;
     _jyx_telva_object::ObjRef<ConverterClient> converterClient;
+    // The names of the design's events by their address in the program.
+    _jyx_telva_utl::PointerHashMap<const void*, String> scEventNames;
 };
 
 }  // namespace simulation

@@ -64,6 +64,7 @@ pelmar_package_require gdb:varobjs
 pelmar_package_require gdb:conversation
 pelmar_package_require gdb:simulator
 pelmar_package_require gdb:control
+pelmar_package_require gdb:spawned
 
 namespace eval ::gdb::session {
     # The connection to the program; empty when gdb runs on its own.
@@ -209,6 +210,9 @@ proc ::gdb::session::Stopped {} {
     variable busy
     variable whenStopped
     set busy 0
+    # The processes spawned since the last stop first: the stop's report
+    # may name one as the current process.
+    ::gdb::spawned::report
     # Where the run stands, before the program hears of the stop.
     set progress [::gdb::control::progress]
     if {$progress ne ""} {

@@ -1,0 +1,90 @@
+// The table of spawned processes (see Spawned.h).
+#include "control/Spawned.h"
+
+#include <cstring>
+#include <string>
+#include <systemc>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "control/Control.h"
+
+extern "C" {
+struct telva_v2_spawned telva_v2_spawned = {1, 0, 0, TELVA_V2_MAX_SPAWNED, {}};
+
+void telva_v2_spawned_scan(void) { _jyx_telva_v2::runtime::scanSpawnedProcesses(); }
+}
+
+namespace _jyx_telva_v2 {
+namespace runtime {
+namespace {
+
+// The processes seen so far: address -> name.
+std::unordered_map<const void*, std::string>& seen() {
+    static std::unordered_map<const void*, std::string> processes;
+    return processes;
+}
+
+// Process types as the description writes them.
+int32_t processTypeOf(sc_core::sc_curr_proc_kind kind) {
+    switch (kind) {
+        case sc_core::SC_CTHREAD_PROC_:
+            return 2;
+        case sc_core::SC_THREAD_PROC_:
+            return 3;
+        default:
+            return 1;
+    }
+}
+
+// The library's own processes: their base name begins with "telva_v2_".
+bool isOwnProcess(const char* name) {
+    const char* base = std::strrchr(name, '.');
+    base = base == nullptr ? name : base + 1;
+    return std::strncmp(base, "telva_v2_", 9) == 0;
+}
+
+void write(sc_core::sc_process_b* process, const char* name) {
+    static uint32_t lastId = 0;
+    ++lastId;
+    std::size_t length = std::strlen(name);
+    if (telva_v2_spawned.count >= TELVA_V2_MAX_SPAWNED || length >= TELVA_V2_SPAWNED_NAME) {
+        ++telva_v2_spawned.lost;
+        return;
+    }
+    telva_v2_spawned_process& entry = telva_v2_spawned.entries[telva_v2_spawned.count];
+    entry.process = dynamic_cast<const void*>(process);
+    entry.type_name = typeid(*process).name();
+    entry.process_type = processTypeOf(process->proc_kind());
+    entry.id = lastId;
+    std::memcpy(entry.name, name, length + 1);
+    ++telva_v2_spawned.count;
+}
+
+// Notes the processes at and below `object`; the new ones are written when
+// `tell`.
+void visit(sc_core::sc_object* object, bool tell) {
+    if (auto* process = dynamic_cast<sc_core::sc_process_b*>(object)) {
+        const char* name = process->name();
+        auto found = seen().find(dynamic_cast<const void*>(process));
+        if (found == seen().end() || found->second != name) {
+            seen()[dynamic_cast<const void*>(process)] = name;
+            if (tell && !isOwnProcess(name)) write(process, name);
+        }
+    }
+    for (sc_core::sc_object* child : object->get_child_objects()) visit(child, tell);
+}
+
+}  // namespace
+
+void scanSpawnedProcesses() {
+    static bool first = true;
+    if (!runningUnderDebugger()) return;
+    const bool tell = !first;
+    first = false;
+    for (sc_core::sc_object* object : sc_core::sc_get_top_level_objects()) visit(object, tell);
+}
+
+}  // namespace runtime
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,308 @@
+// The processes of a running simulation (see SimulationSession.h,
+// Processes): the processes the simulated program spawned since its last
+// stop taken into the design memory and the namespace, the names of the MB
+// dynamic processes, the process list and its text, the switch of the
+// current process, the steps a user's script asks for, the names of the
+// design's events, and two small relays of the debugger side.
+//
+// A dynamic process is reported again at every run that spawns it (a
+// restart, a process that spawns the same child once more): the second
+// report resets the element and its handle instead of adding a second
+// child, so that descriptors saved against it keep resolving.
+#include <cstdint>
+#include <string>
+
+#include "design/DesignElementKinds.h"
+#include "design/DesignElementPointer.h"
+#include "design/DesignMemory.h"
+#include "document/Document.h"
+#include "document/DocumentManager.h"
+#include "document/tcl/FlipFlop.h"
+#include "gdb/GdbBreakpoint.h"
+#include "simulation/CurrentProcessModel.h"
+#include "simulation/MasterTraceManager.h"
+#include "simulation/RunControlCommands.h"
+#include "simulation/SimulationSession.h"
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
+#include "systemc/ProcessHandle.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+#include "utl/StringBuffer.h"
+
+namespace _jyx_telva_v2 {
+namespace simulation {
+
+using _jyx_telva_document::Command;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+using design::DesignElementKinds;
+using design::DesignElementPointer;
+
+namespace {
+
+// A number of a dynamic-process record as the 32-bit program meant it: a
+// negative one (-1 when it does not read) is the program's unsigned word;
+// others are kept, so that one beyond 32 bits is refused by the design
+// memory rather than cut.
+unsigned long programWord(const TclObject& record, int position) {
+    long value = record.getElement(position).getLong(-1);
+    if (value < 0 && value >= -0x80000000L) return static_cast<unsigned long>(uint32_t(value));
+    return static_cast<unsigned long>(value);
+}
+
+// The fields of one record, read once.
+struct DynamicProcessRecord {
+    String name;
+    String typeName;
+    unsigned long address;
+    DesignElementKinds::ProcessType type;
+    access::light::CurrentStackInfo stack;
+    access::light::ProcessRunningData data;
+    unsigned long runningDataAddress;
+    String parentPath;
+    unsigned long processId;
+    bool mb;
+
+    explicit DynamicProcessRecord(const TclObject& record) {
+        name = String(record.getElement(0).getString(""));
+        typeName = String(record.getElement(1).getString(""));
+        address = programWord(record, 2);
+        type = DesignElementKinds::ProcessType(uint32_t(record.getElement(3).getLong(0)));
+        stack.word[1] = uint32_t(programWord(record, 4));
+        stack.word[0] = uint32_t(programWord(record, 5));
+        // Positions 6 to 11 hold the running-data words 0, 6, 1, 4, 5, 8.
+        static const int kWords[] = {0, 6, 1, 4, 5, 8};
+        for (uint32_t& word : data.word) word = 0;
+        for (int i = 0; i < 6; ++i) data.word[kWords[i]] = uint32_t(programWord(record, 6 + i));
+        runningDataAddress = programWord(record, 12);
+        parentPath = String(record.getElement(13).getString(""));
+        processId = programWord(record, 14);
+        mb = record.getElement(15).getBooleanIfPossible() == 1;
+    }
+
+    const void* addressPointer() const { return reinterpret_cast<const void*>(address); }
+};
+
+// The texts `next` is refused with.
+const char kNextArguments[] = "wrong # args: should be \"next ?time | delta | process?\"";
+const char kNextOption[] = "wrong option: should be \"next ?time | delta | process?\"";
+
+}  // namespace
+
+TclObject SimulationSession::updateDynamicProcessesCallback(const TclObject& arguments) {
+    systemc::Introspection* introspection = getIntrospection();
+    design::DesignMemory* memory = introspection != nullptr ? getDesignMemory() : nullptr;
+    if (memory == nullptr) return TclObject();
+    TclObject records = arguments.getElement(0);
+    int count = records.isNull() ? 0 : records.getElementCount();
+    const char separator[2] = {introspection->getScPathSeparator(), '\0'};
+    for (int i = 0; i < count; ++i) {
+        DynamicProcessRecord record(records.getElement(i));
+        DesignElementPointer parent =
+            record.mb ? memory->getRoot() : memory->getElement(record.parentPath.c_str());
+        // An unknown parent ends the report: what follows may hang below it.
+        if (!parent.isValidDesignElementPointer()) break;
+
+        DesignElementPointer existing =
+            record.mb            ? parent.findModuleMBProcessByName(record.name.c_str())
+            : parent.isProcess() ? parent.findProcessChildByName(record.name.c_str())
+                                 : parent.findModuleProcessByName(record.name.c_str());
+        if (existing.isValidDesignElementPointer()) {
+            existing.resetDynamicProcess(record.typeName.c_str(), record.addressPointer(),
+                                         record.type, record.stack, record.data,
+                                         record.runningDataAddress, record.processId);
+            StringBuffer visible(256, true);
+            visible << record.parentPath.c_str() << separator << record.name.c_str();
+            if (const auto* process = dynamic_cast<const systemc::ProcessHandle*>(
+                    introspection->getHandleByVisibleName(String(visible))))
+                process->resetForDynamicProcess(traceManager);
+            continue;
+        }
+
+        DesignElementPointer created = memory->createProcess(
+            record.name.c_str(), record.typeName.c_str(), record.addressPointer(), record.type,
+            record.stack, record.data, record.runningDataAddress, record.processId);
+        parent.addDynamicProcess(created, record.mb);
+        const auto* parentHandle = dynamic_cast<const systemc::DesignNodeHandle*>(
+            introspection->getHandleByVisibleName(record.parentPath));
+        if (parentHandle == nullptr) continue;
+        const systemc::ProcessHandle* child = nullptr;
+        if (record.mb) {
+            child = parentHandle->addMBDynamicProcess(created);
+            if (child != nullptr) introspection->addMBDynamicProcessHandle(child, record.name);
+        } else {
+            child = parentHandle->addDynamicProcess(created);
+        }
+        if (child == nullptr) continue;
+
+        // A process breakpoint set by name before the process existed can
+        // be sent now that its address is known.
+        Document* document = getDocument();
+        if (document == nullptr) continue;
+        TclObject breakpoints = getListFromModel(document, BreakpointList);
+        if (_jyx_telva_gdb::GdbBreakpoint::findUserDefinedBreakpointByVisibleData(
+                breakpoints, TclObject(child->getVisibleName().c_str())) >= 0)
+            updateSpecialBreakpoints(breakpoints, nullptr);
+    }
+    return TclObject();
+}
+
+TclObject SimulationSession::updateMBDynamicProcNamesCallback(const TclObject& arguments) {
+    design::DesignMemory* memory = getIntrospection() != nullptr ? getDesignMemory() : nullptr;
+    if (memory == nullptr) return TclObject();
+    const DesignElementPointer& root = memory->getRoot();
+    TclObject pairs = arguments.getElement(0);
+    if (!root.isValidDesignElementPointer() || pairs.isNull() || pairs.getElementCount() == 0)
+        return TclObject();
+    memory->invalidateProcessLists();
+    root.resetMBDynamicProcessMapping();
+    for (int i = 0; i < pairs.getElementCount(); ++i) {
+        TclObject pair = pairs.getElement(i);
+        root.addMBDynamicProcessMapping(pair.getElement(0).getString(""),
+                                        pair.getElement(1).getString(""));
+    }
+    return TclObject();
+}
+
+void SimulationSession::collectProcessList(TclObject& list) const {
+    systemc::Introspection* introspection = getIntrospection();
+    design::DesignMemory* memory = introspection != nullptr ? getDesignMemory() : nullptr;
+    if (memory == nullptr) return;
+    Document* document = getDocument();
+    auto* current =
+        document != nullptr
+            ? dynamic_cast<CurrentProcessModelInterface*>(document->getModel(CurrentProcess))
+            : nullptr;
+    if (current != nullptr) {
+        String actual = current->getActualCurrentProcessHierarchicalPath();
+        const auto* process = dynamic_cast<const systemc::ProcessHandle*>(
+            actual.isNull() ? nullptr : introspection->getHandleByVisibleName(actual));
+        if (process != nullptr && !process->isThread()) list << TclObject(actual.c_str());
+    }
+    TclObject threads = memory->getThreadPaths();
+    int count = threads.isNull() ? 0 : threads.getElementCount();
+    for (int i = 0; i < count; ++i) list << threads.getElement(i);
+}
+
+String SimulationSession::createProcessListText(const TclObject& list) const {
+    if (list.isNull() || list.getElementCount() == 0 || getIntrospection() == nullptr)
+        return String();
+    StringBuffer text(1024, true);
+    text << "\n";
+    Document* document = getDocument();
+    auto* current =
+        document != nullptr
+            ? dynamic_cast<CurrentProcessModelInterface*>(document->getModel(CurrentProcess))
+            : nullptr;
+    if (current != nullptr) {
+        String actual = current->getActualCurrentProcessHierarchicalPath();
+        if (!actual.isEmpty()) text << "Stopped in:\n" << actual.c_str();
+    }
+    text << "\nThreads:\n";
+    for (int i = 0; i < list.getElementCount(); ++i)
+        text << "  " << list.getElement(i).getString("") << "\n";
+    return String(text);
+}
+
+TclObject SimulationSession::printProcesses(const TclObject&) {
+    TclObject list;
+    list.makeEmptyList();
+    collectProcessList(list);
+    String text = createProcessListText(list);
+    return text.isNull() ? TclObject() : TclObject(text.c_str());
+}
+
+TclObject SimulationSession::switchToProcess(const TclObject& arguments) {
+    Document* document = getDocument();
+    if (document == nullptr) return TclObject();
+    _jyx_telva_object::ObjRef<Document> keep(document);
+    _jyx_telva_utl::Local<String> path(SetCurrentProcessCommand::ProcessHierarchicalPath,
+                                       String(arguments.getElement(0).getString("")));
+    try {
+        _jyx_telva_document::DocumentManager::runCommand(document, SetCurrentProcessCommand::ID);
+    } catch (Exception* e) {
+        std::string message = e->toString().c_str();
+        if (!message.empty() && message.back() == '\n') message.pop_back();
+        Exception::throwException(String(("Cannot switch to process: " + message).c_str()));
+    }
+    return TclObject();
+}
+
+TclObject SimulationSession::refreshCurrentFrame(const TclObject&) {
+    Document* document = getDocument();
+    if (document == nullptr) return TclObject();
+    setIntegerToModel(document, RefreshStateEvent,
+                      getIntegerFromModel(document, RefreshStateEvent) + 1);
+    return TclObject();
+}
+
+TclObject SimulationSession::goToCodeResultsReceivedCallback(const TclObject& arguments) {
+    Document* document = getDocument();
+    if (document == nullptr) return TclObject();
+    setListToModel(document, GoToCodeFileAndLine, arguments);
+    return TclObject();
+}
+
+TclObject SimulationSession::public_command_next(const TclObject& arguments) {
+    int count = arguments.isNull() ? 0 : arguments.getElementCount();
+    if (count > 1) Exception::throwException(String(kNextArguments));
+    Command* command = nullptr;
+    if (count == 0) {
+        command = NextCommand::singleton();
+    } else {
+        std::string word = arguments.getElement(0).getString("");
+        if (word == "time" || word == "t")
+            command = StepToNextTimeCommand::singleton();
+        else if (word == "delta" || word == "d")
+            command = StepToNextDeltaCycleCommand::singleton();
+        else if (word == "process" || word == "proc" || word == "p")
+            command = StepToNextProcessCommand::singleton();
+        else
+            Exception::throwException(String(kNextOption));
+    }
+    // The user's script (and the debugger's call that carries it) returns
+    // before the step starts.
+    if (Document* document = getDocument())
+        _jyx_telva_document::tcl::FlipFlop::singleton()->scheduleCommand(document, command);
+    return TclObject();
+}
+
+void SimulationSession::extractScEvents() {
+    const systemc::DesignRootHandle* root =
+        getIntrospection() != nullptr ? getDesignRoot() : nullptr;
+    if (root == nullptr) return;
+    struct Collector : systemc::DesignNodeOutIterator {
+        SimulationSession* session;
+        void keep(uint32_t address, const String& name) {
+            if (address == 0) return;
+            session->scEventNames[reinterpret_cast<const void*>(uintptr_t(address))] = name;
+        }
+        void push(const systemc::DesignNodeHandle* node) override {
+            const DesignElementPointer& element = node->getDesignElement();
+            if (dynamic_cast<const systemc::ScEventHandle*>(node) != nullptr) {
+                keep(element.getDesignElementActualPointer(), node->getSimpleVisibleName());
+            } else if (dynamic_cast<const systemc::PrimChannelHandle*>(node) != nullptr) {
+                String name = node->getSimpleVisibleName();
+                keep(element.getPrimitiveChannelDefaultEventPointer(), name);
+                keep(element.getPrimitiveChannelPosedgeEventPointer(), name);
+                keep(element.getPrimitiveChannelNegedgeEventPointer(), name);
+            }
+        }
+    } collector;
+    collector.session = this;
+    root->traverseHierarchy(collector);
+}
+
+String SimulationSession::getScEventNameByActualPointer(const void* address) {
+    auto found = scEventNames.find(address);
+    if (found != scEventNames.end()) return found->second;
+    String empty("");
+    scEventNames[address] = empty;
+    return empty;
+}
+
+}  // namespace simulation
+}  // namespace _jyx_telva_v2

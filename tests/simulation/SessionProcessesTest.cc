@@ -1,0 +1,348 @@
+// The processes of a running simulation: dynamic processes reported by the
+// simulated program (made, reset when reported again, the report ended by
+// an unknown parent, MB processes and their names), the process list and
+// its text around the current process, the switch of the current process,
+// the steps users' scripts ask for (deferred), the names of the design's
+// events and the two relays of the debugger side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "design/DesignElementPointer.h"
+#include "design/DesignMemory.h"
+#include "simulation/SimulationTestSupport.h"
+#include "support/ThrownText.h"
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
+#include "systemc/IntrospectionLoader.h"
+#include "systemc/NamespaceTestSupport.h"
+#include "systemc/ProcessHandle.h"
+
+namespace simulation_test {
+namespace {
+
+typedef std::vector<std::string> Lines;
+using _jyx_telva_v2::design::DesignElementPointer;
+using _jyx_telva_v2::systemc::Introspection;
+using _jyx_telva_v2::systemc::ProcessHandle;
+
+// A thread and a method under top, an event, and a signal with its default
+// and positive-edge events (no negative-edge one).
+const char kProcessDesign[] =
+    "design D separator .\n"
+    "module top top addr 0x10000000\n"
+    "process top.run run parent top ptype 3 addr 0x10001000\n"
+    "process top.tick tick parent top ptype 1 addr 0x10002000\n"
+    "event top.ev ev parent top addr 0x10000010\n"
+    "prim top.sig sig parent top sub 1 addr 0x10004000 chan 0x10004000 iface 0x10004004"
+    " event 0x10004020 posedge 0x10004024\n";
+
+class SessionProcessesTest : public SimulationTest {
+  protected:
+    // An open document over the companion, stopped with its target alive,
+    // with the design loaded when `design`.
+    Document* open(bool design = true) {
+        Document* document = makeOpenSimulation(dir.path("log"));
+        gdbOf(document)->idleCallback(listOf({1, listOf({}), 0, 0, 1}));
+        if (design) {
+            std::string file = dir.path("design.dgn");
+            ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
+                systemc_test::fromDescription(kProcessDesign);
+            memory->write(file.c_str());
+            auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
+                document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
+            EXPECT_NE(holder, nullptr);
+            if (holder != nullptr) holder->setDesignFile(String(file.c_str()));
+            EXPECT_NE(sessionOf(document)->getIntrospection(), nullptr);
+        }
+        newRequests();
+        return document;
+    }
+    // A dynamic-process record: NAME spawned under PARENT at ADDRESS, a
+    // thread, identifier ID; MB when `mb`.
+    static TclObject record(const char* name, const char* parent, long address, int id,
+                            bool mb = false) {
+        return listOf({name, "sc_thread_process", address, 3, 5, 4, 10, 11, 12, 13, 14, 15, 0x20,
+                       parent, id, mb ? 1 : 0});
+    }
+    static TclObject report(std::initializer_list<TclObject> records) {
+        return listOf({listOf(records)});
+    }
+    static const _jyx_telva_v2::systemc::Handle* handle(Document* document, const char* path) {
+        return sessionOf(document)->getIntrospection()->getHandleByVisibleName(String(path));
+    }
+    static const ProcessHandle* process(Document* document, const char* path) {
+        return dynamic_cast<const ProcessHandle*>(handle(document, path));
+    }
+    static DesignElementPointer element(Document* document, const char* path) {
+        return sessionOf(document)->getDesignMemory()->getElement(path);
+    }
+    // The process children of the handle at `path`, by name.
+    static std::vector<std::string> processChildren(Document* document, const char* path) {
+        struct Names : _jyx_telva_v2::afs::AFSNodeCollector {
+            std::vector<std::string> list;
+            bool collect(const _jyx_telva_v2::afs::AFSNode* node) override {
+                const auto* p = dynamic_cast<const ProcessHandle*>(node->getAFSHandle());
+                if (p != nullptr) list.push_back(p->getSimpleVisibleName().c_str());
+                return true;
+            }
+        } names;
+        handle(document, path)->getAFSChildren(names);
+        return names.list;
+    }
+    // The actual and logical process the debugger reports with a stop.
+    static void stopIn(Document* document, const char* systemcPath) {
+        gdbOf(document)->idleCallback(listOf({1, listOf({}), 0, 0, 1, systemcPath, systemcPath}));
+    }
+    static std::string printed(Document* document) {
+        return text(sessionOf(document)->printProcesses(listOf({})));
+    }
+};
+
+TEST_F(SessionProcessesTest, ASpawnedProcessIsMadeOnceAndResetWhenReportedAgain) {
+    Document* document = open();
+    SimulationSession* session = sessionOf(document);
+    session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10005000, 7)}));
+    const ProcessHandle* worker = process(document, "top.run.worker");
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(worker->isThread());
+    DesignElementPointer created = worker->getDesignElement();
+    EXPECT_EQ(created.getDesignElementActualPointer(), 0x10005000u);
+    EXPECT_EQ(created.getProcessId(), 7u);
+    EXPECT_EQ(created.getPointerToProcessRunningData(), 0x20u);
+    // Positions 4 and 5 are the stack words 1 and 0; 6 to 11 the running
+    // data words 0, 6, 1, 4, 5, 8, the others 0.
+    EXPECT_EQ(created.getProcessCurrentStackInfo().word[0], 4u);
+    EXPECT_EQ(created.getProcessCurrentStackInfo().word[1], 5u);
+    const uint32_t expected[9] = {10, 12, 0, 0, 13, 14, 11, 0, 15};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(created.getProcessRunningData().word[i], expected[i]) << "word " << i;
+    EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"worker"});
+
+    // The next run spawns it again, elsewhere: the same element and handle.
+    session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10006000, 8)}));
+    EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"worker"});
+    EXPECT_EQ(process(document, "top.run.worker"), worker);
+    EXPECT_EQ(worker->getDesignElement().getDesignElementActualPointer(), 0x10006000u);
+    EXPECT_EQ(worker->getDesignElement().getProcessId(), 8u);
+
+    // Under a module, and unreadable numbers as the 32-bit program's -1.
+    session->updateDynamicProcessesCallback(report(
+        {listOf({"late", "t", "no", "no", "", "", "", "", "", "", "", "", "", "top", 9, "no"})}));
+    const ProcessHandle* late = process(document, "top.late");
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->getDesignElement().getDesignElementActualPointer(), 0xffffffffu);
+    EXPECT_EQ(late->getDesignElement().getProcessType(), 0u);
+    EXPECT_FALSE(late->isThread());
+}
+
+TEST_F(SessionProcessesTest, AnUnknownParentEndsTheReport) {
+    Document* document = open();
+    sessionOf(document)->updateDynamicProcessesCallback(
+        report({record("first", "top", 0x10005000, 1), record("lost", "top.nowhere", 0x10005100, 2),
+                record("after", "top", 0x10005200, 3)}));
+    EXPECT_NE(process(document, "top.first"), nullptr);
+    EXPECT_FALSE(element(document, "top.lost").isValidDesignElementPointer());
+    EXPECT_FALSE(element(document, "top.after").isValidDesignElementPointer());
+    EXPECT_EQ(process(document, "top.after"), nullptr);
+}
+
+TEST_F(SessionProcessesTest, WithoutADesignReportsChangeNothing) {
+    Document* document = open(false);
+    SimulationSession* session = sessionOf(document);
+    session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10005000, 7)}));
+    session->updateMBDynamicProcNamesCallback(listOf({listOf({listOf({"a", "b"})})}));
+    EXPECT_EQ(printed(document), "<null>");
+    session->extractScEvents();
+    EXPECT_EQ(text(session->getScEventNameByActualPointer(reinterpret_cast<const void*>(0x10))),
+              "");
+}
+
+TEST_F(SessionProcessesTest, MBProcessesGoUnderThePoolAndKeepTheirNames) {
+    Document* document = open();
+    SimulationSession* session = sessionOf(document);
+    Introspection* introspection = session->getIntrospection();
+    session->updateDynamicProcessesCallback(report({record("mb_7", "", 0x10007000, 4, true)}));
+    const _jyx_telva_v2::systemc::Handle* pooled =
+        introspection->findMBDynamicProcessHandle(String("mb_7"));
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_NE(dynamic_cast<const _jyx_telva_v2::systemc::MBDynamicProcessHandle*>(pooled), nullptr);
+    // Reported again: reset, not a second pool member.
+    session->updateDynamicProcessesCallback(report({record("mb_7", "", 0x10007100, 5, true)}));
+    EXPECT_EQ(introspection->findMBDynamicProcessHandle(String("mb_7")), pooled);
+
+    _jyx_telva_v2::design::DesignMemory* memory = session->getDesignMemory();
+    session->updateMBDynamicProcNamesCallback(
+        listOf({listOf({listOf({"mb_7", "top.cpu.fetch"}), listOf({"mb_8", "top.cpu.exec"})})}));
+    // The pool process's own name (its path under the design top) shows as
+    // the hierarchical name, which finds it again.
+    auto shown = [&](const char* actual) {
+        String name = memory->findMBDynamicProcessNameByPath(actual);
+        return std::string(name.isNull() ? "(null)" : name.c_str());
+    };
+    EXPECT_EQ(shown("mb_7"), "top.cpu.fetch");
+    EXPECT_EQ(shown("mb_8"), "top.cpu.exec");
+    EXPECT_STREQ(memory->findMBDynamicProcessNameByActual("top.cpu.exec").c_str(), "mb_8");
+    // A new mapping replaces the old one; an empty one changes nothing.
+    session->updateMBDynamicProcNamesCallback(listOf({listOf({listOf({"mb_9", "top.dsp"})})}));
+    EXPECT_EQ(shown("mb_7"), "(null)");
+    session->updateMBDynamicProcNamesCallback(listOf({listOf({})}));
+    EXPECT_EQ(shown("mb_9"), "top.dsp");
+}
+
+TEST_F(SessionProcessesTest, TheProcessListPutsAStoppedMethodFirst) {
+    Document* document = open();
+    SimulationSession* session = sessionOf(document);
+    const struct {
+        const char* stoppedIn;  // SystemC path of the actual process; "" none
+        const char* list;
+        const char* text;
+    } cases[] = {
+        {"", "top.run", "\n\nThreads:\n  top.run\n"},
+        {"top.run", "top.run", "\nStopped in:\ntop.run\nThreads:\n  top.run\n"},
+        {"top.tick", "top.tick top.run",
+         "\nStopped in:\ntop.tick\nThreads:\n  top.tick\n  top.run\n"},
+    };
+    for (const auto& c : cases) {
+        stopIn(document, c.stoppedIn);
+        TclObject list;
+        list.makeEmptyList();
+        session->collectProcessList(list);
+        EXPECT_EQ(text(list), c.list) << c.stoppedIn;
+        EXPECT_EQ(printed(document), c.text) << c.stoppedIn;
+    }
+    // Appended to what the list holds.
+    TclObject list = listOf({"first"});
+    session->collectProcessList(list);
+    EXPECT_EQ(text(list), "first top.tick top.run");
+    // An empty list prints nothing at all, not even the heading.
+    TclObject none;
+    none.makeEmptyList();
+    EXPECT_TRUE(session->createProcessListText(none).isNull());
+}
+
+TEST_F(SessionProcessesTest, ASpawnedThreadJoinsTheList) {
+    Document* document = open();
+    SimulationSession* session = sessionOf(document);
+    session->updateDynamicProcessesCallback(report({record("worker", "top", 0x10005000, 7)}));
+    TclObject list;
+    list.makeEmptyList();
+    session->collectProcessList(list);
+    EXPECT_EQ(text(list), "top.run top.worker");
+}
+
+TEST_F(SessionProcessesTest, SwitchingAsksTheDebuggerForTheProcess) {
+    Document* document = open();
+    sessionOf(document)->switchToProcess(listOf({"top.run"}));
+    Lines requests = newRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    // top.run's address, 0x10001000, and no running data.
+    EXPECT_NE(requests[0].find("::v2::gdb::switch_to_process 268439552 0"), std::string::npos)
+        << requests[0];
+}
+
+TEST_F(SessionProcessesTest, NextIsQueuedForTheDeferredQueue) {
+    Document* document = open(false);
+    SimulationSession* session = sessionOf(document);
+    auto word = [](const char* w) {
+        return std::string(
+                   "::v2::gdb::gui_tcl_call {eval ::v2::gdb::Simulator::do_on_current_simulator ") +
+               w + "} 0";
+    };
+    const struct {
+        std::vector<const char*> words;
+        const char* request;
+    } cases[] = {
+        {{}, "next_command"},
+        {{"time"}, "step_to_next_time_command"},
+        {{"t"}, "step_to_next_time_command"},
+        {{"delta"}, "step_to_next_delta_command"},
+        {{"d"}, "step_to_next_delta_command"},
+        {{"process"}, "step_to_next_process_command"},
+        {{"proc"}, "step_to_next_process_command"},
+        {{"p"}, "step_to_next_process_command"},
+    };
+    for (const auto& c : cases) {
+        TclObject words;
+        words.makeEmptyList();
+        for (const char* w : c.words) words << TclObject(w);
+        session->public_command_next(words);
+        EXPECT_TRUE(newRequests().empty()) << "not before the discharge: " << c.request;
+        discharge();
+        EXPECT_EQ(newRequests(), Lines{word(c.request)}) << c.request;
+    }
+
+    const struct {
+        TclObject words;
+        const char* error;
+    } refusals[] = {
+        {listOf({"tim"}), "wrong option: should be \"next ?time | delta | process?\""},
+        {listOf({"Delta"}), "wrong option: should be \"next ?time | delta | process?\""},
+        {listOf({"d", "t"}), "wrong # args: should be \"next ?time | delta | process?\""},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(testsupport::thrownText([&] { session->public_command_next(r.words); }),
+                  std::string(r.error) + "\n");
+        discharge();
+        EXPECT_TRUE(newRequests().empty()) << text(r.words);
+    }
+}
+
+TEST_F(SessionProcessesTest, EventNamesAreKeptByAddress) {
+    Document* document = open();
+    SimulationSession* session = sessionOf(document);
+    auto at = [](uintptr_t address) { return reinterpret_cast<const void*>(address); };
+    // Before the collection nothing is known; asking keeps the empty name.
+    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x10000010))), "");
+    session->extractScEvents();
+    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x10000010))), "ev");
+    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x10004020))), "sig");
+    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x10004024))), "sig");
+    // The missing negative-edge event is no entry at 0.
+    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0))), "");
+    EXPECT_EQ(text(session->getScEventNameByActualPointer(at(0x12345678))), "");
+}
+
+TEST_F(SessionProcessesTest, RelaysOfTheDebuggerSide) {
+    Document* document = open(false);
+    SimulationSession* session = sessionOf(document);
+    set(document, SimInterfaces::RefreshStateEvent, "41");
+    session->refreshCurrentFrame(listOf({}));
+    EXPECT_EQ(var(document, SimInterfaces::RefreshStateEvent), "42");
+    session->goToCodeResultsReceivedCallback(listOf({"/src/a b.cc", 12}));
+    EXPECT_EQ(var(document, SimInterfaces::GoToCodeFileAndLine), "{/src/a b.cc} 12");
+}
+
+// Through the main interpreter's callbacks and the public alias, as the
+// debugger side and users' scripts call them (a process of its own: the
+// callbacks live in the first interpreter of a process).
+TEST_F(SessionProcessesTest, ScriptsReachTheCallbacks) {
+    Document* document = open();
+    SimulationSession* session = sessionOf(document);
+    std::string name = session->getTclConnectionName().c_str();
+    EXPECT_EQ(callback("::v2::simulation::print_processes", name, ""), "\n\nThreads:\n  top.run\n");
+    EXPECT_EQ(callback("::v2::simulation::update_dynamic_processes_callback", name,
+                       "{{worker t 268455936 3 0 0 0 0 0 0 0 0 0 top 7 0}}"),
+              "");
+    EXPECT_NE(process(document, "top.worker"), nullptr);
+    EXPECT_EQ(callback("::v2::simulation::set_cmd", name, "enable-tsr off"), "");
+    EXPECT_EQ(callback("::v2::simulation::show_cmd", name, "enable-tsr"), "off");
+    EXPECT_EQ(callback("::v2::simulation::set_cmd", name, "enable-tsr perhaps"),
+              "error: Invalid value for enable-tsr: perhaps\n");
+    EXPECT_EQ(callback("::v2::simulation::refresh_current_frame", name, ""), "");
+
+    newRequests();
+    EXPECT_EQ(text(session->publicEval(listOf({"next d"}))), "");
+    EXPECT_TRUE(newRequests().empty());
+    discharge();
+    EXPECT_EQ(newRequests(),
+              std::vector<std::string>{"::v2::gdb::gui_tcl_call {eval "
+                                       "::v2::gdb::Simulator::do_on_current_simulator "
+                                       "step_to_next_delta_command} 0"});
+    EXPECT_EQ(testsupport::thrownText([&] { session->publicEval(listOf({"next tim"})); }),
+              "wrong option: should be \"next ?time | delta | process?\"\n\n");
+}
+
+}  // namespace
+}  // namespace simulation_test

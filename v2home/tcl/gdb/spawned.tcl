@@ -1,0 +1,80 @@
+# Package gdb:spawned: the processes the simulated program spawned while it
+# ran, told to the program at each stop.
+#
+# The run-time library keeps a table of the processes made since the
+# debugger last read it (runtime/control/Spawned.h, telva_v2_spawned),
+# filled before each of its own stops. At a stop at a process's dispatch
+# (gdb:control's process breakpoints and process step, which the library
+# does not see) the library is asked to look first (an inferior call of
+# telva_v2_spawned_scan), so that a process stopped in just after it was
+# spawned is known. The table is read (spawned.py) and emptied, and its
+# processes go to the program in one callback, before the stop's own
+# report:
+#     ::v2::simulation::update_dynamic_processes_callback RECORDS
+# one record per process (src/simulation/SimulationSession.h, Processes):
+#     {NAME TYPENAME ADDRESS TYPE 0 0 0 0 0 0 0 0 0 PARENT ID 0}
+# NAME the last component of the SystemC name, PARENT the rest (the
+# spawning process or module); no stack and no running data.
+#
+# Public procedures:
+#   ::gdb::spawned::report
+#       reads and empties the table of the stopped program and posts the
+#       callback when it held a process; nothing for a program without the
+#       table. A process that did not fit is said once on standard error.
+
+pelmar_package_require gdb:control
+
+namespace eval ::gdb::spawned {
+    # 1 once spawned.py is in gdb's Python.
+    variable loaded 0
+}
+
+proc ::gdb::spawned::report {} {
+    variable loaded
+    if {![gdb_program alive] || [gdb_program running] ||
+        [catch {gdb_eval_silent telva_v2_spawned.count} count]} {
+        # No program, or one without the table.
+        return
+    }
+    if {[lindex [::gdb::control::last_stop] 0] eq "process"} {
+        catch {gdb_execute "call (void)telva_v2_spawned_scan()"}
+        catch {gdb_eval_silent telva_v2_spawned.count} count
+    }
+    if {![string is integer -strict $count] || $count == 0} {
+        return
+    }
+    if {!$loaded} {
+        gdb_execute "python exec(open(os.path.join(HOME, 'tcl', 'gdb', 'spawned.py')).read())"
+        set loaded 1
+    }
+    set lines [split [string trim [gdb_execute "python telva_spawned_take()"]] \n]
+    set lost [lindex $lines 0]
+    if {[string is integer -strict $lost] && $lost > 0} {
+        puts stderr "telva_gdb: $lost spawned processes did not fit the program's table; they are not shown"
+    }
+    set records {}
+    foreach line [lrange $lines 1 end] {
+        if {[llength $line] != 5} {
+            continue
+        }
+        lassign $line address type id typeName name
+        set name [Text $name]
+        set cut [string last . $name]
+        set parent [string range $name 0 [expr {$cut - 1}]]
+        set base [string range $name [expr {$cut + 1}] end]
+        lappend records [list $base [Text $typeName] $address $type 0 0 0 0 0 0 0 0 0 \
+            $parent $id 0]
+    }
+    if {$records ne {}} {
+        ::gdb::session::Notify ::v2::simulation::update_dynamic_processes_callback $records
+    }
+    return
+}
+
+# A text of spawned.py: hexadecimal UTF-8 bytes, "-" for the empty text.
+proc ::gdb::spawned::Text {hex} {
+    if {$hex eq "-"} {
+        return ""
+    }
+    return [encoding convertfrom utf-8 [binary decode hex $hex]]
+}
