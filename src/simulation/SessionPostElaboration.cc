@@ -71,14 +71,6 @@ void clearSet(
 
 }  // namespace
 
-// PROBLEM: the run-for time break and the event names belong to the
-// breakpoints' and the processes' parts of the session. Until those are
-// linked in, these weak definitions let post-elaboration go on without them
-// (no time break is sent again, no event name is collected); the parts'
-// own definitions replace them at link time.
-__attribute__((weak)) void SimulationSession::restoreTimeBreakpoints() {}
-__attribute__((weak)) void SimulationSession::extractScEvents() {}
-
 void SimulationSession::loadTypesData() {
     if (types::TypesDataHolder* holder = getTypesDataHolder())
         holder->attach(getSimulationTypesDataFilePath());

@@ -259,14 +259,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     String getCurrentTimingModel() const;
     // Stores every named object of the document.
     void save();
-    // Reads back what an earlier run stored in the simulation directory, then
-    // the run's design and types databases; once per document (the builder's
-    // load). Nothing without a document.
-    void load();
-    // Appends the paths of the run's processes to `list` (the current
-    // process first when it is no thread, then the threads); `list` is left
-    // as it was without a design.
-    void collectProcessList(TclObject& list);
     // The view options anew (SessionViewOptions.cc): a manager already
     // registered first stores its simulation level into
     // SimulationDirectory; then a new view_options::ViewOptionsManager over
@@ -540,12 +532,6 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // viewer's waves; a later time refreshes the TLM clients; POSITION (0
     // when it is no unsigned number) goes to the converter. Empty result.
     TclObject updateCallback(const TclObject& arguments);
-    // The run-for time break sent again after elaboration (the breakpoints'
-    // part, SessionBreakpoints.cc).
-    void restoreTimeBreakpoints();
-    // The names of the design's SystemC events by their run-time address,
-    // collected anew (the processes' part, SessionProcesses.cc).
-    void extractScEvents();
 
     // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -
 
