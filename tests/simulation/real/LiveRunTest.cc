@@ -91,14 +91,25 @@ TEST_F(LiveRunTest, Scenario) {
     run("namespace eval ::v2 {}; set ::v2_batch_simulation_running 1");
     GdbSession* gdb = gdbOf(document);
     auto log = [&] { return gdb_test::readFile(gdbLog); };
-    // Where the debugger side writes the run's databases at the
-    // elaboration stop (gdb's environment, as the runner starts it).
-    const std::string design = dir.path("run design.dgn");
-    const std::string types = dir.path("run types.tdb");
-    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", design.c_str());
-    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", types.c_str());
+    // The tools the debugger side runs at the elaboration stop (gdb's
+    // environment, as the runner starts it).
     testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
     testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
+    // Each stop tells the converter how far the run got: the installation's
+    // is the source tree's stand-in.
+    testsupport::ScopedEnv root("V2_INSTALLATION_ROOT",
+                                (project_test::sourceDir() + "/v2home").c_str());
+    testsupport::ScopedEnv converter("V2_CONVERTER_PROGRAM", V2_CONVERTER);
+    testsupport::ScopedEnv converterLog("V2_CONVERTER_LOG", dir.path("converter.log").c_str());
+    // What the simulation's Tcl listeners hear, the names in order.
+    run("set ::heard {}\n"
+        "proc ::heardSimulation {id args} {\n"
+        "    foreach notification $args { lappend ::heard [lindex $notification 0] }\n"
+        "}\n"
+        "jyx_telva_add_simulation_listener ::heardSimulation");
+    auto heard = [&](const std::string& name) {
+        return run(("expr {[lsearch -exact $::heard " + name + "] >= 0}").c_str()) == "1";
+    };
     const std::string description = dir.path("run design.txt");
     set(document, SimInterfaces::Executable, executable.c_str());
     set(document, SimInterfaces::StopAfterElaboration, "1");
@@ -119,8 +130,25 @@ TEST_F(LiveRunTest, Scenario) {
         ASSERT_TRUE(gdb_test::waitUntil([&] { return stopOf(gdb) != ""; }, 3 * kWait)) << log();
         ASSERT_TRUE(waitProgramStopped(gdb)) << log();
         EXPECT_EQ(stopOf(gdb), "elaborated 0 0 {}") << log();
-        EXPECT_EQ(call(gdb, listOf({"::gdb::intro::status"})), "open {" + design + "}") << log();
-        ASSERT_TRUE(loadRunDesign(document, design, types)) << log();
+        // The session's databases, written by the debugger side and loaded
+        // by the session's post-elaboration, which the listeners heard of.
+        auto* session = sessionOf(document);
+        const std::string design = session->getDesignMemoryFileName().c_str();
+        const std::string types = session->getSimulationTypesDataFilePath().c_str();
+        EXPECT_EQ(design, dir.path("run1") + "/one_initiator.dgn");
+        EXPECT_EQ(types, dir.path("run1") + "/one_initiator.db");
+        EXPECT_EQ(call(gdb, listOf({"::gdb::intro::status"})),
+                  text(listOf({"open", design.c_str()})))
+            << log();
+        ASSERT_TRUE(gdb_test::waitUntil(
+            [&] {
+                discharge();
+                return heard("elaboration_done");
+            },
+            kWait))
+            << run("set ::heard") << log();
+        EXPECT_EQ(call(gdb, listOf({"::gdb::intro::report"})), "1 {}");
+        EXPECT_TRUE(session->getIsElaborated());
         for (const char* name :
              {"cpu.socket", "cpu.run", "cpu.follow", "cpu.progress", "cpu.written", "ram0.count"})
             EXPECT_NE(descriptorOf(document, name), "") << name;
@@ -182,6 +210,7 @@ TEST_F(LiveRunTest, Scenario) {
             text(listOf({"V2SimulationDesignDescription", description.c_str(),
                          "SC_COPYRIGHT_MESSAGE", "DISABLE"}))
                 .c_str());
+        run("set ::heard {}");
         ASSERT_EQ(runCommand(document, "ResimulateCommand"), "") << log();
         gdbPid = gdb->getGdbPid();
         qemu = gdb->getTargetId();
@@ -189,8 +218,14 @@ TEST_F(LiveRunTest, Scenario) {
         ASSERT_TRUE(gdb_test::waitUntil([&] { return stopOf(gdb) != ""; }, 3 * kWait)) << log();
         ASSERT_TRUE(waitProgramStopped(gdb)) << log();
         EXPECT_EQ(stopOf(gdb), "elaborated 0 0 {}") << log();
-        EXPECT_EQ(call(gdb, listOf({"::gdb::intro::status"})), "open {" + design + "}") << log();
-        ASSERT_TRUE(loadRunDesign(document, design, types)) << log();
+        ASSERT_TRUE(gdb_test::waitUntil(
+            [&] {
+                discharge();
+                return heard("elaboration_done");
+            },
+            kWait))
+            << run("set ::heard") << log();
+        EXPECT_EQ(call(gdb, listOf({"::gdb::intro::report"})), "1 {}");
         std::map<std::string, std::string> moved = describedAddresses(description);
         EXPECT_EQ(gdbAddresses(gdb, moved), moved);
         EXPECT_NE(moved.at("cpu.progress"), firstAddresses.at("cpu.progress"))
