@@ -636,7 +636,7 @@ proc ::gdb::control::handle_stop {} {
 
 # Whether the program's environment asks for the stop after elaboration.
 proc ::gdb::control::StopAfterElaboration {} {
-    set environment $::gdb::start::environment
+    set environment [::gdb::intro::program_start_environment]
     return [expr {[dict exists $environment V2_STOP_AFTER_ELABORATION] &&
                   [dict get $environment V2_STOP_AFTER_ELABORATION] eq "1"}]
 }
