@@ -21,6 +21,7 @@
 #include "document/tcl/StorableModels.h"
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
+#include "simulation/MasterTraceManager.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
@@ -69,8 +70,8 @@ void BM_PostElaboration(benchmark::State& state) {
         simulation::SimulationSession::getSimulationSession(document);
     simulation::Interfaces::setStringToModel(document, simulation::Interfaces::Executable,
                                              "/w/bin/top.x");
-    simulation::Interfaces::setBooleanToModel(document,
-                                              simulation::Interfaces::RestoreLastTracing, true);
+    simulation::Interfaces::setBooleanToModel(document, simulation::Interfaces::RestoreLastTracing,
+                                              true);
     const std::string designFile = session->getDesignMemoryFileName().c_str();
     types.data()->write(session->getSimulationTypesDataFilePath().c_str());
     memory->write(designFile.c_str());
@@ -108,10 +109,6 @@ void BM_PostElaboration(benchmark::State& state) {
     document = nullptr;
     _jyx_telva_object::Finalizer::run();
 }
-BENCHMARK(BM_PostElaboration)
-    ->Arg(100)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_PostElaboration)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
