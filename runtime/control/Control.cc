@@ -250,7 +250,11 @@ void stopForDebugger(telva_v2_stop_reason reason) {
         // the double's error.
         telva_v2_control_state.time_resolution =
             std::floor(sc_core::sc_get_time_resolution().to_seconds() * 1e15 + 0.5);
-        telva_v2_control_state.default_time_unit = sc_core::sc_get_default_time_unit().value();
+        // SystemC's default time unit is 1 ns (setting another one is
+        // deprecated; asking for it prints a deprecation note): a
+        // resolution coarser than that counts in single ticks.
+        const uint64_t nanosecond = sc_core::sc_time(1, sc_core::SC_NS).value();
+        telva_v2_control_state.default_time_unit = nanosecond != 0 ? nanosecond : 1;
     }
     ++telva_v2_control_state.stops;
     scanSpawnedProcesses();

@@ -89,7 +89,8 @@ enum telva_v2_stop_reason {
 //   or 0), 44 the run's invocation identifier (V2SimulationInvocationId,
 //   or 0), 48 the recording switches (telva_v2_switch bits: each V2_HAS_*
 //   variable that is "1"), 52 the time resolution in femtoseconds (a
-//   double), 60 the default time unit in ticks of the resolution. Offsets
+//   double), 60 the default time unit (1 ns, SystemC's default) in ticks
+//   of the resolution (1 when the resolution is coarser). Offsets
 //   40 to 48 are filled as the program starts, before sc_main, from the
 //   program's environment; the time base at each stop (0 before the
 //   first).

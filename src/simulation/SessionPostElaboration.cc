@@ -228,9 +228,12 @@ TclObject SimulationSession::updateCallback(const TclObject& arguments) {
             _jyx_telva_wave::WaveInterface::singleton()->reacquire(owner, signals);
         }
     }
-    // 7-8
+    // 7-8: a report without a position (a run that records nothing) has
+    // nothing for the converter, which it would start for nothing.
     if (advanced) refreshTlmClients();
-    updateWaveDatabase(arguments.getElement(3).getULongLong(0));
+    TclObject position = arguments.getElement(3);
+    if (!position.isNull() && *position.getString("") != '\0')
+        updateWaveDatabase(position.getULongLong(0));
     return TclObject();
 }
 

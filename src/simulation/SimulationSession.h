@@ -530,7 +530,8 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // new one is made (added, marked traced) only for a value other than
     // 0. The updated descriptors are acquired (the user's mode) into the
     // viewer's waves; a later time refreshes the TLM clients; POSITION (0
-    // when it is no unsigned number) goes to the converter. Empty result.
+    // when it is no unsigned number) goes to the converter, an empty or
+    // missing one nowhere (the run records nothing). Empty result.
     TclObject updateCallback(const TclObject& arguments);
 
     // ---- Simulated time and timed actions (SessionTime.cc, SimulatedTime.h) -

@@ -1,6 +1,7 @@
 // A running simulation's progress report (::v2::simulation::update_callback)
 // against the stand-in converter: the time moves forward only, the timing
-// model is stored twice, the position reaches the converter; once
+// model is stored twice, the position reaches the converter (none, none);
+// once
 // elaborated the attribute updates make, move and acquire the handles'
 // attributes (one of 0 reaches only an attribute that exists), and without
 // a design the report fails after the time is stored. One process per case.
@@ -109,6 +110,14 @@ TEST_F(SessionUpdateCallbackTest, TimeModelAndPositionBeforeElaboration) {
         EXPECT_EQ(updates.back(), c.position);
     }
     track(session->getConverterClient());
+    {
+        SCOPED_TRACE("no position: the run records nothing, the converter hears nothing");
+        const size_t before = logged("update ").size();
+        EXPECT_EQ(update("{250 0} LT {}"), "");
+        EXPECT_EQ(update("{260 0} LT {} {}"), "");
+        EXPECT_EQ(variable("CurrentTime"), "260 0");
+        EXPECT_EQ(logged("update ").size(), before);
+    }
 
     SCOPED_TRACE("elaborated without a design: the time is stored, then the error");
     session->markElaborated();

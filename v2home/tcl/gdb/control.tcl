@@ -60,8 +60,9 @@
 #       the words of the program's progress report for the stop just
 #       reported ({TIME DELTA} TIMING_MODEL ATTRIBUTE_UPDATES POSITION: the
 #       stop's time, "LT" or "AT", none, the time in ticks as the position
-#       the recordings reached); empty when that stop was not the
-#       control's or was reported already
+#       the recordings reached, or "" when the run records nothing: no
+#       JYX_TELVA_SIM_history.data in its V2_SIMULATION_DIRECTORY); empty
+#       when that stop was not the control's or was reported already
 #   ::gdb::control::run_settings
 #       what the stopped program's run-time read from its environment as it
 #       started: a dict of V2_SIMULATION_DIRECTORY and
@@ -636,7 +637,7 @@ proc ::gdb::control::handle_stop {} {
 
 # Whether the program's environment asks for the stop after elaboration.
 proc ::gdb::control::StopAfterElaboration {} {
-    set environment $::gdb::start::environment
+    set environment [::gdb::intro::program_start_environment]
     return [expr {[dict exists $environment V2_STOP_AFTER_ELABORATION] &&
                   [dict get $environment V2_STOP_AFTER_ELABORATION] eq "1"}]
 }
@@ -652,7 +653,15 @@ proc ::gdb::control::progress {} {
     set progressStops [expr {$stopsSeen + [DispatchStops]}]
     lassign $lastStop reason time delta
     variable timingModel
-    return [list [list $time $delta] [expr {$timingModel ? "AT" : "LT"}] {} $time]
+    # A run that records nothing has no position for the converter.
+    set position ""
+    set environment [::gdb::intro::program_start_environment]
+    if {[dict exists $environment V2_SIMULATION_DIRECTORY] &&
+        [file exists [file join [dict get $environment V2_SIMULATION_DIRECTORY] \
+                          JYX_TELVA_SIM_history.data]]} {
+        set position $time
+    }
+    return [list [list $time $delta] [expr {$timingModel ? "AT" : "LT"}] {} $position]
 }
 
 proc ::gdb::control::DispatchStops {} {

@@ -226,9 +226,17 @@ proc ::gdb::intro::Executable {} {
     return [string trimright $text "\n"]
 }
 
+# The environment of the program's last start (NAME VALUE ...).
+proc ::gdb::intro::program_start_environment {} {
+    if {[info exists ::gdb::start::environment]} {
+        return $::gdb::start::environment
+    }
+    return {}
+}
+
 proc ::gdb::intro::Elaborated {} {
     variable status
-    set environment $::gdb::start::environment
+    set environment [program_start_environment]
     set design [Database $::gdb::intro::design V2_DESIGN_DATABASE V2SimulationDesignFile \
         $environment]
     set types [Database $::gdb::intro::types V2_TYPES_DATABASE V2SimulationTypesDataFile \
@@ -308,7 +316,10 @@ proc ::gdb::intro::TimeBase {} {
 proc ::gdb::intro::Report {written} {
     variable report
     variable resumeAfterReport
-    set connection $::gdb::session::connection
+    set connection ""
+    if {[info exists ::gdb::session::connection]} {
+        set connection $::gdb::session::connection
+    }
     set error ""
     if {$connection ne "" && ![catch {$connection isValid} valid] && $valid} {
         if {[catch {
