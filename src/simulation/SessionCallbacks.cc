@@ -51,10 +51,13 @@
 //   ::v2::simulation::public::untrace_transactions    public_command_untrace_transactions
 //   ::v2::simulation::public::acquire_to_analysis     public_command_acquire_to_analysis
 // clang-format on
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "document/RecordReplay.h"
 #include "gdb/GdbSession.h"
@@ -118,6 +121,86 @@ std::string aliasName(const char* target, const char* aliasNamespace) {
     std::string tail = callback.substr(last + 2);
     if (*aliasNamespace == '\0') return tail;
     return callback.substr(0, last + 2) + aliasNamespace + "::" + tail;
+}
+
+// The callbacks in their order of registration: the debugger side's and the
+// simulated program's, then the public interpreter's.
+const char* const kCallbackOrder[] = {
+    "::v2::simulation::reset_started",
+    "::v2::simulation::reset_finished",
+    "::v2::simulation::trace",
+    "::v2::simulation::untrace",
+    "::v2::simulation::update_callback",
+    "::v2::simulation::update_last_event_time_callback",
+    "::v2::simulation::post_elaboration_callback",
+    "::v2::simulation::update_pending_breakpoints",
+    "::v2::simulation::trace_bindings_methods",
+    "::v2::simulation::untrace_bindings_methods",
+    "::v2::simulation::untrace_all_bindings_methods",
+    "::v2::simulation::untrace_all_handles",
+    "::v2::simulation::watch_results_received_callback",
+    "::v2::simulation::external_simulator_attached",
+    "::v2::simulation::external_simulation_control_attached",
+    "::v2::simulation::external_simulation_control_detached",
+    "::v2::simulation::update_dynamic_processes_callback",
+    "::v2::simulation::update_mb_dynamic_proc_names_callback",
+    "::v2::simulation::at_exit_callback",
+    "::v2::simulation::go_to_code_results_received_callback",
+    "::v2::simulation::refresh_current_frame",
+    "::v2::simulation::convert_time_value",
+    "::v2::simulation::print_processes",
+    "::v2::simulation::switch_to_process",
+    "::v2::simulation::save_breakpoints",
+    "::v2::simulation::load_breakpoints",
+    "::v2::simulation::log_data",
+    "::v2::simulation::trace_transactions",
+    "::v2::simulation::untrace_transactions",
+    "::v2::simulation::resimulate",
+    "::v2::simulation::restart",
+    "::v2::simulation::quit",
+    "::v2::simulation::set_cmd",
+    "::v2::simulation::show_cmd",
+    "::v2::simulation::add_to_watch",
+    "::v2::simulation::add_to_inspect",
+    "::v2::simulation::delete_watch",
+    "::v2::simulation::break_on_time",
+    "::v2::simulation::break_on_process",
+    "::v2::simulation::public_eval",
+    "::v2::simulation::public_eval_and_return_action",
+    "::v2::simulation::public::show_file",
+    "::v2::simulation::public::remote_puts",
+    "::v2::simulation::public::extract_timespec",
+    "::v2::simulation::public::schedule",
+    "::v2::simulation::public::remove_timed_action",
+    "::v2::simulation::public::new_wave_name",
+    "::v2::simulation::public::wave_names",
+    "::v2::simulation::public::wave_add",
+    "::v2::simulation::public::wave_clear",
+    "::v2::simulation::public::wave_create",
+    "::v2::simulation::public::wave_open",
+    "::v2::simulation::public::find",
+    "::v2::simulation::public::trace",
+    "::v2::simulation::public::untrace",
+    "::v2::simulation::public::trace_transactions",
+    "::v2::simulation::public::untrace_transactions",
+    "::v2::simulation::public::next",
+    "::v2::simulation::public::acquire_to_analysis",
+};
+static_assert(sizeof(kCallbackOrder) / sizeof(kCallbackOrder[0]) == 59, "59 callbacks");
+
+// The rank of `name` in kCallbackOrder; past the list for another name.
+std::size_t callbackRank(const char* name) {
+    std::size_t rank = 0;
+    for (const char* listed : kCallbackOrder) {
+        if (std::strcmp(listed, name) == 0) break;
+        ++rank;
+    }
+    return rank;
+}
+
+std::vector<std::string>& registeredCallbacks() {
+    static std::vector<std::string>* names = new std::vector<std::string>;
+    return *names;
 }
 
 // The variable of the public interpreter that tells its scripts not to
@@ -233,10 +316,23 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_acquire_to_analysis>},
     };
     // clang-format on
-    for (const auto& row : callbacks) sessions()->createCommand(row.name, row.callback);
+    typedef std::remove_reference_t<decltype(callbacks[0])> Row;
+    std::vector<Row*> rows;
+    for (const auto& row : callbacks) rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
+        return callbackRank(a->name) < callbackRank(b->name);
+    });
+    for (const auto* row : rows) {
+        sessions()->createCommand(row->name, row->callback);
+        registeredCallbacks().push_back(row->name);
+    }
     // The debugger's own callbacks write into the documents too (through
     // their links): never a user's action.
     _jyx_telva_gdb::GdbSession::setCallbackScopeMaker(makeRecordingOffScope);
+}
+
+const std::vector<std::string>& SimulationSession::getRegisteredCallbacks() {
+    return registeredCallbacks();
 }
 
 void SimulationSession::createAliases(const String& connection) {
