@@ -209,6 +209,95 @@ const char* const kCallbackNames[] = {
     "public::acquire_to_analysis",
 };
 
+// The enable state of each registered command in five states of the
+// debugger, one letter per state: none (no debugger), alive (the program
+// not started), stopped, running, stopped with an exchange under way (IPC
+// busy); "1" enabled. A command without an enable variable is always
+// enabled.
+// clang-format off
+const struct {
+    const char* name;
+    const char* enabled;
+} kStateTable[] = {
+    {"ResimulateCommand",                       "11111"},
+    {"QuitCommand",                             "01111"},
+    {"SetStackLevelCommand",                    "00110"},
+    {"SetCurrentProcessCommand",                "00110"},
+    {"OpenNewWaveCommand",                      "11111"},
+    {"NotifyWaveEventCommand",                  "11111"},
+    {"SaveSimulationCommand",                   "11111"},
+    {"ContinueCommand",                         "00100"},
+    {"RunForCommand",                           "00100"},
+    {"PauseCommand",                            "00010"},
+    {"SendSIGINTCommand",                       "00110"},
+    {"StepCommand",                             "00100"},
+    {"StepToNextDeltaCycleCommand",             "00110"},
+    {"StepToNextTimeCommand",                   "00110"},
+    {"StepToNextProcessCommand",                "00110"},
+    {"NextCommand",                             "00100"},
+    {"UntilCommand",                            "01110"},
+    {"FinishCommand",                           "00100"},
+    {"GoToNextSoftwareInstructionCommand",      "00000"},
+    {"AddProcessMethodEventBreakpointsCommand", "00110"},
+    {"AddGdbBreakpointCommand",                 "01110"},
+    {"DeleteGdbBreakpointsCommand",             "11110"},
+    {"EnableGdbBreakpointsCommand",             "01110"},
+    {"DisableGdbBreakpointsCommand",            "01110"},
+    {"DeleteAllGdbBreakpointsCommand",          "11110"},
+    {"EnableAllGdbBreakpointsCommand",          "11110"},
+    {"DisableAllGdbBreakpointsCommand",         "11110"},
+    {"AddBreakOnTimeCommand",                   "00110"},
+    {"AcquireFileCommand",                      "11111"},
+    {"TraceFileCommand",                        "11111"},
+    {"UntraceFileCommand",                      "11111"},
+    {"SaveBreakpointsCommand",                  "11111"},
+    {"LoadBreakpointsCommand",                  "01110"},
+    {"UpdateSimulationCommand",                 "00110"},
+    {"SwitchToATModeCommand",                   "00110"},
+    {"SwitchToLTModeCommand",                   "00110"},
+    {"AddTlmTraceCommand",                      "00000"},
+    {"DeleteTlmTraceCommand",                   "00000"},
+    {"AddTraceCommand",                         "11111"},
+    {"DeleteTraceCommand",                      "11111"},
+    {"UntraceAllCommand",                       "11111"},
+};
+// clang-format on
+
+TEST_F(SimulationDocumentBuilderTest, TheCommandsFollowTheDebuggersState) {
+    ASSERT_EQ(sizeof(kStateTable) / sizeof(kStateTable[0]), 41u);
+    Document* document = keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr));
+    ASSERT_NE(document, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    // alive, busy, target alive, IPC busy.
+    const bool states[5][4] = {{false, false, false, false},
+                               {true, false, false, false},
+                               {true, false, true, false},
+                               {true, true, true, false},
+                               {true, false, true, true}};
+    std::vector<std::string> seen(41);
+    for (const auto& state : states) {
+        gdb->setStatus(_jyx_telva_gdb::GdbStatus{state[0], state[1], state[2]});
+        if (state[3])
+            gdb->ipcBusyCallback(TclObject());
+        else
+            gdb->ipcIdleCallback(TclObject());
+        discharge();
+        for (size_t i = 0; i < 41; ++i) {
+            std::string variable = _jyx_telva_document::tcl::DocumentBuilder(document)
+                                       .getEnableVariableName(kStateTable[i].name)
+                                       .c_str();
+            std::string value =
+                run(("if {[info exists " + variable + "]} {set " + variable + "} else {list 1}")
+                        .c_str());
+            seen[i] += value == "1" ? '1' : '0';
+        }
+    }
+    for (size_t i = 0; i < 41; ++i)
+        EXPECT_EQ(seen[i], kStateTable[i].enabled) << kStateTable[i].name;
+    gdb->setStatus(_jyx_telva_gdb::GdbStatus{false, false, false});
+    gdb->ipcIdleCallback(TclObject());
+}
+
 TEST_F(SimulationDocumentBuilderTest, TheCallbacksAreRegisteredInTheirOrder) {
     ASSERT_EQ(sizeof(kCallbackNames) / sizeof(kCallbackNames[0]), 59u);
     ASSERT_NE(keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr)), nullptr);
