@@ -186,8 +186,9 @@ void SimulationDocumentBuilder::createLinks() {
     Document* document = getDocument();
     if (document == nullptr) return;
     createDebuggerLinks(document);
-    // It makes itself owned by the document.
-    new TclAPINotifier(document);
+    // It makes itself owned by the document when the document has a
+    // session; without one the reference taken here is its only one.
+    _jyx_telva_object::ObjRef<TclAPINotifier> notifier(new TclAPINotifier(document));
 }
 
 Document* SimulationDocumentBuilder::create(SimulationParameters parameters, GdbRunner* runner) {
