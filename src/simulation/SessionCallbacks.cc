@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -123,76 +124,79 @@ std::string aliasName(const char* target, const char* aliasNamespace) {
     return callback.substr(0, last + 2) + aliasNamespace + "::" + tail;
 }
 
-// The callbacks in their order of registration: the debugger side's and the
-// simulated program's, then the public interpreter's.
+// The callbacks in their order of registration (their names after
+// "::v2::simulation::"): the debugger side's and the simulated program's,
+// then the public interpreter's.
 const char* const kCallbackOrder[] = {
-    "::v2::simulation::reset_started",
-    "::v2::simulation::reset_finished",
-    "::v2::simulation::trace",
-    "::v2::simulation::untrace",
-    "::v2::simulation::update_callback",
-    "::v2::simulation::update_last_event_time_callback",
-    "::v2::simulation::post_elaboration_callback",
-    "::v2::simulation::update_pending_breakpoints",
-    "::v2::simulation::trace_bindings_methods",
-    "::v2::simulation::untrace_bindings_methods",
-    "::v2::simulation::untrace_all_bindings_methods",
-    "::v2::simulation::untrace_all_handles",
-    "::v2::simulation::watch_results_received_callback",
-    "::v2::simulation::external_simulator_attached",
-    "::v2::simulation::external_simulation_control_attached",
-    "::v2::simulation::external_simulation_control_detached",
-    "::v2::simulation::update_dynamic_processes_callback",
-    "::v2::simulation::update_mb_dynamic_proc_names_callback",
-    "::v2::simulation::at_exit_callback",
-    "::v2::simulation::go_to_code_results_received_callback",
-    "::v2::simulation::refresh_current_frame",
-    "::v2::simulation::convert_time_value",
-    "::v2::simulation::print_processes",
-    "::v2::simulation::switch_to_process",
-    "::v2::simulation::save_breakpoints",
-    "::v2::simulation::load_breakpoints",
-    "::v2::simulation::log_data",
-    "::v2::simulation::trace_transactions",
-    "::v2::simulation::untrace_transactions",
-    "::v2::simulation::resimulate",
-    "::v2::simulation::restart",
-    "::v2::simulation::quit",
-    "::v2::simulation::set_cmd",
-    "::v2::simulation::show_cmd",
-    "::v2::simulation::add_to_watch",
-    "::v2::simulation::add_to_inspect",
-    "::v2::simulation::delete_watch",
-    "::v2::simulation::break_on_time",
-    "::v2::simulation::break_on_process",
-    "::v2::simulation::public_eval",
-    "::v2::simulation::public_eval_and_return_action",
-    "::v2::simulation::public::show_file",
-    "::v2::simulation::public::remote_puts",
-    "::v2::simulation::public::extract_timespec",
-    "::v2::simulation::public::schedule",
-    "::v2::simulation::public::remove_timed_action",
-    "::v2::simulation::public::new_wave_name",
-    "::v2::simulation::public::wave_names",
-    "::v2::simulation::public::wave_add",
-    "::v2::simulation::public::wave_clear",
-    "::v2::simulation::public::wave_create",
-    "::v2::simulation::public::wave_open",
-    "::v2::simulation::public::find",
-    "::v2::simulation::public::trace",
-    "::v2::simulation::public::untrace",
-    "::v2::simulation::public::trace_transactions",
-    "::v2::simulation::public::untrace_transactions",
-    "::v2::simulation::public::next",
-    "::v2::simulation::public::acquire_to_analysis",
+    "reset_started",
+    "reset_finished",
+    "trace",
+    "untrace",
+    "update_callback",
+    "update_last_event_time_callback",
+    "post_elaboration_callback",
+    "update_pending_breakpoints",
+    "trace_bindings_methods",
+    "untrace_bindings_methods",
+    "untrace_all_bindings_methods",
+    "untrace_all_handles",
+    "watch_results_received_callback",
+    "external_simulator_attached",
+    "external_simulation_control_attached",
+    "external_simulation_control_detached",
+    "update_dynamic_processes_callback",
+    "update_mb_dynamic_proc_names_callback",
+    "at_exit_callback",
+    "go_to_code_results_received_callback",
+    "refresh_current_frame",
+    "convert_time_value",
+    "print_processes",
+    "switch_to_process",
+    "save_breakpoints",
+    "load_breakpoints",
+    "log_data",
+    "trace_transactions",
+    "untrace_transactions",
+    "resimulate",
+    "restart",
+    "quit",
+    "set_cmd",
+    "show_cmd",
+    "add_to_watch",
+    "add_to_inspect",
+    "delete_watch",
+    "break_on_time",
+    "break_on_process",
+    "public_eval",
+    "public_eval_and_return_action",
+    "public::show_file",
+    "public::remote_puts",
+    "public::extract_timespec",
+    "public::schedule",
+    "public::remove_timed_action",
+    "public::new_wave_name",
+    "public::wave_names",
+    "public::wave_add",
+    "public::wave_clear",
+    "public::wave_create",
+    "public::wave_open",
+    "public::find",
+    "public::trace",
+    "public::untrace",
+    "public::trace_transactions",
+    "public::untrace_transactions",
+    "public::next",
+    "public::acquire_to_analysis",
 };
-static_assert(sizeof(kCallbackOrder) / sizeof(kCallbackOrder[0]) == 59, "59 callbacks");
+static_assert(std::size(kCallbackOrder) == 59, "59 callbacks");
 
 // The rank of `name` in kCallbackOrder; past the list for another name.
 std::size_t callbackRank(const char* name) {
+    static const char kPrefix[] = "::v2::simulation::";
     std::size_t rank = 0;
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return std::size(kCallbackOrder);
     for (const char* listed : kCallbackOrder) {
-        if (std::strcmp(listed, name) == 0) break;
+        if (std::strcmp(listed, name + sizeof kPrefix - 1) == 0) break;
         ++rank;
     }
     return rank;
