@@ -171,10 +171,6 @@ SimulationDocumentBuilder::~SimulationDocumentBuilder() {}
 
 Document* SimulationDocumentBuilder::build() { return buildWith(*this); }
 
-void SimulationDocumentBuilder::createOwnVariables() {
-    SimulationDocumentBase::createOwnVariables();
-}
-
 void SimulationDocumentBuilder::createCommands() {
     DocumentBuilder::createCommands();
     if (getDocument() == nullptr) return;

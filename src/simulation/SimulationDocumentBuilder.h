@@ -133,7 +133,6 @@ class SimulationDocumentBuilder : public SimulationDocumentBase {
     const String& getAbsoluteDirectory() const { return absoluteDirectory; }
 
   protected:
-    void createOwnVariables() override;
     void createCommands() override;
     void createLinks() override;
 
