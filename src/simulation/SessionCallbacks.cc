@@ -68,10 +68,14 @@
 //   ::v2::simulation::public::next                    public_command_next
 //   ::v2::simulation::public::acquire_to_analysis     public_command_acquire_to_analysis
 // clang-format on
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "document/RecordReplay.h"
 #include "gdb/GdbSession.h"
@@ -135,6 +139,89 @@ std::string aliasName(const char* target, const char* aliasNamespace) {
     std::string tail = callback.substr(last + 2);
     if (*aliasNamespace == '\0') return tail;
     return callback.substr(0, last + 2) + aliasNamespace + "::" + tail;
+}
+
+// The callbacks in their order of registration (their names after
+// "::v2::simulation::"): the debugger side's and the simulated program's,
+// then the public interpreter's.
+const char* const kCallbackOrder[] = {
+    "reset_started",
+    "reset_finished",
+    "trace",
+    "untrace",
+    "update_callback",
+    "update_last_event_time_callback",
+    "post_elaboration_callback",
+    "update_pending_breakpoints",
+    "trace_bindings_methods",
+    "untrace_bindings_methods",
+    "untrace_all_bindings_methods",
+    "untrace_all_handles",
+    "watch_results_received_callback",
+    "external_simulator_attached",
+    "external_simulation_control_attached",
+    "external_simulation_control_detached",
+    "update_dynamic_processes_callback",
+    "update_mb_dynamic_proc_names_callback",
+    "at_exit_callback",
+    "go_to_code_results_received_callback",
+    "refresh_current_frame",
+    "convert_time_value",
+    "print_processes",
+    "switch_to_process",
+    "save_breakpoints",
+    "load_breakpoints",
+    "log_data",
+    "trace_transactions",
+    "untrace_transactions",
+    "resimulate",
+    "restart",
+    "quit",
+    "set_cmd",
+    "show_cmd",
+    "add_to_watch",
+    "add_to_inspect",
+    "delete_watch",
+    "break_on_time",
+    "break_on_process",
+    "public_eval",
+    "public_eval_and_return_action",
+    "public::show_file",
+    "public::remote_puts",
+    "public::extract_timespec",
+    "public::schedule",
+    "public::remove_timed_action",
+    "public::new_wave_name",
+    "public::wave_names",
+    "public::wave_add",
+    "public::wave_clear",
+    "public::wave_create",
+    "public::wave_open",
+    "public::find",
+    "public::trace",
+    "public::untrace",
+    "public::trace_transactions",
+    "public::untrace_transactions",
+    "public::next",
+    "public::acquire_to_analysis",
+};
+static_assert(std::size(kCallbackOrder) == 59, "59 callbacks");
+
+// The rank of `name` in kCallbackOrder; past the list for another name.
+std::size_t callbackRank(const char* name) {
+    static const char kPrefix[] = "::v2::simulation::";
+    std::size_t rank = 0;
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return std::size(kCallbackOrder);
+    for (const char* listed : kCallbackOrder) {
+        if (std::strcmp(listed, name + sizeof kPrefix - 1) == 0) break;
+        ++rank;
+    }
+    return rank;
+}
+
+std::vector<std::string>& registeredCallbacks() {
+    static std::vector<std::string>* names = new std::vector<std::string>;
+    return *names;
 }
 
 // The variable of the public interpreter that tells its scripts not to
@@ -288,10 +375,23 @@ void SimulationSession::createGdbConnectionCommands() {
          &SimulationSession::withRecordingOff<&SimulationSession::public_command_acquire_to_analysis>},
     };
     // clang-format on
-    for (const auto& row : callbacks) sessions()->createCommand(row.name, row.callback);
+    typedef std::remove_reference_t<decltype(callbacks[0])> Row;
+    std::vector<Row*> rows;
+    for (const auto& row : callbacks) rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
+        return callbackRank(a->name) < callbackRank(b->name);
+    });
+    for (const auto* row : rows) {
+        sessions()->createCommand(row->name, row->callback);
+        registeredCallbacks().push_back(row->name);
+    }
     // The debugger's own callbacks write into the documents too (through
     // their links): never a user's action.
     _jyx_telva_gdb::GdbSession::setCallbackScopeMaker(makeRecordingOffScope);
+}
+
+const std::vector<std::string>& SimulationSession::getRegisteredCallbacks() {
+    return registeredCallbacks();
 }
 
 void SimulationSession::createAliases(const String& connection) {

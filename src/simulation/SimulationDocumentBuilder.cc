@@ -1,6 +1,8 @@
 // The builder of simulation documents (see SimulationDocumentBuilder.h).
 #include "simulation/SimulationDocumentBuilder.h"
 
+#include <cstdlib>
+
 #include "document/RecordReplay.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "project/Project.h"
@@ -169,10 +171,6 @@ SimulationDocumentBuilder::~SimulationDocumentBuilder() {}
 
 Document* SimulationDocumentBuilder::build() { return buildWith(*this); }
 
-void SimulationDocumentBuilder::createOwnVariables() {
-    SimulationDocumentBase::createOwnVariables();
-}
-
 void SimulationDocumentBuilder::createCommands() {
     DocumentBuilder::createCommands();
     if (getDocument() == nullptr) return;
@@ -184,8 +182,9 @@ void SimulationDocumentBuilder::createLinks() {
     Document* document = getDocument();
     if (document == nullptr) return;
     createDebuggerLinks(document);
-    // It makes itself owned by the document.
-    new TclAPINotifier(document);
+    // It makes itself owned by the document when the document has a
+    // session; without one the reference taken here is its only one.
+    _jyx_telva_object::ObjRef<TclAPINotifier> notifier(new TclAPINotifier(document));
 }
 
 Document* SimulationDocumentBuilder::create(SimulationParameters parameters, GdbRunner* runner) {
@@ -258,8 +257,16 @@ TclObject createSimulation(const TclObject& arguments) {
             "wrong # args: should be \"::v2::simulation::builder::create options timeout\""));
     TclObject options = arguments.getElement(0);
     long long timeout = arguments.getElement(1).getLongLong_ex();
+    // The defaults of a new simulation document, then the options.
     SimulationParameters parameters(nullptr);
-    parameters.updateFromEnvironments();
+    parameters.stopAfterElaboration = true;
+    parameters.littleEndian = true;
+    parameters.restoreLastTracing = true;
+    parameters.workingDirectory = _jyx_telva_shell::Shell::pwd();
+    if (const char* version = std::getenv("V2_SYSTEMC_VERSION"))
+        parameters.systemCVersion = String(version);
+    const char* vpPlus = std::getenv("V2_VP_PLUS");
+    parameters.vpPlus = vpPlus != nullptr && vpPlus[0] == '1';
     parameters.updateFromCommandLineArguments(options);
     _jyx_telva_object::ObjRef<GdbRunner> runner(new InstallationGdbRunner(timeout));
     Document* document = SimulationDocumentBuilder::create(parameters, runner);

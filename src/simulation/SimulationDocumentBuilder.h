@@ -51,9 +51,12 @@
 //
 // The creator of this program's simulations: the Tcl command
 //   ::v2::simulation::builder::create OPTIONS TIMEOUT
-// (registerCreatorCommand, once per process) reads a parameter set from the
-// environment (V2_...), then from OPTIONS (a command line as a word list,
-// SimulationParameters::updateFromCommandLineArguments), and creates the
+// (registerCreatorCommand, once per process) takes the start options of a
+// new simulation document (stop after elaboration, little-endian, the last
+// tracing restored, the process's directory, V2_SYSTEMC_VERSION, V2_VP_PLUS
+// beginning with "1", the rest off or empty), then OPTIONS (a command line as
+// a word list, SimulationParameters::updateFromCommandLineArguments: a
+// wrong -runfor is the command's error), and creates the
 // document with an InstallationGdbRunner waiting TIMEOUT milliseconds for
 // the gdb shell. It returns the document's identifier. The script
 // library's ::v2::main::Net::create_simulation calls it.
@@ -130,7 +133,6 @@ class SimulationDocumentBuilder : public SimulationDocumentBase {
     const String& getAbsoluteDirectory() const { return absoluteDirectory; }
 
   protected:
-    void createOwnVariables() override;
     void createCommands() override;
     void createLinks() override;
 

@@ -74,6 +74,7 @@
 #define SIMULATION_SIMULATIONSESSION_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "companions/external/ExternalSimulationControl.h"
@@ -394,8 +395,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
 
     // ---- Callbacks, aliases, public commands (SessionCallbacks.cc) ----------
 
-    // Registers the ::v2::simulation:: callbacks, once per process.
+    // Registers the ::v2::simulation:: callbacks, once per process, in the
+    // order of their list (kCallbackOrder, SessionCallbacks.cc).
     static void createGdbConnectionCommands();
+    // The callbacks registered, in their order of registration (empty
+    // before the first session).
+    static const std::vector<std::string>& getRegisteredCallbacks();
     // createGdbConnectionCommands, then the eighteen public aliases, each
     // carrying "-overrideconnection" and `connection`.
     void createAliases(const String& connection);

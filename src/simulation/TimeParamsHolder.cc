@@ -29,6 +29,8 @@ _jyx_telva_object::ModelID<TimeParamsHolder> TimeParamsHolder::ID;
 
 TimeParamsHolderListener::~TimeParamsHolderListener() {}
 
+void TimeParamsHolderListener::fire(const TimeParamsHolderEvent&) {}
+
 TimeParamsHolder::TimeParamsHolder()
     : resolution(kDefaultResolution), ticksPerUnit(kDefaultTicksPerUnit), cycles(false) {}
 

@@ -65,7 +65,8 @@ struct TimeParamsHolderEvent {};
 class TimeParamsHolderListener : public _jyx_telva_object::DefaultObject {
   public:
     ~TimeParamsHolderListener() override;
-    virtual void fire(const TimeParamsHolderEvent& event) = 0;
+    // Nothing by default.
+    virtual void fire(const TimeParamsHolderEvent& event);
 };
 
 class TimeParamsHolder : public _jyx_telva_object::Model<TimeParamsHolderListener>,

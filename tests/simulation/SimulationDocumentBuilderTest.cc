@@ -145,6 +145,177 @@ TEST_F(SimulationDocumentBuilderTest, TheFortyOneCommandsAndTheNotifierAreThere)
               "{" + std::to_string(sessionOf(document)->getSessionNumber()) + " {stack frame0}}");
 }
 
+// The callbacks of the debugger side and the simulated program, in their
+// order of registration.
+const char* const kCallbackNames[] = {
+    "reset_started",
+    "reset_finished",
+    "trace",
+    "untrace",
+    "update_callback",
+    "update_last_event_time_callback",
+    "post_elaboration_callback",
+    "update_pending_breakpoints",
+    "trace_bindings_methods",
+    "untrace_bindings_methods",
+    "untrace_all_bindings_methods",
+    "untrace_all_handles",
+    "watch_results_received_callback",
+    "external_simulator_attached",
+    "external_simulation_control_attached",
+    "external_simulation_control_detached",
+    "update_dynamic_processes_callback",
+    "update_mb_dynamic_proc_names_callback",
+    "at_exit_callback",
+    "go_to_code_results_received_callback",
+    "refresh_current_frame",
+    "convert_time_value",
+    "print_processes",
+    "switch_to_process",
+    "save_breakpoints",
+    "load_breakpoints",
+    "log_data",
+    "trace_transactions",
+    "untrace_transactions",
+    "resimulate",
+    "restart",
+    "quit",
+    "set_cmd",
+    "show_cmd",
+    "add_to_watch",
+    "add_to_inspect",
+    "delete_watch",
+    "break_on_time",
+    "break_on_process",
+    "public_eval",
+    "public_eval_and_return_action",
+    "public::show_file",
+    "public::remote_puts",
+    "public::extract_timespec",
+    "public::schedule",
+    "public::remove_timed_action",
+    "public::new_wave_name",
+    "public::wave_names",
+    "public::wave_add",
+    "public::wave_clear",
+    "public::wave_create",
+    "public::wave_open",
+    "public::find",
+    "public::trace",
+    "public::untrace",
+    "public::trace_transactions",
+    "public::untrace_transactions",
+    "public::next",
+    "public::acquire_to_analysis",
+};
+
+// The enable state of each registered command in five states of the
+// debugger, one letter per state: none (no debugger), alive (the program
+// not started), stopped, running, stopped with an exchange under way (IPC
+// busy); "1" enabled. A command without an enable variable is always
+// enabled.
+// clang-format off
+const struct {
+    const char* name;
+    const char* enabled;
+} kStateTable[] = {
+    {"ResimulateCommand",                       "11111"},
+    {"QuitCommand",                             "01111"},
+    {"SetStackLevelCommand",                    "00110"},
+    {"SetCurrentProcessCommand",                "00110"},
+    {"OpenNewWaveCommand",                      "11111"},
+    {"NotifyWaveEventCommand",                  "11111"},
+    {"SaveSimulationCommand",                   "11111"},
+    {"ContinueCommand",                         "00100"},
+    {"RunForCommand",                           "00100"},
+    {"PauseCommand",                            "00010"},
+    {"SendSIGINTCommand",                       "00110"},
+    {"StepCommand",                             "00100"},
+    {"StepToNextDeltaCycleCommand",             "00110"},
+    {"StepToNextTimeCommand",                   "00110"},
+    {"StepToNextProcessCommand",                "00110"},
+    {"NextCommand",                             "00100"},
+    {"UntilCommand",                            "01110"},
+    {"FinishCommand",                           "00100"},
+    {"GoToNextSoftwareInstructionCommand",      "00000"},
+    {"AddProcessMethodEventBreakpointsCommand", "00110"},
+    {"AddGdbBreakpointCommand",                 "01110"},
+    {"DeleteGdbBreakpointsCommand",             "11110"},
+    {"EnableGdbBreakpointsCommand",             "01110"},
+    {"DisableGdbBreakpointsCommand",            "01110"},
+    {"DeleteAllGdbBreakpointsCommand",          "11110"},
+    {"EnableAllGdbBreakpointsCommand",          "11110"},
+    {"DisableAllGdbBreakpointsCommand",         "11110"},
+    {"AddBreakOnTimeCommand",                   "00110"},
+    {"AcquireFileCommand",                      "11111"},
+    {"TraceFileCommand",                        "11111"},
+    {"UntraceFileCommand",                      "11111"},
+    {"SaveBreakpointsCommand",                  "11111"},
+    {"LoadBreakpointsCommand",                  "01110"},
+    {"UpdateSimulationCommand",                 "00110"},
+    {"SwitchToATModeCommand",                   "00110"},
+    {"SwitchToLTModeCommand",                   "00110"},
+    {"AddTlmTraceCommand",                      "00000"},
+    {"DeleteTlmTraceCommand",                   "00000"},
+    {"AddTraceCommand",                         "11111"},
+    {"DeleteTraceCommand",                      "11111"},
+    {"UntraceAllCommand",                       "11111"},
+};
+// clang-format on
+
+TEST_F(SimulationDocumentBuilderTest, TheCommandsFollowTheDebuggersState) {
+    ASSERT_EQ(sizeof(kStateTable) / sizeof(kStateTable[0]), 41u);
+    Document* document = keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr));
+    ASSERT_NE(document, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    // alive, busy, target alive, IPC busy.
+    const bool states[5][4] = {{false, false, false, false},
+                               {true, false, false, false},
+                               {true, false, true, false},
+                               {true, true, true, false},
+                               {true, false, true, true}};
+    std::vector<std::string> seen(41);
+    for (const auto& state : states) {
+        gdb->setStatus(_jyx_telva_gdb::GdbStatus{state[0], state[1], state[2]});
+        if (state[3])
+            gdb->ipcBusyCallback(TclObject());
+        else
+            gdb->ipcIdleCallback(TclObject());
+        discharge();
+        for (size_t i = 0; i < 41; ++i) {
+            std::string variable = _jyx_telva_document::tcl::DocumentBuilder(document)
+                                       .getEnableVariableName(kStateTable[i].name)
+                                       .c_str();
+            std::string value =
+                run(("if {[info exists " + variable + "]} {set " + variable + "} else {list 1}")
+                        .c_str());
+            seen[i] += value == "1" ? '1' : '0';
+        }
+    }
+    for (size_t i = 0; i < 41; ++i)
+        EXPECT_EQ(seen[i], kStateTable[i].enabled) << kStateTable[i].name;
+    gdb->setStatus(_jyx_telva_gdb::GdbStatus{false, false, false});
+    gdb->ipcIdleCallback(TclObject());
+}
+
+TEST_F(SimulationDocumentBuilderTest, TheCallbacksAreRegisteredInTheirOrder) {
+    ASSERT_EQ(sizeof(kCallbackNames) / sizeof(kCallbackNames[0]), 59u);
+    ASSERT_NE(keep(SimulationDocumentBuilder::create(parametersFor("sim"), nullptr)), nullptr);
+    const std::vector<std::string>& registered = SimulationSession::getRegisteredCallbacks();
+    ASSERT_FALSE(registered.empty());
+    // Each registered callback is a command of the main interpreter, and
+    // they follow the list's order.
+    size_t next = 0;
+    for (const std::string& name : registered) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(("info commands " + name).c_str()), name);
+        size_t at = next;
+        while (at < 59 && "::v2::simulation::" + std::string(kCallbackNames[at]) != name) ++at;
+        ASSERT_LT(at, 59u) << "out of order or unknown";
+        next = at + 1;
+    }
+}
+
 TEST_F(SimulationDocumentBuilderTest, CreateSavesListsAndRegisters) {
     const std::string absolute = dir.path("projects") + "/sim";
     run("set ::opened {}\n"

@@ -178,7 +178,12 @@ TEST_F(StartCommandsTest, AListenerSeesTheBreakpointsAndMayOverrideThem) {
         "}\n"
         "jyx_telva_add_simulation_listener ::listener");
     ASSERT_EQ(resimulate(document), "");
-    TclObject heard(run("lindex $::heard end").c_str());
+    // The status notifier's deliveries come between; the start's is the one
+    // about resimulate_called.
+    TclObject heard(
+        run("foreach h $::heard {if {[lindex $h 1 0] eq \"resimulate_called\"} {set found $h}}\n"
+            "set found")
+            .c_str());
     EXPECT_EQ(text(heard.getElement(0)), id);
     TclObject notification = heard.getElement(1);
     EXPECT_EQ(text(notification.getElement(0)), "resimulate_called");

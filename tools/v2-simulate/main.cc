@@ -7,14 +7,16 @@
 // run starts the program the way the viewer starts (the loader chain of
 // telva_analysis below Tk: Tcl, [incr Tcl] and TclX, the script library's
 // entry, the document commands; no Tk, no window, no display needed), builds
-// a main document with a workspace, makes a simulation document by the one
-// routine (src/simulation/SimulationDocument.h) on a throw-away simulation
-// directory ".../run" under TMPDIR, and makes the simulation Tcl interface
-// (initTclAPI: this program is one that offers it). EXECUTABLE (made
+// a main document with a workspace, makes the simulation Tcl interface
+// (initTclAPI: this program is one that offers it) and makes its simulation
+// document as the installation does, by the script library's creator
+// ::v2::main::Net::create_simulation (the builder's create with the gdb
+// shell's runner, src/simulation/SimulationDocumentBuilder.h), on a
+// throw-away simulation directory ".../run" under TMPDIR. EXECUTABLE (made
 // absolute) is the document's external executable; the START-OPTIONs are
 // the simulation's start options as a command line gives them
-// (SimulationParameters::updateFromCommandLineArguments), stored into the
-// document: among them -stop-after-elaboration 1, -runfor 10ns,
+// (SimulationParameters::updateFromCommandLineArguments) over those of a
+// new simulation: among them -stop-after-elaboration 0, -runfor 10ns,
 // -parameters-file F. The run starts as the windows start it, by the
 // document's ResimulateCommand, with a breakpoint on sc_main to restore:
 // the installation's gdb shell (bin/gdb.shell.exe) starts the debugger side
@@ -124,6 +126,7 @@
 #include "afs/Handle.h"
 #include "common/ToolMain.h"
 #include "document/Document.h"
+#include "document/DocumentManager.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
@@ -132,8 +135,7 @@
 #include "loader/ItclLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
-#include "simulation/InstallationGdbRunner.h"
-#include "simulation/SimulationDocument.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "simulation/SimulationSession.h"
@@ -693,26 +695,29 @@ int simulate(Run& run, const std::string& commandsFile) {
     ::mkdir((scratch.path + "/workspace").c_str(), 0755);
     MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
     simulation::initTclAPI();
-    simulation::SimulationDocumentSettings settings;
-    settings.directory = String((scratch.path + "/run").c_str());
-    settings.gdbRunner = new simulation::InstallationGdbRunner(kStartMilliseconds);
-    _jyx_telva_object::ObjRef<Document> document(
-        simulation::createSimulationDocument(Document::getMainDocument(), settings));
+    simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
+    // The document, by the script library's creator: the executable and the
+    // directory, then the start options as given.
+    _jyx_telva_object::ObjRef<Document> document;
+    try {
+        TclObject options = listOf({"-executable", run.executable.c_str(), "-simulation-directory",
+                                    (scratch.path + "/run").c_str()});
+        for (const std::string& option : run.options) options << option.c_str();
+        TclObject made =
+            listOf({"::v2::main::Net::create_simulation", options, kStartMilliseconds}).eval_ex();
+        document =
+            _jyx_telva_document::DocumentManager::singleton()->getDocument(made.getInteger(-1));
+    } catch (Exception* e) {
+        return tools::reportFailure(kTool, oneLine(e));
+    }
     if (document == nullptr) return tools::reportFailure(kTool, "cannot make the simulation");
     simulation::SimulationSession* session =
         simulation::SimulationSession::getSimulationSession(document);
     typedef simulation::Interfaces I;
-    I::setBooleanToModel(document, I::SimulateExternalExecutable, true);
-    I::setStringToModel(document, I::Executable, run.executable.c_str());
     GdbSession* gdb = session->getGdbSession();
     int status = tools::kExitSuccess;
     try {
-        // The start options over the document's own.
         simulation::SimulationParameters parameters(document);
-        TclObject options = listOf({});
-        for (const std::string& option : run.options) options << option.c_str();
-        parameters.updateFromCommandLineArguments(options);
-        parameters.storeToDocument(document);
         // Started as the windows start it; the breakpoint on sc_main is
         // restored into the new run.
         I::setListToModel(document, I::RestBreakpointList, listOf({scMainBreakpoint()}));

@@ -17,8 +17,9 @@
 #   ::v2::main::Net::create_simulation OPTIONS ?TIMEOUT?
 #       The creator of simulations: a new simulation document made by the
 #       program's builder (::v2::simulation::builder::create) from the start
-#       options of the environment (V2_...) and then OPTIONS, a command line
-#       as a list (-executable PATH, -simulation-directory DIRECTORY,
+#       options of a new simulation (it stops after elaboration) changed by
+#       OPTIONS, a command line as a list (-executable PATH,
+#       -simulation-directory DIRECTORY,
 #       -stop-after-elaboration 1, -runfor 10ns, ...; other words are the
 #       program's arguments). Its debugger starts through the installation's
 #       gdb shell, awaited TIMEOUT milliseconds (60000 when not given).
