@@ -47,8 +47,9 @@
 // armed the step, the call stops (reason Software) and disarms it.
 //
 // Event and channel breakpoints: for each event the watch block names (by
-// address, or by the SystemC name of the event or of a primitive channel,
-// whose default event is watched), the library spawns one method process,
+// address, by the address of a primitive channel, or by the SystemC name of
+// the event or of a primitive channel; a channel's default event is
+// watched), the library spawns one method process,
 // sensitive to that event and not initialized, named
 // "telva_v2_event_watch_N". Each time the event is notified and the watch
 // is still in the block, the process stops (reason Event, the event's
@@ -150,6 +151,10 @@ enum telva_v2_watch_kind {
     // of that name, or the default event of the primitive channel or
     // other interface object of that name
     TELVA_V2_WATCH_NAME = 2,
+    // key: the address of a primitive channel, as the design shows it (the
+    // whole object, dynamic_cast<void*>, or its sc_prim_channel part): its
+    // default event
+    TELVA_V2_WATCH_CHANNEL = 3,
 };
 
 // What the debugger writes for event and channel breakpoints and for the

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <systemc>
+#include <utility>
 #include <vector>
 
 #include "control/Control.h"
@@ -26,10 +27,10 @@ namespace _jyx_telva_v2 {
 namespace runtime {
 namespace {
 
-// The keys one watching process answers to: its event's address and the
-// name keys that led to it.
+// The entries of the block one watching process answers to: its event's
+// address, and the name and channel entries ({kind, key}) that led to it.
 struct WatchedEvent {
-    std::vector<uint64_t> nameKeys;
+    std::vector<std::pair<uint32_t, uint64_t>> entries;
 };
 
 // Event -> what it is watched for; an event has one process at most.
@@ -50,10 +51,10 @@ bool stillWatched(const sc_core::sc_event* event) {
     const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(event));
     for (uint32_t i = 0; i < watchCount(); ++i) {
         const uint64_t key = telva_v2_control_watch.keys[i];
-        if (telva_v2_control_watch.kinds[i] == TELVA_V2_WATCH_EVENT && key == address) return true;
-        if (telva_v2_control_watch.kinds[i] == TELVA_V2_WATCH_NAME)
-            for (uint64_t nameKey : found->second.nameKeys)
-                if (nameKey == key) return true;
+        const uint32_t kind = telva_v2_control_watch.kinds[i];
+        if (kind == TELVA_V2_WATCH_EVENT && key == address) return true;
+        for (const auto& entry : found->second.entries)
+            if (entry.first == kind && entry.second == key) return true;
     }
     return false;
 }
@@ -71,9 +72,10 @@ struct EventWatcher {
     }
 };
 
-// Adds `key` to the keys of `event`, spawning its watching process first
-// when it has none.
-void watch(const sc_core::sc_event* event, uint64_t key) {
+// Adds the entry {kind, key} to those of `event` (none for the kind
+// TELVA_V2_WATCH_EVENT), spawning its watching process first when it has
+// none.
+void watch(const sc_core::sc_event* event, uint32_t kind, uint64_t key) {
     auto& events = watchedEvents();
     auto found = events.find(event);
     if (found == events.end()) {
@@ -86,10 +88,10 @@ void watch(const sc_core::sc_event* event, uint64_t key) {
         found = events.emplace(event, WatchedEvent()).first;
         sc_core::sc_spawn(EventWatcher{event}, name.c_str(), &options);
     }
-    if (key != 0) {
-        for (uint64_t known : found->second.nameKeys)
-            if (known == key) return;
-        found->second.nameKeys.push_back(key);
+    if (kind != TELVA_V2_WATCH_EVENT) {
+        for (const auto& known : found->second.entries)
+            if (known.first == kind && known.second == key) return;
+        found->second.entries.emplace_back(kind, key);
     }
 }
 
@@ -97,7 +99,7 @@ void watch(const sc_core::sc_event* event, uint64_t key) {
 void watchName(uint32_t key) {
     std::vector<const sc_core::sc_object*> pending;
     for (const sc_core::sc_event* event : sc_core::sc_get_top_level_events())
-        if (telva_v2_name_key(event->name()) == key) watch(event, key);
+        if (telva_v2_name_key(event->name()) == key) watch(event, TELVA_V2_WATCH_NAME, key);
     for (const sc_core::sc_object* object : sc_core::sc_get_top_level_objects())
         pending.push_back(object);
     while (!pending.empty()) {
@@ -108,10 +110,32 @@ void watchName(uint32_t key) {
                 dynamic_cast<const sc_core::sc_interface*>(object);
             if (channel != nullptr &&
                 dynamic_cast<const sc_core::sc_prim_channel*>(object) != nullptr)
-                watch(&channel->default_event(), key);
+                watch(&channel->default_event(), TELVA_V2_WATCH_NAME, key);
         }
         for (const sc_core::sc_event* event : object->get_child_events())
-            if (telva_v2_name_key(event->name()) == key) watch(event, key);
+            if (telva_v2_name_key(event->name()) == key) watch(event, TELVA_V2_WATCH_NAME, key);
+        for (const sc_core::sc_object* child : object->get_child_objects())
+            pending.push_back(child);
+    }
+}
+
+// The primitive channel at `address` (the whole object or its
+// sc_prim_channel part): its default event is watched.
+void watchChannel(uint64_t address) {
+    std::vector<const sc_core::sc_object*> pending;
+    for (const sc_core::sc_object* object : sc_core::sc_get_top_level_objects())
+        pending.push_back(object);
+    while (!pending.empty()) {
+        const sc_core::sc_object* object = pending.back();
+        pending.pop_back();
+        auto* primitive = dynamic_cast<const sc_core::sc_prim_channel*>(object);
+        auto* channel = dynamic_cast<const sc_core::sc_interface*>(object);
+        if (primitive != nullptr && channel != nullptr &&
+            (reinterpret_cast<uintptr_t>(dynamic_cast<const void*>(object)) == address ||
+             reinterpret_cast<uintptr_t>(primitive) == address)) {
+            watch(&channel->default_event(), TELVA_V2_WATCH_CHANNEL, address);
+            return;
+        }
         for (const sc_core::sc_object* child : object->get_child_objects())
             pending.push_back(child);
     }
@@ -132,9 +156,11 @@ void updateEventWatches() {
         if (seen) continue;
         if (entry.first == TELVA_V2_WATCH_EVENT && entry.second != 0)
             watch(reinterpret_cast<const sc_core::sc_event*>(static_cast<uintptr_t>(entry.second)),
-                  0);
+                  TELVA_V2_WATCH_EVENT, 0);
         else if (entry.first == TELVA_V2_WATCH_NAME)
             watchName(static_cast<uint32_t>(entry.second));
+        else if (entry.first == TELVA_V2_WATCH_CHANNEL && entry.second != 0)
+            watchChannel(entry.second);
     }
     resolved = now;
 }

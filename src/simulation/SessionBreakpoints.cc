@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -82,6 +81,7 @@ class KeyedRecords {
   public:
     explicit KeyedRecords(const Records& records) {
         entries.reserve(records.size());
+        byKey.reserve(records.size());
         for (const TclObject& record : records) {
             entries.push_back({record, keyOf(record), false});
             byKey[entries.back().key].push_back(entries.size() - 1);
@@ -102,7 +102,7 @@ class KeyedRecords {
         auto found = byKey.find(key);
         if (found == byKey.end() || found->second.empty()) return;
         entries[found->second.front()].gone = true;
-        found->second.pop_front();
+        found->second.popFront();
     }
     TclObject list() const {
         TclObject list;
@@ -118,8 +118,26 @@ class KeyedRecords {
         std::string key;
         bool gone;
     };
+    // The places of the records left with one key, in order (keys are
+    // mostly unique: no container of its own per key).
+    class Places {
+      public:
+        void push_back(size_t place) {
+            if (count++ == 0)
+                first = place;
+            else
+                more.push_back(place);
+        }
+        bool empty() const { return taken == count; }
+        size_t front() const { return taken == 0 ? first : more[taken - 1]; }
+        void popFront() { ++taken; }
+
+      private:
+        size_t first = 0, count = 0, taken = 0;
+        std::vector<size_t> more;
+    };
     std::vector<Entry> entries;
-    std::unordered_map<std::string, std::deque<size_t>> byKey;
+    std::unordered_map<std::string, Places> byKey;
 };
 
 // A time key as the simulated program reads it: its ticks, all bits set
@@ -238,12 +256,18 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
     if (std::string(stored.getString("")) == listOfRecords(freshRecords).getString("")) return;
     const systemc::Introspection* introspection = session->getIntrospection();
     if (introspection == nullptr) return;
+    // Each key is resolved once (stored and new lists mostly share them).
+    std::unordered_map<std::string, const systemc::Handle*> resolved;
     auto resolve = [&](const std::string& key) -> const systemc::Handle* {
+        auto known = resolved.find(key);
+        if (known != resolved.end()) return known->second;
         const systemc::Handle* handle = introspection->getHandle(nullptr, TclObject(key.c_str()));
-        return handle != nullptr && kind.mark(handle) != nullptr ? handle : nullptr;
+        if (handle != nullptr && kind.mark(handle) == nullptr) handle = nullptr;
+        resolved.emplace(key, handle);
+        return handle;
     };
     KeyedRecords fresh(freshRecords);
-    KeyedRecords remaining(freshRecords);
+    KeyedRecords remaining = fresh;
     std::vector<std::string> removed, added, changes, names;
     for (const TclObject& record : recordsOf(stored)) {
         const std::string key = keyOf(record);

@@ -46,19 +46,22 @@ class SessionBreakpointsTest : public SimulationTest {
     // `design`.
     Document* open(bool design) {
         Document* document = makeOpenSimulation(dir.path("log"));
-        if (design) {
-            std::string file = dir.path("design.dgn");
-            ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
-                systemc_test::fromDescription(kBreakpointDesign);
-            memory->write(file.c_str());
-            auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
-                document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
-            EXPECT_NE(holder, nullptr);
-            if (holder != nullptr) holder->setDesignFile(String(file.c_str()));
-            EXPECT_NE(sessionOf(document)->getIntrospection(), nullptr);
-        }
+        if (design) load(document, kBreakpointDesign, "design.dgn");
         newRequests();
         return document;
+    }
+    // Has the document's introspection read the design `description`
+    // (written to `name`).
+    void load(Document* document, const char* description, const char* name) {
+        std::string file = dir.path(name);
+        ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
+            systemc_test::fromDescription(description);
+        memory->write(file.c_str());
+        auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
+            document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
+        EXPECT_NE(holder, nullptr);
+        if (holder != nullptr) holder->setDesignFile(String(file.c_str()));
+        EXPECT_NE(sessionOf(document)->getIntrospection(), nullptr);
     }
     // A user-defined record of `kind` with `data`, enabled or not.
     static TclObject special(int id, const char* kind, const std::string& data, bool enabled) {
@@ -235,6 +238,35 @@ TEST_F(SessionBreakpointsTest, HandleBreakpointsMarkAndPreserveTheirHandles) {
     EXPECT_EQ(mark(document, "top.sig")->getBreakpointState(), 0);
     EXPECT_EQ(introspection->getPreservedProcesses().contains(handle(document, "top.run")), false);
     EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), "");
+}
+
+// A process the program had not made is named until a design shows it
+// with an address; then the same list adds it, by that design's address.
+TEST_F(SessionBreakpointsTest, AProcessMadeLaterIsAddedOnceItHasAnAddress) {
+    Document* document = open(true);
+    TclObject onRun = special(1, kProcess, descriptor(document, "top.run"), true);
+    TclObject onLate = special(2, kProcess, descriptor(document, "top.late"), true);
+    report(document, {onRun, onLate});
+    EXPECT_EQ(
+        newRequests(),
+        Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                   listOf({"268439552"}), listOf({}), listOf({"top.late"})}))});
+    // The same list again names it again (it is not stored).
+    report(document, {onRun, onLate});
+    EXPECT_EQ(newRequests(),
+              Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                         listOf({}), listOf({}), listOf({"top.late"})}))});
+    std::string made = kBreakpointDesign;
+    made.replace(made.find("process top.late late parent top ptype 3"),
+                 std::string("process top.late late parent top ptype 3").size(),
+                 "process top.late late parent top ptype 3 addr 0xA0002000");
+    load(document, made.c_str(), "made.dgn");
+    report(document, {onRun, onLate});
+    EXPECT_EQ(newRequests(),
+              Lines{conversation(listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                         listOf({"2684362752"}), listOf({}), listOf({})}))});
+    EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), text(listOf({onRun, onLate})));
+    EXPECT_EQ(mark(document, "top.late")->getBreakpointState(), 1);
 }
 
 TEST_F(SessionBreakpointsTest, ATransactionOrNoDesignLeavesTheKindListsAlone) {

@@ -123,6 +123,31 @@ TEST_F(FixtureControlTest, Scenario) {
         ASSERT_TRUE(waitStopped(gdb)) << log();
     }
     {
+        SCOPED_TRACE("the session's break sets: tick by its address, counter by its object's");
+        auto send = [&](const char* procedure, const std::string& removed, const std::string& added,
+                        bool names) {
+            TclObject message = listOf({procedure, removed.c_str(), added.c_str(), listOf({})});
+            if (names) message << listOf({});
+            gdb->makeConversationWithDebuggee(message);
+            ASSERT_TRUE(waitStopped(gdb)) << log();
+        };
+        send("::pelmar_sc::update_breakpoints_on_process", "", tickAddress, true);
+        continueAndWait(document, gdb, "ContinueCommand");
+        TclObject stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(0)), "process") << text(stop) << log();
+        EXPECT_EQ(text(stop.getElement(3)), "top.initiator.tick");
+        send("::pelmar_sc::update_breakpoints_on_process", tickAddress, "", true);
+        const std::string counter = printed(gdb, "(unsigned long)&sc_main::top.initiator.counter");
+        send("::pelmar_sc::update_breakpoints_on_primitive_channel", "", counter, false);
+        continueAndWait(document, gdb, "ContinueCommand");
+        stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(0)), "event") << text(stop) << log();
+        EXPECT_EQ(
+            printed(gdb, "(unsigned long)telva_v2_control_state.event"),
+            printed(gdb, "(unsigned long)&sc_main::top.initiator.counter.value_changed_event()"));
+        send("::pelmar_sc::update_breakpoints_on_primitive_channel", counter, "", false);
+    }
+    {
         SCOPED_TRACE("a primitive-channel breakpoint on counter: its default event stops");
         gdb->setUserDefinedBreakpoint("top.initiator.counter", kChannelBreakpoint,
                                       "{a Design} {a top} {a initiator} {a counter}");

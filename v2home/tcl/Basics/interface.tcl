@@ -240,7 +240,7 @@ called ::pelmar_sc::add_timed_tcl_action                       pelmar_sc:control
 called ::pelmar_sc::remove_timed_tcl_action                    pelmar_sc:control simulated
 # The session's special breakpoints (src/simulation/SessionBreakpoints.cc):
 # the differences of each kind's list.
-called ::pelmar_sc::update_breakpoints_on_time                 pelmar_sc:control simulated planned
-called ::pelmar_sc::update_breakpoints_on_process              pelmar_sc:control simulated planned
-called ::pelmar_sc::update_breakpoints_on_event                pelmar_sc:control simulated planned
-called ::pelmar_sc::update_breakpoints_on_primitive_channel    pelmar_sc:control simulated planned
+called ::pelmar_sc::update_breakpoints_on_time                 pelmar_sc:control simulated
+called ::pelmar_sc::update_breakpoints_on_process              pelmar_sc:control simulated
+called ::pelmar_sc::update_breakpoints_on_event                pelmar_sc:control simulated
+called ::pelmar_sc::update_breakpoints_on_primitive_channel    pelmar_sc:control simulated

@@ -35,6 +35,23 @@
 #   the data's handle descriptor spells (element 1 of each element after
 #   the first, joined with "."), or the shown name, names the events of
 #   that name or a primitive channel, whose default event is watched.
+#   The session's break sets (::gdb::control::break_set, from the simulated
+#   program's ::pelmar_sc::update_breakpoints_on_*) stop the program too: its
+#   enabled times are break times, its enabled process addresses (the
+#   design's: the process object's address) stop the program when SystemC
+#   hands the processor to that process, its event addresses and primitive
+#   channel addresses are event watches (kinds 1 and 3); the names of the
+#   process breakpoints whose process is not made yet stop at a process of
+#   that name. The sets belong to one program: a program made again starts
+#   with none (its objects lie elsewhere; the session sends the new ones).
+#   ::gdb::control::break_set KIND REMOVED ADDED CHANGES ?NAMES?
+#       KIND time, process, event or channel; REMOVED and ADDED lists of
+#       unsigned decimal numbers, CHANGES pairs of such a number and a flag
+#       (a change of a number not in the set adds it); NAMES (processes
+#       only) replaces the names waiting for their process. A word that is
+#       no unsigned number is an error and changes nothing.
+#   ::gdb::control::break_sets
+#       the sets: a dict of KIND -> {NUMBER FLAG ...}, and "names" -> NAMES
 #   ::gdb::control::step_process
 #       runs the program to the next process SystemC starts (a quiet stop
 #       arms it while the program runs)
@@ -113,6 +130,10 @@ namespace eval ::gdb::control {
     # The count of stops (the control's and the dispatch's) at the last
     # progress report.
     variable progressStops 0
+    # The session's break sets: KIND -> dict NUMBER -> FLAG.
+    variable breakSets [dict create time {} process {} event {} channel {}]
+    # The SystemC names of process breakpoints waiting for their process.
+    variable waitingNames {}
 }
 
 namespace eval ::v2 {}
@@ -141,6 +162,8 @@ proc ::gdb::control::program_loaded {} {
     set dispatchStops 0
     variable started 0
     variable watchBlock 
+    variable breakSets [dict create time {} process {} event {} channel {}]
+    variable waitingNames {}
     if {![available]} {
         return
     }
@@ -199,7 +222,7 @@ proc ::gdb::control::write_requests {} {
     if {![available]} {
         return
     }
-    set all [concat [dict keys $times] [UserTimes]]
+    set all [concat [dict keys $times] [UserTimes] [Enabled time]]
     dict for {id action} $actions {
         lappend all [lindex $action 0]
     }
@@ -286,6 +309,12 @@ proc ::gdb::control::WriteWatches {} {
     foreach breakpoint [concat [UserBreakpoints event_breakpoint]                             [UserBreakpoints primitive_channel_breakpoint]] {
         lappend watches [Watch {*}$breakpoint]
     }
+    foreach address [Enabled event] {
+        lappend watches [list 1 $address]
+    }
+    foreach address [Enabled channel] {
+        lappend watches [list 3 $address]
+    }
     set watches [lsort -unique $watches]
     if {[llength $watches] > $watchCapacity} {
         puts stderr "telva_gdb: [llength $watches] event watches, only the first $watchCapacity kept"
@@ -337,13 +366,15 @@ proc ::gdb::control::Dispatch {} {
     variable processStep
     variable dispatchState
     variable dispatchLoaded
-    set names {}
+    variable waitingNames
+    set names $waitingNames
     foreach breakpoint [UserBreakpoints process_breakpoint] {
         lappend names [lindex $breakpoint 0]
     }
     set names [lsort -unique $names]
-    set wanted [list $names $processStep]
-    if {$names eq {} && !$processStep} {
+    set addresses [lsort -integer -unique [Enabled process]]
+    set wanted [list $names $processStep $addresses]
+    if {$names eq {} && !$processStep && $addresses eq {}} {
         set wanted off
     }
     if {$wanted eq $dispatchState} {
@@ -357,13 +388,79 @@ proc ::gdb::control::Dispatch {} {
     foreach name $names {
         lappend texts [PythonText $name]
     }
-    set answer [string trim [gdb_execute         "python telva_dispatch_set(\[[join $texts ,]\], [expr {$processStep ? 1 : 0}])"]]
+    set call "telva_dispatch_set(\[[join $texts ,]\], [expr {$processStep ? 1 : 0}]"
+    if {$addresses ne {}} {
+        append call ", \[[join $addresses ,]\]"
+    }
+    set answer [string trim [gdb_execute "python $call)"]]
     if {[string match "error:*" $answer]} {
         set dispatchState off
         return 0
     }
     set dispatchState $wanted
     return 1
+}
+
+# An unsigned decimal number in its plain form (no leading zeros); an error
+# for any other word.
+proc ::gdb::control::Unsigned {word} {
+    if {![regexp {^[0-9]+$} $word]} {
+        return -code error "A breakpoint's time or address is an unsigned number, not \"$word\"."
+    }
+    set word [string trimleft $word 0]
+    if {$word eq ""} {
+        return 0
+    }
+    return $word
+}
+
+proc ::gdb::control::break_set {kind removed added changes {names {}}} {
+    variable breakSets
+    variable waitingNames
+    if {![dict exists $breakSets $kind]} {
+        return -code error "Unknown kind of breakpoint: $kind"
+    }
+    if {[llength $changes] % 2 != 0} {
+        return -code error "The changes of breakpoints are pairs of a number and a flag."
+    }
+    set set [dict get $breakSets $kind]
+    foreach word $removed {
+        dict unset set [Unsigned $word]
+    }
+    foreach word $added {
+        dict set set [Unsigned $word] 1
+    }
+    foreach {word flag} $changes {
+        if {![string is boolean -strict $flag]} {
+            return -code error "A breakpoint's flag is 1 or 0, not \"$flag\"."
+        }
+        dict set set [Unsigned $word] [expr {$flag ? 1 : 0}]
+    }
+    dict set breakSets $kind $set
+    if {$kind eq "process"} {
+        set waitingNames [lsort -unique $names]
+    }
+    Changed
+    return
+}
+
+proc ::gdb::control::break_sets {} {
+    variable breakSets
+    variable waitingNames
+    return [dict merge $breakSets [dict create names $waitingNames]]
+}
+
+# The enabled numbers of one break set; times only those the request block
+# can hold (below 2^63: all bits set is no time).
+proc ::gdb::control::Enabled {kind} {
+    variable breakSets
+    set found {}
+    dict for {number flag} [dict get $breakSets $kind] {
+        if {$flag && ($kind ne "time" || $number <= 0x7FFFFFFFFFFFFFFF)} {
+            lappend found $number
+        }
+    }
+    return $found
 }
 
 # The user's breakpoints changed: the program hears of it now when stopped,
@@ -627,7 +724,8 @@ proc ::gdb::control::handle_stop {} {
             puts stderr "telva_gdb: the timed action $id failed: $message"
         }
     }
-    if {$due ne {} && ![dict exists $times $time] && $time ni [UserTimes]} {
+    if {$due ne {} && ![dict exists $times $time] && $time ni [UserTimes] &&
+        $time ni [Enabled time]} {
         # Only timed actions were due: the program goes on unseen.
         after 0 ::gdb::control::resume
         return 1
@@ -671,10 +769,10 @@ proc ::gdb::control::DispatchStops {} {
 
 # A request of the simulated program's scripts (package pelmar_sc:control,
 # in the debuggee's interpreter): OPERATION add_time, remove_time,
-# add_action, remove_action or report, and its words.
+# add_action, remove_action, break_set or report, and its words.
 proc ::gdb::control::from_debuggee {operation args} {
     switch -exact -- $operation {
-        add_time - remove_time - add_action - remove_action {
+        add_time - remove_time - add_action - remove_action - break_set {
             return [$operation {*}$args]
         }
         report {

@@ -25,9 +25,13 @@
 #                                                   pointer, then its length)
 #
 # Functions (for the Tcl side, through "python ..."):
-#   telva_dispatch_set(NAMES, STEP)  the processes (a list of SystemC names)
-#       with a breakpoint and whether the next process stops; arms the
-#       breakpoints when either asks for them, else removes them. Prints
+#   telva_dispatch_set(NAMES, STEP, ADDRESSES)  the processes with a
+#       breakpoint, by SystemC name (NAMES, a list) and by the address of
+#       the process object (ADDRESSES, a list of numbers; the design's
+#       address: SystemC's process classes have sc_process_b first, so it is
+#       the scheduler's process pointer), and whether the next process
+#       stops; arms the breakpoints when any asks for them, else removes
+#       them. Prints
 #       "armed", "disarmed", or "error: MESSAGE" (the library's symbols are
 #       not known)
 #   telva_dispatch_last()  prints "STOPS NAME-LENGTH TIME DELTA NAME" of the
@@ -52,6 +56,7 @@ TELVA_DISPATCH_MAX_NAME = 4096
 
 TELVA_DISPATCH = {
     "names": frozenset(),
+    "addresses": frozenset(),
     "step": False,
     "breakpoints": [],
     "offsets": None,
@@ -141,13 +146,15 @@ def telva_dispatch_stop():
         if process == 0:
             return False
         TELVA_DISPATCH["dispatched"] += 1
-        if not TELVA_DISPATCH["step"] and not TELVA_DISPATCH["names"]:
+        by_address = process in TELVA_DISPATCH["addresses"]
+        if not TELVA_DISPATCH["step"] and not TELVA_DISPATCH["names"] and not by_address:
             return False
         name = telva_dispatch_process_name(process)
         if name.startswith("telva_v2_"):
             # The run-time's own processes (its event watches).
             return False
-        if not TELVA_DISPATCH["step"] and name not in TELVA_DISPATCH["names"]:
+        if (not TELVA_DISPATCH["step"] and not by_address
+                and name not in TELVA_DISPATCH["names"]):
             return False
         TELVA_DISPATCH["step"] = False
         TELVA_DISPATCH["stops"] += 1
@@ -196,10 +203,11 @@ def telva_dispatch_disarm():
         gdb.execute("set breakpoint always-inserted off", to_string=True)
 
 
-def telva_dispatch_set(names, step):
+def telva_dispatch_set(names, step, addresses=()):
     TELVA_DISPATCH["names"] = frozenset(names)
+    TELVA_DISPATCH["addresses"] = frozenset(int(address) for address in addresses)
     TELVA_DISPATCH["step"] = bool(step)
-    if not names and not step:
+    if not names and not step and not addresses:
         telva_dispatch_disarm()
         print("disarmed")
         return
@@ -213,6 +221,7 @@ def telva_dispatch_set(names, step):
 def telva_dispatch_forget():
     """A new program: its breakpoints went with the old one's symbols."""
     telva_dispatch_disarm()
+    TELVA_DISPATCH["addresses"] = frozenset()
     TELVA_DISPATCH["offsets"] = None
     TELVA_DISPATCH["context"] = None
     TELVA_DISPATCH["pointer"] = None

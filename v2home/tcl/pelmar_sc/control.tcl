@@ -13,6 +13,16 @@
 #       an unknown ID is no error
 #   ::pelmar_sc::update_simulation
 #       the program's state told to the program again
+#   ::pelmar_sc::update_breakpoints_on_time REMOVED ADDED CHANGES
+#   ::pelmar_sc::update_breakpoints_on_process REMOVED ADDED CHANGES NAMES
+#   ::pelmar_sc::update_breakpoints_on_event REMOVED ADDED CHANGES
+#   ::pelmar_sc::update_breakpoints_on_primitive_channel REMOVED ADDED CHANGES
+#       the session's breakpoints of one kind, as differences: REMOVED and
+#       ADDED lists of times in ticks or of the design's addresses of
+#       processes, events and primitive channels (unsigned decimal numbers),
+#       CHANGES a flat list of such a number and its enabled flag (1 or 0);
+#       NAMES the SystemC names of enabled process breakpoints whose process
+#       does not exist yet (the whole list: it replaces the one before)
 
 namespace eval ::pelmar_sc {}
 
@@ -34,4 +44,20 @@ proc ::pelmar_sc::remove_timed_tcl_action {id} {
 
 proc ::pelmar_sc::update_simulation {} {
     ::pelmar_sc::debugger report
+}
+
+proc ::pelmar_sc::update_breakpoints_on_time {removed added changes} {
+    ::pelmar_sc::debugger break_set time $removed $added $changes
+}
+
+proc ::pelmar_sc::update_breakpoints_on_process {removed added changes names} {
+    ::pelmar_sc::debugger break_set process $removed $added $changes $names
+}
+
+proc ::pelmar_sc::update_breakpoints_on_event {removed added changes} {
+    ::pelmar_sc::debugger break_set event $removed $added $changes
+}
+
+proc ::pelmar_sc::update_breakpoints_on_primitive_channel {removed added changes} {
+    ::pelmar_sc::debugger break_set channel $removed $added $changes
 }
