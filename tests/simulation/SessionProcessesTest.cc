@@ -124,6 +124,10 @@ TEST_F(SessionProcessesTest, ASpawnedProcessIsMadeOnceAndResetWhenReportedAgain)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(created.getProcessRunningData().word[i], expected[i]) << "word " << i;
     EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"worker"});
+    // A stop in it makes it the current process.
+    stopIn(document, "top.run.worker");
+    EXPECT_EQ(printed(document),
+              "\nStopped in:\ntop.run.worker\nThreads:\n  top.run\n  top.run.worker\n");
 
     // The next run spawns it again, elsewhere: the same element and handle.
     session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10006000, 8)}));
@@ -260,6 +264,13 @@ TEST_F(SessionProcessesTest, ASpawnedThreadJoinsTheList) {
     list.makeEmptyList();
     session->collectProcessList(list);
     EXPECT_EQ(text(list), "top.run top.worker");
+    // The program stops in it: the current process is its handle.
+    stopIn(document, "top.worker");
+    auto* current = dynamic_cast<_jyx_telva_v2::simulation::CurrentProcessModelInterface*>(
+        document->getModel(SimInterfaces::CurrentProcess));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(text(current->getActualCurrentProcessHierarchicalPath()), "top.worker");
+    EXPECT_EQ(printed(document), "\nStopped in:\ntop.worker\nThreads:\n  top.run\n  top.worker\n");
 }
 
 TEST_F(SessionProcessesTest, SwitchingAsksTheDebuggerForTheProcess) {
