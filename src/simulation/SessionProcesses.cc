@@ -111,14 +111,19 @@ TclObject SimulationSession::updateDynamicProcessesCallback(const TclObject& arg
             : parent.isProcess() ? parent.findProcessChildByName(record.name.c_str())
                                  : parent.findModuleProcessByName(record.name.c_str());
         if (existing.isValidDesignElementPointer()) {
+            // A process made in advance (for a saved descriptor or a
+            // breakpoint) has no address until the program reports it.
+            const bool placeholder = existing.getDesignElementActualPointer() == 0;
             existing.resetDynamicProcess(record.typeName.c_str(), record.addressPointer(),
                                          record.type, record.stack, record.data,
                                          record.runningDataAddress, record.processId);
             StringBuffer visible(256, true);
             visible << record.parentPath.c_str() << separator << record.name.c_str();
-            if (const auto* process = dynamic_cast<const systemc::ProcessHandle*>(
-                    introspection->getHandleByVisibleName(String(visible))))
-                process->resetForDynamicProcess(traceManager);
+            const auto* process = dynamic_cast<const systemc::ProcessHandle*>(
+                introspection->getHandleByVisibleName(String(visible)));
+            if (process == nullptr) continue;
+            process->resetForDynamicProcess(traceManager);
+            if (placeholder) sendWaitingProcessBreakpoints(process);
             continue;
         }
 
@@ -136,18 +141,18 @@ TclObject SimulationSession::updateDynamicProcessesCallback(const TclObject& arg
         } else {
             child = parentHandle->addDynamicProcess(created);
         }
-        if (child == nullptr) continue;
-
-        // A process breakpoint set by name before the process existed can
-        // be sent now that its address is known.
-        Document* document = getDocument();
-        if (document == nullptr) continue;
-        TclObject breakpoints = getListFromModel(document, BreakpointList);
-        if (_jyx_telva_gdb::GdbBreakpoint::findUserDefinedBreakpointByVisibleData(
-                breakpoints, TclObject(child->getVisibleName().c_str())) >= 0)
-            updateSpecialBreakpoints(breakpoints, nullptr);
+        if (child != nullptr) sendWaitingProcessBreakpoints(child);
     }
     return TclObject();
+}
+
+void SimulationSession::sendWaitingProcessBreakpoints(const systemc::Handle* process) {
+    Document* document = getDocument();
+    if (document == nullptr) return;
+    TclObject breakpoints = getListFromModel(document, BreakpointList);
+    if (_jyx_telva_gdb::GdbBreakpoint::findUserDefinedBreakpointByVisibleData(
+            breakpoints, TclObject(process->getVisibleName().c_str())) >= 0)
+        updateSpecialBreakpoints(breakpoints, nullptr);
 }
 
 TclObject SimulationSession::updateMBDynamicProcNamesCallback(const TclObject& arguments) {

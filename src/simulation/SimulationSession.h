@@ -639,10 +639,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // process of that name under it is reset (its handle too, with the
     // trace manager); otherwise one is made, added under the parent and
     // given a handle under the parent's handle (an MB process under the MB
-    // root, registered by name), and the enabled process breakpoints shown
-    // under the new handle's visible name are sent (updateSpecialBreakpoints
-    // with the whole BreakpointList). Empty; a number beyond 32 bits throws
-    // the design memory's error.
+    // root, registered by name). A new handle, and a process made in
+    // advance (address 0) that gets its address, send the process
+    // breakpoints waiting for it (sendWaitingProcessBreakpoints). Empty; a
+    // number beyond 32 bits throws the design memory's error.
     TclObject updateDynamicProcessesCallback(const TclObject& arguments);
     // ::v2::simulation::update_mb_dynamic_proc_names_callback PAIRS: with at
     // least one {ACTUAL HIERARCHICAL} pair, the process lists are
@@ -683,6 +683,12 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // The name kept for `address`; the empty text, then kept, for one
     // never recorded.
     String getScEventNameByActualPointer(const void* address);
+
+    // A process breakpoint shown under `process`'s visible name that waited
+    // for the process can be sent now that its address is known: the
+    // breakpoints are sorted again (updateSpecialBreakpoints with the whole
+    // BreakpointList) when BreakpointList holds one.
+    void sendWaitingProcessBreakpoints(const systemc::Handle* process);
 
     // ---- The console's requests (SessionConsole.cc) -------------------------
     //

@@ -38,17 +38,22 @@ const char kProcessDesign[] =
     "prim top.sig sig parent top sub 1 addr 0x10004000 chan 0x10004000 iface 0x10004004"
     " event 0x10004020 posedge 0x10004024\n";
 
+// The same with a process the thread spawns that the program has not made
+// yet (made in advance: no address).
+const std::string kLateDesign =
+    std::string(kProcessDesign) + "process top.run.late late parent top.run ptype 3 pid 1\n";
+
 class SessionProcessesTest : public SimulationTest {
   protected:
     // An open document over the companion, stopped with its target alive,
-    // with the design loaded when `design`.
-    Document* open(bool design = true) {
+    // with the design `description` loaded when `design`.
+    Document* open(bool design = true, const std::string& description = kProcessDesign) {
         Document* document = makeOpenSimulation(dir.path("log"));
         gdbOf(document)->idleCallback(listOf({1, listOf({}), 0, 0, 1}));
         if (design) {
             std::string file = dir.path("design.dgn");
             ObjRef<_jyx_telva_v2::design::DesignMemory> memory =
-                systemc_test::fromDescription(kProcessDesign);
+                systemc_test::fromDescription(description);
             memory->write(file.c_str());
             auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
                 document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
@@ -119,6 +124,10 @@ TEST_F(SessionProcessesTest, ASpawnedProcessIsMadeOnceAndResetWhenReportedAgain)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(created.getProcessRunningData().word[i], expected[i]) << "word " << i;
     EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"worker"});
+    // A stop in it makes it the current process.
+    stopIn(document, "top.run.worker");
+    EXPECT_EQ(printed(document),
+              "\nStopped in:\ntop.run.worker\nThreads:\n  top.run\n  top.run.worker\n");
 
     // The next run spawns it again, elsewhere: the same element and handle.
     session->updateDynamicProcessesCallback(report({record("worker", "top.run", 0x10006000, 8)}));
@@ -135,6 +144,31 @@ TEST_F(SessionProcessesTest, ASpawnedProcessIsMadeOnceAndResetWhenReportedAgain)
     EXPECT_EQ(late->getDesignElement().getDesignElementActualPointer(), 0xffffffffu);
     EXPECT_EQ(late->getDesignElement().getProcessType(), 0u);
     EXPECT_FALSE(late->isThread());
+}
+
+TEST_F(SessionProcessesTest, ABreakpointWaitingForTheProcessIsSentWhenItIsReported) {
+    Document* document = open(true, kLateDesign);
+    std::string late = handle(document, "top.run.late")->getDescriptorString().c_str();
+    std::string specification = "@top.run.late@::v2::gdb::user_defined::process_breakpoint@" + late;
+    TclObject breakpoint = listOf({1, "", "", 0, "", "user defined", 1, "", "", "", "", "", "",
+                                   specification.c_str(), "", -1});
+    gdbOf(document)->updateBreakpointsCallback(listOf({listOf({breakpoint})}));
+    auto update = [](const char* added, const char* names) {
+        return text(
+            listOf({"::v2::gdb::gui_tcl_call",
+                    text(listOf({"::v2::Conversation::schedule_debuggee_script",
+                                 listOf({"::pelmar_sc::update_breakpoints_on_process", listOf({}),
+                                         TclObject(added), listOf({}), TclObject(names)})}))
+                        .c_str(),
+                    1}));
+    };
+    // Not in the program yet: named only.
+    EXPECT_EQ(newRequests(), Lines{update("", "top.run.late")});
+    // Reported with its address (0x10008000): sent by address.
+    sessionOf(document)->updateDynamicProcessesCallback(
+        report({record("late", "top.run", 0x10008000, 9)}));
+    EXPECT_EQ(newRequests(), Lines{update("268468224", "")});
+    EXPECT_EQ(processChildren(document, "top.run"), std::vector<std::string>{"late"});
 }
 
 TEST_F(SessionProcessesTest, AnUnknownParentEndsTheReport) {
@@ -230,6 +264,13 @@ TEST_F(SessionProcessesTest, ASpawnedThreadJoinsTheList) {
     list.makeEmptyList();
     session->collectProcessList(list);
     EXPECT_EQ(text(list), "top.run top.worker");
+    // The program stops in it: the current process is its handle.
+    stopIn(document, "top.worker");
+    auto* current = dynamic_cast<_jyx_telva_v2::simulation::CurrentProcessModelInterface*>(
+        document->getModel(SimInterfaces::CurrentProcess));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(text(current->getActualCurrentProcessHierarchicalPath()), "top.worker");
+    EXPECT_EQ(printed(document), "\nStopped in:\ntop.worker\nThreads:\n  top.run\n  top.worker\n");
 }
 
 TEST_F(SessionProcessesTest, SwitchingAsksTheDebuggerForTheProcess) {

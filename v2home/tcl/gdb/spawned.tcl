@@ -14,7 +14,8 @@
 # one record per process (src/simulation/SimulationSession.h, Processes):
 #     {NAME TYPENAME ADDRESS TYPE 0 0 0 0 0 0 0 0 0 PARENT ID 0}
 # NAME the last component of the SystemC name, PARENT the rest (the
-# spawning process or module); no stack and no running data.
+# spawning process or module); no stack and no running data. A process
+# without a parent (spawned by sc_main between two runs) is left out.
 #
 # Public procedures:
 #   ::gdb::spawned::report
@@ -60,6 +61,12 @@ proc ::gdb::spawned::report {} {
         lassign $line address type id typeName name
         set name [Text $name]
         set cut [string last . $name]
+        if {$cut < 0} {
+            # Spawned outside any process or module (by sc_main between two
+            # runs): nowhere in the design to put it, and the program would
+            # end the report at it.
+            continue
+        }
         set parent [string range $name 0 [expr {$cut - 1}]]
         set base [string range $name [expr {$cut + 1}] end]
         lappend records [list $base [Text $typeName] $address $type 0 0 0 0 0 0 0 0 0 \
