@@ -1,22 +1,30 @@
 // A run of the sample virtual prototype end to end (samples/router's
 // one_initiator, built by the CTest fixture gdb.sample_build) as the
 // windows drive it: the simulation document's ResimulateCommand, run
-// control and QuitCommand through ::Document::runCommand, the installation's
-// gdb shell, the real debugger side and qemu-i386. One run shared by the
-// phases, then a second run and a third:
-//   - the elaboration stop: the run's design and types databases written by
-//     the debugger side and loaded on this side; the socket, the processes,
-//     the signal and the event under their SystemC names, where gdb has
-//     them;
-//   - a run for 50 ns stops at 50 ns;
+// control, breakpoint commands and QuitCommand through ::Document::runCommand,
+// the installation's gdb shell, the real debugger side, qemu-i386 and the
+// stand-in converter. One run shared by the phases, then a second run and a
+// third:
+//   - the elaboration stop: the debugger side writes the session's design
+//     and types databases (the simulation directory's one_initiator.dgn and
+//     .db), the session's post-elaboration loads them and the simulation's
+//     Tcl listener hears "elaboration_done"; the socket, the processes, the
+//     signal and the event under their SystemC names, where gdb has them;
+//   - a run for 50 ns stops at 50 ns; the checker the thread spawned is a
+//     process handle (cpu.run.check); the listener heard the start, the
+//     elaboration, then the time, in that order;
 //   - the signal `cpu.progress` and the process `cpu.run` watched, as gdb
 //     reads them;
+//   - a process breakpoint on cpu.run (the document's command, sent to the
+//     run by the design's address) stops in cpu.run, which becomes the
+//     current process;
 //   - the quit leaves no gdb or qemu (and the gdb shell, which serves the
 //     document's runs, ends with the document);
 //   - a second run with SC_COPYRIGHT_MESSAGE set (a larger environment, so
 //     the modules of sc_main's frame move) stops after elaboration with
-//     its own design, at its own addresses;
-//   - a third run whose design description cannot be written: the design
+//     its own design at its own addresses, and still stops in cpu.run;
+//   - a third run whose design description cannot be written: the debugger
+//     side's report is refused with "Introspection not found", the design
 //     is not opened and the run goes on.
 #include <gtest/gtest.h>
 
@@ -29,6 +37,7 @@
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
+#include "systemc/ProcessHandle.h"
 
 namespace simulation_test {
 namespace {
@@ -165,6 +174,27 @@ TEST_F(LiveRunTest, Scenario) {
         discharge();
         const std::string stop = stopOf(gdb);
         EXPECT_EQ(stop.substr(0, 11), "time 50000 ") << stop;
+        // The checker the thread spawned at time 0, a child of the thread,
+        // reported at this stop.
+        EXPECT_EQ(descriptorOf(document, "cpu.run.check"), "{a Design} {a cpu} {a run} {a check}");
+        const auto* checker = sessionOf(document)->getIntrospection()->getHandleByVisibleName(
+            String("cpu.run.check"));
+        EXPECT_NE(dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(checker), nullptr);
+        // The deliveries so far, in order: the start, the elaboration, then
+        // the time of this stop.
+        ASSERT_TRUE(gdb_test::waitUntil(
+            [&] {
+                discharge();
+                return run("lindex $::heard end") != "elaboration_done";
+            },
+            kWait));
+        const std::string names = run("set ::heard");
+        const size_t started = names.find("resimulate_called");
+        const size_t elaborated = names.find("elaboration_done");
+        EXPECT_EQ(started, 0u) << names;
+        EXPECT_NE(elaborated, std::string::npos) << names;
+        EXPECT_NE(names.find("current_time", elaborated), std::string::npos) << names;
+        EXPECT_EQ(names.find("elaboration_done", elaborated + 1), std::string::npos) << names;
     }
     {
         SCOPED_TRACE("the signal and the process watched");
@@ -192,6 +222,33 @@ TEST_F(LiveRunTest, Scenario) {
         runnable = runnable.substr(runnable.rfind('\n') + 1);
         EXPECT_EQ(state.substr(3, 1), runnable) << state;
         EXPECT_EQ(state.substr(0, 5), "10110") << state;
+    }
+    {
+        SCOPED_TRACE("a process breakpoint by the design's address: the stop in cpu.run");
+        const std::string thread = descriptorOf(document, "cpu.run");
+        ASSERT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
+                             text(listOf({"Descriptors", listOf({thread.c_str()})}))),
+                  "")
+            << log();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        discharge();
+        ASSERT_EQ(runCommand(document, "ContinueCommand"), "") << log();
+        ASSERT_TRUE(
+            gdb_test::waitUntil([&] { return stopOf(gdb).rfind("process ", 0) == 0; }, kWait))
+            << stopOf(gdb) << log();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        discharge();
+        TclObject stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(3)), "cpu.run") << text(stop);
+        EXPECT_EQ(text(stop.getElement(1)), "50000") << text(stop);
+        // The current process follows the stop.
+        EXPECT_TRUE(gdb_test::waitUntil(
+            [&] {
+                discharge();
+                return std::string(gdb->getActualCurrentProcessPath().c_str()) == "cpu.run";
+            },
+            kWait))
+            << gdb->getActualCurrentProcessPath().c_str();
     }
     {
         SCOPED_TRACE("quit: no gdb or qemu left");
@@ -230,6 +287,17 @@ TEST_F(LiveRunTest, Scenario) {
         EXPECT_EQ(gdbAddresses(gdb, moved), moved);
         EXPECT_NE(moved.at("cpu.progress"), firstAddresses.at("cpu.progress"))
             << "the environment moved sc_main's frame";
+        // The process breakpoint, sent by this run's address of cpu.run,
+        // stops its first dispatch.
+        discharge();
+        ASSERT_EQ(runCommand(document, "ContinueCommand"), "") << log();
+        ASSERT_TRUE(
+            gdb_test::waitUntil([&] { return stopOf(gdb).rfind("process ", 0) == 0; }, kWait))
+            << stopOf(gdb) << log();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        TclObject stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(3)), "cpu.run") << text(stop);
+        EXPECT_EQ(text(stop.getElement(1)), "0") << text(stop);
         EXPECT_EQ(runCommand(document, "QuitCommand"), "");
         EXPECT_TRUE(gdb_test::waitUntil(
             [&] {
@@ -251,6 +319,13 @@ TEST_F(LiveRunTest, Scenario) {
         ASSERT_TRUE(waitProgramStopped(gdb)) << log();
         const std::string status = call(gdb, listOf({"::gdb::intro::status"}));
         EXPECT_EQ(status.substr(0, 7), "failed ") << status;
+        EXPECT_TRUE(gdb_test::waitUntil(
+            [&] {
+                discharge();
+                return call(gdb, listOf({"::gdb::intro::report"})) != "";
+            },
+            kWait));
+        EXPECT_EQ(call(gdb, listOf({"::gdb::intro::report"})), "0 {Introspection not found}");
         EXPECT_TRUE(gdb->isTargetAlive());
     }
     closeLive(gdb, runner, gdbPid, qemu);
