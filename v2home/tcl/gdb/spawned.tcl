@@ -38,18 +38,7 @@ proc ::gdb::spawned::report {} {
         return
     }
     if {[lindex [::gdb::control::last_stop] 0] eq "process"} {
-        # The call leaves from the dispatch's breakpoint: gdb steps over it
-        # only with its breakpoints out of the program (the process
-        # breakpoints keep them in between stops).
-        set inserted [expr {![catch {gdb_execute "show breakpoint always-inserted"} shown] &&
-                            [string match "* on.*" $shown]}]
-        if {$inserted} {
-            catch {gdb_execute "set breakpoint always-inserted off"}
-        }
         catch {gdb_execute "call (void)telva_v2_spawned_scan()"}
-        if {$inserted} {
-            catch {gdb_execute "set breakpoint always-inserted on"}
-        }
         catch {gdb_eval_silent telva_v2_spawned.count} count
     }
     if {![string is integer -strict $count] || $count == 0} {
