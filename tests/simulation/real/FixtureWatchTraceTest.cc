@@ -143,8 +143,9 @@ TEST_F(FixtureWatchTraceTest, Scenario) {
         }
         EXPECT_GE(traced, 1) << "counter at " << counter << ", its value at " << value;
         EXPECT_TRUE(list(document, SimInterfaces::TraceList)->contains(descriptor.c_str()));
+        // Made at the stop's time, which the stop's progress report gave.
         EXPECT_EQ(gdb_test::readFile(session->get_transcript_file_name().c_str()),
-                  "trace (module)top.(module)initiator.(primchannel)counter\n");
+                  "@25 trace (module)top.(module)initiator.(primchannel)counter\n");
     }
     long gdbPid = gdb->getGdbPid();
     long qemu = gdb->getTargetId();
