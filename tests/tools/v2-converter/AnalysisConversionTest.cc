@@ -15,6 +15,8 @@
 
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "object/Finalizer.h"
+#include "storage/zlib/RandomAccessCompressedFile.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "support/Programs.h"
 #include "support/TclTestSupport.h"
 #include "support/TempDir.h"
@@ -231,6 +233,58 @@ TEST_F(AnalysisConversionTest, ATrackNamedAfterItsDeclarationIsConvertedFromThen
         std::string(V2_ANALOG_DB_TOOL) + " query lines " + run + " 8 0 41 1 'top a' && " +
         V2_ANALOG_DB_TOOL + " query lines " + run + " 21 0 41 1 'top a'");
     EXPECT_EQ(r.out, "0 42 100000\n0 42 100000\n") << "only the value at 40" << r.err;
+}
+
+// A run killed while it wrote, and a hand-damaged recording: the analysis
+// database keeps what was converted before, as the direct one of those
+// events reads.
+TEST_F(AnalysisConversionTest, ACutOrDamagedRecordingLeavesWhatCameBeforeReadable) {
+    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    const std::vector<uint64_t> ends = writeRecording();
+    std::string content;
+    {
+        _jyx_telva_pure_zlib::racf::ContentStream in(script);
+        content.resize(in.getLength());
+        unsigned done = 0;
+        while (done < content.size()) {
+            const unsigned n = in.read(&content[done], unsigned(content.size() - done));
+            if (n == 0) break;
+            done += n;
+        }
+        ASSERT_EQ(done, content.size());
+    }
+    // Up to {25 a -3}, then part of the next record, or a record of a
+    // command never defined.
+    const std::string before = content.substr(0, ends[10]);
+    const struct {
+        const char* name;
+        std::string content;
+        bool ends;
+    } cases[] = {
+        {"cut inside a record", content.substr(0, ends[10] + 3), false},
+        {"damaged", before + std::string(1, char(200)) + content.substr(ends[10] + 1), true},
+    };
+    const std::string expected = lines(writeDirect(11, 25, "direct25"), 25);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string directory = dir.path(c.ends ? "damaged" : "cut");
+        ASSERT_EQ(system(("mkdir -p '" + directory + "'").c_str()), 0);
+        const std::string recording = directory + "/" + Conversion::kScriptFileName;
+        {
+            _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream out(
+                recording.c_str(),
+                _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream::Create);
+            ASSERT_EQ(out.write(c.content.data(), unsigned(c.content.size())), c.content.size());
+        }
+        Conversion conversion(recording, directory + "/" + Conversion::kWaveFileName, false, false);
+        conversion.setAnalysis(directory, 1000, "ns");
+        conversion.addAnalysisTracks({"top a", "top d", "top b", "top pair"});
+        EXPECT_EQ(conversion.convertTo(UINT64_MAX), !c.ends);
+        EXPECT_EQ(conversion.hasEnded(), c.ends);
+        EXPECT_EQ(conversion.getPosition(), ends[10]);
+        EXPECT_EQ(readFile(directory + "/" + Conversion::kLastSummaryTimeFileName), "25\n");
+        EXPECT_EQ(lines(directory, 25), expected);
+    }
 }
 
 }  // namespace
