@@ -240,7 +240,7 @@ void stopForDebugger(telva_v2_stop_reason reason) {
     if (reason != TELVA_V2_STOP_EVENT) telva_v2_control_state.event = nullptr;
     ++telva_v2_control_state.stops;
     refreshRunStates();
-    recording::flushRecords();
+    telva_v2_control_state.recording_position = recording::flushRecords();
     telva_v2_control_stop();
     // Watches the debugger asked for at this stop, from now on (not while
     // elaborating, nor once the simulation is over).

@@ -88,8 +88,12 @@ enum telva_v2_stop_reason {
 //   process), 40 the run's simulation directory (V2_SIMULATION_DIRECTORY,
 //   or 0), 44 the run's invocation identifier (V2SimulationInvocationId,
 //   or 0), 48 the recording switches (telva_v2_switch bits: each V2_HAS_*
-//   variable that is "1"). The last three are filled as the program
-//   starts, before sc_main, from the program's environment.
+//   variable that is "1"), 52 the recording's position (64-bit: the length
+//   in uncompressed bytes of the run's binary script once the recorder
+//   wrote out what was recorded up to this stop; 0 while nothing is
+//   recorded; runtime/recording/Recording.h). The three before it are
+//   filled as the program starts, before sc_main, from the program's
+//   environment.
 struct telva_v2_control_state {
     uint32_t version;
     int32_t reason;
@@ -102,6 +106,7 @@ struct telva_v2_control_state {
     const char* simulation_directory;
     const char* invocation_id;
     uint32_t switches;
+    uint64_t recording_position;
 };
 
 // The recording switches of the run (telva_v2_control_state.switches), one

@@ -21,6 +21,8 @@
 #ifndef RUNTIME_RECORDING_RECORDING_H
 #define RUNTIME_RECORDING_RECORDING_H
 
+#include <cstdint>
+
 namespace _jyx_telva_v2 {
 namespace runtime {
 namespace recording {
@@ -30,8 +32,13 @@ namespace recording {
 // never from inside a process.
 void updateSignalRecorders();
 
-// Hands the queued records to the recorder (at a stop for the debugger).
-void flushRecords();
+// At a stop for the debugger: hands the queued records to the recorder and,
+// when records were queued since the last call, waits (at most 10 s) until
+// the recorder has written them out (a sync record, Record.h). Answers the
+// binary script's length in uncompressed bytes then: everything recorded
+// up to this stop lies below it (0 while nothing is recorded; the last
+// answer when the recorder did not answer in time or is gone).
+uint64_t flushRecords();
 
 }  // namespace recording
 }  // namespace runtime

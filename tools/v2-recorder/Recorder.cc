@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -111,7 +112,7 @@ bool shadowable(uint32_t address, uint32_t size) {
 
 // ------------------------------------------------------------ the recorder
 
-Recorder::Recorder(std::ostream& errors) : errors(errors) {}
+Recorder::Recorder(std::ostream& errors, int answers) : errors(errors), answers(answers) {}
 
 Recorder::~Recorder() {
     try {
@@ -194,6 +195,8 @@ std::string Recorder::take(const Record& record) {
             return "";
         case kDeclare:
             return declare(record);
+        case kSync:
+            return sync(record);
         case kMemory:
             if (!shadowable(record.address, uint32_t(record.payload.size()))) {
                 errors << "bytes at " << hex(record.address)
@@ -323,6 +326,34 @@ std::string Recorder::moveTo(const Record& record) {
     return "time " + std::to_string(record.time) + " delta " + std::to_string(record.delta) +
            " is before time " + std::to_string(recorder->getTime()) + " delta " +
            std::to_string(recorder->getDeltaCount());
+}
+
+std::string Recorder::sync(const Record& record) {
+    if (record.payload.size() != 8) return "a sync record without its number";
+    uint64_t number = 0;
+    for (int i = 7; i >= 0; --i) number = (number << 8) | uint8_t(record.payload[size_t(i)]);
+    uint64_t length = 0;
+    if (recorder != nullptr) {
+        const std::string moved = moveTo(record);
+        if (!moved.empty()) return moved;
+        if (wave_db::DbOutDatabaseBinaryScript* out = recorder->pair().binaryScript) {
+            out->flush();
+            length = out->getWritePosition();
+        }
+    }
+    if (answers < 0) return "";
+    const std::string answer = encodeAnswer(number, length);
+    size_t done = 0;
+    while (done < answer.size()) {
+        const ssize_t n = ::write(answers, answer.data() + done, answer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            answers = -1;  // the program is gone: its end ends the input too
+            break;
+        }
+        done += size_t(n);
+    }
+    return "";
 }
 
 void Recorder::finish() {

@@ -56,6 +56,11 @@
 #       before one); REASON "process" for a stop at a process's dispatch,
 #       "event" for an event watch (PROCESS empty: the program's own
 #       watching process runs)
+#   ::gdb::control::recording_position
+#       the stopped program's recording position: the length in
+#       uncompressed bytes of the run's binary script once its recorder
+#       wrote out what was recorded up to the last stop (0 while nothing is
+#       recorded, or for a program without the field)
 #   ::gdb::control::run_settings
 #       what the stopped program's run-time read from its environment as it
 #       started: a dict of V2_SIMULATION_DIRECTORY and
@@ -502,6 +507,15 @@ proc ::gdb::control::set_timing_model {model} {
         Set timing_model $timingModel
     }
     return
+}
+
+proc ::gdb::control::recording_position {} {
+    if {![available] ||
+        [catch {gdb_eval_silent telva_v2_control_state.recording_position} position] ||
+        ![string is wideinteger -strict $position]} {
+        return 0
+    }
+    return $position
 }
 
 proc ::gdb::control::last_stop {} {
