@@ -17,6 +17,10 @@ using binary_db::BinaryReader;
 ScriptReader::ScriptReader(_jyx_telva_utl::DirectAccessInputStream& stream, uint64_t end)
     : reader(stream), end(end), position(0), registry(new CommandRegistry()) {}
 
+ScriptReader::ScriptReader(_jyx_telva_utl::DirectAccessInputStream& stream, uint64_t start,
+                           uint64_t end, CommandRegistry* registry)
+    : reader(stream), end(end), position(start), registry(registry) {}
+
 ScriptReader::~ScriptReader() { releaseRecord(); }
 
 void ScriptReader::releaseRecord() {

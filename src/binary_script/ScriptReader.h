@@ -57,6 +57,13 @@ class ScriptReader {
     // A reader of the records that `stream` holds from offset 0 up to the
     // offset `end`. Throws std::bad_alloc when its buffer cannot be had.
     ScriptReader(_jyx_telva_utl::DirectAccessInputStream& stream, uint64_t end);
+    // A reader that goes on where an earlier one stopped: the records from
+    // offset `start` up to `end` of `stream` (which may have grown since),
+    // with the commands `registry` holds, shared with that reader. A
+    // converter that follows a recording still being written makes one of
+    // these for each stretch it reads.
+    ScriptReader(_jyx_telva_utl::DirectAccessInputStream& stream, uint64_t start, uint64_t end,
+                 CommandRegistry* registry);
     // Releases the arguments of the last record read.
     ~ScriptReader();
     ScriptReader(const ScriptReader&) = delete;

@@ -8,14 +8,30 @@
 // MASTER_SERVER_PORT, MASTER_SERVER_SECRET in its environment, the
 // script library's slave connection) as "WaveDbConverter", serves the
 // converter protocol until that connection closes, and ends. It converts
-// nothing yet: each request is logged and answered (the installation's
-// tcl/v2/wave_db/converter.tcl says how).
+// the run's recording into the run's wave database (Conversion.h: the
+// recording "JYX_TELVA_SIM_history.data" and the database
+// "JYX_TELVA_SIM_history.data.wave_db" in CONVERTER_SIMULATION_DIRECTORY,
+// times by CONVERTER_HAS_DELTAS and CONVERTER_HAS_COUNTERS); the
+// installation's tcl/v2/wave_db/converter.tcl serves the requests:
 //
 //   ::v2::wave_db::converter::add_tracks FLAG TRACKS   logged; answers nothing
 //   ::v2::wave_db::converter::update VALUE             logged; answers nothing,
-//       then calls back ::v2::simulation::wave_db_updated {VALUE 0} {}
-//       (posted: the callback follows the answer)
-//   ::v2::wave_db::converter::cancel                   logged; answers nothing
+//       converts the recording up to offset VALUE (0: nothing new) in slices
+//       of records, then calls back ::v2::simulation::wave_db_updated
+//       {TIME DELTA} {} with the simulated time and delta count the
+//       database reaches (posted: the callback follows the answer)
+//   ::v2::wave_db::converter::cancel                   logged; answers
+//       nothing; the conversion stops, a slice under way being the last
+//
+// The conversion and its database are made at the first update that finds
+// the recording; a database left by an earlier run is emptied then. This
+// program adds the two commands the script converts with:
+//   ::v2::wave_db::converter::convert VALUE MAX_RECORDS   one slice; answers
+//       {TIME DELTA MORE} (MORE 1: the slice stopped before VALUE)
+//   ::v2::wave_db::converter::end_conversion              ends the conversion
+// Damage of the recording, and a database that cannot be made, end the
+// conversion with one line on the debug stream; later updates answer with
+// where it stopped.
 //   ::v2::wave_db::converter::callback COMMAND ARG...  calls COMMAND ARG...
 //       back in the program and answers {ok RESULT} or {error MESSAGE}
 //       (what a test orders the converter to send)
@@ -31,12 +47,20 @@
 // not set, the script library does not load or the program cannot be
 // reached (one line "v2_converter: ..." on standard error); 2 for a wrong
 // command line.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "common/ToolMain.h"
 #include "tcl/StandaloneInterpreter.h"
+#include "utl/Exception.h"
+#include "utl/SystemIO.h"
+#include "v2-converter/Conversion.h"
 
 namespace {
 
@@ -47,8 +71,9 @@ const char* kUsage =
     "       v2_converter --help\n"
     "The wave-database converter of a run: connects back to the program that\n"
     "started it as \"WaveDbConverter\" and serves add_tracks, update and cancel\n"
-    "until the connection closes (it converts nothing yet). V2_HOME names the\n"
-    "installation; V2_CONVERTER_LOG, when set, a file that logs the requests.\n"
+    "until the connection closes, converting the run's recording into its wave\n"
+    "database. V2_HOME names the installation; V2_CONVERTER_LOG, when set, a\n"
+    "file that logs the requests.\n"
     "Exit status: 0 done; 1 failure; 2 wrong command line.\n";
 
 // The converter's side of the protocol: the installation's package
@@ -57,6 +82,100 @@ const char* kScript =
     "source [file join $::env(V2_HOME) tcl Basics init.tcl]\n"
     "pelmar_package_require v2:wave_db:converter\n"
     "::v2::wave_db::converter::main\n";
+
+using _jyx_telva_v2::converter::Conversion;
+
+// The conversion of this converter's run; none until the recording exists.
+struct Converter {
+    std::unique_ptr<Conversion> conversion;
+    bool failed = false;  // the database could not be made: no more tries
+};
+
+// An environment variable's text; empty when unset.
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// A CONVERTER_HAS_ flag: a Tcl boolean, false when unset or not one.
+bool flag(Tcl_Interp* interp, const char* name) {
+    const std::string text = environment(name);
+    int value = 0;
+    if (text.empty() || Tcl_GetBoolean(interp, text.c_str(), &value) != TCL_OK) {
+        Tcl_ResetResult(interp);
+        return false;
+    }
+    return value != 0;
+}
+
+// Makes the conversion once the recording is there (file comment).
+void startConversion(Converter& converter, Tcl_Interp* interp) {
+    if (converter.conversion != nullptr || converter.failed) return;
+    const std::string directory = environment("CONVERTER_SIMULATION_DIRECTORY");
+    if (directory.empty()) return;
+    const std::string script = directory + "/" + Conversion::kScriptFileName;
+    if (FILE* probe = std::fopen(script.c_str(), "rb")) {
+        std::fclose(probe);
+    } else {
+        return;
+    }
+    const std::string wave = directory + "/" + Conversion::kWaveFileName;
+    // This converter's database of an earlier run: emptied, made anew.
+    if (FILE* old = std::fopen(wave.c_str(), "rb")) {
+        std::fclose(old);
+        if (FILE* emptied = std::fopen(wave.c_str(), "wb")) std::fclose(emptied);
+    }
+    try {
+        converter.conversion.reset(new Conversion(script, wave,
+                                                  flag(interp, "CONVERTER_HAS_DELTAS"),
+                                                  flag(interp, "CONVERTER_HAS_COUNTERS")));
+    } catch (_jyx_telva_utl::Exception* e) {
+        converter.failed = true;
+        V2_DEBUG(binaryScript) << "converter: no wave database: " << e->toOneLine() << "\n";
+    }
+}
+
+// An unsigned 64-bit number written in decimal digits; false otherwise.
+bool unsignedOf(Tcl_Obj* object, uint64_t& value) {
+    const char* text = Tcl_GetString(object);
+    if (*text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+// ::v2::wave_db::converter::convert VALUE MAX_RECORDS (file comment).
+int convertCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    Converter& converter = *static_cast<Converter*>(data);
+    uint64_t target = 0, maxRecords = 0;
+    if (objc != 3 || !unsignedOf(objv[1], target) || !unsignedOf(objv[2], maxRecords)) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: convert VALUE MAX_RECORDS", -1));
+        return TCL_ERROR;
+    }
+    startConversion(converter, interp);
+    uint64_t time = 0, delta = 0;
+    bool more = false;
+    if (converter.conversion != nullptr) {
+        converter.conversion->convertTo(target, maxRecords);
+        time = converter.conversion->getTime();
+        delta = converter.conversion->getDeltaCount();
+        more = converter.conversion->hasMore();
+    }
+    Tcl_Obj* words[3] = {Tcl_NewStringObj(std::to_string(time).c_str(), -1),
+                         Tcl_NewStringObj(std::to_string(delta).c_str(), -1),
+                         Tcl_NewIntObj(more ? 1 : 0)};
+    Tcl_SetObjResult(interp, Tcl_NewListObj(3, words));
+    return TCL_OK;
+}
+
+// ::v2::wave_db::converter::end_conversion (file comment).
+int endConversionCommand(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    Converter& converter = *static_cast<Converter*>(data);
+    if (converter.conversion != nullptr) converter.conversion->cancel();
+    converter.failed = true;  // nothing is started afterwards either
+    return TCL_OK;
+}
 
 int run(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -73,6 +192,11 @@ int run(int argc, char** argv) {
     _jyx_telva_tcl::utl::StandaloneInterpreter interpreter(argv[0],
                                                            _jyx_telva_tcl::utl::TclInit::Run);
     Tcl_Interp* interp = interpreter.get();
+    Converter converter;
+    Tcl_CreateObjCommand(interp, "::v2::wave_db::converter::convert", convertCommand, &converter,
+                         nullptr);
+    Tcl_CreateObjCommand(interp, "::v2::wave_db::converter::end_conversion", endConversionCommand,
+                         &converter, nullptr);
     if (Tcl_EvalEx(interp, kScript, -1, TCL_EVAL_GLOBAL) != TCL_OK)
         return _jyx_telva_v2::tools::reportFailure(kTool, Tcl_GetStringResult(interp));
     return _jyx_telva_v2::tools::kExitSuccess;

@@ -1,4 +1,4 @@
-// The converter client against the real stand-in converter (v2_converter,
+// The converter client against the converter (v2_converter,
 // started by the installation's invoke.exe): the start on first use with the
 // environment taken from the session, the protocol as the converter logs it
 // (V2_CONVERTER_LOG), the callbacks routed to the client and delivered to its
@@ -6,9 +6,11 @@
 // converter is killed by process id at the end.
 #include <gtest/gtest.h>
 
+#include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/ConverterClient.h"
 #include "document/RecordReplay.h"
+#include "wave_db/WaveDbTestSupport.h"
 
 namespace simulation_test {
 namespace {
@@ -17,6 +19,7 @@ using _jyx_telva_v2::simulation::ConverterClient;
 using _jyx_telva_v2::simulation::ConverterClientListener;
 using _jyx_telva_v2::simulation::ConverterSession;
 using _jyx_telva_v2::simulation::Interfaces;
+using _jyx_telva_v2::wave_db::DbOutDatabaseBinaryScript;
 
 class TestSession : public ConverterSession {
   public:
@@ -111,11 +114,11 @@ TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
         EXPECT_EQ(logLines().back(), "add_tracks 0 {{a b} c}");
     }
     {
-        SCOPED_TRACE("update: logged, answered with wave_db_updated {N 0} {}");
+        SCOPED_TRACE("update: logged, answered with wave_db_updated {0 0} {} (no recording)");
         client->update(18446744073709551615ull);
         EXPECT_EQ(logLines().back(), "update 18446744073709551615");
         ASSERT_TRUE(gdb_test::waitUntil([&] { return !second->events.empty(); }, kConverterWait));
-        EXPECT_EQ(first->events, std::vector<std::string>({"wave 18446744073709551615 0|"}))
+        EXPECT_EQ(first->events, std::vector<std::string>({"wave 0 0|"}))
             << "a listener that throws is skipped, the next one still hears";
         EXPECT_EQ(second->events, first->events);
         EXPECT_EQ(second->clients[0], client.operator->());
@@ -149,6 +152,68 @@ TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
         EXPECT_EQ(logLines().back(), "update 3");
         client->cancel();
     }
+}
+
+// A recording in `directory` of `events` changes of the track "<a>", the
+// time advancing by 10 and the delta count by 1 before each; the offset
+// after each change.
+std::vector<uint64_t> writeRecording(const std::string& directory, unsigned events) {
+    EXPECT_EQ(system(("mkdir -p '" + directory + "'").c_str()), 0);
+    uint64_t time = 0, deltas = 0, delta = 0;
+    ObjRef<DbOutDatabaseBinaryScript> script(new DbOutDatabaseBinaryScript(
+        (directory + "/JYX_TELVA_SIM_history.data").c_str(), time, deltas, delta));
+    const uint32_t track = script->initializeDatabaseTrack(wave_db_test::Specification("<a>"), 4);
+    std::vector<uint64_t> ends;
+    for (unsigned i = 0; i < events; ++i) {
+        time += 10;
+        deltas += 1;
+        const int32_t value = int32_t(i);
+        script->addEvent(track, &value, 4);
+        ends.push_back(script->getWritePosition());
+    }
+    script->close();
+    return ends;
+}
+
+TEST_F(ConverterClientTest, TheRecordingConvertedUpdateByUpdateAndCancelledMidStream) {
+    Document* document = makeSimulation();
+    ObjRef<TestSession> session(new TestSession);
+    session->directory = String(dir.path("run").c_str());
+    session->document = document;
+    const std::vector<uint64_t> ends = writeRecording(dir.path("run"), 3);
+    ObjRef<ConverterClient> client(ConverterClient::createConverterClient(session));
+    ObjRef<Recorder> reports(new Recorder);
+    client->addListener(reports);
+    {
+        SCOPED_TRACE("each update reports the time and delta count the database reaches");
+        client->update(ends[0]);
+        track(client);
+        ASSERT_TRUE(
+            gdb_test::waitUntil([&] { return reports->events.size() == 1; }, kConverterWait));
+        client->update(ends[0] + 1);  // inside the next record: nothing more
+        ASSERT_TRUE(
+            gdb_test::waitUntil([&] { return reports->events.size() == 2; }, kConverterWait));
+        client->update(ends[2]);
+        ASSERT_TRUE(
+            gdb_test::waitUntil([&] { return reports->events.size() == 3; }, kConverterWait));
+        EXPECT_EQ(reports->events,
+                  std::vector<std::string>({"wave 10 1|", "wave 10 1|", "wave 30 3|"}));
+        wave_db_test::Reading converted(dir.path("run") + "/JYX_TELVA_SIM_history.data.wave_db");
+        EXPECT_EQ(converted.forward("<a>").size(), 4u) << "the initial value and three changes";
+    }
+    client->cancel();
+
+    SCOPED_TRACE("cancel while a long recording is converted: the converter ends at once");
+    const std::string longRun = dir.path("long");
+    session->directory = String(longRun.c_str());
+    const unsigned events = 1000000;
+    writeRecording(longRun, events);
+    client->update(UINT64_MAX);
+    const long pid = track(client);
+    client->cancel();
+    EXPECT_TRUE(gdb_test::waitGone(pid, kConverterWait));
+    wave_db_test::Reading converted(longRun + "/JYX_TELVA_SIM_history.data.wave_db");
+    EXPECT_LT(converted.forward("<a>").size(), events + 1u) << "stopped before the end";
 }
 
 TEST_F(ConverterClientTest, MissingValuesUnsetTheirVariables) {

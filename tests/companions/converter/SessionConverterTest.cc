@@ -1,19 +1,21 @@
-// A simulation session and its converter, against the real stand-in
-// converter: the client made with the document and kept, the session's
-// environment and time parameters at the start, the wave-database report
-// moving CurrentTime forward only (never recorded as the user's write) and
+// A simulation session and its converter, against the real converter: the
+// client made with the document and kept, the session's environment and
+// time parameters at the start, the run's recording converted and reported,
+// the wave-database report moving CurrentTime forward only (never recorded as the user's write) and
 // refreshing the TLM clients, the
 // analysis report reaching the analysis windows' listeners, cancel and reuse
 // from run to run, and the session's end cancelling the converter. One
 // process per case; each converter is killed by process id at the end.
 #include <gtest/gtest.h>
 
+#include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/ConverterClient.h"
 #include "document/RecordReplay.h"
 #include "document/tcl/FlipFlop.h"
 #include "simulation/SessionClients.h"
 #include "simulation/TimeParamsHolder.h"
+#include "wave_db/WaveDbTestSupport.h"
 
 namespace simulation_test {
 namespace {
@@ -21,6 +23,7 @@ namespace {
 using _jyx_telva_v2::simulation::ConverterClient;
 using _jyx_telva_v2::simulation::Interfaces;
 using _jyx_telva_v2::simulation::TimeParamsHolder;
+using _jyx_telva_v2::wave_db::DbOutDatabaseBinaryScript;
 namespace analysis_interface = _jyx_telva_v2::analysis_interface;
 
 class CountingTlm : public _jyx_telva_v2::tlm_client::TlmClient {
@@ -81,9 +84,25 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
     auto* holder = dynamic_cast<TimeParamsHolder*>(document->getModel(TimeParamsHolder::ID));
     ASSERT_NE(holder, nullptr);
     holder->setValues(1000000.0, 40, false);
+    // The run's recording: a track whose value changes at time 7.
+    const std::string run = dir.path("run1");
+    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    uint64_t length;
+    {
+        uint64_t time = 0, deltas = 0, delta = 0;
+        ObjRef<DbOutDatabaseBinaryScript> script(new DbOutDatabaseBinaryScript(
+            (run + "/JYX_TELVA_SIM_history.data").c_str(), time, deltas, delta));
+        const uint32_t track =
+            script->initializeDatabaseTrack(wave_db_test::Specification("<a>"), 4);
+        time = 7;
+        const int32_t value = 1;
+        script->addEvent(track, &value, 4);
+        length = script->getWritePosition();
+        script->close();
+    }
     {
         SCOPED_TRACE("update starts the converter with the session's values");
-        session->updateWaveDatabase(7);
+        session->updateWaveDatabase(length);
         track(client);
         std::vector<std::string> lines = logLines();
         ASSERT_EQ(lines.size(), 2u);
@@ -92,13 +111,19 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
             << lines[0];
         EXPECT_NE(lines[0].find("CONVERTER_TIME_PARAMS {1000000.0 40}"), std::string::npos)
             << lines[0];
-        EXPECT_EQ(lines[1], "update 7");
+        EXPECT_EQ(lines[1], "update " + std::to_string(length));
     }
     std::string name = client->getTclConnectionName().c_str();
     {
-        SCOPED_TRACE("the report {7 0}: CurrentTime moves there, the TLM client refreshed");
+        SCOPED_TRACE(
+            "the report {7 0} of the recording converted: CurrentTime moves there, "
+            "the TLM client refreshed");
         ASSERT_TRUE(gdb_test::waitUntil([&] { return tlm->refreshes == 1; }, kConverterWait));
         EXPECT_EQ(currentTime(document), "7 0");
+        // The value in the database's order, most significant byte first.
+        wave_db_test::Reading converted(run + "/JYX_TELVA_SIM_history.data.wave_db");
+        EXPECT_EQ(converted.forward("<a>").back(),
+                  (wave_db_test::Event{7, true, std::string("\0\0\0\x01", 4)}));
     }
     // clang-format off
     const struct {
