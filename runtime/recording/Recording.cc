@@ -190,9 +190,12 @@ bool aboveReplyDescriptor(int& fd) {
     return true;
 }
 
-// Reads the answer of sync `number` (Record.h); false when none came in
-// time or the pipe ended. Older answers are skipped.
-bool readAnswer(uint64_t number, uint64_t& position) {
+enum Answer { kAnswered, kLate, kEnded };
+
+// Reads the answer of sync `number` (Record.h): kLate when none came in
+// time, kEnded when the recorder's end of the pipe closed (it is gone).
+// Older answers are skipped.
+Answer readAnswer(uint64_t number, uint64_t& position) {
     Writer& w = writer();
     unsigned char answer[TELVA_V2_RECORD_ANSWER_SIZE];
     size_t got = 0;
@@ -203,14 +206,15 @@ bool readAnswer(uint64_t number, uint64_t& position) {
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long spent =
             (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
-        if (spent >= kAnswerMilliseconds) return false;
+        if (spent >= kAnswerMilliseconds) return kLate;
         pollfd ready = {w.replies, POLLIN, 0};
         const int polled = poll(&ready, 1, int(kAnswerMilliseconds - spent));
         if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) return false;
+        if (polled == 0) return kLate;
+        if (polled < 0) return kEnded;
         const ssize_t n = read(w.replies, answer + got, sizeof answer - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return kEnded;
         got += size_t(n);
         if (got < sizeof answer) continue;
         got = 0;
@@ -221,7 +225,7 @@ bool readAnswer(uint64_t number, uint64_t& position) {
         }
         if (answered != number) continue;
         position = length;
-        return true;
+        return kAnswered;
     }
 }
 
@@ -349,8 +353,11 @@ uint64_t flushRecords() {
     w.unsynced = false;
     if (w.state != kOn) return w.position;
     uint64_t position = 0;
-    if (readAnswer(number, position)) {
+    const Answer answer = readAnswer(number, position);
+    if (answer == kAnswered) {
         w.position = position;
+    } else if (answer == kEnded) {
+        brokenPipe(std::strerror(EPIPE));
     } else if (!w.slowTold) {
         w.slowTold = true;
         std::fprintf(stderr,

@@ -471,7 +471,8 @@ void convertRecording(simulation::SimulationSession* session) {
     convertedPosition = position;
     if (converterReports == nullptr) {
         converterReports = new ConverterReports;
-        client->addListener(converterReports.get());
+        simulation::ConverterClientListener* listener = converterReports;
+        client->addListener(listener);
     }
     const int before = converterReports->waveReports;
     session->updateWaveDatabase(position);
