@@ -33,7 +33,11 @@
 #       the program's environment (NAME VALUE ...) with
 #       V2SimulationDesignDescription added when a design database is
 #       named and ENVIRONMENT names no description: the design database's
-#       path with the extension ".txt" in place of its own
+#       path with the extension ".txt" in place of its own; and for the
+#       program's recorder (runtime/recording), unless ENVIRONMENT sets
+#       them, V2_TYPES_DATABASE, the types database named here (written at
+#       the elaboration stop, before anything can be traced), and
+#       V2_RECORDER when gdb's environment has it
 #   ::gdb::intro::stopped REASON
 #       gdb:control's stop of that reason ("" for a stop not its own): at
 #       "elaborated" the design is written and opened; marks waiting for a
@@ -89,6 +93,14 @@ proc ::gdb::intro::program_environment {environment} {
     set design [Setting $::gdb::intro::design V2_DESIGN_DATABASE]
     if {$design ne "" && ![dict exists $environment V2SimulationDesignDescription]} {
         lappend environment V2SimulationDesignDescription [file rootname $design].txt
+    }
+    set types [Setting $::gdb::intro::types V2_TYPES_DATABASE]
+    if {$types ne "" && ![dict exists $environment V2_TYPES_DATABASE]} {
+        lappend environment V2_TYPES_DATABASE $types
+    }
+    if {[info exists ::env(V2_RECORDER)] && $::env(V2_RECORDER) ne "" &&
+        ![dict exists $environment V2_RECORDER]} {
+        lappend environment V2_RECORDER $::env(V2_RECORDER)
     }
     return $environment
 }
