@@ -787,7 +787,8 @@ int simulate(Run& run, const std::string& commandsFile) {
     const bool keep = kept != nullptr && *kept != '\0';
     const std::string directory = keep ? absolute(kept) : scratch.path + "/run";
     if (keep && ::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST)
-        return tools::reportFailure(kTool, "cannot make " + directory + ": " + std::strerror(errno));
+        return tools::reportFailure(kTool,
+                                    "cannot make " + directory + ": " + std::strerror(errno));
     settings.directory = String(directory.c_str());
     settings.gdbRunner = new simulation::InstallationGdbRunner(kStartMilliseconds);
     _jyx_telva_object::ObjRef<Document> document(
