@@ -5,9 +5,12 @@
 // traced (trace/TraceMarks.h) that is a signal (a primitive channel of kind
 // "sc_signal", "sc_buffer", "sc_clock", "sc_signal_resolved" or
 // "sc_signal_rv") or a FIFO ("sc_fifo" of an element type the run-time
-// knows, design/ElementTypes.h), a track is declared (the mark's size and
-// access code, the channel's SystemC name and dynamic type) with the
-// channel's bytes as its first value, and a method process is spawned
+// knows, design/ElementTypes.h), a track is declared (the mark's access
+// code, the channel's SystemC name and dynamic type) with the channel's
+// bytes as its first value: the mark's size of them when the mark names
+// the channel, and at least through the end of a signal's current value
+// (the mark may name the value, as the debugger's handles of a signal
+// trace it), and a method process is spawned
 // ("telva_v2_record_N", not initialized) on its value_changed_event (the
 // signal's default event) or data_written_event, which records the
 // channel's bytes at each notification while the mark stays traced. A mark
