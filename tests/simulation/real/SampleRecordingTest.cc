@@ -135,6 +135,13 @@ TEST_F(SampleRecordingTest, Scenario) {
     // from the stop to the converter's report.
     auto runAndConvert = [&](const char* nanoseconds, unsigned long long& position,
                              long long& milliseconds) {
+        // Run-for counts from the current time, the last stop's.
+        const TclObject stop = lastStop(gdb);
+        const std::string now = stop.getElementCount() < 3
+                                    ? std::string("0 0")
+                                    : text(stop.getElement(1)) + " " + text(stop.getElement(2));
+        setAll(document, {{"CurrentTime", now.c_str()}});
+        discharge();
         ASSERT_EQ(runCommand(document, "RunForCommand",
                              std::string("Magnitude ") + nanoseconds + " TimeUnit ns"),
                   "");
