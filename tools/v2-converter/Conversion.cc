@@ -2,12 +2,17 @@
 #include "v2-converter/Conversion.h"
 
 #include <sys/stat.h>
+#include <tcl.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "analog_db/AnalogDatabase.h"
+#include "analog_db/Dispatchers.h"
+#include "analog_db/build/TreeWriters.h"
+#include "analog_db/format/TreeHeaderTable.h"
 #include "binary_script/ScriptReader.h"
 #include "storage/zlib/RandomAccessCompressedFileReader.h"
 #include "utl/BitSet.h"
@@ -101,6 +106,9 @@ static const KnownCommand kKnownCommands[] = {
     {"::v2::wave_db::sc_logic_set32",   V2_ACTION(kLogicSet), 32, 2, {U32, U64}},
     {"::v2::wave_db::time_inc",         V2_ACTION(kTimeStep), 0, 3, {U64, U64, U64}},
     {"::v2::wave_db::delta_inc",        V2_ACTION(kDeltaStep), 0, 1, {U64}},
+    {"::v2::wave_db::initialize_transaction_track", V2_ACTION(kTransactionTrack), 0, 4, {U32, Txt, Txt, Txt}},
+    {"::v2::wave_db::start_transaction", V2_ACTION(kTransactionStart), 0, 5, {U32, U64, U8, U32, U64}},
+    {"::v2::wave_db::end_transaction",  V2_ACTION(kTransactionEnd), 0, 3, {U32, U64, U64}},
 };
 #undef V2_ACTION
 // clang-format on
@@ -127,7 +135,107 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// A descriptor as one canonical Tcl list (its own text when it is none).
+std::string canonicalDescriptor(const char* text) {
+    if (text == nullptr) return std::string();
+    int count = 0;
+    const char** elements = nullptr;
+    if (Tcl_SplitList(nullptr, text, &count, &elements) != TCL_OK) return text;
+    char* merged = Tcl_Merge(count, elements);
+    std::string canonical(merged);
+    Tcl_Free(merged);
+    Tcl_Free(reinterpret_cast<char*>(elements));
+    return canonical;
+}
+
+// A number as the summary writes it.
+std::string summaryNumber(long double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10Lg", v);
+    return text;
+}
+
+// Femtoseconds of a time unit's name; 0 when unknown.
+uint64_t unitLength(const std::string& unit) {
+    static const char* const names[] = {"fs", "ps", "ns", "us", "ms", "s"};
+    uint64_t length = 1;
+    for (const char* name : names) {
+        if (unit == name) return length;
+        length *= 1000;
+    }
+    return 0;
+}
+
+// Whether the analysis database has an attribute writer for the kind.
+bool attributeKind(uint32_t kind) {
+    return kind == 2 || kind == 5 || kind == 6 || kind == 10 || kind == 11 || kind == 12 ||
+           kind == 23;
+}
+
+// Writes `text` to `path` through a file beside it renamed into place, so
+// that a reader never sees half of it. False when it cannot be written.
+bool replaceFile(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".new";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr && std::fclose(file) != 0) ok = false;
+    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
+}
+
 }  // namespace
+
+// One track of the analysis database, with what its summary needs.
+struct Conversion::Analysis {
+    std::string descriptor;
+    uint32_t valueKind = 0;  // 0: a socket
+    analog_db::TreeWriterBase* writer = nullptr;
+    analog_db::SocketTrack::SocketWriter* socket = nullptr;
+    // Attribute values, weighed by the time up to the next one.
+    uint64_t values = 0, first = 0, lastTime = 0;
+    long double last = 0, integral = 0, minimum = 0, maximum = 0;
+    // Socket calls: each busy from its start up to the next call's start or
+    // the latest end so far, whichever is earlier.
+    uint64_t calls = 0, pendingStart = 0, lastEnd = 0;
+    long double durations = 0, bytes = 0, busy = 0;
+
+    void addValue(uint64_t time, long double v) {
+        if (values == 0) {
+            first = time;
+            minimum = maximum = v;
+        } else {
+            integral += last * (long double)(time - lastTime);
+        }
+        minimum = std::min(minimum, v);
+        maximum = std::max(maximum, v);
+        last = v;
+        lastTime = time;
+        ++values;
+    }
+    long double average(uint64_t runTime) const {
+        if (values == 0) return 0;
+        const long double total =
+            integral + last * (long double)(runTime > lastTime ? runTime - lastTime : 0);
+        return runTime > first ? total / (long double)(runTime - first) : last;
+    }
+    void addCall(uint64_t start, uint64_t duration, uint32_t size) {
+        if (calls != 0) busy += busyUntil(start);
+        const uint64_t end = start + duration < start ? UINT64_MAX : start + duration;
+        lastEnd = std::max(lastEnd, end);
+        pendingStart = start;
+        durations += (long double)duration;
+        bytes += size;
+        ++calls;
+    }
+    long double busyTime(uint64_t runTime) const {
+        return calls == 0 ? 0 : busy + busyUntil(runTime);
+    }
+    long double busyUntil(uint64_t time) const {
+        const uint64_t until = std::min(time, lastEnd);
+        return until > pendingStart ? (long double)(until - pendingStart) : 0;
+    }
+};
 
 Conversion::Conversion(const std::string& scriptPath, const std::string& wavePath, bool deltaMode,
                        bool counterMode)
@@ -136,7 +244,17 @@ Conversion::Conversion(const std::string& scriptPath, const std::string& wavePat
                                               currentDelta, deltaMode, counterMode));
 }
 
-Conversion::~Conversion() {}
+Conversion::~Conversion() {
+    // The writers first, then the database (its pool ends with it).
+    if (analysisDatabase != nullptr) {
+        try {
+            analysisDatabase->flush();
+        } catch (Exception*) {
+            // Reported when it was published; nothing more is written.
+        }
+        analysisDatabase->unload();
+    }
+}
 
 const Conversion::Resolved& Conversion::resolve(const Command* command) {
     Resolved& slot = resolved[command->getID()];
@@ -191,7 +309,13 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
             DeclaredTrack track(a);
             wave_db::DbEventConsumer* consumer =
                 database->initializeDatabaseTrack(track, a[6].uint32Value);
-            tracks[id] = Track{consumer, a[6].uint32Value};
+            Track& declared = tracks[id];
+            declared = Track();
+            declared.consumer = consumer;
+            declared.size = a[6].uint32Value;
+            declared.descriptor = descriptorOf(a[1].stringValue);
+            declared.valueKind = a[7].uint16Value & 0xFF;
+            declared.analysis = analysisOf(declared.descriptor, declared.valueKind, false);
             return nullptr;
         }
         case Action::kUnknown: {
@@ -200,8 +324,11 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
             return nullptr;
         }
         case Action::kValue: {
-            wave_db::DbEventConsumer* consumer = consumerOf(a[0].uint32Value, &size);
-            if (consumer == nullptr) return nullptr;
+            auto found = tracks.find(a[0].uint32Value);
+            if (found == tracks.end()) return nullptr;
+            const Track& track = found->second;
+            wave_db::DbEventConsumer* consumer = track.consumer;
+            size = track.size;
             const void* bytes;
             uint32_t length;
             uint64_t number = 0;
@@ -220,7 +347,8 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
                 if (bytes != nullptr) std::memcpy(scratch.data(), bytes, std::min(length, size));
                 bytes = scratch.data();
             }
-            database->addEvent(consumer, bytes);
+            if (consumer != nullptr) database->addEvent(consumer, bytes);
+            if (track.analysis >= 0) analyze(track, bytes, size);
             return nullptr;
         }
         case Action::kText: {
@@ -264,6 +392,47 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
                 reference = database->writeBitSet(set);
             }
             database->addEvent(consumer, &reference);
+            return nullptr;
+        }
+        case Action::kTransactionTrack: {
+            TransactionTrack& track = transactionTracks[a[0].uint32Value];
+            track.descriptor = descriptorOf(a[1].stringValue);
+            track.analysis = analysisOf(track.descriptor, 0, true);
+            return nullptr;
+        }
+        case Action::kTransactionStart: {
+            auto found = transactionTracks.find(a[0].uint32Value);
+            if (found == transactionTracks.end()) return nullptr;
+            TransactionTrack& track = found->second;
+            track.open[a[4].uint64Value] =
+                Open{a[1].uint64Value, a[3].uint32Value, a[2].uint8Value != 0};
+            if (track.open.size() > track.deepest) {
+                track.deepest = track.open.size();
+                // Depths from the second on need a track of their own.
+                if (track.deepest > 1)
+                    // A word without special characters appended to a
+                    // list: a list one element longer.
+                    pipelines.push_back(track.descriptor + " @" +
+                                        std::to_string(track.deepest - 1));
+            }
+            return nullptr;
+        }
+        case Action::kTransactionEnd: {
+            auto found = transactionTracks.find(a[0].uint32Value);
+            if (found == transactionTracks.end()) return nullptr;
+            TransactionTrack& track = found->second;
+            auto open = track.open.find(a[2].uint64Value);
+            if (open == track.open.end()) return nullptr;  // an end without its start
+            const Open call = open->second;
+            track.open.erase(open);
+            if (track.analysis < 0) return nullptr;
+            Analysis& analysis = *analyses[size_t(track.analysis)];
+            const uint64_t end = a[1].uint64Value;
+            const uint64_t duration = end > call.start ? end - call.start : 0;
+            if (analysis.socket != nullptr)
+                analysis.socket->addSocketEvent(call.start, duration, call.bytes, 1, call.isRead);
+            analysis.addCall(call.start, duration, call.bytes);
+            ++analysisEvents;
             return nullptr;
         }
     }
@@ -318,6 +487,7 @@ bool Conversion::convertTo(uint64_t target, uint64_t maxRecords) {
     } catch (Exception* e) {
         if (problem.empty()) problem = e->toOneLine().c_str();
     }
+    publishAnalysis();
     if (!problem.empty()) {
         end(scriptPath + ": " + problem);
         return false;
@@ -333,12 +503,273 @@ void Conversion::cancel() {
     } catch (Exception*) {
         // Nothing more is converted; what could not be written is lost.
     }
+    publishAnalysis();
 }
 
 void Conversion::end(const std::string& line) {
     ended = true;
     damage = line;
     V2_DEBUG(binaryScript) << "converter: conversion ended: " << line.c_str() << "\n";
+}
+
+std::string Conversion::descriptorOf(const char* text) const {
+    if (analysisDirectory.empty()) return text == nullptr ? std::string() : std::string(text);
+    return canonicalDescriptor(text);
+}
+
+void Conversion::setAnalysis(const std::string& directory, uint64_t ticks,
+                             const std::string& unitName) {
+    analysisDirectory = directory;
+    resolution = ticks;
+    unit = unitLength(unitName) != 0 ? unitName : std::string("ns");
+}
+
+void Conversion::addAnalysisTracks(const std::vector<std::string>& descriptors) {
+    for (const std::string& d : descriptors) {
+        const std::string canonical = canonicalDescriptor(d.c_str());
+        if (std::find(analysisNames.begin(), analysisNames.end(), canonical) != analysisNames.end())
+            continue;
+        analysisNames.push_back(canonical);
+        // Tracks declared already are converted from now on.
+        for (auto& entry : tracks) {
+            Track& track = entry.second;
+            if (track.analysis < 0 && track.descriptor == canonical)
+                track.analysis = analysisOf(canonical, track.valueKind, false);
+        }
+        for (auto& entry : transactionTracks) {
+            TransactionTrack& track = entry.second;
+            if (track.analysis < 0 && track.descriptor == canonical)
+                track.analysis = analysisOf(canonical, 0, true);
+        }
+    }
+}
+
+bool Conversion::analysisGrew() {
+    const bool was = grew;
+    grew = false;
+    return was;
+}
+
+std::vector<std::string> Conversion::takePipelines() {
+    std::vector<std::string> taken;
+    taken.swap(pipelines);
+    return taken;
+}
+
+int Conversion::analysisOf(const std::string& descriptor, uint32_t valueKind, bool socket) {
+    if (analysisEnded || analysisDirectory.empty()) return -1;
+    if (std::find(analysisNames.begin(), analysisNames.end(), descriptor) == analysisNames.end())
+        return -1;
+    if (!socket && !attributeKind(valueKind)) return -1;
+    if (!analog_db::TreeHeaderTable::isAcceptableDescriptor(String(descriptor.c_str()))) return -1;
+    for (size_t i = 0; i < analyses.size(); ++i)
+        if (analyses[i]->descriptor == descriptor && (analyses[i]->valueKind == 0) == socket)
+            return int(i);
+    if (analysisDatabase == nullptr) {
+        const std::string path = analysisDirectory + "/" + kAnalysisFileName;
+        // An earlier run's database: emptied, made anew.
+        if (fileExists(path)) {
+            if (FILE* emptied = std::fopen(path.c_str(), "wb")) std::fclose(emptied);
+        }
+        analysisDatabase.reset(new analog_db::AnalogOutDatabase(String(path.c_str())));
+        if (!analysisDatabase->isValid() || !analysisDatabase->getDatabaseHeader()) {
+            const String why = analysisDatabase->getOpenError();
+            endAnalysis(why.isNull() ? path + ": the analysis database cannot be made"
+                                     : std::string(why.c_str()));
+            return -1;
+        }
+        analysisDatabase->setTimeResolution(resolution);
+        analysisDatabase->setDefaultTimeUnit(String(unit.c_str()));
+    }
+    std::unique_ptr<Analysis> analysis(new Analysis);
+    analysis->descriptor = descriptor;
+    analysis->valueKind = socket ? 0 : valueKind;
+    try {
+        if (socket)
+            analysis->socket = analysisDatabase->createSocketWriter(String(descriptor.c_str()));
+        else
+            analysis->writer =
+                analysisDatabase->createAttributeWriter(String(descriptor.c_str()), valueKind);
+    } catch (Exception* e) {
+        V2_DEBUG(binaryScript) << "converter: no analysis track {" << descriptor.c_str()
+                               << "}: " << e->toOneLine() << "\n";
+        return -1;
+    }
+    if (analysis->socket == nullptr && analysis->writer == nullptr) {
+        V2_DEBUG(binaryScript) << "converter: no analysis track {" << descriptor.c_str() << "}\n";
+        return -1;
+    }
+    analyses.push_back(std::move(analysis));
+    grew = true;
+    return int(analyses.size() - 1);
+}
+
+void Conversion::analyze(const Track& track, const void* bytes, uint32_t length) {
+    Analysis& analysis = *analyses[size_t(track.analysis)];
+    const unsigned char* from = static_cast<const unsigned char*>(bytes);
+    // The recorded number: `length` bytes in this machine's (little-endian)
+    // order, sign-extended for the signed kinds.
+    uint64_t raw = 0;
+    std::memcpy(&raw, from, std::min<uint32_t>(length, 8));
+    const bool isSigned = analysis.valueKind == 5 || analysis.valueKind == 11;
+    if (isSigned && length < 8 && length > 0 && (from[length - 1] & 0x80) != 0)
+        raw |= ~uint64_t(0) << (8 * length);
+    long double value = 0;
+    const uint64_t time = currentTime;
+    switch (analysis.valueKind) {
+        case 2: {
+            const bool v = raw != 0;
+            analog_db::AnalogDatabase::addAttributeEvent(analysis.writer, &v, time);
+            value = v;
+            break;
+        }
+        case 5: {
+            const int v = int(int64_t(raw));
+            analog_db::AnalogDatabase::addAttributeEvent(analysis.writer, &v, time);
+            value = v;
+            break;
+        }
+        case 10: {
+            const unsigned v = unsigned(raw);
+            analog_db::AnalogDatabase::addAttributeEvent(analysis.writer, &v, time);
+            value = v;
+            break;
+        }
+        case 11: {
+            const long long v = (long long)raw;
+            analog_db::AnalogDatabase::addAttributeEvent(analysis.writer, &v, time);
+            value = v;
+            break;
+        }
+        case 12: {
+            const unsigned long long v = raw;
+            analog_db::AnalogDatabase::addAttributeEvent(analysis.writer, &v, time);
+            value = v;
+            break;
+        }
+        case 6:
+        case 23: {
+            // A double of 8 bytes, a float of 4, the x87 extended number of
+            // a long double in its first 10 bytes.
+            long double v = 0;
+            if (length == 4) {
+                float f;
+                std::memcpy(&f, from, 4);
+                v = f;
+            } else if (length == 8) {
+                double d;
+                std::memcpy(&d, from, 8);
+                v = d;
+            } else if (length >= 10 && sizeof(long double) >= 10) {
+                unsigned char extended[sizeof(long double)] = {};
+                std::memcpy(extended, from, 10);
+                std::memcpy(&v, extended, sizeof v);
+            }
+            if (analysis.valueKind == 6) {
+                const double d = double(v);
+                analog_db::AnalogDatabase::addAttributeEvent(analysis.writer, &d, time);
+            } else {
+                analog_db::AnalogDatabase::addAttributeEvent(analysis.writer, &v, time);
+            }
+            value = v;
+            break;
+        }
+        default:
+            return;
+    }
+    analysis.addValue(time, value);
+    ++analysisEvents;
+}
+
+void Conversion::publishAnalysis() {
+    if (analysisDatabase == nullptr || analysisEnded) return;
+    try {
+        analysisDatabase->flush();
+        analysisDatabase->updateTime(currentTime);
+        analysisDatabase->flush();
+    } catch (Exception* e) {
+        endAnalysis(e->toOneLine().c_str());
+        return;
+    }
+    const String unwritten = analysisDatabase->getWriteError();
+    if (!unwritten.isNull()) {
+        endAnalysis(unwritten.c_str());
+        return;
+    }
+    if (analysisEvents != publishedEvents) grew = true;
+    publishedEvents = analysisEvents;
+    const std::string base = analysisDirectory + "/";
+    if (!replaceFile(base + kLastSummaryTimeFileName, std::to_string(currentTime) + "\n") ||
+        !replaceFile(base + kSummaryFileName, summary()))
+        V2_DEBUG(binaryScript) << "converter: the summary files in " << analysisDirectory.c_str()
+                               << " cannot be written\n";
+}
+
+void Conversion::endAnalysis(const std::string& line) {
+    analysisEnded = true;
+    V2_DEBUG(binaryScript) << "converter: analysis database ended: " << line.c_str() << "\n";
+}
+
+std::string Conversion::summary() const {
+    // Ticks to time units.
+    const long double perUnit = (long double)resolution / (long double)unitLength(unit);
+    const long double run = (long double)currentTime * perUnit;
+    std::string text =
+        "# Summary of the simulation run, data only (written by v2_converter).\n"
+        "# time_units UNIT: the unit of the values; summary KEY PAIRS: the {name value}\n"
+        "# pairs of the design object KEY.\n";
+    text += "time_units " + unit + "\n";
+    for (const auto& entry : analyses) {
+        const Analysis& a = *entry;
+        // The key: the elements joined by ".", the last one's first word.
+        int count = 0;
+        const char** elements = nullptr;
+        std::string key;
+        if (Tcl_SplitList(nullptr, a.descriptor.c_str(), &count, &elements) == TCL_OK) {
+            for (int i = 0; i + 1 < count; ++i) key += std::string(elements[i]) + ".";
+            if (count > 0) {
+                int words = 0;
+                const char** first = nullptr;
+                if (Tcl_SplitList(nullptr, elements[count - 1], &words, &first) == TCL_OK &&
+                    words > 0)
+                    key += first[0];
+                else
+                    key += elements[count - 1];
+                if (first != nullptr) Tcl_Free(reinterpret_cast<char*>(first));
+            }
+            Tcl_Free(reinterpret_cast<char*>(elements));
+        }
+        std::vector<std::string> pairs;
+        auto pair = [&](const char* name, const std::string& value) {
+            const char* words[2] = {name, value.c_str()};
+            char* merged = Tcl_Merge(2, words);
+            pairs.push_back(merged);
+            Tcl_Free(merged);
+        };
+        if (a.valueKind != 0) {
+            const std::string extremes = summaryNumber(a.minimum) + " " +
+                                         summaryNumber(a.average(currentTime)) + " " +
+                                         summaryNumber(a.maximum);
+            pair("attribute", extremes);
+        } else {
+            const long double calls = (long double)a.calls;
+            pair("latency", summaryNumber(calls > 0 ? a.durations * perUnit / calls : 0));
+            pair("data", summaryNumber(run > 0 ? a.bytes / run : 0));
+            pair("throughput", summaryNumber(run > 0 ? calls / run : 0));
+            pair("utilization", summaryNumber(currentTime > 0 ? 100 * a.busyTime(currentTime) /
+                                                                    (long double)currentTime
+                                                              : 0));
+        }
+        std::vector<const char*> words;
+        for (const std::string& p : pairs) words.push_back(p.c_str());
+        char* list = Tcl_Merge(int(words.size()), words.data());
+        const char* line[3] = {"summary", key.c_str(), list};
+        char* merged = Tcl_Merge(3, line);
+        text += std::string(merged) + "\n";
+        Tcl_Free(merged);
+        Tcl_Free(list);
+    }
+    return text;
 }
 
 }  // namespace converter

@@ -25,7 +25,37 @@
 // writes far more often.
 // Every other record (the "_at" values, which a trace writes to the script
 // only; kernel activity; transactions; socket information) is read and
-// skipped. A value for a track id that was never declared is skipped.
+// skipped by the wave database. A value for a track id that was never
+// declared is skipped.
+//
+// ANALYSIS. With setAnalysis, the tracks named by addAnalysisTracks (by
+// descriptor, compared as Tcl lists) also go into the run's analysis
+// database (analog_db/AnalogDatabase.h), made at the first such track (an
+// earlier run's file is emptied then): a value track whose value kind has
+// an attribute writer (2 bool, 5 int, 6 double, 10 unsigned, 11 long long,
+// 12 unsigned long long, 23 long double) becomes the attribute track of its
+// descriptor, its values read from the recorded bytes (numbers in this
+// machine's order; an unknown value is left out); a transaction track
+// ("initialize_transaction_track") becomes the socket trees {D BOTH @},
+// {D READ @}, {D WRITE @} of its descriptor D, each transaction one call
+// from its start to its end with its byte count (at its end). A track named
+// after it was declared is converted from then on. Each step leaves the
+// database as a run still being written leaves it: flushed, its run time the
+// time reached, every tree's builder asleep in the file (readers complete
+// such trees when they open it), and writes beside it
+// "JYX_TELVA_SIM_LastSummaryTime" (the time reached, in ticks, and a
+// newline) and "JYX_TELVA_SIM_summary.tcl" (the summary as
+// tools/v2-sample-data writes it: time_units, then per track the extremes
+// and time-weighted average of an attribute, the latency, data, throughput
+// and utilization of a socket); analysisGrew() tells whether the step added
+// to the database. A database that cannot be made or written ends the
+// analysis half alone (one line on the debug stream); the wave database
+// goes on.
+//
+// PIPELINES. A transaction track on which transactions overlap needs a
+// track per depth in a wave; each step notes the pipeline descriptors
+// ({D @K}, K the depth - 1) of the depths first reached on the way, for the
+// step's report (takePipelines()).
 //
 // STEPS. convertTo(P) reads the records from where the last step stopped up
 // to the uncompressed offset P (at most what the file holds now) and
@@ -49,7 +79,8 @@
 // ERRORS. The constructor throws an Exception naming the wave database when
 // it cannot be made (wave_db/DbOutDatabase.h). Nothing else throws.
 //
-// One thread.
+// One thread (with the analysis half, or transaction tracks, one on which
+// the Tcl library is set up: descriptors are Tcl lists).
 #ifndef V2_CONVERTER_CONVERSION_H
 #define V2_CONVERTER_CONVERSION_H
 
@@ -68,6 +99,9 @@ namespace wave_db {
 class DbOutDatabase;
 class DbEventConsumer;
 }  // namespace wave_db
+namespace analog_db {
+class AnalogOutDatabase;
+}  // namespace analog_db
 
 namespace converter {
 
@@ -90,8 +124,21 @@ class Conversion {
     // stops after that many records; hasMore() then tells that it stopped
     // before `position` and what the file holds.
     bool convertTo(uint64_t position, uint64_t maxRecords = UINT64_MAX);
-    // Ends the conversion; the database is flushed.
+    // Ends the conversion; the databases are flushed.
     void cancel();
+
+    // Where and how the analysis half writes (file comment): the simulation
+    // directory, femtoseconds per tick and the default time unit's name.
+    // Before the first step. The analysis half, and the pipeline
+    // descriptors, take descriptors apart with the Tcl library, which must
+    // be set up on the thread.
+    void setAnalysis(const std::string& directory, uint64_t resolution, const std::string& unit);
+    // Names tracks for the analysis database, by descriptor.
+    void addAnalysisTracks(const std::vector<std::string>& descriptors);
+    // Whether the steps since the last call added to the analysis database.
+    bool analysisGrew();
+    // The pipeline descriptors noted since the last call.
+    std::vector<std::string> takePipelines();
 
     bool hasEnded() const { return ended; }
     bool hasMore() const { return more; }
@@ -104,6 +151,10 @@ class Conversion {
     uint64_t getPosition() const { return position; }
     // Records read so far (definitions included).
     uint64_t getRecordCount() const { return recordCount; }
+
+    static constexpr const char* kAnalysisFileName = "JYX_TELVA_SIM_history.data.analysis.analog";
+    static constexpr const char* kLastSummaryTimeFileName = "JYX_TELVA_SIM_LastSummaryTime";
+    static constexpr const char* kSummaryFileName = "JYX_TELVA_SIM_summary.tcl";
 
     // What a record does to the database, by its command's name (the table
     // in Conversion.cc). Public for that table only.
@@ -118,6 +169,9 @@ class Conversion {
         kLogicSet,
         kTimeStep,
         kDeltaStep,
+        kTransactionTrack,
+        kTransactionStart,
+        kTransactionEnd,
     };
 
   private:
@@ -131,8 +185,23 @@ class Conversion {
         binary_script::ArgumentType type = binary_script::ArgumentType::None;  // of the value
     };
     struct Track {
-        wave_db::DbEventConsumer* consumer;  // null: refused by the database
-        uint32_t size;
+        wave_db::DbEventConsumer* consumer = nullptr;  // null: refused by the database
+        uint32_t size = 0;
+        std::string descriptor;  // canonical
+        uint32_t valueKind = 0;
+        int analysis = -1;  // its entry in `analyses`; -1: none
+    };
+    struct Analysis;
+    struct Open {
+        uint64_t start;
+        uint32_t bytes;
+        bool isRead;
+    };
+    struct TransactionTrack {
+        std::string descriptor;  // canonical
+        int analysis = -1;
+        std::unordered_map<uint64_t, Open> open;  // by transaction id
+        size_t deepest = 0;                       // most open at once so far
     };
 
     // The action of `command` (cached by its id).
@@ -144,13 +213,38 @@ class Conversion {
     wave_db::DbEventConsumer* consumerOf(uint32_t id, uint32_t* size) const;
     // Ends the conversion with `line` on the debug stream.
     void end(const std::string& line);
+    // The analysis entry of a track of `descriptor` when the analysis half
+    // takes it; -1 otherwise.
+    int analysisOf(const std::string& descriptor, uint32_t valueKind, bool socket);
+    // A declared descriptor as the analysis half compares it: canonical
+    // with the analysis half, as it is without.
+    std::string descriptorOf(const char* text) const;
+    // A value of track `track` for its attribute writer.
+    void analyze(const Track& track, const void* bytes, uint32_t length);
+    // Leaves the analysis database and its two files as the file comment
+    // says; ends the analysis half on failure.
+    void publishAnalysis();
+    void endAnalysis(const std::string& line);
+    std::string summary() const;
 
     std::string scriptPath;
     std::unique_ptr<wave_db::DbOutDatabase> database;
     _jyx_telva_object::ObjRef<binary_script::CommandRegistry> registry;
     Resolved resolved[256];
     std::unordered_map<uint32_t, Track> tracks;  // by the recording's track id
-    std::vector<unsigned char> scratch;          // a padded value
+    std::unordered_map<uint32_t, TransactionTrack> transactionTracks;
+    // The analysis half.
+    std::string analysisDirectory;
+    uint64_t resolution = 1000;
+    std::string unit = "ns";
+    std::unique_ptr<analog_db::AnalogOutDatabase> analysisDatabase;
+    std::vector<std::unique_ptr<Analysis>> analyses;
+    std::vector<std::string> analysisNames;  // canonical descriptors named
+    bool analysisEnded = false;
+    bool grew = false;
+    uint64_t publishedEvents = 0, analysisEvents = 0;
+    std::vector<std::string> pipelines;
+    std::vector<unsigned char> scratch;  // a padded value
     uint64_t currentTime = 0;
     uint64_t deltaCount = 0;
     uint64_t currentDelta = 0;

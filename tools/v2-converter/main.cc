@@ -14,21 +14,37 @@
 // times by CONVERTER_HAS_DELTAS and CONVERTER_HAS_COUNTERS); the
 // installation's tcl/v2/wave_db/converter.tcl serves the requests:
 //
-//   ::v2::wave_db::converter::add_tracks FLAG TRACKS   logged; answers nothing
+//   ::v2::wave_db::converter::add_tracks FLAG TRACKS   logged; answers
+//       nothing; FLAG true names TRACKS for the analysis database too
 //   ::v2::wave_db::converter::update VALUE             logged; answers nothing,
 //       converts the recording up to offset VALUE (0: nothing new) in slices
 //       of records, then calls back ::v2::simulation::wave_db_updated
-//       {TIME DELTA} {} with the simulated time and delta count the
-//       database reaches (posted: the callback follows the answer)
+//       {TIME DELTA} PIPELINES with the simulated time and delta count the
+//       database reaches, one callback per update, in order (posted: the
+//       callback follows the answer), and ::v2::simulation::
+//       analysis_db_updated {TIME DELTA} {} after it when the analysis
+//       database grew
 //   ::v2::wave_db::converter::cancel                   logged; answers
-//       nothing; the conversion stops, a slice under way being the last
+//       nothing; the conversion under way ends, the updates not answered
+//       are dropped, and the next update converts the recording anew
 //
-// The conversion and its database are made at the first update that finds
-// the recording; a database left by an earlier run is emptied then. This
-// program adds the two commands the script converts with:
+// The conversion and its databases are made at the first update that finds
+// the recording; databases left by an earlier run are emptied then (the
+// analysis database at its first track). The analysis database, with
+// "JYX_TELVA_SIM_LastSummaryTime" and "JYX_TELVA_SIM_summary.tcl", is
+// written beside the recording, its time resolution and default unit from
+// CONVERTER_TIME_PARAMS. This program adds the commands the script
+// converts with:
 //   ::v2::wave_db::converter::convert VALUE MAX_RECORDS   one slice; answers
-//       {TIME DELTA MORE} (MORE 1: the slice stopped before VALUE)
+//       {TIME DELTA MORE RECORDS GREW PIPELINES}: MORE 1 when the slice
+//       stopped before VALUE, RECORDS the records read; once VALUE is
+//       reached (MORE 0), GREW 1 when the analysis database grew and
+//       PIPELINES the pipeline descriptors noted, since the last such answer
 //   ::v2::wave_db::converter::end_conversion              ends the conversion
+//       (its databases flushed); the next convert starts a new one
+//   ::v2::wave_db::converter::analysis_tracks TRACKS      names the tracks,
+//       each a list that begins with its descriptor, for the analysis
+//       database of this conversion and of the next ones
 // Damage of the recording, and a database that cannot be made, end the
 // conversion with one line on the debug stream; later updates answer with
 // where it stopped.
@@ -55,6 +71,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/ToolMain.h"
 #include "tcl/StandaloneInterpreter.h"
@@ -89,6 +106,9 @@ using _jyx_telva_v2::converter::Conversion;
 struct Converter {
     std::unique_ptr<Conversion> conversion;
     bool failed = false;  // the database could not be made: no more tries
+    // The tracks named for the analysis database, by descriptor; kept from
+    // conversion to conversion.
+    std::vector<std::string> analysisTracks;
 };
 
 // An environment variable's text; empty when unset.
@@ -106,6 +126,39 @@ bool flag(Tcl_Interp* interp, const char* name) {
         return false;
     }
     return value != 0;
+}
+
+// The time parameters of CONVERTER_TIME_PARAMS {RESOLUTION_FS
+// DEFAULT_UNIT_TICKS}: femtoseconds per tick (1000 when missing or no whole
+// number) and the default unit's name ("ns" when it is no power of 1000 of
+// a femtosecond).
+void timeParams(Tcl_Interp* interp, uint64_t& resolution, std::string& unit) {
+    resolution = 1000;
+    unit = "ns";
+    const std::string text = environment("CONVERTER_TIME_PARAMS");
+    int count = 0;
+    const char** words = nullptr;
+    if (Tcl_SplitList(interp, text.c_str(), &count, &words) != TCL_OK) {
+        Tcl_ResetResult(interp);
+        return;
+    }
+    double femtoseconds = 0;
+    Tcl_WideInt ticks = 0;
+    if (count == 2 && Tcl_GetDouble(interp, words[0], &femtoseconds) == TCL_OK &&
+        Tcl_GetWideIntFromObj(interp, Tcl_NewStringObj(words[1], -1), &ticks) == TCL_OK &&
+        femtoseconds >= 1 && femtoseconds < 1e18 &&
+        femtoseconds == double(uint64_t(femtoseconds))) {
+        resolution = uint64_t(femtoseconds);
+        const long double length = (long double)resolution * (long double)ticks;
+        static const char* const names[] = {"fs", "ps", "ns", "us", "ms", "s"};
+        long double power = 1;
+        for (const char* name : names) {
+            if (length == power) unit = name;
+            power *= 1000;
+        }
+    }
+    Tcl_ResetResult(interp);
+    Tcl_Free(reinterpret_cast<char*>(words));
 }
 
 // Makes the conversion once the recording is there (file comment).
@@ -129,6 +182,11 @@ void startConversion(Converter& converter, Tcl_Interp* interp) {
         converter.conversion.reset(new Conversion(script, wave,
                                                   flag(interp, "CONVERTER_HAS_DELTAS"),
                                                   flag(interp, "CONVERTER_HAS_COUNTERS")));
+        uint64_t resolution = 0;
+        std::string unit;
+        timeParams(interp, resolution, unit);
+        converter.conversion->setAnalysis(directory, resolution, unit);
+        converter.conversion->addAnalysisTracks(converter.analysisTracks);
     } catch (_jyx_telva_utl::Exception* e) {
         converter.failed = true;
         V2_DEBUG(binaryScript) << "converter: no wave database: " << e->toOneLine() << "\n";
@@ -154,18 +212,30 @@ int convertCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
         return TCL_ERROR;
     }
     startConversion(converter, interp);
-    uint64_t time = 0, delta = 0;
-    bool more = false;
-    if (converter.conversion != nullptr) {
-        converter.conversion->convertTo(target, maxRecords);
-        time = converter.conversion->getTime();
-        delta = converter.conversion->getDeltaCount();
-        more = converter.conversion->hasMore();
+    uint64_t time = 0, delta = 0, records = 0;
+    bool more = false, grew = false;
+    Tcl_Obj* pipelines = Tcl_NewListObj(0, nullptr);
+    if (Conversion* conversion = converter.conversion.get()) {
+        const uint64_t before = conversion->getRecordCount();
+        conversion->convertTo(target, maxRecords);
+        records = conversion->getRecordCount() - before;
+        time = conversion->getTime();
+        delta = conversion->getDeltaCount();
+        more = conversion->hasMore();
+        // What the report of the update tells, once its offset is reached.
+        if (!more) {
+            grew = conversion->analysisGrew();
+            for (const std::string& p : conversion->takePipelines())
+                Tcl_ListObjAppendElement(interp, pipelines, Tcl_NewStringObj(p.c_str(), -1));
+        }
     }
-    Tcl_Obj* words[3] = {Tcl_NewStringObj(std::to_string(time).c_str(), -1),
+    Tcl_Obj* words[6] = {Tcl_NewStringObj(std::to_string(time).c_str(), -1),
                          Tcl_NewStringObj(std::to_string(delta).c_str(), -1),
-                         Tcl_NewIntObj(more ? 1 : 0)};
-    Tcl_SetObjResult(interp, Tcl_NewListObj(3, words));
+                         Tcl_NewIntObj(more ? 1 : 0),
+                         Tcl_NewStringObj(std::to_string(records).c_str(), -1),
+                         Tcl_NewIntObj(grew ? 1 : 0),
+                         pipelines};
+    Tcl_SetObjResult(interp, Tcl_NewListObj(6, words));
     return TCL_OK;
 }
 
@@ -173,7 +243,32 @@ int convertCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const
 int endConversionCommand(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
     Converter& converter = *static_cast<Converter*>(data);
     if (converter.conversion != nullptr) converter.conversion->cancel();
-    converter.failed = true;  // nothing is started afterwards either
+    // The next update converts the recording anew.
+    converter.conversion.reset();
+    converter.failed = false;
+    return TCL_OK;
+}
+
+// ::v2::wave_db::converter::analysis_tracks TRACKS (file comment).
+int analysisTracksCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    Converter& converter = *static_cast<Converter*>(data);
+    if (objc != 2) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: analysis_tracks TRACKS", -1));
+        return TCL_ERROR;
+    }
+    int count = 0;
+    Tcl_Obj** tracks = nullptr;
+    if (Tcl_ListObjGetElements(interp, objv[1], &count, &tracks) != TCL_OK) return TCL_ERROR;
+    std::vector<std::string> named;
+    for (int i = 0; i < count; ++i) {
+        // A track's specification begins with its descriptor.
+        Tcl_Obj* descriptor = nullptr;
+        if (Tcl_ListObjIndex(nullptr, tracks[i], 0, &descriptor) != TCL_OK || descriptor == nullptr)
+            continue;
+        named.push_back(Tcl_GetString(descriptor));
+    }
+    converter.analysisTracks.insert(converter.analysisTracks.end(), named.begin(), named.end());
+    if (converter.conversion != nullptr) converter.conversion->addAnalysisTracks(named);
     return TCL_OK;
 }
 
@@ -196,6 +291,8 @@ int run(int argc, char** argv) {
     Tcl_CreateObjCommand(interp, "::v2::wave_db::converter::convert", convertCommand, &converter,
                          nullptr);
     Tcl_CreateObjCommand(interp, "::v2::wave_db::converter::end_conversion", endConversionCommand,
+                         &converter, nullptr);
+    Tcl_CreateObjCommand(interp, "::v2::wave_db::converter::analysis_tracks", analysisTracksCommand,
                          &converter, nullptr);
     if (Tcl_EvalEx(interp, kScript, -1, TCL_EVAL_GLOBAL) != TCL_OK)
         return _jyx_telva_v2::tools::reportFailure(kTool, Tcl_GetStringResult(interp));

@@ -6,6 +6,8 @@
 // converter is killed by process id at the end.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/ConverterClient.h"
@@ -185,21 +187,26 @@ TEST_F(ConverterClientTest, TheRecordingConvertedUpdateByUpdateAndCancelledMidSt
     ObjRef<Recorder> reports(new Recorder);
     client->addListener(reports);
     {
-        SCOPED_TRACE("each update reports the time and delta count the database reaches");
-        client->update(ends[0]);
+        SCOPED_TRACE(
+            "updates sent at once: each answered by its own report, in order, the analysis "
+            "database's report after the wave database's when it grew");
+        client->addTracks(listOf({listOf({"<a>", "a", "a", "int", "5", "4", "0", ""})}), true);
         track(client);
-        ASSERT_TRUE(
-            gdb_test::waitUntil([&] { return reports->events.size() == 1; }, kConverterWait));
+        client->update(ends[0]);
         client->update(ends[0] + 1);  // inside the next record: nothing more
-        ASSERT_TRUE(
-            gdb_test::waitUntil([&] { return reports->events.size() == 2; }, kConverterWait));
+        client->update(0);            // nothing new
         client->update(ends[2]);
         ASSERT_TRUE(
-            gdb_test::waitUntil([&] { return reports->events.size() == 3; }, kConverterWait));
+            gdb_test::waitUntil([&] { return reports->events.size() == 6; }, kConverterWait));
         EXPECT_EQ(reports->events,
-                  std::vector<std::string>({"wave 10 1|", "wave 10 1|", "wave 30 3|"}));
+                  std::vector<std::string>({"wave 10 1|", "analysis 10 1|", "wave 10 1|",
+                                            "wave 10 1|", "wave 30 3|", "analysis 30 3|"}));
         wave_db_test::Reading converted(dir.path("run") + "/JYX_TELVA_SIM_history.data.wave_db");
         EXPECT_EQ(converted.forward("<a>").size(), 4u) << "the initial value and three changes";
+        std::ifstream last(dir.path("run") + "/JYX_TELVA_SIM_LastSummaryTime");
+        std::string time;
+        last >> time;
+        EXPECT_EQ(time, "30");
     }
     client->cancel();
 
@@ -212,8 +219,23 @@ TEST_F(ConverterClientTest, TheRecordingConvertedUpdateByUpdateAndCancelledMidSt
     const long pid = track(client);
     client->cancel();
     EXPECT_TRUE(gdb_test::waitGone(pid, kConverterWait));
-    wave_db_test::Reading converted(longRun + "/JYX_TELVA_SIM_history.data.wave_db");
-    EXPECT_LT(converted.forward("<a>").size(), events + 1u) << "stopped before the end";
+    {
+        wave_db_test::Reading converted(longRun + "/JYX_TELVA_SIM_history.data.wave_db");
+        EXPECT_LT(converted.forward("<a>").size(), events + 1u) << "stopped before the end";
+    }
+
+    SCOPED_TRACE("the client serves the next run: its recording is converted and reported");
+    const std::string next = dir.path("next");
+    session->directory = String(next.c_str());
+    const std::vector<uint64_t> nextEnds = writeRecording(next, 2);
+    const size_t before = reports->events.size();
+    client->update(nextEnds[1]);
+    track(client);
+    ASSERT_TRUE(
+        gdb_test::waitUntil([&] { return reports->events.size() > before; }, kConverterWait));
+    EXPECT_EQ(reports->events.back(), "wave 20 2|");
+    wave_db_test::Reading converted(next + "/JYX_TELVA_SIM_history.data.wave_db");
+    EXPECT_EQ(converted.forward("<a>").size(), 3u);
 }
 
 TEST_F(ConverterClientTest, MissingValuesUnsetTheirVariables) {

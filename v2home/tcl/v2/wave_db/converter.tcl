@@ -1,20 +1,31 @@
 # Package v2:wave_db:converter: the converter's side of the converter
 # protocol, as the installation's converter program (v2_converter, started
 # through invoke.exe -exename v2.wave_db.converter.main) serves it. The
-# program converts; it adds the commands convert and end_conversion to this
-# namespace (tools/v2-converter/main.cc says what they do).
+# program converts; it adds the commands convert, end_conversion and
+# analysis_tracks to this namespace (tools/v2-converter/main.cc says what
+# they do).
 #
-#   ::v2::wave_db::converter::add_tracks FLAG TRACKS   logged; answers nothing
+#   ::v2::wave_db::converter::add_tracks FLAG TRACKS   logged; answers nothing;
+#       with FLAG true, the tracks (lists whose first element is the
+#       descriptor) also go into the analysis database from then on
 #   ::v2::wave_db::converter::update VALUE             logged; answers nothing;
 #       the wave database is made before the answer when the recording
-#       exists; the recording is converted up to offset VALUE (0: nothing new) in
-#       slices of at most sliceRecords records, each from the event loop,
-#       so that a cancel is heard between two; when the last slice is done,
-#       calls back ::v2::simulation::wave_db_updated {TIME DELTA} {} (posted:
-#       the callback follows the answer). Updates that arrive while slices
-#       are under way join them: one callback answers them all.
+#       exists; the recording is converted up to offset VALUE (0: nothing
+#       new) in slices of at most sliceRecords records, the first one before
+#       the answer when no update waits, the others each from the event
+#       loop, so that a cancel is heard between two. Every update is answered
+#       by its own callback ::v2::simulation::wave_db_updated {TIME DELTA}
+#       PIPELINES once the conversion has reached its offset, in the order
+#       the updates came (posted: the callback follows the answer);
+#       PIPELINES lists the pipeline descriptors of the transaction depths
+#       first reached on the way (tools/v2-converter/Conversion.h). It is
+#       followed by
+#       ::v2::simulation::analysis_db_updated {TIME DELTA} {} when the
+#       analysis database grew on the way.
 #   ::v2::wave_db::converter::cancel                   logged; answers
-#       nothing; the conversion ends and no slice runs any more
+#       nothing; the conversion under way ends at once, its databases
+#       flushed, and the updates not answered yet are dropped; the next
+#       update starts a new conversion of the run's recording
 #   ::v2::wave_db::converter::callback COMMAND ARG...  calls COMMAND ARG...
 #       back in the program and answers {ok RESULT} or {error MESSAGE}
 #   ::v2::wave_db::converter::main                     connects back as
@@ -32,11 +43,10 @@ pelmar_package_require Net:Ipc:CommonSlave
 namespace eval ::v2::wave_db::converter {
     variable connection ""
     variable log ""
-    # The offset to convert up to, whether a slice is scheduled, and whether
-    # the conversion was cancelled.
-    variable target 0
+    # The offsets of the updates not answered yet, in their order, and
+    # whether a slice is scheduled.
+    variable pending {}
     variable scheduled 0
-    variable cancelled 0
     variable sliceRecords 200000
     variable names {CONVERTER_SIMULATION_DIRECTORY CONVERTER_HAS_DELTAS CONVERTER_HAS_COUNTERS
         CONVERTER_HAS_EVENT_DEBUGGING CONVERTER_HAS_STACK_LOGGING CONVERTER_POST_SIMULATION_MODE
@@ -51,30 +61,32 @@ proc ::v2::wave_db::converter::Log {words} {
     }
 }
 
+proc ::v2::wave_db::converter::update {value} {
+    if {![regexp {^[0-9]{1,20}$} $value] || $value > 18446744073709551615} {
+        return -code error "The value of update is no unsigned 64-bit integer: $value"
+    }
+    Log [list update $value]
+    variable pending
+    set idle [expr {[llength $pending] == 0}]
+    lappend pending $value
+    if {$idle} {
+        # The first slice at once: the databases are there once the update
+        # is answered (when the recording is), and an update that one slice
+        # answers posts its report with the answer, in one write.
+        Slice
+    } else {
+        Schedule
+    }
+    return
+}
+
 proc ::v2::wave_db::converter::add_tracks {flag tracks} {
     if {![string is boolean -strict $flag]} {
         return -code error "The flag of add_tracks is no boolean: $flag"
     }
     Log [list add_tracks $flag $tracks]
-    return
-}
-
-proc ::v2::wave_db::converter::update {value} {
-    variable connection
-    if {![regexp {^[0-9]{1,20}$} $value] || $value > 18446744073709551615} {
-        return -code error "The value of update is no unsigned 64-bit integer: $value"
-    }
-    Log [list update $value]
-    variable target
-    variable cancelled
-    if {$value > $target} {
-        set target $value
-    }
-    if {!$cancelled} {
-        # The database is there once the update is answered (when the
-        # recording is); the records follow slice by slice.
-        convert $target 0
-        Schedule
+    if {$flag} {
+        analysis_tracks $tracks
     }
     return
 }
@@ -87,28 +99,39 @@ proc ::v2::wave_db::converter::Schedule {} {
     }
 }
 
-# One slice of the conversion; the callback once the target is reached.
+# One slice of the conversion: at most sliceRecords records; each update
+# whose offset is reached on the way is answered, in order.
 proc ::v2::wave_db::converter::Slice {} {
     variable scheduled 0
-    variable cancelled
-    variable target
+    variable pending
     variable connection
     variable sliceRecords
-    if {$cancelled} {
-        return
+    set budget $sliceRecords
+    while {[llength $pending] > 0} {
+        if {$budget <= 0} {
+            Schedule
+            return
+        }
+        lassign [convert [lindex $pending 0] $budget] time delta more records grew pipelines
+        set budget [expr {$budget - $records}]
+        if {$more} {
+            Schedule
+            return
+        }
+        set pending [lrange $pending 1 end]
+        $connection callWhenPossible \
+            [list ::v2::simulation::wave_db_updated [list $time $delta] $pipelines]
+        if {$grew} {
+            $connection callWhenPossible \
+                [list ::v2::simulation::analysis_db_updated [list $time $delta] {}]
+        }
     }
-    lassign [convert $target $sliceRecords] time delta more
-    if {$more} {
-        Schedule
-        return
-    }
-    $connection callWhenPossible [list ::v2::simulation::wave_db_updated [list $time $delta] {}]
 }
 
 proc ::v2::wave_db::converter::cancel {} {
-    variable cancelled
+    variable pending
     Log [list cancel]
-    set cancelled 1
+    set pending {}
     end_conversion
     return
 }

@@ -1,0 +1,290 @@
+// The analysis half of the conversion (tools/v2-converter/Conversion.h): the
+// same events written through the binary-script writer into a recording and
+// described to the sample-data tool, which writes them directly with the
+// analysis database's writers (its builders left asleep, as a run still
+// being written leaves them). The converted directory must read as the
+// sample-data tool's does through the query tool (`v2_analog_db query
+// lines`), step by step while the recording grows and at its end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binary_script/DbOutDatabaseBinaryScript.h"
+#include "object/Finalizer.h"
+#include "storage/zlib/RandomAccessCompressedFile.h"
+#include "storage/zlib/RandomAccessCompressedFileReader.h"
+#include "support/Programs.h"
+#include "support/TclTestSupport.h"
+#include "support/TempDir.h"
+#include "v2-converter/Conversion.h"
+#include "wave_db/WaveDbTestSupport.h"
+
+namespace {
+
+using _jyx_telva_v2::converter::Conversion;
+using _jyx_telva_v2::wave_db::DbOutDatabaseBinaryScript;
+using wave_db_test::Specification;
+
+bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One event of the run: a value of an attribute track, or a transaction's
+// start or end on the socket pair.
+struct Step {
+    uint64_t time;
+    char what;  // 'a' int, 'd' double, 'b' bool, 'w' wave only, 's' start, 'e' end
+    double value;
+    unsigned id;     // transactions
+    bool isRead;     // starts
+    uint32_t bytes;  // starts
+};
+
+// clang-format off
+const Step kSteps[] = {
+    {0, 'a', 5, 0, false, 0},        {0, 'b', 1, 0, false, 0},
+    {5, 'd', 1.5, 0, false, 0},      {10, 'a', 7, 0, false, 0},
+    {10, 's', 0, 1, true, 4},        {12, 'w', 3, 0, false, 0},
+    {18, 'e', 0, 1, false, 0},       {20, 'b', 0, 0, false, 0},
+    {20, 's', 0, 2, false, 8},       {22, 's', 0, 3, true, 4},
+    {25, 'a', -3, 0, false, 0},      {30, 'e', 0, 2, false, 0},
+    {30, 'd', 2.25, 0, false, 0},    {35, 'e', 0, 3, false, 0},
+    {40, 'a', 100000, 0, false, 0},  {41, 'e', 0, 9, false, 0},  // an end without its start
+};
+// clang-format on
+
+class AnalysisConversionTest : public tcl_test::TclTest {
+  protected:
+    // Writes the recording of kSteps; the offset after each step.
+    std::vector<uint64_t> writeRecording() {
+        uint64_t time = 0, deltas = 0, delta = 0;
+        std::vector<uint64_t> ends;
+        {
+            _jyx_telva_object::ObjRef<DbOutDatabaseBinaryScript> out(
+                new DbOutDatabaseBinaryScript(script.c_str(), time, deltas, delta));
+            const uint32_t a = out->initializeDatabaseTrack(Specification("top a", 5), 4);
+            const uint32_t d = out->initializeDatabaseTrack(Specification("top d", 6), 8);
+            const uint32_t b = out->initializeDatabaseTrack(Specification("top b", 2), 1);
+            const uint32_t w = out->initializeDatabaseTrack(Specification("top w", 5), 4);
+            const uint32_t pair =
+                out->initializeTransactionDatabaseTrack("top pair", "top.pair", "");
+            for (const Step& s : kSteps) {
+                if (s.time != time) {
+                    time = s.time;
+                    ++deltas;
+                }
+                const int32_t i = int32_t(s.value);
+                const double f = s.value;
+                const uint8_t flag = s.value != 0;
+                switch (s.what) {
+                    case 'a':
+                        out->addEvent(a, &i, 4);
+                        break;
+                    case 'w':
+                        out->addEvent(w, &i, 4);
+                        break;
+                    case 'd':
+                        out->addEvent(d, &f, 8);
+                        break;
+                    case 'b':
+                        out->addEvent(b, &flag, 1);
+                        break;
+                    case 's':
+                        out->addStartTransactionEvent(pair, s.time, s.isRead, s.bytes, s.id);
+                        break;
+                    case 'e':
+                        out->addEndTransactionEvent(pair, s.time, s.id);
+                        break;
+                }
+                ends.push_back(out->getWritePosition());
+            }
+            out->close();
+        }
+        _jyx_telva_object::Finalizer::run();
+        return ends;
+    }
+
+    // The sample-data tool's directory of the steps up to `count` whose
+    // events are complete by then, at run time `runTime`.
+    std::string writeDirect(size_t count, uint64_t runTime, const std::string& name) {
+        std::ostringstream text;
+        text << "resolution 1000\nunit ns\nruntime " << runTime << "\n";
+        const char* kinds[] = {"a int", "d double", "b bool"};
+        for (const char* kind : kinds) {
+            text << "attribute {top " << kind[0] << "} " << (kind + 2) << "\n";
+            for (size_t i = 0; i < count; ++i)
+                if (kSteps[i].what == kind[0])
+                    text << kSteps[i].time << " "
+                         << (kind[0] == 'd' ? std::to_string(kSteps[i].value)
+                                            : std::to_string(int64_t(kSteps[i].value)))
+                         << "\n";
+        }
+        text << "socket {top pair} initiator\n";
+        for (size_t i = 0; i < count; ++i) {
+            if (kSteps[i].what != 'e') continue;
+            for (size_t j = 0; j < i; ++j) {
+                const Step& start = kSteps[j];
+                if (start.what != 's' || start.id != kSteps[i].id) continue;
+                text << start.time << " " << kSteps[i].time - start.time << " " << start.bytes
+                     << " 1 " << (start.isRead ? "read" : "write") << "\n";
+            }
+        }
+        const std::string description = dir.path(name + ".txt");
+        std::ofstream(description) << text.str();
+        const std::string target = dir.path(name);
+        const std::string command =
+            std::string(V2_SAMPLE_DATA_TOOL) + " --partial " + description + " " + target;
+        EXPECT_EQ(0, system(command.c_str())) << command;
+        return target;
+    }
+
+    // Lines of the attribute and socket line kinds of the tracks, over
+    // [0, to] in 4 segments: one run of the tool per kind.
+    std::string lines(const std::string& directory, uint64_t to) {
+        const std::string attributes = " 'top a' 'top d' 'top b'";
+        const std::string sockets = " 'top pair BOTH @' 'top pair READ @' 'top pair WRITE @'";
+        const struct {
+            int kind;
+            const std::string& descriptors;
+        } queries[] = {{4, attributes}, {6, attributes}, {8, attributes}, {9, sockets},
+                       {10, sockets},   {12, sockets},   {14, sockets},   {16, sockets}};
+        std::string all;
+        for (const auto& q : queries) {
+            const testsupport::ProgramRun r = testsupport::runProgram(
+                std::string(V2_ANALOG_DB_TOOL) + " query lines " + directory + " " +
+                std::to_string(q.kind) + " 0 " + std::to_string(to) + " 4" + q.descriptors);
+            all += "kind " + std::to_string(q.kind) + ":\n" +
+                   (r.status == 0 ? r.out : "status " + std::to_string(r.status) + ": " + r.err);
+        }
+        return all;
+    }
+
+    testsupport::TempDir dir;
+    const std::string run = dir.path("run");
+    const std::string script = run + "/" + Conversion::kScriptFileName;
+};
+
+TEST_F(AnalysisConversionTest, NamedTracksReadAsTheDirectDatabaseStepByStepAndAtTheEnd) {
+    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    const std::vector<uint64_t> ends = writeRecording();
+    // 'top w' is converted into the wave database only; 'top nothing' is
+    // never declared. Descriptors compare as lists.
+    Conversion conversion(script, run + "/" + Conversion::kWaveFileName, false, false);
+    conversion.setAnalysis(run, 1000, "ns");
+    conversion.addAnalysisTracks({"{top} a", "top d", "top  b", "top pair", "top nothing"});
+    {
+        SCOPED_TRACE("a run still being written: up to time 25");
+        const size_t count = 11;  // up to {25 a -3}
+        ASSERT_TRUE(conversion.convertTo(ends[count - 1]));
+        EXPECT_TRUE(conversion.analysisGrew());
+        EXPECT_FALSE(conversion.analysisGrew()) << "told once";
+        EXPECT_EQ(readFile(run + "/" + Conversion::kLastSummaryTimeFileName), "25\n");
+        const std::string converted = lines(run, 25);
+        EXPECT_EQ(converted, lines(writeDirect(count, 25, "direct25"), 25));
+        EXPECT_EQ(converted.find("status"), std::string::npos) << converted;
+        EXPECT_EQ(conversion.takePipelines(), std::vector<std::string>({"top pair @1"}))
+            << "the third transaction began while the second was open";
+        EXPECT_TRUE(conversion.takePipelines().empty()) << "taken once";
+    }
+    ASSERT_TRUE(conversion.convertTo(ends[11] - 1));
+    EXPECT_FALSE(conversion.analysisGrew()) << "nothing whole converted";
+    ASSERT_TRUE(conversion.convertTo(UINT64_MAX));
+    EXPECT_TRUE(conversion.analysisGrew());
+    EXPECT_EQ(readFile(run + "/" + Conversion::kLastSummaryTimeFileName), "41\n");
+    const std::string summary = readFile(run + "/" + Conversion::kSummaryFileName);
+    EXPECT_NE(summary.find("time_units ns\n"), std::string::npos) << summary;
+    // 'a' weighted over [0, 41): 5 for 10, 7 for 15, -3 for 15, 100000 for 1.
+    EXPECT_NE(summary.find("summary top.a {{attribute {-3 2441.707317 100000}}}"),
+              std::string::npos)
+        << summary;
+    // The pair in ns (a tick is 1 ps): 3 calls of 8, 10 and 13 ticks, 16
+    // bytes, over 41 ticks, busy 23 of them.
+    EXPECT_NE(summary.find("summary top.pair {{latency 0.01033333333} {data 390.2439024} "
+                           "{throughput 73.17073171} {utilization 56.09756098}}"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("top.w"), std::string::npos) << summary;
+    const std::string converted = lines(run, 41);
+    EXPECT_EQ(converted, lines(writeDirect(sizeof kSteps / sizeof kSteps[0], 41, "direct41"), 41));
+    EXPECT_EQ(converted.find("status"), std::string::npos) << converted;
+}
+
+TEST_F(AnalysisConversionTest, ATrackNamedAfterItsDeclarationIsConvertedFromThenOn) {
+    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    const std::vector<uint64_t> ends = writeRecording();
+    Conversion conversion(script, run + "/" + Conversion::kWaveFileName, false, false);
+    conversion.setAnalysis(run, 1000, "ns");
+    ASSERT_TRUE(conversion.convertTo(ends[10]));  // up to {25 a -3}
+    EXPECT_FALSE(conversion.analysisGrew());
+    EXPECT_FALSE(fileExists(run + "/" + Conversion::kAnalysisFileName)) << "no track named yet";
+    conversion.addAnalysisTracks({"top a"});
+    ASSERT_TRUE(conversion.convertTo(UINT64_MAX));
+    EXPECT_TRUE(conversion.analysisGrew());
+    testsupport::ProgramRun r = testsupport::runProgram(
+        std::string(V2_ANALOG_DB_TOOL) + " query lines " + run + " 8 0 41 1 'top a' && " +
+        V2_ANALOG_DB_TOOL + " query lines " + run + " 21 0 41 1 'top a'");
+    EXPECT_EQ(r.out, "0 42 100000\n0 42 100000\n") << "only the value at 40" << r.err;
+}
+
+// A run killed while it wrote, and a hand-damaged recording: the analysis
+// database keeps what was converted before, as the direct one of those
+// events reads.
+TEST_F(AnalysisConversionTest, ACutOrDamagedRecordingLeavesWhatCameBeforeReadable) {
+    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    const std::vector<uint64_t> ends = writeRecording();
+    std::string content;
+    {
+        _jyx_telva_pure_zlib::racf::ContentStream in(script);
+        content.resize(in.getLength());
+        unsigned done = 0;
+        while (done < content.size()) {
+            const unsigned n = in.read(&content[done], unsigned(content.size() - done));
+            if (n == 0) break;
+            done += n;
+        }
+        ASSERT_EQ(done, content.size());
+    }
+    // Up to {25 a -3}, then part of the next record, or a record of a
+    // command never defined.
+    const std::string before = content.substr(0, ends[10]);
+    const struct {
+        const char* name;
+        std::string content;
+        bool ends;
+    } cases[] = {
+        {"cut inside a record", content.substr(0, ends[10] + 3), false},
+        {"damaged", before + std::string(1, char(200)) + content.substr(ends[10] + 1), true},
+    };
+    const std::string expected = lines(writeDirect(11, 25, "direct25"), 25);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string directory = dir.path(c.ends ? "damaged" : "cut");
+        ASSERT_EQ(system(("mkdir -p '" + directory + "'").c_str()), 0);
+        const std::string recording = directory + "/" + Conversion::kScriptFileName;
+        {
+            _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream out(
+                recording.c_str(),
+                _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream::Create);
+            ASSERT_EQ(out.write(c.content.data(), unsigned(c.content.size())), c.content.size());
+        }
+        Conversion conversion(recording, directory + "/" + Conversion::kWaveFileName, false, false);
+        conversion.setAnalysis(directory, 1000, "ns");
+        conversion.addAnalysisTracks({"top a", "top d", "top b", "top pair"});
+        EXPECT_EQ(conversion.convertTo(UINT64_MAX), !c.ends);
+        EXPECT_EQ(conversion.hasEnded(), c.ends);
+        EXPECT_EQ(conversion.getPosition(), ends[10]);
+        EXPECT_EQ(readFile(directory + "/" + Conversion::kLastSummaryTimeFileName), "25\n");
+        EXPECT_EQ(lines(directory, 25), expected);
+    }
+}
+
+}  // namespace
