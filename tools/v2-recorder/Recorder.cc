@@ -97,6 +97,25 @@ void putInShadow(uint32_t address, const std::string& bytes) {
     access::trace::Access::heldFrom = heldInShadow;
 }
 
+// A socket pair recorded by a TLM tracer: named as the session's
+// namespace names the tracer's socket pair ("TRACER=>", under the socket
+// pairs' root of the design), so that the converter and the viewers find
+// its track by the descriptor the session gives.
+class TracerSocketPair : public trace_probe::TracedObject {
+  public:
+    TracerSocketPair(const String& tracer, const types::LambdaAndType* path, int32_t tlmKind)
+        : Accessible(path),
+          TracedObject(String((std::string(tracer.c_str()) + "=>").c_str()), path, tlmKind) {}
+    _jyx_telva_tcl::utl::TclObject& pushDescriptorElements(
+        _jyx_telva_tcl::utl::TclObject& list) const override {
+        using _jyx_telva_tcl::utl::TclObject;
+        list << TclObject::listOf({"a", "Design"})
+             << TclObject::listOf({"x", "_socket_pairs_root_"})
+             << TclObject::listOf({"x", getSimpleVisibleName()});
+        return list;
+    }
+};
+
 std::string hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", value);
@@ -278,8 +297,9 @@ std::string Recorder::declare(const Record& record) {
     const _jyx_telva_object::ConstObjRef<types::LambdaAndType> current(
         declaration.code == 37 ? nullptr : declared->accessField("m_cur_val"));
     _jyx_telva_object::ObjRef<trace_probe::TracedObject> object(
-        current != nullptr ? new trace_probe::TracedObject(name, current, declaration.tlmKind)
-                           : new trace_probe::TracedObject(name, declared, declaration.tlmKind));
+        declaration.code == 37 ? new TracerSocketPair(name, declared, declaration.tlmKind)
+        : current != nullptr   ? new trace_probe::TracedObject(name, current, declaration.tlmKind)
+                             : new trace_probe::TracedObject(name, declared, declaration.tlmKind));
     objects.push_back(object);
     if (declaration.code == 37) {
         object->setSocketPair();

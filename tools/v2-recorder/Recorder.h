@@ -30,7 +30,9 @@
 // it, with the code of its type. A key the
 // database does not know, or no database, leaves the track unrecorded (one
 // line), its changes still go into the shadow. A socket pair (access code
-// 37) becomes a transaction track: its begin and end records become the
+// 37, declared by a TLM tracer under its SystemC name) becomes a
+// transaction track named as the session names the tracer's socket pair
+// ("NAME=>" under the socket pairs' root): its begin and end records become the
 // script's "start_transaction" and "end_transaction", the transaction
 // numbered by the order of its begin record (an end without its begin is
 // left out).
