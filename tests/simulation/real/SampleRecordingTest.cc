@@ -26,6 +26,7 @@
 #include "support/Programs.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
+#include "ui/analysis/AnalysisInterface.h"
 
 namespace simulation_test {
 namespace {
@@ -41,6 +42,16 @@ class Reports : public _jyx_telva_v2::simulation::ConverterClientListener {
     int wave = 0;
     int analysis = 0;
     std::string reached;
+};
+
+// What an analysis window open on the run hears: the run's data changed.
+class AnalysisRefreshes : public _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener {
+  public:
+    using _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener::fire;
+    void fire(const _jyx_telva_v2::analysis_interface::AnalysisDataChangedEvent& event) override {
+        directories.push_back(event.directory.isNull() ? "" : event.directory.c_str());
+    }
+    std::vector<std::string> directories;
 };
 
 // The processes whose parent is `parent` and whose name is `name`.
@@ -113,6 +124,8 @@ TEST_F(SampleRecordingTest, Scenario) {
         EXPECT_EQ(recordingPosition(gdb), 0u) << "nothing is recorded yet";
     }
     ObjRef<Reports> reports(new Reports);
+    ObjRef<AnalysisRefreshes> refreshes(new AnalysisRefreshes);
+    _jyx_telva_v2::analysis_interface::AnalysisInterface::singleton()->addListener(refreshes);
     ASSERT_NE(session->getConverterClient(), nullptr);
     {
         _jyx_telva_v2::simulation::ConverterClientListener* listener = reports;
@@ -163,6 +176,10 @@ TEST_F(SampleRecordingTest, Scenario) {
         runAndConvert("100", first, firstWait);
         EXPECT_GT(first, 0u) << log();
         EXPECT_LT(firstWait, 1000) << "the databases follow the stop within a second";
+        // The analysis database grew: the window open on the run refreshes.
+        EXPECT_TRUE(gdb_test::waitUntil([&] { return reports->analysis >= 1; }, kWait));
+        ASSERT_GE(refreshes->directories.size(), 1u);
+        EXPECT_EQ(refreshes->directories.back(), run);
     }
     {
         SCOPED_TRACE("on to 1 us: the rest, the same way");
@@ -188,6 +205,20 @@ TEST_F(SampleRecordingTest, Scenario) {
             << dump.out;
         EXPECT_EQ(linesBeginning(dump.out, "::v2::wave_db::start_transaction 1 "), accesses);
         EXPECT_EQ(linesBeginning(dump.out, "::v2::wave_db::end_transaction 1 "), accesses);
+        // The analysis database: the tracer's socket pair, as the session
+        // named it for the analysis, with one item per access.
+        const testsupport::ProgramRun tracks = testsupport::runProgram(
+            std::string(V2_ANALOG_DB_TOOL) + " query tracks " + testsupport::quote(run));
+        EXPECT_EQ(tracks.status, 0) << tracks.err;
+        const std::string pair = "{a Design} {x _socket_pairs_root_} {x cpu_tracer=>}";
+        EXPECT_NE(
+            tracks.out.find(pair + " BOTH @\tsocket\t" + std::to_string(accesses) + " items\t"),
+            std::string::npos)
+            << tracks.out;
+        EXPECT_NE(tracks.out.find(pair + " WRITE @\tsocket\t" + std::to_string(accesses / 2) +
+                                  " items\t"),
+                  std::string::npos)
+            << tracks.out;
     }
     {
         SCOPED_TRACE("qemu killed in the middle of the run: no recorder left, the files read");
