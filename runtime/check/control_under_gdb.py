@@ -202,7 +202,8 @@ for member, offset in [("version", 0), ("reason", 4), ("time", 8), ("delta", 16)
                        ("actual_process", 24), ("stops", 28), ("event", 32),
                        ("in_slice", 36), ("simulation_directory", 40),
                        ("invocation_id", 44), ("switches", 48), ("time_resolution", 52),
-                       ("default_time_unit", 60)]:
+                       ("default_time_unit", 60),
+                       ("recording_position", 68)]:
     check("offset of telva_v2_control_state." + member, state_offsets.get(member), offset)
 check("simulation directory",
       gdb.parse_and_eval("telva_v2_control_state.simulation_directory").string(),

@@ -21,7 +21,7 @@ grep -q "^tracer_check: ok " "$dir/out" || fail "the traced run is the direct on
     fail "the binary script is complete ($(tail -1 "$dir/dump"))"
 
 [ "$(grep -c '^::v2::wave_db::initialize_transaction_track ' "$dir/dump")" = 1 ] &&
-    grep -q '^::v2::wave_db::initialize_transaction_track 1 "traced_tracer" ' "$dir/dump" ||
+    grep -qF '::v2::wave_db::initialize_transaction_track 1 "{a Design} {x _socket_pairs_root_} {x traced_tracer=>}" "traced_tracer" "traced_tracer=>"' "$dir/dump" ||
     fail "one transaction track, the traced tracer's"
 # start_transaction TRACK TIME READ LENGTH ID; end_transaction TRACK TIME ID
 awk '$1 == "::v2::wave_db::start_transaction" { print "start", $4, $5, $6 }

@@ -259,7 +259,7 @@ void stopForDebugger(telva_v2_stop_reason reason) {
     ++telva_v2_control_state.stops;
     scanSpawnedProcesses();
     refreshRunStates();
-    recording::flushRecords();
+    telva_v2_control_state.recording_position = recording::flushRecords();
     telva_v2_control_stop();
     // Watches the debugger asked for at this stop, from now on (not while
     // elaborating, nor once the simulation is over).

@@ -91,10 +91,13 @@ enum telva_v2_stop_reason {
 //   or 0), 48 the recording switches (telva_v2_switch bits: each V2_HAS_*
 //   variable that is "1"), 52 the time resolution in femtoseconds (a
 //   double), 60 the default time unit (1 ns, SystemC's default) in ticks
-//   of the resolution (1 when the resolution is coarser). Offsets
-//   40 to 48 are filled as the program starts, before sc_main, from the
-//   program's environment; the time base at each stop (0 before the
-//   first).
+//   of the resolution (1 when the resolution is coarser), 68 the
+//   recording's position (64-bit: the length in uncompressed bytes of the
+//   run's binary script once the recorder wrote out what was recorded up
+//   to this stop; 0 while nothing is recorded; runtime/recording/
+//   Recording.h). Offsets 40 to 48 are filled as the program starts,
+//   before sc_main, from the program's environment; the time base at each
+//   stop (0 before the first).
 struct telva_v2_control_state {
     uint32_t version;
     int32_t reason;
@@ -109,6 +112,7 @@ struct telva_v2_control_state {
     uint32_t switches;
     double time_resolution;
     uint64_t default_time_unit;
+    uint64_t recording_position;
 };
 
 // The recording switches of the run (telva_v2_control_state.switches), one

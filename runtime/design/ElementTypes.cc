@@ -9,7 +9,8 @@ namespace {
 
 template <class... T>
 std::vector<ElementTypeReader> readersOf() {
-    return {{&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>}...};
+    return {{&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>,
+             &readSignalValue<T>}...};
 }
 
 std::vector<ElementTypeReader>& readers() {
@@ -55,6 +56,14 @@ const sc_core::sc_event* fifoWrittenEventOf(const sc_core::sc_object& channel) {
     for (const ElementTypeReader& reader : readers()) {
         if (const sc_core::sc_event* event = reader.fifoWrittenEvent(channel)) return event;
     }
+    return nullptr;
+}
+
+const void* signalValueOf(const sc_core::sc_object& channel, uint32_t& size) {
+    for (const ElementTypeReader& reader : readers()) {
+        if (const void* value = reader.signalValue(channel, size)) return value;
+    }
+    size = 0;
     return nullptr;
 }
 

@@ -6,8 +6,12 @@
 // untyped `sc_port_base` gives only the first, `get_interface()`, and the
 // count, `bind_count()`).
 //
+// The same holds for the current value of an sc_signal<T> (`read()`, a
+// reference to the channel's own value), which the recordings take.
+//
 // The run-time reads them through one reader per type: per element type T
-// the FIFO and the attribute, per interface type IF the ports of IF. Built
+// the FIFO, the signal and the attribute, per interface type IF the ports
+// of IF. Built
 // in (ElementTypes.cc): the C++ arithmetic types, sc_logic and sc_bit as
 // element types; TLM-2.0's forward and backward interfaces of the base
 // protocol, sc_event_queue_if, sc_mutex_if, sc_semaphore_if and the signal
@@ -27,6 +31,7 @@
 #ifndef RUNTIME_DESIGN_ELEMENTTYPES_H
 #define RUNTIME_DESIGN_ELEMENTTYPES_H
 
+#include <cstdint>
 #include <systemc>
 #include <tlm>
 #include <typeinfo>
@@ -49,6 +54,9 @@ struct ElementTypeReader {
                            const void*& address);
     // An sc_fifo<T>'s data_written_event; null when not of the type.
     const sc_core::sc_event* (*fifoWrittenEvent)(const sc_core::sc_object& channel);
+    // A signal's current value of T (its address; `size` sizeof(T)); null
+    // when not of the type.
+    const void* (*signalValue)(const sc_core::sc_object& channel, uint32_t& size);
 };
 
 template <class IF>
@@ -89,6 +97,14 @@ const sc_core::sc_event* readFifoWrittenEvent(const sc_core::sc_object& channel)
 }
 
 template <class T>
+const void* readSignalValue(const sc_core::sc_object& channel, uint32_t& size) {
+    auto* signal = dynamic_cast<const sc_core::sc_signal_in_if<T>*>(&channel);
+    if (signal == nullptr) return nullptr;
+    size = uint32_t(sizeof(T));
+    return &signal->read();
+}
+
+template <class T>
 bool readAttributeValue(const sc_core::sc_attr_base& attribute, const char*& typeName,
                         const void*& address) {
     auto* typed = dynamic_cast<const sc_core::sc_attribute<T>*>(&attribute);
@@ -107,7 +123,8 @@ void addInterfaceTypeReader(PortBindingsReader reader);
 
 template <class T>
 void addElementType() {
-    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>});
+    addElementTypeReader({&readFifoSize<T>, &readAttributeValue<T>, &readFifoWrittenEvent<T>,
+                          &readSignalValue<T>});
     addInterfaceTypeReader(&readElementPortBindings<T>);
 }
 
@@ -123,6 +140,9 @@ bool fifoSizeOf(const sc_core::sc_object& channel, int& size);
 // reader knows its element type.
 const sc_core::sc_event* fifoWrittenEventOf(const sc_core::sc_object& channel);
 
+// The address and size of a signal's current value through the readers;
+// null when no reader knows its element type.
+const void* signalValueOf(const sc_core::sc_object& channel, uint32_t& size);
 // An attribute's value: its type's typeid name and its address; false
 // (null, 0) when no reader knows it.
 bool attributeValueOf(const sc_core::sc_attr_base& attribute, const char*& typeName,

@@ -60,6 +60,21 @@
 //                  TELVA_V2_RECORD_MAX_DATA; fewer when the data was longer)
 //   8 end          the same transaction ends: the same payload as begin,
 //                  with the response and the data as they are then
+//   9 sync         the program stops for the debugger at time and delta:
+//                  the recorder moves its time there (not back), writes
+//                  out everything recorded so far (the script flushed: a
+//                  reader of the file sees every record up to here) and
+//                  answers on its reply pipe, when it has one (below):
+//                  payload the sync's number (8), counted from 1; track
+//                  and address 0
+//
+// THE ANSWERS. The program gives the recorder a second pipe, the recorder's
+// file descriptor 3, for its answers to sync records: 16 bytes each, the
+// sync's number (8) and the script's length then in uncompressed bytes (8;
+// 0 before the script exists), little-endian. The program waits for the
+// answer with its own number (older ones, left by a wait that gave up, are
+// skipped). A recorder without that descriptor (a stream replayed from a
+// file) answers nothing.
 //
 // A reader stops at the first record it cannot take whole (a cut stream ends
 // at its last whole record) or that is malformed (a size out of range, an
@@ -90,6 +105,13 @@ enum telva_v2_record_kind {
     TELVA_V2_RECORD_UNKNOWN = 6,
     TELVA_V2_RECORD_BEGIN = 7,
     TELVA_V2_RECORD_END = 8,
+    TELVA_V2_RECORD_SYNC = 9,
+};
+
+enum {
+    // The recorder's file descriptor for its answers to sync records.
+    TELVA_V2_RECORDER_REPLY_FD = 3,
+    TELVA_V2_RECORD_ANSWER_SIZE = 16,
 };
 
 enum telva_v2_record_path {

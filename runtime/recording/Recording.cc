@@ -12,10 +12,16 @@
 // Records reach the recorder when the buffer is full, at each stop for the
 // debugger (flushRecords, from the run control) and at the program's exit,
 // which then waits (at most 10 s) for the recorder to finish the script.
+// At a stop after new records the program also waits for the recorder to
+// write them out (a sync record and its answer on the reply pipe,
+// Record.h), so that the script's length it answers covers the run up to
+// the stop; a recorder that does not answer within 10 s leaves the last
+// length known (one line on standard error, once) and the run goes on.
 // A write to a pipe whose reader is gone would raise SIGPIPE and end the
 // program: the signal is blocked around each write, and one raised by it is
 // taken before unblocking.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,10 +54,18 @@ constexpr size_t kBufferSize = 64 * 1024;
 struct Writer {
     State state = kOff;
     int fd = -1;
+    int replies = -1;  // the read end of the recorder's answers
     pid_t recorder = -1;
     int32_t tracks = 0;
     std::vector<unsigned char> buffer;
+    bool unsynced = false;  // records queued since the last sync
+    uint64_t syncs = 0;     // sync records written
+    uint64_t position = 0;  // the script's length the last answer gave
+    bool slowTold = false;  // the line about a late answer was written
 };
+
+// How long a stop waits for the recorder's answer.
+constexpr int kAnswerMilliseconds = 10000;
 
 // Never destroyed: the exit hook runs after static destructors may have.
 Writer& writer() {
@@ -71,6 +85,8 @@ void brokenPipe(const char* why) {
     w.buffer.clear();
     if (w.fd >= 0) close(w.fd);
     w.fd = -1;
+    if (w.replies >= 0) close(w.replies);
+    w.replies = -1;
     std::fprintf(stderr, "telva: the recorder is gone (%s); nothing more is recorded\n", why);
 }
 
@@ -113,6 +129,7 @@ void queue(uint16_t kind, uint32_t track, uint32_t address, uint64_t time, uint6
     if (total > TELVA_V2_RECORD_MAX_SIZE) return;  // an object too large to record
     if (w.buffer.size() + total > kBufferSize) flushBuffer();
     if (w.state != kOn) return;
+    w.unsynced = true;
     put(w.buffer, total, 4);
     put(w.buffer, kind, 2);
     put(w.buffer, 0, 2);
@@ -147,6 +164,8 @@ void finishRecording() {
     flushBuffer();
     if (w.fd >= 0) close(w.fd);
     w.fd = -1;
+    if (w.replies >= 0) close(w.replies);
+    w.replies = -1;
     if (w.recorder <= 0) return;
     for (int i = 0; i < 1000; ++i) {
         int status = 0;
@@ -158,13 +177,67 @@ void finishRecording() {
     w.recorder = -1;
 }
 
+// Moves the descriptor `fd` (close-on-exec) above the recorder's standard
+// and reply descriptors, so that the dup2 of the recorder's start never
+// meets a descriptor of the same number (whose close-on-exec flag it would
+// keep). False when it cannot be moved.
+bool aboveReplyDescriptor(int& fd) {
+    if (fd > TELVA_V2_RECORDER_REPLY_FD) return true;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, TELVA_V2_RECORDER_REPLY_FD + 1);
+    if (moved < 0) return false;
+    close(fd);
+    fd = moved;
+    return true;
+}
+
+enum Answer { kAnswered, kLate, kEnded };
+
+// Reads the answer of sync `number` (Record.h): kLate when none came in
+// time, kEnded when the recorder's end of the pipe closed (it is gone).
+// Older answers are skipped.
+Answer readAnswer(uint64_t number, uint64_t& position) {
+    Writer& w = writer();
+    unsigned char answer[TELVA_V2_RECORD_ANSWER_SIZE];
+    size_t got = 0;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long spent =
+            (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+        if (spent >= kAnswerMilliseconds) return kLate;
+        pollfd ready = {w.replies, POLLIN, 0};
+        const int polled = poll(&ready, 1, int(kAnswerMilliseconds - spent));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) return kLate;
+        if (polled < 0) return kEnded;
+        const ssize_t n = read(w.replies, answer + got, sizeof answer - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return kEnded;
+        got += size_t(n);
+        if (got < sizeof answer) continue;
+        got = 0;
+        uint64_t answered = 0, length = 0;
+        for (int i = 7; i >= 0; --i) {
+            answered = (answered << 8) | answer[i];
+            length = (length << 8) | answer[8 + i];
+        }
+        if (answered != number) continue;
+        position = length;
+        return kAnswered;
+    }
+}
+
 // Starts the recorder ("V2_RECORDER" names it, else v2_recorder on PATH)
 // with a fresh pipe as its standard input; queues the start and path
 // records.
 void startRecorder() {
     Writer& w = writer();
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
+    int answers[2];
+    if (pipe2(ends, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0 ||
+        !aboveReplyDescriptor(answers[1]) || !aboveReplyDescriptor(ends[0])) {
         w.state = kBroken;
         std::fprintf(stderr, "telva: the recorder cannot start (%s); nothing is recorded\n",
                      std::strerror(errno));
@@ -175,6 +248,7 @@ void startRecorder() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, answers[1], TELVA_V2_RECORDER_REPLY_FD);
     std::vector<char> name(program.begin(), program.end());
     name.push_back('\0');
     char* argv[] = {name.data(), nullptr};
@@ -182,14 +256,17 @@ void startRecorder() {
     const int failed = posix_spawnp(&child, name.data(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
+    close(answers[1]);
     if (failed != 0) {
         close(ends[1]);
+        close(answers[0]);
         w.state = kBroken;
         std::fprintf(stderr, "telva: the recorder %s cannot start (%s); nothing is recorded\n",
                      program.c_str(), std::strerror(failed));
         return;
     }
     w.fd = ends[1];
+    w.replies = answers[0];
     w.recorder = child;
     w.state = kOn;
     std::atexit(finishRecording);
@@ -262,7 +339,34 @@ void recordTransaction(int32_t track, bool begin, const void* payload, uint32_t 
 
 bool recording() { return writer().state == kOn; }
 
-void flushRecords() { flushBuffer(); }
+uint64_t flushRecords() {
+    Writer& w = writer();
+    if (w.state != kOn || !w.unsynced) {
+        flushBuffer();
+        return w.position;
+    }
+    const uint64_t number = ++w.syncs;
+    unsigned char payload[8];
+    for (int i = 0; i < 8; ++i) payload[i] = static_cast<unsigned char>(number >> (8 * i));
+    queue(TELVA_V2_RECORD_SYNC, 0, 0, now(), sc_core::sc_delta_count(), payload, sizeof payload);
+    flushBuffer();
+    w.unsynced = false;
+    if (w.state != kOn) return w.position;
+    uint64_t position = 0;
+    const Answer answer = readAnswer(number, position);
+    if (answer == kAnswered) {
+        w.position = position;
+    } else if (answer == kEnded) {
+        brokenPipe(std::strerror(EPIPE));
+    } else if (!w.slowTold) {
+        w.slowTold = true;
+        std::fprintf(stderr,
+                     "telva: the recorder did not write the recording out within %d s; the "
+                     "recording's position is behind\n",
+                     kAnswerMilliseconds / 1000);
+    }
+    return w.position;
+}
 
 }  // namespace recording
 }  // namespace runtime

@@ -5,9 +5,12 @@
 // traced (trace/TraceMarks.h) that is a signal (a primitive channel of kind
 // "sc_signal", "sc_buffer", "sc_clock", "sc_signal_resolved" or
 // "sc_signal_rv") or a FIFO ("sc_fifo" of an element type the run-time
-// knows, design/ElementTypes.h), a track is declared (the mark's size and
-// access code, the channel's SystemC name and dynamic type) with the
-// channel's bytes as its first value, and a method process is spawned
+// knows, design/ElementTypes.h), a track is declared (the mark's access
+// code, the channel's SystemC name and dynamic type) with the channel's
+// bytes as its first value: the mark's size of them when the mark names
+// the channel, and at least through the end of a signal's current value
+// (the mark may name the value, as the debugger's handles of a signal
+// trace it), and a method process is spawned
 // ("telva_v2_record_N", not initialized) on its value_changed_event (the
 // signal's default event) or data_written_event, which records the
 // channel's bytes at each notification while the mark stays traced. A mark
@@ -21,6 +24,8 @@
 #ifndef RUNTIME_RECORDING_RECORDING_H
 #define RUNTIME_RECORDING_RECORDING_H
 
+#include <cstdint>
+
 namespace _jyx_telva_v2 {
 namespace runtime {
 namespace recording {
@@ -30,8 +35,13 @@ namespace recording {
 // never from inside a process.
 void updateSignalRecorders();
 
-// Hands the queued records to the recorder (at a stop for the debugger).
-void flushRecords();
+// At a stop for the debugger: hands the queued records to the recorder and,
+// when records were queued since the last call, waits (at most 10 s) until
+// the recorder has written them out (a sync record, Record.h). Answers the
+// binary script's length in uncompressed bytes then: everything recorded
+// up to this stop lies below it (0 while nothing is recorded; the last
+// answer when the recorder did not answer in time or is gone).
+uint64_t flushRecords();
 
 }  // namespace recording
 }  // namespace runtime

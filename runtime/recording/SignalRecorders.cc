@@ -19,9 +19,11 @@ namespace recording {
 
 namespace {
 
-// A recorded channel: its track and whether its mark was traced at the last
-// update.
+// A recorded channel, by the address of its mark: the channel's address,
+// its track, the bytes recorded from the channel's start, and whether its
+// mark was traced at the last update.
 struct Recorded {
+    const void* channel = nullptr;
     int32_t track = -1;
     uint32_t size = 0;
     bool traced = false;
@@ -32,13 +34,15 @@ std::map<const void*, Recorded>& recordedChannels() {
     return *channels;
 }
 
-// The body of a recording process: the channel's bytes while traced.
+// The body of a recording process: the channel's bytes while its mark is
+// traced.
 struct ChannelRecorder {
+    const void* mark;
     const void* channel;
     int32_t track;
     uint32_t size;
     void operator()() const {
-        if (isTraced(channel)) recordChange(track, channel, size);
+        if (isTraced(mark)) recordChange(track, channel, size);
     }
 };
 
@@ -50,18 +54,41 @@ bool isSignalKind(const char* kind) {
     return false;
 }
 
-// Every primitive channel of the design by its address (its whole object).
+// Every primitive channel of the design by the addresses a mark may name:
+// its own (its whole object) and, for a signal of an element type the
+// run-time knows, its current value's (the debugger's handles of a signal
+// trace the value).
 std::map<const void*, sc_core::sc_prim_channel*> channelsByAddress() {
     std::map<const void*, sc_core::sc_prim_channel*> found;
     std::vector<sc_core::sc_object*> pending(sc_core::sc_get_top_level_objects());
     while (!pending.empty()) {
         sc_core::sc_object* object = pending.back();
         pending.pop_back();
-        if (auto* channel = dynamic_cast<sc_core::sc_prim_channel*>(object))
+        if (auto* channel = dynamic_cast<sc_core::sc_prim_channel*>(object)) {
             found[dynamic_cast<const void*>(object)] = channel;
+            uint32_t size = 0;
+            if (isSignalKind(channel->kind()))
+                if (const void* value = signalValueOf(*channel, size)) found[value] = channel;
+        }
         for (sc_core::sc_object* child : object->get_child_objects()) pending.push_back(child);
     }
     return found;
+}
+
+// The bytes to record from the channel's start: the mark's when it names
+// the channel, and at least through the end of a signal's current value
+// (the recorder's trace of a signal reads its value inside the channel).
+uint32_t recordedSize(const void* mark, const telva_v2_trace_mark& entry,
+                      sc_core::sc_prim_channel& channel) {
+    const auto* start = static_cast<const char*>(dynamic_cast<const void*>(&channel));
+    uint32_t size = mark == start ? entry.size : 0;
+    uint32_t valueSize = 0;
+    const auto* value = static_cast<const char*>(signalValueOf(channel, valueSize));
+    if (value != nullptr && value >= start) {
+        const uint32_t through = uint32_t(value - start) + valueSize;
+        if (through > size) size = through;
+    }
+    return size;
 }
 
 // The event that tells a change of `channel`; null when none is known.
@@ -80,26 +107,27 @@ const sc_core::sc_event* changeEventOf(sc_core::sc_prim_channel& channel) {
     return nullptr;
 }
 
-// Starts recording the channel of a traced mark.
+// Starts recording the channel of a traced mark at `address`.
 void startRecording(const void* address, const telva_v2_trace_mark& mark,
                     sc_core::sc_prim_channel& channel) {
     Recorded& recorded = recordedChannels()[address];
     recorded.traced = true;
+    recorded.channel = dynamic_cast<const void*>(&channel);
     const sc_core::sc_event* event = changeEventOf(channel);
     if (event == nullptr) return;
-    recorded.size = mark.size;
-    recorded.track = declareTrack(address, mark.size, mark.code, 4, channel.name(),
+    recorded.size = recordedSize(address, mark, channel);
+    recorded.track = declareTrack(recorded.channel, recorded.size, mark.code, 4, channel.name(),
                                   typeid(channel).name());
     if (recorded.track < 0) return;
-    recordChange(recorded.track, address, recorded.size);
+    recordChange(recorded.track, recorded.channel, recorded.size);
     static unsigned made = 0;
     sc_core::sc_spawn_options options;
     options.spawn_method();
     options.dont_initialize();
     options.set_sensitivity(event);
     const std::string name = "telva_v2_record_" + std::to_string(made++);
-    sc_core::sc_spawn(ChannelRecorder{address, recorded.track, recorded.size}, name.c_str(),
-                      &options);
+    sc_core::sc_spawn(ChannelRecorder{address, recorded.channel, recorded.track, recorded.size},
+                      name.c_str(), &options);
 }
 
 }  // namespace
@@ -122,7 +150,7 @@ void updateSignalRecorders() {
     for (auto& entry : recorded) {
         const bool traced = isTraced(entry.first);
         if (traced && !entry.second.traced && entry.second.track >= 0)
-            recordChange(entry.second.track, entry.first, entry.second.size);
+            recordChange(entry.second.track, entry.second.channel, entry.second.size);
         entry.second.traced = traced;
     }
     std::map<const void*, sc_core::sc_prim_channel*> channels;

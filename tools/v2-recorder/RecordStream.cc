@@ -47,7 +47,7 @@ RecordReader::Status RecordReader::next(Record& record) {
     const std::string at = " at byte " + std::to_string(start);
     if (size < kHeaderSize || size > kMaxRecordSize)
         return stop(kDamaged, "a record of " + std::to_string(size) + " bytes" + at);
-    if (kind < kStart || kind > kEnd)
+    if (kind < kStart || kind > kSync)
         return stop(kDamaged, "a record of unknown kind " + std::to_string(kind) + at);
     if (reserved != 0) return stop(kDamaged, "a record with its reserved field set" + at);
     record.kind = kind;
@@ -92,6 +92,13 @@ std::string encodeRecord(const Record& record) {
 std::string startPayload(uint32_t version) {
     std::string out(kStartMagic, 8);
     putLittle(out, version, 4);
+    return out;
+}
+
+std::string encodeAnswer(uint64_t number, uint64_t length) {
+    std::string out;
+    putLittle(out, number, 8);
+    putLittle(out, length, 8);
     return out;
 }
 

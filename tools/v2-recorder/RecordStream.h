@@ -27,6 +27,7 @@ enum RecordKind : uint16_t {
     kUnknown = 6,  // the track's value is unknown
     kBegin   = 7,  // a transaction starts
     kEnd     = 8,  // a transaction ends
+    kSync    = 9,  // a stop: write out, answer the script's length
 };
 // clang-format on
 
@@ -37,6 +38,9 @@ constexpr char kStartMagic[] = "TELVAREC";  // 8 bytes, no terminating zero
 // Which path a path record gives.
 constexpr uint32_t kSimulationDirectoryPath = 0;
 constexpr uint32_t kTypesDatabasePath = 1;
+// The recorder's descriptor for its answers to sync records, and their size.
+constexpr int kReplyDescriptor = 3;
+constexpr uint32_t kAnswerSize = 16;
 
 struct Record {
     uint16_t kind = 0;
@@ -96,6 +100,8 @@ bool readDeclaration(const std::string& payload, Declaration& declaration);
 std::string encodeRecord(const Record& record);
 // The payloads of start and declare records.
 std::string startPayload(uint32_t version = kVersion);
+// The answer to sync `number` when the script is `length` bytes long.
+std::string encodeAnswer(uint64_t number, uint64_t length);
 std::string declarationPayload(const Declaration& declaration);
 
 }  // namespace recorder

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -96,6 +97,25 @@ void putInShadow(uint32_t address, const std::string& bytes) {
     access::trace::Access::heldFrom = heldInShadow;
 }
 
+// A socket pair recorded by a TLM tracer: named as the session's
+// namespace names the tracer's socket pair ("TRACER=>", under the socket
+// pairs' root of the design), so that the converter and the viewers find
+// its track by the descriptor the session gives.
+class TracerSocketPair : public trace_probe::TracedObject {
+  public:
+    TracerSocketPair(const String& tracer, const types::LambdaAndType* path, int32_t tlmKind)
+        : Accessible(path),
+          TracedObject(String((std::string(tracer.c_str()) + "=>").c_str()), path, tlmKind) {}
+    _jyx_telva_tcl::utl::TclObject& pushDescriptorElements(
+        _jyx_telva_tcl::utl::TclObject& list) const override {
+        using _jyx_telva_tcl::utl::TclObject;
+        list << TclObject::listOf({"a", "Design"})
+             << TclObject::listOf({"x", "_socket_pairs_root_"})
+             << TclObject::listOf({"x", getSimpleVisibleName()});
+        return list;
+    }
+};
+
 std::string hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", value);
@@ -111,7 +131,7 @@ bool shadowable(uint32_t address, uint32_t size) {
 
 // ------------------------------------------------------------ the recorder
 
-Recorder::Recorder(std::ostream& errors) : errors(errors) {}
+Recorder::Recorder(std::ostream& errors, int answers) : errors(errors), answers(answers) {}
 
 Recorder::~Recorder() {
     try {
@@ -194,6 +214,8 @@ std::string Recorder::take(const Record& record) {
             return "";
         case kDeclare:
             return declare(record);
+        case kSync:
+            return sync(record);
         case kMemory:
             if (!shadowable(record.address, uint32_t(record.payload.size()))) {
                 errors << "bytes at " << hex(record.address)
@@ -275,8 +297,9 @@ std::string Recorder::declare(const Record& record) {
     const _jyx_telva_object::ConstObjRef<types::LambdaAndType> current(
         declaration.code == 37 ? nullptr : declared->accessField("m_cur_val"));
     _jyx_telva_object::ObjRef<trace_probe::TracedObject> object(
-        current != nullptr ? new trace_probe::TracedObject(name, current, declaration.tlmKind)
-                           : new trace_probe::TracedObject(name, declared, declaration.tlmKind));
+        declaration.code == 37 ? new TracerSocketPair(name, declared, declaration.tlmKind)
+        : current != nullptr   ? new trace_probe::TracedObject(name, current, declaration.tlmKind)
+                             : new trace_probe::TracedObject(name, declared, declaration.tlmKind));
     objects.push_back(object);
     if (declaration.code == 37) {
         object->setSocketPair();
@@ -323,6 +346,34 @@ std::string Recorder::moveTo(const Record& record) {
     return "time " + std::to_string(record.time) + " delta " + std::to_string(record.delta) +
            " is before time " + std::to_string(recorder->getTime()) + " delta " +
            std::to_string(recorder->getDeltaCount());
+}
+
+std::string Recorder::sync(const Record& record) {
+    if (record.payload.size() != 8) return "a sync record without its number";
+    uint64_t number = 0;
+    for (int i = 7; i >= 0; --i) number = (number << 8) | uint8_t(record.payload[size_t(i)]);
+    uint64_t length = 0;
+    if (recorder != nullptr) {
+        const std::string moved = moveTo(record);
+        if (!moved.empty()) return moved;
+        if (wave_db::DbOutDatabaseBinaryScript* out = recorder->pair().binaryScript) {
+            out->flush();
+            length = out->getWritePosition();
+        }
+    }
+    if (answers < 0) return "";
+    const std::string answer = encodeAnswer(number, length);
+    size_t done = 0;
+    while (done < answer.size()) {
+        const ssize_t n = ::write(answers, answer.data() + done, answer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            answers = -1;  // the program is gone: its end ends the input too
+            break;
+        }
+        done += size_t(n);
+    }
+    return "";
 }
 
 void Recorder::finish() {

@@ -30,10 +30,18 @@
 // it, with the code of its type. A key the
 // database does not know, or no database, leaves the track unrecorded (one
 // line), its changes still go into the shadow. A socket pair (access code
-// 37) becomes a transaction track: its begin and end records become the
+// 37, declared by a TLM tracer under its SystemC name) becomes a
+// transaction track named as the session names the tracer's socket pair
+// ("NAME=>" under the socket pairs' root): its begin and end records become the
 // script's "start_transaction" and "end_transaction", the transaction
 // numbered by the order of its begin record (an end without its begin is
 // left out).
+//
+// Syncs. A sync record moves the time to the stop's, flushes the script
+// (a reader of the file sees every record before the sync) and, with an
+// answer descriptor, writes the answer there (the sync's number and the
+// script's length, RecordStream.h's encodeAnswer). An answer that cannot be
+// written (the program is gone) ends the answers, not the recording.
 //
 // Main thread only; one recorder at a time (the trace guard and the shadow
 // are the process's).
@@ -63,8 +71,9 @@ constexpr char kScriptName[] = "JYX_TELVA_SIM_history.data";
 
 class Recorder {
   public:
-    // Problems go to `errors`, one line each, without a prefix.
-    explicit Recorder(std::ostream& errors);
+    // Problems go to `errors`, one line each, without a prefix; answers to
+    // sync records to the descriptor `answers` (-1: none).
+    explicit Recorder(std::ostream& errors, int answers = -1);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -94,9 +103,11 @@ class Recorder {
     std::string openScript();
     bool place(Track& track, uint32_t address, const std::string& bytes);
     std::string moveTo(const Record& record);
+    std::string sync(const Record& record);
     void finish();
 
     std::ostream& errors;
+    int answers;
     int state = 1;
     std::string directory;
     std::string types;

@@ -8,11 +8,16 @@
 //   v2_recorder              reads the records from standard input
 //   v2_recorder --help
 //
-// Paths come through the stream, never the command line. Each problem is one
+// The program's syncs (at its stops for the debugger) are answered on
+// descriptor 3 when it is a pipe (Record.h: THE ANSWERS). Paths come
+// through the stream, never the command line. Each problem is one
 // line "v2_recorder: ..." on standard error. Exit status: 0 when the stream
 // ended after a whole record; 1 when it was cut, damaged or the script could
 // not be written (what was written before stays readable); 2 for a wrong
 // command line.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <iostream>
 #include <sstream>
@@ -54,13 +59,22 @@ int run(std::vector<std::string> arguments) {
     // An interrupt meant for the program's terminal must not cut the
     // recording short: the recorder ends with its input.
     std::signal(SIGINT, SIG_IGN);
+    // Answers to the program's syncs go to its reply pipe, when it gave one
+    // (a pipe at descriptor 3); one that closed ends the answers only.
+    std::signal(SIGPIPE, SIG_IGN);
+    int answers = -1;
+    struct stat reply;
+    if (fstat(_jyx_telva_v2::recorder::kReplyDescriptor, &reply) == 0 && S_ISFIFO(reply.st_mode)) {
+        answers = _jyx_telva_v2::recorder::kReplyDescriptor;
+        fcntl(answers, F_SETFD, FD_CLOEXEC);
+    }
     _jyx_telva_utl::Local<int32_t> textLimit(_jyx_telva_v2::access::light::stringLimit, 256);
     _jyx_telva_utl::CExceptionHandler::initHandler();
     std::ostringstream errors;
     bool whole;
     {
         _jyx_telva_v2::recorder::RecordReader reader(std::cin);
-        _jyx_telva_v2::recorder::Recorder recorder(errors);
+        _jyx_telva_v2::recorder::Recorder recorder(errors, answers);
         whole = recorder.run(reader);
     }
     std::istringstream lines(errors.str());

@@ -60,14 +60,12 @@
 //                   (ram0.count), read through the document's watch model
 //                   by the debugger side's evaluator in the radix letter
 //                   RADIX (d, x, b, o, u, ...); prints the value's text on
-//                   a line of its own. A commands file with a watch, a
-//                   trace or an acquire has the debugger side write the
-//                   run's design and types databases at the elaboration
-//                   stop (V2_DESIGN_DATABASE and V2_TYPES_DATABASE in the
-//                   simulation directory, unless set), which this side
-//                   loads at the first watch, trace or acquire; the
-//                   program finds its recorder through V2_RECORDER (this
-//                   build's v2_recorder unless set)
+//                   a line of its own. The run's design is the one the
+//                   debugger side wrote into the simulation directory at
+//                   the elaboration stop and the session loaded then (the
+//                   tools V2_DESIGN_TOOL and V2_TYPES_DB, this build's
+//                   unless set); the program finds its recorder through
+//                   V2_RECORDER (this build's v2_recorder unless set)
 //   acquire PATH WAVE
 //                   the design objects matching PATH (in the run's design,
 //                   loaded as for a watch) acquired into the viewer's wave
@@ -77,6 +75,9 @@
 //                   V2_BATCH_MODE 1, where the objects go to the wave's
 //                   names file), then wave_add WAVE PATH, whose report is
 //                   printed ("Acquired N data elements to WAVE.")
+//   set NAME VALUE  the document variable NAME (the simulation document's,
+//                   else the main document's, which has AccelerateAnalysis,
+//                   "0" at the start) set to VALUE; prints "set NAME VALUE"
 //   reset           the debugger side resets the run
 //                   (::v2::gdb::reset_simulation: a new program in the same
 //                   debugger, the document told reset_started and
@@ -91,11 +92,21 @@
 // gdb's own, "end" when the program ended), then "frame I FUNCTION FILE:LINE"
 // per frame of the stack. Until the program reports its time itself, the
 // tool writes each stop's time and delta into CurrentTime, which run-for
-// counts from.
+// counts from. Likewise for the recording: when the program's recording
+// position (::gdb::control::recording_position) moved, the session's
+// converter is asked to update the databases up to there, the tool waits
+// for its report and prints "converted POSITION time TICKS delta COUNT"
+// (the time the wave database then reaches). A trace while
+// AccelerateAnalysis is true also acquires the object to the analysis
+// database, as the public trace command does. The converter is the
+// installation's (V2_INSTALLATION_ROOT, the V2_HOME in force unless set;
+// V2_CONVERTER_PROGRAM, this build's v2_converter unless set).
 //
 // The debugger is closed (the program and qemu end with it), the gdb shell
 // ends with the document, and the simulation directory is removed when the
-// commands are done or one fails.
+// commands are done or one fails, unless V2_SIMULATE_DIRECTORY names the
+// directory the run is to use: it is made when missing and kept (the
+// recording and the databases stay there for the viewers).
 // What the program and the debugger side print goes to this program's
 // standard output and error as they print it.
 //
@@ -146,7 +157,6 @@
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
-#include "types/TypesData.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -195,6 +205,9 @@ const char kUsage[] =
     "                     acquires the design objects of PATH into the\n"
     "                     viewer's wave WAVE (made and opened when needed)\n"
     "                     and prints the report\n"
+    "       set NAME VALUE\n"
+    "                     sets the document variable NAME (e.g.\n"
+    "                     AccelerateAnalysis) to VALUE\n"
     "       reset         starts the program afresh in the same debugger\n"
     "       quit          quits the run (QuitCommand) and ends the commands\n"
     "     START-OPTIONs are the simulation's start options, among them\n"
@@ -206,12 +219,12 @@ const char kUsage[] =
     "\n"
     "V2_HOME names the installation (the source tree's v2home unless set),\n"
     "V2_WATCH_LIBRARY the debugger side's watch module (this build's unless set).\n"
-    "With a watch, a trace or an acquire, V2_DESIGN_DATABASE and V2_TYPES_DATABASE (the "
-    "simulation\n"
-    "directory's unless set) are where the debugger side writes the run's\n"
-    "design and types databases at the elaboration stop, with the tools\n"
-    "V2_DESIGN_TOOL and V2_TYPES_DB, and the program's recorder V2_RECORDER\n"
-    "(this build's unless set).\n"
+    "The debugger side writes the run's design and types databases into the\n"
+    "simulation directory at the elaboration stop with the tools V2_DESIGN_TOOL\n"
+    "and V2_TYPES_DB; the program's recorder is V2_RECORDER (this build's\n"
+    "unless set). The converter is V2_CONVERTER_PROGRAM (this\n"
+    "build's unless set). V2_SIMULATE_DIRECTORY, when set, is the run's\n"
+    "simulation directory, made when missing and kept.\n"
     "Exit status 0 when every command succeeded; 1 when a file cannot be\n"
     "read, a line is no command, the program does not stop at sc_main, or a\n"
     "command fails (one line on standard error); 2 for a wrong command line.\n";
@@ -302,6 +315,9 @@ std::vector<Command> readCommands(const std::string& file) {
         if (verb == "watch" && (count != 3 || command.words[2].size() != 1))
             Exception::throwException(
                 String((where + "watch takes a path and a radix letter").c_str()));
+        if (verb == "set" && count != 3)
+            Exception::throwException(
+                String((where + "set takes a variable's name and a value").c_str()));
         if (verb == "acquire" && count != 3)
             Exception::throwException(
                 String((where + "acquire takes a path and a wave name").c_str()));
@@ -311,12 +327,12 @@ std::vector<Command> readCommands(const std::string& file) {
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
             verb != "break-process" && verb != "load-breakpoints" && verb != "trace" &&
-            verb != "watch" && verb != "acquire" && !bare)
+            verb != "watch" && verb != "acquire" && verb != "set" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
                                               "step-time, continue, break-process, "
-                                              "load-breakpoints, trace, watch, acquire, reset, "
-                                              "quit)")
+                                              "load-breakpoints, trace, watch, acquire, set, "
+                                              "reset, quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -336,6 +352,8 @@ class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
         DocumentBuilder::createVariables();
         addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
                              "CurrentTopWindowWidgetName", "");
+        addTclStringVariable(_jyx_telva_v2::Interfaces::AccelerateAnalysis, "AccelerateAnalysis",
+                             "0");
         _jyx_telva_v2::installWorkspace(*this, directory.c_str());
     }
 
@@ -423,6 +441,48 @@ void printStop(Document* document, GdbSession* gdb) {
     }
 }
 
+// The converter's reports as the tool hears them.
+class ConverterReports : public simulation::ConverterClientListener {
+  public:
+    void fire(const WaveDatabaseUpdatedEvent& event) override {
+        ++waveReports;
+        reached = event.first;
+    }
+    void fire(const AnalysisDatabaseUpdatedEvent&) override {}
+    int waveReports = 0;
+    TclObject reached;
+};
+_jyx_telva_object::ObjRef<ConverterReports> converterReports;
+// The recording position the converter was last asked to reach.
+unsigned long long convertedPosition = 0;
+
+// After a stop: the converter's update up to the program's recording
+// position when it moved, its report awaited and printed (see the top).
+void convertRecording(simulation::SimulationSession* session) {
+    GdbSession* gdb = session->getGdbSession();
+    simulation::ConverterClient* client = session->getConverterClient();
+    if (gdb == nullptr || !gdb->isTargetAlive() || client == nullptr) return;
+    const TclObject answer = gdb->call_ex(listOf({"::gdb::control::recording_position"}), true);
+    const unsigned long long position = std::strtoull(answer.getString("0"), nullptr, 10);
+    if (position <= convertedPosition) return;
+    convertedPosition = position;
+    if (converterReports == nullptr) {
+        converterReports = new ConverterReports;
+        simulation::ConverterClientListener* listener = converterReports;
+        client->addListener(listener);
+    }
+    const int before = converterReports->waveReports;
+    session->updateWaveDatabase(position);
+    if (!waitUntil([&] { return converterReports->waveReports > before; }, kStartMilliseconds))
+        Exception::throwException(String("the converter did not report"));
+    const TclObject& reached = converterReports->reached;
+    std::cout << "converted " << position << " time "
+              << (reached.getElementCount() > 0 ? reached.getElement(0).getString("") : "0")
+              << " delta "
+              << (reached.getElementCount() > 1 ? reached.getElement(1).getString("") : "0")
+              << "\n";
+}
+
 // Runs the document command `name` with its arguments (key value ...) and
 // waits for the program's next stop or end, then prints it (see the top).
 void runControl(simulation::SimulationSession* session, const char* name,
@@ -442,6 +502,7 @@ void runControl(simulation::SimulationSession* session, const char* name,
         kStartMilliseconds);
     if (!settled) Exception::throwException(String("the program did not stop"));
     printStop(document, gdb);
+    convertRecording(session);
 }
 
 // Waits until gdb has its program stopped (made and not running) and the
@@ -528,30 +589,15 @@ class PrintedWatch : public simulation::WatcherModel::WatchRequest {
     bool answered = false;
 };
 
-// The run's design on this side: the design database the debugger side
-// wrote at the elaboration stop, typed by the run's types database; loaded
-// once.
+// The run's design on this side: the design and types databases the
+// debugger side wrote into the simulation directory at the elaboration
+// stop, which the session loaded then.
 void loadRunDesign(simulation::SimulationSession* session) {
     if (session->getIntrospection() != nullptr) return;
     GdbSession* gdb = session->getGdbSession();
     TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
-    if (std::string(status.getElement(0).getString("")) != "open")
-        Exception::throwException(String(
-            ("the debugger side has no design of the run: " + std::string(status.getString("")))
-                .c_str()));
-    const char* typesPath = std::getenv("V2_TYPES_DATABASE");
-    _jyx_telva_object::ObjRef<_jyx_telva_v2::types::TypesData> typesData(
-        _jyx_telva_v2::types::TypesData::read(typesPath != nullptr ? typesPath : ""));
-    _jyx_telva_v2::systemc::IntrospectionHolder* holder = session->getIntrospectionHolder();
-    if (holder == nullptr) Exception::throwException(String("the simulation has no design holder"));
-    holder->setDesignFile(String(status.getElement(1).getString("")));
-    _jyx_telva_v2::systemc::Introspection* introspection = holder->getIntrospection();
-    if (introspection == nullptr)
-        Exception::throwException(String(
-            ("cannot read the design " + std::string(status.getElement(1).getString(""))).c_str()));
-    introspection->getDesignMemory()->setTypesData(typesData);
-    // The TLM socket pairs, as after elaboration.
-    session->extractSocketPairs();
+    Exception::throwException(
+        String(("the run's design is not loaded: " + std::string(status.getString(""))).c_str()));
 }
 
 // Prints the current value of the object shown as `path` in the radix
@@ -592,6 +638,12 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
     if (handle == nullptr)
         Exception::throwException(String(("cannot find the design object " + path).c_str()));
     session->trace(listOf({handle->getDescriptor()}));
+    // As the public trace command: to the analysis database too.
+    auto* accelerate = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(
+        simulation::SimulationSession::getDocument(session)->getModel(
+            _jyx_telva_v2::Interfaces::AccelerateAnalysis));
+    if (accelerate != nullptr && accelerate->getValue().getBoolean(false))
+        session->acquireDescriptorsToAnalysis(listOf({handle->getDescriptor()}), false);
     // The trace manager's batch goes to the program at the queue's discharge.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     bool settled =
@@ -617,6 +669,19 @@ void acquireIntoWave(simulation::SimulationSession* session, const std::string& 
     // The trace lines the acquisition queued go to the program now.
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     std::cout << report << "\n";
+}
+
+// The document variable `name` (of the simulation document or the main
+// one) set to `value`.
+void setVariable(simulation::SimulationSession* session, const std::string& name,
+                 const std::string& value) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    if (document == nullptr) Exception::throwException(String("there is no simulation"));
+    const TclObject variable =
+        listOf({"::Document::getModelVariableName", document->getID(), name.c_str()}).eval_ex();
+    listOf({"set", variable, value.c_str()}).eval_ex();
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    std::cout << "set " << name << " " << value << "\n";
 }
 
 // The commands, in order; the first failure ends them (thrown).
@@ -649,6 +714,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             watchObject(session, command.words[1], command.words[2][0]);
         } else if (verb == "acquire") {
             acquireIntoWave(session, command.words[1], command.words[2]);
+        } else if (verb == "set") {
+            setVariable(session, command.words[1], command.words[2]);
         } else if (verb == "reset") {
             resetRun(session);
         } else if (command.words[0] == "parameters") {
@@ -663,6 +730,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
     }
 }
 
+std::string absolute(const std::string& path);
+
 // The session: made, opened, driven, closed. Returns the exit status.
 int simulate(Run& run, const std::string& commandsFile) {
     try {
@@ -673,35 +742,32 @@ int simulate(Run& run, const std::string& commandsFile) {
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a simulation directory: " + scratch.error);
-    // Watches, traces and acquisitions need the run's design: the debugger
-    // side writes it, and the types database it reads, at the elaboration
-    // stop.
-    for (const Command& command : run.commands) {
-        if (command.words[0] != "watch" && command.words[0] != "trace" &&
-            command.words[0] != "acquire")
-            continue;
-        for (const auto& variable :
-             {std::make_pair("V2_DESIGN_DATABASE", scratch.path + "/design.dgn"),
-              std::make_pair("V2_TYPES_DATABASE", scratch.path + "/types.tdb"),
-              std::make_pair("V2_DESIGN_TOOL", std::string(V2_DEFAULT_DESIGN_TOOL)),
-              std::make_pair("V2_TYPES_DB", std::string(V2_DEFAULT_TYPES_DB)),
-              std::make_pair("V2_RECORDER", std::string(V2_DEFAULT_RECORDER))}) {
-            const char* value = std::getenv(variable.first);
-            if (value == nullptr || *value == '\0')
-                ::setenv(variable.first, variable.second.c_str(), 1);
-        }
-        break;
+    // The debugger side writes the run's design and types databases at the
+    // elaboration stop with these tools; the program records through its
+    // recorder.
+    for (const auto& variable :
+         {std::make_pair("V2_DESIGN_TOOL", std::string(V2_DEFAULT_DESIGN_TOOL)),
+          std::make_pair("V2_TYPES_DB", std::string(V2_DEFAULT_TYPES_DB)),
+          std::make_pair("V2_RECORDER", std::string(V2_DEFAULT_RECORDER))}) {
+        const char* value = std::getenv(variable.first);
+        if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second.c_str(), 1);
     }
     ::mkdir((scratch.path + "/workspace").c_str(), 0755);
     MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
     simulation::initTclAPI();
     simulation::builder::SimulationDocumentBuilder::registerCreatorCommand();
+    const char* kept = std::getenv("V2_SIMULATE_DIRECTORY");
+    const bool keep = kept != nullptr && *kept != '\0';
+    const std::string directory = keep ? absolute(kept) : scratch.path + "/run";
+    if (keep && ::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST)
+        return tools::reportFailure(kTool,
+                                    "cannot make " + directory + ": " + std::strerror(errno));
     // The document, by the script library's creator: the executable and the
     // directory, then the start options as given.
     _jyx_telva_object::ObjRef<Document> document;
     try {
         TclObject options = listOf({"-executable", run.executable.c_str(), "-simulation-directory",
-                                    (scratch.path + "/run").c_str()});
+                                    directory.c_str()});
         for (const std::string& option : run.options) options << option.c_str();
         TclObject made =
             listOf({"::v2::main::Net::create_simulation", options, kStartMilliseconds}).eval_ex();
@@ -742,6 +808,7 @@ int simulate(Run& run, const std::string& commandsFile) {
     }
     if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    converterReports = nullptr;
     document = nullptr;
     _jyx_telva_object::Finalizer::run();
     return status;
@@ -788,10 +855,14 @@ int main(int argc, char** argv) {
     if (std::string(argv[1]) != "run") return usageError(std::string("unknown command ") + argv[1]);
     if (argc < 4) return usageError("run takes an executable and a commands file");
     for (const auto& variable : {std::make_pair("V2_HOME", V2_DEFAULT_HOME),
-                                 std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY)}) {
+                                 std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY),
+                                 std::make_pair("V2_CONVERTER_PROGRAM", V2_DEFAULT_CONVERTER)}) {
         const char* value = std::getenv(variable.first);
         if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second, 1);
     }
+    const char* installation = std::getenv("V2_INSTALLATION_ROOT");
+    if (installation == nullptr || *installation == '\0')
+        ::setenv("V2_INSTALLATION_ROOT", std::getenv("V2_HOME"), 1);
     Run run;
     run.executable = absolute(argv[2]);
     if (::access(run.executable.c_str(), X_OK) != 0)

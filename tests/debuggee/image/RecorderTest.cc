@@ -190,8 +190,8 @@ TEST_F(RecorderTest, DamageEndsTheRecordingThere) {
     const std::string there =
         " (the record at byte " + std::to_string(good.size()) + "); the recording ends there\n";
     const Case cases[] = {
-        {rec::encodeRecord({9, 0, 0, 10, 1, ""}),
-         "a record of unknown kind 9 at byte " + std::to_string(good.size()) +
+        {rec::encodeRecord({10, 0, 0, 10, 1, ""}),
+         "a record of unknown kind 10 at byte " + std::to_string(good.size()) +
              "; the recording ends at the last whole record\n"},
         {rec::encodeRecord({rec::kChange, 9, 0, 10, 1, bytes32(1)}),
          "a record of track 9, never declared" + there},
@@ -326,6 +326,74 @@ TEST_F(RecorderTest, TransactionsOfASocketPair) {
 }
 
 // The reader alone: every field round-trips; a record is refused whole.
+// The uncompressed length a random-access compressed file records
+// (storage/zlib/RandomAccessCompressedFile.h: totalLength at 8 + 456).
+uint64_t recordedLength(const std::string& file) {
+    const std::string bytes = testsupport::readFile(file);
+    if (bytes.size() < 472) return 0;
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) length = (length << 8) | uint8_t(bytes[size_t(464 + i)]);
+    return length;
+}
+
+std::string syncRecord(uint64_t number, uint64_t time, uint64_t delta) {
+    std::string payload;
+    for (int i = 0; i < 8; ++i) payload.push_back(char(number >> (8 * i)));
+    return rec::encodeRecord({rec::kSync, 0, 0, time, delta, payload});
+}
+
+// Syncs at the program's stops: each is answered on the reply pipe with its
+// number and the script's length then, which the file already records (a
+// reader of the file sees every record before the sync); a sync before the
+// script exists answers 0; the script is the probe's, syncs or not; without
+// the pipe nothing is answered and the recording is the same.
+TEST_F(RecorderTest, SyncsAnswerTheLengthTheFileHolds) {
+    const std::vector<Step> first(kSteps.begin(), kSteps.begin() + 6);  // up to time 10
+    const std::string head = rec::encodeRecord({rec::kStart, 0, 0, 0, 0, rec::startPayload()});
+    std::string records = stream(first, simulation());
+    const std::string start = records.substr(0, head.size());
+    records = start + syncRecord(1, 0, 0) + records.substr(head.size());
+    records += syncRecord(2, 10, 1);
+    const size_t afterSecond = records.size();
+    records += stream(kSteps, simulation()).substr(stream(first, simulation()).size());
+    records += syncRecord(3, 20, 5);
+    const std::string expected = probeScript(kSteps);
+    testsupport::writeFile(dir.path("stream"), records);
+    const std::string answers = dir.path("answers");
+    const std::string command = "(" + std::string(V2_RECORDER) + " < " +
+                                testsupport::quote(dir.path("stream")) +
+                                " 3>&1 1>/dev/null) | cat > " + testsupport::quote(answers);
+    const testsupport::ProgramRun run = runProgram(command);
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(expected, recorded());
+    const std::string told = testsupport::readFile(answers);
+    ASSERT_EQ(3 * rec::kAnswerSize, told.size());
+    auto field = [&](int answer, int which) {
+        uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = (value << 8) | uint8_t(told[size_t(answer * 16 + which * 8 + i)]);
+        return value;
+    };
+    EXPECT_EQ(rec::encodeAnswer(1, 0), told.substr(0, 16)) << "no script before a declaration";
+    EXPECT_EQ(2u, field(1, 0));
+    EXPECT_EQ(3u, field(2, 0));
+    const uint64_t second = field(1, 1), third = field(2, 1);
+    EXPECT_GT(second, 0u);
+    EXPECT_GT(third, second);
+    EXPECT_EQ(third, recordedLength(dir.path("JYX_TELVA_SIM_history.data")));
+    // The stream ended right after the second sync: the file records the
+    // length that sync answered, nothing more was written after it.
+    const testsupport::ProgramRun cut = record(records.substr(0, afterSecond));
+    ASSERT_EQ(0, cut.status) << cut.err;
+    EXPECT_EQ(second, recordedLength(dir.path("JYX_TELVA_SIM_history.data")));
+    // Replayed without the reply pipe: the same script, nothing answered.
+    const testsupport::ProgramRun replay = record(records);
+    ASSERT_EQ(0, replay.status) << replay.err;
+    EXPECT_EQ("", replay.out);
+    EXPECT_EQ(expected, recorded());
+}
+
 TEST(RecordStreamTest, FieldsRoundTripAndCutsAreSeen) {
     std::string bytes;
     std::vector<rec::Record> written;
@@ -381,8 +449,8 @@ TEST(RecordStreamTest, MalformedAndCutRecordsEndTheStream) {
     };
     const std::string at = " at byte " + std::to_string(good.size());
     const Case cases[] = {
-        {rec::encodeRecord({9, 0, 0, 0, 0, ""}), rec::RecordReader::kDamaged,
-         "a record of unknown kind 9" + at},
+        {rec::encodeRecord({10, 0, 0, 0, 0, ""}), rec::RecordReader::kDamaged,
+         "a record of unknown kind 10" + at},
         {rec::encodeRecord({0, 0, 0, 0, 0, ""}), rec::RecordReader::kDamaged,
          "a record of unknown kind 0" + at},
         {huge, rec::RecordReader::kDamaged, "a record of 2130706467 bytes" + at},

@@ -92,10 +92,11 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         const char* text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, reset, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, reset, quit)\n"},
         {"load-breakpoints\n",                ":1: load-breakpoints takes a breakpoint file\n"},
         {"reset now\n",                       ":1: reset takes no words\n"},
         {"acquire cpu.socket\n",              ":1: acquire takes a path and a wave name\n"},
+        {"set AccelerateAnalysis\n",         ":1: set takes a variable's name and a value\n"},
         {"acquire cpu.socket w1 w2\n",        ":1: acquire takes a path and a wave name\n"},
         {"watch ram0.count\n",                ":1: watch takes a path and a radix letter\n"},
         {"watch ram0.count dx\n",             ":1: watch takes a path and a radix letter\n"},

@@ -76,10 +76,14 @@
 #   ::gdb::control::progress
 #       the words of the program's progress report for the stop just
 #       reported ({TIME DELTA} TIMING_MODEL ATTRIBUTE_UPDATES POSITION: the
-#       stop's time, "LT" or "AT", none, the time in ticks as the position
-#       the recordings reached, or "" when the run records nothing: no
-#       JYX_TELVA_SIM_history.data in its V2_SIMULATION_DIRECTORY); empty
-#       when that stop was not the control's or was reported already
+#       stop's time, "LT" or "AT", none, the recording position below, or
+#       "" when the run records nothing); empty when that stop was not the
+#       control's or was reported already
+#   ::gdb::control::recording_position
+#       the stopped program's recording position: the length in
+#       uncompressed bytes of the run's binary script once its recorder
+#       wrote out what was recorded up to the last stop (0 while nothing is
+#       recorded, or for a program without the field)
 #   ::gdb::control::run_settings
 #       what the stopped program's run-time read from its environment as it
 #       started: a dict of V2_SIMULATION_DIRECTORY and
@@ -612,6 +616,15 @@ proc ::gdb::control::set_timing_model {model} {
     return
 }
 
+proc ::gdb::control::recording_position {} {
+    if {![available] ||
+        [catch {gdb_eval_silent telva_v2_control_state.recording_position} position] ||
+        ![string is wideinteger -strict $position]} {
+        return 0
+    }
+    return $position
+}
+
 proc ::gdb::control::last_stop {} {
     variable lastStop
     return $lastStop
@@ -752,12 +765,9 @@ proc ::gdb::control::progress {} {
     lassign $lastStop reason time delta
     variable timingModel
     # A run that records nothing has no position for the converter.
-    set position ""
-    set environment [::gdb::intro::program_start_environment]
-    if {[dict exists $environment V2_SIMULATION_DIRECTORY] &&
-        [file exists [file join [dict get $environment V2_SIMULATION_DIRECTORY] \
-                          JYX_TELVA_SIM_history.data]]} {
-        set position $time
+    set position [recording_position]
+    if {$position == 0} {
+        set position ""
     }
     return [list [list $time $delta] [expr {$timingModel ? "AT" : "LT"}] {} $position]
 }

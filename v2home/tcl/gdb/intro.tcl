@@ -55,7 +55,12 @@
 #       the program's environment (NAME VALUE ...) with
 #       V2SimulationDesignDescription added when a design database is
 #       named and ENVIRONMENT names no description: the design database's
-#       path with the extension ".txt" in place of its own
+#       path with the extension ".txt" in place of its own; and for the
+#       program's recorder (runtime/recording), unless ENVIRONMENT sets
+#       them, V2_TYPES_DATABASE, the types database (as for the design: configured,
+#       gdb's V2_TYPES_DATABASE, or the program's V2SimulationTypesDataFile; written at
+#       the elaboration stop, before anything can be traced), and
+#       V2_RECORDER when gdb's environment has it
 #   ::gdb::intro::stopped REASON
 #       gdb:control's stop of that reason ("" for a stop not its own): at
 #       "elaborated" the design is written and opened; marks waiting for a
@@ -126,6 +131,15 @@ proc ::gdb::intro::program_environment {environment} {
         $environment]
     if {$design ne "" && ![dict exists $environment V2SimulationDesignDescription]} {
         lappend environment V2SimulationDesignDescription [file rootname $design].txt
+    }
+    set types [Database $::gdb::intro::types V2_TYPES_DATABASE V2SimulationTypesDataFile \
+        $environment]
+    if {$types ne "" && ![dict exists $environment V2_TYPES_DATABASE]} {
+        lappend environment V2_TYPES_DATABASE $types
+    }
+    if {[info exists ::env(V2_RECORDER)] && $::env(V2_RECORDER) ne "" &&
+        ![dict exists $environment V2_RECORDER]} {
+        lappend environment V2_RECORDER $::env(V2_RECORDER)
     }
     return $environment
 }

@@ -1,0 +1,244 @@
+// A recorded run of the sample virtual prototype (samples/router, built by
+// v2_project build: the CTest fixture gdb.sample_build) under qemu and the
+// real debugger side through the gdb shell, as a user makes one: stopped
+// after elaboration (the run's design and types databases written and
+// loaded), AccelerateAnalysis on, cpu.socket traced with the public trace
+// command (the program's tracer records its transactions through its
+// recorder, v2_recorder), then run for 1 us in two steps. At each stop the
+// program's recording position is handed to the session's converter
+// (v2_converter through invoke.exe), whose report follows within a second;
+// the binary script then holds one started and ended transaction per
+// access the memories counted. Last, qemu killed with SIGKILL before the
+// program's end: the recorder ends with its input and the recording stays
+// readable. One run for the phases.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/tcl/VariableModels.h"
+#include "document/ui/ApplicationInterfaces.h"
+#include "simulation/real/LiveWatchSupport.h"
+#include "support/Programs.h"
+#include "support/ScopedEnv.h"
+#include "support/ThrownText.h"
+#include "ui/analysis/AnalysisInterface.h"
+
+namespace simulation_test {
+namespace {
+
+// The converter's reports as the session's client hears them.
+class Reports : public _jyx_telva_v2::simulation::ConverterClientListener {
+  public:
+    void fire(const WaveDatabaseUpdatedEvent& event) override {
+        ++wave;
+        reached = text(event.first);
+    }
+    void fire(const AnalysisDatabaseUpdatedEvent&) override { ++analysis; }
+    int wave = 0;
+    int analysis = 0;
+    std::string reached;
+};
+
+// What an analysis window open on the run hears: the run's data changed.
+class AnalysisRefreshes : public _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener {
+  public:
+    using _jyx_telva_v2::analysis_interface::AnalysisInterfaceListener::fire;
+    void fire(const _jyx_telva_v2::analysis_interface::AnalysisDataChangedEvent& event) override {
+        directories.push_back(event.directory.isNull() ? "" : event.directory.c_str());
+    }
+    std::vector<std::string> directories;
+};
+
+// The processes whose parent is `parent` and whose name is `name`.
+std::vector<long> childrenNamed(long parent, const std::string& name) {
+    std::vector<long> found;
+    for (long pid : gdb_test::descendantsOf(parent)) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/comm");
+        std::string comm;
+        if (std::getline(status, comm) && comm == name) found.push_back(pid);
+    }
+    return found;
+}
+
+// The count of lines of `text` that begin with `prefix`.
+int linesBeginning(const std::string& text, const std::string& prefix) {
+    int count = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(at, prefix.size(), prefix) == 0) ++count;
+        at = end + 1;
+    }
+    return count;
+}
+
+class SampleRecordingTest : public LiveWatchTest {
+  protected:
+    // The program's recording position at its last stop.
+    static unsigned long long recordingPosition(GdbSession* gdb) {
+        return std::strtoull(
+            text(gdb->call_ex(listOf({"::gdb::control::recording_position"}), true)).c_str(),
+            nullptr, 10);
+    }
+};
+
+TEST_F(SampleRecordingTest, Scenario) {
+    ObjRef<_jyx_telva_v2::simulation::InstallationGdbRunner> runner(
+        new _jyx_telva_v2::simulation::InstallationGdbRunner(kWait));
+    const std::string gdbLog = dir.path("gdb log");
+    Document* document = makeSimulationThroughShell(runner, gdbLog);
+    ASSERT_NE(document, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    SimulationSession* session = sessionOf(document);
+    auto log = [&] { return gdb_test::readFile(gdbLog); };
+    const std::string run = dir.path("run1");
+    const std::string script = run + "/JYX_TELVA_SIM_history.data";
+    const std::string design = dir.path("run design.dgn");
+    const std::string types = dir.path("run types.tdb");
+    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", design.c_str());
+    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", types.c_str());
+    testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
+    testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
+    testsupport::ScopedEnv recorder("V2_RECORDER", V2_RECORDER);
+    testsupport::ScopedEnv root("V2_INSTALLATION_ROOT",
+                                (project_test::sourceDir() + "/v2home").c_str());
+    testsupport::ScopedEnv converter("V2_CONVERTER_PROGRAM", V2_CONVERTER);
+    {
+        SCOPED_TRACE("stopped after elaboration, the run's databases written and loaded");
+        // The run's directory, as the session's start gives it.
+        TclObject environment =
+            listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2_SIMULATION_DIRECTORY", run.c_str()});
+        std::string thrown = testsupport::thrownText([&] {
+            gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
+                                             environment, listOf({})));
+        });
+        ASSERT_EQ(thrown, "") << log();
+        ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
+        ASSERT_TRUE(loadRunDesign(document, design, types)) << log();
+        EXPECT_EQ(recordingPosition(gdb), 0u) << "nothing is recorded yet";
+    }
+    ObjRef<Reports> reports(new Reports);
+    ObjRef<AnalysisRefreshes> refreshes(new AnalysisRefreshes);
+    _jyx_telva_v2::analysis_interface::AnalysisInterface::singleton()->addListener(refreshes);
+    ASSERT_NE(session->getConverterClient(), nullptr);
+    {
+        _jyx_telva_v2::simulation::ConverterClientListener* listener = reports;
+        session->getConverterClient()->addListener(listener);
+    }
+    {
+        SCOPED_TRACE("cpu.socket traced by the public trace command, AccelerateAnalysis on");
+        main->addModel(_jyx_telva_v2::Interfaces::AccelerateAnalysis,
+                       new _jyx_telva_document::tcl::StringVariableModel(
+                           String("::sample_recording_AccelerateAnalysis"), "1"));
+        EXPECT_EQ(
+            testsupport::thrownText([&] { session->public_command_trace(listOf({"cpu.socket"})); }),
+            "")
+            << log();
+        discharge();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+    }
+    // Runs for `nanoseconds`, then has the converter convert up to the
+    // recording position of the stop; the position, and the milliseconds
+    // from the stop to the converter's report.
+    auto runAndConvert = [&](const char* nanoseconds, unsigned long long& position,
+                             long long& milliseconds) {
+        // Run-for counts from the current time, the last stop's.
+        const TclObject stop = lastStop(gdb);
+        const std::string now = stop.getElementCount() < 3
+                                    ? std::string("0 0")
+                                    : text(stop.getElement(1)) + " " + text(stop.getElement(2));
+        setAll(document, {{"CurrentTime", now.c_str()}});
+        discharge();
+        ASSERT_EQ(runCommand(document, "RunForCommand",
+                             std::string("Magnitude ") + nanoseconds + " TimeUnit ns"),
+                  "");
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        discharge();
+        position = recordingPosition(gdb);
+        const int before = reports->wave;
+        const auto stopped = std::chrono::steady_clock::now();
+        EXPECT_EQ(testsupport::thrownText([&] { session->updateWaveDatabase(position); }), "");
+        EXPECT_TRUE(gdb_test::waitUntil([&] { return reports->wave > before; }, kWait));
+        milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - stopped)
+                           .count();
+    };
+    unsigned long long first = 0, second = 0;
+    long long firstWait = 0, secondWait = 0;
+    {
+        SCOPED_TRACE("run for 100 ns: part of the transactions recorded and converted");
+        runAndConvert("100", first, firstWait);
+        EXPECT_GT(first, 0u) << log();
+        EXPECT_LT(firstWait, 1000) << "the databases follow the stop within a second";
+        // The analysis database grew: the window open on the run refreshes.
+        EXPECT_TRUE(gdb_test::waitUntil([&] { return reports->analysis >= 1; }, kWait));
+        ASSERT_GE(refreshes->directories.size(), 1u);
+        EXPECT_EQ(refreshes->directories.back(), run);
+    }
+    {
+        SCOPED_TRACE("on to 1 us: the rest, the same way");
+        runAndConvert("900", second, secondWait);
+        EXPECT_GT(second, first);
+        EXPECT_LT(secondWait, 1000) << "the databases follow the stop within a second";
+        std::printf(
+            "recording %llu bytes at 100 ns, %llu at 1 us; converted %lld ms and %lld ms "
+            "after the stops (wave database at %s)\n",
+            first, second, firstWait, secondWait, reports->reached.c_str());
+    }
+    {
+        SCOPED_TRACE("one transaction per access the memories counted");
+        gdb->gdb_cmd_ex("frame function sc_main", true);
+        const int accesses = std::atoi(printed(gdb, "ram0.count").c_str()) +
+                             std::atoi(printed(gdb, "ram1.count").c_str());
+        gdb->gdb_cmd_ex("frame 0", true);
+        EXPECT_EQ(accesses, 16);
+        const testsupport::ProgramRun dump = testsupport::runProgram(
+            std::string(V2_BINARY_SCRIPT_TOOL) + " dump " + testsupport::quote(script));
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        EXPECT_EQ(linesBeginning(dump.out, "::v2::wave_db::initialize_transaction_track 1 "), 1)
+            << dump.out;
+        EXPECT_EQ(linesBeginning(dump.out, "::v2::wave_db::start_transaction 1 "), accesses);
+        EXPECT_EQ(linesBeginning(dump.out, "::v2::wave_db::end_transaction 1 "), accesses);
+        // The analysis database: the tracer's socket pair, as the session
+        // named it for the analysis, with one item per access.
+        const testsupport::ProgramRun tracks = testsupport::runProgram(
+            std::string(V2_ANALOG_DB_TOOL) + " query tracks " + testsupport::quote(run));
+        EXPECT_EQ(tracks.status, 0) << tracks.err;
+        const std::string pair = "{a Design} {x _socket_pairs_root_} {x cpu_tracer=>}";
+        EXPECT_NE(
+            tracks.out.find(pair + " BOTH @\tsocket\t" + std::to_string(accesses) + " items\t"),
+            std::string::npos)
+            << tracks.out;
+        EXPECT_NE(tracks.out.find(pair + " WRITE @\tsocket\t" + std::to_string(accesses / 2) +
+                                  " items\t"),
+                  std::string::npos)
+            << tracks.out;
+    }
+    {
+        SCOPED_TRACE("qemu killed in the middle of the run: no recorder left, the files read");
+        const long qemu = gdb->getTargetId();
+        const std::vector<long> recorders = childrenNamed(qemu, "v2_recorder");
+        ASSERT_EQ(recorders.size(), 1u) << "the program's recorder runs";
+        ::kill(pid_t(qemu), SIGKILL);
+        EXPECT_TRUE(gdb_test::waitGone(qemu, kWait));
+        EXPECT_TRUE(gdb_test::waitGone(recorders[0], kWait)) << "the recorder ends with its input";
+        const testsupport::ProgramRun dump = testsupport::runProgram(
+            std::string(V2_BINARY_SCRIPT_TOOL) + " dump " + testsupport::quote(script));
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        EXPECT_EQ(linesBeginning(dump.out, "::v2::wave_db::end_transaction 1 "), 16);
+        const testsupport::ProgramRun wave = testsupport::runProgram(
+            std::string(V2_WAVE_DB_TOOL) + " dump " + testsupport::quote(script + ".wave_db"));
+        EXPECT_EQ(wave.status, 0) << wave.err;
+    }
+    long gdbPid = gdb->getGdbPid();
+    closeLive(gdb, runner, gdbPid, gdb->getTargetId());
+}
+
+}  // namespace
+}  // namespace simulation_test
