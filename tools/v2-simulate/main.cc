@@ -750,7 +750,8 @@ int simulate(Run& run, const std::string& commandsFile) {
           std::make_pair("V2_TYPES_DB", std::string(V2_DEFAULT_TYPES_DB)),
           std::make_pair("V2_RECORDER", std::string(V2_DEFAULT_RECORDER))}) {
         const char* value = std::getenv(variable.first);
-        if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second.c_str(), 1);
+        if (value == nullptr || *value == '\0')
+            ::setenv(variable.first, variable.second.c_str(), 1);
     }
     ::mkdir((scratch.path + "/workspace").c_str(), 0755);
     MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
@@ -766,8 +767,8 @@ int simulate(Run& run, const std::string& commandsFile) {
     // directory, then the start options as given.
     _jyx_telva_object::ObjRef<Document> document;
     try {
-        TclObject options = listOf({"-executable", run.executable.c_str(), "-simulation-directory",
-                                    directory.c_str()});
+        TclObject options = listOf(
+            {"-executable", run.executable.c_str(), "-simulation-directory", directory.c_str()});
         for (const std::string& option : run.options) options << option.c_str();
         TclObject made =
             listOf({"::v2::main::Net::create_simulation", options, kStartMilliseconds}).eval_ex();
