@@ -747,8 +747,14 @@ proc ::gdb::control::handle_stop {} {
 }
 
 # Whether the program's environment asks for the stop after elaboration.
+# A program we did not start (its environment unknown: attached to by
+# someone else's script) keeps every stop: nothing resumes it behind its
+# driver's back.
 proc ::gdb::control::StopAfterElaboration {} {
     set environment [::gdb::intro::program_start_environment]
+    if {$environment eq ""} {
+        return 1
+    }
     return [expr {[dict exists $environment V2_STOP_AFTER_ELABORATION] &&
                   [dict get $environment V2_STOP_AFTER_ELABORATION] eq "1"}]
 }
