@@ -3,11 +3,12 @@
 // The design description names the processes that exist when elaboration
 // ends; a process made later by sc_spawn (from a running process) is known
 // to nobody but SystemC. The library looks for such processes at each stop
-// it makes for the debugger (and when the debugger asks, with an inferior
-// call of telva_v2_spawned_scan, at a stop of its own, such as a process
-// breakpoint on SystemC's dispatch) and writes each new one into the table
+// it makes for the debugger and writes each new one into the table
 // telva_v2_spawned, which the debugger reads at the stop and empties
 // (count := 0, a plain memory write) once it has passed the processes on.
+// At a stop of the debugger's own (a process breakpoint on SystemC's
+// dispatch) the debugger only reads the table: a process spawned since the
+// library's last stop is written at its next one.
 //
 // A process is new when no earlier look saw an object at its address with
 // its name. The first look, made before any process runs (at the
@@ -64,8 +65,8 @@ struct telva_v2_spawned {
 
 extern struct telva_v2_spawned telva_v2_spawned;
 
-// Looks for new processes now (for the debugger's inferior call); nothing
-// when the program does not run under the debugger.
+// Looks for new processes now; nothing when the program does not run under
+// the debugger.
 void telva_v2_spawned_scan(void);
 }
 

@@ -1,7 +1,7 @@
 // A run of the sample virtual prototype end to end (samples/router's
 // one_initiator, built by the CTest fixture gdb.sample_build) as the
 // windows drive it: the simulation document's ResimulateCommand, run
-// control and QuitCommand through ::Document::runCommand,
+// control, breakpoint commands and QuitCommand through ::Document::runCommand,
 // the installation's gdb shell, the real debugger side, qemu-i386 and the
 // stand-in converter. One run shared by the phases, then a second run and a
 // third:
@@ -15,11 +15,14 @@
 //     elaboration, then the time, in that order;
 //   - the signal `cpu.progress` and the process `cpu.run` watched, as gdb
 //     reads them;
+//   - a process breakpoint on cpu.run (the document's command, sent to the
+//     run by the design's address) stops in cpu.run, which becomes the
+//     current process;
 //   - the quit leaves no gdb or qemu (and the gdb shell, which serves the
 //     document's runs, ends with the document);
 //   - a second run with SC_COPYRIGHT_MESSAGE set (a larger environment, so
 //     the modules of sc_main's frame move) stops after elaboration with
-//     its own design at its own addresses;
+//     its own design at its own addresses, and still stops in cpu.run;
 //   - a third run whose design description cannot be written: the debugger
 //     side's report is refused with "Introspection not found", the design
 //     is not opened and the run goes on.
@@ -221,6 +224,33 @@ TEST_F(LiveRunTest, Scenario) {
         EXPECT_EQ(state.substr(0, 5), "10110") << state;
     }
     {
+        SCOPED_TRACE("a process breakpoint by the design's address: the stop in cpu.run");
+        const std::string thread = descriptorOf(document, "cpu.run");
+        ASSERT_EQ(runCommand(document, "AddProcessMethodEventBreakpointsCommand",
+                             text(listOf({"Descriptors", listOf({thread.c_str()})}))),
+                  "")
+            << log();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        discharge();
+        ASSERT_EQ(runCommand(document, "ContinueCommand"), "") << log();
+        ASSERT_TRUE(
+            gdb_test::waitUntil([&] { return stopOf(gdb).rfind("process ", 0) == 0; }, kWait))
+            << stopOf(gdb) << log();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        discharge();
+        TclObject stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(3)), "cpu.run") << text(stop);
+        EXPECT_EQ(text(stop.getElement(1)), "50000") << text(stop);
+        // The current process follows the stop.
+        EXPECT_TRUE(gdb_test::waitUntil(
+            [&] {
+                discharge();
+                return std::string(gdb->getActualCurrentProcessPath().c_str()) == "cpu.run";
+            },
+            kWait))
+            << gdb->getActualCurrentProcessPath().c_str();
+    }
+    {
         SCOPED_TRACE("quit: no gdb or qemu left");
         EXPECT_EQ(runCommand(document, "QuitCommand"), "");
         EXPECT_FALSE(gdb->isAlive());
@@ -257,6 +287,17 @@ TEST_F(LiveRunTest, Scenario) {
         EXPECT_EQ(gdbAddresses(gdb, moved), moved);
         EXPECT_NE(moved.at("cpu.progress"), firstAddresses.at("cpu.progress"))
             << "the environment moved sc_main's frame";
+        // The process breakpoint, sent by this run's address of cpu.run,
+        // stops its first dispatch.
+        discharge();
+        ASSERT_EQ(runCommand(document, "ContinueCommand"), "") << log();
+        ASSERT_TRUE(
+            gdb_test::waitUntil([&] { return stopOf(gdb).rfind("process ", 0) == 0; }, kWait))
+            << stopOf(gdb) << log();
+        ASSERT_TRUE(waitStopped(gdb)) << log();
+        TclObject stop = lastStop(gdb);
+        EXPECT_EQ(text(stop.getElement(3)), "cpu.run") << text(stop);
+        EXPECT_EQ(text(stop.getElement(1)), "0") << text(stop);
         EXPECT_EQ(runCommand(document, "QuitCommand"), "");
         EXPECT_TRUE(gdb_test::waitUntil(
             [&] {

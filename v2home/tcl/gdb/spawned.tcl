@@ -3,13 +3,13 @@
 #
 # The run-time library keeps a table of the processes made since the
 # debugger last read it (runtime/control/Spawned.h, telva_v2_spawned),
-# filled before each of its own stops. At a stop at a process's dispatch
+# filled before each of its own stops. A stop at a process's dispatch
 # (gdb:control's process breakpoints and process step, which the library
-# does not see) the library is asked to look first (an inferior call of
-# telva_v2_spawned_scan), so that a process stopped in just after it was
-# spawned is known. The table is read (spawned.py) and emptied, and its
-# processes go to the program in one callback, before the stop's own
-# report:
+# does not see) only reads the table: the program is never called there
+# (an inferior call from inside SystemC's coroutine switch can end gdb), so
+# a process spawned since the library's last stop is told at its next one.
+# The table is read (spawned.py) and emptied, and its processes go to the
+# program in one callback, before the stop's own report:
 #     ::v2::simulation::update_dynamic_processes_callback RECORDS
 # one record per process (src/simulation/SimulationSession.h, Processes):
 #     {NAME TYPENAME ADDRESS TYPE 0 0 0 0 0 0 0 0 0 PARENT ID 0}
@@ -36,10 +36,6 @@ proc ::gdb::spawned::report {} {
         [catch {gdb_eval_silent telva_v2_spawned.count} count]} {
         # No program, or one without the table.
         return
-    }
-    if {[lindex [::gdb::control::last_stop] 0] eq "process"} {
-        catch {gdb_execute "call (void)telva_v2_spawned_scan()"}
-        catch {gdb_eval_silent telva_v2_spawned.count} count
     }
     if {![string is integer -strict $count] || $count == 0} {
         return
