@@ -118,7 +118,8 @@ enum telva_v2_record_path {
     // The run's simulation directory (V2_SIMULATION_DIRECTORY): the binary
     // script is written there.
     TELVA_V2_PATH_SIMULATION_DIRECTORY = 0,
-    // The program's types database (V2_TYPES_DATABASE).
+    // The program's types database (V2_TYPES_DATABASE, else the run's
+    // V2SimulationTypesDataFile).
     TELVA_V2_PATH_TYPES_DATABASE = 1,
 };
 }

@@ -151,8 +151,11 @@ void queueAt(uint16_t kind, uint32_t track, const void* address, const void* pay
           sc_core::sc_delta_count(), payload, size);
 }
 
-void queuePath(uint32_t which, const char* variable) {
+// The path of the first of `variable` and `fallback` that is set and not
+// empty ("" when neither is).
+void queuePath(uint32_t which, const char* variable, const char* fallback = nullptr) {
     const char* path = std::getenv(variable);
+    if ((path == nullptr || *path == '\0') && fallback != nullptr) path = std::getenv(fallback);
     if (path == nullptr) path = "";
     queue(TELVA_V2_RECORD_PATH, which, 0, 0, 0, path, std::strlen(path));
 }
@@ -274,7 +277,7 @@ void startRecorder() {
                                TELVA_V2_RECORD_VERSION, 0, 0, 0};
     queue(TELVA_V2_RECORD_START, 0, 0, 0, 0, start, sizeof start);
     queuePath(TELVA_V2_PATH_SIMULATION_DIRECTORY, "V2_SIMULATION_DIRECTORY");
-    queuePath(TELVA_V2_PATH_TYPES_DATABASE, "V2_TYPES_DATABASE");
+    queuePath(TELVA_V2_PATH_TYPES_DATABASE, "V2_TYPES_DATABASE", "V2SimulationTypesDataFile");
 }
 
 }  // namespace

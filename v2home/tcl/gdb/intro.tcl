@@ -57,9 +57,9 @@
 #       named and ENVIRONMENT names no description: the design database's
 #       path with the extension ".txt" in place of its own; and for the
 #       program's recorder (runtime/recording), unless ENVIRONMENT sets
-#       them, V2_TYPES_DATABASE, the types database (as for the design: configured,
-#       gdb's V2_TYPES_DATABASE, or the program's V2SimulationTypesDataFile; written at
-#       the elaboration stop, before anything can be traced), and
+#       them, V2_TYPES_DATABASE, the types database named here (written at
+#       the elaboration stop, before anything can be traced; without it the
+#       recorder takes the program's V2SimulationTypesDataFile), and
 #       V2_RECORDER when gdb's environment has it
 #   ::gdb::intro::stopped REASON
 #       gdb:control's stop of that reason ("" for a stop not its own): at
@@ -132,8 +132,7 @@ proc ::gdb::intro::program_environment {environment} {
     if {$design ne "" && ![dict exists $environment V2SimulationDesignDescription]} {
         lappend environment V2SimulationDesignDescription [file rootname $design].txt
     }
-    set types [Database $::gdb::intro::types V2_TYPES_DATABASE V2SimulationTypesDataFile \
-        $environment]
+    set types [Setting $::gdb::intro::types V2_TYPES_DATABASE]
     if {$types ne "" && ![dict exists $environment V2_TYPES_DATABASE]} {
         lappend environment V2_TYPES_DATABASE $types
     }
