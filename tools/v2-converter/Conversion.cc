@@ -188,7 +188,7 @@ bool replaceFile(const std::string& path, const std::string& text) {
 
 // One track of the analysis database, with what its summary needs.
 struct Conversion::Analysis {
-    std::string descriptor;
+    std::string name;        // its descriptor in the analysis database
     uint32_t valueKind = 0;  // 0: a socket
     analog_db::TreeWriterBase* writer = nullptr;
     analog_db::SocketTrack::SocketWriter* socket = nullptr;
@@ -314,8 +314,10 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
             declared.consumer = consumer;
             declared.size = a[6].uint32Value;
             declared.descriptor = descriptorOf(a[1].stringValue);
+            declared.name = analysisNameOf(a[5].stringValue, declared.descriptor);
             declared.valueKind = a[7].uint16Value & 0xFF;
-            declared.analysis = analysisOf(declared.descriptor, declared.valueKind, false);
+            declared.analysis =
+                analysisOf(declared.descriptor, declared.name, declared.valueKind, false);
             return nullptr;
         }
         case Action::kUnknown: {
@@ -397,7 +399,8 @@ const char* Conversion::apply(const Resolved& r, const CommandArguments& a) {
         case Action::kTransactionTrack: {
             TransactionTrack& track = transactionTracks[a[0].uint32Value];
             track.descriptor = descriptorOf(a[1].stringValue);
-            track.analysis = analysisOf(track.descriptor, 0, true);
+            track.name = analysisNameOf(a[3].stringValue, track.descriptor);
+            track.analysis = analysisOf(track.descriptor, track.name, 0, true);
             return nullptr;
         }
         case Action::kTransactionStart: {
@@ -534,12 +537,12 @@ void Conversion::addAnalysisTracks(const std::vector<std::string>& descriptors) 
         for (auto& entry : tracks) {
             Track& track = entry.second;
             if (track.analysis < 0 && track.descriptor == canonical)
-                track.analysis = analysisOf(canonical, track.valueKind, false);
+                track.analysis = analysisOf(canonical, track.name, track.valueKind, false);
         }
         for (auto& entry : transactionTracks) {
             TransactionTrack& track = entry.second;
             if (track.analysis < 0 && track.descriptor == canonical)
-                track.analysis = analysisOf(canonical, 0, true);
+                track.analysis = analysisOf(canonical, track.name, 0, true);
         }
     }
 }
@@ -556,15 +559,22 @@ std::vector<std::string> Conversion::takePipelines() {
     return taken;
 }
 
-int Conversion::analysisOf(const std::string& descriptor, uint32_t valueKind, bool socket) {
+std::string Conversion::analysisNameOf(const char* visibleNameDescriptor,
+                                       const std::string& descriptor) const {
+    if (analysisDirectory.empty() || visibleNameDescriptor == nullptr) return descriptor;
+    const std::string name = canonicalDescriptor(visibleNameDescriptor);
+    return name.empty() ? descriptor : name;
+}
+
+int Conversion::analysisOf(const std::string& descriptor, const std::string& name,
+                           uint32_t valueKind, bool socket) {
     if (analysisEnded || analysisDirectory.empty()) return -1;
     if (std::find(analysisNames.begin(), analysisNames.end(), descriptor) == analysisNames.end())
         return -1;
     if (!socket && !attributeKind(valueKind)) return -1;
-    if (!analog_db::TreeHeaderTable::isAcceptableDescriptor(String(descriptor.c_str()))) return -1;
+    if (!analog_db::TreeHeaderTable::isAcceptableDescriptor(String(name.c_str()))) return -1;
     for (size_t i = 0; i < analyses.size(); ++i)
-        if (analyses[i]->descriptor == descriptor && (analyses[i]->valueKind == 0) == socket)
-            return int(i);
+        if (analyses[i]->name == name && (analyses[i]->valueKind == 0) == socket) return int(i);
     if (analysisDatabase == nullptr) {
         const std::string path = analysisDirectory + "/" + kAnalysisFileName;
         // An earlier run's database: emptied, made anew.
@@ -582,21 +592,27 @@ int Conversion::analysisOf(const std::string& descriptor, uint32_t valueKind, bo
         analysisDatabase->setDefaultTimeUnit(String(unit.c_str()));
     }
     std::unique_ptr<Analysis> analysis(new Analysis);
-    analysis->descriptor = descriptor;
+    analysis->name = name;
     analysis->valueKind = socket ? 0 : valueKind;
+    const String named(name.c_str());
     try {
-        if (socket)
-            analysis->socket = analysisDatabase->createSocketWriter(String(descriptor.c_str()));
-        else
-            analysis->writer =
-                analysisDatabase->createAttributeWriter(String(descriptor.c_str()), valueKind);
+        if (socket) {
+            analysis->socket = analysisDatabase->createSocketWriter(named);
+            // The pair is also the node the viewer shows and asks lines of
+            // (an initiator socket, its links to the trees): as the sample
+            // data's socket named without a pair of its own.
+            if (analysis->socket != nullptr)
+                analysisDatabase->addSocketInfo(named, named, analog_db::NodeKindInitiatorSocket);
+        } else {
+            analysis->writer = analysisDatabase->createAttributeWriter(named, valueKind);
+        }
     } catch (Exception* e) {
-        V2_DEBUG(binaryScript) << "converter: no analysis track {" << descriptor.c_str()
+        V2_DEBUG(binaryScript) << "converter: no analysis track {" << name.c_str()
                                << "}: " << e->toOneLine() << "\n";
         return -1;
     }
     if (analysis->socket == nullptr && analysis->writer == nullptr) {
-        V2_DEBUG(binaryScript) << "converter: no analysis track {" << descriptor.c_str() << "}\n";
+        V2_DEBUG(binaryScript) << "converter: no analysis track {" << name.c_str() << "}\n";
         return -1;
     }
     analyses.push_back(std::move(analysis));
@@ -725,7 +741,7 @@ std::string Conversion::summary() const {
         int count = 0;
         const char** elements = nullptr;
         std::string key;
-        if (Tcl_SplitList(nullptr, a.descriptor.c_str(), &count, &elements) == TCL_OK) {
+        if (Tcl_SplitList(nullptr, a.name.c_str(), &count, &elements) == TCL_OK) {
             for (int i = 0; i + 1 < count; ++i) key += std::string(elements[i]) + ".";
             if (count > 0) {
                 int words = 0;

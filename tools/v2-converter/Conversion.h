@@ -34,11 +34,16 @@
 // earlier run's file is emptied then): a value track whose value kind has
 // an attribute writer (2 bool, 5 int, 6 double, 10 unsigned, 11 long long,
 // 12 unsigned long long, 23 long double) becomes the attribute track of its
-// descriptor, its values read from the recorded bytes (numbers in this
+// name, its values read from the recorded bytes (numbers in this
 // machine's order; an unknown value is left out); a transaction track
-// ("initialize_transaction_track") becomes the socket trees {D BOTH @},
-// {D READ @}, {D WRITE @} of its descriptor D, each transaction one call
-// from its start to its end with its byte count (at its end). A track named
+// ("initialize_transaction_track") becomes the socket trees {N BOTH @},
+// {N READ @}, {N WRITE @} of its name N and the initiator socket node N
+// linked to them (what the viewer shows and asks lines of), each
+// transaction one call from its start to its end with its byte count (at
+// its end). A track's name in the analysis database is its visible-name
+// descriptor as declared (the viewer's and the summary's name of it:
+// "cpu_tracer=>" for the pair {a Design} {x _socket_pairs_root_}
+// {x cpu_tracer=>}), its descriptor when it has none. A track named
 // after it was declared is converted from then on. Each step leaves the
 // database as a run still being written leaves it: flushed, its run time the
 // time reached, every tree's builder asleep in the file (readers complete
@@ -188,6 +193,7 @@ class Conversion {
         wave_db::DbEventConsumer* consumer = nullptr;  // null: refused by the database
         uint32_t size = 0;
         std::string descriptor;  // canonical
+        std::string name;        // canonical; its name in the analysis database
         uint32_t valueKind = 0;
         int analysis = -1;  // its entry in `analyses`; -1: none
     };
@@ -199,6 +205,7 @@ class Conversion {
     };
     struct TransactionTrack {
         std::string descriptor;  // canonical
+        std::string name;        // canonical; its name in the analysis database
         int analysis = -1;
         std::unordered_map<uint64_t, Open> open;  // by transaction id
         size_t deepest = 0;                       // most open at once so far
@@ -215,7 +222,12 @@ class Conversion {
     void end(const std::string& line);
     // The analysis entry of a track of `descriptor` when the analysis half
     // takes it; -1 otherwise.
-    int analysisOf(const std::string& descriptor, uint32_t valueKind, bool socket);
+    int analysisOf(const std::string& descriptor, const std::string& name, uint32_t valueKind,
+                   bool socket);
+    // A declared track's name in the analysis database: its visible-name
+    // descriptor, else its descriptor (both canonical).
+    std::string analysisNameOf(const char* visibleNameDescriptor,
+                               const std::string& descriptor) const;
     // A declared descriptor as the analysis half compares it: canonical
     // with the analysis half, as it is without.
     std::string descriptorOf(const char* text) const;

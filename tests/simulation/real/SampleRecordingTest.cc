@@ -205,12 +205,13 @@ TEST_F(SampleRecordingTest, Scenario) {
             << dump.out;
         EXPECT_EQ(linesBeginning(dump.out, "::v2::wave_db::start_transaction 1 "), accesses);
         EXPECT_EQ(linesBeginning(dump.out, "::v2::wave_db::end_transaction 1 "), accesses);
-        // The analysis database: the tracer's socket pair, as the session
-        // named it for the analysis, with one item per access.
+        // The analysis database: the tracer's socket pair, named by its
+        // visible-name descriptor, with one item per access, and its node.
         const testsupport::ProgramRun tracks = testsupport::runProgram(
             std::string(V2_ANALOG_DB_TOOL) + " query tracks " + testsupport::quote(run));
         EXPECT_EQ(tracks.status, 0) << tracks.err;
-        const std::string pair = "{a Design} {x _socket_pairs_root_} {x cpu_tracer=>}";
+        const std::string pair = "cpu_tracer=>";
+        EXPECT_NE(tracks.out.find(pair + "\tnode (kind 1)\n"), std::string::npos) << tracks.out;
         EXPECT_NE(
             tracks.out.find(pair + " BOTH @\tsocket\t" + std::to_string(accesses) + " items\t"),
             std::string::npos)

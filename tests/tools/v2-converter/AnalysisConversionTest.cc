@@ -235,6 +235,72 @@ TEST_F(AnalysisConversionTest, ATrackNamedAfterItsDeclarationIsConvertedFromThen
     EXPECT_EQ(r.out, "0 42 100000\n0 42 100000\n") << "only the value at 40" << r.err;
 }
 
+// A tracer's socket pair as the recorder declares it: a design descriptor
+// whose elements are {kind name} lists and a visible-name descriptor. The
+// analysis database names it by the visible-name descriptor, as the viewer
+// and the summary know it: a socket whose lines resolve, a summary key that
+// keeps the pair's name; two pairs stay apart.
+TEST_F(AnalysisConversionTest, APairIsNamedByItsVisibleNameAndReadsAsASocket) {
+    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    const char* const kPairs[2][2] = {
+        {"{a Design} {x _socket_pairs_root_} {x cpu_tracer=>}", "cpu_tracer=>"},
+        {"{a Design} {x _socket_pairs_root_} {x dma_tracer=>}", "top.dma_tracer=>"}};
+    {
+        uint64_t time = 0, deltas = 0, delta = 0;
+        _jyx_telva_object::ObjRef<DbOutDatabaseBinaryScript> out(
+            new DbOutDatabaseBinaryScript(script.c_str(), time, deltas, delta));
+        uint32_t ids[2];
+        for (int p = 0; p < 2; ++p) {
+            ids[p] = out->initializeTransactionDatabaseTrack(kPairs[p][0], "tracer", kPairs[p][1]);
+            out->writeInitialDataForTlmTransactionTrack(kPairs[p][0]);
+        }
+        // cpu: two calls of 4 bytes at 0 and 10; dma: one of 8 bytes at 10.
+        out->addStartTransactionEvent(ids[0], 0, true, 4, 1);
+        out->addEndTransactionEvent(ids[0], 0, 1);
+        time = 10;
+        ++deltas;
+        out->addStartTransactionEvent(ids[0], 10, false, 4, 2);
+        out->addEndTransactionEvent(ids[0], 10, 2);
+        out->addStartTransactionEvent(ids[1], 10, false, 8, 3);
+        out->addEndTransactionEvent(ids[1], 10, 3);
+        time = 20;
+        ++deltas;
+        out->addEvent(out->initializeDatabaseTrack(Specification("top a", 5), 4), &time, 4);
+        out->close();
+    }
+    _jyx_telva_object::Finalizer::run();
+    Conversion conversion(script, run + "/" + Conversion::kWaveFileName, false, false);
+    conversion.setAnalysis(run, 1000, "ns");
+    conversion.addAnalysisTracks({kPairs[0][0], kPairs[1][0]});
+    ASSERT_TRUE(conversion.convertTo(UINT64_MAX));
+    const std::string summary = readFile(run + "/" + Conversion::kSummaryFileName);
+    EXPECT_NE(summary.find("summary cpu_tracer=> {{latency 0} {data 400} {throughput 100} "
+                           "{utilization 0}}"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("summary top.dma_tracer=> {{latency 0} {data 400} {throughput 50} "
+                           "{utilization 0}}"),
+              std::string::npos)
+        << summary;
+    // The viewer's lines of each pair, asked of its node: the calls of its
+    // trees (segments of the run, to 21, in two).
+    const struct {
+        const char* name;
+        const char* calls;
+    } cases[] = {{"cpu_tracer=>", "0 10 1\n10 21 1\n"}, {"top.dma_tracer=>", "0 10 0\n10 21 1\n"}};
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        auto query = [&](const std::string& descriptor) {
+            return testsupport::runProgram(std::string(V2_ANALOG_DB_TOOL) + " query lines " + run +
+                                           " 9 0 20 2 '" + descriptor + "'");
+        };
+        const testsupport::ProgramRun node = query(name), tree = query(name + " BOTH @");
+        EXPECT_EQ(node.status, 0) << name << ": " << node.err;
+        EXPECT_EQ(node.out, c.calls) << name;
+        EXPECT_EQ(node.out, tree.out) << name;
+    }
+}
+
 // A run killed while it wrote, and a hand-damaged recording: the analysis
 // database keeps what was converted before, as the direct one of those
 // events reads.
