@@ -26,7 +26,9 @@
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
 #include "simulation/InstallationGdbRunner.h"
+#include "simulation/Interfaces.h"
 #include "simulation/SimulationDocument.h"
+#include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -49,8 +51,8 @@ bool nonEmptyFile(const std::string& path) {
 void BM_FreshStartToElaboration(benchmark::State& state) {
     bench::setUpRunnerInterpreter();
     testsupport::TempDir dir;
-    // The debugger side's databases, in gdb's environment (the runner
-    // starts gdb with ours) and so the tools it runs.
+    // The tools the debugger side runs for the session's databases, in
+    // gdb's environment (the runner starts gdb with ours).
     ::setenv("V2_DESIGN_TOOL", V2_DESIGN_TOOL, 1);
     ::setenv("V2_TYPES_DB", V2_TYPES_DB_TOOL, 1);
     int run = 0;
@@ -58,25 +60,32 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ++run;
-        const std::string design = dir.path("design " + std::to_string(run) + ".dgn");
-        const std::string types = dir.path("types " + std::to_string(run) + ".tdb");
-        ::setenv("V2_DESIGN_DATABASE", design.c_str(), 1);
-        ::setenv("V2_TYPES_DATABASE", types.c_str(), 1);
         ObjRef<simulation::InstallationGdbRunner> runner(
             new simulation::InstallationGdbRunner(kWait));
         simulation::SimulationDocumentSettings settings;
-        settings.directory = String(dir.path("run").c_str());
+        // A directory of its own for each run: its databases are written
+        // afresh, the types imported from the program.
+        settings.directory = String(dir.path("run " + std::to_string(run)).c_str());
         settings.gdbRunner = static_cast<simulation::GdbRunner*>(runner);
         ObjRef<Document> document(simulation::createSimulationDocument(nullptr, settings));
         auto* gdb = dynamic_cast<GdbSession*>(document->getModel(GdbSession::ID));
+        // The session's own databases, named as its start names them.
+        const char* executable = V2_SAMPLE_BUILD "/build/one_initiator";
+        simulation::Interfaces::setStringToModel(document, simulation::Interfaces::Executable,
+                                                 executable);
+        auto* session = simulation::SimulationSession::getSimulationSession(document);
+        const std::string design = session->getDesignMemoryFileName().c_str();
+        const std::string types = session->getSimulationTypesDataFilePath().c_str();
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
         bool stopped = false;
         std::string problem;
         try {
-            gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
-                                             gdb_test::listOf({"V2_STOP_AFTER_ELABORATION", "1"}),
-                                             gdb_test::listOf({})));
+            gdb->open(gdb_test::startRequest(
+                executable, "",
+                gdb_test::listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2SimulationDesignFile",
+                                  design.c_str(), "V2SimulationTypesDataFile", types.c_str()}),
+                gdb_test::listOf({})));
             // The stop is reported once the databases are written.
             stopped = gdb_test::waitUntil([gdb] { return gdb->isTargetAlive() && !gdb->isBusy(); },
                                           kWait);
@@ -118,8 +127,6 @@ void BM_FreshStartToElaboration(benchmark::State& state) {
 #endif
     }
     state.counters["seconds"] = seconds;
-    ::unsetenv("V2_DESIGN_DATABASE");
-    ::unsetenv("V2_TYPES_DATABASE");
 }
 BENCHMARK(BM_FreshStartToElaboration)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -29,6 +29,7 @@
 #include "gdb/GdbTestSupport.h"
 #include "object/Finalizer.h"
 #include "simulation/InstallationGdbRunner.h"
+#include "simulation/Interfaces.h"
 #include "simulation/SimulationDocument.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/WatcherModel.h"
@@ -57,16 +58,13 @@ class AnsweredRequest : public simulation::WatcherModel::WatchRequest {
 };
 
 // The sample, started once and stopped after elaboration, with its design
-// on both sides; `problem` says why not.
+// on both sides (the session's own databases, written by the debugger side
+// and loaded by the session's post-elaboration); `problem` says why not.
 struct LiveSample {
     LiveSample() {
         bench::setUpRunnerInterpreter();
-        const std::string design = dir.path("design.dgn");
-        const std::string types = dir.path("types.tdb");
         ::setenv("V2_DESIGN_TOOL", V2_DESIGN_TOOL, 1);
         ::setenv("V2_TYPES_DB", V2_TYPES_DB_TOOL, 1);
-        ::setenv("V2_DESIGN_DATABASE", design.c_str(), 1);
-        ::setenv("V2_TYPES_DATABASE", types.c_str(), 1);
         runner = new simulation::InstallationGdbRunner(kWait);
         simulation::SimulationDocumentSettings settings;
         settings.directory = String(dir.path("run").c_str());
@@ -74,10 +72,16 @@ struct LiveSample {
         document = simulation::createSimulationDocument(nullptr, settings);
         session = simulation::SimulationSession::getSimulationSession(document);
         gdb = session->getGdbSession();
+        simulation::Interfaces::setStringToModel(document, simulation::Interfaces::Executable,
+                                                 V2_SAMPLE_BUILD "/build/one_initiator");
+        const std::string design = session->getDesignMemoryFileName().c_str();
+        const std::string types = session->getSimulationTypesDataFilePath().c_str();
         try {
-            gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
-                                             gdb_test::listOf({"V2_STOP_AFTER_ELABORATION", "1"}),
-                                             gdb_test::listOf({})));
+            gdb->open(gdb_test::startRequest(
+                V2_SAMPLE_BUILD "/build/one_initiator", "",
+                gdb_test::listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2SimulationDesignFile",
+                                  design.c_str(), "V2SimulationTypesDataFile", types.c_str()}),
+                gdb_test::listOf({})));
         } catch (_jyx_telva_utl::Exception* e) {
             problem = e->toString().c_str();
             return;
@@ -88,19 +92,23 @@ struct LiveSample {
             problem = "the sample did not stop after elaboration";
             return;
         }
-        try {
-            typesData = _jyx_telva_v2::types::TypesData::read(types.c_str());
-        } catch (_jyx_telva_utl::Exception* e) {
-            problem = e->toString().c_str();
+        auto* queue = _jyx_telva_document::tcl::FlipFlop::singleton();
+        if (!gdb_test::waitUntil(
+                [this, queue] {
+                    queue->discharge();
+                    return session->getIsElaborated() && session->getIntrospection() != nullptr &&
+                           session->getTypesData() != nullptr;
+                },
+                kWait)) {
+            problem = "the session did not load the run's design";
             return;
         }
-        session->getIntrospectionHolder()->setDesignFile(String(design.c_str()));
         _jyx_telva_v2::systemc::Introspection* introspection = session->getIntrospection();
-        if (introspection == nullptr) {
-            problem = "the run's design cannot be read";
+        typesData = session->getTypesData();
+        if (introspection->getDesignMemory()->getTypesData() != typesData) {
+            problem = "the run's design is not typed by its types database";
             return;
         }
-        introspection->getDesignMemory()->setTypesData(typesData);
         for (const char* name : {"ram0.count", "ram1.count", "cpu.stride"}) {
             const auto* handle = introspection->getHandleByVisibleName(String(name));
             if (handle != nullptr) descriptors.push_back(handle->getDescriptor().getString(""));

@@ -62,10 +62,6 @@ TEST_F(FixtureRecordingTest, Scenario) {
     auto log = [&] { return gdb_test::readFile(gdbLog); };
     const std::string run = dir.path("run1");
     const std::string wave = run + "/JYX_TELVA_SIM_history.data.wave_db";
-    const std::string design = dir.path("run design.dgn");
-    const std::string types = dir.path("run types.tdb");
-    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", design.c_str());
-    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", types.c_str());
     testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
     testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     testsupport::ScopedEnv recorder("V2_RECORDER", V2_RECORDER);
@@ -74,14 +70,15 @@ TEST_F(FixtureRecordingTest, Scenario) {
     testsupport::ScopedEnv converter("V2_CONVERTER_PROGRAM", V2_CONVERTER);
     {
         SCOPED_TRACE("stopped after elaboration, the counter traced");
-        TclObject environment =
-            listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2_SIMULATION_DIRECTORY", run.c_str()});
+        TclObject environment = withSessionDatabases(
+            document, V2_SC_FIXTURE,
+            listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2_SIMULATION_DIRECTORY", run.c_str()}));
         std::string thrown = testsupport::thrownText([&] {
             gdb->open(gdb_test::startRequest(V2_SC_FIXTURE, "100000000", environment, listOf({})));
         });
         ASSERT_EQ(thrown, "") << log();
         ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
-        ASSERT_TRUE(loadRunDesign(document, design, types)) << log();
+        ASSERT_TRUE(sessionLoadedDesign(document)) << log();
         const std::string counter = descriptorOf(document, "top.initiator.counter");
         ASSERT_NE(counter, "");
         EXPECT_EQ(

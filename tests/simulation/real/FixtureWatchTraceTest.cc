@@ -38,24 +38,18 @@ TEST_F(FixtureWatchTraceTest, Scenario) {
     ASSERT_NE(document, nullptr);
     GdbSession* gdb = gdbOf(document);
     auto log = [&] { return gdb_test::readFile(gdbLog); };
-    const std::string design = dir.path("run design.dgn");
-    const std::string types = dir.path("run types.tdb");
-    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", design.c_str());
-    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", types.c_str());
     testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
     testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     {
         SCOPED_TRACE("stopped after elaboration, the run's databases written and loaded");
-        TclObject environment = listOf({"V2_STOP_AFTER_ELABORATION", "1"});
+        TclObject environment = withSessionDatabases(document, V2_SC_FIXTURE,
+                                                     listOf({"V2_STOP_AFTER_ELABORATION", "1"}));
         std::string thrown = testsupport::thrownText([&] {
             gdb->open(gdb_test::startRequest(V2_SC_FIXTURE, "100000000", environment, listOf({})));
         });
         ASSERT_EQ(thrown, "") << log();
         ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
-        EXPECT_EQ(text(gdb->call_ex(listOf({"::gdb::intro::status"}), true)),
-                  "open {" + design + "}")
-            << log();
-        ASSERT_TRUE(loadRunDesign(document, design, types)) << log();
+        ASSERT_TRUE(sessionLoadedDesign(document)) << log();
         // The layout the debugger side set is the types database's.
         TclObject layout = gdb->call_ex(listOf({"::v2::watch_layout"}), true);
         EXPECT_NE(text(layout).find("sc_bv_helper::size"), std::string::npos) << text(layout);

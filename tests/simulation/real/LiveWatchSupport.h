@@ -1,6 +1,6 @@
-// Shared by the live watch tests: the run's design database (written by the
-// debugger side at the elaboration stop) loaded on the program's side with
-// the run's types database, and watches asked through the document's watch
+// Shared by the live watch tests: the session's own design and types
+// databases (written by the debugger side at the elaboration stop and loaded
+// by the session's post-elaboration), and watches asked through the document's watch
 // model and answered by the evaluator inside the real debugger.
 #ifndef TESTS_SIMULATION_REAL_LIVEWATCHSUPPORT_H
 #define TESTS_SIMULATION_REAL_LIVEWATCHSUPPORT_H
@@ -30,21 +30,37 @@ class KeptWatch : public _jyx_telva_v2::simulation::WatcherModel::WatchRequest {
 
 class LiveWatchTest : public StartLifeTest {
   protected:
-    // Loads the design database `design` into the document's holder, its
-    // objects typed by the types database `types`, with the design's TLM
-    // socket pairs; false when either cannot be read.
-    bool loadRunDesign(Document* document, const std::string& design, const std::string& types) {
-        auto* holder = dynamic_cast<_jyx_telva_v2::systemc::IntrospectionHolder*>(
-            document->getModel(_jyx_telva_v2::systemc::IntrospectionHolder::ID));
-        if (holder == nullptr) return false;
-        holder->setDesignFile(String(design.c_str()));
-        _jyx_telva_v2::systemc::Introspection* introspection = holder->getIntrospection();
-        if (introspection == nullptr) return false;
-        runTypes = _jyx_telva_v2::types::TypesData::read(types.c_str());
-        if (runTypes == nullptr) return false;
-        introspection->getDesignMemory()->setTypesData(runTypes);
-        // The TLM socket pairs, as after elaboration.
-        sessionOf(document)->extractSocketPairs();
+    // The start environment `pairs` with the session's own databases named
+    // as the session's start names them (V2SimulationDesignFile,
+    // V2SimulationTypesDataFile); the document's program is `executable`.
+    TclObject withSessionDatabases(Document* document, const std::string& executable,
+                                   TclObject pairs) {
+        set(document, SimInterfaces::Executable, executable.c_str());
+        SimulationSession* session = sessionOf(document);
+        pairs << "V2SimulationDesignFile" << session->getDesignMemoryFileName()
+              << "V2SimulationTypesDataFile" << session->getSimulationTypesDataFilePath();
+        return pairs;
+    }
+
+    // Waits until the session's post-elaboration has loaded the run's
+    // design: elaborated, its own design database open with its objects
+    // typed by its own types database, the one the debugger side opened;
+    // false when that does not come. Keeps the types in runTypes.
+    bool sessionLoadedDesign(Document* document, int wait = kWait) {
+        SimulationSession* session = sessionOf(document);
+        auto loaded = [&] {
+            discharge();
+            _jyx_telva_v2::systemc::Introspection* introspection = session->getIntrospection();
+            return session->getIsElaborated() && introspection != nullptr &&
+                   session->getTypesData() != nullptr &&
+                   introspection->getDesignMemory()->getTypesData() == session->getTypesData();
+        };
+        if (!gdb_test::waitUntil(loaded, wait)) return false;
+        // What the debugger side wrote and opened is the session's own file.
+        TclObject open = listOf({"open", session->getDesignMemoryFileName().c_str()});
+        if (text(gdbOf(document)->call_ex(listOf({"::gdb::intro::status"}), true)) != text(open))
+            return false;
+        runTypes = session->getTypesData();
         return true;
     }
 

@@ -37,21 +37,22 @@ TEST_F(SampleControlTest, Scenario) {
     // Where the debugger side writes the run's design database at the
     // elaboration stop, and the types database it imports there from the
     // program first, as none is there yet (the build's is used above, by
-    // the test): gdb's environment, as the runner starts it.
-    const std::string opened = dir.path("run design.dgn");
-    const std::string imported = dir.path("run types.tdb");
-    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", opened.c_str());
-    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", imported.c_str());
+    // the test): the session's own files, named in the program's
+    // environment as the session's start names them.
+    const std::string executable = V2_SAMPLE_BUILD "/build/one_initiator";
+    set(document, SimInterfaces::Executable, executable.c_str());
+    const std::string opened = sessionOf(document)->getDesignMemoryFileName().c_str();
+    const std::string imported = sessionOf(document)->getSimulationTypesDataFilePath().c_str();
     testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
     testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     {
         SCOPED_TRACE("stopped after elaboration, the design described");
-        TclObject environment = listOf({"V2_STOP_AFTER_ELABORATION", "1",
-                                        "V2SimulationDesignDescription", description.c_str()});
-        std::string thrown = testsupport::thrownText([&] {
-            gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
-                                             environment, listOf({})));
-        });
+        TclObject environment =
+            listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2SimulationDesignDescription",
+                    description.c_str(), "V2SimulationDesignFile", opened.c_str(),
+                    "V2SimulationTypesDataFile", imported.c_str()});
+        std::string thrown = testsupport::thrownText(
+            [&] { gdb->open(gdb_test::startRequest(executable, "", environment, listOf({}))); });
         ASSERT_EQ(thrown, "") << log();
         // The stop includes the debugger side's import and design writing.
         ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
@@ -101,7 +102,7 @@ TEST_F(SampleControlTest, Scenario) {
         EXPECT_EQ(testsupport::thrownText(
                       [&] { status = text(gdb->call_ex(listOf({"::gdb::intro::status"}), true)); }),
                   "");
-        EXPECT_EQ(status, "open {" + opened + "}") << log();
+        EXPECT_EQ(status, text(listOf({"open", opened.c_str()}))) << log();
         EXPECT_GT(gdb_test::readFile(imported).size(), 1000u) << "the imported types database";
         auto output = [&](const std::string& expression) {
             std::string found;

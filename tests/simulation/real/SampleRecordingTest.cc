@@ -99,10 +99,6 @@ TEST_F(SampleRecordingTest, Scenario) {
     auto log = [&] { return gdb_test::readFile(gdbLog); };
     const std::string run = dir.path("run1");
     const std::string script = run + "/JYX_TELVA_SIM_history.data";
-    const std::string design = dir.path("run design.dgn");
-    const std::string types = dir.path("run types.tdb");
-    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", design.c_str());
-    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", types.c_str());
     testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
     testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     testsupport::ScopedEnv recorder("V2_RECORDER", V2_RECORDER);
@@ -112,15 +108,16 @@ TEST_F(SampleRecordingTest, Scenario) {
     {
         SCOPED_TRACE("stopped after elaboration, the run's databases written and loaded");
         // The run's directory, as the session's start gives it.
-        TclObject environment =
-            listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2_SIMULATION_DIRECTORY", run.c_str()});
+        TclObject environment = withSessionDatabases(
+            document, V2_SAMPLE_BUILD "/build/one_initiator",
+            listOf({"V2_STOP_AFTER_ELABORATION", "1", "V2_SIMULATION_DIRECTORY", run.c_str()}));
         std::string thrown = testsupport::thrownText([&] {
             gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
                                              environment, listOf({})));
         });
         ASSERT_EQ(thrown, "") << log();
         ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
-        ASSERT_TRUE(loadRunDesign(document, design, types)) << log();
+        ASSERT_TRUE(sessionLoadedDesign(document)) << log();
         EXPECT_EQ(recordingPosition(gdb), 0u) << "nothing is recorded yet";
     }
     ObjRef<Reports> reports(new Reports);

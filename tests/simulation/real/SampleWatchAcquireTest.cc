@@ -33,26 +33,21 @@ TEST_F(SampleWatchAcquireTest, Scenario) {
     GdbSession* gdb = gdbOf(document);
     auto log = [&] { return gdb_test::readFile(gdbLog); };
     const std::string description = dir.path("design.txt");
-    const std::string design = dir.path("run design.dgn");
-    const std::string types = dir.path("run types.tdb");
-    testsupport::ScopedEnv designDatabase("V2_DESIGN_DATABASE", design.c_str());
-    testsupport::ScopedEnv typesDatabase("V2_TYPES_DATABASE", types.c_str());
     testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
     testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
     {
         SCOPED_TRACE("stopped after elaboration, the run's databases written and loaded");
-        TclObject environment = listOf({"V2_STOP_AFTER_ELABORATION", "1",
-                                        "V2SimulationDesignDescription", description.c_str()});
+        TclObject environment =
+            withSessionDatabases(document, V2_SAMPLE_BUILD "/build/one_initiator",
+                                 listOf({"V2_STOP_AFTER_ELABORATION", "1",
+                                         "V2SimulationDesignDescription", description.c_str()}));
         std::string thrown = testsupport::thrownText([&] {
             gdb->open(gdb_test::startRequest(V2_SAMPLE_BUILD "/build/one_initiator", "",
                                              environment, listOf({})));
         });
         ASSERT_EQ(thrown, "") << log();
         ASSERT_TRUE(waitStopped(gdb, 3 * kWait)) << log();
-        EXPECT_EQ(text(gdb->call_ex(listOf({"::gdb::intro::status"}), true)),
-                  "open {" + design + "}")
-            << log();
-        ASSERT_TRUE(loadRunDesign(document, design, types)) << log();
+        ASSERT_TRUE(sessionLoadedDesign(document)) << log();
     }
     {
         SCOPED_TRACE("run for 105 ns");
