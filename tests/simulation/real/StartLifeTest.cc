@@ -65,15 +65,6 @@ TEST_F(StartLifeTest, Scenario) {
                      gdb_test::breakpointRecord("telva_no_such_function"), unset}))
             .c_str());
     const Environment started = startingEnvironment(document);
-    // What the program gets: the starting environment, its types database
-    // also named V2_TYPES_DATABASE by the debugger side (the run-time's
-    // recording reads it there).
-    auto asStarted = [](Environment environment) {
-        auto types = environment.find("V2SimulationTypesDataFile");
-        if (types != environment.end() && environment.count("V2_TYPES_DATABASE") == 0)
-            environment["V2_TYPES_DATABASE"] = types->second;
-        return environment;
-    };
     ASSERT_EQ(started.count("V2_RUNNING_UNDER_GDB"), 1u);
     ASSERT_EQ(started.at("V2_SIMULATION_DIRECTORY"), dir.path("run1"));
     {
@@ -98,7 +89,7 @@ TEST_F(StartLifeTest, Scenario) {
         EXPECT_EQ(moduleCount(gdb), "1") << log();
         EXPECT_FALSE(std::ifstream(description).good()) << "no description before elaboration";
         // Exactly the starting environment: nothing of gdb's own.
-        EXPECT_EQ(environmentOf(qemu), asStarted(started)) << "qemu " << qemu;
+        EXPECT_EQ(environmentOf(qemu), started) << "qemu " << qemu;
         // The run-time's settings, read back from its state block.
         EXPECT_EQ(call(gdb, listOf({"::gdb::control::run_settings"})), settingsOf(started));
         EXPECT_NE(settingsOf(started).find("V2_HAS_DELTAS 1 "), std::string::npos);
@@ -147,7 +138,7 @@ TEST_F(StartLifeTest, Scenario) {
         EXPECT_EQ(text(stack.getElement(2).getElement(0).getElement(2)), "sc_main");
         EXPECT_EQ(output(gdb, "telva_v2_control_state.time"), "0");
         EXPECT_EQ(output(gdb, "telva_v2_control_state.stops"), "0");
-        EXPECT_EQ(environmentOf(qemu), asStarted(started));
+        EXPECT_EQ(environmentOf(qemu), started);
         // gdb's breakpoints stay for the new process.
         EXPECT_EQ(recordsOn(gdb, "Memory::b_transport"), 1);
         EXPECT_EQ(call(gdb, listOf({"::v2::gdb::continue_and_eval", ""})), "");
@@ -172,7 +163,7 @@ TEST_F(StartLifeTest, Scenario) {
         ASSERT_TRUE(gdb_test::waitUntil([&] { return stopOf(gdb) != ""; }, kWait)) << log();
         ASSERT_TRUE(waitProgramStopped(gdb)) << log();
         EXPECT_EQ(stopOf(gdb), "elaborated 0 0 {}") << "no stop before elaboration now";
-        EXPECT_EQ(environmentOf(qemu), asStarted(reused));
+        EXPECT_EQ(environmentOf(qemu), reused);
         EXPECT_EQ(call(gdb, listOf({"::gdb::control::run_settings"})), settingsOf(reused));
         EXPECT_NE(settingsOf(reused).find("V2_HAS_STACK_LOG 1 "), std::string::npos);
         // The previous run's records set again, none doubled; the one that
