@@ -13,6 +13,7 @@
 #include "project/Project.h"
 #include "shell/Shell.h"
 #include "simulation/CurrentProcessModel.h"
+#include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationMap.h"
 #include "simulation/SimulationParameters.h"
 #include "utl/Exception.h"
@@ -78,27 +79,6 @@ TclObject concatLists(const TclObject& first, const TclObject& second) {
 bool somethingAt(const String& path) {
     struct stat status;
     return !path.isEmpty() && lstat(path.c_str(), &status) == 0;
-}
-
-// Registers the run's directory: with the simulating project when it
-// exists, else once in the main document's ExternalSimulations.
-void registerRunDirectory(Document* document, const String& directory) {
-    String projectName =
-        Interfaces::getStringFromModel(document, Interfaces::SimulatingProjectName);
-    if (project::Project* project = project::Project::getProjectByName(projectName)) {
-        project->addSimulation(directory);
-        return;
-    }
-    Document* main = Document::getMainDocument();
-    if (Interfaces::findModel<Interfaces::ListVariableModel>(
-            main, Interfaces::ExternalSimulations) == nullptr)
-        return;
-    TclObject runs = Interfaces::getListFromModel(main, Interfaces::ExternalSimulations);
-    TclObject entry(directory);
-    for (int i = 0; i < runs.getElementCount(); ++i)
-        if (runs.getElement(i) == entry) return;
-    runs << entry;
-    Interfaces::setListToModel(main, Interfaces::ExternalSimulations, runs);
 }
 
 // IsStarting := 0 however the start ends.
@@ -233,7 +213,8 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     }
 
     // 13, 14, 15.
-    if (mode != StartMode::Reset) registerRunDirectory(document, directory);
+    if (mode != StartMode::Reset)
+        builder::SimulationDocumentBuilder::updateSimulationLists(document);
     if (auto* process = dynamic_cast<CurrentProcessModel*>(document->getModel(CurrentProcess)))
         process->reset();
     _jyx_telva_object::ObjRef<GdbSession> gdb(session->getGdbSession());

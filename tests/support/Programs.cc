@@ -26,7 +26,11 @@ ProgramRun runProgram(const std::string& command) {
     return run;
 }
 
-std::string quote(const std::string& path) { return "'" + path + "'"; }
+std::string quote(const std::string& path) {
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> list;

@@ -20,8 +20,8 @@ struct ProgramRun {
 // it.
 ProgramRun runProgram(const std::string& command);
 
-// `path` in single quotes, for a command line (the paths tests make hold
-// no quote).
+// `path` as one word of a shell command line: in single quotes, a quote
+// inside it written as '\''.
 std::string quote(const std::string& path);
 
 // The lines of a program's output, without their line ends.

@@ -6,6 +6,7 @@
 // converter is killed by process id at the end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "binary_script/DbOutDatabaseBinaryScript.h"
@@ -160,7 +161,8 @@ TEST_F(ConverterClientTest, StartEnvironmentProtocolCallbacksAndCancel) {
 // time advancing by 10 and the delta count by 1 before each; the offset
 // after each change.
 std::vector<uint64_t> writeRecording(const std::string& directory, unsigned events) {
-    EXPECT_EQ(system(("mkdir -p '" + directory + "'").c_str()), 0);
+    std::filesystem::create_directories(directory);
+    EXPECT_TRUE(std::filesystem::is_directory(directory)) << directory;
     uint64_t time = 0, deltas = 0, delta = 0;
     ObjRef<DbOutDatabaseBinaryScript> script(new DbOutDatabaseBinaryScript(
         (directory + "/JYX_TELVA_SIM_history.data").c_str(), time, deltas, delta));

@@ -8,6 +8,8 @@
 // process per case; each converter is killed by process id at the end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "binary_script/DbOutDatabaseBinaryScript.h"
 #include "companions/converter/ConverterTestSupport.h"
 #include "companions/wave/ConverterClient.h"
@@ -86,7 +88,8 @@ TEST_F(SessionConverterTest, OneClientMadeWithTheDocumentAndItsReports) {
     holder->setValues(1000000.0, 40, false);
     // The run's recording: a track whose value changes at time 7.
     const std::string run = dir.path("run1");
-    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    std::filesystem::create_directories(run);
+    ASSERT_TRUE(std::filesystem::is_directory(run)) << run;
     uint64_t length;
     {
         uint64_t time = 0, deltas = 0, delta = 0;

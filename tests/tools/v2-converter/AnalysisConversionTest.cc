@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -141,9 +142,10 @@ class AnalysisConversionTest : public tcl_test::TclTest {
         const std::string description = dir.path(name + ".txt");
         std::ofstream(description) << text.str();
         const std::string target = dir.path(name);
-        const std::string command =
-            std::string(V2_SAMPLE_DATA_TOOL) + " --partial " + description + " " + target;
-        EXPECT_EQ(0, system(command.c_str())) << command;
+        const testsupport::ProgramRun r = testsupport::runProgram(
+            std::string(V2_SAMPLE_DATA_TOOL) + " --partial " + testsupport::quote(description) +
+            " " + testsupport::quote(target));
+        EXPECT_EQ(r.status, 0) << r.err;
         return target;
     }
 
@@ -160,8 +162,8 @@ class AnalysisConversionTest : public tcl_test::TclTest {
         std::string all;
         for (const auto& q : queries) {
             const testsupport::ProgramRun r = testsupport::runProgram(
-                std::string(V2_ANALOG_DB_TOOL) + " query lines " + directory + " " +
-                std::to_string(q.kind) + " 0 " + std::to_string(to) + " 4" + q.descriptors);
+                std::string(V2_ANALOG_DB_TOOL) + " query lines " + testsupport::quote(directory) +
+                " " + std::to_string(q.kind) + " 0 " + std::to_string(to) + " 4" + q.descriptors);
             all += "kind " + std::to_string(q.kind) + ":\n" +
                    (r.status == 0 ? r.out : "status " + std::to_string(r.status) + ": " + r.err);
         }
@@ -174,7 +176,8 @@ class AnalysisConversionTest : public tcl_test::TclTest {
 };
 
 TEST_F(AnalysisConversionTest, NamedTracksReadAsTheDirectDatabaseStepByStepAndAtTheEnd) {
-    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    std::filesystem::create_directories(run);
+    ASSERT_TRUE(std::filesystem::is_directory(run)) << run;
     const std::vector<uint64_t> ends = writeRecording();
     // 'top w' is converted into the wave database only; 'top nothing' is
     // never declared. Descriptors compare as lists.
@@ -219,7 +222,8 @@ TEST_F(AnalysisConversionTest, NamedTracksReadAsTheDirectDatabaseStepByStepAndAt
 }
 
 TEST_F(AnalysisConversionTest, ATrackNamedAfterItsDeclarationIsConvertedFromThenOn) {
-    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    std::filesystem::create_directories(run);
+    ASSERT_TRUE(std::filesystem::is_directory(run)) << run;
     const std::vector<uint64_t> ends = writeRecording();
     Conversion conversion(script, run + "/" + Conversion::kWaveFileName, false, false);
     conversion.setAnalysis(run, 1000, "ns");
@@ -230,8 +234,9 @@ TEST_F(AnalysisConversionTest, ATrackNamedAfterItsDeclarationIsConvertedFromThen
     ASSERT_TRUE(conversion.convertTo(UINT64_MAX));
     EXPECT_TRUE(conversion.analysisGrew());
     testsupport::ProgramRun r = testsupport::runProgram(
-        std::string(V2_ANALOG_DB_TOOL) + " query lines " + run + " 8 0 41 1 'top a' && " +
-        V2_ANALOG_DB_TOOL + " query lines " + run + " 21 0 41 1 'top a'");
+        std::string(V2_ANALOG_DB_TOOL) + " query lines " + testsupport::quote(run) +
+        " 8 0 41 1 'top a' && " + V2_ANALOG_DB_TOOL + " query lines " + testsupport::quote(run) +
+        " 21 0 41 1 'top a'");
     EXPECT_EQ(r.out, "0 42 100000\n0 42 100000\n") << "only the value at 40" << r.err;
 }
 
@@ -241,7 +246,8 @@ TEST_F(AnalysisConversionTest, ATrackNamedAfterItsDeclarationIsConvertedFromThen
 // and the summary know it: a socket whose lines resolve, a summary key that
 // keeps the pair's name; two pairs stay apart.
 TEST_F(AnalysisConversionTest, APairIsNamedByItsVisibleNameAndReadsAsASocket) {
-    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    std::filesystem::create_directories(run);
+    ASSERT_TRUE(std::filesystem::is_directory(run)) << run;
     const char* const kPairs[2][2] = {
         {"{a Design} {x _socket_pairs_root_} {x cpu_tracer=>}", "cpu_tracer=>"},
         {"{a Design} {x _socket_pairs_root_} {x dma_tracer=>}", "top.dma_tracer=>"}};
@@ -291,8 +297,9 @@ TEST_F(AnalysisConversionTest, APairIsNamedByItsVisibleNameAndReadsAsASocket) {
     for (const auto& c : cases) {
         const std::string name = c.name;
         auto query = [&](const std::string& descriptor) {
-            return testsupport::runProgram(std::string(V2_ANALOG_DB_TOOL) + " query lines " + run +
-                                           " 9 0 20 2 '" + descriptor + "'");
+            return testsupport::runProgram(std::string(V2_ANALOG_DB_TOOL) + " query lines " +
+                                           testsupport::quote(run) + " 9 0 20 2 " +
+                                           testsupport::quote(descriptor));
         };
         const testsupport::ProgramRun node = query(name), tree = query(name + " BOTH @");
         EXPECT_EQ(node.status, 0) << name << ": " << node.err;
@@ -305,7 +312,8 @@ TEST_F(AnalysisConversionTest, APairIsNamedByItsVisibleNameAndReadsAsASocket) {
 // database keeps what was converted before, as the direct one of those
 // events reads.
 TEST_F(AnalysisConversionTest, ACutOrDamagedRecordingLeavesWhatCameBeforeReadable) {
-    ASSERT_EQ(system(("mkdir -p '" + run + "'").c_str()), 0);
+    std::filesystem::create_directories(run);
+    ASSERT_TRUE(std::filesystem::is_directory(run)) << run;
     const std::vector<uint64_t> ends = writeRecording();
     std::string content;
     {
@@ -334,7 +342,8 @@ TEST_F(AnalysisConversionTest, ACutOrDamagedRecordingLeavesWhatCameBeforeReadabl
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string directory = dir.path(c.ends ? "damaged" : "cut");
-        ASSERT_EQ(system(("mkdir -p '" + directory + "'").c_str()), 0);
+        std::filesystem::create_directories(directory);
+        ASSERT_TRUE(std::filesystem::is_directory(directory)) << directory;
         const std::string recording = directory + "/" + Conversion::kScriptFileName;
         {
             _jyx_telva_pure_zlib::DirectAccessCompressedOutputStream out(
