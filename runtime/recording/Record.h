@@ -170,8 +170,13 @@ void recordUnknown(int32_t track);
 // or ends: the payload's address, its command (0 read, 1 write, 2 ignore),
 // response status, address, and `length` bytes of its data (at most
 // TELVA_V2_RECORD_MAX_DATA taken; `data` may be null with `length` 0).
+// The edge happens `offset` ticks after the kernel's time (the delay a
+// loosely timed call annotates): it is recorded at that time, once the
+// kernel reaches it (or at the program's exit), with its data as it is now;
+// a payload's edges keep their order.
 void recordTransaction(int32_t track, bool begin, const void* payload, uint32_t command,
-                       int32_t response, uint64_t address, const void* data, uint32_t length);
+                       int32_t response, uint64_t address, const void* data, uint32_t length,
+                       uint64_t offset = 0);
 
 // Whether records are being written (state ON).
 bool recording();

@@ -31,7 +31,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <systemc>
 #include <vector>
 
@@ -62,6 +64,15 @@ struct Writer {
     uint64_t syncs = 0;     // sync records written
     uint64_t position = 0;  // the script's length the last answer gave
     bool slowTold = false;  // the line about a late answer was written
+    // Transaction edges stamped later than the kernel's time (a loosely
+    // timed call's annotated delay), by their time; each is queued once the
+    // kernel reaches it, so the records stay in time order.
+    std::multimap<uint64_t, std::vector<unsigned char>> later;
+    // Per payload with edges waiting: the latest of their times and how
+    // many wait. A payload's later edges never overtake its earlier ones.
+    std::unordered_map<uint32_t, std::pair<uint64_t, uint32_t>> waiting;
+    bool draining = false;
+    uint64_t delta = 0;  // the delta count of the last record queued
 };
 
 // How long a stop waits for the recorder's answer.
@@ -120,16 +131,20 @@ void flushBuffer() {
     if (error != 0) brokenPipe(std::strerror(error));
 }
 
+void queueEdgesUpTo(uint64_t time, bool exiting = false);
+
 // Queues one record (Record.h: the header, then `payload`).
 void queue(uint16_t kind, uint32_t track, uint32_t address, uint64_t time, uint64_t delta,
            const void* payload, size_t size, const void* more = nullptr, size_t moreSize = 0) {
     Writer& w = writer();
     if (w.state != kOn) return;
+    if (!w.later.empty() && !w.draining) queueEdgesUpTo(time);
     const size_t total = TELVA_V2_RECORD_HEADER_SIZE + size + moreSize;
     if (total > TELVA_V2_RECORD_MAX_SIZE) return;  // an object too large to record
     if (w.buffer.size() + total > kBufferSize) flushBuffer();
     if (w.state != kOn) return;
     w.unsynced = true;
+    if (delta > w.delta) w.delta = delta;
     put(w.buffer, total, 4);
     put(w.buffer, kind, 2);
     put(w.buffer, 0, 2);
@@ -143,6 +158,33 @@ void queue(uint16_t kind, uint32_t track, uint32_t address, uint64_t time, uint6
         const auto* extra = static_cast<const unsigned char*>(more);
         w.buffer.insert(w.buffer.end(), extra, extra + moreSize);
     }
+}
+
+// Queues the waiting transaction edges stamped at `time` or earlier, in
+// their order; their delta count is the kernel's at that moment (the last
+// one recorded at the program's exit, when the kernel may be gone).
+void queueEdgesUpTo(uint64_t time, bool exiting) {
+    Writer& w = writer();
+    w.draining = true;
+    while (!w.later.empty() && w.later.begin()->first <= time) {
+        auto first = w.later.begin();
+        const std::vector<unsigned char> edge = std::move(first->second);
+        const uint64_t stamp = first->first;
+        w.later.erase(first);
+        // kind (2), track (4), payload (4), then the fields and data.
+        const uint16_t kind = uint16_t(edge[0] | edge[1] << 8);
+        uint32_t track = 0, payload = 0;
+        for (int i = 3; i >= 0; --i) {
+            track = (track << 8) | edge[2 + i];
+            payload = (payload << 8) | edge[6 + i];
+        }
+        auto mark = w.waiting.find(payload);
+        if (mark != w.waiting.end() && --mark->second.second == 0) w.waiting.erase(mark);
+        queue(kind, track, payload, stamp, exiting ? w.delta : sc_core::sc_delta_count(),
+              edge.data() + 10,
+              edge.size() - 10);
+    }
+    w.draining = false;
 }
 
 void queueAt(uint16_t kind, uint32_t track, const void* address, const void* payload,
@@ -164,6 +206,7 @@ void queuePath(uint32_t which, const char* variable, const char* fallback = null
 // and the recorder's end (at most 10 s).
 void finishRecording() {
     Writer& w = writer();
+    if (w.state == kOn) queueEdgesUpTo(UINT64_MAX, true);
     flushBuffer();
     if (w.fd >= 0) close(w.fd);
     w.fd = -1;
@@ -326,24 +369,50 @@ void recordUnknown(int32_t track) {
 }
 
 void recordTransaction(int32_t track, bool begin, const void* payload, uint32_t command,
-                       int32_t response, uint64_t address, const void* data, uint32_t length) {
-    if (track < 0 || writer().state != kOn) return;
+                       int32_t response, uint64_t address, const void* data, uint32_t length,
+                       uint64_t offset) {
+    Writer& w = writer();
+    if (track < 0 || w.state != kOn) return;
     std::vector<unsigned char> fields;
     const uint32_t most = TELVA_V2_RECORD_MAX_DATA;
     const uint32_t taken = data == nullptr ? 0 : length < most ? length : most;
+    const uint16_t kind = begin ? TELVA_V2_RECORD_BEGIN : TELVA_V2_RECORD_END;
+    const uint32_t id = uint32_t(reinterpret_cast<uintptr_t>(payload));
+    const uint64_t at = now();
+    uint64_t stamp = offset > UINT64_MAX - at ? UINT64_MAX : at + offset;
+    auto mark = w.waiting.find(id);
+    if (mark != w.waiting.end() && mark->second.first > stamp) stamp = mark->second.first;
+    if (stamp == at) {
+        put(fields, command, 4);
+        put(fields, uint32_t(response), 4);
+        put(fields, address, 8);
+        put(fields, length, 4);
+        queue(kind, uint32_t(track), id, at, sc_core::sc_delta_count(), fields.data(),
+              fields.size(), data, taken);
+        return;
+    }
+    // Stamped later: kept, with a copy of its data as it is now, until the
+    // kernel's time reaches it (queueEdgesUpTo).
+    put(fields, kind, 2);
+    put(fields, uint32_t(track), 4);
+    put(fields, id, 4);
     put(fields, command, 4);
     put(fields, uint32_t(response), 4);
     put(fields, address, 8);
     put(fields, length, 4);
-    queue(begin ? TELVA_V2_RECORD_BEGIN : TELVA_V2_RECORD_END, uint32_t(track),
-          uint32_t(reinterpret_cast<uintptr_t>(payload)), now(), sc_core::sc_delta_count(),
-          fields.data(), fields.size(), data, taken);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (taken != 0) fields.insert(fields.end(), bytes, bytes + taken);
+    w.later.emplace(stamp, std::move(fields));
+    auto& waiting = w.waiting[id];
+    waiting.first = stamp;
+    ++waiting.second;
 }
 
 bool recording() { return writer().state == kOn; }
 
 uint64_t flushRecords() {
     Writer& w = writer();
+    if (w.state == kOn && !w.later.empty()) queueEdgesUpTo(now());
     if (w.state != kOn || !w.unsynced) {
         flushBuffer();
         return w.position;

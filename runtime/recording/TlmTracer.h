@@ -37,7 +37,8 @@
 // response: BEGIN_RESP or END_RESP in either direction, or TLM_COMPLETED
 // returned), each with the command, the response status, the address and
 // the data as it is at that moment (a write's data is whole at its start,
-// a read's at its end), at the kernel's time and delta count.
+// a read's at its end), at the time the call annotates: the kernel's time
+// plus the call's delay (a blocking call takes the delay its target adds).
 // Direct memory and debug accesses are forwarded and not recorded: they
 // are no bus transactions.
 //
@@ -117,16 +118,16 @@ class TlmTracer : public sc_core::sc_module,
     // Forward path.
     void b_transport(Payload& payload, sc_core::sc_time& delay) override {
         const bool tracing = traced();
-        if (tracing) edge(true, payload);
+        if (tracing) edge(true, payload, delay);
         initiator_socket->b_transport(payload, delay);
-        if (tracing) edge(false, payload);
+        if (tracing) edge(false, payload, delay);
     }
     tlm::tlm_sync_enum nb_transport_fw(Payload& payload, tlm::tlm_phase& phase,
                                        sc_core::sc_time& delay) override {
         const bool tracing = traced();
-        if (tracing && phase == tlm::BEGIN_REQ) start(payload);
+        if (tracing && phase == tlm::BEGIN_REQ) start(payload, delay);
         const tlm::tlm_sync_enum status = initiator_socket->nb_transport_fw(payload, phase, delay);
-        if (tracing) afterCall(payload, phase, status);
+        if (tracing) afterCall(payload, phase, status, delay);
         return status;
     }
     bool get_direct_mem_ptr(Payload& payload, tlm::tlm_dmi& dmi) override {
@@ -140,9 +141,9 @@ class TlmTracer : public sc_core::sc_module,
     tlm::tlm_sync_enum nb_transport_bw(Payload& payload, tlm::tlm_phase& phase,
                                        sc_core::sc_time& delay) override {
         const bool tracing = traced();
-        if (tracing) afterCall(payload, phase, tlm::TLM_ACCEPTED);
+        if (tracing) afterCall(payload, phase, tlm::TLM_ACCEPTED, delay);
         const tlm::tlm_sync_enum status = target_socket->nb_transport_bw(payload, phase, delay);
-        if (tracing && status == tlm::TLM_COMPLETED) finish(payload);
+        if (tracing && status == tlm::TLM_COMPLETED) finish(payload, delay);
         return status;
     }
     void invalidate_direct_mem_ptr(sc_dt::uint64 start, sc_dt::uint64 end) override {
@@ -188,23 +189,27 @@ class TlmTracer : public sc_core::sc_module,
             findPeers(*child, forward, downstream);
     }
 
-    void start(Payload& payload) {
+    void start(Payload& payload, const sc_core::sc_time& delay) {
         open.insert(&payload);
-        edge(true, payload);
+        edge(true, payload, delay);
     }
-    void finish(Payload& payload) {
-        if (open.erase(&payload) != 0) edge(false, payload);
+    void finish(Payload& payload, const sc_core::sc_time& delay) {
+        if (open.erase(&payload) != 0) edge(false, payload, delay);
     }
     // After a non-blocking call in either direction: the response ends the
     // transaction.
-    void afterCall(Payload& payload, const tlm::tlm_phase& phase, tlm::tlm_sync_enum status) {
+    void afterCall(Payload& payload, const tlm::tlm_phase& phase, tlm::tlm_sync_enum status,
+                   const sc_core::sc_time& delay) {
         if (status == tlm::TLM_COMPLETED || phase == tlm::BEGIN_RESP || phase == tlm::END_RESP)
-            finish(payload);
+            finish(payload, delay);
     }
 
-    // One record of a transaction's start or end; the tracer's track is
-    // declared at its first record (which starts the recorder).
-    void edge(bool starting, const Payload& payload) {
+    // One record of a transaction's start or end, at the time the call
+    // annotates: the kernel's time plus `delay` (a blocking call's delay
+    // when it is made and when it returns: the target's latency is the
+    // transaction's duration). The tracer's track is declared at its first
+    // record (which starts the recorder).
+    void edge(bool starting, const Payload& payload, const sc_core::sc_time& delay) {
         if (track < 0) {
             if (declared) return;  // the recorder could not be reached
             declared = true;
@@ -219,7 +224,7 @@ class TlmTracer : public sc_core::sc_module,
         recording::recordTransaction(
             track, starting, &payload, std::uint32_t(payload.get_command()),
             std::int32_t(payload.get_response_status()), payload.get_address(), data,
-            data != nullptr ? payload.get_data_length() : 0);
+            data != nullptr ? payload.get_data_length() : 0, delay.value());
     }
 
     // The declaration of the track: a socket pair (access-type code 37,

@@ -10,12 +10,14 @@
 // the binary script then holds one started and ended transaction per
 // access the memories counted. Last, qemu killed with SIGKILL before the
 // program's end: the recorder ends with its input and the recording stays
-// readable. One run for the phases.
+// readable. One run for the phases; the recorded run is copied to
+// V2_RECORDED_RUN_COPY when set (the analysis window's test reads it).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -217,6 +219,24 @@ TEST_F(SampleRecordingTest, Scenario) {
                                   " items\t"),
                   std::string::npos)
             << tracks.out;
+        // Each access lasts the memory's 10 ns (the delay it annotates), one
+        // after the other: 4 bytes per 10 ns in every 10 ns of the run.
+        const std::string both = testsupport::quote(pair + " BOTH");
+        const testsupport::ProgramRun throughput = testsupport::runProgram(
+            std::string(V2_ANALOG_DB_TOOL) + " query lines " + testsupport::quote(run) +
+            " data-throughput 0 160000 16 " + both);
+        EXPECT_EQ(throughput.status, 0) << throughput.err;
+        EXPECT_EQ(linesBeginning(throughput.out, ""), 16) << throughput.out;
+        for (int i = 0; i < 16; ++i) {
+            const std::string segment = std::to_string(i * 10000) + " " +
+                                        std::to_string(i == 15 ? 160001 : (i + 1) * 10000) +
+                                        " 400\n";
+            EXPECT_NE(throughput.out.find(segment), std::string::npos) << throughput.out;
+        }
+        const testsupport::ProgramRun latency =
+            testsupport::runProgram(std::string(V2_ANALOG_DB_TOOL) + " query lines " +
+                                    testsupport::quote(run) + " latency 0 160000 1 " + both);
+        EXPECT_EQ(latency.out, "0 160001 10\n") << latency.err;
     }
     {
         SCOPED_TRACE("qemu killed in the middle of the run: no recorder left, the files read");
@@ -233,6 +253,13 @@ TEST_F(SampleRecordingTest, Scenario) {
         const testsupport::ProgramRun wave = testsupport::runProgram(
             std::string(V2_WAVE_DB_TOOL) + " dump " + testsupport::quote(script + ".wave_db"));
         EXPECT_EQ(wave.status, 0) << wave.err;
+        // The recorded run, for the analysis window's test of it.
+        if (const char* keep = std::getenv("V2_RECORDED_RUN_COPY")) {
+            std::error_code error;
+            std::filesystem::remove_all(keep, error);
+            std::filesystem::copy(run, keep, std::filesystem::copy_options::recursive, error);
+            EXPECT_FALSE(error) << keep << ": " << error.message();
+        }
     }
     long gdbPid = gdb->getGdbPid();
     closeLive(gdb, runner, gdbPid, gdb->getTargetId());
