@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "CompanionSimulationSupport.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentCommands.h"
 #include "gdb/GdbTestSupport.h"
@@ -45,47 +46,11 @@ using gdb_test::TclObject;
 
 const char kProcessProcedure[] = "::v2::gdb::user_defined::process_breakpoint";
 
-// Starts the companion of the debugger tests as "Gdb" (its stand-in
-// request wrapper answers every request at once), without a log.
-class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
-  public:
-    void run() override {
-        std::string home = gdb_test::sourceDirectory() + "/tests/gdb/companion";
-        _jyx_telva_tcl::utl::TclLocal v2home("::env(V2_HOME)", TclObject(home.c_str()));
-        net_test::CompanionRunner::start("Gdb", {});
-    }
-};
-
-// Counts, in the companion, the conversations with the debuggee.
-const char kCountConversations[] =
-    "rename ::v2::gdb::gui_tcl_call ::bench_gui_tcl_call\n"
-    "set ::conversations 0\n"
-    "proc ::v2::gdb::gui_tcl_call {expression wait} {\n"
-    "    if {[lindex $expression 0] eq {::v2::Conversation::schedule_debuggee_script}} {\n"
-    "        incr ::conversations\n"
-    "    }\n"
-    "    return [::bench_gui_tcl_call $expression $wait]\n"
-    "}\n";
-
 // A simulation document over a design of `count` processes, its debugger
 // session open on the companion and stopped with a live target.
 struct Simulation {
     explicit Simulation(long count) {
-        gdb_test::sharedInterpreter();
-        _jyx_telva_document::tcl::createCommands();
-        _jyx_telva_tcl::net::ConnectionManager::singleton();
-        simulation::SimulationDocumentSettings settings;
-        settings.directory = _jyx_telva_utl::String(directory.path("run").c_str());
-        settings.runner = new CompanionRunner;
-        settings.debuggerTimeout = 10000;
-        document = simulation::createSimulationDocument(nullptr, settings);
-        session = simulation::SimulationSession::getSimulationSession(document);
-        gdb = session->getGdbSession();
-        gdb->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
-        TclObject idle = listOf({"::gdb::idle_callback", "-overrideconnection",
-                                 gdb->getTclConnectionName(), 1, listOf({}), 0, 0, 1});
-        idle.eval_ex();
-        gdb->getConnection()->call(listOf({"eval", kCountConversations}));
+        companion.stopCountingConversations();
         loadDesign(count);
     }
 
@@ -133,14 +98,13 @@ struct Simulation {
         return list;
     }
 
-    long conversations() const {
-        return gdb->getConnection()->call(listOf({"set", "::conversations"})).getLong(-1);
-    }
+    long conversations() const { return companion.conversations(); }
 
     testsupport::TempDir directory;
-    ObjRef<Document> document;
-    simulation::SimulationSession* session = nullptr;
-    GdbSession* gdb = nullptr;
+    bench::CompanionSimulation companion{directory.path("run")};
+    ObjRef<Document> document = companion.document;
+    simulation::SimulationSession* session = companion.session;
+    GdbSession* gdb = companion.gdb;
     std::vector<std::string> descriptors;
 };
 

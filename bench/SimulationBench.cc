@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "CompanionSimulationSupport.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
@@ -89,60 +90,19 @@ struct Design {
     std::vector<const systemc::Handle*> handles;
 };
 
-// Starts the companion of the debugger tests as "Gdb" (its stand-in
-// request wrapper answers every request at once), without a log: writing
-// every request to a file is the companion's cost, not the program's.
-class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
-  public:
-    void run() override {
-        std::string home = gdb_test::sourceDirectory() + "/tests/gdb/companion";
-        _jyx_telva_tcl::utl::TclLocal v2home("::env(V2_HOME)", TclObject(home.c_str()));
-        net_test::CompanionRunner::start("Gdb", {});
-    }
-};
-
-// Counts, in the companion, the requests that are conversations with the
-// debuggee (wrapping its request wrapper).
-const char kCountConversations[] =
-    "rename ::v2::gdb::gui_tcl_call ::bench_gui_tcl_call\n"
-    "set ::conversations 0\n"
-    "proc ::v2::gdb::gui_tcl_call {expression wait} {\n"
-    "    if {[lindex $expression 0] eq {::v2::Conversation::schedule_debuggee_script}} {\n"
-    "        incr ::conversations\n"
-    "    }\n"
-    "    return [::bench_gui_tcl_call $expression $wait]\n"
-    "}\n";
-
 // The simulation document, its debugger session open on the companion and
 // stopped with a live target; made once for the process.
 struct Simulation {
-    Simulation() {
-        gdb_test::sharedInterpreter();
-        _jyx_telva_document::tcl::createCommands();
-        _jyx_telva_tcl::net::ConnectionManager::singleton();
-        simulation::SimulationDocumentSettings settings;
-        settings.directory = _jyx_telva_utl::String(directory.path("run").c_str());
-        settings.runner = new CompanionRunner;
-        settings.debuggerTimeout = 10000;
-        document = simulation::createSimulationDocument(nullptr, settings);
-        session = simulation::SimulationSession::getSimulationSession(document);
-        gdb = session->getGdbSession();
-        gdb->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
-        TclObject idle = listOf({"::gdb::idle_callback", "-overrideconnection",
-                                 gdb->getTclConnectionName(), 1, listOf({}), 0, 0, 1});
-        idle.eval_ex();
-        gdb->getConnection()->call(listOf({"eval", kCountConversations}));
-    }
+    Simulation() { companion.stopCountingConversations(); }
 
     // The conversations the companion has received so far.
-    long conversations() const {
-        return gdb->getConnection()->call(listOf({"set", "::conversations"})).getLong(-1);
-    }
+    long conversations() const { return companion.conversations(); }
 
     testsupport::TempDir directory;
-    ObjRef<Document> document;
-    simulation::SimulationSession* session = nullptr;
-    GdbSession* gdb = nullptr;
+    bench::CompanionSimulation companion{directory.path("run")};
+    ObjRef<Document> document = companion.document;
+    simulation::SimulationSession* session = companion.session;
+    GdbSession* gdb = companion.gdb;
 };
 
 Simulation& simulationOnce() {

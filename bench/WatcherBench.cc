@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "CompanionSimulationSupport.h"
 #include "afs/Handle.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentCommands.h"
@@ -55,17 +56,6 @@ using _jyx_telva_object::ObjRef;
 using gdb_test::listOf;
 using gdb_test::TclObject;
 
-// Starts the companion of the debugger tests as "Gdb" (answering every
-// request at once), without a log.
-class CompanionRunner : public _jyx_telva_tcl::net::ApplicationRunner {
-  public:
-    void run() override {
-        std::string home = gdb_test::sourceDirectory() + "/tests/gdb/companion";
-        _jyx_telva_tcl::utl::TclLocal v2home("::env(V2_HOME)", TclObject(home.c_str()));
-        net_test::CompanionRunner::start("Gdb", {});
-    }
-};
-
 // Counts, in the companion, the requests that carry a watch batch.
 const char kCountWatchMessages[] =
     "rename ::v2::gdb::gui_tcl_call ::bench_gui_tcl_call\n"
@@ -89,13 +79,6 @@ class CountingRequest : public simulation::WatcherModel::WatchRequest {
 // modules, or all under the top for 0) loaded; made once per shape.
 struct Simulation {
     Simulation(long modules, long group) {
-        static bool once = [] {
-            gdb_test::sharedInterpreter();
-            _jyx_telva_document::tcl::createCommands();
-            _jyx_telva_tcl::net::ConnectionManager::singleton();
-            return true;
-        }();
-        (void)once;
         types.objectFile("/build/a.out");
         types.builtin(types::build::Type::kInt, "i", 4);
         types.compound(types::build::Type::kClass, "3Mod", "Mod", 8).field("count", "i", 0).done();
@@ -124,14 +107,6 @@ struct Simulation {
         const std::string designFile = directory.path("design.dgn");
         memory->write(designFile.c_str());
 
-        simulation::SimulationDocumentSettings settings;
-        settings.directory = _jyx_telva_utl::String(directory.path("run").c_str());
-        settings.runner = new CompanionRunner;
-        settings.debuggerTimeout = 10000;
-        document = simulation::createSimulationDocument(nullptr, settings);
-        session = simulation::SimulationSession::getSimulationSession(document);
-        gdb = session->getGdbSession();
-        gdb->open(gdb_test::startRequest("/bin/true", "", listOf({}), listOf({})));
         session->getIntrospectionHolder()->setDesignFile(
             _jyx_telva_utl::String(designFile.c_str()));
         systemc::Introspection* introspection = session->getIntrospection();
@@ -164,9 +139,10 @@ struct Simulation {
 
     testsupport::TempDir directory;
     types::build::TypesBuilder types;
-    ObjRef<Document> document;
-    simulation::SimulationSession* session = nullptr;
-    GdbSession* gdb = nullptr;
+    bench::CompanionSimulation companion{directory.path("run")};
+    ObjRef<Document> document = companion.document;
+    simulation::SimulationSession* session = companion.session;
+    GdbSession* gdb = companion.gdb;
     simulation::WatcherModel* model = nullptr;
     std::vector<std::string> descriptors;
     TclObject answerValues;  // one value per module
