@@ -11,6 +11,7 @@
 #include "afs/Handle.h"
 #include "simulation/WatcherModel.h"
 #include "simulation/real/StartLifeSupport.h"
+#include "support/ScopedEnv.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "types/TypesData.h"
@@ -26,6 +27,20 @@ class KeptWatch : public _jyx_telva_v2::simulation::WatcherModel::WatchRequest {
     std::string value() const { return result.isNull() ? "<none>" : result.c_str(); }
     int ready = 0;
     int missing = 0;
+};
+
+// The tools a recorded run reaches through the environment, for as long as
+// it lives: the design and types-database tools of its elaboration stop,
+// the program's recorder, the installation and the session's converter.
+struct RecordingTools {
+    RecordingTools(const char* designTool, const char* typesTool, const char* recorder,
+                   const char* converter)
+        : design("V2_DESIGN_TOOL", designTool),
+          types("V2_TYPES_DB", typesTool),
+          recording("V2_RECORDER", recorder),
+          root("V2_INSTALLATION_ROOT", (project_test::sourceDir() + "/v2home").c_str()),
+          conversion("V2_CONVERTER_PROGRAM", converter) {}
+    testsupport::ScopedEnv design, types, recording, root, conversion;
 };
 
 class LiveWatchTest : public StartLifeTest {

@@ -26,7 +26,6 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/Programs.h"
-#include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
 #include "ui/analysis/AnalysisInterface.h"
 
@@ -101,12 +100,7 @@ TEST_F(SampleRecordingTest, Scenario) {
     auto log = [&] { return gdb_test::readFile(gdbLog); };
     const std::string run = dir.path("run1");
     const std::string script = run + "/JYX_TELVA_SIM_history.data";
-    testsupport::ScopedEnv designTool("V2_DESIGN_TOOL", V2_DESIGN_TOOL);
-    testsupport::ScopedEnv typesTool("V2_TYPES_DB", V2_TYPES_DB_TOOL);
-    testsupport::ScopedEnv recorder("V2_RECORDER", V2_RECORDER);
-    testsupport::ScopedEnv root("V2_INSTALLATION_ROOT",
-                                (project_test::sourceDir() + "/v2home").c_str());
-    testsupport::ScopedEnv converter("V2_CONVERTER_PROGRAM", V2_CONVERTER);
+    RecordingTools tools(V2_DESIGN_TOOL, V2_TYPES_DB_TOOL, V2_RECORDER, V2_CONVERTER);
     {
         SCOPED_TRACE("stopped after elaboration, the run's databases written and loaded");
         // The run's directory, as the session's start gives it.
