@@ -16,7 +16,7 @@
 extern "C" {
 
 struct telva_v2_control_state telva_v2_control_state = {
-    1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0.0, 0};
+    1, TELVA_V2_STOP_NONE, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 0.0, 0, 0};
 struct telva_v2_control_request telva_v2_control_request = {0, 0, 0, 0, {}};
 
 // Kept out of line and with a side effect the compiler cannot drop, so that
