@@ -21,7 +21,7 @@
 #include "ui/design/DesignNaturalOrderSorter.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/filtering/FilteringBuilderBase.h"
-#include "ui/filtering/Interfaces.h"
+#include "ui/filtering/FilteringInterfaces.h"
 #include "utl/Collector.h"
 #include "utl/LocalVariable.h"
 
