@@ -256,10 +256,7 @@ proc ::v2::ui::design::browser {document} {
     if {![$tree exists $entry]} {
         return ""
     }
-    if {![$tree keyexists $entry Tooltip]} {
-        return ""
-    }
-    return [$tree get $entry Tooltip]
+    return [$tree get $entry Tooltip ""]
 }
 
 ::itcl::body ::v2::ui::design::DesignTreeView::shown {} {
