@@ -17,14 +17,15 @@ namespace impl {
 
 // A project name as a list element: a missing name (a project document
 // without EnvProjectName) is the empty text.
-TclObject projectNameElement(const String& name) { return TclObject(name.isNull() ? "" : name.c_str()); }
+TclObject projectNameElement(const String& name) {
+    return TclObject(name.isNull() ? "" : name.c_str());
+}
 
 // The values of the ProjectsNamesMap found through `document`, sorted; an
 // empty list when there is none.
 TclObject sortedProjectNames(Document* document) {
-    TclObject names = Interfaces::getListFromModel(document, Interfaces::ProjectsNamesMap)
-                          .getValueList()
-                          .sort();
+    TclObject names =
+        Interfaces::getListFromModel(document, Interfaces::ProjectsNamesMap).getValueList().sort();
     if (names.isNull()) names.makeEmptyList();
     return names;
 }
@@ -52,7 +53,8 @@ void UpdateAllProjectsListLink::run(Document* filteringDocument) {
     setListToModel(filteringDocument, AllProjectsNames, names);
     // Only a removal shortens the list; anything else leaves the user's
     // choice and its order alone.
-    if (kept.getElementCount() < count) setListToModel(filteringDocument, VisibleProjectsNames, kept);
+    if (kept.getElementCount() < count)
+        setListToModel(filteringDocument, VisibleProjectsNames, kept);
 }
 
 // ---- UpdateVisibleProjectsListLink --------------------------------------------------------------
