@@ -162,7 +162,7 @@ Document* DesignBrowser::build(Document* simulation, Document* parent) {
     _jyx_telva_object::ObjRef<Document> keep(tree);
     BrowserTreeBuilder(tree, simulation).doBuild(parent);
     // The caller takes its reference before the finalizer next runs.
-    return keep.get();
+    return keep;
 }
 
 Document* DesignBrowser::open(Document* simulation, Document* parent, const String& widgetName) {
@@ -174,7 +174,7 @@ Document* DesignBrowser::open(Document* simulation, Document* parent, const Stri
     call << "::UI::create_view"
          << "::v2::ui::design::browser" << tree->getID();
     call.eval_ex();
-    return tree.get();
+    return tree;
 }
 
 Document* DesignBrowser::getFilteringDocument(Document* tree) {
