@@ -19,7 +19,7 @@
 #include "tcl/TclObject.h"
 #include "ui/design/HandleNodeObject.h"
 #include "ui/filtering/DetailsFilter.h"
-#include "ui/filtering/FilteringBuilderBase.h"
+#include "ui/filtering/FilteringBuilder.h"
 #include "ui/filtering/FilteringInterfaces.h"
 #include "utl/Collector.h"
 #include "utl/LocalVariable.h"
@@ -60,12 +60,6 @@ class RefilterLink : public _jyx_telva_document::tcl::FlipFlopLink<
     }
 };
 
-// The filtering document of a browser: the builder's defaults.
-class BrowserFilteringBuilder : public filtering::FilteringBuilderBase {
-  public:
-    explicit BrowserFilteringBuilder(Document* document) : FilteringBuilderBase(document) {}
-};
-
 // The browser's tree document (see the header).
 class BrowserTreeBuilder : public DynamicTreeBuilder {
   public:
@@ -90,9 +84,7 @@ class BrowserTreeBuilder : public DynamicTreeBuilder {
 
         auto* filters = new CompositeVisibilityFilter;
         tree->addName(String("DocumentTypeFiltering"), FilteringInterfaces::DocumentTypeFiltering);
-        Document* options = Document::recordDocumentCreation(
-            new Document(FilteringInterfaces::DocumentTypeFiltering, "DocumentTypeFiltering"));
-        BrowserFilteringBuilder(options).doBuild(tree);
+        Document* options = filtering::FilteringBuilderBase::createDefaultDocument(tree);
         tree->addModel(FilteringInterfaces::DocumentTypeFiltering, new DocumentHolder(options));
         auto* details = new filtering::DetailsFilter(options);
         tree->addModel(filtering::DetailsFilter::ID, details);
