@@ -60,6 +60,25 @@ class RefilterLink : public _jyx_telva_document::tcl::FlipFlopLink<
     }
 };
 
+// Draws the rows again once a widget shows the tree: rows made before
+// there was a widget (the root's children, made by the build) gave their
+// labels and icons to no widget, and the root row is drawn by no parent.
+class RedrawOnBindLink : public _jyx_telva_document::Link<
+                             _jyx_telva_document::tcl::VariableListener,
+                             _jyx_telva_document::tcl::VariableChangedEvent> {
+  public:
+    explicit RedrawOnBindLink(Document* tree) : Link(tree) {}
+    void run(Document* tree) override {
+        _jyx_telva_tcl::dynamic_tree::Tree shown = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(tree);
+        if (shown.widgetPath.isNull() || *shown.widgetPath.c_str() == '\0') return;
+        DesignRootNodeObject* root = DesignBrowser::getRoot(tree);
+        if (root == nullptr || root->getNodeId() < 0) return;
+        root->updateView();
+        _jyx_telva_utl::Local<int> row(UpdateTreeCommand::NodeArgument, root->getNodeId());
+        _jyx_telva_document::DocumentManager::runCommand(tree, UpdateTreeCommand::ID);
+    }
+};
+
 // The browser's tree document (see the header).
 class BrowserTreeBuilder : public DynamicTreeBuilder {
   public:
@@ -99,6 +118,8 @@ class BrowserTreeBuilder : public DynamicTreeBuilder {
     void createLinks() override {
         DynamicTreeBuilder::createLinks();
         Document* tree = getDocument();
+        // After the tree's own binding of the widget (DynamicTreeBuilder).
+        tree->addLinkByID(new RedrawOnBindLink(tree), Interfaces::Tree);
         Document* options = DesignBrowser::getFilteringDocument(tree);
         if (options == nullptr) return;
         // Every boolean variable of the filtering document (the options).

@@ -27,7 +27,9 @@
 //
 // The tree: the root row opened and its children made at once; a
 // CompositeVisibilityFilter holding the DetailsFilter; a CompositeSorter
-// holding the DesignNaturalOrderSorter. Every boolean variable of the
+// holding the DesignNaturalOrderSorter. When a view binds its widget (writes
+// "Tree"), the root row and its open rows are drawn again. Every boolean
+// variable of the
 // filtering document is linked to the tree: a change updates the whole tree
 // at the next discharge of the deferred commands (the rows are asked for
 // their visibility again), so a view that binds its menu to the variables
