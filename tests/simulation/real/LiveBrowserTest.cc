@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DocumentManager.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Tree.h"
@@ -25,6 +26,8 @@
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
+#include "systemc/ProcessHandle.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "ui/design/DesignBrowser.h"
 #include "ui/design/HandleNodeObject.h"
 #include "utl/LocalVariable.h"
@@ -85,6 +88,12 @@ class LiveBrowserTest : public LiveWatchTest {
                 }
                 return ""
             }
+            proc ::widget::label {entry} {
+                expr {[info exists ::widget::labels($entry)] ? $::widget::labels($entry) : ""}
+            }
+            proc ::widget::icons {entry} {
+                expr {[info exists ::widget::icons($entry)] ? $::widget::icons($entry) : ""}
+            }
             namespace eval ::UI {}
             proc ::UI::getcombinedimage {names} {
                 return [join $names +]
@@ -94,6 +103,8 @@ class LiveBrowserTest : public LiveWatchTest {
             }
         )tcl");
     }
+
+    std::string eval(const std::string& script) { return run(script.c_str()); }
 
     // Opens every row of the browser's tree that has children, level by
     // level, up to `depth` levels below the root.
@@ -133,12 +144,11 @@ class LiveBrowserTest : public LiveWatchTest {
             if (object == nullptr) return;
             const int entry = int(row.getSerial());
             const std::string index = std::to_string(entry);
-            rows[entry] = {entry, text(object->getNodeData("Kind")),
-                           run("set ::widget::labels(" + index + ") [expr {[info exists "
-                               "::widget::labels(" + index + ")] ? $::widget::labels(" + index +
-                               ") : {}}]"),
-                           run("expr {[info exists ::widget::icons(" + index +
-                               ")] ? $::widget::icons(" + index + ") : {}}")};
+            Row& shown = rows[entry];
+            shown.entry = entry;
+            shown.kind = text(object->getNodeData("Kind"));
+            shown.label = eval("::widget::label " + index);
+            shown.icons = eval("::widget::icons " + index);
         });
         return rows;
     }
@@ -190,26 +200,29 @@ TEST_F(LiveBrowserTest, Scenario) {
     }
     ObjRef<Document> browser(DesignBrowser::build(document, nullptr));
     ASSERT_NE(browser, nullptr);
-    run("set " + run("::Document::getModelVariableName " + std::to_string(browser->getID()) +
-                     " Tree") +
-        " .tv");
+    eval("set " +
+         eval("::Document::getModelVariableName " + std::to_string(browser->getID()) + " Tree") +
+         " .tv");
     openAll(browser, 6);
     settle(gdb);
     std::map<int, Row> before = shownRows(browser);
+    // The rows of the processes and of the signal cpu.progress (a design
+    // object may show in more than one row).
     std::set<int> processes;
-    int progress = -1;
-    for (const auto& [entry, row] : before) {
-        if (row.kind == "process" || row.kind == "sc_thread_process" ||
-            row.kind == "sc_method_process" || row.label.rfind("run", 0) == 0 ||
-            row.label.rfind("follow", 0) == 0)
-            processes.insert(entry);
-        if (row.label.rfind("progress", 0) == 0) progress = entry;
-    }
+    std::set<int> progress;
+    eachRow(browser, [&](Node row, NodeObject* object, int) {
+        auto* design = dynamic_cast<HandleNodeObject*>(object);
+        if (design == nullptr || design->getHandle() == nullptr) return;
+        if (dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(design->getHandle()))
+            processes.insert(int(row.getSerial()));
+        if (text(design->getHandle()->getSystemCPath()) == "cpu.progress")
+            progress.insert(int(row.getSerial()));
+    });
     {
         SCOPED_TRACE("the open browser shows the sample's modules, processes and signal");
         EXPECT_GT(before.size(), 20u);
         EXPECT_EQ(processes.size(), 2u) << "cpu.run and cpu.follow";
-        ASSERT_GE(progress, 0) << "the signal cpu.progress";
+        ASSERT_FALSE(progress.empty()) << "the signal cpu.progress";
     }
     run("array unset ::widget::configured");
     {
@@ -228,8 +241,9 @@ TEST_F(LiveBrowserTest, Scenario) {
     }
     {
         SCOPED_TRACE("the processes' icons and the signal's value follow the step");
-        EXPECT_NE(before[progress].label, after[progress].label)
-            << "the signal's value changes in 10 ns";
+        for (int entry : progress)
+            EXPECT_NE(before[entry].label, after[entry].label)
+                << "the signal's value changes in 10 ns";
         // What each process row shows is what its object answers now.
         eachRow(browser, [&](Node row, NodeObject* object, int) {
             if (processes.count(int(row.getSerial())) == 0 || object == nullptr) return;
@@ -245,7 +259,7 @@ TEST_F(LiveBrowserTest, Scenario) {
         for (int i = 0; i < names.getElementCount(); ++i)
             configured.insert(names.getElement(i).getInteger(-1));
         EXPECT_FALSE(configured.empty());
-        EXPECT_LE(configured.size(), changed.size() + processes.size() + 2)
+        EXPECT_LE(configured.size(), changed.size() + processes.size() + progress.size())
             << configured.size() << " of " << after.size() << " rows drawn, " << changed.size()
             << " changed";
         EXPECT_LT(configured.size() * 4, after.size())
