@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "dynamic_tree/DynamicTreeBuilder.h"
+#include "dynamic_tree/Strategies.h"
 #include "systemc/Introspection.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "ui/design/DesignInterfaces.h"
@@ -39,6 +41,29 @@ const char* const kFilterDesign =
     "process top.spawner spawner parent top ptype 3 pid 1\n"
     "process top.spawner.d d parent top.spawner ptype 3 pid 2 addr 0x3000\n";
 
+// A tree over one design row, filtered by a DetailsFilter alone.
+class DesignTreeBuilder : public _jyx_telva_tcl::dynamic_tree::DynamicTreeBuilder {
+  public:
+    DesignTreeBuilder(Document* document, const _jyx_telva_v2::systemc::Handle* top,
+                      DetailsFilter* filter)
+        : DynamicTreeBuilder(document), top(top), filter(filter) {
+        buildDocumentWorkspace();
+    }
+
+  protected:
+    void createOwnVariables() override {
+        DynamicTreeBuilder::createOwnVariables();
+        auto tree = createTree(new design::HandleNodeObject(getDocument(), top));
+        auto* composite = new _jyx_telva_tcl::dynamic_tree::CompositeVisibilityFilter;
+        composite->addLastFilter(filter);
+        tree.setVisibilityFilter(composite);
+    }
+
+  private:
+    const _jyx_telva_v2::systemc::Handle* top;
+    DetailsFilter* filter;
+};
+
 class DetailsFilterTest : public FilteringTest {
   protected:
     void SetUp() override {
@@ -53,6 +78,26 @@ class DetailsFilterTest : public FilteringTest {
         introspection = nullptr;
         memory = nullptr;
         FilteringTest::TearDown();
+    }
+
+    // The rows a user sees below the root: rows marked hidden are left out
+    // with everything below them (the widget hides a subtree).
+    std::string shown(Document* document) { return shownBelow(document, row(document, "")); }
+    std::string shownBelow(Document* document, const _jyx_telva_tcl::dynamic_tree::Node& parent) {
+        auto tree = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(document);
+        _jyx_telva_object::ObjRef<_jyx_telva_tcl::dynamic_tree::TreeObject> object(
+            tree.getTreeObject());
+        std::string text;
+        for (Blt_TreeNode child = Blt_TreeFirstChild(parent.node); child != nullptr;
+             child = Blt_TreeNextSibling(child)) {
+            if (object->isMarkedHidden(Blt_TreeNodeId(child))) continue;
+            if (!text.empty()) text += " ";
+            text += Blt_TreeNodeLabel(child);
+            std::string below =
+                shownBelow(document, _jyx_telva_tcl::dynamic_tree::Node(tree, child));
+            if (!below.empty()) text += "{" + below + "}";
+        }
+        return text;
     }
 
     const _jyx_telva_v2::systemc::Handle* node(const char* path) {
@@ -161,6 +206,35 @@ TEST_F(DetailsFilterTest, EveryRowIsShownOnceTheFilteringDocumentIsGone) {
     EXPECT_EQ(int(orphan->getChildNodeVisibility(ports)), VISIBLE);
     EXPECT_EQ(int(orphan->getChildNodeVisibility(spawner)), VISIBLE);
     EXPECT_EQ(int(hold(new DetailsFilter(nullptr))->getChildNodeVisibility(ports)), VISIBLE);
+}
+
+// The same rules seen in a tree: what the user sees as the options change
+// and the rows are made again.
+TEST_F(DetailsFilterTest, ATreeShowsWhatTheOptionsAsk) {
+    Document* tree = makeDocument(tree_test::treeDocumentType(), "DesignTree");
+    DesignTreeBuilder(tree, node("top"), filter).doBuild(nullptr);
+    bindWidget(tree, ".tv");
+    open(tree, "");
+    EXPECT_EQ(shown(tree), "Ports Processes Events");
+    for (const char* folder : {"Ports", "Processes", "Events"}) open(tree, folder);
+    // The process made in advance stands aside: its own folder of dynamic
+    // processes takes its place.
+    EXPECT_EQ(shown(tree), "Ports{in} Processes{run Processes} Events{ev}");
+
+    // No processes folder: the processes stand directly under the module,
+    // the dynamic one with them.
+    setOption("ShowProcessesFolder", false);
+    update(tree, "");
+    EXPECT_EQ(shown(tree), "Ports{in} run d Events{ev}");
+
+    setOption("ShowPortsAndExports", false);
+    update(tree, "");
+    EXPECT_EQ(shown(tree), "run d Events{ev}");
+
+    setOption("ShowPortsAndExports", true);
+    setOption("ShowProcessesFolder", true);
+    update(tree, "");
+    EXPECT_EQ(shown(tree), "Ports{in} Processes{run Processes{d}} Events{ev}");
 }
 
 }  // namespace

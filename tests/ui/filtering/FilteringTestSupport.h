@@ -1,10 +1,11 @@
-// What the filtering tests share: a document test whose main document
-// carries what a filtering document reads from the workspace -- the
-// ProjectsNamesMap list, a DocumentFile and a project map -- with the
-// document commands and the script library's document-file procedures
-// loaded; light project documents (an EnvProjectName and nothing else)
-// added, renamed and removed as the workspace does it; and filtering
-// documents built with the base builder's defaults.
+// What the filtering tests share: a tree test (dynamic_tree/TreeTestSupport.h:
+// BLT and a stand-in tree view widget) whose main document carries what a
+// filtering document reads from the workspace -- the ProjectsNamesMap list,
+// a DocumentFile and a project map -- with the document commands and the
+// script library's document-file procedures loaded; light project documents
+// (an EnvProjectName and nothing else) added, renamed and removed as the
+// workspace does it; and filtering documents built with the base builder's
+// defaults.
 #ifndef TESTS_UI_FILTERING_FILTERINGTESTSUPPORT_H
 #define TESTS_UI_FILTERING_FILTERINGTESTSUPPORT_H
 
@@ -16,6 +17,7 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "dynamic_tree/TreeTestSupport.h"
 #include "project/ProjectInterfaces.h"
 #include "project/ProjectLinks.h"
 #include "project/ProjectMaps.h"
@@ -60,10 +62,10 @@ class ProjectBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
     const char* name;
 };
 
-class FilteringTest : public document_test::DocumentTest {
+class FilteringTest : public tree_test::TreeTest {
   protected:
     void SetUp() override {
-        document_test::DocumentTest::SetUp();
+        tree_test::TreeTest::SetUp();
         _jyx_telva_document::tcl::createCommands();
         const char* source = std::getenv("V2_TEST_SOURCE_DIR");
         run(("source {" + std::string(source != nullptr ? source : ".") +
@@ -80,7 +82,7 @@ class FilteringTest : public document_test::DocumentTest {
         main->removeModel(ProjectMapModel::ID);
         main->removeModel(Interfaces::ProjectsNamesMap);
         main->removeModel(Interfaces::DocumentFile);
-        document_test::DocumentTest::TearDown();
+        tree_test::TreeTest::TearDown();
     }
 
     // Runs the deferred links until none is pending.
