@@ -18,9 +18,9 @@ namespace {
 
 // The all-ones index of a range interval: the interval runs to the end.
 const uint64_t kOpenEnd = 0xFFFFFFFFull;
-// Indexes left after a group that are taken into it rather than given a
-// group of their own.
-const uint64_t kMergeSlack = 10;
+// A count whose leftover above a multiple of the power of ten is at most
+// this is given no group of its own.
+const uint64_t kLeftover = 10;
 
 }  // namespace
 
@@ -33,22 +33,24 @@ GroupParameters groupParameters(uint64_t n) {
     if (n < kMaxDirectRows) return GroupParameters{0, 0};
     uint64_t p = _jyx_telva_utl::math::getLowerPowerOfTen(n);
     uint64_t q = n / p;
-    if (n - q * p > kMergeSlack) ++q;
+    if (n - q * p > kLeftover) ++q;
     if (q == 1) p /= 10;
     if (p < 100) p = 100;
     return GroupParameters{p, n / p + (n % p != 0 ? 1 : 0)};
 }
 
-IndexSpans splitIntoGroups(const IndexSpan& span, const GroupParameters& parameters) {
+IndexSpans splitIntoGroups(const IndexSpan& span, const GroupParameters& parameters,
+                           uint64_t slack) {
     IndexSpans groups;
     if (parameters.size == 0) return groups;
     uint64_t start = span.first;
     for (uint64_t made = 0; made < parameters.count; ++made) {
         // The group runs to the span's end when a regular group would reach
-        // it or leave at most kMergeSlack indexes after it.
-        const uint64_t room = span.last - start;  // indexes after `start`
+        // it or leave at most `slack` indexes after it.
+        const uint64_t room = span.last - start;       // indexes after `start`
+        const uint64_t regular = parameters.size - 1;  // those a group holds
         const uint64_t end =
-            room <= parameters.size - 1 + kMergeSlack ? span.last : start + (parameters.size - 1);
+            room <= regular || room - regular <= slack ? span.last : start + regular;
         groups.push_back(IndexSpan{start, end});
         if (end == span.last) break;
         start = end + 1;

@@ -20,11 +20,14 @@
 //     2^32 -> (10^9, 5)         2^64-1 -> (10^19, 2)
 // So there are never more than 20 groups at one level.
 //
-// Splitting (splitIntoGroups, a span s .. e and the parameters (p, c)):
-// groups s .. s+p-1, s+p .. s+2p-1, ...; a group after which at most 10
-// indexes of the span would remain is stretched to e, and so is one that
-// would run past e. At most c groups are made, fewer when the span is used
-// up: 0 .. 1004 gives ten groups, the last 900 .. 1004.
+// Splitting (splitIntoGroups, a span s .. e, the parameters (p, c) and a
+// slack): groups s .. s+p-1, s+p .. s+2p-1, ...; a group after which at
+// most `slack` indexes of the span would remain is stretched to e, and so
+// is one that would run past e. At most c groups are made, fewer when the
+// span is used up. The slack is 9 when a folder splits all of its elements
+// (kElementsSlack: 0 .. 1004 gives ten groups, the last 900 .. 1004, and
+// 0 .. 1009 eleven, the last 1000 .. 1009) and 10 when it splits a listed
+// interval or a group (kRangeSlack: 100 .. 209 gives one group of 110).
 //
 // Which indexes a range selects (afs/RangeInfo.h: sorted, disjoint 32-bit
 // intervals, 4294967295 standing for "the end"):
@@ -64,6 +67,9 @@ namespace impl {
 const uint64_t kMaxDirectRows = 110;
 // The elements of one list page.
 const uint64_t kPageSize = 100;
+// The indexes left after a group that are taken into it (see the top).
+const uint64_t kElementsSlack = 9;
+const uint64_t kRangeSlack = 10;
 // The highest element index the handles can address (their indexes are
 // 32-bit); an index above it gives no row.
 const uint64_t kMaxElementIndex = 0xFFFFFFFFull;
@@ -90,8 +96,10 @@ struct GroupParameters {
 // The parameters for n indexes (see the top).
 GroupParameters groupParameters(uint64_t n);
 
-// The groups of `span` for `parameters` (see the top); empty for (0, 0).
-IndexSpans splitIntoGroups(const IndexSpan& span, const GroupParameters& parameters);
+// The groups of `span` for `parameters` and `slack` (see the top); empty
+// for (0, 0).
+IndexSpans splitIntoGroups(const IndexSpan& span, const GroupParameters& parameters,
+                           uint64_t slack);
 
 // a + b, 2^64-1 when it does not fit.
 uint64_t saturatingAdd(uint64_t a, uint64_t b);
@@ -128,8 +136,7 @@ void forEachIndex(const IndexSpans& spans, Visit visit) {
 _jyx_telva_utl::String frontLabel(const _jyx_telva_utl::String& name, uint64_t first,
                                   uint64_t last);
 // "name[end:end-last]" or "name[end-first:end-last]".
-_jyx_telva_utl::String backLabel(const _jyx_telva_utl::String& name, uint64_t first,
-                                 uint64_t last);
+_jyx_telva_utl::String backLabel(const _jyx_telva_utl::String& name, uint64_t first, uint64_t last);
 
 // `span` cut to its first kPageSize indexes when it holds more than
 // kMaxDirectRows + 1.

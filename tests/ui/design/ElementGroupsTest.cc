@@ -2,8 +2,6 @@
 // (including spans near 2^32 and 2^64, where a careless sum wraps), the
 // spans a range selects for arrays, pointers and containers, labels, and
 // the order of list pages.
-#include "ui/design/ElementGroups.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +10,7 @@
 
 #include "object/Finalizer.h"
 #include "object/Object.h"
+#include "ui/design/ElementGroups.h"
 
 namespace {
 
@@ -52,36 +51,54 @@ TEST(ElementGroupsTest, GroupParametersFollowThePowersOfTen) {
         EXPECT_EQ(p.count, c.count) << c.n;
         // Never more than 20 folders at one level, and they cover n.
         EXPECT_LE(p.count, 20u) << c.n;
-        if (p.size != 0) EXPECT_GE(p.count, c.n / p.size) << c.n;
+        if (p.size != 0) {
+            EXPECT_GE(p.count, c.n / p.size) << c.n;
+        }
     }
 }
 
 TEST(ElementGroupsTest, SplitsStretchTheLastGroupOverAFewLeftOverIndexes) {
-    auto split = [](uint64_t first, uint64_t last) {
+    auto split = [](uint64_t first, uint64_t last, uint64_t slack) {
         IndexSpan span{first, last};
-        return show(splitIntoGroups(span, groupParameters(span.size())));
+        return show(splitIntoGroups(span, groupParameters(span.size()), slack));
     };
-    EXPECT_EQ(split(0, 108), "");
-    EXPECT_EQ(split(0, 109), "0:109");
-    EXPECT_EQ(split(0, 110), "0:99 100:110");
-    EXPECT_EQ(split(0, 1004),
-              "0:99 100:199 200:299 300:399 400:499 500:599 600:699 700:799 800:899 900:1004");
-    EXPECT_EQ(split(0, 1009),
-              "0:99 100:199 200:299 300:399 400:499 500:599 600:699 700:799 800:899 900:999 "
-              "1000:1009");
-    EXPECT_EQ(split(0, 1499), "0:999 1000:1499");
-    EXPECT_EQ(split(1000, 1200), "1000:1099 1100:1200");
-    // Every index of a 32-bit array of unknown extent, and spans that end at
-    // the largest index: no group end wraps around.
-    EXPECT_EQ(split(0, 4294967295ull),
-              "0:999999999 1000000000:1999999999 2000000000:2999999999 "
-              "3000000000:3999999999 4000000000:4294967295");
-    EXPECT_EQ(split(0, kMax), "0:9999999999999999999 10000000000000000000:18446744073709551615");
-    EXPECT_EQ(split(kMax - 150, kMax),
-              "18446744073709551465:18446744073709551564 "
-              "18446744073709551565:18446744073709551615");
+    // clang-format off
+    struct { uint64_t first, last; const char* elements; const char* range; } cases[] = {
+        {0, 108, "", ""},
+        {0, 109, "0:99 100:109", "0:109"},
+        {0, 110, "0:99 100:110", "0:99 100:110"},
+        {0, 209, "0:99 100:199 200:209", "0:99 100:209"},
+        {100, 209, "100:199 200:209", "100:209"},
+        {0, 1004, "0:99 100:199 200:299 300:399 400:499 500:599 600:699 700:799 800:899 900:1004",
+                  "0:99 100:199 200:299 300:399 400:499 500:599 600:699 700:799 800:899 900:1004"},
+        {0, 1009, "0:99 100:199 200:299 300:399 400:499 500:599 600:699 700:799 800:899 900:999 "
+                  "1000:1009",
+                  "0:99 100:199 200:299 300:399 400:499 500:599 600:699 700:799 800:899 900:1009"},
+        {0, 1499, "0:999 1000:1499", "0:999 1000:1499"},
+        {1000, 1200, "1000:1099 1100:1200", "1000:1099 1100:1200"},
+        // Every index of a 32-bit array of unknown extent, and spans that
+        // end at the largest index: no group end wraps around.
+        {0, 4294967295ull, "0:999999999 1000000000:1999999999 2000000000:2999999999 "
+                           "3000000000:3999999999 4000000000:4294967295",
+                           "0:999999999 1000000000:1999999999 2000000000:2999999999 "
+                           "3000000000:3999999999 4000000000:4294967295"},
+        {0, kMax, "0:9999999999999999999 10000000000000000000:18446744073709551615",
+                  "0:9999999999999999999 10000000000000000000:18446744073709551615"},
+        {kMax - 150, kMax, "18446744073709551465:18446744073709551564 "
+                           "18446744073709551565:18446744073709551615",
+                           "18446744073709551465:18446744073709551564 "
+                           "18446744073709551565:18446744073709551615"},
+        {kMax - 109, kMax, "18446744073709551506:18446744073709551605 "
+                           "18446744073709551606:18446744073709551615",
+                           "18446744073709551506:18446744073709551615"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        EXPECT_EQ(split(c.first, c.last, kElementsSlack), c.elements) << c.first << ":" << c.last;
+        EXPECT_EQ(split(c.first, c.last, kRangeSlack), c.range) << c.first << ":" << c.last;
+    }
     // A group count smaller than the span needs stops the split early.
-    EXPECT_EQ(show(splitIntoGroups(IndexSpan{0, 999}, GroupParameters{100, 3})),
+    EXPECT_EQ(show(splitIntoGroups(IndexSpan{0, 999}, GroupParameters{100, 3}, kRangeSlack)),
               "0:99 100:199 200:299");
 }
 
@@ -90,8 +107,7 @@ TEST(ElementGroupsTest, SpanSizesSaturate) {
     EXPECT_EQ((IndexSpan{1, kMax}).size(), kMax);
     EXPECT_EQ((IndexSpan{7, 7}).size(), 1u);
     EXPECT_EQ(totalSize({IndexSpan{0, kMax}, IndexSpan{0, 0}}), kMax);
-    EXPECT_EQ(totalSize({IndexSpan{0, 4294967294ull}, IndexSpan{0, 4294967294ull}}),
-              8589934590ull);
+    EXPECT_EQ(totalSize({IndexSpan{0, 4294967294ull}, IndexSpan{0, 4294967294ull}}), 8589934590ull);
     EXPECT_EQ(saturatingAdd(kMax - 1, 5), kMax);
 }
 
@@ -149,8 +165,7 @@ TEST(ElementGroupsTest, IndexWalksStopAtTheLargestElementIndex) {
 
 TEST(ElementGroupsTest, LabelsCountFromTheFrontOrFromTheEnd) {
     EXPECT_EQ(std::string(frontLabel(String("a"), 100, 110).c_str()), "a[100:110]");
-    EXPECT_EQ(std::string(frontLabel(String("a"), 0, kMax).c_str()),
-              "a[0:18446744073709551615]");
+    EXPECT_EQ(std::string(frontLabel(String("a"), 0, kMax).c_str()), "a[0:18446744073709551615]");
     EXPECT_EQ(std::string(backLabel(String("v"), 0, 99).c_str()), "v[end:end-99]");
     EXPECT_EQ(std::string(backLabel(String("v"), 100, 199).c_str()), "v[end-100:end-199]");
 }
