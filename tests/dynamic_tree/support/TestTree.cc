@@ -71,6 +71,8 @@ void loadChildren(Item& parent, const TclObject& description) {
                 item->value = value.getString();
             } else if (key == "rank") {
                 item->rank = value.getInteger_ex();
+            } else if (key == "key") {
+                item->updateKey = value.getString();
             } else if (key == "children") {
                 loadChildren(*item, value);
             } else {
@@ -115,6 +117,7 @@ Item* Hierarchy::at(const std::string& path) {
 int TestNode::live = 0;
 int TestNode::fills = 0;
 int TestNode::closes = 0;
+int TestNode::keyQuestions = 0;
 std::function<void(TestNode*)> TestNode::onSetColumnData;
 
 TestNode::TestNode(std::shared_ptr<Hierarchy> hierarchy, std::vector<std::string> path)
@@ -161,6 +164,13 @@ void TestNode::setColumnData() {
     if (self == nullptr) return;
     setNodeData("value", TclObject(self->value.c_str()));
     setNodeData("AlwaysFirst", self->alwaysFirst ? TclObject(1) : TclObject());
+}
+
+String TestNode::getUpdateKey() {
+    ++keyQuestions;
+    Item* self = item();
+    if (self == nullptr || self->updateKey.empty()) return String();
+    return String(self->updateKey.c_str());
 }
 
 String TestNode::getLabel() {

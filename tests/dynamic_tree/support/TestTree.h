@@ -12,6 +12,7 @@
 //   icons     image names of both icon sets (default: no icon information)
 //   value     the row's "value" column
 //   rank      the test sorter's key (rows without one: no opinion)
+//   key       the row's update key (default: none)
 //   children  the children, described the same way
 // e.g. {a {children {b {} c {code 3 children {d {}}}}} e {label E}}.
 //
@@ -48,6 +49,7 @@ struct Item {
     bool hasIcons = false;
     std::string value;
     int rank = -1;
+    std::string updateKey;
     std::vector<std::unique_ptr<Item>> children;
     // The children by name (the first of a name).
     std::map<std::string, Item*> byName;
@@ -89,6 +91,7 @@ class TestNode : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject {
     void setColumnData() override;
     String getLabel() override;
     _jyx_telva_tcl::dynamic_tree::NodeIcons getIcon() override;
+    String getUpdateKey() override;
     void doOnClose() override;
 
     // The item now (null when it left the hierarchy).
@@ -102,6 +105,8 @@ class TestNode : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject {
     // Calls of makeChildren(false), and of doOnClose, for every object.
     static int fills;
     static int closes;
+    // Calls of getUpdateKey, for every object.
+    static int keyQuestions;
     // Called at the start of setColumnData when set (tests look at the row
     // while it is being set up).
     static std::function<void(TestNode*)> onSetColumnData;
