@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "dynamic_tree/TreeCommands.h"
 #include "dynamic_tree/support/TestTree.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/SimulationTestSupport.h"
@@ -21,7 +20,6 @@
 #include "types/FunctionPointer.h"
 #include "types/TypesDataLoader.h"
 #include "types/build/TypesBuilder.h"
-#include "utl/LocalVariable.h"
 
 extern "C" int Blt_Init(Tcl_Interp* interp);
 
@@ -104,50 +102,33 @@ TEST_F(CurrentProcessModelTest, ReportsResolveToProcessesOncePerChange) {
 }
 
 TEST_F(CurrentProcessModelTest, ANewCurrentProcessRedrawsTheRowsOfBothProcessesAlone) {
-    namespace dt = _jyx_telva_tcl::dynamic_tree;
     Document* document = documentWithDesign();
     GdbSession* gdb = gdbOf(document);
     auto* introspection = sessionOf(document)->getIntrospection();
     ASSERT_EQ(Blt_Init(interp), TCL_OK);
     run("proc winfo {option path} { return 0 }");
     // One row per process, registered under its descriptor, and the module.
-    TclObject rows;
-    for (const char* name : {"run", "tick", "top"}) {
-        std::string visible = std::string(name == std::string("top") ? "" : "top.") + name;
-        const auto* handle = introspection->getHandleByVisibleName(String(visible.c_str()));
-        ASSERT_NE(handle, nullptr) << visible;
-        TclObject attributes;
-        attributes << "key" << handle->getDescriptor();
-        rows << name << attributes;
+    std::vector<std::pair<std::string, TclObject>> keys;
+    for (const char* name : {"top.run", "top.tick", "top"}) {
+        const auto* handle = introspection->getHandleByVisibleName(String(name));
+        ASSERT_NE(handle, nullptr) << name;
+        keys.emplace_back(name, handle->getDescriptor());
     }
-    auto hierarchy = std::make_shared<tree_test::Hierarchy>();
-    hierarchy->load(rows);
-    Document* tree = hold(tree_test::makeTreeDocument(hierarchy, true));
-    {
-        _jyx_telva_utl::Local<int> root(dt::OpenNodeCommand::NodeArgument, 0);
-        dt::OpenNodeCommand::singleton()->execute(tree);
-    }
-    std::vector<std::string> drawn;
-    tree_test::TestNode::onSetColumnData = [&drawn](tree_test::TestNode* row) {
-        drawn.push_back(row->path.back());
-    };
+    tree_test::KeyedRows rows(keys);
     // clang-format off
     const struct { const char* actual; const char* logical; Lines drawn; } stops[] = {
-        {"top.run",  "top.run",  {"run"}},
-        {"top.run",  "top.tick", {}},            // the logical process alone
-        {"top.tick", "top.tick", {"run", "tick"}},
-        {"top.tick", "top.tick", {}},            // no change
-        {"top",      "top",      {"tick"}},      // a module: no current process
+        {"top.run",  "top.run",  {"top.run"}},
+        {"top.run",  "top.tick", {}},                        // the logical process alone
+        {"top.tick", "top.tick", {"top.run", "top.tick"}},
+        {"top.tick", "top.tick", {}},                        // no change
+        {"top",      "top",      {"top.tick"}},              // a module: no current process
     };
     // clang-format on
     for (const auto& stop : stops) {
         report(gdb, stop.actual, stop.logical);
         discharge();
-        std::sort(drawn.begin(), drawn.end());
-        EXPECT_EQ(drawn, stop.drawn) << stop.actual;
-        drawn.clear();
+        EXPECT_EQ(rows.takeDrawn(), stop.drawn) << stop.actual;
     }
-    tree_test::TestNode::onSetColumnData = nullptr;
 }
 
 TEST_F(CurrentProcessModelTest, SwitchRequestsCarryTheProcessAddresses) {

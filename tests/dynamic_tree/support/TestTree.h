@@ -142,6 +142,26 @@ _jyx_telva_object::InterfaceID& treeDocumentType();
 _jyx_telva_document::Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy,
                                                 bool strategies);
 
+// A shown tree of one top-level row per name, each registered under its
+// key (an empty key: none), for tests of the code that marks rows for a
+// redraw (UpdateTreeCommand::scheduleRows). Needs BLT in the interpreter
+// (and a `winfo` without Tk). Holds the document; records the rows drawn.
+class KeyedRows {
+  public:
+    explicit KeyedRows(const std::vector<std::pair<std::string, TclObject>>& rows);
+    ~KeyedRows();
+    KeyedRows(const KeyedRows&) = delete;
+    KeyedRows& operator=(const KeyedRows&) = delete;
+    // The names of the rows drawn since the last call, sorted.
+    std::vector<std::string> takeDrawn();
+
+    std::shared_ptr<Hierarchy> hierarchy;
+    _jyx_telva_object::ObjRef<_jyx_telva_document::Document> document;
+
+  private:
+    std::vector<std::string> drawn;
+};
+
 // The rows below `node` (not included) as a Tcl-like nested text:
 // "name{children} name ..." in tree order, placeholder rows as "~name", the
 // insertion row as "+". For the assertions of the tests.
