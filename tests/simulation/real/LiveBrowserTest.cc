@@ -3,7 +3,7 @@
 // real debugger side: stopped after elaboration (the run's design and types
 // databases written by the debugger side and loaded by the session), a
 // browser (src/ui/design/DesignBrowser.h) opened over the run with every
-// row open, then a step of 10 ns: the rows of the processes and of the
+// row open, then a step of 100 ns: the rows of the processes and of the
 // signal show what they answer after the step (icons and values), and only
 // the rows whose data changed are drawn again. The tree view widget is a
 // recording stand-in (the real one is exercised by the browser's Tcl-level
@@ -78,11 +78,11 @@ class LiveBrowserTest : public LiveWatchTest {
                                   ? $::widget::labels($entry) : ""}]
                 }
                 if {$what eq "entry" && $how eq "configure"} {
-                    set ::widget::configured($entry) 1
+                    lappend ::widget::configured($entry) [lrange $args 3 end]
                     foreach {option value} [lrange $args 3 end] {
                         switch -- $option {
                             -label {set ::widget::labels($entry) $value}
-                            -icons {set ::widget::icons($entry) $value}
+                            -icon {set ::widget::icons($entry) $value}
                         }
                     }
                 }
@@ -153,21 +153,26 @@ class LiveBrowserTest : public LiveWatchTest {
         return rows;
     }
 
-    // Waits until the deferred commands and the watch answers have settled
-    // (no entry configured for half a second).
-    void settle(GdbSession* gdb) {
+    // Waits until the deferred commands and the watch answers have settled:
+    // no request of the document's watch model waiting or unanswered, the
+    // debugger idle and no entry configured, ten times in a row 100 ms
+    // apart.
+    void settle(Document* document, GdbSession* gdb) {
+        auto* watches = document->getModel(_jyx_telva_v2::simulation::WatcherModel::ID);
         int quiet = 0;
         gdb_test::waitUntil(
             [&] {
                 discharge();
-                const std::string before = run("array size ::widget::configured");
+                const std::string before = eval("array size ::widget::configured");
                 gdb_test::waitUntil([] { return false; }, 100);
                 discharge();
-                quiet = run("array size ::widget::configured") == before &&
-                                !gdb->isBusy() && !gdb->isIpcBusy()
-                            ? quiet + 1
-                            : 0;
-                return quiet >= 5;
+                const bool idle =
+                    eval("array size ::widget::configured") == before && !gdb->isBusy() &&
+                    !gdb->isIpcBusy() &&
+                    (watches == nullptr ||
+                     (watches->pendingCount() == 0 && watches->unansweredBatchCount() == 0));
+                quiet = idle ? quiet + 1 : 0;
+                return quiet >= 10;
             },
             kWait);
     }
@@ -204,7 +209,7 @@ TEST_F(LiveBrowserTest, Scenario) {
          eval("::Document::getModelVariableName " + std::to_string(browser->getID()) + " Tree") +
          " .tv");
     openAll(browser, 6);
-    settle(gdb);
+    settle(document, gdb);
     std::map<int, Row> before = shownRows(browser);
     // The rows of the processes and of the signal cpu.progress (a design
     // object may show in more than one row).
@@ -226,10 +231,10 @@ TEST_F(LiveBrowserTest, Scenario) {
     }
     run("array unset ::widget::configured");
     {
-        SCOPED_TRACE("a step of 10 ns");
-        ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 10 TimeUnit ns"), "");
+        SCOPED_TRACE("a step of 100 ns");
+        ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 100 TimeUnit ns"), "");
         ASSERT_TRUE(waitStopped(gdb)) << log();
-        settle(gdb);
+        settle(document, gdb);
     }
     std::map<int, Row> after = shownRows(browser);
     std::set<int> changed;
@@ -243,7 +248,7 @@ TEST_F(LiveBrowserTest, Scenario) {
         SCOPED_TRACE("the processes' icons and the signal's value follow the step");
         for (int entry : progress)
             EXPECT_NE(before[entry].label, after[entry].label)
-                << "the signal's value changes in 10 ns";
+                << "the signal's value changes in 100 ns";
         // What each process row shows is what its object answers now.
         eachRow(browser, [&](Node row, NodeObject* object, int) {
             if (processes.count(int(row.getSerial())) == 0 || object == nullptr) return;
@@ -259,9 +264,19 @@ TEST_F(LiveBrowserTest, Scenario) {
         for (int i = 0; i < names.getElementCount(); ++i)
             configured.insert(names.getElement(i).getInteger(-1));
         EXPECT_FALSE(configured.empty());
+        // The kinds of the rows drawn again without a change, for the
+        // message.
+        std::map<std::string, int> unchanged;
+        for (int entry : configured)
+            if (changed.count(entry) == 0) ++unchanged[after[entry].kind];
+        std::string kinds;
+        for (const auto& [kind, count] : unchanged)
+            kinds += " " + (kind.empty() ? std::string("(none)") : kind) + ":" +
+                     std::to_string(count);
         EXPECT_LE(configured.size(), changed.size() + processes.size() + progress.size())
             << configured.size() << " of " << after.size() << " rows drawn, " << changed.size()
-            << " changed";
+            << " changed; unchanged rows drawn by kind:" << kinds << "; e.g. "
+            << eval("lindex [array get ::widget::configured] 1");
         EXPECT_LT(configured.size() * 4, after.size())
             << "a step redraws a few rows, not the tree";
     }
