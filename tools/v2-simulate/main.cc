@@ -1084,7 +1084,9 @@ int main(int argc, char** argv) {
     if (run.browse && argc == 3) {
         run.directory = absolute(argv[2]);
     } else if (argc < 4) {
-        return usageError(verb + " takes an executable and a commands file");
+        return usageError(run.browse ? "browse takes a simulation directory, or an executable "
+                                       "and a commands file"
+                                     : "run takes an executable and a commands file");
     }
     for (const auto& variable : {std::make_pair("V2_HOME", V2_DEFAULT_HOME),
                                  std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY),

@@ -8,7 +8,8 @@
 // and nothing left in the temporary directory; the start options (a stop
 // after elaboration, a run for a time, a parameters file), a reset, a
 // breakpoint file loaded and the quit, on the run-time's check program;
-// watches on the fixture after a run for 25 ns, as gdb prints the values.
+// watches on the fixture after a run for 25 ns, as gdb prints the values;
+// browse's refusals (no display, no directory, no design database).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,8 +31,10 @@ using testsupport::runProgram;
 class SimulateToolTest : public ::testing::Test {
   protected:
     // The tool with `arguments`, its temporary files in the test's "tmp".
+    // No display: browse says so before it starts anything.
     ProgramRun tool(const std::string& arguments) {
-        return runProgram("TMPDIR=" + quote(tmp()) + " " + V2_SIMULATE + " " + arguments);
+        return runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) + " " + V2_SIMULATE + " " +
+                          arguments);
     }
     std::string tmp() {
         std::string path = dir.path("tmp");
@@ -73,6 +76,9 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor 5h", 1, "v2_simulate: Error: Incorrect time units value"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor -5", 1, "v2_simulate: Error: Negative time value"},
+        {"browse",                              2, "v2_simulate: browse takes a simulation directory, or an executable and a commands file"},
+        {"browse /no/such/run",                 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
+        {"browse " + quote(fixture) + " " + quote(good), 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -92,7 +98,8 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         const char* text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, reset, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, open, reset, quit)\n"},
+        {"open cpu\n",                        ":1: open takes a design object's path, and only browse has rows to open\n"},
         {"load-breakpoints\n",                ":1: load-breakpoints takes a breakpoint file\n"},
         {"reset now\n",                       ":1: reset takes no words\n"},
         {"acquire cpu.socket\n",              ":1: acquire takes a path and a wave name\n"},
@@ -116,6 +123,31 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "v2_simulate: " + file + f.err);
         EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+// browse on a display (a virtual one of its own): a directory that is none,
+// and a simulation directory without a design database, are refused with
+// status 1 and nothing left behind.
+TEST_F(SimulateToolTest, BrowseRefusesRunsWithoutADesign) {
+    const std::string empty = dir.path("empty run");
+    ::mkdir(empty.c_str(), 0755);
+    // clang-format off
+    const struct {
+        std::string directory;
+        std::string err;
+    } cases[] = {
+        {"/no/such/run", "v2_simulate: no simulation directory /no/such/run"},
+        {empty,          "v2_simulate: no design database in " + empty},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        ProgramRun run = runProgram("TMPDIR=" + quote(tmp()) + " " + V2_VIRTUAL_DISPLAY + " " +
+                                    V2_SIMULATE + " browse " + quote(c.directory));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.err + "\n"), std::string::npos) << run.err;
     }
     EXPECT_TRUE(leftInTmp().empty());
 }
