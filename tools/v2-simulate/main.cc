@@ -127,8 +127,9 @@
 // With one word, SIMDIR, a finished run's simulation directory: the run is
 // opened as the windows open one (SimulationDocumentBuilder::load: its
 // stored variables, design and types databases, no debugger) and the
-// browser shows its design until its window is closed. A directory that
-// holds no design database is refused.
+// browser shows its design until its window is closed. A directory without
+// a run's stored variables is refused before anything is written into it;
+// a run without a design database is refused.
 //
 // The whole COMMANDS file is read and checked before the debugger starts.
 // Words reach Tcl as list elements: nothing of a command line, a file name
@@ -897,6 +898,13 @@ int browseFinishedRun(const std::string& directory) {
     struct stat info;
     if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return tools::reportFailure(kTool, "no simulation directory " + directory);
+    // Opening a directory stores the run's variables into it: a directory
+    // that holds no run (no stored executable) is left untouched.
+    const std::string stored = directory + "/" +
+                               simulation::SimulationSession::simulationStoragePrefix +
+                               "Executable";
+    if (::stat(stored.c_str(), &info) != 0)
+        return tools::reportFailure(kTool, "no simulation run in " + directory);
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a workspace: " + scratch.error);

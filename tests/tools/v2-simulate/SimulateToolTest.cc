@@ -42,9 +42,11 @@ class SimulateToolTest : public ::testing::Test {
         return path;
     }
     // The names in the test's "tmp".
-    std::vector<std::string> leftInTmp() {
+    std::vector<std::string> leftInTmp() { return namesIn(dir.path("tmp")); }
+    // The names in the directory `path`.
+    static std::vector<std::string> namesIn(const std::string& path) {
         std::vector<std::string> names;
-        DIR* opened = ::opendir(dir.path("tmp").c_str());
+        DIR* opened = ::opendir(path.c_str());
         if (opened == nullptr) return names;
         while (struct dirent* entry = ::readdir(opened)) {
             std::string name = entry->d_name;
@@ -128,18 +130,23 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
 }
 
 // browse on a display (a virtual one of its own): a directory that is none,
-// and a simulation directory without a design database, are refused with
-// status 1 and nothing left behind.
+// one that holds no run (left untouched), and a run without a design
+// database are refused with status 1 and nothing left behind.
 TEST_F(SimulateToolTest, BrowseRefusesRunsWithoutADesign) {
-    const std::string empty = dir.path("empty run");
+    const std::string empty = dir.path("empty");
     ::mkdir(empty.c_str(), 0755);
+    // A run's stored variables without its databases.
+    const std::string bare = dir.path("bare run");
+    ::mkdir(bare.c_str(), 0755);
+    ASSERT_TRUE(testsupport::writeFile(bare + "/JYX_TELVA_SIM_Executable", "/x/top.x"));
     // clang-format off
     const struct {
         std::string directory;
         std::string err;
     } cases[] = {
         {"/no/such/run", "v2_simulate: no simulation directory /no/such/run"},
-        {empty,          "v2_simulate: no design database in " + empty},
+        {empty,          "v2_simulate: no simulation run in " + empty},
+        {bare,           "v2_simulate: no design database in " + bare},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -149,6 +156,7 @@ TEST_F(SimulateToolTest, BrowseRefusesRunsWithoutADesign) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.err + "\n"), std::string::npos) << run.err;
     }
+    EXPECT_TRUE(namesIn(empty).empty()) << "nothing written into it";
     EXPECT_TRUE(leftInTmp().empty());
 }
 
