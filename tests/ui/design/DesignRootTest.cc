@@ -14,6 +14,7 @@
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "ui/design/HandleNodeObject.h"
+#include "ui/tree/TreeInterfaces.h"
 
 extern "C" int Blt_Init(Tcl_Interp* interp);
 
@@ -155,6 +156,9 @@ TEST_F(DesignRootTest, RootOfTheSessionsDesignWithItsColumns) {
         EXPECT_EQ(text(row.getColumnData("Line")), "0");
         EXPECT_EQ(text(row.getColumnData("Kind")), "sc_main");
         EXPECT_EQ(modules(document), "top");
+        // The rows find the design document through the root.
+        EXPECT_EQ(_jyx_telva_v2::ui::tree::Interfaces::getDesignDocument(document, row),
+                  simulation);
     }
 }
 
