@@ -210,5 +210,57 @@ TEST_F(DesignRowFoldersTest, FoldersListTheirRowsInChildOrder) {
               "[Events] [Attributes]");
 }
 
+// The socket-bindings folder: per socket pair the socket at the other end,
+// then the forward and the backward interface, those that are set.
+TEST_F(DesignRowFoldersTest, SocketFolderShowsTheOtherEndAndTheInterfaces) {
+    load(
+        "design D separator .\nmodule top top\n"
+        "isocket top.i i parent top bind top.sig pairs P pairs Q\n"
+        "tsocket top.t t parent top bind top.sig pairs P\n"
+        "tsocket top.u u parent top pairs Q\n"
+        "prim top.sig sig parent top sub 1\n"
+        "channel top.fw fw parent top\n"
+        "channel top.bw bw parent top\n"
+        "channel top.fw2 fw2 parent top\n"
+        "pair P initiator top.i target top.t forward top.fw backward top.bw\n"
+        "pair Q initiator top.i target top.u forward top.fw2\n");
+    struct Case {
+        const char* socket;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"top.i", "[Socket Bindings]{t fw bw u fw2}"},
+        {"top.t", "[Socket Bindings]{i fw bw}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.socket);
+        Document* document = makeTree(node(c.socket));
+        open(document, "Socket Bindings");
+        EXPECT_EQ(shape(document), c.shape);
+        releaseAll();
+    }
+}
+
+// A folder whose acceptor takes none of the children shows as openable and
+// opens empty.
+TEST_F(DesignRowFoldersTest, AFolderThatAcceptsNothingOpensEmpty) {
+    load(kAllKinds);
+    const Handle* top = node("top");
+    auto* folder = new design::HandleFolderNodeObject(
+        nullptr, top, new design::CurrentStackHandlesAcceptor("Stack"), 0);
+    Document* document = makeTree(folder);
+    EXPECT_TRUE(folder->hasChildren());
+    EXPECT_EQ(shape(document), "");
+    folder->setColumnData();
+    EXPECT_EQ(systemc_test::text(row(document, "").getColumnData("Kind")), "general_folder");
+    // Without a handle a folder makes nothing either.
+    releaseAll();
+    auto* bare = new design::HandleFolderNodeObject(
+        nullptr, nullptr, new design::ModuleHandlesAcceptor("Modules"), 0);
+    document = makeTree(bare);
+    EXPECT_TRUE(bare->hasChildren());
+    EXPECT_EQ(shape(document), "");
+}
+
 }  // namespace
 }  // namespace design_tree_test
