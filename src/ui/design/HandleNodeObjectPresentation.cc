@@ -491,8 +491,9 @@ void SetHandleColumnData::visitMethodHandle(const sc::MethodHandle* h) {
     if (types::TypesData* data = h->getTypesData()) {
         unsigned long line = 0;
         const String physical = method.getMethodPhysicalName();
-        if (!physical.isNull())
-            setPosition(data->getFileAndLineByFunctionMangledName(physical.c_str(), &line), line);
+        if (physical.isNull()) return;
+        const String file = data->getFileAndLineByFunctionMangledName(physical.c_str(), &line);
+        setPosition(file, line);
     }
 }
 
