@@ -166,27 +166,27 @@ void GetHandleIcon::visitProcessHandle(const sc::ProcessHandle* h) {
             auto status = [&](size_t i) { return i < length && value.c_str()[i] == '1'; };
             const bool ran = status(0), terminated = status(1), ranNow = status(2),
                        scheduled = status(3);
-            StringBuffer name;
+            const char* picture = "process";
+            bool yellowRing = false;
             if (scheduled) {
                 tooltip << " is scheduled to run on current delta cycle";
                 if (!ran) tooltip << " (never run yet)";
-                name << (!ran || method ? "process_yellow_bluering" : "process_yellow_redring");
+                picture = !ran || method ? "process_yellow_bluering" : "process_yellow_redring";
             } else if (ran) {
                 if (terminated) {
-                    name << "process_grey";
+                    picture = "process_grey";
                     tooltip << " terminated";
                 } else if (!method) {
-                    name << "process_red";
+                    picture = "process_red";
                     tooltip << " is waiting";
-                } else {
-                    name << "process";
                 }
-                if (ranNow) name << "_yellowring";
+                yellowRing = ranNow;
             } else {
-                name << "process";
                 tooltip << " never run";
             }
             if (ran && ranNow) tooltip << " (has run on current delta cycle)";
+            StringBuffer name;
+            name << picture << (yellowRing ? "_yellowring" : "");
             base = name.makeString();
         }
         row->setNodeData("Tooltip", TclObject(tooltip.makeString()));

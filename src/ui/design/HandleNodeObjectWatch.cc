@@ -246,7 +246,10 @@ String AddHandleWatchValue::addEventWatchValue(const String& value, const String
     StringBuffer result;
     if (text[0] == '%') {
         result << label << " discharged";
-        if (n == session->getCurrentTime().getDeltaCount()) result << " (notified)";
+        // The delta cycle of the stop is the second element of the current
+        // time ({ticks delta}), which SimTimeWithDelta keeps as its second
+        // count.
+        if (n == session->getCurrentTime().getSecondCount()) result << " (notified)";
     } else {
         result << label << " charged(discharged at ";
         _jyx_telva_sctime::SimTime(n).print(result, session->getTimeParams());
