@@ -41,6 +41,7 @@ const char kKindsDesign[] =
     "prim top.buf buf parent top sub 4\n"
     "prim top.clk clk parent top sub 9\n"
     "prim top.pc pc parent top sub 7\n"
+    "prim top.tf tf parent top sub 11 size 4\n"
     "channel top.ch ch parent top iface 0x4000\n"
     "event top.ev ev parent top\n"
     "attribute top.at at parent top dtype i data 0x2000\n"
@@ -156,6 +157,7 @@ TEST_F(RowPresentationTest, EachKindHasItsIconAndKind) {
         {"top.buf",    "buffer",           "prim_channel"},
         {"top.clk",    "sc_clock",         "prim_channel"},
         {"top.pc",     "prim_channel",     "prim_channel"},
+        {"top.tf",     "prim_channel",     "tlm_fifo_channel"},
         {"top.ch",     "channel",          "channel"},
         {"top.ev",     "event",            "event"},
         {"top.at",     "data_member",      "attribute"},
