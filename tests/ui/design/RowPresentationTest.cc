@@ -10,6 +10,7 @@
 #include "simulation/MasterTraceManager.h"
 #include "systemc/PortHandle.h"
 #include "systemc/ProcessHandle.h"
+#include "systemc/code/AttributeHandle.h"
 #include "ui/design/Folders.h"
 #include "ui/design/RowPresentationTestSupport.h"
 #include "view_options/ViewOptionsManager.h"
@@ -412,6 +413,34 @@ TEST_F(RowPresentationTest, ColumnsNameTheClassDeclaringEachMember) {
     EXPECT_EQ(column(code[0], "Line"), "44");
     EXPECT_EQ(column(code[1], "Kind"), "field");
     EXPECT_EQ(column(code[1], "File"), "<null>");
+}
+
+// A code attribute shows the script library's picture of its name when
+// there is one; no picture, or a failing library, gives "data_member".
+TEST_F(RowPresentationTest, CodeAttributesShowThePictureOfTheirName) {
+    Document* document = simulation(kKindsDesign);
+    ASSERT_NE(introspection, nullptr);
+
+    using _jyx_telva_v2::systemc::AttributeHandle;
+    std::vector<NodeObject*> rows =
+        rowsOf(document, {AttributeHandle::getOrCreate(node("top"), String("clock")),
+                          AttributeHandle::getOrCreate(node("top"), String("other")),
+                          AttributeHandle::getOrCreate(node("top"), String("boom"))});
+    // A stand-in library (after the rows were drawn, which loads the real
+    // one's package).
+    run(R"tcl(
+        namespace eval ::UI {}
+        proc ::UI::getimage {name {quiet 0}} {
+            if {$name eq "boom"} { error "no pictures today" }
+            if {$quiet != 1} { return "" }
+            return [expr {$name eq "clock" ? "clock" : ""}]
+        }
+    )tcl");
+    EXPECT_EQ(icons(rows[0]), "clock");
+    EXPECT_EQ(icons(rows[1]), "data_member");
+    EXPECT_EQ(icons(rows[2]), "data_member");
+    EXPECT_EQ(column(rows[0], "Kind"), "unknown");
+    EXPECT_EQ(column(rows[0], "Type"), "top:clock");
 }
 
 TEST_F(RowPresentationTest, ARowWithoutHandleIsTheBareRoot) {
