@@ -137,7 +137,10 @@ class GetHandleIcon : public DesignHandleVisitor {
     NodeIcons icons;
 
   private:
-    void add(const String& name) { icons.addOpenIcon(name.c_str()).addCloseIcon(name.c_str()); }
+    // A name the types database lacks (a method without icon) adds nothing.
+    void add(const String& name) {
+        if (!name.isNull()) icons.addOpenIcon(name.c_str()).addCloseIcon(name.c_str());
+    }
     void add(const char* name) { icons.addOpenIcon(name).addCloseIcon(name); }
 
     Document* document;
@@ -393,7 +396,8 @@ class SetHandleColumnData : public DesignHandleVisitor {
     void visitMbRegisterHandle(const sc::MbRegisterHandleBase* h) override {
         set("Kind", "field");
         unsigned long line = 0;
-        setPosition(h->getFileAndLine(&line), line);
+        const String file = h->getFileAndLine(&line);
+        setPosition(file, line);
     }
     void visitStandAloneHandle(const sc::StandAloneHandle*) override {}
 

@@ -55,7 +55,8 @@ const char kKindsDesign[] =
     "port top.q1 q1 parent top sub 1 field m_q1 4Base\n"
     "port top.deep deep parent top sub 1 field inner^x^leaf -\n"
     "port top.nowhere nowhere parent top sub 1\n"
-    "port top.bound bound parent top sub 1 bind top.sig\n";
+    "port top.bound bound parent top sub 1 bind top.sig\n"
+    "register top.r r parent top type 11mb_registerIjE addr 0x6000\n";
 
 // The classes of the design: Top declares p2, an array and a member of
 // class Inner, and derives from Base, which declares p3; Inner derives from
@@ -65,7 +66,18 @@ class RowPresentationTest : public DesignRowTest {
     void SetUp() override {
         DesignRowTest::SetUp();
         types->array("A256_i", "i", 0, 255);
-        types->compound(Type::kClass, "4Base", "Base", 4).field("p3", "i", 0).done();
+        types->builtin(Type::kInt, "j", 4, true);
+        types->pointer("Pj", "j");
+        types->compound(Type::kClass, "11mb_registerIjE", "mb_register<unsigned int>", 16)
+            .field("m_from", "i", 0)
+            .field("m_word", "Pj", 4)
+            .field("m_mask", "j", 8)
+            .field("m_wordOffset", "i", 12)
+            .done();
+        types->compound(Type::kClass, "4Base", "Base", 20)
+            .field("p3", "i", 0)
+            .field("r", "11mb_registerIjE", 4, 16)
+            .done();
         types->compound(Type::kClass, "6InnerB", "InnerB", 8)
             .field("x", "i", 0)
             .field("leaf", "i", 4)
@@ -165,6 +177,7 @@ TEST_F(RowPresentationTest, EachKindHasItsIconAndKind) {
         {"top.m",      "process_method",   "process"},
         {"top.t",      "process_thread",   "process"},
         {"top.c",      "process_Cthread",  "process"},
+        {"top.r",      "data_member",      "field"},
     };
     // clang-format on
     std::vector<NodeObject*> rows;
@@ -391,6 +404,7 @@ TEST_F(RowPresentationTest, ColumnsNameTheClassDeclaringEachMember) {
         {"top.deep",    "port",   "<null>",    "/src/innerb.h", "9"},   // a path through a base
         {"top.nowhere", "port",   "<null>",    "<null>",        "<null>"},
         {"top.t",       "process", "<null>",   "<null>",        "<null>"},
+        {"top.r",       "field",  "<null>",    "/src/base.h",   "5"},   // a register
     };
     // clang-format on
     std::vector<const Handle*> handles;
