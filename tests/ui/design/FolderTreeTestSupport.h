@@ -139,6 +139,32 @@ class FolderTreeTest : public Base {
         _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::singleton()->execute(document);
     }
 
+    // Opens `node` (a row of `document`'s tree).
+    void open(Document* document, const Node& node) {
+        ASSERT_FALSE(node.isNull());
+        _jyx_telva_utl::Local<int> argument(
+            _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::NodeArgument, int(node.getSerial()));
+        _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::singleton()->execute(document);
+    }
+    // The row reached from the root through rows showing `path` (see
+    // shown()), each the first of its parent's children that shows so;
+    // null when one is missing.
+    Node rowShowing(Document* document, const std::vector<std::string>& path) {
+        Node node = row(document, "");
+        for (const std::string& step : path) {
+            Blt_TreeNode found = nullptr;
+            for (Blt_TreeNode child = Blt_TreeFirstChild(node.node);
+                 child != nullptr && found == nullptr; child = Blt_TreeNextSibling(child)) {
+                if (shown(Node(node.tree, child).getNodeObject()) == step) found = child;
+            }
+            if (found == nullptr) return Node();
+            node = Node(node.tree, found);
+        }
+        return node;
+    }
+    // The rows below `node`, as the top describes them.
+    std::string rows(const Node& node) { return describe(node); }
+
     // What a row shows (see the top).
     static std::string shown(NodeObject* object) {
         if (auto* row = dynamic_cast<HandleNodeObject*>(object))
@@ -155,8 +181,8 @@ class FolderTreeTest : public Base {
     }
     std::string describe(const Node& node) {
         std::string out;
-        for (Blt_TreeNode child = Blt_TreeFirstChild(node.node); child != nullptr;
-             child = Blt_TreeNextSibling(child)) {
+        for (Blt_TreeNode child = node.isNull() ? nullptr : Blt_TreeFirstChild(node.node);
+             child != nullptr; child = Blt_TreeNextSibling(child)) {
             Node row(node.tree, child);
             if (!out.empty()) out += " ";
             out += shown(row.getNodeObject());
@@ -164,12 +190,15 @@ class FolderTreeTest : public Base {
         }
         return out;
     }
-    // The shown rows directly below the row at `path`, one string each.
+    // The shown rows directly below the row at `path` (below `node`), one
+    // string each.
     std::vector<std::string> children(Document* document, const std::string& path = "") {
+        return children(row(document, path));
+    }
+    std::vector<std::string> children(const Node& node) {
         std::vector<std::string> out;
-        Node node = row(document, path);
-        for (Blt_TreeNode child = Blt_TreeFirstChild(node.node); child != nullptr;
-             child = Blt_TreeNextSibling(child))
+        for (Blt_TreeNode child = node.isNull() ? nullptr : Blt_TreeFirstChild(node.node);
+             child != nullptr; child = Blt_TreeNextSibling(child))
             out.push_back(shown(Node(node.tree, child).getNodeObject()));
         return out;
     }

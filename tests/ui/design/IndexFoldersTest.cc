@@ -195,6 +195,31 @@ TEST_F(ElementFoldersTest, GroupFoldersOfAnyWidthStayWithinTheData) {
               "a1000[900:999] a1000[800:899] a1000[700:799]");
 }
 
+TEST_F(ElementFoldersTest, DesignRowsOfArraysAndContainersMakeTheseFolders) {
+    using _jyx_telva_v2::ui::design::IndexesRootFolderNodeObject;
+    using _jyx_telva_v2::ui::design::StlRootFieldsFolderNodeObject;
+    report(member("vi"), 111);
+    Document* document = tree(new HandleNodeObject(nullptr, node("rows")));
+    Node fields = rowShowing(document, {"Fields"});
+    open(document, fields);
+    Node array = rowShowing(document, {"Fields", "a111"});
+    open(document, array);
+    Node indexes = rowShowing(document, {"Fields", "a111", "Indexes"});
+    ASSERT_NE(dynamic_cast<IndexesRootFolderNodeObject*>(indexes.getNodeObject()), nullptr);
+    open(document, indexes);
+    EXPECT_EQ(rows(indexes), "a111[0:99] a111[100:110]");
+
+    Node vector = rowShowing(document, {"Fields", "vi"});
+    open(document, vector);
+    Node elements = rowShowing(document, {"Fields", "vi", "Fields"});
+    ASSERT_NE(dynamic_cast<StlRootFieldsFolderNodeObject*>(elements.getNodeObject()), nullptr);
+    open(document, elements);
+    EXPECT_EQ(rows(elements), "size vi[0:99] vi[100:110]");
+    open(document, rowShowing(document, {"Fields", "vi", "Fields", "vi[100:110]"}));
+    EXPECT_EQ(span(children(rowShowing(document, {"Fields", "vi", "Fields", "vi[100:110]"}))),
+              "vi[100] .. vi[110] (11)");
+}
+
 TEST_F(ElementFoldersTest, GroupParametersOfTheFolders) {
     // clang-format off
     struct { unsigned long n, size, count; } cases[] = {
