@@ -113,6 +113,28 @@ TEST_F(ElementFoldersTest, LongListsOpenAsChainsOfPages) {
     EXPECT_EQ(page.back(), "Previous");
     open(document, "End/Previous");
     EXPECT_EQ(children(document, "End/Previous").front(), "l[end-100]");
+    // Pages hold container elements, walked from their own end.
+    // clang-format off
+    struct { const char* path; _jyx_telva_v2::ui::design::IndexedElementsFolderKind kind;
+             uint64_t begin, end; } pages[] = {
+        {"Begin", _jyx_telva_v2::ui::design::FromFront, 0, 99},
+        {"Begin/Next", _jyx_telva_v2::ui::design::FromFront, 100, 199},
+        {"End", _jyx_telva_v2::ui::design::FromEnd, 0, 99},
+        {"End/Previous", _jyx_telva_v2::ui::design::FromEnd, 100, 199},
+    };
+    // clang-format on
+    for (const auto& p : pages) {
+        auto* page = dynamic_cast<_jyx_telva_v2::ui::design::StlListElementsFolderNodeObject*>(
+            row(document, p.path).getNodeObject());
+        ASSERT_NE(page, nullptr) << p.path;
+        EXPECT_EQ(page->kind, p.kind) << p.path;
+        EXPECT_EQ(page->begin, p.begin) << p.path;
+        EXPECT_EQ(page->end, p.end) << p.path;
+        auto* acceptor = dynamic_cast<_jyx_telva_v2::ui::design::IndexedElementsHandlesAcceptor*>(
+            page->getAcceptor());
+        ASSERT_NE(acceptor, nullptr) << p.path;
+        EXPECT_TRUE(acceptor->containerElements) << p.path;
+    }
 
     // A list of 150: the second page holds the last 50.
     report(l, 150);

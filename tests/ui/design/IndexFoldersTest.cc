@@ -218,6 +218,29 @@ TEST_F(ElementFoldersTest, DesignRowsOfArraysAndContainersMakeTheseFolders) {
     open(document, rowShowing(document, {"Fields", "vi", "Fields", "vi[100:110]"}));
     EXPECT_EQ(span(children(rowShowing(document, {"Fields", "vi", "Fields", "vi[100:110]"}))),
               "vi[100] .. vi[110] (11)");
+
+    // Groups keep the position of the folder that made them, and their
+    // acceptor says whose elements they hold (the option their rows obey).
+    struct Expected {
+        Node folder;
+        Node group;
+        bool containerElements;
+    } expected[] = {
+        {indexes, rowShowing(document, {"Fields", "a111", "Indexes", "a111[0:99]"}), false},
+        {elements, rowShowing(document, {"Fields", "vi", "Fields", "vi[0:99]"}), true},
+    };
+    for (const Expected& e : expected) {
+        auto* folder = dynamic_cast<HandleFolderNodeObject*>(e.folder.getNodeObject());
+        auto* group = dynamic_cast<HandleFolderNodeObject*>(e.group.getNodeObject());
+        ASSERT_NE(folder, nullptr);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->getPosition(), folder->getPosition());
+        EXPECT_EQ(group->getHandle(), folder->getHandle());
+        auto* acceptor = dynamic_cast<IndexedElementsHandlesAcceptor*>(group->getAcceptor());
+        ASSERT_NE(acceptor, nullptr);
+        EXPECT_EQ(acceptor->containerElements, e.containerElements);
+        EXPECT_EQ(shownText(acceptor->getLabel()), shownText(group->getFolderLabel()));
+    }
 }
 
 TEST_F(ElementFoldersTest, GroupParametersOfTheFolders) {
