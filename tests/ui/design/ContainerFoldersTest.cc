@@ -39,6 +39,15 @@ TEST_F(ElementFoldersTest, VectorsShowTheirSizeAndUpTo110ElementsOrGroups) {
     EXPECT_EQ(span(children(document, "vi[100:110]")), "vi[100] .. vi[110] (11)");
 }
 
+TEST_F(ElementFoldersTest, BitVectorsGroupTheirBitsLikeVectors) {
+    const Handle* bits = member("bits");
+    report(bits, 250);
+    Document* document = fields(bits);
+    EXPECT_EQ(rows(document), "size bits[0:99] bits[100:199] bits[200:249]");
+    open(document, "bits[200:249]");
+    EXPECT_EQ(span(children(document, "bits[200:249]")), "bits[200] .. bits[249] (50)");
+}
+
 TEST_F(ElementFoldersTest, AVectorTailIsGroupedFromItsEnd) {
     const Handle* vi = member("vi");
     report(vi, 1000);

@@ -12,6 +12,7 @@
 //     vi         vector<int>                 the size reported
 //     l          list<int>                   the size reported
 //     f          tlm_fifo<int>               the size reported
+//     bits       vector<bool>                the size reported
 #ifndef TESTS_UI_DESIGN_ELEMENTFOLDERSTESTSUPPORT_H
 #define TESTS_UI_DESIGN_ELEMENTFOLDERSTESTSUPPORT_H
 
@@ -57,6 +58,7 @@ class ElementFoldersTest : public FolderTreeTest<ContainerMemoryTest> {
             .field("vi", "St6vectorIiSaIiEE", 68)
             .field("l", "St4listIiSaIiEE", 80)
             .field("f", "8tlm_fifoIiE", 88)
+            .field("bits", "St6vectorIbSaIbEE", 100)
             .done();
         rowsObject = allocate(128);
         std::ostringstream d;
