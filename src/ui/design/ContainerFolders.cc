@@ -42,8 +42,8 @@ using systemc::StlRootHandleBase;
 namespace {
 
 // Container kinds (StlRootHandleBase::getStlRootKind).
-const int kListKind = 2;
-const int kTlmFifoKind = 3;
+const int kStlListRootKind = 2;
+const int kStlTlmFifoRootKind = 3;
 
 }  // namespace
 
@@ -83,7 +83,7 @@ void StlRootFieldsFolderNodeObject::createChildren() {
     Node node = getOwnNode();
     if (node.isNull()) return;
 
-    if (root->getStlRootKind() == kTlmFifoKind) {
+    if (root->getStlRootKind() == kStlTlmFifoRootKind) {
         impl::CreateAdditionalChildren others(node, getDesignDocument(), getAcceptor());
         handle->getHandleUserFriendlyChildren(others);
     }
@@ -123,7 +123,7 @@ void StlRootFieldsFolderNodeObject::createChildren() {
         }
         return;
     }
-    if (root->getStlRootKind() == kListKind) {
+    if (root->getStlRootKind() == kStlListRootKind) {
         createListElements(node, root, count);
     } else {
         createNonListElements(node, root, count);
@@ -135,8 +135,9 @@ void StlRootFieldsFolderNodeObject::createNonListElements(const Node& node,
                                                           unsigned long count) {
     const Handle* handle = getHandle();
     if (handle == nullptr || root == nullptr || count == 0) return;
-    const String name =
-        root->getStlRootKind() == kTlmFifoKind ? String("element") : handle->getSimpleVisibleName();
+    const String name = root->getStlRootKind() == kStlTlmFifoRootKind
+                            ? String("element")
+                            : handle->getSimpleVisibleName();
     const RangeView range = RangeView::of(handle);
     ConstObjRef<RangeInfo> hold(range.range);
     if (!range.listed) {
