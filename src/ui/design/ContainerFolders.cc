@@ -24,7 +24,6 @@
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlRootHandle.h"
 #include "ui/design/ElementGroups.h"
-#include "ui/design/HandleNodeObject.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -60,7 +59,7 @@ void CreateAdditionalChildren::push(const Handle* child) {
     if (accepted == nullptr) return;
     if (dynamic_cast<const systemc::StlElementHandle*>(child) != nullptr) return;
     if (dynamic_cast<const systemc::StlSizeHandle*>(child) != nullptr) return;
-    node.childNode(new HandleNodeObject(designDocument, accepted));
+    addDesignRow(node, designDocument, accepted);
 }
 
 }  // namespace impl
