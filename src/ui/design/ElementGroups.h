@@ -48,7 +48,7 @@
 // List pages hold at most 100 elements (kPageSize); a page for a listed
 // interval of up to 111 indexes holds it whole (cutPage).
 //
-// A plain value; any thread.
+// Plain functions of values; any thread.
 #ifndef UI_DESIGN_ELEMENTGROUPS_H
 #define UI_DESIGN_ELEMENTGROUPS_H
 
