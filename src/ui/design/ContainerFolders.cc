@@ -201,7 +201,8 @@ void StlListElementsFolderNodeObject::createChildren() {
 
 void StlListElementsFolderNodeObject::traverseForward() {
     const Handle* handle = getHandle();
-    if (getIntrospection() == nullptr || handle == nullptr) return;
+    // A page whose bounds are the wrong way round holds nothing.
+    if (getIntrospection() == nullptr || handle == nullptr || begin > end) return;
     const StlRootHandleBase* root = handle->getStlRoot();
     if (root == nullptr) return;
     Node node = getOwnNode();
@@ -228,7 +229,8 @@ void StlListElementsFolderNodeObject::traverseForward() {
 
 void StlListElementsFolderNodeObject::traverseBackward() {
     const Handle* handle = getHandle();
-    if (getIntrospection() == nullptr || handle == nullptr) return;
+    // A page whose bounds are the wrong way round holds nothing.
+    if (getIntrospection() == nullptr || handle == nullptr || begin > end) return;
     const StlRootHandleBase* root = handle->getStlRoot();
     if (root == nullptr) return;
     Node node = getOwnNode();

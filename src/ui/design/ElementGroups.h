@@ -119,10 +119,12 @@ IndexSpans containerSpans(const systemc::RangeInfo& range, int64_t openEnd);
 IndexSpans clipSpans(const IndexSpans& spans, const IndexSpan& window);
 
 // Calls `visit` with every index of `spans` in order, up to
-// kMaxElementIndex (the rest of a span beyond it is left out).
+// kMaxElementIndex (the rest of a span beyond it is left out); a span whose
+// first index is above its last has none.
 template <class Visit>
 void forEachIndex(const IndexSpans& spans, Visit visit) {
     for (const IndexSpan& span : spans) {
+        if (span.first > span.last) continue;
         if (span.first > kMaxElementIndex) break;
         const uint64_t last = span.last < kMaxElementIndex ? span.last : kMaxElementIndex;
         for (uint64_t index = span.first;; ++index) {

@@ -240,5 +240,17 @@ TEST_F(ElementFoldersTest, TheFieldsFolderOfAnythingButAContainerIsEmpty) {
     EXPECT_EQ(rows(fields(member("p"))), "");
 }
 
+TEST_F(ElementFoldersTest, AListPageWhoseBoundsAreTheWrongWayRoundHoldsNothing) {
+    using _jyx_telva_v2::ui::design::IndexedElementsHandlesAcceptor;
+    using _jyx_telva_v2::ui::design::StlListElementsFolderNodeObject;
+    const Handle* l = member("l");
+    report(l, 1000);
+    for (auto kind : {_jyx_telva_v2::ui::design::FromFront, _jyx_telva_v2::ui::design::FromEnd}) {
+        Document* document = tree(new StlListElementsFolderNodeObject(
+            nullptr, l, new IndexedElementsHandlesAcceptor(String("Next"), true), 0, 50, 10, kind));
+        EXPECT_EQ(rows(document), "") << kind;
+    }
+}
+
 }  // namespace
 }  // namespace element_folders_test

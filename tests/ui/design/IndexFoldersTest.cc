@@ -188,6 +188,8 @@ TEST_F(ElementFoldersTest, GroupFoldersOfAnyWidthStayWithinTheData) {
     setRange(member("p"), "0-2,100-200");
     EXPECT_EQ(span(children(group(member("p"), 0, 109, FromFront))), "p[0] .. p[109] (13)");
     EXPECT_EQ(rows(group(member("p"), 3, 99, FromFront)), "");
+    // A group whose bounds are the wrong way round holds nothing.
+    EXPECT_EQ(rows(group(member("a110"), 9, 0, FromFront)), "");
     // Counted from the end, a pointer has no elements.
     EXPECT_EQ(rows(group(member("p"), 0, 9, FromEnd)), "");
     // An array group from the end is labelled with forward indexes.
