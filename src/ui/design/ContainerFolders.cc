@@ -24,7 +24,6 @@
 #include "systemc/containers/StlElementHandles.h"
 #include "systemc/containers/StlRootHandle.h"
 #include "ui/design/ElementGroups.h"
-#include "ui/design/HandleNodeObject.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -42,8 +41,8 @@ using systemc::StlRootHandleBase;
 namespace {
 
 // Container kinds (StlRootHandleBase::getStlRootKind).
-const int kListKind = 2;
-const int kTlmFifoKind = 3;
+const int kStlListRootKind = 2;
+const int kStlTlmFifoRootKind = 3;
 
 }  // namespace
 
@@ -60,7 +59,7 @@ void CreateAdditionalChildren::push(const Handle* child) {
     if (accepted == nullptr) return;
     if (dynamic_cast<const systemc::StlElementHandle*>(child) != nullptr) return;
     if (dynamic_cast<const systemc::StlSizeHandle*>(child) != nullptr) return;
-    node.childNode(new HandleNodeObject(designDocument, accepted));
+    addDesignRow(node, designDocument, accepted);
 }
 
 }  // namespace impl
@@ -83,7 +82,7 @@ void StlRootFieldsFolderNodeObject::createChildren() {
     Node node = getOwnNode();
     if (node.isNull()) return;
 
-    if (root->getStlRootKind() == kTlmFifoKind) {
+    if (root->getStlRootKind() == kStlTlmFifoRootKind) {
         impl::CreateAdditionalChildren others(node, getDesignDocument(), getAcceptor());
         handle->getHandleUserFriendlyChildren(others);
     }
@@ -123,7 +122,7 @@ void StlRootFieldsFolderNodeObject::createChildren() {
         }
         return;
     }
-    if (root->getStlRootKind() == kListKind) {
+    if (root->getStlRootKind() == kStlListRootKind) {
         createListElements(node, root, count);
     } else {
         createNonListElements(node, root, count);
@@ -135,8 +134,9 @@ void StlRootFieldsFolderNodeObject::createNonListElements(const Node& node,
                                                           unsigned long count) {
     const Handle* handle = getHandle();
     if (handle == nullptr || root == nullptr || count == 0) return;
-    const String name =
-        root->getStlRootKind() == kTlmFifoKind ? String("element") : handle->getSimpleVisibleName();
+    const String name = root->getStlRootKind() == kStlTlmFifoRootKind
+                            ? String("element")
+                            : handle->getSimpleVisibleName();
     const RangeView range = RangeView::of(handle);
     ConstObjRef<RangeInfo> hold(range.range);
     if (!range.listed) {
@@ -201,7 +201,8 @@ void StlListElementsFolderNodeObject::createChildren() {
 
 void StlListElementsFolderNodeObject::traverseForward() {
     const Handle* handle = getHandle();
-    if (getIntrospection() == nullptr || handle == nullptr) return;
+    // A page whose bounds are the wrong way round holds nothing.
+    if (getIntrospection() == nullptr || handle == nullptr || begin > end) return;
     const StlRootHandleBase* root = handle->getStlRoot();
     if (root == nullptr) return;
     Node node = getOwnNode();
@@ -228,7 +229,8 @@ void StlListElementsFolderNodeObject::traverseForward() {
 
 void StlListElementsFolderNodeObject::traverseBackward() {
     const Handle* handle = getHandle();
-    if (getIntrospection() == nullptr || handle == nullptr) return;
+    // A page whose bounds are the wrong way round holds nothing.
+    if (getIntrospection() == nullptr || handle == nullptr || begin > end) return;
     const StlRootHandleBase* root = handle->getStlRoot();
     if (root == nullptr) return;
     Node node = getOwnNode();

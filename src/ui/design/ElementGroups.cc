@@ -17,10 +17,10 @@ using _jyx_telva_utl::StringBuffer;
 namespace {
 
 // The all-ones index of a range interval: the interval runs to the end.
-const uint64_t kOpenEnd = 0xFFFFFFFFull;
+const uint64_t kRangeOpenEndIndex = 0xFFFFFFFFull;
 // A count whose leftover above a multiple of the power of ten is at most
 // this is given no group of its own.
-const uint64_t kLeftover = 10;
+const uint64_t kGroupCountLeftover = 10;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ GroupParameters groupParameters(uint64_t n) {
     if (n < kMaxDirectRows) return GroupParameters{0, 0};
     uint64_t p = _jyx_telva_utl::math::getLowerPowerOfTen(n);
     uint64_t q = n / p;
-    if (n - q * p > kLeftover) ++q;
+    if (n - q * p > kGroupCountLeftover) ++q;
     if (q == 1) p /= 10;
     if (p < 100) p = 100;
     return GroupParameters{p, n / p + (n % p != 0 ? 1 : 0)};
@@ -78,7 +78,7 @@ IndexSpans arraySpans(const systemc::RangeInfo& range, uint64_t lastIndex) {
 IndexSpans pointerSpans(const systemc::RangeInfo& range) {
     IndexSpans spans;
     for (const systemc::IndexesPair& pair : range.getIntervals()) {
-        if (pair.last == kOpenEnd) continue;
+        if (pair.last == kRangeOpenEndIndex) continue;
         spans.push_back(IndexSpan{pair.first, pair.last});
     }
     return spans;
@@ -87,8 +87,8 @@ IndexSpans pointerSpans(const systemc::RangeInfo& range) {
 IndexSpans containerSpans(const systemc::RangeInfo& range, int64_t openEnd) {
     IndexSpans spans;
     for (const systemc::IndexesPair& pair : range.getIntervals()) {
-        if (pair.last == kOpenEnd && openEnd < 0) continue;
-        const uint64_t last = pair.last == kOpenEnd ? uint64_t(openEnd) : pair.last;
+        if (pair.last == kRangeOpenEndIndex && openEnd < 0) continue;
+        const uint64_t last = pair.last == kRangeOpenEndIndex ? uint64_t(openEnd) : pair.last;
         if (pair.first > last) continue;
         spans.push_back(IndexSpan{pair.first, last});
     }

@@ -48,7 +48,7 @@
 // List pages hold at most 100 elements (kPageSize); a page for a listed
 // interval of up to 111 indexes holds it whole (cutPage).
 //
-// A plain value; any thread.
+// Plain functions of values; any thread.
 #ifndef UI_DESIGN_ELEMENTGROUPS_H
 #define UI_DESIGN_ELEMENTGROUPS_H
 
@@ -119,10 +119,12 @@ IndexSpans containerSpans(const systemc::RangeInfo& range, int64_t openEnd);
 IndexSpans clipSpans(const IndexSpans& spans, const IndexSpan& window);
 
 // Calls `visit` with every index of `spans` in order, up to
-// kMaxElementIndex (the rest of a span beyond it is left out).
+// kMaxElementIndex (the rest of a span beyond it is left out); a span whose
+// first index is above its last has none.
 template <class Visit>
 void forEachIndex(const IndexSpans& spans, Visit visit) {
     for (const IndexSpan& span : spans) {
+        if (span.first > span.last) continue;
         if (span.first > kMaxElementIndex) break;
         const uint64_t last = span.last < kMaxElementIndex ? span.last : kMaxElementIndex;
         for (uint64_t index = span.first;; ++index) {

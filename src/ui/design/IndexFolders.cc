@@ -185,7 +185,7 @@ IndexedElementsFolderNodeObject::IndexedElementsFolderNodeObject(
 IndexedElementsFolderNodeObject::~IndexedElementsFolderNodeObject() {}
 
 void IndexedElementsFolderNodeObject::createChildren() {
-    if (getIntrospection() == nullptr) return;
+    if (getIntrospection() == nullptr || begin > end) return;
     const Handle* handle = getHandle();
     const systemc::StlRootHandleBase* root = handle->getStlRoot();
     const ElementsShape shape = ElementsShape::of(handle);

@@ -4,10 +4,22 @@
 //
 // A folder lists at most 110 elements directly; above that it shows group
 // folders labelled with the handle's name and an index range (buf[0:99],
-// ...), each listing or again grouping its part. Groups are sized by
-// HandleFolderNodeObject::defineIndexedFolderParameters. Element folders
-// walk only the listed ranges, never every index from 0, and group bounds
-// are 64-bit.
+// ...), each listing or again grouping its part, level by level as they
+// are opened. Groups are sized by
+// HandleFolderNodeObject::defineIndexedFolderParameters (ElementGroups.h
+// has the arithmetic and its worked examples).
+//
+// Decisions:
+//   - element folders walk the listed intervals themselves, never every
+//     index from 0: a range at 4000000000 opens at once;
+//   - an array's elements are 0 .. upper - lower (none when the upper bound
+//     is below the lower one); its listed intervals are cut to them; a
+//     pointer shows only its bounded listed intervals (an interval to "the
+//     end" has no end on a pointer);
+//   - group bounds are 64-bit and counts saturate; an index above
+//     4294967295, which no element handle can carry, gives no row;
+//   - a group folder of at most 110 indexes lists them, so no folder opens
+//     into a single group of itself.
 //
 // Main thread only.
 #ifndef UI_DESIGN_INDEXFOLDERS_H

@@ -39,6 +39,15 @@ TEST_F(ElementFoldersTest, VectorsShowTheirSizeAndUpTo110ElementsOrGroups) {
     EXPECT_EQ(span(children(document, "vi[100:110]")), "vi[100] .. vi[110] (11)");
 }
 
+TEST_F(ElementFoldersTest, BitVectorsGroupTheirBitsLikeVectors) {
+    const Handle* bits = member("bits");
+    report(bits, 250);
+    Document* document = fields(bits);
+    EXPECT_EQ(rows(document), "size bits[0:99] bits[100:199] bits[200:249]");
+    open(document, "bits[200:249]");
+    EXPECT_EQ(span(children(document, "bits[200:249]")), "bits[200] .. bits[249] (50)");
+}
+
 TEST_F(ElementFoldersTest, AVectorTailIsGroupedFromItsEnd) {
     const Handle* vi = member("vi");
     report(vi, 1000);
@@ -113,6 +122,28 @@ TEST_F(ElementFoldersTest, LongListsOpenAsChainsOfPages) {
     EXPECT_EQ(page.back(), "Previous");
     open(document, "End/Previous");
     EXPECT_EQ(children(document, "End/Previous").front(), "l[end-100]");
+    // Pages hold container elements, walked from their own end.
+    // clang-format off
+    struct { const char* path; _jyx_telva_v2::ui::design::IndexedElementsFolderKind kind;
+             uint64_t begin, end; } pages[] = {
+        {"Begin", _jyx_telva_v2::ui::design::FromFront, 0, 99},
+        {"Begin/Next", _jyx_telva_v2::ui::design::FromFront, 100, 199},
+        {"End", _jyx_telva_v2::ui::design::FromEnd, 0, 99},
+        {"End/Previous", _jyx_telva_v2::ui::design::FromEnd, 100, 199},
+    };
+    // clang-format on
+    for (const auto& p : pages) {
+        auto* page = dynamic_cast<_jyx_telva_v2::ui::design::StlListElementsFolderNodeObject*>(
+            row(document, p.path).getNodeObject());
+        ASSERT_NE(page, nullptr) << p.path;
+        EXPECT_EQ(page->kind, p.kind) << p.path;
+        EXPECT_EQ(page->begin, p.begin) << p.path;
+        EXPECT_EQ(page->end, p.end) << p.path;
+        auto* acceptor = dynamic_cast<_jyx_telva_v2::ui::design::IndexedElementsHandlesAcceptor*>(
+            page->getAcceptor());
+        ASSERT_NE(acceptor, nullptr) << p.path;
+        EXPECT_TRUE(acceptor->containerElements) << p.path;
+    }
 
     // A list of 150: the second page holds the last 50.
     report(l, 150);
@@ -207,6 +238,18 @@ TEST_F(ElementFoldersTest, HugeContainersOpenAtOnce) {
 TEST_F(ElementFoldersTest, TheFieldsFolderOfAnythingButAContainerIsEmpty) {
     EXPECT_EQ(rows(fields(member("a110"))), "");
     EXPECT_EQ(rows(fields(member("p"))), "");
+}
+
+TEST_F(ElementFoldersTest, AListPageWhoseBoundsAreTheWrongWayRoundHoldsNothing) {
+    using _jyx_telva_v2::ui::design::IndexedElementsHandlesAcceptor;
+    using _jyx_telva_v2::ui::design::StlListElementsFolderNodeObject;
+    const Handle* l = member("l");
+    report(l, 1000);
+    for (auto kind : {_jyx_telva_v2::ui::design::FromFront, _jyx_telva_v2::ui::design::FromEnd}) {
+        Document* document = tree(new StlListElementsFolderNodeObject(
+            nullptr, l, new IndexedElementsHandlesAcceptor(String("Next"), true), 0, 50, 10, kind));
+        EXPECT_EQ(rows(document), "") << kind;
+    }
 }
 
 }  // namespace

@@ -188,11 +188,61 @@ TEST_F(ElementFoldersTest, GroupFoldersOfAnyWidthStayWithinTheData) {
     setRange(member("p"), "0-2,100-200");
     EXPECT_EQ(span(children(group(member("p"), 0, 109, FromFront))), "p[0] .. p[109] (13)");
     EXPECT_EQ(rows(group(member("p"), 3, 99, FromFront)), "");
+    // A group whose bounds are the wrong way round holds nothing.
+    EXPECT_EQ(rows(group(member("a110"), 9, 0, FromFront)), "");
     // Counted from the end, a pointer has no elements.
     EXPECT_EQ(rows(group(member("p"), 0, 9, FromEnd)), "");
     // An array group from the end is labelled with forward indexes.
     EXPECT_EQ(rows(group(member("a1000"), 0, 299, FromEnd)),
               "a1000[900:999] a1000[800:899] a1000[700:799]");
+}
+
+TEST_F(ElementFoldersTest, DesignRowsOfArraysAndContainersMakeTheseFolders) {
+    using _jyx_telva_v2::ui::design::IndexesRootFolderNodeObject;
+    using _jyx_telva_v2::ui::design::StlRootFieldsFolderNodeObject;
+    report(member("vi"), 111);
+    Document* document = tree(new HandleNodeObject(nullptr, node("rows")));
+    Node fields = rowShowing(document, {"Fields"});
+    open(document, fields);
+    Node array = rowShowing(document, {"Fields", "a111"});
+    open(document, array);
+    Node indexes = rowShowing(document, {"Fields", "a111", "Indexes"});
+    ASSERT_NE(dynamic_cast<IndexesRootFolderNodeObject*>(indexes.getNodeObject()), nullptr);
+    open(document, indexes);
+    EXPECT_EQ(rows(indexes), "a111[0:99] a111[100:110]");
+
+    Node vector = rowShowing(document, {"Fields", "vi"});
+    open(document, vector);
+    Node elements = rowShowing(document, {"Fields", "vi", "Fields"});
+    ASSERT_NE(dynamic_cast<StlRootFieldsFolderNodeObject*>(elements.getNodeObject()), nullptr);
+    open(document, elements);
+    EXPECT_EQ(rows(elements), "size vi[0:99] vi[100:110]");
+    open(document, rowShowing(document, {"Fields", "vi", "Fields", "vi[100:110]"}));
+    EXPECT_EQ(span(children(rowShowing(document, {"Fields", "vi", "Fields", "vi[100:110]"}))),
+              "vi[100] .. vi[110] (11)");
+
+    // Groups keep the position of the folder that made them, and their
+    // acceptor says whose elements they hold (the option their rows obey).
+    struct Expected {
+        Node folder;
+        Node group;
+        bool containerElements;
+    } expected[] = {
+        {indexes, rowShowing(document, {"Fields", "a111", "Indexes", "a111[0:99]"}), false},
+        {elements, rowShowing(document, {"Fields", "vi", "Fields", "vi[0:99]"}), true},
+    };
+    for (const Expected& e : expected) {
+        auto* folder = dynamic_cast<HandleFolderNodeObject*>(e.folder.getNodeObject());
+        auto* group = dynamic_cast<HandleFolderNodeObject*>(e.group.getNodeObject());
+        ASSERT_NE(folder, nullptr);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->getPosition(), folder->getPosition());
+        EXPECT_EQ(group->getHandle(), folder->getHandle());
+        auto* acceptor = dynamic_cast<IndexedElementsHandlesAcceptor*>(group->getAcceptor());
+        ASSERT_NE(acceptor, nullptr);
+        EXPECT_EQ(acceptor->containerElements, e.containerElements);
+        EXPECT_EQ(shownText(acceptor->getLabel()), shownText(group->getFolderLabel()));
+    }
 }
 
 TEST_F(ElementFoldersTest, GroupParametersOfTheFolders) {
