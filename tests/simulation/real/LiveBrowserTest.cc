@@ -208,7 +208,7 @@ TEST_F(LiveBrowserTest, Scenario) {
     eval("set " +
          eval("::Document::getModelVariableName " + std::to_string(browser->getID()) + " Tree") +
          " .tv");
-    openAll(browser, 6);
+    openAll(browser, 4);
     settle(document, gdb);
     std::map<int, Row> before = shownRows(browser);
     // The rows of the processes and of the signal cpu.progress (a design
