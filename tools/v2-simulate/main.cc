@@ -164,10 +164,10 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/StandardInterfaces.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/TreeCommands.h"
-#include "document/tcl/StandardInterfaces.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbStack.h"
 #include "loader/ItclLoader.h"
@@ -182,8 +182,8 @@
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "tcl/TclObject.h"
-#include "tcl/blt/BltTreeApi.h"
 #include "tcl/Utilities.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
 #include "ui/design/DesignBrowser.h"
@@ -291,8 +291,8 @@ struct Command {
 
 // What the level runs once the program's start-up is done.
 struct Run {
-    bool browse = false;     // with the design browser
-    std::string directory;   // browse SIMDIR: the finished run's directory
+    bool browse = false;    // with the design browser
+    std::string directory;  // browse SIMDIR: the finished run's directory
     std::string executable;
     std::vector<std::string> options;  // the start options
     std::vector<Command> commands;
@@ -768,8 +768,8 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
         children.push_back(child);
     for (Blt_TreeNode child : children) {
         Node row(tree, child);
-        auto* design = dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(
-            row.getNodeObject());
+        auto* design =
+            dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(row.getNodeObject());
         if (design != nullptr) {
             if (design->getHandle() == nullptr) continue;
             const String path = design->getHandle()->getSystemCPath();
@@ -809,7 +809,8 @@ void openInBrowser(simulation::SimulationSession* session, const std::string& pa
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
     if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
     const String target = handle->getSystemCPath();
-    _jyx_telva_tcl::dynamic_tree::Tree tree = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
+    _jyx_telva_tcl::dynamic_tree::Tree tree =
+        _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
     if (target.isNull() ||
         !openTowards(tree, _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token), target.c_str(),
                      0))
@@ -900,9 +901,8 @@ int browseFinishedRun(const std::string& directory) {
         return tools::reportFailure(kTool, "no simulation directory " + directory);
     // Opening a directory stores the run's variables into it: a directory
     // that holds no run (no stored executable) is left untouched.
-    const std::string stored = directory + "/" +
-                               simulation::SimulationSession::simulationStoragePrefix +
-                               "Executable";
+    const std::string stored =
+        directory + "/" + simulation::SimulationSession::simulationStoragePrefix + "Executable";
     if (::stat(stored.c_str(), &info) != 0)
         return tools::reportFailure(kTool, "no simulation run in " + directory);
     ScratchDirectory scratch;
@@ -915,8 +915,8 @@ int browseFinishedRun(const std::string& directory) {
     _jyx_telva_object::ObjRef<Document> document;
     _jyx_telva_object::ObjRef<Document> browser;
     try {
-        document = simulation::builder::SimulationDocumentBuilder::load(
-            String(directory.c_str()), nullptr, false, true);
+        document = simulation::builder::SimulationDocumentBuilder::load(String(directory.c_str()),
+                                                                        nullptr, false, true);
         simulation::SimulationSession* session =
             simulation::SimulationSession::getSimulationSession(document);
         if (session == nullptr || session->getIntrospection() == nullptr)

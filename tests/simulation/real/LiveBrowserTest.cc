@@ -166,11 +166,10 @@ class LiveBrowserTest : public LiveWatchTest {
                 const std::string before = eval("array size ::widget::configured");
                 gdb_test::waitUntil([] { return false; }, 100);
                 discharge();
-                const bool idle =
-                    eval("array size ::widget::configured") == before && !gdb->isBusy() &&
-                    !gdb->isIpcBusy() &&
-                    (watches == nullptr ||
-                     (watches->pendingCount() == 0 && watches->unansweredBatchCount() == 0));
+                const bool idle = eval("array size ::widget::configured") == before &&
+                                  !gdb->isBusy() && !gdb->isIpcBusy() &&
+                                  (watches == nullptr || (watches->pendingCount() == 0 &&
+                                                          watches->unansweredBatchCount() == 0));
                 quiet = idle ? quiet + 1 : 0;
                 return quiet >= 10;
             },
@@ -240,8 +239,7 @@ TEST_F(LiveBrowserTest, Scenario) {
     std::set<int> changed;
     for (const auto& [entry, row] : after) {
         auto was = before.find(entry);
-        if (was == before.end() || was->second.label != row.label ||
-            was->second.icons != row.icons)
+        if (was == before.end() || was->second.label != row.label || was->second.icons != row.icons)
             changed.insert(entry);
     }
     {
@@ -271,14 +269,13 @@ TEST_F(LiveBrowserTest, Scenario) {
             if (changed.count(entry) == 0) ++unchanged[after[entry].kind];
         std::string kinds;
         for (const auto& [kind, count] : unchanged)
-            kinds += " " + (kind.empty() ? std::string("(none)") : kind) + ":" +
-                     std::to_string(count);
+            kinds +=
+                " " + (kind.empty() ? std::string("(none)") : kind) + ":" + std::to_string(count);
         EXPECT_LE(configured.size(), changed.size() + processes.size() + progress.size())
             << configured.size() << " of " << after.size() << " rows drawn, " << changed.size()
             << " changed; unchanged rows drawn by kind:" << kinds << "; e.g. "
             << eval("lindex [array get ::widget::configured] 1");
-        EXPECT_LT(configured.size() * 4, after.size())
-            << "a step redraws a few rows, not the tree";
+        EXPECT_LT(configured.size() * 4, after.size()) << "a step redraws a few rows, not the tree";
     }
     browser = nullptr;
     gdb->close(GdbSession::KillGdb);

@@ -30,13 +30,13 @@
 #include <map>
 #include <string>
 
+#include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
 #include "document/ui/ApplicationInterfaces.h"
-#include "design/DesignMemory.h"
 #include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
@@ -107,8 +107,8 @@ void createTestCommands() {
     });
     TclObject::createCommand("test::browse", [](const TclObject& arguments) {
         Browser browser;
-        browser.run = SimulationDocumentBuilder::load(
-            String(arguments.getElement(0).getString()), nullptr, false, true);
+        browser.run = SimulationDocumentBuilder::load(String(arguments.getElement(0).getString()),
+                                                      nullptr, false, true);
         if (browser.run == nullptr) Exception::throwException("cannot load the run");
         String widget(arguments.getElementCount() > 1 ? arguments.getElement(1).getString() : "");
         browser.tree = DesignBrowser::open(browser.run, nullptr, widget);
