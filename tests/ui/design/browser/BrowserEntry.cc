@@ -11,7 +11,8 @@
 //                               (made when missing): its stored variables
 //                               (the executable DIR/top.x) and its design
 //                               database made from the design DESCRIPTION
-//                               (tools/v2-design/Description.h)
+//                               (tools/v2-design/Description.h); none for
+//                               an empty DESCRIPTION
 //   test::browse DIR ?WIDGET?   the run of DIR loaded as a finished run
 //                               (SimulationDocumentBuilder::load) and a
 //                               browser opened on it (DesignBrowser::open,
@@ -100,8 +101,9 @@ void createTestCommands() {
         SimInterfaces::setStringToModel(run, SimInterfaces::Executable,
                                         String((directory + "/top.x").c_str()));
         session->save();
-        ObjRef<_jyx_telva_v2::design::DesignMemory> design(
-            designOf(arguments.getElement(1).getString()));
+        const std::string description = arguments.getElement(1).getString();
+        if (description.empty()) return TclObject();
+        ObjRef<_jyx_telva_v2::design::DesignMemory> design(designOf(description));
         design->write(session->getDesignMemoryFileName().c_str());
         return TclObject();
     });
