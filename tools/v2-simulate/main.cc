@@ -755,9 +755,16 @@ void openRow(int node) {
         browsing, _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::ID);
 }
 
+// Whether the widget shows the row `node` open.
+bool isOpen(const _jyx_telva_tcl::dynamic_tree::Tree& tree, int node) {
+    if (tree.widgetPath.isNull() || *tree.widgetPath.c_str() == '\0') return false;
+    return listOf({tree.widgetPath.c_str(), "entry", "isopen", node}).eval_ex().getBoolean(false);
+}
+
 // Below the open row `node`: opens the rows on the way to the design object
-// at SystemC path `target` (folders on the way opened, folders that do not
-// lead there closed again) and the object's own row. True when found.
+// at SystemC path `target` (folders on the way opened, folders this opened
+// that do not lead there closed again) and the object's own row. True when
+// found.
 bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
                  const std::string& target, int depth) {
     using _jyx_telva_tcl::dynamic_tree::Node;
@@ -791,8 +798,10 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
             if (openTowards(tree, child, target, depth + 1)) return true;
             continue;
         }
+        const bool wasOpen = isOpen(tree, int(row.getSerial()));
         openRow(int(row.getSerial()));
         if (openTowards(tree, child, target, depth + 1)) return true;
+        if (wasOpen) continue;
         _jyx_telva_utl::Local<int> argument(
             _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(row.getSerial()));
         _jyx_telva_document::DocumentManager::runCommand(
