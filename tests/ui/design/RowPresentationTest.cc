@@ -11,6 +11,7 @@
 #include "systemc/PortHandle.h"
 #include "systemc/ProcessHandle.h"
 #include "systemc/code/AttributeHandle.h"
+#include "systemc/code/CodeHandles.h"
 #include "ui/design/Folders.h"
 #include "ui/design/RowPresentationTestSupport.h"
 #include "view_options/ViewOptionsManager.h"
@@ -455,6 +456,28 @@ TEST_F(RowPresentationTest, CodeAttributesShowThePictureOfTheirName) {
     EXPECT_EQ(icons(rows[2]), "data_member");
     EXPECT_EQ(column(rows[0], "Kind"), "unknown");
     EXPECT_EQ(column(rows[0], "Type"), "top:clock");
+}
+
+// Global variables show their type's physical name when it is a class,
+// and their declaration.
+TEST_F(RowPresentationTest, GlobalVariablesShowTheirDeclaration) {
+    types->variable("gv", "gv", "i", "/src/g.cc", 3, {0x03, 0x00, 0x20, 0x00, 0x00});
+    types->variable("gt", "gt", "3Top", "/src/g.cc", 9, {0x03, 0x00, 0x30, 0x00, 0x00});
+    Document* document = simulation("design D separator . type 3Top addr 0x800\n");
+    ASSERT_NE(introspection, nullptr);
+    const Handle* gv =
+        childOfClass<_jyx_telva_v2::systemc::GlobalVariableHandle>(introspection->getDesignRoot());
+    ASSERT_NE(gv, nullptr);
+    const Handle* gt = child(introspection->getDesignRoot(), "gt");
+    ASSERT_NE(gt, nullptr);
+    std::vector<NodeObject*> rows = rowsOf(document, {gv, gt});
+    EXPECT_EQ(icons(rows[0]), "data_member");
+    EXPECT_EQ(column(rows[0], "Kind"), "variable");
+    EXPECT_EQ(column(rows[0], "Type"), "");
+    EXPECT_EQ(column(rows[0], "File"), "/src/g.cc");
+    EXPECT_EQ(column(rows[0], "Line"), "3");
+    EXPECT_EQ(column(rows[1], "Type"), "3Top");
+    EXPECT_EQ(column(rows[1], "Line"), "9");
 }
 
 TEST_F(RowPresentationTest, ARowWithoutHandleIsTheBareRoot) {

@@ -13,6 +13,7 @@
 #include "systemc/containers/StlRootHandle.h"
 #include "ui/design/RowPresentationTestSupport.h"
 #include "utl/StringBuffer.h"
+#include "view_options/ViewOptionsManager.h"
 
 namespace design_row_test {
 namespace {
@@ -175,6 +176,15 @@ TEST_F(RowWatchTest, LabelsCarryTheValue) {
     }
     HandleNodeObject* port = shownRow(document, node("top.in"));
     EXPECT_EQ(text(port->addWatchValue(String("1"), String("in"))), "in=1");
+
+    // Each label takes the radix of the view options, which the watcher
+    // model asks the value in.
+    EXPECT_EQ(field->radix, 'u');
+    auto* options = new _jyx_telva_v2::view_options::ViewOptionsManager();
+    document->addModel(_jyx_telva_v2::view_options::ViewOptionsManager::ID, options);
+    options->addOption("top.p2", "radix", "h", nullptr, nullptr);
+    field->getLabel();
+    EXPECT_EQ(field->radix, 'h');
 }
 
 // The wait a process value describes, for a thread labelled "t".
