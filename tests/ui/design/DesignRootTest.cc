@@ -106,14 +106,13 @@ class DesignRootTest : public SimulationTest {
         _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::singleton()->execute(document);
         return document;
     }
-    // The labels of the root's children and, for the "Modules" folder, of
-    // its rows (opened).
-    std::string modules(Document* document) {
+    // The simple names of the handles of the rows in the root's folder
+    // `label` (opened, its children made again); "(no LABEL)" without it.
+    std::string rowsIn(Document* document, const char* label) {
         Tree tree = Tree::ofDocument(document);
         Blt_TreeNode top = Tree::getRoot(tree.token);
-        Blt_TreeNode folder = Node::findChild(tree.token, top, "Modules");
-        if (folder == nullptr) return "(no Modules)";
-        Node(tree, folder).open();
+        Blt_TreeNode folder = Node::findChild(tree.token, top, label);
+        if (folder == nullptr) return std::string("(no ") + label + ")";
         Node(tree, folder).createChildren(Node(tree, folder).getNodeObject());
         std::string text;
         for (Blt_TreeNode child = Blt_TreeFirstChild(folder); child != nullptr;
@@ -125,6 +124,7 @@ class DesignRootTest : public SimulationTest {
         }
         return text;
     }
+    std::string modules(Document* document) { return rowsIn(document, "Modules"); }
 
     std::vector<ObjRef<Document>> trees;
     DesignRootNodeObject* root = nullptr;
@@ -162,6 +162,23 @@ TEST_F(DesignRootTest, RootOfTheSessionsDesignWithItsColumns) {
     }
 }
 
+// A row that shows no handle finds the introspection through the tree: the
+// design document of its nearest logical ancestor that has one.
+class InfoRow : public _jyx_telva_v2::ui::tree::ObjectWithSimulationInfo {};
+
+TEST_F(DesignRootTest, RowsWithoutHandleFindTheIntrospectionThroughTheTree) {
+    Document* simulation = simulationWith("design D separator .\nmodule top top\n");
+    Document* document = makeTree("Design", simulation);
+    ObjRef<InfoRow> loose(new InfoRow);
+    EXPECT_EQ(loose->getIntrospection(), nullptr);
+    EXPECT_EQ(loose->getDesignMemory(), nullptr);
+    EXPECT_EQ(loose->getTypesData(), nullptr);
+    auto* row = new InfoRow;
+    ASSERT_NE(Node(document, 0).childNode(String("info"), row), nullptr);
+    EXPECT_EQ(row->getIntrospection(), sessionOf(simulation)->getIntrospection());
+    EXPECT_EQ(row->getDesignMemory(), sessionOf(simulation)->getIntrospection()->getDesignMemory());
+}
+
 TEST_F(DesignRootTest, WithoutSessionTheRootIsEmpty) {
     Document* document = makeTree("Design", nullptr);
     ASSERT_NE(root, nullptr);
@@ -178,23 +195,36 @@ TEST_F(DesignRootTest, WithoutSessionTheRootIsEmpty) {
 // The design file is read again while the tree is open: the tree shows the
 // new design, whose rows hold handles of the new namespace.
 TEST_F(DesignRootTest, DesignReadAgainUnderAnOpenTree) {
-    Document* simulation =
-        simulationWith("design D separator .\nmodule top top\nmodule top.a a parent top\n");
+    Document* simulation = simulationWith(
+        "design D separator .\nmodule top top\nmodule top.a a parent top\n"
+        "process mbp mbp ptype 3 mb\n");
+    const auto* oldRoot = sessionOf(simulation)->getDesignRoot();
+    ASSERT_NE(oldRoot, nullptr);
+    ASSERT_NE(oldRoot->addMBDynamicProcess(sessionOf(simulation)
+                                               ->getIntrospection()
+                                               ->getDesignNodeBySystemCPath(String("mbp"))
+                                               ->getDesignElement()),
+              nullptr);
     Document* document = makeTree("Design", simulation);
     Document* second = makeTree("Second", simulation);
     EXPECT_EQ(modules(document), "top");
+    EXPECT_EQ(rowsIn(document, "MB Dynamic Processes"), "mbp");
     const _jyx_telva_v2::systemc::Introspection* before = sessionOf(simulation)->getIntrospection();
 
     std::string file =
         writeDesign("design E separator .\nmodule main main\nmodule other other\n", 0);
     holderOf(simulation)->setDesignFile(String(file.c_str()));
-    discharge();
     ASSERT_NE(sessionOf(simulation)->getIntrospection(), before);
+    // Before the trees are made again, the folder of the old design root
+    // opens empty.
+    EXPECT_EQ(rowsIn(document, "MB Dynamic Processes"), "");
+    discharge();
     for (Document* tree : {document, second}) {
         auto* object = dynamic_cast<DesignRootNodeObject*>(Node(tree, 0).getNodeObject());
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->getHandle(), sessionOf(simulation)->getDesignRoot());
         EXPECT_EQ(modules(tree), "main other");
+        EXPECT_EQ(rowsIn(tree, "MB Dynamic Processes"), "(no MB Dynamic Processes)");
     }
 }
 
