@@ -162,6 +162,23 @@ TEST_F(DesignRootTest, RootOfTheSessionsDesignWithItsColumns) {
     }
 }
 
+// A row that shows no handle finds the introspection through the tree: the
+// design document of its nearest logical ancestor that has one.
+class InfoRow : public _jyx_telva_v2::ui::tree::ObjectWithSimulationInfo {};
+
+TEST_F(DesignRootTest, RowsWithoutHandleFindTheIntrospectionThroughTheTree) {
+    Document* simulation = simulationWith("design D separator .\nmodule top top\n");
+    Document* document = makeTree("Design", simulation);
+    ObjRef<InfoRow> loose(new InfoRow);
+    EXPECT_EQ(loose->getIntrospection(), nullptr);
+    EXPECT_EQ(loose->getDesignMemory(), nullptr);
+    EXPECT_EQ(loose->getTypesData(), nullptr);
+    auto* row = new InfoRow;
+    ASSERT_NE(Node(document, 0).childNode(String("info"), row), nullptr);
+    EXPECT_EQ(row->getIntrospection(), sessionOf(simulation)->getIntrospection());
+    EXPECT_EQ(row->getDesignMemory(), sessionOf(simulation)->getIntrospection()->getDesignMemory());
+}
+
 TEST_F(DesignRootTest, WithoutSessionTheRootIsEmpty) {
     Document* document = makeTree("Design", nullptr);
     ASSERT_NE(root, nullptr);

@@ -161,11 +161,20 @@ TEST_F(DesignRowFoldersTest, CodeFoldersOfATypedModule) {
     b.pointer("P3Top", "3Top");
     b.functionType("FvP3TopE", "v", {"P3Top"});
     b.compound(Type::kClass, "4Base", "Base", 4).field("b", "i", 0).done();
-    b.compound(Type::kClass, "3Top", "Top", 32)
+    b.compound(Type::kClass, "11mb_registerIjE", "mb_register<unsigned int>", 4)
+        .field("m_value", "i", 0)
+        .done();
+    b.compound(Type::kClass, "3Sub", "Sub", 8)
+        .field("reg", "11mb_registerIjE", 0)
+        .field("x", "i", 4)
+        .done();
+    b.compound(Type::kClass, "3Top", "Top", 48)
         .base("4Base", _jyx_telva_v2::types::build::Bytes{0x23, 0x00})
         .field("count", "i", 4)
         .field("arr", "A4_i", 8)
         .field("ptr", "Pi", 24)
+        .field("sub", "3Sub", 28)
+        .field("r", "11mb_registerIjE", 36)
         .method("run", "FvP3TopE", 0x127, "_ZN3Top3runEv")
         .done();
     load(
@@ -174,7 +183,9 @@ TEST_F(DesignRowFoldersTest, CodeFoldersOfATypedModule) {
         "process top.p p parent top ptype 3\n");
     _jyx_telva_object::ConstObjRef<Handle> top(node("top"));
     Document* document = makeTree(top);
-    EXPECT_EQ(foldersOf(document, ""), (Labels{"Processes", "Base Classes", "Fields", "Methods"}))
+    // A register member makes "Registers" under a design node.
+    EXPECT_EQ(foldersOf(document, ""),
+              (Labels{"Registers", "Processes", "Base Classes", "Fields", "Methods"}))
         << shape(document);
     releaseAll();
 
@@ -186,11 +197,17 @@ TEST_F(DesignRowFoldersTest, CodeFoldersOfATypedModule) {
         {"arr", {"Indexes:indexes"}},
         {"ptr", {"Dereferenced"}},
         {"count", {}},
+        // Under a field a register makes no "Registers" folder; the other
+        // member makes "Fields".
+        {"sub", {"Fields"}},
     };
     for (const Member& m : members) {
         SCOPED_TRACE(m.name);
         _jyx_telva_object::ConstObjRef<Handle> field(top->getHandleChild(String(m.name)));
         ASSERT_NE(field, nullptr);
+        // Asked first: the answer without making anything.
+        ObjRef<design::HandleNodeObject> probe(new design::HandleNodeObject(nullptr, field));
+        EXPECT_EQ(probe->hasChildren(), !m.folders.empty());
         Document* fieldTree = makeTree(field);
         EXPECT_EQ(foldersOf(fieldTree, ""), m.folders) << shape(fieldTree);
         releaseAll();
@@ -208,6 +225,58 @@ TEST_F(DesignRowFoldersTest, FoldersListTheirRowsInChildOrder) {
               "[Modules]{sub} [Ports]{p} [Exports]{e} [Sockets]{is ts} [Registers] "
               "[Hierarchical Channels]{bus} [Primitive Channels] [Channels] [Processes] "
               "[Events] [Attributes]");
+}
+
+// The socket-bindings folder: per socket pair the socket at the other end,
+// then the forward and the backward interface, those that are set.
+TEST_F(DesignRowFoldersTest, SocketFolderShowsTheOtherEndAndTheInterfaces) {
+    load(
+        "design D separator .\nmodule top top\n"
+        "isocket top.i i parent top bind top.sig pairs P pairs Q\n"
+        "tsocket top.t t parent top bind top.sig pairs P\n"
+        "tsocket top.u u parent top pairs Q\n"
+        "prim top.sig sig parent top sub 1\n"
+        "channel top.fw fw parent top\n"
+        "channel top.bw bw parent top\n"
+        "channel top.fw2 fw2 parent top\n"
+        "pair P initiator top.i target top.t forward top.fw backward top.bw\n"
+        "pair Q initiator top.i target top.u forward top.fw2\n");
+    struct Case {
+        const char* socket;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"top.i", "[Socket Bindings]{t fw bw u fw2}"},
+        {"top.t", "[Socket Bindings]{i fw bw}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.socket);
+        Document* document = makeTree(node(c.socket));
+        open(document, "Socket Bindings");
+        EXPECT_EQ(shape(document), c.shape);
+        releaseAll();
+    }
+}
+
+// A folder whose acceptor takes none of the children shows as openable and
+// opens empty.
+TEST_F(DesignRowFoldersTest, AFolderThatAcceptsNothingOpensEmpty) {
+    load(kAllKinds);
+    const Handle* top = node("top");
+    auto* folder = new design::HandleFolderNodeObject(
+        nullptr, top, new design::CurrentStackHandlesAcceptor("Stack"), 0);
+    Document* document = makeTree(folder);
+    EXPECT_TRUE(folder->hasChildren());
+    EXPECT_EQ(shape(document), "");
+    folder->setColumnData();
+    EXPECT_EQ(systemc_test::text(row(document, "").getColumnData("Kind")), "general_folder");
+    // Without a handle a folder makes nothing either.
+    releaseAll();
+    auto* bare = new design::HandleFolderNodeObject(
+        nullptr, nullptr, new design::ModuleHandlesAcceptor("Modules"), 0);
+    document = makeTree(bare);
+    EXPECT_TRUE(bare->hasChildren());
+    EXPECT_EQ(shape(document), "");
 }
 
 }  // namespace
