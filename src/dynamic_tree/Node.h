@@ -33,7 +33,7 @@
 //   3. the insertion row and every row before it (the rows not produced
 //      again) are removed with their subtrees, their objects released;
 //   4. the children are sorted: the tree's sorter first, production order
-//      for ties.
+//      for ties and for answers that are no order (SiblingOrder.h).
 // A row produced again thus keeps its node, its serial number and its
 // widget entry. The rows of P are indexed by name while P is filled, so
 // finding a child's row does not walk all of P's children; the row found is
@@ -176,7 +176,8 @@ class Node {
     void createChildren(NodeObject* producer);
     // Sorts the children as step 4 of the children algorithm does, with
     // `production` (children of this row; any other node is skipped) as the
-    // production order for ties.
+    // production order for ties. Children already in that order are left
+    // alone: BLT and the widget are told nothing.
     void sortChildren(const std::vector<Blt_TreeNode>& production);
     // Removes every child row with its subtree.
     void removeChildren();

@@ -1,0 +1,98 @@
+// The "Fields" folder of a standard container or TLM FIFO row and the pages
+// of a long list.
+//
+// The folder lists the container's size and its elements instead of the
+// container's raw members (a FIFO shows its other members first): at most
+// 110 elements directly, above that the group folders of IndexFolders.h for
+// containers with indexed access, and pages of 100 elements ("Begin",
+// "End", "Next", "Previous") for lists. Which elements show follows the
+// handle's range: all (0 .. size-1; nothing while the size is 0), the last
+// t (a tail, counted from the end), or the listed intervals, an interval
+// to "the end" ending at the container's last index in range (one that
+// starts beyond it shows nothing). Counts saturate and indexes are 64-bit
+// (ElementGroups.h).
+//
+// List pages: "Begin" walks from the front, "End" from the back; with
+// listed intervals only "Begin", over the first interval (cut to 100 when
+// it holds more than 111). Each page offers one further page: "Next", the
+// following 100 elements or, with listed intervals, the rest of the
+// interval the page ends in or the next interval (never one already
+// shown); "Previous", the 100 before the page's counted from the end (none
+// with listed intervals). The first interval may be element 0 alone: its
+// page is made like any other.
+//
+// The folders keep nothing but their fields: every opening rereads the
+// size, the range and the elements. Main thread only.
+#ifndef UI_DESIGN_CONTAINERFOLDERS_H
+#define UI_DESIGN_CONTAINERFOLDERS_H
+
+#include <cstdint>
+
+#include "ui/design/Folders.h"
+#include "ui/design/IndexFolders.h"
+#include "utl/Collector.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+class StlRootHandleBase;
+}
+
+namespace ui {
+namespace design {
+
+// The "Fields" folder of a container root.
+class StlRootFieldsFolderNodeObject : public HandleFolderNodeObject {
+  public:
+    StlRootFieldsFolderNodeObject(Document* designDocument, const Handle* handle,
+                                  ChildHandleAcceptor* acceptor, int position);
+    ~StlRootFieldsFolderNodeObject() override;
+    void createChildren() override;
+
+    // The pages of a list of `count` (above 110) elements under `node`.
+    void createListElements(const _jyx_telva_tcl::dynamic_tree::Node& node,
+                            const systemc::StlRootHandleBase* root, unsigned long count);
+    // The groups (or directly listed ranges) of any other container.
+    void createNonListElements(const _jyx_telva_tcl::dynamic_tree::Node& node,
+                               const systemc::StlRootHandleBase* root, unsigned long count);
+};
+
+// One page of a list: indexes begin .. end walked from the front (kind 0)
+// or from the back (kind 1), then a further "Next" or "Previous" page.
+class StlListElementsFolderNodeObject : public HandleFolderNodeObject {
+  public:
+    StlListElementsFolderNodeObject(Document* designDocument, const Handle* handle,
+                                    ChildHandleAcceptor* acceptor, int position, uint64_t begin,
+                                    uint64_t end, IndexedElementsFolderKind kind);
+    ~StlListElementsFolderNodeObject() override;
+    // traverseBackward() for kind 1, traverseForward() otherwise.
+    void createChildren() override;
+    void traverseForward();
+    void traverseBackward();
+
+    uint64_t begin;
+    uint64_t end;
+    IndexedElementsFolderKind kind;
+};
+
+namespace impl {
+
+// Receives a FIFO's children: a design row for each accepted child that is
+// neither an element nor the size.
+class CreateAdditionalChildren : public _jyx_telva_utl::OutIterator<const Handle*> {
+  public:
+    CreateAdditionalChildren(const _jyx_telva_tcl::dynamic_tree::Node& node,
+                             Document* designDocument, ChildHandleAcceptor* acceptor);
+    void push(const Handle* child) override;
+
+    _jyx_telva_tcl::dynamic_tree::Node node;
+    Document* designDocument;
+    ChildHandleAcceptor* acceptor;
+};
+
+}  // namespace impl
+
+}  // namespace design
+}  // namespace ui
+}  // namespace _jyx_telva_v2
+
+#endif  // UI_DESIGN_CONTAINERFOLDERS_H

@@ -1,0 +1,263 @@
+// The rows of the design tree: the design row (HandleNodeObject), one per
+// object of the simulated program, the root row (DesignRootNodeObject), and
+// the sorter of design-tree siblings (DesignNaturalOrderSorter).
+//
+// A design row holds one handle and never lists the handle's children
+// itself: it groups them into folder rows by kind (Folders.h), in the fixed
+// order of the table in HandleNodeObject.cc, and each folder lists its
+// accepted children as design rows again. Which folders a row makes
+// follows from one walk over the handle's user-facing children with
+// impl::DiscoverChildrenTypes; the tree's visibility filter then decides
+// which of them show.
+//
+// The row's presentation (icon, label, name, columns) is in
+// HandleNodeObjectPresentation.cc; its watch value (a design row is itself
+// a watch request of the simulation document's watcher model) in
+// HandleNodeObjectWatch.cc.
+//
+// Ownership. A row holds its handle locked and its design document weakly;
+// when the document dies getDesignDocument() answers null and folders made
+// afterwards have no document. The watcher model holds the row (a request)
+// weakly. The root row is also a link (a command of the tree document and
+// a listener of the simulation's introspection holder, held weakly there):
+// on each change of the design file it schedules a rebuild of the trees.
+//
+// Main thread only; every operation may evaluate Tcl.
+#ifndef UI_DESIGN_HANDLENODEOBJECT_H
+#define UI_DESIGN_HANDLENODEOBJECT_H
+
+#include "design/DesignElementKinds.h"
+#include "document/Document.h"
+#include "document/Link.h"
+#include "dynamic_tree/NodeIcons.h"
+#include "dynamic_tree/Tree.h"
+#include "object/FileData.h"
+#include "object/Object.h"
+#include "simulation/WatcherModel.h"
+#include "ui/design/DesignHandleVisitor.h"
+#include "ui/tree/RowMixins.h"
+#include "utl/String.h"
+
+namespace _jyx_telva_v2 {
+namespace systemc {
+class DesignRootHandle;
+class Handle;
+class IntrospectionHolder;
+}  // namespace systemc
+
+namespace ui {
+namespace design {
+
+// The row of one handle.
+class HandleNodeObject : public tree::ObjectWithDesign,
+                         public tree::ObjectWithHandle,
+                         public simulation::WatcherModel::WatchRequest {
+  public:
+    typedef _jyx_telva_document::Document Document;
+    typedef _jyx_telva_tcl::dynamic_tree::NodeIcons NodeIcons;
+    typedef _jyx_telva_utl::String String;
+    typedef _jyx_telva_v2::systemc::Handle Handle;
+
+    // A row for `handle` (may be null) of `designDocument` (may be null);
+    // radix u, no request placed.
+    HandleNodeObject(Document* designDocument, const Handle* handle);
+    ~HandleNodeObject() override;
+
+    // The design document while it lives; null once it is gone.
+    Document* getDesignDocument() const override;
+
+    // With `onlyCheck` false: makes the row's folders (the table in
+    // HandleNodeObject.cc) and answers false. With it true: makes nothing,
+    // answers whether at least one folder would be made. A row without
+    // introspection has none.
+    bool makeChildren(bool onlyCheck) override;
+
+    // ---- Presentation (HandleNodeObjectPresentation.cc) ----------------------------------
+    // The icon set of the row ("sc_main" without handle).
+    NodeIcons getIcon() override;
+    // The displayed text; null without handle.
+    String getLabel() override;
+    // Writes "Kind", "Type", "File", "Line" and, for some kinds,
+    // "AlwaysFirst" and "Tooltip"; nothing without handle.
+    void setColumnData() override;
+    // The handle's name; null without handle.
+    String getName() override;
+
+    // ---- Watch value (HandleNodeObjectWatch.cc) ------------------------------------------
+    // True while the row is shown in a tree (it has a tree entry).
+    bool isWatchRequestRelevant() override;
+    // For a new value (isResultNew; an sc_event's "%" value always):
+    // dispatches OnValueReady to the handle, then marks the row for a redraw
+    // at the next discharge of the deferred queue
+    // (UpdateTreeCommand::scheduleRow). The same value again does nothing.
+    void valueReady() override;
+    // The stored value once a request is placed; else places one when it
+    // can (live run of this introspection, elaborated or a stand-alone
+    // handle) and answers null.
+    String getWatchValueOrScheduleRequest(const Handle* handle);
+    // The displayed text for `value` and `label`, by handle kind.
+    String addWatchValue(const String& value, const String& label) const;
+
+    // ---- Folders ----------------------------------------------------------------------
+    // A HandleFolderNodeObject with a DesignHandlesAcceptor for (label,
+    // kind) on this row's handle and document, at `position`, added as a
+    // child of this row.
+    void createDesignItemsFolder(const char* label,
+                                 _jyx_telva_v2::design::DesignElementKinds::Kind kind,
+                                 int position);
+    // The same with a CodeHandlesAcceptor<T> for the label. Compiled in
+    // HandleNodeObject.cc for the ten code-handle classes of the row's
+    // folders (CodeHandlesAcceptor.h but IndexHandle).
+    template <class T>
+    void createCodeItemsFolder(const char* label, int position);
+
+    // Whether a watch request has been placed (the watcher model's answer).
+    bool isRequestPlaced() const { return requestPlaced; }
+
+  protected:
+    bool requestPlaced;
+
+  private:
+    mutable _jyx_telva_object::WeakObjRef<Document> designDocument;
+};
+
+// The root row of a design tree: the design row of the simulation's design
+// root, with a name, following changes of the design file.
+class DesignRootNodeObject
+    : public HandleNodeObject,
+      public tree::ObjectWithFile,
+      public _jyx_telva_document::Link<_jyx_telva_utl::filedata::FileDataChangeListener,
+                                       _jyx_telva_utl::filedata::FileDataChangeEvent> {
+  public:
+    typedef HandleNodeObject::String String;
+    typedef HandleNodeObject::NodeIcons NodeIcons;
+    typedef HandleNodeObject::Document Document;
+
+    // The root of `treeDocument`'s tree named `name` over the simulation
+    // document: the handle is its session's design root (null without
+    // document or session); the design document is the simulation document;
+    // the link's document is the tree document. Registers itself once with
+    // the session's introspection holder as a file-data listener.
+    DesignRootNodeObject(Document* treeDocument, const String& name, Document* simulationDocument);
+    ~DesignRootNodeObject() override;
+
+    // The name.
+    String getName() override;
+    String getLabel() override;
+    String getFileName() override;
+    // getFileName().
+    String getCodeFileName() override;
+    // False.
+    bool isFileDirectory() override;
+    // The one icon "sc_main".
+    NodeIcons getIcon() override;
+    // "File": "" for the name "Design", else the name; "Line" 0; "Kind"
+    // "sc_main".
+    void setColumnData() override;
+    // The design file changed: while the design document lives, the row
+    // takes the design root of the namespace now loaded (its children are
+    // made again from it) and schedules a rebuild of the trees; else
+    // nothing.
+    void run(Document* document) override;
+
+    // The session's introspection holder / design root of a simulation
+    // document; null for null or without session.
+    static systemc::IntrospectionHolder* getIntrospectionHolder(Document* simulationDocument);
+    static const systemc::DesignRootHandle* getDesignRoot(Document* simulationDocument);
+
+  private:
+    String name;
+};
+
+// Orders design-tree siblings. Two design-node rows are answered -1
+// whichever way round they come: the tree's sort reads an answer that does
+// not depend on the order of the operands as "no order" and keeps them in
+// the order the tree holds them (its creation order, Node.cc). Every other
+// pair is answered 0.
+class DesignNaturalOrderSorter : public _jyx_telva_tcl::dynamic_tree::Sorter {
+  public:
+    // The one instance, made on first use, kept for the life of the process.
+    static DesignNaturalOrderSorter* singleton();
+    int32_t compareNodes(_jyx_telva_tcl::dynamic_tree::NodeObject* left,
+                         _jyx_telva_tcl::dynamic_tree::NodeObject* right) override;
+};
+
+namespace impl {
+
+// One walk over a handle's user-facing children: which kinds of children it
+// has (the flags that decide a design row's folders).
+class DiscoverChildrenTypes : public DesignHandleVisitor {
+  public:
+    DiscoverChildrenTypes();
+
+    void visitPortHandle(const systemc::PortHandle* handle) override;
+    void visitExportHandle(const systemc::ExportHandle* handle) override;
+    void visitTLMInitiatorSocketHandle(const systemc::TLMInitiatorSocketHandle* handle) override;
+    void visitTLMTargetSocketHandle(const systemc::TLMTargetSocketHandle* handle) override;
+    void visitModuleHandle(const systemc::ModuleHandle* handle) override;
+    void visitDesignRootHandle(const systemc::DesignRootHandle* handle) override;
+    void visitHierChannelHandle(const systemc::HierChannelHandle* handle) override;
+    void visitPrimChannelHandle(const systemc::PrimChannelHandle* handle) override;
+    void visitOtherChannelHandle(const systemc::OtherChannelHandle* handle) override;
+    void visitProcessHandle(const systemc::ProcessHandle* handle) override;
+    void visitOtherDesignNodeHandle(const systemc::OtherDesignNodeHandle* handle) override;
+    void visitScEventHandle(const systemc::ScEventHandle* handle) override;
+    void visitScObjectAttributeHandle(const systemc::ScObjectAttributeHandle* handle) override;
+    void visitScInterfaceHandle(const systemc::ScInterfaceHandle* handle) override;
+    void visitBindingHandle(const systemc::BindingHandle* handle) override;
+    void visitTLMSocketBindingHandle(const systemc::TLMSocketBindingHandle* handle) override;
+    void visitMBDynamicProcessRootHandle(
+        const systemc::MBDynamicProcessRootHandle* handle) override;
+
+    void visitFieldHandle(const systemc::FieldHandle* handle) override;
+    void visitIndexHandle(const systemc::IndexHandle* handle) override;
+    void visitBaseClassHandle(const systemc::BaseClassHandle* handle) override;
+    void visitMethodHandle(const systemc::MethodHandle* handle) override;
+    void visitDerefHandle(const systemc::DerefHandle* handle) override;
+    void visitAttributeHandle(const systemc::AttributeHandle* handle) override;
+    void visitFunctionCallHandle(const systemc::FunctionCallHandle* handle) override;
+    void visitVariableHandle(const systemc::VariableHandle* handle) override;
+    void visitParameterHandle(const systemc::ParameterHandle* handle) override;
+    void visitGlobalVariableHandle(const systemc::GlobalVariableHandle* handle) override;
+    void visitReturnValueHandle(const systemc::ReturnValueHandle* handle) override;
+    void visitMethodCallHandle(const systemc::MethodCallHandle* handle) override;
+    void visitMethodStartTimeHandle(const systemc::MethodStartTimeHandle* handle) override;
+    void visitStandAloneHandle(const systemc::StandAloneHandle* handle) override;
+    void visitMbRegisterHandle(const systemc::MbRegisterHandleBase* handle) override;
+
+    bool ports;
+    bool exports;
+    bool tlmInitiatorSockets;
+    bool tlmTargetSockets;
+    bool modules;
+    bool hierarchicalChannels;
+    bool primitiveChannels;
+    bool otherChannels;
+    bool processes;
+    bool otherDesignNodes;
+    bool fields;
+    bool indexes;
+    bool bindings;
+    bool tlmSocketBindings;
+    bool baseClasses;
+    bool methods;
+    bool dereferences;
+    bool codeAttributes;
+    bool designAttributes;
+    bool socketAttributes;
+    bool stack;
+    bool localVariables;
+    bool parameters;
+    bool events;
+    bool globalVariables;
+    bool mbDynamicProcessRoot;
+    bool registers;
+};
+
+}  // namespace impl
+
+}  // namespace design
+}  // namespace ui
+}  // namespace _jyx_telva_v2
+
+#endif  // UI_DESIGN_HANDLENODEOBJECT_H
