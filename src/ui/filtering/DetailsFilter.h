@@ -1,0 +1,83 @@
+// The visibility filter of the browser trees: decides row by row, from the
+// options of a filtering document (FilteringInterfaces.h, FilteringBuilder.h),
+// whether a row is shown, hidden with everything below it, or left out
+// itself with its children standing in its place.
+//
+// Answers (dynamic_tree::ChildNodeVisibility; this filter gives only three):
+//
+//   VISIBLE       0  no opinion: the row is shown
+//   NODE_HIDDEN   3  the row is not drawn; its children stand under its parent
+//   SUBTREE_HIDDEN 4 the row and everything below it are not shown
+//
+// Rules, first match wins:
+//   1. the filtering document is gone, or the row is null: 0
+//   2. a design folder (design::HandleFolderNodeObjectBase): the folder rule
+//      on the folder's getShowFlags for the filtering document
+//   3. a design row (design::HandleNodeObject) of a process that was created
+//      in advance for a dynamic process: 3 (its dynamic processes show in
+//      its place); any other design row: 0
+//   4. any other row: 0
+//
+// Folder rule, from the folder's two flags (both true before the folder is
+// asked): items not shown gives 4, whatever the folder flag; items shown
+// and folder shown gives 0; items shown and folder not shown gives 3.
+//
+// So with the defaults modules stand directly under their parent (their
+// folder option is off) while ports are gathered under a "Ports" row, and
+// turning an item option off hides its folder and all its items.
+//
+// PROBLEM: the rows of project, library and source-code trees do not exist
+// yet; their rules (project rows by VisibleProjectsNames, the library root
+// left out, library and code folders by their options) come with them.
+//
+// The filter holds its filtering document weakly: once the document is gone
+// every row is shown. A tree document keeps the filter as its model under
+// ID and installs it in a CompositeVisibilityFilter. Main thread only.
+#ifndef UI_FILTERING_DETAILSFILTER_H
+#define UI_FILTERING_DETAILSFILTER_H
+
+#include "dynamic_tree/Tree.h"
+#include "object/Object.h"
+#include "ui/filtering/FilteringInterfaces.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+
+namespace design {
+class HandleFolderNodeObjectBase;
+}
+
+namespace filtering {
+
+class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, public Interfaces {
+  public:
+    typedef _jyx_telva_tcl::dynamic_tree::ChildNodeVisibility ChildNodeVisibility;
+    typedef _jyx_telva_tcl::dynamic_tree::NodeObject NodeObject;
+
+    // The identifier of the filter among a tree document's models.
+    static ModelID<DetailsFilter> ID;
+
+    // Reads the options of `filteringDocument` (held weakly; may be null).
+    explicit DetailsFilter(Document* filteringDocument);
+    ~DetailsFilter() override;
+
+    // The rules of the file comment.
+    ChildNodeVisibility getChildNodeVisibility(NodeObject* row) override;
+    // Rule 2 for one design folder (the document is alive).
+    ChildNodeVisibility getDesignChildNodeVisibility(design::HandleFolderNodeObjectBase* folder);
+
+    // The folder rule.
+    static ChildNodeVisibility folderVisibility(bool folderShown, bool itemsShown);
+
+    // The filtering document; null once it is gone or dying.
+    Document* getFilteringDocument() const;
+
+  private:
+    _jyx_telva_object::WeakObjRef<Document> filteringDocument;
+};
+
+}  // namespace filtering
+}  // namespace ui
+}  // namespace _jyx_telva_v2
+
+#endif  // UI_FILTERING_DETAILSFILTER_H
