@@ -13,10 +13,25 @@
 //   1. the filtering document is gone, or the row is null: 0
 //   2. a design folder (design::HandleFolderNodeObjectBase): the folder rule
 //      on the folder's getShowFlags for the filtering document
-//   3. a design row (design::HandleNodeObject) of a process that was created
+//   3. a source-code folder (code::CodeFolderNodeObject): the folder rule on
+//      the folder's two options, read by a CodeFolderVisibilityVisitor that
+//      the folder dispatches (getCodeFolderVisibility)
+//   4. a design row (design::HandleNodeObject) of a process that was created
 //      in advance for a dynamic process: 3 (its dynamic processes show in
 //      its place); any other design row: 0
-//   4. any other row: 0
+//   5. any other row: 0
+//
+// Code folders and their options (a missing option reads as false):
+//   "Classes"       ShowClassesFolder      ShowClasses
+//   "Functions"     ShowFunctionsFolder    ShowFunctions
+//   "Variables"     ShowVariablesFolder    ShowVariables
+//   "Base classes"  ShowBaseClassesFolder  ShowBaseClasses
+//   "Data Members"  ShowFieldsFolder       ShowFields
+//   "Methods"       ShowMethodsFolder      ShowMethods
+//   "Return Type"   ShowReturnTypeFolder   ShowReturnType
+// With the defaults a file's classes, functions and variables stand
+// directly under the file row, a class shows its member folders, and return
+// types are hidden.
 //
 // Folder rule, from the folder's two flags (both true before the folder is
 // asked): items not shown gives 4, whatever the folder flag; items shown
@@ -26,9 +41,9 @@
 // folder option is off) while ports are gathered under a "Ports" row, and
 // turning an item option off hides its folder and all its items.
 //
-// PROBLEM: the rows of project, library and source-code trees do not exist
-// yet; their rules (project rows by VisibleProjectsNames, the library root
-// left out, library and code folders by their options) come with them.
+// PROBLEM: the rows of project and library trees do not exist yet; their
+// rules (project rows by VisibleProjectsNames, the library root left out,
+// library folders by their options) come with them.
 //
 // The filter holds its filtering document weakly: once the document is gone
 // every row is shown. A tree document keeps the filter as its model under
@@ -45,6 +60,9 @@ namespace ui {
 
 namespace design {
 class HandleFolderNodeObjectBase;
+}
+namespace code {
+class CodeFolderNodeObject;
 }
 
 namespace filtering {
@@ -65,6 +83,8 @@ class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, pub
     ChildNodeVisibility getChildNodeVisibility(NodeObject* row) override;
     // Rule 2 for one design folder (the document is alive).
     ChildNodeVisibility getDesignChildNodeVisibility(design::HandleFolderNodeObjectBase* folder);
+    // Rule 3 for one source-code folder (the document is alive).
+    ChildNodeVisibility getCodeFolderVisibility(code::CodeFolderNodeObject* folder);
 
     // The folder rule.
     static ChildNodeVisibility folderVisibility(bool folderShown, bool itemsShown);
