@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "object/Finalizer.h"
 #include "support/TempDir.h"
+#include "types/SourceIterators.h"
 #include "ui/code/CodeTree.h"
 #include "ui/code/CodeTreeTestSupport.h"
 #include "ui/filesview/FileRows.h"
@@ -385,6 +387,141 @@ TEST_F(CodeTreeRowsTest, CodeFoldersFollowTheirOptions) {
     EXPECT_EQ(SUBTREE_HIDDEN, int(elsewhere->getChildNodeVisibility(cases[0].row)));
     DetailsFilter* orphan = hold(new DetailsFilter(nullptr));
     EXPECT_EQ(VISIBLE, int(orphan->getChildNodeVisibility(cases[0].row)));
+}
+
+
+// A directory row lists what the files the index records directly in it
+// declare, in the index's order of files: a class declared by two files
+// shows once, two like variables of two files as one row (the place of the
+// last file met), and a subdirectory's file not at all.
+TEST_F(CodeTreeRowsTest, ADirectoryListsItsOwnFilesInTheIndexOrder) {
+    const std::string lib = src + "/lib";
+    ::mkdir(lib.c_str(), 0755);
+    ::mkdir((lib + "/sub").c_str(), 0755);
+    b->compound(Type::kStruct, "4Pair", "Pair", 8);
+    b->compound(Type::kStruct, "4Deep", "Deep", 8);
+    b->function("_Z5applyv", "apply()", "i", (lib + "/a.cc").c_str(), 3, 0x200, 0x210);
+    b->variable("twin", "twin", "i", (lib + "/a.cc").c_str(), 1);
+    b->typeName("Pair", "4Pair", (lib + "/b.h").c_str(), 4);
+    b->typeName("Pair", "4Pair", (lib + "/c.h").c_str(), 9);
+    b->variable("twin2", "twin", "i", (lib + "/c.h").c_str(), 2);
+    b->typeName("Deep", "4Deep", (lib + "/sub/d.h").c_str(), 1);
+
+    // The order the walk meets the files in, and the kinds they give.
+    std::vector<std::string> order;
+    std::string lastTwin;
+    {
+        auto& index = b->data()->getTypesDataByDirectory();
+        const auto& record = index.getSourceDirectoryTypesData(String(lib.c_str()));
+        for (_jyx_telva_v2::types::SourceFilesIterator files(b->data(), String(lib.c_str()),
+                                                             record);
+             !files.atEnd(); ++files) {
+            const std::string file = files.getFileName().c_str();
+            if (file == "a.cc") {
+                order.push_back("Functions{apply()}");
+                order.push_back("Variables{int twin}");
+            }
+            if (file != "a.cc") order.push_back("Classes{Pair}");
+            if (file == "c.h") order.push_back("Variables{int twin}");
+            if (file == "a.cc" || file == "c.h") lastTwin = lib + "/" + file;
+        }
+    }
+    // Each kind once, at its first file.
+    std::vector<std::string> expected;
+    for (const std::string& kind : order) {
+        if (std::find(expected.begin(), expected.end(), kind) == expected.end())
+            expected.push_back(kind);
+    }
+    std::string folders;
+    for (const std::string& kind : expected) folders += (folders.empty() ? "" : " ") + kind;
+
+    for (const char* option : {"ShowClassesFolder", "ShowFunctionsFolder", "ShowVariablesFolder"})
+        setOption(option, true);
+    Document* tree = fileTree({lib});
+    openAll(tree, 3);
+    EXPECT_EQ(shown(tree), lib + "{" + folders + "}");
+    EXPECT_EQ(lastTwin, column(tree, {lib, "Variables", "int twin"}, "File"));
+
+    // With the defaults the items stand under the directory row.
+    setOption("ShowClassesFolder", false);
+    setOption("ShowFunctionsFolder", false);
+    setOption("ShowVariablesFolder", false);
+    Document* plain = fileTree({lib});
+    openAll(plain, 1);
+    const std::string items = shown(plain);
+    for (const char* item : {"Pair", "apply()", "int twin"})
+        EXPECT_NE(items.find(item), std::string::npos) << items;
+    EXPECT_EQ(items.find("Deep"), std::string::npos) << items;
+}
+
+// Function and method rows carry the mark of a breakpoint on their
+// function, as the simulation of the root row lists them.
+TEST_F(CodeTreeRowsTest, BreakpointMarksFromTheSimulationAbove) {
+    Document* simulation = makeSimulation("");
+    Document* tree = fileTree({header, source}, simulation);
+    openAll(tree, 3);
+    NodeObject* step = object(tree, {source, "_Z4stepv"});
+    NodeObject* size = object(tree, {header, "5Model", "Methods", "_ZN5Model4sizeEv"});
+    NodeObject* place = object(tree, {header, "5Model", "Methods", "_ZN5Model5placeEv"});
+    ASSERT_TRUE(step != nullptr && size != nullptr && place != nullptr);
+    struct Case {
+        std::string list;
+        const char* step;
+        const char* size;
+    };
+    const std::vector<Case> cases{
+        {"", "method", "method"},
+        {breakpointRecord("_Z4stepv", "1"), "0breakpoint_small method", "method"},
+        {breakpointRecord("_Z4stepv", "0") + " " + breakpointRecord("_ZN5Model4sizeEv", "yes"),
+         "0disabled_breakpoint method", "0breakpoint_small method"},
+        // An enabled flag that is no boolean reads as disabled.
+        {breakpointRecord("_ZN5Model4sizeEv", "maybe"), "method", "0disabled_breakpoint method"},
+        {breakpointRecord("_Z5otherv", "1"), "method", "method"},
+    };
+    for (const Case& c : cases) {
+        setList(simulation, _jyx_telva_v2::simulation::Interfaces::FunctionBreakpointList,
+                c.list.c_str());
+        EXPECT_EQ(c.step, icons(step)) << c.list;
+        EXPECT_EQ(c.size, icons(size)) << c.list;
+    }
+    setList(simulation, _jyx_telva_v2::simulation::Interfaces::FunctionBreakpointList,
+            breakpointRecord("_ZN5Model5placeEv", "1").c_str());
+    EXPECT_EQ("0breakpoint_small virtual_method", icons(place));
+
+    // Without a simulation above, no mark.
+    Document* alone = fileTree({source});
+    openAll(alone, 1);
+    NodeObject* unmarked = object(alone, {source, "_Z4stepv"});
+    setList(simulation, _jyx_telva_v2::simulation::Interfaces::FunctionBreakpointList,
+            breakpointRecord("_Z4stepv", "1").c_str());
+    EXPECT_EQ("method", icons(unmarked));
+}
+
+// Rows outlive their database: once it is gone they answer empty, and the
+// rebuilt tree shows the files without code.
+TEST_F(CodeTreeRowsTest, RowsOutliveTheirDatabase) {
+    Document* tree = fileTree({header, source});
+    openAll(tree, 3);
+    ObjRef<NodeObject> step(object(tree, {source, "_Z4stepv"}));
+    ObjRef<NodeObject> model(object(tree, {header, "5Model"}));
+    ObjRef<NodeObject> methods(object(tree, {header, "5Model", "Methods"}));
+    ASSERT_TRUE(step != nullptr && model != nullptr && methods != nullptr);
+
+    b.reset();
+    _jyx_telva_object::Finalizer::run();
+    EXPECT_TRUE(step->getName().isNull());
+    EXPECT_TRUE(step->getLabel().isNull());
+    EXPECT_FALSE(step->hasChildren());
+    EXPECT_EQ("method", icons(step));
+    EXPECT_TRUE(model->getName().isNull());
+    EXPECT_FALSE(model->hasChildren());
+    EXPECT_FALSE(methods->hasChildren());
+    step->updateView();
+    model->updateView();
+
+    update(tree, "");
+    EXPECT_EQ(shown(tree), header + " " + source);
+    EXPECT_FALSE(object(tree, {source})->hasChildren());
 }
 
 }  // namespace

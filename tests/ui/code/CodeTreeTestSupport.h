@@ -253,9 +253,11 @@ class CodeTreeTest : public filtering_test::FilteringTest {
         return value.isNull() ? "<none>" : value.getString();
     }
 
-    // The open icon names of a row object, blank-separated.
+    // The open icon names of a row object, sorted, blank-separated (a set
+    // has no order of its own).
     static std::string icons(NodeObject* rowObject) {
-        return rowObject->getIcon().getOpenIcons().getString();
+        TclObject names = rowObject->getIcon().getOpenIcons();
+        return names.getElementCount() == 0 ? std::string() : names.sort().getString();
     }
 
     void setOption(const char* name, bool on) {
