@@ -389,7 +389,6 @@ TEST_F(CodeTreeRowsTest, CodeFoldersFollowTheirOptions) {
     EXPECT_EQ(VISIBLE, int(orphan->getChildNodeVisibility(cases[0].row)));
 }
 
-
 // A directory row lists what the files the index records directly in it
 // declare, in the index's order of files: a class declared by two files
 // shows once, two like variables of two files as one row (the place of the

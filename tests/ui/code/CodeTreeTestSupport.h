@@ -128,16 +128,19 @@ class CodeTreeTest : public filtering_test::FilteringTest {
     // A tree whose root row offers the database, the project and the
     // simulation given and makes the rows `fill` adds; filtered unless
     // `filtered` is false. The root is open.
+    // `prepare`, when given, sees the tree document before the root opens.
     Document* makeSourceTree(std::function<void(NodeObject*)> fill, Document* project = nullptr,
-                             Document* simulation = nullptr, bool filtered = true) {
+                             Document* simulation = nullptr, bool filtered = true,
+                             std::function<void(Document*)> prepare = nullptr) {
         auto* root = new SourceRootRow;
-        root->data = b->data();
+        if (offerTypes) root->data = b->data();
         root->project = project;
         root->simulation = simulation;
         root->fill = std::move(fill);
         Document* tree = makeDocument(tree_test::treeDocumentType(), "SourceTree");
         SourceTreeBuilder(tree, root, filtered ? filter : nullptr).doBuild(nullptr);
         bindWidget(tree, ".tv");
+        if (prepare) prepare(tree);
         open(tree, "");
         return tree;
     }
@@ -268,6 +271,8 @@ class CodeTreeTest : public filtering_test::FilteringTest {
     }
 
     std::unique_ptr<TypesBuilder> b;
+    // Whether the root rows of makeSourceTree offer b's database.
+    bool offerTypes = true;
     Document* filtering = nullptr;
     DetailsFilter* filter = nullptr;
 };
