@@ -47,8 +47,8 @@ class DynamicTreeBuilder : public _jyx_telva_document::tcl::DocumentBuilder, pub
     //      value), owned by the tree;
     //   3. the document's deleter disposes of the tree when it dies;
     //   4. the selection model, under _jyx_telva_object::SelectionModel::ID;
-    //   5. the document joins the tree documents that updates reach
-    //      (UpdateTreeCommand::schedule);
+    //   5. the document joins the tree documents that updates of every
+    //      tree reach (UpdateTreeCommand::scheduleEveryTree);
     //   6. `root` attached to the root row.
     // Answers the Tree (null ones when the document has died).
     dynamic_tree::Tree createTree(NodeObject* root);

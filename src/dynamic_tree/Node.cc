@@ -10,6 +10,7 @@
 
 #include "document/Document.h"
 #include "dynamic_tree/NodeObject.h"
+#include "dynamic_tree/SiblingOrder.h"
 #include "dynamic_tree/TreeCommands.h"
 #include "object/Object.h"
 #include "tcl/blt/BltTreeApi.h"
@@ -144,17 +145,12 @@ class FillScope {
 
 // ---- Sorting -----------------------------------------------------------------------------------
 
-// What the comparator needs, computed once per sort: for each child its
-// position in production order and the object it compares as; the tree's
-// sorter; and the labels the widget shows, read at most once per row (a sort
-// runs no Tcl that could change them).
+// What a sort needs: the rank of each child in display order (SiblingOrder.h
+// decides it; BLT's sort only compares the ranks, a strict total order), and
+// the labels the widget shows, read at most once per row while the sorter
+// runs (a sort runs no Tcl that could change them).
 struct SortContext {
-    struct Entry {
-        int position;
-        NodeObject* object;  // getActualNodeObject; held by the rows
-    };
-    std::unordered_map<Blt_TreeNode, Entry> entries;
-    ObjRef<Sorter> sorter;
+    std::unordered_map<Blt_TreeNode, int> ranks;
     Blt_Tree token;
     std::unordered_map<unsigned, String> viewableLabels;
 };
@@ -164,21 +160,10 @@ SortContext* activeSort = nullptr;
 int compareChildren(Blt_TreeNode* left, Blt_TreeNode* right) {
     SortContext* context = activeSort;
     if (context == nullptr) return 0;
-    auto a = context->entries.find(*left);
-    auto b = context->entries.find(*right);
-    if (a == context->entries.end() || b == context->entries.end()) return 0;
-    if (context->sorter != nullptr && a->second.object != nullptr && b->second.object != nullptr) {
-        int32_t answer = 0;
-        // Nothing may unwind through BLT's and the C library's frames: a
-        // sorter that fails has no opinion.
-        try {
-            answer = context->sorter->compareNodes(a->second.object, b->second.object);
-        } catch (...) {
-            answer = 0;
-        }
-        if (answer != 0) return answer < 0 ? -1 : 1;
-    }
-    return a->second.position - b->second.position;
+    auto a = context->ranks.find(*left);
+    auto b = context->ranks.find(*right);
+    if (a == context->ranks.end() || b == context->ranks.end()) return 0;
+    return a->second < b->second ? -1 : (a->second > b->second ? 1 : 0);
 }
 
 }  // namespace
@@ -666,19 +651,25 @@ void Node::createChildren(NodeObject* producer) {
 
 void Node::sortChildren(const std::vector<Blt_TreeNode>& production) {
     if (tree.token == nullptr || node == nullptr) return;
-    SortContext context;
-    context.token = tree.token;
-    int position = 0;
+    std::vector<SiblingEntry> entries;
+    std::vector<Blt_TreeNode> nodes;
     for (Blt_TreeNode child : production) {
         if (Blt_TreeNodeParent(child) != node) continue;
-        context.entries[child] =
-            SortContext::Entry{position++, Node(tree, child).getActualNodeObject()};
+        entries.push_back(
+            SiblingEntry{Node(tree, child).getActualNodeObject(), static_cast<int>(nodes.size())});
+        nodes.push_back(child);
     }
-    if (position < 2) return;
-    if (TreeObject* treeObject = tree.getTreeObject()) context.sorter = treeObject->sorter;
+    if (entries.size() < 2) return;
+    ObjRef<Sorter> sorter;
+    if (TreeObject* treeObject = tree.getTreeObject()) sorter = treeObject->sorter;
+    SortContext context;
+    context.token = tree.token;
     _jyx_telva_utl::Local<Node*> sorting(currentNode, this);
     SortContext* outer = activeSort;
     activeSort = &context;
+    orderSiblings(sorter, entries);
+    for (std::size_t rank = 0; rank < entries.size(); ++rank)
+        context.ranks[nodes[entries[rank].position]] = static_cast<int>(rank);
     Blt_TreeSortNode(tree.token, node, compareChildren);
     activeSort = outer;
 }

@@ -33,7 +33,7 @@
 //   3. the insertion row and every row before it (the rows not produced
 //      again) are removed with their subtrees, their objects released;
 //   4. the children are sorted: the tree's sorter first, production order
-//      for ties.
+//      for ties and for answers that are no order (SiblingOrder.h).
 // A row produced again thus keeps its node, its serial number and its
 // widget entry. The rows of P are indexed by name while P is filled, so
 // finding a child's row does not walk all of P's children; the row found is

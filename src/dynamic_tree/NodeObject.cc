@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
 #include "dynamic_tree/Node.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "object/SelectionModel.h"
 #include "tcl/blt/BltTreeApi.h"
 
@@ -22,7 +23,8 @@ NodeObject::NodeObject()
       visibility(ALWAYS_VISIBLE),
       invisibleRootRecord(nullptr),
       nodeSerial(-1),
-      nodeToken(nullptr) {}
+      nodeToken(nullptr),
+      updateKeyAsked(false) {}
 
 NodeObject::~NodeObject() {
     removeFromInvisibleRootsList();
@@ -47,6 +49,8 @@ bool NodeObject::makeChildren(bool) { return false; }
 String NodeObject::getLabel() { return getName(); }
 
 NodeIcons NodeObject::getIcon() { return NodeIcons(); }
+
+String NodeObject::getUpdateKey() { return String(); }
 
 // ---- Identity and lookup ---------------------------------------------------------------------
 
@@ -154,6 +158,11 @@ void NodeObject::updateView() {
     ObjRef<TreeObject> tree(getLiveTreeObject());
     if (tree == nullptr) return;
     ObjRef<NodeObject> keep(this);
+    if (!updateKeyAsked) {
+        updateKeyAsked = true;
+        String key = getUpdateKey();
+        if (!key.isNull()) UpdateTreeCommand::registerRow(this, key);
+    }
     setColumnData();
     if (ObjRef<ColumnDataResolver> resolver = tree->columnDataResolver) {
         resolver->resolveColumnData(this);

@@ -92,6 +92,11 @@ class NodeObject : public _jyx_telva_object::DefaultObject {
     virtual String getLabel();
     // An empty icon set.
     virtual NodeIcons getIcon();
+    // The key of the data the row shows (a design object's descriptor, for
+    // instance): the row is registered under it the first time it is drawn,
+    // so that a change of that data redraws the row alone
+    // (UpdateTreeCommand::scheduleRows). The null string here: no key.
+    virtual String getUpdateKey();
 
     // ---- Identity and lookup ---------------------------------------------------------------
 
@@ -138,7 +143,8 @@ class NodeObject : public _jyx_telva_object::DefaultObject {
     // When the children were made and the tree object lives: makes them
     // again with the deferred command queue held off (Node::createChildren).
     void updateChildren();
-    // Unless the code is hidden or the tree object is dead: column values,
+    // Unless the code is hidden or the tree object is dead: at the first
+    // such call the registration under getUpdateKey, then column values,
     // column-data resolver, icons (amended by the icon resolver), label.
     void updateView();
     // Drops the invisible-root entry, removes every row below the object's
@@ -183,6 +189,8 @@ class NodeObject : public _jyx_telva_object::DefaultObject {
     // through (compared, never dereferenced).
     int64_t nodeSerial;
     Blt_Tree nodeToken;
+    // getUpdateKey has been asked (once for the object's life).
+    bool updateKeyAsked;
 };
 
 // The base of every row class of the program.

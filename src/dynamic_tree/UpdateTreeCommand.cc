@@ -125,11 +125,9 @@ void UpdateTreeCommand::run(Document* document) {
     event->setValue(TclObject(event->getValue().getInteger(0) + 1));
 }
 
-void UpdateTreeCommand::schedule(Document*) {
-    WeakObjectList<Document>* documents = treeDocuments();
-    if (documents == nullptr) return;
-    Scheduler scheduler;
-    documents->getElements(scheduler);
+void UpdateTreeCommand::schedule(Document* document) {
+    if (document == nullptr) return;
+    Scheduler().push(document);
 }
 
 void UpdateTreeCommand::schedule(TreeObject* treeObject) {
@@ -140,7 +138,14 @@ void UpdateTreeCommand::schedule(TreeObject* treeObject) {
 
 void UpdateTreeCommand::schedule(NodeObject* nodeObject) {
     if (nodeObject == nullptr) return;
-    schedule(nodeObject->treeObject.operator->());
+    schedule(nodeObject->getLiveTreeObject());
+}
+
+void UpdateTreeCommand::scheduleEveryTree() {
+    WeakObjectList<Document>* documents = treeDocuments();
+    if (documents == nullptr) return;
+    Scheduler scheduler;
+    documents->getElements(scheduler);
 }
 
 void UpdateTreeCommand::registerTreeDocument(Document* document) {

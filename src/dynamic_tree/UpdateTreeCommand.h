@@ -6,9 +6,12 @@
 // is non-zero), and then raises the document's "TreeRebuildEvent" by 1 for
 // the script library. The script library runs it through
 // ::Document::runCommand; the program schedules it on the deferred command
-// queue whenever its data change (schedule): every registered tree document
-// is then updated once, from its root, at the next discharge, however often
-// it was scheduled before.
+// queue when the data behind a tree changed in a way that moves rows or
+// changes children (schedule): the tree document named (the one a row or
+// tree object belongs to) is updated once, from its root, at the next
+// discharge, however often it was scheduled before. Other trees are left
+// alone: a change reaches only the trees it touches. scheduleEveryTree
+// updates every registered tree document, for data that every tree shows.
 //
 // The registered tree documents are held weakly, in order of registration;
 // documents that died are pruned by the next registration or scheduling.
@@ -17,8 +20,10 @@
 // microseconds a row). When only the data behind some rows changed (the
 // traced state of a design object, the value of a watch), those rows are
 // refreshed alone: a row registers under the keys of the data it shows
-// (registerRow; a design object's descriptor, for instance), and
-// scheduleRows(KEY) marks the live rows registered under KEY. At the next
+// (registerRow; a design object's descriptor, for instance; a row whose
+// getUpdateKey answers a key is registered under it when it is first drawn,
+// NodeObject.h), and scheduleRows(KEY) marks the live rows registered under
+// KEY; a row that learns of its own change marks itself (scheduleRow). At the next
 // discharge RowsUpdateCommand runs once per document with marked rows: each
 // marked row is drawn again (NodeObject::updateView: columns, icons, label)
 // and "TreeRebuildEvent" is raised by 1, as after a whole update. The cost
@@ -72,14 +77,18 @@ class UpdateTreeCommand : public _jyx_telva_document::CommandClass<UpdateTreeCom
     // the document has no integer model for it, which is then not written).
     void run(_jyx_telva_document::Document* document) override;
 
-    // Schedules the update of every registered live tree document (the
-    // argument does not restrict them) on the deferred command queue.
+    // Schedules the update of `document` from its root on the deferred
+    // command queue (once per discharge); nothing for null. Other tree
+    // documents are not updated.
     static void schedule(_jyx_telva_document::Document* document);
-    // The same through the tree object's document; nothing for a null or
-    // dead tree object, or one whose document is gone.
+    // The same for the tree object's document; nothing for a null or dead
+    // tree object, or one whose document is gone.
     static void schedule(TreeObject* treeObject);
-    // The same through the node object's tree object.
+    // The same for the document of the tree that shows the node object;
+    // nothing for null or a row that is in no live tree.
     static void schedule(NodeObject* nodeObject);
+    // Schedules the update of every registered live tree document.
+    static void scheduleEveryTree();
 
     // Adds the document to the tree documents (once; the first dead entry
     // is reused). Nothing for null.

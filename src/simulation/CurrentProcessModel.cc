@@ -6,6 +6,7 @@
 #include "afs/Handle.h"
 #include "design/DesignElementPointer.h"
 #include "document/Document.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "gdb/GdbSession.h"
 #include "systemc/Introspection.h"
 #include "systemc/ProcessHandle.h"
@@ -31,6 +32,17 @@ bool samePath(const String& a, const String& b) {
 
 const systemc::ProcessHandle* asProcess(const systemc::Handle* handle) {
     return dynamic_cast<const systemc::ProcessHandle*>(handle);
+}
+
+// Marks the tree rows of the process named `visibleName` (registered under
+// its descriptor) for a redraw: their icon and wait text show whether it is
+// the current process. Nothing for null or a name that names no handle.
+void redrawProcessRows(systemc::Introspection* introspection, const String& visibleName) {
+    if (visibleName.isNull()) return;
+    const systemc::Handle* handle = introspection->getHandleByVisibleName(visibleName);
+    if (handle == nullptr) return;
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleRows(
+        String(handle->getDescriptor().getString()));
 }
 
 }  // namespace
@@ -71,6 +83,8 @@ void CurrentProcessModel::fire(const _jyx_telva_gdb::GdbBeforeStatusChangedEvent
     if (gdb == nullptr) return;
     String actual = visibleNameOfProcess(session, gdb->getActualCurrentProcessPath());
     if (!samePath(actual, actualPath)) {
+        redrawProcessRows(session->getIntrospection(), actualPath);
+        redrawProcessRows(session->getIntrospection(), actual);
         actualPath = actual;
         actualChanged = true;
     }

@@ -9,7 +9,11 @@
 // tells its listeners once per status report in which either changed.
 //
 //   event of the GdbSession        the model
-//   GdbBeforeStatusChangedEvent    resolves both paths, marks what changed
+//   GdbBeforeStatusChangedEvent    resolves both paths, marks what changed;
+//                                  a new actual process marks the tree rows
+//                                  of the old and the new one for a redraw
+//                                  (registered under their descriptors,
+//                                  dynamic_tree/UpdateTreeCommand.h)
 //   GdbStatusChangedEvent          tells the listeners when anything is
 //                                  marked, and clears the marks
 //

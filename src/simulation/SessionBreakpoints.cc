@@ -12,6 +12,7 @@
 #include "design/DesignElementPointer.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "gdb/GdbBreakpoint.h"
 #include "object/Object.h"
 #include "sctime/SimTime.h"
@@ -184,6 +185,16 @@ uint32_t channelAddress(const systemc::Handle* handle) {
 // form would turn addresses from 2^31 up negative).
 std::string addressText(uint32_t address) { return std::to_string(address); }
 
+// Sets the handle's breakpoint mark; a changed mark redraws the tree rows
+// registered under the handle's descriptor (their icons show it).
+void setMark(const systemc::HandleWithBreakpoint* mark, const systemc::Handle* handle,
+             int32_t state) {
+    if (mark->getBreakpointState() == state) return;
+    mark->setBreakpointState(state);
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleRows(
+        _jyx_telva_utl::String(handle->getDescriptor().getString()));
+}
+
 bool isDynamicProcess(const systemc::Handle* handle) {
     auto* node = dynamic_cast<const systemc::DesignNodeHandle*>(handle);
     return node != nullptr && node->getDesignElement().isDynamicProcess();
@@ -277,7 +288,7 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
         const TclObject* found = remaining.find(key);
         if (found == nullptr) {
             removed.push_back(addressText(kind.target(handle)));
-            mark->setBreakpointState(0);
+            setMark(mark, handle, 0);
             preserve(introspection, kind, handle, false);
             continue;
         }
@@ -285,7 +296,7 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
         if (enabled != enabledOf(record)) {
             changes.push_back(addressText(kind.target(handle)));
             changes.push_back(enabled ? "1" : "0");
-            mark->setBreakpointState(enabled ? 1 : 2);
+            setMark(mark, handle, enabled ? 1 : 2);
         }
         // A process not created yet is looked at again with the new ones.
         if (!kind.processes || actualAddress(handle) != 0) remaining.erase(key);
@@ -312,7 +323,7 @@ void refreshHandleBreakpoints(SimulationSession* session, Document* document,
         const std::string address = addressText(kind.target(handle));
         added.push_back(address);
         preserve(introspection, kind, handle, true);
-        mark->setBreakpointState(enabled ? 1 : 2);
+        setMark(mark, handle, enabled ? 1 : 2);
         if (!enabled) {
             changes.push_back(address);
             changes.push_back("0");
@@ -441,7 +452,14 @@ void SimulationSession::updateSpecialBreakpoints(const TclObject& breakpoints, v
                                   channelMark, channelAddress, false},
                                  channel);
     }
+    // Function marks: rows find their function's record in the list, and
+    // no row is registered under a function; a changed list redraws every
+    // registered row (an edit of the breakpoints, not a step).
+    const TclObject previousFunctions =
+        Interfaces::getListFromModel(owner, Interfaces::FunctionBreakpointList);
     Interfaces::setListToModel(owner, Interfaces::FunctionBreakpointList, function);
+    if (std::string(previousFunctions.getString("")) != function.getString(""))
+        _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleAllRows();
 }
 
 void SimulationSession::restoreTimeBreakpoints() {

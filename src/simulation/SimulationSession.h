@@ -575,7 +575,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // processes the names of enabled ones not created yet) and setting the
     // breakpoint marks of the handles (0 none, 1 enabled, 2 disabled, kept
     // alive by the introspection's preserved sets while marked); then
-    // FunctionBreakpointList gets the records set on a function. A list
+    // FunctionBreakpointList gets the records set on a function. A changed
+    // mark redraws the tree rows registered under the handle's descriptor,
+    // a changed function list every registered row
+    // (dynamic_tree/UpdateTreeCommand.h). A list
     // equal to the stored one refreshes nothing of its kind; without an
     // introspection the process, event and channel lists are left as they
     // are. The second argument is unused (null at every call). Addresses

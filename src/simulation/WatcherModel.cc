@@ -151,6 +151,7 @@ void WatcherModel::receiveRequestsResults(const TclObject& arguments) {
         if (at < count) {
             request->result = String(values.getElement(at).getString());
             request->valueReady();
+            request->readyResult = request->result;
         } else {
             request->valueMissing();
         }

@@ -16,7 +16,9 @@
 //                       gets valueMissing at once
 //   receiveRequestsResults   the answer {BATCH VALUES}: one text per watch
 //                       of the batch, in order; each request still without
-//                       a value gets its text and valueReady
+//                       a value gets its text and valueReady (which may ask
+//                       isResultNew: a value equal to the one of its last
+//                       valueReady, as at most stops, needs no redraw)
 //   clearResults        at each new stop and design reload: every sent
 //                       request gets valueMissing and is queued again;
 //                       answers to earlier batches are ignored from then on
@@ -92,8 +94,16 @@ class WatcherModel
         // stop dropped).
         virtual void valueMissing() {}
 
+        // Whether `result` differs from the value it held at the last
+        // valueReady (true at the first, and for a null result after a
+        // value): a reader that shows the value redraws only when it changed.
+        bool isResultNew() const { return !(result == readyResult); }
+
         // The last value received; null while none is known.
         String result;
+        // The value of `result` when valueReady last returned; null before
+        // the first. Kept across clearResults.
+        String readyResult;
         // The radix letter the object's watch is created with.
         char radix;
     };

@@ -93,8 +93,8 @@ TEST_F(TreeTest, TheTreeExistsBeforeTheCommandsAndTheBinding) {
     OrderBuilder builder(document, hierarchy, log);
     builder.doBuild(nullptr);
     EXPECT_EQ(log, std::vector<std::string>({"commands tree=1 selection=1"}));
-    // The registration: scheduling reaches the new document.
-    UpdateTreeCommand::schedule(document);
+    // The registration: an update of every tree reaches the new document.
+    UpdateTreeCommand::scheduleEveryTree();
     EXPECT_GT(_jyx_telva_document::tcl::FlipFlop::singleton()->getPendingCount(), 0u);
 }
 

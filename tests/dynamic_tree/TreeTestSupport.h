@@ -81,6 +81,7 @@ class TreeTest : public document_test::DocumentTest {
         TestNode::live = 0;
         TestNode::fills = 0;
         TestNode::closes = 0;
+        TestNode::keyQuestions = 0;
         TestNode::onSetColumnData = nullptr;
         hierarchy = std::make_shared<Hierarchy>();
     }

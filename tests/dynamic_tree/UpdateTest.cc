@@ -1,6 +1,6 @@
 // Updating tree documents: the update command, its rebuild event and its
-// cleanup, the scheduling of every tree document on the deferred queue, and
-// the refresh of the rows registered under changed keys.
+// cleanup, its scheduling for one tree or every tree on the deferred queue,
+// and the refresh of the rows registered under changed keys.
 #include <gtest/gtest.h>
 
 #include "document/tcl/FlipFlop.h"
@@ -77,7 +77,7 @@ TEST_F(UpdateTest, TheCommandAnswersItsArgumentNamesExactly) {
     EXPECT_TRUE(command->isAlwaysEnabled(nullptr));
 }
 
-TEST_F(UpdateTest, SchedulingUpdatesEveryTreeDocumentOnceAtTheNextDischarge) {
+TEST_F(UpdateTest, SchedulingUpdatesOnlyTheTreeItNamesOnceAtTheNextDischarge) {
     auto other = std::make_shared<Hierarchy>();
     other->load(TclObject("x {}"));
     Document* first = makeTree("a {}");
@@ -87,25 +87,37 @@ TEST_F(UpdateTest, SchedulingUpdatesEveryTreeDocumentOnceAtTheNextDischarge) {
     OpenNodeCommand::singleton()->execute(second);
     hierarchy->at("")->add("b");
     other->at("")->add("y");
-    // Two node objects of the two trees, several times, in one turn.
+    // A row, the tree object and the document of the first tree, several
+    // times in one turn: one update of that tree alone.
     UpdateTreeCommand::schedule(row(first, "a").getNodeObject());
-    UpdateTreeCommand::schedule(row(second, "x").getNodeObject());
     UpdateTreeCommand::schedule(Tree::ofDocument(first).getTreeObject());
+    UpdateTreeCommand::schedule(first);
+    EXPECT_EQ(FlipFlop::singleton()->getPendingCount(), 1u);
     EXPECT_EQ(rows(first), "a");
     FlipFlop::singleton()->discharge();
     EXPECT_EQ(rows(first), "a b");
+    EXPECT_EQ(rebuildEvent(first), 1);
+    EXPECT_EQ(rows(second), "x") << "a change of one tree leaves the others alone";
+    EXPECT_EQ(rebuildEvent(second), 0);
+    // A row of the second tree updates the second tree.
+    UpdateTreeCommand::schedule(row(second, "x").getNodeObject());
+    FlipFlop::singleton()->discharge();
     EXPECT_EQ(rows(second), "x y");
     EXPECT_EQ(rebuildEvent(first), 1);
     EXPECT_EQ(rebuildEvent(second), 1);
-    // Scheduling from one tree updates the other as well.
+    // Every tree, when asked for explicitly.
+    hierarchy->at("")->add("c");
     other->at("")->add("z");
-    UpdateTreeCommand::schedule(first);
+    UpdateTreeCommand::scheduleEveryTree();
     FlipFlop::singleton()->discharge();
+    EXPECT_EQ(rows(first), "a b c");
     EXPECT_EQ(rows(second), "x y z");
+    EXPECT_EQ(rebuildEvent(first), 2);
     EXPECT_EQ(rebuildEvent(second), 2);
     // Null and detached objects schedule nothing.
     UpdateTreeCommand::schedule(static_cast<NodeObject*>(nullptr));
     UpdateTreeCommand::schedule(static_cast<TreeObject*>(nullptr));
+    UpdateTreeCommand::schedule(static_cast<Document*>(nullptr));
     ObjRef<NodeObject> loose(new DefaultNodeObject);
     UpdateTreeCommand::schedule(loose);
     EXPECT_EQ(FlipFlop::singleton()->getPendingCount(), 0u);
@@ -119,7 +131,7 @@ TEST_F(UpdateTest, TreeDocumentsAreRegisteredOnceAndPrunedWhenGone) {
     EXPECT_EQ(UpdateTreeCommand::treeDocuments()->getEntryCount(), before);
     releaseAll();
     // The dead document is skipped and dropped at the next scheduling.
-    UpdateTreeCommand::schedule(static_cast<Document*>(nullptr));
+    UpdateTreeCommand::scheduleEveryTree();
     EXPECT_EQ(FlipFlop::singleton()->getPendingCount(), 0u);
     EXPECT_EQ(UpdateTreeCommand::treeDocuments()->getEntryCount(), 0u);
 }
@@ -263,6 +275,44 @@ TEST_F(ChangedRowsTest, TheRegistryStaysBoundedByTheLiveRows) {
         UpdateTreeCommand::checkRowInvariants();
     }
     EXPECT_LE(UpdateTreeCommand::getRegisteredRowCount(), 600u);
+}
+
+TEST_F(ChangedRowsTest, RowsWithAnUpdateKeyAreRegisteredUnderItWhenFirstDrawn) {
+    Document* document = makeTree(
+        "a {key k1 value 1} b {value 1} c {key k1 value 1} h {key k1 code 4 value 1}"
+        " f {code 3 key k2 children {f1 {key k2 value 1}}}");
+    std::size_t before = UpdateTreeCommand::getRegisteredRowCount();
+    open(document, "");
+    // a, c and f1 are drawn; b has no key, h and f are hidden.
+    EXPECT_EQ(UpdateTreeCommand::getRegisteredRowCount(), before + 3);
+    int questions = TestNode::keyQuestions;
+    // Drawn again: the key is not asked again, nor registered twice.
+    UpdateTreeCommand::scheduleRows(String("k1"));
+    UpdateTreeCommand::scheduleRows(String("k1"));
+    FlipFlop::singleton()->discharge();
+    EXPECT_EQ(TestNode::keyQuestions, questions);
+    EXPECT_EQ(UpdateTreeCommand::getRegisteredRowCount(), before + 3);
+    takeDrawn();
+    for (const char* name : {"a", "b", "c", "h", "f/f1"}) hierarchy->at(name)->value = "2";
+    UpdateTreeCommand::scheduleRows(String("k2"));
+    FlipFlop::singleton()->discharge();
+    EXPECT_EQ(takeDrawn(), "f1") << "the hidden folder is not drawn, its shown child is";
+    EXPECT_EQ(value(document, "f1"), "2") << "shown in the folder's place";
+    EXPECT_EQ(value(document, "a"), "1");
+    // A whole update makes new objects, which register in turn; the old
+    // entries go with their objects.
+    UpdateTreeCommand::schedule(document);
+    FlipFlop::singleton()->discharge();
+    Finalizer::run();
+    takeDrawn();
+    hierarchy->at("a")->value = "3";
+    UpdateTreeCommand::scheduleRows(String("k1"));
+    EXPECT_EQ(UpdateTreeCommand::getPendingRowCount(), 2u);
+    FlipFlop::singleton()->discharge();
+    std::string drawnRows = takeDrawn();
+    EXPECT_TRUE(drawnRows == "a c" || drawnRows == "c a") << drawnRows;
+    EXPECT_EQ(value(document, "a"), "3");
+    UpdateTreeCommand::checkRowInvariants();
 }
 }  // namespace
 }  // namespace tree_test

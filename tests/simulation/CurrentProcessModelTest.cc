@@ -1,13 +1,16 @@
 // The current-process model over a loaded design: the debugger's reports
 // resolved to process handles (once per report that changed a path), a
-// path that names no process, and the switch requests the model and
+// path that names no process, the tree rows of the processes that stop or
+// start being the current one redrawn alone, and the switch requests the model and
 // SetCurrentProcessCommand send (the process's addresses, 0 0 for a
 // module, nothing for the current one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "dynamic_tree/support/TestTree.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/SimulationTestSupport.h"
 #include "systemc/IntrospectionLoader.h"
@@ -17,6 +20,8 @@
 #include "types/FunctionPointer.h"
 #include "types/TypesDataLoader.h"
 #include "types/build/TypesBuilder.h"
+
+extern "C" int Blt_Init(Tcl_Interp* interp);
 
 namespace simulation_test {
 namespace {
@@ -94,6 +99,36 @@ TEST_F(CurrentProcessModelTest, ReportsResolveToProcessesOncePerChange) {
     EXPECT_EQ(listener->count, 4);
     EXPECT_EQ(path(model->getActualCurrentProcessHierarchicalPath()), "top.run");
     EXPECT_EQ(path(model->getLogicalCurrentProcessHierarchicalPath()), "<null>");
+}
+
+TEST_F(CurrentProcessModelTest, ANewCurrentProcessRedrawsTheRowsOfBothProcessesAlone) {
+    Document* document = documentWithDesign();
+    GdbSession* gdb = gdbOf(document);
+    auto* introspection = sessionOf(document)->getIntrospection();
+    ASSERT_EQ(Blt_Init(interp), TCL_OK);
+    run("proc winfo {option path} { return 0 }");
+    // One row per process, registered under its descriptor, and the module.
+    std::vector<std::pair<std::string, TclObject>> keys;
+    for (const char* name : {"top.run", "top.tick", "top"}) {
+        const auto* handle = introspection->getHandleByVisibleName(String(name));
+        ASSERT_NE(handle, nullptr) << name;
+        keys.emplace_back(name, handle->getDescriptor());
+    }
+    tree_test::KeyedRows rows(keys);
+    // clang-format off
+    const struct { const char* actual; const char* logical; Lines drawn; } stops[] = {
+        {"top.run",  "top.run",  {"top.run"}},
+        {"top.run",  "top.tick", {}},                        // the logical process alone
+        {"top.tick", "top.tick", {"top.run", "top.tick"}},
+        {"top.tick", "top.tick", {}},                        // no change
+        {"top",      "top",      {"top.tick"}},              // a module: no current process
+    };
+    // clang-format on
+    for (const auto& stop : stops) {
+        report(gdb, stop.actual, stop.logical);
+        discharge();
+        EXPECT_EQ(rows.takeDrawn(), stop.drawn) << stop.actual;
+    }
 }
 
 TEST_F(CurrentProcessModelTest, SwitchRequestsCarryTheProcessAddresses) {

@@ -1,20 +1,25 @@
 // The session's special breakpoints: the debugger's whole breakpoint list
 // sorted into the elaboration flags and the kind lists, the differences
 // sent to the simulated program, the handles' breakpoint marks and their
-// preservation; a resimulate transaction, lists equal to the stored ones,
+// preservation, the tree rows redrawn for changed marks; a resimulate
+// transaction, lists equal to the stored ones,
 // processes the program has not made yet, descriptors that no longer
 // resolve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "dynamic_tree/support/TestTree.h"
 #include "simulation/SimulationTestSupport.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/NamespaceTestSupport.h"
 #include "systemc/ProcessHandle.h"
+
+extern "C" int Blt_Init(Tcl_Interp* interp);
 
 namespace simulation_test {
 namespace {
@@ -238,6 +243,46 @@ TEST_F(SessionBreakpointsTest, HandleBreakpointsMarkAndPreserveTheirHandles) {
     EXPECT_EQ(mark(document, "top.sig")->getBreakpointState(), 0);
     EXPECT_EQ(introspection->getPreservedProcesses().contains(handle(document, "top.run")), false);
     EXPECT_EQ(var(document, SimInterfaces::ProcessBreakpointList), "");
+}
+
+TEST_F(SessionBreakpointsTest, ChangedMarksRedrawTheirRowsAndChangedFunctionsEveryRow) {
+    Document* document = open(true);
+    ASSERT_EQ(Blt_Init(interp), TCL_OK);
+    run("proc winfo {option path} { return 0 }");
+    std::vector<std::pair<std::string, TclObject>> keys;
+    for (const char* path : {"top.run", "top.ev", "top.sig", "top"})
+        keys.emplace_back(path, TclObject(descriptor(document, path).c_str()));
+    keys.emplace_back("free", TclObject());
+    tree_test::KeyedRows rows(keys);
+    const std::string run = descriptor(document, "top.run");
+    const std::string ev = descriptor(document, "top.ev");
+    const std::string sig = descriptor(document, "top.sig");
+    TclObject onFunction = ordinary(9, "f", "f");
+    // clang-format off
+    const struct { std::vector<TclObject> records; Lines drawn; } reports[] = {
+        {{special(1, kProcess, run, true), special(3, kEvent, ev, false)}, {"top.ev", "top.run"}},
+        {{special(1, kProcess, run, true), special(3, kEvent, ev, false)}, {}},  // the same
+        {{special(1, kProcess, run, false), special(3, kEvent, ev, false),
+          special(4, kChannel, sig, true)},                                 {"top.run", "top.sig"}},
+        {{special(3, kEvent, ev, false), special(4, kChannel, sig, true)},  {"top.run"}},
+        // A function breakpoint: every registered row.
+        {{special(3, kEvent, ev, false), special(4, kChannel, sig, true), onFunction},
+                                                     {"top", "top.ev", "top.run", "top.sig"}},
+        {{special(3, kEvent, ev, false), special(4, kChannel, sig, true), onFunction}, {}},
+        {{},                                         {"top", "top.ev", "top.run", "top.sig"}},
+    };
+    // clang-format on
+    int step = 0;
+    for (const auto& reported : reports) {
+        report(document, reported.records);
+        discharge();
+        // Each conversation with the program discharges the deferred
+        // queue: a row marked before one and again after it is drawn twice.
+        Lines drawn = rows.takeDrawn();
+        drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+        EXPECT_EQ(drawn, reported.drawn) << "report " << step;
+        ++step;
+    }
 }
 
 // A process the program had not made is named until a design shows it

@@ -239,6 +239,48 @@ TEST_F(WatcherModelTest, AnswersOfAnEarlierStopAreIgnoredAndShortOnesMissTheRest
     EXPECT_EQ(log.size(), 3u);
 }
 
+// A reader that notes, at each valueReady, its value and whether it is new.
+class ChangeRequest : public WatcherModel::WatchRequest {
+  public:
+    void valueReady() override {
+        seen.push_back(std::string(result.c_str()) + (isResultNew() ? " new" : " same"));
+    }
+    Lines seen;
+};
+
+TEST_F(WatcherModelTest, AReaderTellsAChangedValueFromTheSameOneAgain) {
+    Document* document = documentWithDesign();
+    ASSERT_NE(model, nullptr);
+    GdbSession* gdb = gdbOf(document);
+    std::string count = countDescriptor(document);
+    ObjRef<ChangeRequest> reader(new ChangeRequest);
+    EXPECT_FALSE(reader->isResultNew()) << "no value yet, none told";
+    model->addRequest(count.c_str(), reader);
+    // One stop per answer; the batches are numbered 0, 1, ...; the values
+    // of a short answer are missing and leave the last value told.
+    // clang-format off
+    const struct { const char* values; const char* seen; } stops[] = {
+        {"{5}", "5 new"},
+        {"{5}", "5 same"},
+        {"{6}", "6 new"},
+        {"{}",  nullptr},
+        {"{6}", "6 same"},
+        {"{5}", "5 new"},
+    };
+    // clang-format on
+    Lines expected;
+    int batch = 0;
+    for (const auto& stop : stops) {
+        if (batch > 0) stopAgain(gdb);
+        discharge();
+        ASSERT_EQ(sentScripts().size(), 1u) << stop.values;
+        EXPECT_EQ(answer(gdb, std::to_string(batch++) + " " + stop.values), "");
+        if (stop.seen != nullptr) expected.push_back(stop.seen);
+        EXPECT_EQ(reader->seen, expected) << stop.values;
+    }
+    EXPECT_TRUE(reader->readyResult == String("5"));
+}
+
 TEST_F(WatcherModelTest, IpcBusyHoldsRequestsAndIrrelevantOnesAreSkipped) {
     Document* document = documentWithDesign();
     ASSERT_NE(model, nullptr);

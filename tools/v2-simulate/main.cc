@@ -2,6 +2,8 @@
 // debugger side, driven by a file of commands.
 //
 //   v2_simulate run EXECUTABLE COMMANDS [START-OPTION...]
+//   v2_simulate browse EXECUTABLE COMMANDS [START-OPTION...]
+//   v2_simulate browse SIMDIR
 //   v2_simulate --help
 //
 // run starts the program the way the viewer starts (the loader chain of
@@ -110,14 +112,29 @@
 // What the program and the debugger side print goes to this program's
 // standard output and error as they print it.
 //
+// browse opens the design browser (src/ui/design/DesignBrowser.h: the
+// design tree with its columns, tooltips and filtering menu) in a window of
+// its own; it needs a display (DISPLAY), and loads Tk, BLT and [incr Tk]
+// besides the levels above. With EXECUTABLE and COMMANDS it is run with the
+// browser on the live run: the browser opens once the starts' stops are
+// done (the run's design loaded at the elaboration stop), the commands then
+// run with it open (the rows follow each stop), and once they are done the
+// browser stays until its window is closed; then the run ends as for run.
+// With one word, SIMDIR, a finished run's simulation directory: the run is
+// opened as the windows open one (SimulationDocumentBuilder::load: its
+// stored variables, design and types databases, no debugger) and the
+// browser shows its design until its window is closed. A directory that
+// holds no design database is refused.
+//
 // The whole COMMANDS file is read and checked before the debugger starts.
 // Words reach Tcl as list elements: nothing of a command line, a file name
 // or a command's words is spliced into a script.
 //
 // Exit status: 0 when every command succeeded; 1 when a file cannot be
 // read, a line is no command, a start option is wrong, the program does not
-// stop at sc_main, or a command fails (one line "v2_simulate: ..." on
-// standard error); 2 for a wrong command line.
+// stop at sc_main, a command fails, or browse finds no design or no display
+// (one line "v2_simulate: ..." on standard error); 2 for a wrong command
+// line.
 #include <ftw.h>
 #include <sys/stat.h>
 #include <tcl.h>
@@ -141,9 +158,11 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/StandardInterfaces.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbStack.h"
 #include "loader/ItclLoader.h"
+#include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
 #include "simulation/SimulationDocumentBuilder.h"
@@ -157,6 +176,7 @@
 #include "tcl/Utilities.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
+#include "ui/design/DesignBrowser.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -175,6 +195,8 @@ const char kTool[] = "v2_simulate";
 
 const char kUsage[] =
     "Usage: v2_simulate run EXECUTABLE COMMANDS [START-OPTION...]\n"
+    "       v2_simulate browse EXECUTABLE COMMANDS [START-OPTION...]\n"
+    "       v2_simulate browse SIMDIR\n"
     "       v2_simulate --help\n"
     "\n"
     "run  opens a simulation session on EXECUTABLE under the debugger side\n"
@@ -217,6 +239,15 @@ const char kUsage[] =
     "     The debugger, the program and the simulation directory (under\n"
     "     TMPDIR) are gone when the tool ends. No window is opened.\n"
     "\n"
+    "browse EXECUTABLE COMMANDS [START-OPTION...]\n"
+    "     the same with the design browser open on the live run (a window of\n"
+    "     the display DISPLAY) once the run has stopped after its start; after\n"
+    "     the commands the browser stays until its window is closed.\n"
+    "browse SIMDIR\n"
+    "     the design browser on the finished run of the simulation directory\n"
+    "     SIMDIR (its design and types databases), until its window is\n"
+    "     closed.\n"
+    "\n"
     "V2_HOME names the installation (the source tree's v2home unless set),\n"
     "V2_WATCH_LIBRARY the debugger side's watch module (this build's unless set).\n"
     "The debugger side writes the run's design and types databases into the\n"
@@ -226,8 +257,9 @@ const char kUsage[] =
     "build's unless set). V2_SIMULATE_DIRECTORY, when set, is the run's\n"
     "simulation directory, made when missing and kept.\n"
     "Exit status 0 when every command succeeded; 1 when a file cannot be\n"
-    "read, a line is no command, the program does not stop at sc_main, or a\n"
-    "command fails (one line on standard error); 2 for a wrong command line.\n";
+    "read, a line is no command, the program does not stop at sc_main, a\n"
+    "command fails, or browse finds no design or no display (one line on\n"
+    "standard error); 2 for a wrong command line.\n";
 
 // How long the program may take to reach sc_main.
 const int kStartMilliseconds = 120000;
@@ -245,6 +277,8 @@ struct Command {
 
 // What the level runs once the program's start-up is done.
 struct Run {
+    bool browse = false;     // with the design browser
+    std::string directory;   // browse SIMDIR: the finished run's directory
     std::string executable;
     std::vector<std::string> options;  // the start options
     std::vector<Command> commands;
@@ -732,6 +766,64 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
 
 std::string absolute(const std::string& path);
 
+// ---- The design browser ---------------------------------------------------------------------
+
+// The browser on the simulation document, its view in a toplevel of its
+// own; throws when the view cannot be made.
+_jyx_telva_object::ObjRef<Document> openBrowser(Document* simulationDocument) {
+    using _jyx_telva_v2::ui::design::DesignBrowser;
+    _jyx_telva_object::ObjRef<Document> browser(
+        DesignBrowser::open(simulationDocument, nullptr, String("")));
+    if (browser == nullptr) Exception::throwException(String("cannot open the design browser"));
+    return browser;
+}
+
+// Runs the event loop until the browser's window is closed (or its
+// document is gone).
+void waitWhileBrowsing(Document* browser) {
+    typedef _jyx_telva_document::tcl::StandardInterfaces Standard;
+    const String widget = Standard::getStringFromModel(browser, Standard::WidgetName);
+    if (widget.isNull() || *widget.c_str() == '\0') return;
+    const TclObject top = listOf({"winfo", "toplevel", widget.c_str()}).eval_ex();
+    while (listOf({"winfo", "exists", top}).eval_ex().getBoolean(false)) {
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+    }
+}
+
+// browse SIMDIR: the finished run of `directory` in the browser until its
+// window is closed. Returns the exit status.
+int browseFinishedRun(const std::string& directory) {
+    struct stat info;
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return tools::reportFailure(kTool, "no simulation directory " + directory);
+    ScratchDirectory scratch;
+    if (scratch.path.empty())
+        return tools::reportFailure(kTool, "cannot make a workspace: " + scratch.error);
+    ::mkdir((scratch.path + "/workspace").c_str(), 0755);
+    MainBuilder(Document::getMainDocument(), scratch.path + "/workspace").doBuild(nullptr);
+    simulation::initTclAPI();
+    int status = tools::kExitSuccess;
+    _jyx_telva_object::ObjRef<Document> document;
+    _jyx_telva_object::ObjRef<Document> browser;
+    try {
+        document = simulation::builder::SimulationDocumentBuilder::load(
+            String(directory.c_str()), nullptr, false, true);
+        simulation::SimulationSession* session =
+            simulation::SimulationSession::getSimulationSession(document);
+        if (session == nullptr || session->getIntrospection() == nullptr)
+            Exception::throwException(String(("no design database in " + directory).c_str()));
+        browser = openBrowser(document);
+        waitWhileBrowsing(browser);
+    } catch (Exception* e) {
+        status = tools::reportFailure(kTool, oneLine(e));
+    }
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    browser = nullptr;
+    document = nullptr;
+    _jyx_telva_object::Finalizer::run();
+    return status;
+}
+
 // The session: made, opened, driven, closed. Returns the exit status.
 int simulate(Run& run, const std::string& commandsFile) {
     try {
@@ -783,6 +875,7 @@ int simulate(Run& run, const std::string& commandsFile) {
     typedef simulation::Interfaces I;
     GdbSession* gdb = session->getGdbSession();
     int status = tools::kExitSuccess;
+    _jyx_telva_object::ObjRef<Document> browser;
     try {
         simulation::SimulationParameters parameters(document);
         // Started as the windows start it; the breakpoint on sc_main is
@@ -803,13 +896,21 @@ int simulate(Run& run, const std::string& commandsFile) {
                 {"Magnitude", parameters.breakTime.c_str(), "TimeUnit",
                  parameters.breakTimeUnit.isNull() ? "ns" : parameters.breakTimeUnit.c_str()});
         std::cout.flush();
+        if (run.browse) {
+            // The run's design, loaded at the elaboration stop, is what the
+            // browser shows.
+            browser = openBrowser(document);
+            _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        }
         runCommands(session, commandsFile, run.commands);
+        if (browser != nullptr) waitWhileBrowsing(browser);
     } catch (Exception* e) {
         status = tools::reportFailure(kTool, oneLine(e));
     }
     if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     converterReports = nullptr;
+    browser = nullptr;
     document = nullptr;
     _jyx_telva_object::Finalizer::run();
     return status;
@@ -836,6 +937,25 @@ class Level : public _jyx_telva_tcl::itcl::loader::Loader {
     }
 };
 
+// The level of browse: the same over the widget level (Tk, BLT and
+// [incr Tk]).
+class BrowseLevel : public _jyx_telva_tcl::ui::loader::Loader {
+  public:
+    void postLoad() override {
+        _jyx_telva_tcl::ui::loader::Loader::postLoad();
+        _jyx_telva_document::tcl::createCommands();
+        for (const char* package : {"Document", "Utilities:Files"})
+            listOf({"pelmar_package_require", package}).eval_ex();
+        _jyx_telva_tcl::net::ConnectionManager::singleton();
+    }
+    void run() override {
+        int status = theRun->directory.empty() ? simulate(*theRun, commandsFile)
+                                               : browseFinishedRun(theRun->directory);
+        std::cout.flush();
+        Tcl_Exit(status);
+    }
+};
+
 // The path made absolute against the current directory.
 std::string absolute(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -853,8 +973,15 @@ int main(int argc, char** argv) {
         return tools::kExitSuccess;
     }
     if (argc < 2) return usageError("a command is needed");
-    if (std::string(argv[1]) != "run") return usageError(std::string("unknown command ") + argv[1]);
-    if (argc < 4) return usageError("run takes an executable and a commands file");
+    const std::string verb = argv[1];
+    if (verb != "run" && verb != "browse") return usageError("unknown command " + verb);
+    Run run;
+    run.browse = verb == "browse";
+    if (run.browse && argc == 3) {
+        run.directory = absolute(argv[2]);
+    } else if (argc < 4) {
+        return usageError(verb + " takes an executable and a commands file");
+    }
     for (const auto& variable : {std::make_pair("V2_HOME", V2_DEFAULT_HOME),
                                  std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY),
                                  std::make_pair("V2_CONVERTER_PROGRAM", V2_DEFAULT_CONVERTER)}) {
@@ -864,20 +991,30 @@ int main(int argc, char** argv) {
     const char* installation = std::getenv("V2_INSTALLATION_ROOT");
     if (installation == nullptr || *installation == '\0')
         ::setenv("V2_INSTALLATION_ROOT", std::getenv("V2_HOME"), 1);
-    Run run;
-    run.executable = absolute(argv[2]);
-    if (::access(run.executable.c_str(), X_OK) != 0)
-        return tools::reportFailure(kTool,
-                                    "cannot run " + run.executable + ": " + std::strerror(errno));
-    commandsFile = argv[3];
-    for (int i = 4; i < argc; ++i) run.options.push_back(argv[i]);
-    if (!std::ifstream(commandsFile))
-        return tools::reportFailure(kTool, "cannot read " + commandsFile);
+    if (run.directory.empty()) {
+        run.executable = absolute(argv[2]);
+        if (::access(run.executable.c_str(), X_OK) != 0)
+            return tools::reportFailure(
+                kTool, "cannot run " + run.executable + ": " + std::strerror(errno));
+        commandsFile = argv[3];
+        for (int i = 4; i < argc; ++i) run.options.push_back(argv[i]);
+        if (!std::ifstream(commandsFile))
+            return tools::reportFailure(kTool, "cannot read " + commandsFile);
+    }
+    if (run.browse) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            return tools::reportFailure(kTool, "browse needs a display (DISPLAY is not set)");
+    }
     theRun = &run;
     using TclLevel = _jyx_telva_tcl::loader::Loader;
     Local<bool> ignoreArgv(TclLevel::ignoreArgv, true);
     Local<bool> ignoreScript(TclLevel::ignoreDefaultScript, true);
     Local<String> application(_jyx_telva_tcl::utl::Initializer::currentApplicationName,
                               String("Simulate"));
+    if (run.browse) {
+        using UiLevel = _jyx_telva_tcl::ui::loader::Loader;
+        return UiLevel::call_Tk_Main(argc, argv, UiLevel::Local_Tcl_AppInit<BrowseLevel>);
+    }
     return TclLevel::call_Tcl_Main(argc, argv, TclLevel::Local_Tcl_AppInit<Level>);
 }

@@ -128,6 +128,9 @@ class GlobalVariableHandle : public CodeHandle {
     char getHandleSerializationCode() const override { return 'p'; }
     bool matchHandle(ChildFinder& finder) const override;
 
+    // The variable shown (its name, type and declaration).
+    const types::VariablePointer& getVariablePointer() const { return variable; }
+
   private:
     types::VariablePointer variable;
 };

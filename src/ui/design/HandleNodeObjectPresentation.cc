@@ -1,24 +1,652 @@
-// The design row's icon, label, name and columns (see HandleNodeObject.h).
-// PROBLEM: placeholder bodies; the presentation by handle kind replaces them.
-#include "afs/Handle.h"
+// The presentation of a design row (HandleNodeObject.h): its icons, name,
+// label and columns. Each question is answered by a visitor made on the
+// stack for it (impl below); a visit operation a visitor does not override
+// falls back to the handle's base kind (DesignHandleVisitor.h), so each
+// visitor names only the kinds that differ from their base.
+//
+// Icons are names the script library draws (::UI::getimage): the base
+// picture of the kind, then the marks "0breakpoint_small" or
+// "0disabled_breakpoint", "1is_traced" and "1is_transaction_traced".
+// Columns are node values: "Kind", "Type", "File", "Line" (an integer),
+// "AlwaysFirst" and "Tooltip".
+#include <cstring>
+#include <string>
+
+#include "document/Document.h"
+#include "document/tcl/StandardInterfaces.h"
+#include "dynamic_tree/NodeIcons.h"
+#include "gdb/GdbBreakpoint.h"
+#include "simulation/Interfaces.h"
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
+#include "systemc/ObjectAttributeHandle.h"
+#include "systemc/PortHandle.h"
+#include "systemc/ProcessHandle.h"
+#include "systemc/code/AttributeHandle.h"
+#include "systemc/code/CodeHandles.h"
+#include "systemc/code/FifoHandles.h"
+#include "systemc/code/FunctionCallHandle.h"
+#include "systemc/code/FunctionHandles.h"
+#include "systemc/code/MbRegisterHandle.h"
+#include "systemc/code/StlSizeHandle.h"
+#include "systemc/containers/StlElementHandles.h"
+#include "systemc/containers/TlmFifoHandle.h"
+#include "types/TypesData.h"
+#include "types/VariablePointer.h"
+#include "ui/design/DesignHandleVisitor.h"
+#include "ui/design/Folders.h"
 #include "ui/design/HandleNodeObject.h"
+#include "ui/design/HandleNodeObjectContext.h"
+#include "utl/OutputStream.h"
+#include "utl/StringBuffer.h"
+#include "utl/StringUtilities.h"
+#include "view_options/ViewOptionsManager.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace design {
 
-HandleNodeObject::NodeIcons HandleNodeObject::getIcon() {
-    if (getHandle() == nullptr) return NodeIcons("sc_main");
-    return NodeIcons();
+using _jyx_telva_document::Document;
+using _jyx_telva_tcl::dynamic_tree::NodeIcons;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+namespace sc = _jyx_telva_v2::systemc;
+
+// ---- Icons ---------------------------------------------------------------------------------
+
+namespace impl {
+
+class GetHandleIcon : public DesignHandleVisitor {
+  public:
+    GetHandleIcon(Document* document, HandleNodeObject* row) : document(document), row(row) {}
+
+    void visitModuleHandle(const sc::ModuleHandle*) override { add("module"); }
+    void visitHierChannelHandle(const sc::HierChannelHandle* h) override {
+        add(h->getDesignElement().getHierarchicalChannelSubKind() == 1 ? "sc_clock" : "hchannel");
+    }
+    void visitPortHandle(const sc::PortHandle* h) override {
+        static const char* const names[] = {"in_port",   "out_port",   "inout_port",
+                                            "sc_in_res", "sc_out_res", "sc_inout_res"};
+        const uint32_t sub = h->getDesignElement().getPortSubKind();
+        add(sub >= 1 && sub <= 6 ? names[sub - 1] : "undef_port");
+    }
+    void visitExportHandle(const sc::ExportHandle*) override { add("export"); }
+    void visitTLMInitiatorSocketHandle(const sc::TLMInitiatorSocketHandle*) override {
+        add("initiator_socket");
+    }
+    void visitTLMTargetSocketHandle(const sc::TLMTargetSocketHandle*) override {
+        add("target_socket");
+    }
+    void visitPrimChannelHandle(const sc::PrimChannelHandle* h) override {
+        switch (h->getDesignElement().getPrimitiveChannelSubKind()) {
+            case 1:
+                add("sc_signal");
+                break;
+            case 2:
+            case 3:
+                add("sc_sig_res");
+                break;
+            case 4:
+                add("buffer");
+                break;
+            case 9:
+                add("sc_clock");
+                break;
+            default:
+                add("prim_channel");
+                break;
+        }
+    }
+    void visitOtherChannelHandle(const sc::OtherChannelHandle*) override { add("channel"); }
+    void visitScInterfaceHandle(const sc::ScInterfaceHandle*) override { add("channel"); }
+    void visitScEventHandle(const sc::ScEventHandle*) override { add("event"); }
+    void visitScObjectAttributeHandle(const sc::ScObjectAttributeHandle*) override {
+        add("data_member");
+    }
+    void visitOtherDesignNodeHandle(const sc::OtherDesignNodeHandle*) override { add("unknown"); }
+    void visitProcessHandle(const sc::ProcessHandle* h) override;
+
+    void visitFunctionCallHandle(const sc::FunctionCallHandle*) override { add("method"); }
+    void visitMethodHandle(const sc::MethodHandle* h) override {
+        add(h->getMethodPointer().getMethodIterator().getMethodIconName());
+    }
+    void visitDerefHandle(const sc::DerefHandle*) override { add("pointer"); }
+    void visitBaseClassHandle(const sc::BaseClassHandle*) override { add("class"); }
+    void visitFieldHandle(const sc::FieldHandle*) override { add("data_member"); }
+    void visitIndexHandle(const sc::IndexHandle*) override { add("data_member"); }
+    void visitVariableHandle(const sc::VariableHandle*) override { add("data_member"); }
+    void visitParameterHandle(const sc::ParameterHandle*) override { add("data_member"); }
+    void visitGlobalVariableHandle(const sc::GlobalVariableHandle*) override { add("data_member"); }
+    void visitStandAloneHandle(const sc::StandAloneHandle*) override { add("data_member"); }
+    void visitMbRegisterHandle(const sc::MbRegisterHandleBase*) override { add("data_member"); }
+    // A code attribute shows the picture of its own name when the script
+    // library has one.
+    void visitAttributeHandle(const sc::AttributeHandle* h) override {
+        const String name = h->getSimpleVisibleName();
+        TclObject script;
+        script << "::UI::getimage" << name << 1;
+        const TclObject answer = script.eval();
+        if (!answer.isNull() && answer.getString()[0] != 0) {
+            add(name);
+        } else {
+            add("data_member");
+        }
+    }
+
+    NodeIcons icons;
+
+  private:
+    void add(const String& name) { icons.addOpenIcon(name.c_str()).addCloseIcon(name.c_str()); }
+    void add(const char* name) { icons.addOpenIcon(name).addCloseIcon(name); }
+
+    Document* document;
+    HandleNodeObject* row;
+};
+
+void GetHandleIcon::visitProcessHandle(const sc::ProcessHandle* h) {
+    const bool method = h->isMethod();
+    const bool clocked = !method && h->getDesignElement().getProcessType() == 2;
+    const String visibleName = h->getVisibleName();
+    String base("process");
+    if (document != nullptr) {
+        StringBuffer tooltip;
+        tooltip << (method ? "Method " : clocked ? "CThread " : "Thread ") << visibleName;
+        const String value = row->getWatchValueOrScheduleRequest(h);
+        if (value.isNull()) {
+            // No value yet: the plain picture.
+        } else if (isActualCurrentProcess(document, visibleName)) {
+            base = String("process_green");
+            tooltip << " is active";
+        } else {
+            // Status characters: has run, has terminated, has run on the
+            // current delta cycle, is scheduled on it (missing ones are not
+            // "1").
+            const size_t length = std::strlen(value.c_str());
+            auto status = [&](size_t i) { return i < length && value.c_str()[i] == '1'; };
+            const bool ran = status(0), terminated = status(1), ranNow = status(2),
+                       scheduled = status(3);
+            StringBuffer name;
+            if (scheduled) {
+                tooltip << " is scheduled to run on current delta cycle";
+                if (!ran) tooltip << " (never run yet)";
+                name << (!ran || method ? "process_yellow_bluering" : "process_yellow_redring");
+            } else if (ran) {
+                if (terminated) {
+                    name << "process_grey";
+                    tooltip << " terminated";
+                } else if (!method) {
+                    name << "process_red";
+                    tooltip << " is waiting";
+                } else {
+                    name << "process";
+                }
+                if (ranNow) name << "_yellowring";
+            } else {
+                name << "process";
+                tooltip << " never run";
+            }
+            if (ran && ranNow) tooltip << " (has run on current delta cycle)";
+            base = name.makeString();
+        }
+        row->setNodeData("Tooltip", TclObject(tooltip.makeString()));
+    }
+    StringBuffer icon;
+    icon << base << (method ? "_method" : clocked ? "_Cthread" : "_thread");
+    add(icon.makeString());
 }
 
-HandleNodeObject::String HandleNodeObject::getLabel() { return getName(); }
+}  // namespace impl
 
-void HandleNodeObject::setColumnData() {}
+// ---- Breakpoint marks ----------------------------------------------------------------------
 
-HandleNodeObject::String HandleNodeObject::getName() {
-    const Handle* handle = getHandle();
-    return handle != nullptr ? handle->getSimpleVisibleName() : String();
+namespace impl {
+
+class BreakpointExistance : public DesignHandleVisitor, public simulation::Interfaces {
+  public:
+    explicit BreakpointExistance(Document* document) : document(document) {}
+
+    void visitProcessHandle(const sc::ProcessHandle* h) override { take(*h); }
+    void visitScEventHandle(const sc::ScEventHandle* h) override { take(*h); }
+    void visitPrimChannelHandle(const sc::PrimChannelHandle* h) override { take(*h); }
+    // A method is marked when the function implementing it has a breakpoint
+    // in the function-breakpoint list.
+    void visitMethodHandle(const sc::MethodHandle* h) override {
+        const String function = h->getMethodPointer().getMethodIterator().getMethodPhysicalName();
+        TclObject list = getListFromModel(document, FunctionBreakpointList);
+        TclObject record =
+            _jyx_telva_gdb::GdbBreakpoint::findGdbBreakpointByFunctionName(list, function);
+        if (record.isNull() || record.getElementCount() == 0) return;
+        exists = true;
+        enabled = record.getElement(6).getBoolean(false);
+    }
+
+    bool exists = false;
+    bool enabled = false;
+
+  private:
+    void take(const sc::HandleWithBreakpoint& h) {
+        const int32_t state = h.getBreakpointState();
+        exists = state != 0;
+        enabled = state == 1;
+    }
+
+    Document* document;
+};
+
+}  // namespace impl
+
+// ---- Names and labels ------------------------------------------------------------------------
+
+namespace impl {
+
+class GetHandleName : public DesignHandleVisitor {
+  public:
+    void visitHandle(const sc::Handle* h) override { text = h->getVisibleName(); }
+    void visitMethodHandle(const sc::MethodHandle* h) override {
+        text = h->getMethodPointer().getMethodIterator().getMethodSignature();
+    }
+    // A binding is named by the object it stands for.
+    void visitPlaceholderHandle(const sc::PlaceholderHandle* h) override {
+        const sc::DesignNodeHandle* actual = h->getActual();
+        text = actual != nullptr ? actual->getVisibleName() : h->getSimpleVisibleName();
+    }
+
+    String text;
+};
+
+class GetHandleLabel : public GetHandleName {
+  public:
+    GetHandleLabel(bool globalNames, Document* document)
+        : globalNames(globalNames), document(document) {}
+
+    // The name at the wanted length, then the bounds of an array type.
+    void visitHandle(const sc::Handle* h) override {
+        StringBuffer label;
+        label << nameOf(h);
+        unsigned long first = 0, last = 0;
+        if (h->getTypePointer().getArrayTypeBounds(&first, &last))
+            label << "[" << first << ":" << last << "]";
+        text = label;
+    }
+    void visitMethodHandle(const sc::MethodHandle* h) override { text = nameOf(h); }
+    void visitStlElementHandle(const sc::StlElementHandle* h) override {
+        text = getLabelForHandleWithIndex(h, h->getElementIndex(), nameOf(h->getParentHandle()));
+    }
+    void visitIndexHandle(const sc::IndexHandle* h) override {
+        text = getLabelForHandleWithIndex(h, h->getElementIndex(), nameOf(h->getParentHandle()));
+    }
+    void visitFifoElementHandle(const sc::FifoElementHandle* h) override {
+        text = getLabelForHandleWithIndex(h, h->getElementIndex(), String("element"));
+    }
+    void visitTlmFifoElementHandle(const sc::TlmFifoElementHandle* h) override {
+        text = getLabelForHandleWithIndex(h, h->getElementIndex(), String("element"));
+    }
+
+    // `name`, "[", the index, "]": the index in plain decimal, or in the
+    // integer format of the array-index radix the view options give the
+    // handle.
+    String getLabelForHandleWithIndex(const sc::Handle* h, unsigned long index,
+                                      const String& name) {
+        char radix = 'u';
+        if (view_options::ViewOptionsManager* options = viewOptionsOf(document))
+            radix = options->getArrayIndexRadix(h->getVisibleName().c_str(),
+                                                h->getTypeVisibleName().c_str());
+        StringBuffer label;
+        label << name << "[";
+        if (radix == 'u' || radix == 'd') {
+            label << index;
+        } else {
+            _jyx_telva_utl::FormattedOutputStream formatted(
+                &label, _jyx_telva_utl::IntFormat::getIntFormatByRadix(radix));
+            formatted << index;
+        }
+        label << "]";
+        return label;
+    }
+
+  private:
+    String nameOf(const sc::Handle* h) const {
+        if (h == nullptr) return String();
+        return globalNames ? h->getVisibleName() : h->getSimpleVisibleName();
+    }
+
+    bool globalNames;
+    Document* document;
+};
+
+}  // namespace impl
+
+// ---- Columns -------------------------------------------------------------------------------
+
+namespace impl {
+
+class SetHandleColumnData : public DesignHandleVisitor {
+  public:
+    // Walks the parts of a member path ("a^b^c") through the types they
+    // lie in: `current` becomes the type of each part in turn (or, for a
+    // part declared in a base class, that base class), `previous` the type
+    // the last part was looked up in.
+    class FindModuleMembersFileAndLineIterator : public _jyx_telva_utl::OutIterator<String> {
+      public:
+        explicit FindModuleMembersFileAndLineIterator(const types::TypePointer& start)
+            : current(start) {}
+        void push(String part) override {
+            previous = current;
+            current.update();
+            if (current.isNull()) return;
+            types::TypePointer::FieldIterator field = current.findOwnField(part.c_str());
+            current = field.getCurrent() != nullptr ? field.getFieldTypePointer()
+                                                    : findModuleMemberInBaseClasses(part, current);
+        }
+        types::TypePointer current;
+        types::TypePointer previous;
+    };
+
+    explicit SetHandleColumnData(HandleNodeObject* row) : row(row) {}
+
+    // Every kind the table does not name.
+    void visitHandle(const sc::Handle* h) override {
+        set("Kind", "unknown");
+        GetHandleName name;
+        name.dispatch(h);
+        set("Type", name.text);
+    }
+    void visitModuleHandle(const sc::ModuleHandle* h) override;
+    void visitHierChannelHandle(const sc::HierChannelHandle* h) override {
+        set("Kind", "hier_channel");
+        setTypeTagAndPosition(h->getTypePointer());
+    }
+    void visitPortHandle(const sc::PortHandle* h) override { member(h, "port"); }
+    void visitExportHandle(const sc::ExportHandle* h) override { member(h, "export"); }
+    void visitTLMInitiatorSocketHandle(const sc::TLMInitiatorSocketHandle* h) override {
+        member(h, "initiator_socket");
+    }
+    void visitTLMTargetSocketHandle(const sc::TLMTargetSocketHandle* h) override {
+        member(h, "target_socket");
+    }
+    void visitPrimChannelHandle(const sc::PrimChannelHandle* h) override {
+        member(h, h->getDesignElement().getPrimitiveChannelSubKind() == 11 ? "tlm_fifo_channel"
+                                                                           : "prim_channel");
+    }
+    void visitOtherChannelHandle(const sc::OtherChannelHandle* h) override { member(h, "channel"); }
+    void visitScInterfaceHandle(const sc::ScInterfaceHandle* h) override { member(h, "channel"); }
+    void visitScEventHandle(const sc::ScEventHandle* h) override { member(h, "event"); }
+    void visitScObjectAttributeHandle(const sc::ScObjectAttributeHandle* h) override {
+        member(h, "attribute");
+    }
+    void visitProcessHandle(const sc::ProcessHandle* h) override;
+    void visitGlobalVariableHandle(const sc::GlobalVariableHandle* h) override;
+    void visitBaseClassHandle(const sc::BaseClassHandle* h) override {
+        types::TypePointer type = h->getTypePointer();
+        if (!type.isCompoundTypePointer()) return;
+        set("Kind", "class");
+        setTypeTagAndPosition(type);
+    }
+    void visitMethodHandle(const sc::MethodHandle* h) override;
+    void visitFieldHandle(const sc::FieldHandle*) override { set("Kind", "field"); }
+    void visitDerefHandle(const sc::DerefHandle*) override { set("Kind", "pointer"); }
+    void visitStlSizeHandle(const sc::StlSizeHandle*) override {
+        set("Kind", "stl_size_field");
+        set("AlwaysFirst", "1");
+    }
+    void visitMbRegisterHandle(const sc::MbRegisterHandleBase* h) override {
+        set("Kind", "field");
+        unsigned long line = 0;
+        setPosition(h->getFileAndLine(&line), line);
+    }
+    void visitStandAloneHandle(const sc::StandAloneHandle*) override {}
+
+    // The file (and through `line` the line) of the class that declares the
+    // design node `h` as a member of its parent's class; null when none is
+    // found.
+    static String getModuleMemberFileAndLine(const sc::Handle* h, unsigned long* line);
+    // The first base class of `type`, depth first, declaring a field `name`
+    // itself that has a file: that file and line.
+    static String getModuleMemberFileAndLineInBaseClasses(const String& name,
+                                                          const types::TypePointer& type,
+                                                          unsigned long* line);
+    // The first base class of `type`, depth first, that declares a field
+    // `name` or whose visible type name begins with it; a null type when
+    // none.
+    static types::TypePointer findModuleMemberInBaseClasses(const String& name,
+                                                            const types::TypePointer& type);
+
+  private:
+    void set(const char* key, const TclObject& value) { row->setNodeData(key, value); }
+    void set(const char* key, const char* value) { row->setNodeData(key, TclObject(value)); }
+    void set(const char* key, const String& value) { row->setNodeData(key, TclObject(value)); }
+    // "File" and "Line", when the file is a non-empty text.
+    void setPosition(const String& file, unsigned long line) {
+        if (file.isNull() || file.c_str()[0] == 0) return;
+        set("File", file);
+        set("Line", TclObject(line));
+    }
+    // "Type" the tag and the type's position, for a compound type.
+    void setTypeTagAndPosition(types::TypePointer type) {
+        if (!type.isCompoundTypePointer()) return;
+        set("Type", type.getCompoundTypeTag());
+        unsigned long line = 0;
+        const String file = type.getFileAndLine(&line);
+        setPosition(file, line);
+    }
+    // A design node declared as a member of its parent's class.
+    void member(const sc::Handle* h, const char* kind) {
+        set("Kind", kind);
+        unsigned long line = 0;
+        const String file = getModuleMemberFileAndLine(h, &line);
+        setPosition(file, line);
+    }
+
+    HandleNodeObject* row;
+};
+
+void SetHandleColumnData::visitModuleHandle(const sc::ModuleHandle* h) {
+    set("Kind", "module");
+    const String function = h->getDesignElement().getModuleCorrespondingFunctionName();
+    if (!function.isNull()) {
+        set("Type", function);
+        if (types::TypesData* data = h->getTypesData()) {
+            unsigned long line = 0;
+            const String file = data->getFileAndLineByFunctionMangledName(function.c_str(), &line);
+            setPosition(file, line);
+        }
+        return;
+    }
+    setTypeTagAndPosition(h->getTypePointer());
+}
+
+void SetHandleColumnData::visitProcessHandle(const sc::ProcessHandle* h) {
+    set("Kind", "process");
+    if (h->getSourceLine() == -1) return;
+    // A spawned process shows its spawner's file without a line (-2).
+    setPosition(h->getSourceFile(), h->getSourceLine() < 0 ? 0 : (unsigned long)h->getSourceLine());
+}
+
+void SetHandleColumnData::visitGlobalVariableHandle(const sc::GlobalVariableHandle* h) {
+    set("Kind", "variable");
+    const types::VariablePointer& variable = h->getVariablePointer();
+    types::TypePointer type = variable.getVariableTypePointer();
+    set("Type", type.isCompoundTypePointer() ? type.getTypePhysicalName() : String(""));
+    const String file = variable.getFileName();
+    set("File", file.isNull() ? String("") : file);
+    set("Line", TclObject((unsigned long)variable.getLine()));
+}
+
+void SetHandleColumnData::visitMethodHandle(const sc::MethodHandle* h) {
+    set("Kind", "method_handle");
+    types::TypePointer type = h->getTypePointer();
+    if (!type.isCompoundTypePointer()) return;
+    types::TypePointer::MethodIterator method = h->getMethodPointer().getMethodIterator();
+    const String tag = type.getCompoundTypeTag();
+    if (method.isMethodConstructor()) {
+        set("Type", tag);
+    } else if (method.isMethodDestructor()) {
+        StringBuffer name;
+        name << "~" << tag;
+        set("Type", String(name));
+    } else {
+        set("Type", method.getMethodName());
+    }
+    if (types::TypesData* data = h->getTypesData()) {
+        unsigned long line = 0;
+        const String physical = method.getMethodPhysicalName();
+        if (!physical.isNull())
+            setPosition(data->getFileAndLineByFunctionMangledName(physical.c_str(), &line), line);
+    }
+}
+
+String SetHandleColumnData::getModuleMemberFileAndLine(const sc::Handle* h, unsigned long* line) {
+    *line = 0;
+    const sc::Handle* parent = h->getParentHandle();
+    if (parent == nullptr) return String();
+    const types::TypePointer parentType = parent->getTypePointer();
+    const auto* node = dynamic_cast<const sc::DesignNodeHandle*>(h);
+    if (node == nullptr) return String();
+    const auto& element = node->getDesignElement();
+    const String structName = element.getDesignElementFieldStructName();
+    if (!structName.isNull() && structName.c_str()[0] != 0) {
+        types::TypePointer declaring(h->getTypesData(), structName);
+        const String file = declaring.getFileAndLine(line);
+        if (!file.isNull() && file.c_str()[0] != 0) return file;
+        *line = 0;
+    }
+    String name = element.getDesignElementFieldName();
+    if (name.isNull() || name.c_str()[0] == 0) name = element.getDesignElementInstanceName();
+    if (name.isNull() || name.c_str()[0] == 0) return String();
+    if (std::strchr(name.c_str(), '^') != nullptr) {
+        FindModuleMembersFileAndLineIterator walk(parentType);
+        const char* start = name.c_str();
+        for (const char* p = start;; ++p) {
+            if (*p == '^' || *p == 0) {
+                walk.push(String(std::string(start, size_t(p - start)).c_str()));
+                if (*p == 0) break;
+                start = p + 1;
+            }
+        }
+        walk.previous.update();
+        if (walk.previous.isNull()) return String();
+        return walk.previous.getFileAndLine(line);
+    }
+    if (parentType.findOwnField(name.c_str()).getCurrent() != nullptr)
+        return parentType.getFileAndLine(line);
+    return getModuleMemberFileAndLineInBaseClasses(name, parentType, line);
+}
+
+}  // namespace impl
+
+namespace impl {
+
+// How deep the base-class walks go: a damaged database whose classes derive
+// from one another in a cycle ends there.
+const int kMaxMemberBaseClassDepth = 64;
+
+static String memberInBases(const String& name, const types::TypePointer& type, unsigned long* line,
+                            int depth) {
+    if (depth >= kMaxMemberBaseClassDepth) return String();
+    for (types::TypePointer::BaseClassIterator base = type.getBaseClassIterator();
+         base.getCurrent() != nullptr; ++base) {
+        const types::TypePointer baseType = base.getBaseClassTypePointer();
+        String file;
+        if (baseType.findOwnField(name.c_str()).getCurrent() != nullptr) {
+            file = baseType.getFileAndLine(line);
+        } else {
+            file = memberInBases(name, baseType, line, depth + 1);
+        }
+        if (!file.isNull() && file.c_str()[0] != 0) return file;
+    }
+    return String();
+}
+
+static types::TypePointer findInBases(const String& name, const types::TypePointer& type,
+                                      int depth) {
+    if (depth >= kMaxMemberBaseClassDepth) return types::TypePointer();
+    for (types::TypePointer::BaseClassIterator base = type.getBaseClassIterator();
+         base.getCurrent() != nullptr; ++base) {
+        const types::TypePointer baseType = base.getBaseClassTypePointer();
+        if (baseType.findOwnField(name.c_str()).getCurrent() != nullptr ||
+            _jyx_telva_utl::StringUtilities::startsWith(baseType.getTypeVisibleName().c_str(),
+                                                        name.c_str()))
+            return baseType;
+        types::TypePointer found = findInBases(name, baseType, depth + 1);
+        found.update();
+        if (!found.isNull()) return found;
+    }
+    return types::TypePointer();
+}
+
+String SetHandleColumnData::getModuleMemberFileAndLineInBaseClasses(const String& name,
+                                                                    const types::TypePointer& type,
+                                                                    unsigned long* line) {
+    *line = 0;
+    return memberInBases(name, type, line, 0);
+}
+
+types::TypePointer SetHandleColumnData::findModuleMemberInBaseClasses(
+    const String& name, const types::TypePointer& type) {
+    return findInBases(name, type, 0);
+}
+
+}  // namespace impl
+
+// ---- The row's operations ------------------------------------------------------------------
+
+NodeIcons HandleNodeObject::getIcon() {
+    const sc::Handle* handle = getHandle();
+    if (handle == nullptr) return NodeIcons("sc_main");
+    Document* document = getDesignDocument();
+    impl::GetHandleIcon base(document, this);
+    base.dispatch(handle);
+    NodeIcons icons = base.icons;
+    impl::BreakpointExistance breakpoint(document);
+    breakpoint.dispatch(handle);
+    if (breakpoint.exists)
+        icons += NodeIcons(breakpoint.enabled ? "0breakpoint_small" : "0disabled_breakpoint");
+    const sc::Introspection* introspection = getIntrospection();
+    if (document != nullptr && introspection != nullptr) {
+        if (introspection->isHandleTraced(handle)) icons += NodeIcons("1is_traced");
+        if (introspection->areBindingsMethodsTraced(handle))
+            icons += NodeIcons("1is_transaction_traced");
+    }
+    return icons;
+}
+
+String HandleNodeObject::getName() {
+    const sc::Handle* handle = getHandle();
+    if (handle == nullptr) return String();
+    impl::GetHandleName name;
+    name.dispatch(handle);
+    return name.text;
+}
+
+String HandleNodeObject::getLabel() {
+    const sc::Handle* handle = getHandle();
+    if (handle == nullptr) return String();
+    // Global names under a row of simulation information, and under a
+    // folder that asks for them (bindings).
+    bool globalNames = false;
+    NodeObject* parent = logicalParent;
+    if (dynamic_cast<tree::ObjectWithSimulationInfo*>(parent) != nullptr) {
+        globalNames = true;
+    } else if (auto* folder = dynamic_cast<HandleFolderNodeObjectBase*>(parent)) {
+        globalNames = folder->shouldHaveGlobalName();
+    }
+    Document* document = getDesignDocument();
+    impl::GetHandleLabel label(globalNames, document);
+    label.dispatch(handle);
+    if (view_options::ViewOptionsManager* options = impl::viewOptionsOf(document))
+        radix = options->getRadix(handle->getVisibleName().c_str(),
+                                  handle->getTypeVisibleName().c_str());
+    const String value = getWatchValueOrScheduleRequest(handle);
+    if (!value.isNull() && value.c_str()[0] != 0) return addWatchValue(value, label.text);
+    return label.text;
+}
+
+void HandleNodeObject::setColumnData() {
+    const sc::Handle* handle = getHandle();
+    if (handle == nullptr) return;
+    impl::SetHandleColumnData columns(this);
+    columns.dispatch(handle);
 }
 
 }  // namespace design

@@ -1,21 +1,344 @@
-// The design row's watch value (see HandleNodeObject.h).
-// PROBLEM: placeholder bodies; the watch requests and texts replace them.
+// The watch values of a design row (ui/design/HandleNodeObject.h): the
+// request placed with the simulation's watcher model, the texts built from
+// the values it stores, and what a new value does.
+//
+// The value texts read here, as the watches of the simulated program write
+// them:
+//
+//   process     c1 c2 c3 c4 c5 [LLLLL NAME] WAIT
+//               c1..c4 "1" or not: has run, has terminated, has run on the
+//               current delta cycle, is scheduled on it; c5 "1": a decimal
+//               length L in positions 5 to 9 and a name of L characters
+//               from position 10 follow, and WAIT starts at 10 + L; else
+//               WAIT starts at position 5. WAIT is a Tcl list whose first
+//               element is {KIND T1 T2 EVENT...}: the wait kind, two tick
+//               counts (unsigned 64-bit) and the addresses of the sc_event
+//               objects waited for (unsigned 64-bit, 0 for none).
+//   sc_event    "@" TICKS (charged, discharged at that time), "%" DELTA
+//               (discharged, notified on that delta cycle), or any text.
+//   size        an unsigned number in the row's radix, or ">" and anything
+//               (more than the program counts: read as 100000).
+//
+// Damaged values never reach further than the bare label: a length field
+// that is not a decimal number, or that runs past the text, a value shorter
+// than its fixed part, a wait description that is no list, numbers that do
+// not fit 64 bits.
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "access/Watch.h"
+#include "document/Document.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
+#include "sctime/SimTime.h"
+#include "simulation/CurrentProcessModel.h"
+#include "simulation/Interfaces.h"
+#include "simulation/MasterTraceManager.h"
+#include "simulation/SimulationSession.h"
+#include "simulation/WatcherModel.h"
+#include "systemc/DesignNodeHandle.h"
+#include "systemc/Introspection.h"
+#include "systemc/MarkingTraceManager.h"
+#include "systemc/ProcessHandle.h"
+#include "systemc/code/CodeHandleVisitor.h"
+#include "systemc/code/CodeHandles.h"
+#include "systemc/code/MbRegisterHandle.h"
+#include "systemc/code/StlSizeHandle.h"
+#include "systemc/containers/StlRootHandle.h"
+#include "ui/design/DesignHandleVisitor.h"
 #include "ui/design/HandleNodeObject.h"
+#include "ui/design/HandleNodeObjectContext.h"
+#include "utl/StringBuffer.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace design {
 
-bool HandleNodeObject::isWatchRequestRelevant() { return getNodeId() >= 0; }
+using _jyx_telva_document::Document;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::String;
+using _jyx_telva_utl::StringBuffer;
+namespace sc = _jyx_telva_v2::systemc;
 
-void HandleNodeObject::valueReady() { updateView(); }
+namespace impl {
 
-HandleNodeObject::String HandleNodeObject::getWatchValueOrScheduleRequest(const Handle*) {
-    return requestPlaced ? result : String();
+// The element `index` of the Tcl list `list` as text; null when the value
+// is no list or too short. Never raises.
+static String watchListElement(Tcl_Obj* list, int index) {
+    int count = 0;
+    Tcl_Obj** elements = nullptr;
+    if (list == nullptr || Tcl_ListObjGetElements(nullptr, list, &count, &elements) != TCL_OK ||
+        index >= count)
+        return String();
+    return String(Tcl_GetString(elements[index]));
 }
 
-HandleNodeObject::String HandleNodeObject::addWatchValue(const String&, const String& label) const {
-    return label;
+}  // namespace impl
+
+// ---- The texts -----------------------------------------------------------------------------
+
+namespace impl {
+
+// A process's status and wait, an event's charge, the plain "=" of every
+// other kind; the result null for a binding without the object it stands
+// for.
+class AddHandleWatchValue : public DesignHandleVisitor {
+  public:
+    AddHandleWatchValue(const String& value, const String& label, const HandleNodeObject* row)
+        : value(value), label(label), row(row) {}
+
+    void visitHandle(const sc::Handle*) override {
+        StringBuffer text;
+        text << label << "=" << value;
+        result = text;
+    }
+    void visitProcessHandle(const sc::ProcessHandle*) override {
+        result = addProcessWatchValue(value, label);
+    }
+    void visitScEventHandle(const sc::ScEventHandle*) override {
+        result = addEventWatchValue(value, label);
+    }
+    void visitMbRegisterHandle(const sc::MbRegisterHandleBase*) override {
+        StringBuffer text;
+        text << label << value;
+        result = text;
+    }
+
+    String addProcessWatchValue(const String& value, const String& label) const;
+    String addEventWatchValue(const String& value, const String& label) const;
+
+    String result;
+
+  private:
+    // The wait text of the description `wait` (see the top), "" for none.
+    String waitText(const String& wait, bool& headOnly) const;
+
+    String value;
+    String label;
+    const HandleNodeObject* row;
+};
+
+String AddHandleWatchValue::addProcessWatchValue(const String& value, const String& label) const {
+    const char* text = value.c_str();
+    const size_t length = value.isNull() ? 0 : std::strlen(text);
+    if (length <= 4 || (length == 5 && text[4] == '0')) return label;
+    String head = label;
+    size_t waitStart = 5;
+    if (text[4] == '1') {
+        // The fixed part: the five-character length field, then the name.
+        if (length < 10) return label;
+        const std::string field(text + 5, 5);
+        size_t digits = field.find_first_not_of(' ');
+        if (digits == std::string::npos) return label;
+        unsigned long long n = 0;
+        const std::string number = field.substr(digits, field.find(' ', digits) - digits);
+        if (field.find_first_not_of(' ', digits + number.size()) != std::string::npos ||
+            !readUnsigned64(number.c_str(), n) || n > length - 10)
+            return label;
+        // The name: up to white space, at most n characters.
+        size_t nameLength = 0;
+        while (nameLength < n && !std::isspace((unsigned char)text[10 + nameLength])) ++nameLength;
+        head = String(std::string(text + 10, nameLength).c_str());
+        waitStart = 10 + size_t(n);
+        if (waitStart >= length) return head;
+    }
+    // The running process shows no wait.
+    const sc::Handle* process = row->getHandle();
+    if (process != nullptr &&
+        isActualCurrentProcess(row->getDesignDocument(), process->getVisibleName()))
+        return head;
+    bool headOnly = false;
+    const String wait = waitText(String(text + waitStart), headOnly);
+    if (headOnly) return head;
+    StringBuffer result;
+    result << head << " waits for " << wait;
+    return result;
+}
+
+String AddHandleWatchValue::waitText(const String& description, bool& headOnly) const {
+    headOnly = true;
+    TclObject list(description);
+    const String first = watchListElement(list.getTclObj(), 0);
+    TclObject wait(first);
+    int count = 0;
+    Tcl_Obj** elements = nullptr;
+    if (first.isNull() ||
+        Tcl_ListObjGetElements(nullptr, wait.getTclObj(), &count, &elements) != TCL_OK)
+        count = 0;
+    int kind = 11;
+    if (count > 0 && Tcl_GetIntFromObj(nullptr, elements[0], &kind) != TCL_OK) kind = 11;
+    if (kind == 11 || kind == 2) return String();
+    unsigned long long t1 = 0, t2 = 0;
+    if (count > 1 && !readUnsigned64(Tcl_GetString(elements[1]), t1)) t1 = 0;
+    if (count > 2 && !readUnsigned64(Tcl_GetString(elements[2]), t2)) t2 = 0;
+    simulation::SimulationSession* session =
+        simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
+    if (session == nullptr) return String();
+    headOnly = false;
+    const _jyx_telva_sctime::TimeParams params = session->getTimeParams();
+    StringBuffer text;
+    switch (kind) {
+        case 1:
+            text << "RESET, " << t1;
+            break;
+        case 0:
+            text << t1;
+            break;
+        case 3:
+            text << "*";
+            break;
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+            _jyx_telva_sctime::SimTime(t1).print(text, params);
+            break;
+        default:
+            break;
+    }
+    if (count > 3) {
+        if (text.makeString()[0] != 0) text << " or ";
+        const char* joiner = kind == 5 || kind == 9 ? " and " : " or ";
+        int written = 0, missing = 0;
+        for (int i = 3; i < count; ++i) {
+            unsigned long long address = 0;
+            String name;
+            if (readUnsigned64(Tcl_GetString(elements[i]), address) && address != 0)
+                name = session->getScEventNameByActualPointer(
+                    reinterpret_cast<const void*>(uintptr_t(address)));
+            if (name.isNull() || name.c_str()[0] == 0) {
+                ++missing;
+                continue;
+            }
+            if (written++ > 0) text << joiner;
+            text << name;
+        }
+        if (missing > 0) {
+            if (written > 0) text << joiner << "other ";
+            text << (missing == 1 ? "event" : "events");
+        }
+    }
+    if (text.makeString()[0] != 0 && t2 != 0) {
+        text << " (since ";
+        _jyx_telva_sctime::SimTime(t2).print(text, params);
+        text << ")";
+    }
+    return text;
+}
+
+String AddHandleWatchValue::addEventWatchValue(const String& value, const String& label) const {
+    if (value.isNull()) return label;
+    const char* text = value.c_str();
+    if (text[0] != '@' && text[0] != '%') {
+        StringBuffer plain;
+        plain << label << " " << value;
+        return plain;
+    }
+    simulation::SimulationSession* session =
+        simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
+    unsigned long long n = 0;
+    if (session == nullptr || !readUnsigned64(text + 1, n)) return label;
+    StringBuffer result;
+    if (text[0] == '%') {
+        result << label << " discharged";
+        if (n == session->getCurrentTime().getDeltaCount()) result << " (notified)";
+    } else {
+        result << label << " charged(discharged at ";
+        _jyx_telva_sctime::SimTime(n).print(result, session->getTimeParams());
+        result << ")";
+    }
+    return result;
+}
+
+// What a new value does beyond the redraw: a container's size resizes the
+// container's rows.
+class OnValueReady : public DesignHandleVisitor {
+  public:
+    explicit OnValueReady(HandleNodeObject* row) : row(row) {}
+
+    void visitStlSizeHandle(const sc::StlSizeHandle* h) override;
+
+  private:
+    HandleNodeObject* row;
+};
+
+void OnValueReady::visitStlSizeHandle(const sc::StlSizeHandle* h) {
+    const sc::Handle* parent = h->getParentHandle();
+    const sc::StlRootHandleBase* root = parent == nullptr ? nullptr : parent->getStlRoot();
+    if (root == nullptr) return;
+    const String& value = row->result;
+    if (value.isNull()) return;
+    unsigned long long size = 0;
+    if (value.c_str()[0] == '>') {
+        size = 100000;
+    } else {
+        const int base = access::watch::Watch::radixToBase(row->radix);
+        const char* text = value.c_str();
+        // A sign, blanks or trailing text make no size.
+        if (*text == 0 || *text == '-' || *text == '+' || std::isspace((unsigned char)*text))
+            return;
+        char* end = nullptr;
+        errno = 0;
+        size = std::strtoull(text, &end, base);
+        if (errno != 0 || end == text || *end != 0) return;
+    }
+    simulation::SimulationSession* session =
+        simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
+    // Resizing makes the rows of the new elements traced: only with the
+    // session's trace manager in reach, whatever the container.
+    if (session == nullptr || session->getTraceManager() == nullptr) return;
+    if (!(size <= 1000000 || (root->getStlRootKind() != 3 && size <= 1000000000))) return;
+    TclObject list;
+    if (!root->sizeChanged((unsigned long)size, list)) return;
+    const sc::Introspection* introspection = row->getIntrospection();
+    sc::MarkingTraceManager* manager = session->getTraceManager();
+    if (introspection != nullptr && list.getElementCount() > 0 && manager != nullptr) {
+        for (int i = 0; i < list.getElementCount(); ++i) {
+            const sc::Handle* element = introspection->getHandle(nullptr, list.getElement(i));
+            if (element != nullptr) manager->trace(element);
+        }
+    }
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(row);
+}
+
+}  // namespace impl
+
+// ---- The row's operations ------------------------------------------------------------------
+
+String HandleNodeObject::getWatchValueOrScheduleRequest(const sc::Handle* handle) {
+    if (requestPlaced) return result;
+    if (handle == nullptr || Document::getMainDocument() == nullptr) return String();
+    Document* document = getDesignDocument();
+    if (document == nullptr) return String();
+    auto* model = document->getModel(simulation::WatcherModel::ID);
+    simulation::SimulationSession* session =
+        simulation::SimulationSession::getSimulationSession(document);
+    if (model == nullptr || session == nullptr) return String();
+    // A handle of an earlier run is never asked for.
+    if (session->getIntrospection() != handle->getIntrospection()) return String();
+    if (dynamic_cast<const sc::StandAloneHandle*>(handle) == nullptr && !session->getIsElaborated())
+        return String();
+    requestPlaced = model->addRequest(handle->getDescriptorString().c_str(), this);
+    return String();
+}
+
+String HandleNodeObject::addWatchValue(const String& value, const String& label) const {
+    impl::AddHandleWatchValue visitor(value, label, this);
+    visitor.dispatch(getHandle());
+    return visitor.result;
+}
+
+bool HandleNodeObject::isWatchRequestRelevant() { return getNode() != nullptr; }
+
+void HandleNodeObject::valueReady() {
+    impl::OnValueReady visitor(this);
+    visitor.dispatch(getHandle());
+    updateView();
 }
 
 }  // namespace design

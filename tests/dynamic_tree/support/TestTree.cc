@@ -1,11 +1,16 @@
 // Test trees (see TestTree.h).
 #include "dynamic_tree/support/TestTree.h"
 
+#include <algorithm>
+
 #include "dynamic_tree/DynamicTreeBuilder.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/Strategies.h"
+#include "dynamic_tree/TreeCommands.h"
+#include "object/Finalizer.h"
 #include "tcl/blt/BltTreeApi.h"
 #include "utl/Exception.h"
+#include "utl/LocalVariable.h"
 
 namespace tree_test {
 
@@ -71,6 +76,8 @@ void loadChildren(Item& parent, const TclObject& description) {
                 item->value = value.getString();
             } else if (key == "rank") {
                 item->rank = value.getInteger_ex();
+            } else if (key == "key") {
+                item->updateKey = value.getString();
             } else if (key == "children") {
                 loadChildren(*item, value);
             } else {
@@ -115,6 +122,7 @@ Item* Hierarchy::at(const std::string& path) {
 int TestNode::live = 0;
 int TestNode::fills = 0;
 int TestNode::closes = 0;
+int TestNode::keyQuestions = 0;
 std::function<void(TestNode*)> TestNode::onSetColumnData;
 
 TestNode::TestNode(std::shared_ptr<Hierarchy> hierarchy, std::vector<std::string> path)
@@ -161,6 +169,13 @@ void TestNode::setColumnData() {
     if (self == nullptr) return;
     setNodeData("value", TclObject(self->value.c_str()));
     setNodeData("AlwaysFirst", self->alwaysFirst ? TclObject(1) : TclObject());
+}
+
+String TestNode::getUpdateKey() {
+    ++keyQuestions;
+    Item* self = item();
+    if (self == nullptr || self->updateKey.empty()) return String();
+    return String(self->updateKey.c_str());
 }
 
 String TestNode::getLabel() {
@@ -243,6 +258,40 @@ Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy, bool strategies
     TestTreeBuilder builder(document, std::move(hierarchy), strategies);
     builder.doBuild(nullptr);
     return document;
+}
+
+// ---- Keyed rows
+// ----------------------------------------------------------------------------------
+
+KeyedRows::KeyedRows(const std::vector<std::pair<std::string, TclObject>>& rows)
+    : hierarchy(std::make_shared<Hierarchy>()) {
+    TclObject description;
+    description.makeEmptyList();
+    for (const auto& row : rows) {
+        TclObject attributes;
+        attributes.makeEmptyList();
+        if (!row.second.isNull() && *row.second.getString("") != '\0')
+            attributes << "key" << row.second;
+        description << row.first.c_str() << attributes;
+    }
+    hierarchy->load(description);
+    document = makeTreeDocument(hierarchy, true);
+    _jyx_telva_utl::Local<int> root(OpenNodeCommand::NodeArgument, 0);
+    OpenNodeCommand::singleton()->execute(document);
+    TestNode::onSetColumnData = [this](TestNode* row) { drawn.push_back(row->path.back()); };
+}
+
+KeyedRows::~KeyedRows() {
+    TestNode::onSetColumnData = nullptr;
+    document = nullptr;
+    _jyx_telva_object::Finalizer::run();
+}
+
+std::vector<std::string> KeyedRows::takeDrawn() {
+    std::vector<std::string> names;
+    names.swap(drawn);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // ---- Describing rows

@@ -12,6 +12,7 @@
 //   icons     image names of both icon sets (default: no icon information)
 //   value     the row's "value" column
 //   rank      the test sorter's key (rows without one: no opinion)
+//   key       the row's update key (default: none)
 //   children  the children, described the same way
 // e.g. {a {children {b {} c {code 3 children {d {}}}}} e {label E}}.
 //
@@ -48,6 +49,7 @@ struct Item {
     bool hasIcons = false;
     std::string value;
     int rank = -1;
+    std::string updateKey;
     std::vector<std::unique_ptr<Item>> children;
     // The children by name (the first of a name).
     std::map<std::string, Item*> byName;
@@ -89,6 +91,7 @@ class TestNode : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject {
     void setColumnData() override;
     String getLabel() override;
     _jyx_telva_tcl::dynamic_tree::NodeIcons getIcon() override;
+    String getUpdateKey() override;
     void doOnClose() override;
 
     // The item now (null when it left the hierarchy).
@@ -102,6 +105,8 @@ class TestNode : public _jyx_telva_tcl::dynamic_tree::DefaultNodeObject {
     // Calls of makeChildren(false), and of doOnClose, for every object.
     static int fills;
     static int closes;
+    // Calls of getUpdateKey, for every object.
+    static int keyQuestions;
     // Called at the start of setColumnData when set (tests look at the row
     // while it is being set up).
     static std::function<void(TestNode*)> onSetColumnData;
@@ -136,6 +141,26 @@ _jyx_telva_object::InterfaceID& treeDocumentType();
 // document.
 _jyx_telva_document::Document* makeTreeDocument(std::shared_ptr<Hierarchy> hierarchy,
                                                 bool strategies);
+
+// A shown tree of one top-level row per name, each registered under its
+// key (an empty key: none), for tests of the code that marks rows for a
+// redraw (UpdateTreeCommand::scheduleRows). Needs BLT in the interpreter
+// (and a `winfo` without Tk). Holds the document; records the rows drawn.
+class KeyedRows {
+  public:
+    explicit KeyedRows(const std::vector<std::pair<std::string, TclObject>>& rows);
+    ~KeyedRows();
+    KeyedRows(const KeyedRows&) = delete;
+    KeyedRows& operator=(const KeyedRows&) = delete;
+    // The names of the rows drawn since the last call, sorted.
+    std::vector<std::string> takeDrawn();
+
+    std::shared_ptr<Hierarchy> hierarchy;
+    _jyx_telva_object::ObjRef<_jyx_telva_document::Document> document;
+
+  private:
+    std::vector<std::string> drawn;
+};
 
 // The rows below `node` (not included) as a Tcl-like nested text:
 // "name{children} name ..." in tree order, placeholder rows as "~name", the

@@ -106,6 +106,11 @@ called ::UI::Message::warningMessage                           UI:Message
 called ::UI::Message::okcancel                                 UI:Message
 called exit_from_current_tk_messageBox                         UI:MessageBox
 called ::UI::getcombinedimage                                  UI:Images
+called ::UI::getimage                                          UI:Images
+
+# ---- The design tree (src/ui/design/) --------------------------------------------
+
+called ::v2::ui::design::browser                               v2:ui:design:browser
 
 # ---- The analysis window (src/ui/analysis/) ----------------------------------------
 

@@ -1,12 +1,47 @@
 # Package UI:Images: the images that tree views show for their rows.
 #
+#   ::UI::getimage NAME ?QUIET?
+#       The photo image NAME, drawn on first use and kept: NAME when it is
+#       an image already or one of the names below, "" for any other name
+#       (never an error). QUIET is accepted for callers that only ask
+#       whether a name is known; the answer is the same.
 #   ::UI::getcombinedimage NAMES
 #       The name of one image showing the images NAMES drawn on top of each
 #       other in list order (a base picture first, badges after it): the
 #       image itself for one name, a blank 1x1 image for none, and for
 #       several a photo image as large as the largest of them, made once per
 #       list and kept (later changes of the sources do not reach it). Names
-#       that are no photo image are left out of a combination.
+#       are drawn through ::UI::getimage first; names that are no photo
+#       image are left out of a combination.
+#
+# The row pictures (16x16, transparent around the figure) of the design
+# tree, drawn here pixel by pixel:
+#
+#   sc_main module hchannel prim_channel channel buffer export unknown class
+#                       a framed box with a letter, one colour each
+#   in_port out_port inout_port, sc_in_res sc_out_res sc_inout_res,
+#   undef_port          an arrow into a bar (in), out of it (out), both
+#                       ways (inout); green, orange when resolved, grey
+#                       when undefined
+#   initiator_socket target_socket
+#                       a filled, and a hollow barred, triangle
+#   sc_signal sc_sig_res sc_clock
+#                       a zigzag (green, orange) and a square wave
+#   event               a lightning bolt
+#   data_member pointer a small square, a star
+#   method virtual_method constructor destructor
+#                       a disc with M, V, C or D
+#   process[_COLOUR][_RINGring]_KIND
+#                       composed: the shape tells the KIND (method a disc,
+#                       thread a square, Cthread a diamond), the fill the
+#                       COLOUR (none pale blue; green, yellow, grey, red) and
+#                       a thick outline the RING (blue, red, yellow; none a
+#                       thin dark one); e.g. process_red_yellowring_thread
+#
+# Marks, drawn only in one corner so that they overlay any picture:
+#   0breakpoint_small (a red dot) and 0disabled_breakpoint (a red ring),
+#   bottom left; 1is_traced (a green tick), top right;
+#   1is_transaction_traced (a magenta double bar), bottom right.
 #
 # The line marks of the analysis windows are made on first use: a name
 # "v_<symbol>__<colour>" is a 24x12 image with the side's symbol ("square"
@@ -20,13 +55,18 @@ namespace eval ::UI::Images {
     array set combined {}
     # The blank image, made at its first use.
     variable blank {}
+    # Picture name -> the drawing steps of its picture (see the top); each
+    # step is a procedure of ::UI::Images::draw and its arguments.
+    variable pictures
+    # The letters of the boxes, 5x5, one text row per pixel row.
+    variable letters
 }
 
 # Answers the image combining `names` (see above).
 proc ::UI::getcombinedimage {names} {
     variable ::UI::Images::combined
     foreach name $names {
-        ::UI::Images::lineMark $name
+        ::UI::getimage $name
     }
     if {[llength $names] == 0} {
         return [::UI::Images::blank]
@@ -88,4 +128,260 @@ proc ::UI::Images::lineMark {name} {
         $image put $colour -to [expr {$x0 + 4 - $half}] $y [expr {$x0 + 5 + $half}] [expr {$y + 1}]
     }
     return
+}
+
+# Answers the image NAME, drawing it first when it is one of ours (see the
+# top); "" for a name that is neither an image nor ours.
+proc ::UI::getimage {name {quiet 1}} {
+    if {![catch {image type $name}]} {
+        return $name
+    }
+    ::UI::Images::lineMark $name
+    if {![catch {image type $name}]} {
+        return $name
+    }
+    set steps [::UI::Images::stepsOf $name]
+    if {$steps eq ""} {
+        return ""
+    }
+    if {[catch {image create photo $name -width 16 -height 16} image]} {
+        return ""
+    }
+    foreach step $steps {
+        ::UI::Images::draw::[lindex $step 0] $image {*}[lrange $step 1 end]
+    }
+    return $image
+}
+
+# The drawing steps of the picture NAME, "" when it is none of ours.
+proc ::UI::Images::stepsOf {name} {
+    variable pictures
+    if {[dict exists $pictures $name]} {
+        return [dict get $pictures $name]
+    }
+    if {![regexp {^process(?:_(green|yellow|grey|red))?(?:_(blue|red|yellow)ring)?_(method|thread|Cthread)$} \
+            $name -> colour ring kind]} {
+        return ""
+    }
+    set fills {"" #c9d9f2 green #3cb043 yellow #f2d000 grey #9c9c9c red #d93030}
+    set rings {"" #303030 blue #1f5fd0 red #b00000 yellow #f0c000}
+    set shapes {method disc thread square Cthread diamond}
+    return [list [list process [dict get $shapes $kind] [dict get $fills $colour] \
+                      [dict get $rings $ring] [expr {$ring eq "" ? 1 : 2}]]]
+}
+
+namespace eval ::UI::Images::draw {}
+
+# Paints the pixels {x y x y ...} of IMAGE in COLOUR.
+proc ::UI::Images::draw::pixels {image colour points} {
+    foreach {x y} $points {
+        $image put $colour -to $x $y [expr {$x + 1}] [expr {$y + 1}]
+    }
+}
+
+# A box over most of the picture: FILL inside, a one-pixel OUTLINE, and
+# LETTER (see `letters`) drawn in the OUTLINE colour in its middle.
+proc ::UI::Images::draw::box {image fill outline letter} {
+    $image put $outline -to 1 2 15 14
+    $image put $fill -to 2 3 14 13
+    letter $image $outline $letter 6 5
+}
+
+# A rectangle from X0 Y0 to X1 Y1 (exclusive): FILL inside a one-pixel
+# OUTLINE.
+proc ::UI::Images::draw::rectangle {image fill outline x0 y0 x1 y1} {
+    $image put $outline -to $x0 $y0 $x1 $y1
+    $image put $fill -to [expr {$x0 + 1}] [expr {$y0 + 1}] [expr {$x1 - 1}] [expr {$y1 - 1}]
+}
+
+# LETTER in COLOUR with its top left pixel at X Y.
+proc ::UI::Images::draw::letter {image colour letter x y} {
+    set row 0
+    foreach line [dict get $::UI::Images::letters $letter] {
+        set column 0
+        foreach pixel [split $line ""] {
+            if {$pixel eq "x"} {
+                pixels $image $colour [list [expr {$x + $column}] [expr {$y + $row}]]
+            }
+            incr column
+        }
+        incr row
+    }
+}
+
+# A horizontal arrow two pixels thick on rows 7 and 8 in COLOUR. HOW: "in"
+# points right into a bar at the right edge, "out" points right away from
+# a bar at the left edge, "both" has heads at both ends and no bar.
+proc ::UI::Images::draw::arrow {image colour how} {
+    set bar #404040
+    switch -- $how {
+        in {
+            $image put $bar -to 13 2 15 14
+            set from 1
+            set to 12
+        }
+        out {
+            $image put $bar -to 1 2 3 14
+            set from 4
+            set to 15
+        }
+        default {
+            set from 0
+            set to 16
+        }
+    }
+    $image put $colour -to $from 7 $to 9
+    # The head at the right end: three columns, each wider to the left.
+    for {set i 0} {$i < 4} {incr i} {
+        $image put $colour -to [expr {$to - 1 - $i}] [expr {7 - $i}] [expr {$to - $i}] [expr {9 + $i}]
+    }
+    if {$how eq "both"} {
+        for {set i 0} {$i < 4} {incr i} {
+            $image put $colour -to [expr {$from + $i}] [expr {7 - $i}] [expr {$from + 1 + $i}] [expr {9 + $i}]
+        }
+    }
+}
+
+# A triangle pointing right, FILL inside a one-pixel OUTLINE; a bar at the
+# right edge when BARRED.
+proc ::UI::Images::draw::triangle {image fill outline barred} {
+    for {set x 2} {$x < 13} {incr x} {
+        set half [expr {(13 - $x) / 2}]
+        set top [expr {8 - $half - 1}]
+        set bottom [expr {8 + $half + 1}]
+        $image put $outline -to $x $top [expr {$x + 1}] $bottom
+        if {$x > 2 && $bottom - $top > 2} {
+            $image put $fill -to $x [expr {$top + 1}] [expr {$x + 1}] [expr {$bottom - 1}]
+        }
+    }
+    if {$barred} {
+        $image put $outline -to 14 2 16 14
+    }
+}
+
+# A line two pixels thick in COLOUR through the points {x y x y ...},
+# straight from each point to the next.
+proc ::UI::Images::draw::line {image colour points} {
+    set previous {}
+    foreach {x y} $points {
+        if {$previous ne ""} {
+            lassign $previous x0 y0
+            set steps [expr {max(abs($x - $x0), abs($y - $y0), 1)}]
+            for {set i 0} {$i <= $steps} {incr i} {
+                set px [expr {round($x0 + ($x - $x0) * $i / double($steps))}]
+                set py [expr {round($y0 + ($y - $y0) * $i / double($steps))}]
+                $image put $colour -to $px $py [expr {min($px + 2, 16)}] [expr {min($py + 2, 16)}]
+            }
+        }
+        set previous [list $x $y]
+    }
+}
+
+# A lightning bolt in COLOUR: spans {y from to ...} of pixel rows.
+proc ::UI::Images::draw::bolt {image colour outline} {
+    foreach {y from to} {1 8 12  2 7 11  3 6 10  4 5 9  5 4 8  6 4 12
+                         7 8 12  8 7 11  9 6 10  10 5 9  11 5 8  12 4 7  13 4 6  14 3 5} {
+        $image put $outline -to [expr {$from - 1}] $y [expr {$to + 1}] [expr {$y + 1}]
+        $image put $colour -to $from $y $to [expr {$y + 1}]
+    }
+}
+
+# The picture of a process (see the top): a SHAPE filled with FILL, whose
+# outer WIDTH pixels are drawn in RING.
+proc ::UI::Images::draw::process {image shape fill ring width} {
+    for {set y 0} {$y < 16} {incr y} {
+        for {set x 0} {$x < 16} {incr x} {
+            set depth [::UI::Images::depth $shape [expr {$x + 0.5}] [expr {$y + 0.5}]]
+            if {$depth <= 0} {
+                continue
+            }
+            pixels $image [expr {$depth <= $width ? $ring : $fill}] [list $x $y]
+        }
+    }
+}
+
+# A dot (FILL "") or a ring (FILL a colour) of radius 3 around X Y in
+# COLOUR: the breakpoint marks.
+proc ::UI::Images::draw::dot {image colour fill cx cy} {
+    for {set y [expr {$cy - 4}]} {$y <= $cy + 4} {incr y} {
+        for {set x [expr {$cx - 4}]} {$x <= $cx + 4} {incr x} {
+            set d [expr {hypot($x + 0.5 - $cx, $y + 0.5 - $cy)}]
+            if {$d <= 3.6 && $x >= 0 && $y >= 0 && $x < 16 && $y < 16} {
+                pixels $image [expr {$fill ne "" && $d < 2.1 ? $fill : $colour}] [list $x $y]
+            }
+        }
+    }
+}
+
+# How deep inside SHAPE (disc, square or diamond, centred in the picture)
+# the point X Y lies, in pixels: 0 or less outside, 1 on the outer pixels.
+proc ::UI::Images::depth {shape x y} {
+    set dx [expr {abs($x - 8)}]
+    set dy [expr {abs($y - 8)}]
+    switch -- $shape {
+        disc {
+            return [expr {7 - hypot($dx, $dy)}]
+        }
+        square {
+            # Rounded corners: the corner pixels are left out.
+            if {$dx > 5 && $dy > 5} {
+                return 0
+            }
+            return [expr {7 - max($dx, $dy)}]
+        }
+        default {
+            return [expr {(8 - ($dx + $dy)) / 1.5}]
+        }
+    }
+}
+
+set ::UI::Images::letters {
+    M {x...x xx.xx x.x.x x...x x...x}
+    S {.xxxx x.... .xxx. ....x xxxx.}
+    H {x...x x...x xxxxx x...x x...x}
+    P {xxxx. x...x xxxx. x.... x....}
+    C {.xxxx x.... x.... x.... .xxxx}
+    B {xxxx. x...x xxxx. x...x xxxx.}
+    E {xxxxx x.... xxxx. x.... xxxxx}
+    D {xxxx. x...x x...x x...x xxxx.}
+    V {x...x x...x x...x .x.x. ..x..}
+    K {x...x x..x. xxx.. x..x. x...x}
+    ? {.xxx. x...x ..xx. ..... ..x..}
+    * {x.x.x .xxx. xxxxx .xxx. x.x.x}
+}
+
+set ::UI::Images::pictures {
+    sc_main          {{rectangle #1f3f8f #0a1a40 1 2 15 14} {letter #ffffff S 6 5}}
+    module           {{box #d6e4ff #1f4e9a M}}
+    hchannel         {{box #d8f3ef #1a7f72 H}}
+    prim_channel     {{box #e8f5d0 #4f7f1a P}}
+    channel          {{box #efe4ff #6a3fa0 C}}
+    buffer           {{box #fff0d0 #a0701a B}}
+    export           {{box #ffe0f0 #a01a6a E}}
+    unknown          {{box #eeeeee #707070 ?}}
+    class            {{box #f5e2cc #7a4a1b K}}
+    in_port          {{arrow #2e8b57 in}}
+    out_port         {{arrow #2e8b57 out}}
+    inout_port       {{arrow #2e8b57 both}}
+    sc_in_res        {{arrow #d2691e in}}
+    sc_out_res       {{arrow #d2691e out}}
+    sc_inout_res     {{arrow #d2691e both}}
+    undef_port       {{arrow #8c8c8c both} {letter #404040 ? 6 0}}
+    initiator_socket {{triangle #f08c00 #8a4a00 0}}
+    target_socket    {{triangle #ffffff #8a4a00 1}}
+    sc_signal        {{line #2e8b57 {0 11 3 4 6 11 9 4 12 11 14 5}}}
+    sc_sig_res       {{line #d2691e {0 11 3 4 6 11 9 4 12 11 14 5}}}
+    sc_clock         {{line #1f3f8f {0 11 3 11 3 4 8 4 8 11 12 11 12 4 14 4}}}
+    event            {{bolt #ffc800 #a06000}}
+    data_member      {{rectangle #5fa8d3 #1f5f8a 4 4 12 12}}
+    pointer          {{letter #303030 * 5 3} {line #303030 {3 12 12 12}}}
+    method           {{process disc #f3c6ec #8a1f7a 1} {letter #8a1f7a M 6 6}}
+    virtual_method   {{process disc #f3c6ec #8a1f7a 1} {letter #8a1f7a V 6 6}}
+    constructor      {{process disc #f3c6ec #8a1f7a 1} {letter #8a1f7a C 6 6}}
+    destructor       {{process disc #f3c6ec #8a1f7a 1} {letter #8a1f7a D 6 6}}
+    0breakpoint_small     {{dot #d00000 {} 4 12}}
+    0disabled_breakpoint  {{dot #d00000 #ffffff 4 12}}
+    1is_traced            {{line #009000 {9 2 11 4 14 0}}}
+    1is_transaction_traced {{pixels #c000c0 {11 10 11 11 11 12 11 13 11 14 12 10 12 11 12 12 12 13 12 14
+                                             14 10 14 11 14 12 14 13 14 14 15 10 15 11 15 12 15 13 15 14}}}
 }

@@ -1,0 +1,184 @@
+// Test entry of the design browser: the program's loader chain with Tk,
+// BLT and [incr Tk], the ::Document:: commands, the script library, a main
+// document with a workspace, and test-only commands that write finished
+// runs of test designs and open browsers on them as `v2_simulate browse
+// SIMDIR` does (src/ui/design/DesignBrowser.h).
+//
+//   v2_ui_design_browser_entry script [argument ...]
+//
+// Test commands:
+//   test::run DIR DESCRIPTION   writes a finished run into the directory DIR
+//                               (made when missing): its stored variables
+//                               (the executable DIR/top.x) and its design
+//                               database made from the design DESCRIPTION
+//                               (tools/v2-design/Description.h)
+//   test::browse DIR ?WIDGET?   the run of DIR loaded as a finished run
+//                               (SimulationDocumentBuilder::load) and a
+//                               browser opened on it (DesignBrowser::open,
+//                               its view at WIDGET or in a toplevel of its
+//                               own); answers the tree document's
+//                               identifier; the test keeps the documents
+//   test::filtering ID          the identifier of the browser's filtering
+//                               document
+//   test::release ID            drops the test's references to the
+//                               browser ID and its run
+//   test::discharge             runs the deferred commands now
+#include <sys/stat.h>
+#include <tcl.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "document/Document.h"
+#include "document/DocumentManager.h"
+#include "document/tcl/DocumentBuilder.h"
+#include "document/tcl/DocumentCommands.h"
+#include "document/tcl/FlipFlop.h"
+#include "document/ui/ApplicationInterfaces.h"
+#include "design/DesignMemory.h"
+#include "loader/UiLoader.h"
+#include "object/Finalizer.h"
+#include "project/Workspace.h"
+#include "simulation/Interfaces.h"
+#include "simulation/SimulationDocumentBuilder.h"
+#include "simulation/SimulationSession.h"
+#include "tcl/TclObject.h"
+#include "tcl/net/Connection.h"
+#include "ui/design/DesignBrowser.h"
+#include "utl/Exception.h"
+#include "utl/LineReader.h"
+#include "utl/LocalVariable.h"
+#include "v2-design/Description.h"
+
+namespace {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+using _jyx_telva_v2::simulation::SimulationSession;
+using _jyx_telva_v2::simulation::builder::SimulationDocumentBuilder;
+using _jyx_telva_v2::ui::design::DesignBrowser;
+typedef _jyx_telva_v2::simulation::Interfaces SimInterfaces;
+
+struct Browser {
+    ObjRef<Document> tree;
+    ObjRef<Document> run;
+};
+
+std::map<int, Browser>& browsers() {
+    static auto* kept = new std::map<int, Browser>;
+    return *kept;
+}
+
+Browser& browserArgument(const TclObject& arguments) {
+    auto found = browsers().find(arguments.getElement(0).getInteger_ex());
+    if (found == browsers().end()) Exception::throwException("no such test browser");
+    return found->second;
+}
+
+// The design memory the description text makes.
+_jyx_telva_v2::design::DesignMemory* designOf(const std::string& text) {
+    static std::string keep;
+    keep = text;
+    FILE* file = keep.empty() ? std::fopen("/dev/null", "r")
+                              : fmemopen(const_cast<char*>(keep.data()), keep.size(), "r");
+    _jyx_telva_utl::LineReader lines(file);
+    return _jyx_telva_v2::design_tool::readDescription(lines, nullptr);
+}
+
+void createTestCommands() {
+    TclObject::createCommand("test::run", [](const TclObject& arguments) {
+        const std::string directory = arguments.getElement(0).getString();
+        ::mkdir(directory.c_str(), 0755);
+        ObjRef<Document> run(
+            SimulationDocumentBuilder::load(String(directory.c_str()), nullptr, false, true));
+        SimulationSession* session = SimulationSession::getSimulationSession(run);
+        if (session == nullptr) Exception::throwException("no simulation session");
+        SimInterfaces::setStringToModel(run, SimInterfaces::Executable,
+                                        String((directory + "/top.x").c_str()));
+        session->save();
+        ObjRef<_jyx_telva_v2::design::DesignMemory> design(
+            designOf(arguments.getElement(1).getString()));
+        design->write(session->getDesignMemoryFileName().c_str());
+        return TclObject();
+    });
+    TclObject::createCommand("test::browse", [](const TclObject& arguments) {
+        Browser browser;
+        browser.run = SimulationDocumentBuilder::load(
+            String(arguments.getElement(0).getString()), nullptr, false, true);
+        if (browser.run == nullptr) Exception::throwException("cannot load the run");
+        String widget(arguments.getElementCount() > 1 ? arguments.getElement(1).getString() : "");
+        browser.tree = DesignBrowser::open(browser.run, nullptr, widget);
+        if (browser.tree == nullptr) Exception::throwException("no browser");
+        int id = browser.tree->getID();
+        browsers()[id] = browser;
+        return TclObject(id);
+    });
+    TclObject::createCommand("test::filtering", [](const TclObject& arguments) {
+        Document* filtering = DesignBrowser::getFilteringDocument(browserArgument(arguments).tree);
+        return TclObject(filtering == nullptr ? -1 : filtering->getID());
+    });
+    TclObject::createCommand("test::release", [](const TclObject& arguments) {
+        browserArgument(arguments);
+        browsers().erase(arguments.getElement(0).getInteger_ex());
+        return TclObject();
+    });
+    TclObject::createCommand("test::discharge", [](const TclObject&) {
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        return TclObject();
+    });
+}
+
+// The main document's workspace, as the program builds it.
+class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+  public:
+    MainBuilder(Document* document, std::string directory)
+        : DocumentBuilder(document), directory(std::move(directory)) {
+        buildDocumentWorkspace();
+    }
+
+  protected:
+    void createVariables() override {
+        DocumentBuilder::createVariables();
+        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
+                             "CurrentTopWindowWidgetName", "");
+        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
+    }
+
+  private:
+    std::string directory;
+};
+
+// The test level: the document framework's commands, the script library's
+// document packages, the main document and the test commands on top of the
+// widget level.
+class TestLevel : public _jyx_telva_tcl::ui::loader::Loader {
+  public:
+    void postLoad() override {
+        Loader::postLoad();
+        if (_jyx_telva_document::tcl::createCommands() != 0)
+            Exception::throwException("Could not create Document Tcl commands");
+        for (const char* package : {"Document", "Utilities:Files"}) {
+            TclObject call;
+            call << "pelmar_package_require" << package;
+            call.eval_ex();
+        }
+        _jyx_telva_tcl::net::ConnectionManager::singleton();
+        const char* workspace = std::getenv("V2_TEST_WORKSPACE");
+        std::string directory = workspace != nullptr && *workspace ? workspace : "workspace";
+        ::mkdir(directory.c_str(), 0755);
+        MainBuilder(Document::getMainDocument(), directory).doBuild(nullptr);
+        createTestCommands();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using UiLevel = _jyx_telva_tcl::ui::loader::Loader;
+    _jyx_telva_utl::Local<bool> noScript(_jyx_telva_tcl::loader::Loader::ignoreDefaultScript, true);
+    return UiLevel::call_Tk_Main(argc, argv, UiLevel::Local_Tcl_AppInit<TestLevel>);
+}
