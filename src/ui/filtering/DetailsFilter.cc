@@ -5,6 +5,7 @@
 #include "systemc/ProcessHandle.h"
 #include "ui/design/Folders.h"
 #include "ui/design/HandleNodeObject.h"
+#include "ui/library/LibraryNodeObjects.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -39,10 +40,27 @@ DetailsFilter::ChildNodeVisibility DetailsFilter::getDesignChildNodeVisibility(
     return folderVisibility(folderShown, itemsShown);
 }
 
+DetailsFilter::ChildNodeVisibility DetailsFilter::getDesignChildNodeVisibility(
+    library::TelvaAFSNodeFolderNodeObjectBase* folder) {
+    bool folderShown = true;
+    bool itemsShown = true;
+    folder->getShowFlags(getFilteringDocument(), folderShown, itemsShown);
+    return folderVisibility(folderShown, itemsShown);
+}
+
 DetailsFilter::ChildNodeVisibility DetailsFilter::getChildNodeVisibility(NodeObject* row) {
     if (getFilteringDocument() == nullptr || row == nullptr) return VISIBLE;
     if (auto* folder = dynamic_cast<design::HandleFolderNodeObjectBase*>(row))
         return getDesignChildNodeVisibility(folder);
+    // Library rows: the row over the namespace root stands aside for the
+    // libraries; library folders follow their options.
+    if (auto* libraryRow = dynamic_cast<tree::ObjectWithTelvaAFSNode*>(row)) {
+        if (dynamic_cast<const library_manager::TelvaRootAFSNode*>(
+                libraryRow->getTelvaAFSNode()) != nullptr)
+            return NODE_HIDDEN;
+    }
+    if (auto* libraryFolder = dynamic_cast<library::TelvaAFSNodeFolderNodeObjectBase*>(row))
+        return getDesignChildNodeVisibility(libraryFolder);
     if (auto* designRow = dynamic_cast<design::HandleNodeObject*>(row)) {
         auto* process = dynamic_cast<const systemc::ProcessHandle*>(designRow->getHandle());
         if (process != nullptr && process->getDesignElement().isDynamicProcessCreatedInAdvance())

@@ -13,10 +13,15 @@
 //   1. the filtering document is gone, or the row is null: 0
 //   2. a design folder (design::HandleFolderNodeObjectBase): the folder rule
 //      on the folder's getShowFlags for the filtering document
-//   3. a design row (design::HandleNodeObject) of a process that was created
+//   3. a library row (tree::ObjectWithTelvaAFSNode) over the namespace root
+//      (library_manager::TelvaRootAFSNode): 3, so the libraries stand at
+//      the top of a tree opened at the root
+//   4. a library folder (library::TelvaAFSNodeFolderNodeObjectBase): the
+//      folder rule on the folder's getShowFlags
+//   5. a design row (design::HandleNodeObject) of a process that was created
 //      in advance for a dynamic process: 3 (its dynamic processes show in
 //      its place); any other design row: 0
-//   4. any other row: 0
+//   6. any other row: 0
 //
 // Folder rule, from the folder's two flags (both true before the folder is
 // asked): items not shown gives 4, whatever the folder flag; items shown
@@ -26,9 +31,9 @@
 // folder option is off) while ports are gathered under a "Ports" row, and
 // turning an item option off hides its folder and all its items.
 //
-// PROBLEM: the rows of project, library and source-code trees do not exist
-// yet; their rules (project rows by VisibleProjectsNames, the library root
-// left out, library and code folders by their options) come with them.
+// PROBLEM: the rows of project and source-code trees do not exist yet;
+// their rules (project rows by VisibleProjectsNames, code folders by their
+// options) come with them.
 //
 // The filter holds its filtering document weakly: once the document is gone
 // every row is shown. A tree document keeps the filter as its model under
@@ -45,6 +50,9 @@ namespace ui {
 
 namespace design {
 class HandleFolderNodeObjectBase;
+}
+namespace library {
+class TelvaAFSNodeFolderNodeObjectBase;
 }
 
 namespace filtering {
@@ -65,6 +73,9 @@ class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, pub
     ChildNodeVisibility getChildNodeVisibility(NodeObject* row) override;
     // Rule 2 for one design folder (the document is alive).
     ChildNodeVisibility getDesignChildNodeVisibility(design::HandleFolderNodeObjectBase* folder);
+    // The folder rule for one library folder (the document is alive).
+    ChildNodeVisibility getDesignChildNodeVisibility(
+        library::TelvaAFSNodeFolderNodeObjectBase* folder);
 
     // The folder rule.
     static ChildNodeVisibility folderVisibility(bool folderShown, bool itemsShown);
