@@ -157,7 +157,8 @@ String DorvelinVFSItemNodeObject::getLabel() {
                << "%b %d %H:%M";
         // A time the clock cannot format gives no date.
         TclObject date = format.eval();
-        if (!date.isNull() && *date.getString() != '\0') label << "  [ " << date.getString() << " ]";
+        if (!date.isNull() && *date.getString() != '\0')
+            label << "  [ " << date.getString() << " ]";
     }
     return String(label.makeString());
 }

@@ -55,8 +55,8 @@ DetailsFilter::ChildNodeVisibility DetailsFilter::getChildNodeVisibility(NodeObj
     // Library rows: the row over the namespace root stands aside for the
     // libraries; library folders follow their options.
     if (auto* libraryRow = dynamic_cast<tree::ObjectWithTelvaAFSNode*>(row)) {
-        if (dynamic_cast<const library_manager::TelvaRootAFSNode*>(
-                libraryRow->getTelvaAFSNode()) != nullptr)
+        if (dynamic_cast<const library_manager::TelvaRootAFSNode*>(libraryRow->getTelvaAFSNode()) !=
+            nullptr)
             return NODE_HIDDEN;
     }
     if (auto* libraryFolder = dynamic_cast<library::TelvaAFSNodeFolderNodeObjectBase*>(row))

@@ -43,7 +43,7 @@ void readOptions(Interfaces::Document* document, const OptionID& items, const Op
 
 template <>
 void ChildTelvaAFSNodeAcceptor<LibraryAFSNode>::getShowFlags(Document*, bool& showFolder,
-                                                              bool& showItems) const {
+                                                             bool& showItems) const {
     showFolder = false;
     showItems = true;
 }
@@ -51,53 +51,52 @@ void ChildTelvaAFSNodeAcceptor<LibraryAFSNode>::getShowFlags(Document*, bool& sh
 // The file folders answer for themselves; the file acceptor is never asked.
 template <>
 void ChildTelvaAFSNodeAcceptor<FileAFSNode>::getShowFlags(Document*, bool& showFolder,
-                                                           bool& showItems) const {
+                                                          bool& showItems) const {
     showFolder = true;
     showItems = true;
 }
 
 template <>
 void ChildTelvaAFSNodeAcceptor<BlockDiagramUnitAFSNode>::getShowFlags(Document* document,
-                                                                       bool& showFolder,
-                                                                       bool& showItems) const {
+                                                                      bool& showFolder,
+                                                                      bool& showItems) const {
     impl::readOptions(document, LibraryViewShowSchematics, LibraryViewShowSchematicsFolder,
                       showFolder, showItems);
 }
 
 template <>
 void ChildTelvaAFSNodeAcceptor<MBUnitAFSNode>::getShowFlags(Document* document, bool& showFolder,
-                                                             bool& showItems) const {
+                                                            bool& showItems) const {
     impl::readOptions(document, LibraryViewShowModels, LibraryViewShowModelsFolder, showFolder,
                       showItems);
 }
 
 template <>
-void ChildTelvaAFSNodeAcceptor<MifcUnitAFSNode>::getShowFlags(Document* document,
-                                                               bool& showFolder,
-                                                               bool& showItems) const {
+void ChildTelvaAFSNodeAcceptor<MifcUnitAFSNode>::getShowFlags(Document* document, bool& showFolder,
+                                                              bool& showItems) const {
     impl::readOptions(document, LibraryViewShowModelInterfaces,
                       LibraryViewShowModelInterfacesFolder, showFolder, showItems);
 }
 
 template <>
 void ChildTelvaAFSNodeAcceptor<PortAFSNode>::getShowFlags(Document* document, bool& showFolder,
-                                                           bool& showItems) const {
+                                                          bool& showItems) const {
     impl::readOptions(document, ModelViewShowPorts, ModelViewShowPortsFolder, showFolder,
                       showItems);
 }
 
 template <>
 void ChildTelvaAFSNodeAcceptor<GraphicalSymbolAFSNode>::getShowFlags(Document* document,
-                                                                      bool& showFolder,
-                                                                      bool& showItems) const {
+                                                                     bool& showFolder,
+                                                                     bool& showItems) const {
     impl::readOptions(document, ModelViewShowSymbols, ModelViewShowSymbolsFolder, showFolder,
                       showItems);
 }
 
 template <>
 void ChildTelvaAFSNodeAcceptor<SimulationDirectoryAFSNode>::getShowFlags(Document* document,
-                                                                          bool& showFolder,
-                                                                          bool& showItems) const {
+                                                                         bool& showFolder,
+                                                                         bool& showItems) const {
     impl::readOptions(document, ModelViewShowSimulationDirectories,
                       ModelViewShowSimulationDirectoriesFolder, showFolder, showItems);
 }
@@ -132,7 +131,8 @@ bool TelvaAFSNodeObject::makeChildren(bool onlyCheck) {
                 break;
             case Discover::LIBRARY_DOCUMENTATION:
                 createTelvaAFSFolder<
-                    FileAFSNode, FilesAFSNodeFolder<FileAFSNode::DOCUMENTATION_FILE, LIBRARY_FILES>>(
+                    FileAFSNode,
+                    FilesAFSNodeFolder<FileAFSNode::DOCUMENTATION_FILE, LIBRARY_FILES>>(
                     String("Documentation"));
                 break;
             case Discover::MODEL_HEADERS:
@@ -232,8 +232,7 @@ void TelvaAFSNodeFolderNodeObjectBase::setColumnData() {
 
 TelvaAFSNodeFolderNodeObject::TelvaAFSNodeFolderNodeObject(const TelvaAFSNode* node,
                                                            ChildTelvaAFSNodeAcceptorBase* acceptor)
-    : TelvaAFSNodeFolderNodeObjectBase(node,
-                                       acceptor != nullptr ? acceptor->getLabel() : String()),
+    : TelvaAFSNodeFolderNodeObjectBase(node, acceptor != nullptr ? acceptor->getLabel() : String()),
       acceptor(acceptor) {}
 
 TelvaAFSNodeFolderNodeObject::~TelvaAFSNodeFolderNodeObject() {}
@@ -300,8 +299,8 @@ void fileFolderOptions(int fileClass, int description, const OptionID*& items,
 }  // namespace impl
 
 template <int FileClass, int Description>
-void FilesAFSNodeFolder<FileClass, Description>::getShowFlags(Document* document,
-                                                              bool& showFolder, bool& showItems) {
+void FilesAFSNodeFolder<FileClass, Description>::getShowFlags(Document* document, bool& showFolder,
+                                                              bool& showItems) {
     const impl::OptionID* items;
     const impl::OptionID* folder;
     impl::fileFolderOptions(FileClass, Description, items, folder);

@@ -180,8 +180,7 @@ class TelvaAFSNodeFolderNodeObject : public TelvaAFSNodeFolderNodeObjectBase {
   public:
     // The label is the acceptor's; `acceptor` (may be null: nothing listed)
     // is held.
-    TelvaAFSNodeFolderNodeObject(const TelvaAFSNode* node,
-                                 ChildTelvaAFSNodeAcceptorBase* acceptor);
+    TelvaAFSNodeFolderNodeObject(const TelvaAFSNode* node, ChildTelvaAFSNodeAcceptorBase* acceptor);
     ~TelvaAFSNodeFolderNodeObject() override;
 
     // Nothing without a node or an acceptor; else one row per accepted
@@ -243,7 +242,8 @@ class DiscoverChildrenTypes : public library_manager::TelvaAFSNodeVisitor {
     };
     DiscoverChildrenTypes();
     void visitLibraryAFSNode(const library_manager::LibraryAFSNode* node) override;
-    void visitBlockDiagramUnitAFSNode(const library_manager::BlockDiagramUnitAFSNode* node) override;
+    void visitBlockDiagramUnitAFSNode(
+        const library_manager::BlockDiagramUnitAFSNode* node) override;
     void visitMBUnitAFSNode(const library_manager::MBUnitAFSNode* node) override;
     void visitMifcUnitAFSNode(const library_manager::MifcUnitAFSNode* node) override;
     void visitFileAFSNode(const library_manager::FileAFSNode* node) override;
@@ -259,7 +259,8 @@ class DiscoverChildrenTypes : public library_manager::TelvaAFSNodeVisitor {
 class GetTelvaAFSNodeName : public library_manager::TelvaAFSNodeVisitor {
   public:
     void visitTelvaAFSNode(const TelvaAFSNode* node) override;
-    void visitPlaceholderTelvaAFSNode(const library_manager::PlaceholderTelvaAFSNode* node) override;
+    void visitPlaceholderTelvaAFSNode(
+        const library_manager::PlaceholderTelvaAFSNode* node) override;
     String result;
 };
 
@@ -270,7 +271,8 @@ class GetTelvaAFSNodeLabel : public GetTelvaAFSNodeName {};
 class GetTelvaAFSNodeIcon : public library_manager::TelvaAFSNodeVisitor {
   public:
     void visitLibraryAFSNode(const library_manager::LibraryAFSNode* node) override;
-    void visitBlockDiagramUnitAFSNode(const library_manager::BlockDiagramUnitAFSNode* node) override;
+    void visitBlockDiagramUnitAFSNode(
+        const library_manager::BlockDiagramUnitAFSNode* node) override;
     void visitMBUnitAFSNode(const library_manager::MBUnitAFSNode* node) override;
     void visitMifcUnitAFSNode(const library_manager::MifcUnitAFSNode* node) override;
     void visitGraphicalSymbolAFSNode(const library_manager::GraphicalSymbolAFSNode* node) override;
@@ -312,20 +314,23 @@ template <>
 void ChildTelvaAFSNodeAcceptor<library_manager::LibraryAFSNode>::getShowFlags(
     Document* document, bool& showFolder, bool& showItems) const;
 template <>
-void ChildTelvaAFSNodeAcceptor<library_manager::FileAFSNode>::getShowFlags(
-    Document* document, bool& showFolder, bool& showItems) const;
+void ChildTelvaAFSNodeAcceptor<library_manager::FileAFSNode>::getShowFlags(Document* document,
+                                                                           bool& showFolder,
+                                                                           bool& showItems) const;
 template <>
 void ChildTelvaAFSNodeAcceptor<library_manager::BlockDiagramUnitAFSNode>::getShowFlags(
     Document* document, bool& showFolder, bool& showItems) const;
 template <>
-void ChildTelvaAFSNodeAcceptor<library_manager::MBUnitAFSNode>::getShowFlags(
-    Document* document, bool& showFolder, bool& showItems) const;
+void ChildTelvaAFSNodeAcceptor<library_manager::MBUnitAFSNode>::getShowFlags(Document* document,
+                                                                             bool& showFolder,
+                                                                             bool& showItems) const;
 template <>
 void ChildTelvaAFSNodeAcceptor<library_manager::MifcUnitAFSNode>::getShowFlags(
     Document* document, bool& showFolder, bool& showItems) const;
 template <>
-void ChildTelvaAFSNodeAcceptor<library_manager::PortAFSNode>::getShowFlags(
-    Document* document, bool& showFolder, bool& showItems) const;
+void ChildTelvaAFSNodeAcceptor<library_manager::PortAFSNode>::getShowFlags(Document* document,
+                                                                           bool& showFolder,
+                                                                           bool& showItems) const;
 template <>
 void ChildTelvaAFSNodeAcceptor<library_manager::GraphicalSymbolAFSNode>::getShowFlags(
     Document* document, bool& showFolder, bool& showItems) const;

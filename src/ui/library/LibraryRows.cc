@@ -56,9 +56,8 @@ LibraryAFSNodeObject::LibraryAFSNodeObject(const LibraryAFSNode* library)
 LibraryAFSNodeObject::~LibraryAFSNodeObject() {}
 
 bool LibraryAFSNodeObject::isBuiltinLibraryName(const String& name) {
-    return !name.isNull() &&
-           (std::strcmp(name.c_str(), "protocols") == 0 ||
-            std::strcmp(name.c_str(), "Generic_Library") == 0);
+    return !name.isNull() && (std::strcmp(name.c_str(), "protocols") == 0 ||
+                              std::strcmp(name.c_str(), "Generic_Library") == 0);
 }
 
 String LibraryAFSNodeObject::getLibraryName() const {
@@ -74,7 +73,8 @@ bool LibraryAFSNodeObject::makeChildren(bool onlyCheck) {
     if (!isBuiltinLibraryName(name)) return TelvaAFSNodeObject::makeChildren(onlyCheck);
     TclObject path;
     path.makeEmptyList();
-    path << "." << "TLM" << name;
+    path << "."
+         << "TLM" << name;
     TclObject noExclusions;
     noExclusions.makeEmptyList();
     return dorvelin::DorvelinVFSItemNodeObject::makeItemRows(this, onlyCheck, path, noExclusions);
