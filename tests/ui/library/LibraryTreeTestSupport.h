@@ -6,8 +6,9 @@
 // over a LibraryManager and a Librarian registered by the test; and helpers
 // that read the tree as a user sees it.
 //
-// The model-builder client a tree makes finds no tool on the search path of
-// the tests: its mirror (::v2::dorvelin::tree_model_ns) is filled by the
+// The model-builder client a tree makes finds no tool: the tests run with a
+// search path of the system's directories only (the script library puts
+// its own programs on it). The client's mirror (::v2::dorvelin::tree_model_ns) is filled by the
 // tests themselves, as the tool's answers would fill it.
 #ifndef TESTS_UI_LIBRARY_LIBRARYTREETESTSUPPORT_H
 #define TESTS_UI_LIBRARY_LIBRARYTREETESTSUPPORT_H
@@ -17,6 +18,7 @@
 #define V2_SOURCE_DIR "."
 #endif
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "dynamic_tree/TreeCommands.h"
 #include "library_manager/LibraryTestSupport.h"
 #include "library_manager/dorvelin/DorvelinClient.h"
+#include "support/ScopedEnv.h"
 #include "tcl/blt/BltTreeApi.h"
 #include "tcl/net/Connection.h"
 #include "ui/library/LibraryBrowser.h"
@@ -59,6 +62,7 @@ class LibraryTreeTest : public library_test::LibraryTest {
                 "namespace eval ::UI {}\n"
                 "proc ::UI::getcombinedimage {names} {return [join $names +]}");
         }
+        searchPath.reset(new testsupport::ScopedEnv("PATH", "/usr/bin:/bin"));
         _jyx_telva_tcl::net::ConnectionManager::singleton();
         run("catch {::v2::dorvelin::tree_model_ns::clear}");
     }
@@ -67,6 +71,7 @@ class LibraryTreeTest : public library_test::LibraryTest {
         discharge();
         browsers.clear();
         main->removeModel(_jyx_telva_v2::dorvelin::DorvelinClient::ID);
+        searchPath.reset();
         library_test::LibraryTest::TearDown();
     }
 
@@ -180,6 +185,7 @@ class LibraryTreeTest : public library_test::LibraryTest {
     }
 
     std::vector<ObjRef<Document>> browsers;
+    std::unique_ptr<testsupport::ScopedEnv> searchPath;
 };
 
 }  // namespace library_tree_test
