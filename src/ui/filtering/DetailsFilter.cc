@@ -3,6 +3,7 @@
 
 #include "document/Document.h"
 #include "systemc/ProcessHandle.h"
+#include "ui/code/CodeTree.h"
 #include "ui/design/Folders.h"
 #include "ui/design/HandleNodeObject.h"
 #include "ui/library/LibraryNodeObjects.h"
@@ -16,6 +17,53 @@ using _jyx_telva_tcl::dynamic_tree::SUBTREE_HIDDEN;
 using _jyx_telva_tcl::dynamic_tree::VISIBLE;
 
 _jyx_telva_object::ModelID<DetailsFilter> DetailsFilter::ID;
+
+namespace impl {
+
+// Reads the two options of one code folder for one call: both flags start
+// true; the visit for the folder's class sets them from its options (false
+// when the document or an option is missing). The arguments folder is never
+// visited, so its flags stay true.
+class CodeFolderVisibilityVisitor : public code::CodeFolderNodeObjectsVisitor {
+  public:
+    explicit CodeFolderVisibilityVisitor(Document* document) : document(document) {}
+
+    void visitBaseClassesFolder(code::BaseClassesFolderNodeObject*) override {
+        read(Interfaces::ShowBaseClassesFolder, Interfaces::ShowBaseClasses);
+    }
+    void visitFieldsFolder(code::FieldsFolderNodeObject*) override {
+        read(Interfaces::ShowFieldsFolder, Interfaces::ShowFields);
+    }
+    void visitMethodsFolder(code::MethodsFolderNodeObject*) override {
+        read(Interfaces::ShowMethodsFolder, Interfaces::ShowMethods);
+    }
+    void visitReturnTypeFolder(code::ReturnTypeFolderNodeObject*) override {
+        read(Interfaces::ShowReturnTypeFolder, Interfaces::ShowReturnType);
+    }
+    void visitClassesFolder(code::ClassesFolderNodeObject*) override {
+        read(Interfaces::ShowClassesFolder, Interfaces::ShowClasses);
+    }
+    void visitFunctionsFolder(code::FunctionsFolderNodeObject*) override {
+        read(Interfaces::ShowFunctionsFolder, Interfaces::ShowFunctions);
+    }
+    void visitVariablesFolder(code::VariablesFolderNodeObject*) override {
+        read(Interfaces::ShowVariablesFolder, Interfaces::ShowVariables);
+    }
+
+    bool folderShown = true;
+    bool itemsShown = true;
+
+  private:
+    void read(const _jyx_telva_object::InterfaceID& folderOption,
+              const _jyx_telva_object::InterfaceID& itemsOption) {
+        folderShown = Interfaces::getBooleanFromModel(document, folderOption);
+        itemsShown = Interfaces::getBooleanFromModel(document, itemsOption);
+    }
+
+    Document* document;
+};
+
+}  // namespace impl
 
 DetailsFilter::DetailsFilter(Document* filteringDocument) : filteringDocument(filteringDocument) {}
 
@@ -48,6 +96,14 @@ DetailsFilter::ChildNodeVisibility DetailsFilter::getDesignChildNodeVisibility(
     return folderVisibility(folderShown, itemsShown);
 }
 
+DetailsFilter::ChildNodeVisibility DetailsFilter::getCodeFolderVisibility(
+    code::CodeFolderNodeObject* folder) {
+    _jyx_telva_object::ObjRef<impl::CodeFolderVisibilityVisitor> visitor(
+        new impl::CodeFolderVisibilityVisitor(getFilteringDocument()));
+    folder->dispatch(*visitor);
+    return folderVisibility(visitor->folderShown, visitor->itemsShown);
+}
+
 DetailsFilter::ChildNodeVisibility DetailsFilter::getChildNodeVisibility(NodeObject* row) {
     if (getFilteringDocument() == nullptr || row == nullptr) return VISIBLE;
     if (auto* folder = dynamic_cast<design::HandleFolderNodeObjectBase*>(row))
@@ -61,6 +117,8 @@ DetailsFilter::ChildNodeVisibility DetailsFilter::getChildNodeVisibility(NodeObj
     }
     if (auto* libraryFolder = dynamic_cast<library::TelvaAFSNodeFolderNodeObjectBase*>(row))
         return getDesignChildNodeVisibility(libraryFolder);
+    if (auto* folder = dynamic_cast<code::CodeFolderNodeObject*>(row))
+        return getCodeFolderVisibility(folder);
     if (auto* designRow = dynamic_cast<design::HandleNodeObject*>(row)) {
         auto* process = dynamic_cast<const systemc::ProcessHandle*>(designRow->getHandle());
         if (process != nullptr && process->getDesignElement().isDynamicProcessCreatedInAdvance())

@@ -18,10 +18,25 @@
 //      the top of a tree opened at the root
 //   4. a library folder (library::TelvaAFSNodeFolderNodeObjectBase): the
 //      folder rule on the folder's getShowFlags
-//   5. a design row (design::HandleNodeObject) of a process that was created
+//   5. a source-code folder (code::CodeFolderNodeObject): the folder rule on
+//      the folder's two options, read by a CodeFolderVisibilityVisitor that
+//      the folder dispatches (getCodeFolderVisibility)
+//   6. a design row (design::HandleNodeObject) of a process that was created
 //      in advance for a dynamic process: 3 (its dynamic processes show in
 //      its place); any other design row: 0
-//   6. any other row: 0
+//   7. any other row: 0
+//
+// Code folders and their options (a missing option reads as false):
+//   "Classes"       ShowClassesFolder      ShowClasses
+//   "Functions"     ShowFunctionsFolder    ShowFunctions
+//   "Variables"     ShowVariablesFolder    ShowVariables
+//   "Base classes"  ShowBaseClassesFolder  ShowBaseClasses
+//   "Data Members"  ShowFieldsFolder       ShowFields
+//   "Methods"       ShowMethodsFolder      ShowMethods
+//   "Return Type"   ShowReturnTypeFolder   ShowReturnType
+// With the defaults a file's classes, functions and variables stand
+// directly under the file row, a class shows its member folders, and return
+// types are hidden.
 //
 // Folder rule, from the folder's two flags (both true before the folder is
 // asked): items not shown gives 4, whatever the folder flag; items shown
@@ -31,9 +46,8 @@
 // folder option is off) while ports are gathered under a "Ports" row, and
 // turning an item option off hides its folder and all its items.
 //
-// PROBLEM: the rows of project and source-code trees do not exist yet;
-// their rules (project rows by VisibleProjectsNames, code folders by their
-// options) come with them.
+// PROBLEM: the rows of the project tree do not exist yet; their rule
+// (project rows by VisibleProjectsNames) comes with them.
 //
 // The filter holds its filtering document weakly: once the document is gone
 // every row is shown. A tree document keeps the filter as its model under
@@ -53,6 +67,9 @@ class HandleFolderNodeObjectBase;
 }
 namespace library {
 class TelvaAFSNodeFolderNodeObjectBase;
+}
+namespace code {
+class CodeFolderNodeObject;
 }
 
 namespace filtering {
@@ -76,6 +93,8 @@ class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, pub
     // The folder rule for one library folder (the document is alive).
     ChildNodeVisibility getDesignChildNodeVisibility(
         library::TelvaAFSNodeFolderNodeObjectBase* folder);
+    // Rule 3 for one source-code folder (the document is alive).
+    ChildNodeVisibility getCodeFolderVisibility(code::CodeFolderNodeObject* folder);
 
     // The folder rule.
     static ChildNodeVisibility folderVisibility(bool folderShown, bool itemsShown);

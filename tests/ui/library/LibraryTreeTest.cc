@@ -9,6 +9,7 @@
 
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "library_manager/MBUnit.h"
+#include "ui/filesview/FileRows.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/library/LibraryNodeObjects.h"
 #include "ui/library/LibraryRows.h"
@@ -91,24 +92,24 @@ TEST_F(LibraryRowsTest, FoldersComeInTheTableOrder) {
         {"library files and a model",
          {{"b.hpp", ""}, {"a.h", ""}, {"cpu.mb", ""}, {"readme.txt", ""}},
          "",
-         "C++ Header Files{a.h b.hpp} Documentation{readme.txt} Models{cpu}"},
+         "C++ Header Files{a.h b.hpp} Documentation{readme.txt} Models{$U/cpu.mb}"},
         {"sources of the library and an interface",
          {{"x.cpp", ""}, {"bus.mifc", ""}, {"y.hh", ""}},
          "",
-         "C++ Header Files{y.hh} C++ Sources{x.cpp} Model Interfaces{bus}"},
+         "C++ Header Files{y.hh} C++ Sources{x.cpp} Model Interfaces{$U/bus.mifc}"},
         // A model's generated files lie in the library's directory: the
         // library lists its sources and headers too.
         {"a model with generated sources, a report, ports and a simulation",
          {{"cpu.mb", twoPorts}, {"cpu_pv.cpp", ""}, {"cpu_learning_report.html", ""},
           {"cpu.hdl_sim/run1/x", ""}},
-         "Models/cpu",
-         "C++ Sources{cpu_pv.cpp} Models{cpu{Model Sources{cpu_pv.cpp} "
+         "Models/$U/cpu.mb",
+         "C++ Sources{cpu_pv.cpp} Models{$U/cpu.mb{Model Sources{cpu_pv.cpp} "
          "Learned Model{cpu_learning_report.html} Ports{clk bus} HDL Simulations{run1}}}"},
         {"a model with its documentation and RTL power files",
          {{"cpu.mb", ""}, {"cpu.txt", ""}, {"cpu.rtl_learn/power_report.html", ""},
           {"cpu_model.h", ""}},
-         "Models/cpu",
-         "C++ Header Files{cpu_model.h} Documentation{cpu.txt} Models{cpu{Model Header "
+         "Models/$U/cpu.mb",
+         "C++ Header Files{cpu_model.h} Documentation{cpu.txt} Models{$U/cpu.mb{Model Header "
          "Files{cpu_model.h} RTL Power{power_report.html} Documentation{cpu.txt}}}"},
         {"a learning report lying in the library", {{"x_learning_report.html", ""}}, "", ""},
         {"files of no listed kind", {{"data.bin", ""}, {"notes.md", ""}}, "", ""},
@@ -120,22 +121,20 @@ TEST_F(LibraryRowsTest, FoldersComeInTheTableOrder) {
         for (const auto& file : c.files) write(library + "/" + file.first, file.second);
         Document* tree = browseWithFolders();
         open(tree, "lib");
-        std::string opened = c.open;
-        for (size_t start = 0; !opened.empty();) {
-            size_t slash = opened.find('/', start);
-            open(tree, "lib/" + opened.substr(0, slash));
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
+        // "$U" is the library's directory.
+        std::string unit = "@lib" + std::to_string(&c - cases);
+        if (!row(tree, "lib/Models").isNull()) open(tree, "lib/Models");
+        if (*c.open != '\0') open(tree, "lib/" + replaced(c.open, "$U", unit));
         for (const char* folder :
-             {"C++ Header Files", "C++ Sources", "Documentation", "Models", "Model Interfaces",
-              "Models/cpu/Ports", "Models/cpu/HDL Simulations", "Models/cpu/Model Sources",
-              "Models/cpu/Learned Model", "Models/cpu/RTL Power", "Models/cpu/Documentation",
-              "Models/cpu/Model Header Files"}) {
-            if (!row(tree, std::string("lib/") + folder).isNull())
-                open(tree, std::string("lib/") + folder);
+             {"C++ Header Files", "C++ Sources", "Documentation", "Model Interfaces",
+              "Models/$U/cpu.mb/Ports", "Models/$U/cpu.mb/HDL Simulations",
+              "Models/$U/cpu.mb/Model Sources", "Models/$U/cpu.mb/Learned Model",
+              "Models/$U/cpu.mb/RTL Power", "Models/$U/cpu.mb/Documentation",
+              "Models/$U/cpu.mb/Model Header Files"}) {
+            std::string path = "lib/" + replaced(folder, "$U", unit);
+            if (!row(tree, path).isNull()) open(tree, path);
         }
-        EXPECT_EQ(shown(tree, "lib"), c.expected);
+        EXPECT_EQ(shown(tree, "lib"), replaced(c.expected, "$U", unit));
         if (*c.expected == '\0') {
             EXPECT_FALSE(object(tree, "lib")->hasChildren()) << "no expander";
         }
@@ -152,25 +151,25 @@ TEST_F(LibraryRowsTest, OptionsShowHideAndLift) {
     Document* tree = browse();
     open(tree, "lib");
     open(tree, "lib/C++ Header Files");
-    open(tree, "lib/cpu");
+    open(tree, "lib/@lib/cpu.mb");
     // Defaults: models and ports stand without their folders.
-    EXPECT_EQ(shown(tree, "lib"), "C++ Header Files{a.h} cpu{clk bus}");
+    EXPECT_EQ(shown(tree, "lib"), "C++ Header Files{a.h} @lib/cpu.mb{clk bus}");
 
     setOption(tree, "ModelViewShowPortsFolder", true);
     discharge();
-    open(tree, "lib/cpu/Ports");
-    EXPECT_EQ(shown(tree, "lib"), "C++ Header Files{a.h} cpu{Ports{clk bus}}");
+    open(tree, "lib/@lib/cpu.mb/Ports");
+    EXPECT_EQ(shown(tree, "lib"), "C++ Header Files{a.h} @lib/cpu.mb{Ports{clk bus}}");
 
     setOption(tree, "ModelViewShowPorts", false);
     discharge();
-    EXPECT_EQ(shown(tree, "lib"), "C++ Header Files{a.h} cpu");
+    EXPECT_EQ(shown(tree, "lib"), "C++ Header Files{a.h} @lib/cpu.mb");
     setOption(tree, "ModelViewShowPortsFolder", false);
     discharge();
-    EXPECT_EQ(shown(tree, "lib"), "C++ Header Files{a.h} cpu");
+    EXPECT_EQ(shown(tree, "lib"), "C++ Header Files{a.h} @lib/cpu.mb");
 
     setOption(tree, "LibraryViewShowHeaderFilesFolder", false);
     discharge();
-    EXPECT_EQ(shown(tree, "lib"), "a.h cpu");
+    EXPECT_EQ(shown(tree, "lib"), "a.h @lib/cpu.mb");
     setOption(tree, "LibraryViewShowModels", false);
     discharge();
     EXPECT_EQ(shown(tree, "lib"), "a.h");
@@ -189,48 +188,57 @@ TEST_F(LibraryRowsTest, NodeRowsShowTheirKinds) {
     Document* tree = browse();
     for (const char* folder : kFolderOptions) setOption(tree, folder, true);
     discharge();
+    for (const char* path :
+         {"lib", "lib/Models", "lib/Models/@lib/cpu.mb", "lib/Models/@lib/cpu.mb/Ports",
+          "lib/Models/@lib/cpu.mb/Graphical Symbols", "lib/Models/@lib/cpu.mb/HDL Simulations",
+          "lib/Model Interfaces", "lib/Schematics", "lib/C++ Header Files"})
+        open(tree, path);
     struct Case {
         const char* path;
+        const char* label;
         const char* icon;
         const char* kind;
         const char* line;
     };
+    // Unit and file rows are file rows too: labelled by their file's path,
+    // with its columns.
+    const char* const cpu = "lib/Models/@lib/cpu.mb";
     // clang-format off
     const Case cases[] = {
-        {"lib",                                   "library",          "library",              "<none>"},
-        {"lib/Models/cpu",                        "model-template",   "mbunit",               "<none>"},
-        {"lib/Model Interfaces/bus",              "mifc",             "mifc_unit",            "<none>"},
-        {"lib/Schematics/top",                    "block_diagram",    "schematics",           "<none>"},
-        {"lib/Models/cpu/Ports/clk",              "target_socket",    "<none>",               "1"},
-        {"lib/Models/cpu/Ports/bus",              "initiator_socket", "<none>",               "2"},
-        {"lib/Models/cpu/Ports/irq",              "undef_port",       "<none>",               "3"},
-        {"lib/Models/cpu/Ports/far",              "initiator_socket", "<none>",               "77"},
-        {"lib/Models/cpu/Graphical Symbols/cpu_view", "graphical_symbol", "symbol",           "<none>"},
-        {"lib/Models/cpu/HDL Simulations/run1",   "simulate",         "simulation_directory", "<none>"},
-        {"lib/C++ Header Files/a.h",              "",                 "file",                 "<none>"},
+        {"lib",                                  "lib",              "library",          "library",              "<none>"},
+        {cpu,                                    "@lib/cpu.mb",      "model-template",   "file",                 "0"},
+        {"lib/Model Interfaces/@lib/bus.mifc",   "@lib/bus.mifc",    "mifc",             "file",                 "0"},
+        {"lib/Schematics/@lib/top.h",            "@lib/top.h",       "block_diagram",    "file",                 "0"},
+        {"lib/C++ Header Files/a.h",             "@lib/a.h",         "header_file",      "file",                 "0"},
+        {"lib/Models/@lib/cpu.mb/Ports/clk",     "clk",              "target_socket",    "<none>",               "1"},
+        {"lib/Models/@lib/cpu.mb/Ports/bus",     "bus",              "initiator_socket", "<none>",               "2"},
+        {"lib/Models/@lib/cpu.mb/Ports/irq",     "irq",              "undef_port",       "<none>",               "3"},
+        {"lib/Models/@lib/cpu.mb/Ports/far",     "far",              "initiator_socket", "<none>",               "77"},
+        {"lib/Models/@lib/cpu.mb/Graphical Symbols/cpu_view", "cpu_view", "graphical_symbol", "symbol",        "<none>"},
+        {"lib/Models/@lib/cpu.mb/HDL Simulations/run1", "run1",      "simulate",         "simulation_directory", "<none>"},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string path = c.path;
-        for (size_t slash = path.find('/'); slash != std::string::npos;
-             slash = path.find('/', slash + 1))
-            open(tree, path.substr(0, slash));
-        NodeObject* at = object(tree, path);
+        NodeObject* at = object(tree, c.path);
         ASSERT_NE(at, nullptr);
         EXPECT_EQ(std::string(at->getIcon().getOpenIcons().getString()), c.icon);
-        EXPECT_EQ(column(tree, path, "Kind"), c.kind);
-        EXPECT_EQ(column(tree, path, "Line"), c.line);
-        EXPECT_EQ(std::string(at->getLabel().c_str()), path.substr(path.rfind('/') + 1));
+        EXPECT_EQ(column(tree, c.path, "Kind"), c.kind);
+        EXPECT_EQ(column(tree, c.path, "Line"), c.line);
+        EXPECT_EQ(abbreviate(at->getLabel().c_str()), c.label);
     }
+    auto* library = dynamic_cast<_jyx_telva_v2::ui::filesview::LibraryFileNodeObject*>(
+        object(tree, "lib/C++ Header Files/a.h"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(std::string(library->getLibraryName().c_str()), "lib");
     // The error mark of a model unit gives it its own icon.
-    auto* cpu = dynamic_cast<library::TelvaAFSNodeObject*>(object(tree, "lib/Models/cpu"));
-    ASSERT_NE(cpu, nullptr);
-    const auto* unit = dynamic_cast<const MBUnitAFSNode*>(cpu->getNode());
+    auto* model = dynamic_cast<library::TelvaAFSNodeObject*>(object(tree, cpu));
+    ASSERT_NE(model, nullptr);
+    const auto* unit = dynamic_cast<const MBUnitAFSNode*>(model->getNode());
     ASSERT_NE(unit, nullptr);
     EXPECT_FALSE(unit->hasErrorMark()) << "the library makes units without the mark";
     unit->setErrorMark(true);
-    EXPECT_EQ(std::string(cpu->getIcon().getOpenIcons().getString()), "model-template-error");
+    EXPECT_EQ(std::string(model->getIcon().getOpenIcons().getString()), "model-template-error");
     // A row without a node: no name, one empty icon name, no columns.
     ObjRef<library::TelvaAFSNodeObject> none(new library::TelvaAFSNodeObject(nullptr));
     EXPECT_TRUE(none->getName().isNull());
@@ -245,11 +253,11 @@ TEST_F(LibraryRowsTest, CheckOnlyMakesNothing) {
     setLibraries({{"lib", library}});
     Document* tree = browse();
     open(tree, "lib");
-    NodeObject* cpu = object(tree, "lib/cpu");
+    NodeObject* cpu = object(tree, "lib/@lib/cpu.mb");
     ASSERT_NE(cpu, nullptr);
     EXPECT_TRUE(cpu->hasChildren());
-    EXPECT_EQ(Blt_TreeFirstChild(row(tree, "lib/cpu").node), nullptr) << "no folder made";
-    EXPECT_FALSE(object(tree, "lib/empty")->hasChildren());
+    EXPECT_EQ(Blt_TreeFirstChild(row(tree, "lib/@lib/cpu.mb").node), nullptr) << "no folder made";
+    EXPECT_FALSE(object(tree, "lib/@lib/empty.mb")->hasChildren());
     // Without a library manager no row has children.
     main->removeModel(_jyx_telva_v2::library_manager::LibraryManager::ID);
     EXPECT_FALSE(cpu->hasChildren());
@@ -337,7 +345,7 @@ TEST_F(LibraryRowsTest, ChangesRebuildTheTreeOnce) {
     discharge();
     EXPECT_EQ(rebuilds(tree), before + 2);
     open(tree, "added");
-    EXPECT_EQ(shown(tree, "added"), "new saved");
+    EXPECT_EQ(shown(tree, "added"), "@added/new.mb @added/saved.mb");
 
     // The model builder: its libraries changed rebuild; a window event, a
     // saved model or console output do not.

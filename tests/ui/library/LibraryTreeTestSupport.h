@@ -119,18 +119,33 @@ class LibraryTreeTest : public library_test::LibraryTest {
         return Node(parent.tree, nullptr);
     }
 
-    // The row at `path` (visible labels joined by "/"; "" the top row).
-    static Node row(Document* tree, const std::string& path) {
+    // The row at `path`: visible labels joined by "/" ("" the top row), "@"
+    // standing for the test's directory and a "/". A label may hold "/"
+    // itself (a unit row is named by its file's path): the longest label
+    // that the rest of the path begins with is taken.
+    Node row(Document* tree, const std::string& given) {
+        std::string path = expand(given);
         Tree shown = Tree::ofDocument(tree);
         Node at(shown, Tree::getRoot(shown.token));
-        size_t start = 0;
-        while (!path.empty() && start <= path.size() && !at.isNull()) {
-            size_t slash = path.find('/', start);
-            std::string label =
-                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            at = child(at, label);
-            if (slash == std::string::npos) break;
-            start = slash + 1;
+        std::string rest = path;
+        while (!rest.empty() && !at.isNull()) {
+            ObjRef<_jyx_telva_tcl::dynamic_tree::TreeObject> object(at.tree.getTreeObject());
+            Blt_TreeNode best = nullptr;
+            size_t bestLength = 0;
+            for (Blt_TreeNode node = Blt_TreeFirstChild(at.node); node != nullptr;
+                 node = Blt_TreeNextSibling(node)) {
+                if (object != nullptr && object->isMarkedHidden(Blt_TreeNodeId(node))) continue;
+                std::string label = Blt_TreeNodeLabel(node);
+                bool matches =
+                    rest == label || (rest.compare(0, label.size(), label) == 0 &&
+                                      rest.size() > label.size() && rest[label.size()] == '/');
+                if (matches && label.size() >= bestLength) {
+                    best = node;
+                    bestLength = label.size();
+                }
+            }
+            at = Node(at.tree, best);
+            rest = bestLength < rest.size() ? rest.substr(bestLength + 1) : std::string();
         }
         return at;
     }
@@ -144,10 +159,25 @@ class LibraryTreeTest : public library_test::LibraryTest {
         _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::singleton()->execute(tree);
     }
 
-    // The visible rows below `path`, "name{children}" separated by blanks.
+    // The visible rows below `path`, "name{children}" separated by blanks,
+    // the test's directory and a "/" written "@".
     std::string shown(Document* tree, const std::string& path = "") {
         Node at = row(tree, path);
-        return at.isNull() ? "<no row " + path + ">" : shownBelow(at);
+        return at.isNull() ? "<no row " + path + ">" : abbreviate(shownBelow(at));
+    }
+
+    // "@" in `text` made the test's directory and a "/", and back.
+    std::string expand(const std::string& text) const {
+        return replaced(text, "@", dir.path() + "/");
+    }
+    std::string abbreviate(const std::string& text) const {
+        return replaced(text, dir.path() + "/", "@");
+    }
+    static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
     }
     static std::string shownBelow(const Node& parent) {
         ObjRef<_jyx_telva_tcl::dynamic_tree::TreeObject> object(parent.tree.getTreeObject());
@@ -164,13 +194,13 @@ class LibraryTreeTest : public library_test::LibraryTest {
     }
 
     // The node object of the row at `path`.
-    static NodeObject* object(Document* tree, const std::string& path) {
+    NodeObject* object(Document* tree, const std::string& path) {
         Node at = row(tree, path);
         return at.isNull() ? nullptr : at.getNodeObject();
     }
 
     // A column of the row at `path`; "<none>" when unset.
-    static std::string column(Document* tree, const std::string& path, const char* key) {
+    std::string column(Document* tree, const std::string& path, const char* key) {
         NodeObject* at = object(tree, path);
         if (at == nullptr) return "<no row>";
         TclObject value = at->getNodeData(key);
