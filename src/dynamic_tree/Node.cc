@@ -668,8 +668,19 @@ void Node::sortChildren(const std::vector<Blt_TreeNode>& production) {
     SortContext* outer = activeSort;
     activeSort = &context;
     orderSiblings(sorter, entries);
+    activeSort = outer;
     for (std::size_t rank = 0; rank < entries.size(); ++rank)
         context.ranks[nodes[entries[rank].position]] = static_cast<int>(rank);
+    // When the children already stand in that order (no sorter, or one that
+    // leaves them as they are), BLT and the widget are told nothing.
+    std::size_t rank = 0;
+    Blt_TreeNode child = Blt_TreeFirstChild(node);
+    while (child != nullptr && rank < entries.size() && child == nodes[entries[rank].position]) {
+        child = Blt_TreeNextSibling(child);
+        ++rank;
+    }
+    if (child == nullptr && rank == entries.size()) return;
+    activeSort = &context;
     Blt_TreeSortNode(tree.token, node, compareChildren);
     activeSort = outer;
 }

@@ -176,7 +176,8 @@ class Node {
     void createChildren(NodeObject* producer);
     // Sorts the children as step 4 of the children algorithm does, with
     // `production` (children of this row; any other node is skipped) as the
-    // production order for ties.
+    // production order for ties. Children already in that order are left
+    // alone: BLT and the widget are told nothing.
     void sortChildren(const std::vector<Blt_TreeNode>& production);
     // Removes every child row with its subtree.
     void removeChildren();

@@ -40,6 +40,12 @@ void orderSiblings(Sorter* sorter, std::vector<SiblingEntry>& entries) {
     // `from` into `to`, the left run winning ties (stable).
     std::size_t count = entries.size();
     if (count < 2) return;
+    // Rows usually come in their order already (production order is the
+    // order of the data): one pass finds that.
+    std::size_t inOrder = 1;
+    while (inOrder < count && compareSiblings(sorter, entries[inOrder], entries[inOrder - 1]) >= 0)
+        ++inOrder;
+    if (inOrder == count) return;
     std::vector<SiblingEntry> buffer(count);
     std::vector<SiblingEntry>* from = &entries;
     std::vector<SiblingEntry>* to = &buffer;

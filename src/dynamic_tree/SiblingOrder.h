@@ -17,7 +17,8 @@
 //      total order.
 //   2. orderSiblings sorts with a merge sort of its own, stable and safe
 //      whatever the comparator answers: it only ever compares elements of
-//      the array and ends after n log n comparisons.
+//      the array and ends after n log n comparisons. Rows already in order
+//      cost one pass of n - 1 comparisons.
 //
 // Node::sortChildren hands BLT the resulting ranks alone, which are a strict
 // total order by construction.

@@ -15,15 +15,15 @@ namespace design {
 
 namespace {
 
-typedef Interfaces::ModelID<Interfaces::BooleanVariableModel> OptionID;
+typedef Interfaces::ModelID<Interfaces::BooleanVariableModel> CodeFolderOption;
 
 // How an instance answers its show flags: two fixed values, or two options
 // (folder, items) read in the filtering document.
 struct CodeFolderRule {
     bool fixedFolder;
     bool fixedItems;
-    const OptionID* folderOption;  // null: the fixed values
-    const OptionID* itemsOption;
+    const CodeFolderOption* folderOption;  // null: the fixed values
+    const CodeFolderOption* itemsOption;
     bool globalNames;
 };
 

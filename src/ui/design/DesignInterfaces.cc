@@ -5,37 +5,37 @@ namespace _jyx_telva_v2 {
 namespace ui {
 namespace design {
 
-typedef Interfaces::ModelID<Interfaces::BooleanVariableModel> OptionID;
+typedef Interfaces::ModelID<Interfaces::BooleanVariableModel> OptionModelID;
 
-OptionID Interfaces::ShowPortsAndExports;
-OptionID Interfaces::ShowTLMSockets;
-OptionID Interfaces::ShowModules;
-OptionID Interfaces::ShowChannels;
-OptionID Interfaces::ShowProcesses;
-OptionID Interfaces::ShowEvents;
-OptionID Interfaces::ShowAttributes;
-OptionID Interfaces::ShowMbRegisters;
-OptionID Interfaces::DesignShowGlobalVariables;
-OptionID Interfaces::DesignShowBaseClasses;
-OptionID Interfaces::DesignShowFields;
-OptionID Interfaces::DesignShowMethods;
-OptionID Interfaces::DesignShowDerefs;
-OptionID Interfaces::DesignShowIndexes;
+OptionModelID Interfaces::ShowPortsAndExports;
+OptionModelID Interfaces::ShowTLMSockets;
+OptionModelID Interfaces::ShowModules;
+OptionModelID Interfaces::ShowChannels;
+OptionModelID Interfaces::ShowProcesses;
+OptionModelID Interfaces::ShowEvents;
+OptionModelID Interfaces::ShowAttributes;
+OptionModelID Interfaces::ShowMbRegisters;
+OptionModelID Interfaces::DesignShowGlobalVariables;
+OptionModelID Interfaces::DesignShowBaseClasses;
+OptionModelID Interfaces::DesignShowFields;
+OptionModelID Interfaces::DesignShowMethods;
+OptionModelID Interfaces::DesignShowDerefs;
+OptionModelID Interfaces::DesignShowIndexes;
 
-OptionID Interfaces::ShowPortsAndExportsFolder;
-OptionID Interfaces::ShowTLMSocketsFolder;
-OptionID Interfaces::ShowModulesFolder;
-OptionID Interfaces::ShowChannelsFolder;
-OptionID Interfaces::ShowProcessesFolder;
-OptionID Interfaces::ShowEventsFolder;
-OptionID Interfaces::ShowAttributesFolder;
-OptionID Interfaces::ShowMbRegistersFolder;
-OptionID Interfaces::DesignShowGlobalVariablesFolder;
-OptionID Interfaces::DesignShowBaseClassesFolder;
-OptionID Interfaces::DesignShowFieldsFolder;
-OptionID Interfaces::DesignShowMethodsFolder;
-OptionID Interfaces::DesignShowDerefsFolder;
-OptionID Interfaces::DesignShowIndexesFolder;
+OptionModelID Interfaces::ShowPortsAndExportsFolder;
+OptionModelID Interfaces::ShowTLMSocketsFolder;
+OptionModelID Interfaces::ShowModulesFolder;
+OptionModelID Interfaces::ShowChannelsFolder;
+OptionModelID Interfaces::ShowProcessesFolder;
+OptionModelID Interfaces::ShowEventsFolder;
+OptionModelID Interfaces::ShowAttributesFolder;
+OptionModelID Interfaces::ShowMbRegistersFolder;
+OptionModelID Interfaces::DesignShowGlobalVariablesFolder;
+OptionModelID Interfaces::DesignShowBaseClassesFolder;
+OptionModelID Interfaces::DesignShowFieldsFolder;
+OptionModelID Interfaces::DesignShowMethodsFolder;
+OptionModelID Interfaces::DesignShowDerefsFolder;
+OptionModelID Interfaces::DesignShowIndexesFolder;
 
 const Interfaces::OptionPair* Interfaces::getOptionPairs(int& count) {
 #define V2_OPTION_PAIR(name) \

@@ -3,6 +3,7 @@
 
 #include "afs/Handle.h"
 #include "design/DesignElementPointer.h"
+#include "simulation/SimulationSession.h"
 #include "systemc/DesignNodeHandle.h"
 #include "systemc/Introspection.h"
 #include "systemc/ObjectAttributeHandle.h"
@@ -316,11 +317,20 @@ MBDynamicProcessRootFolderNodeObject::~MBDynamicProcessRootFolderNodeObject() {}
 void MBDynamicProcessRootFolderNodeObject::createChildren() {
     const systemc::Introspection* introspection = getIntrospection();
     if (introspection == nullptr) return;
-    // A folder left over from an earlier design root (the design was
-    // reloaded) makes nothing.
+    // The design root "now" is the one of the namespace the design document
+    // has loaded, when it has one: a folder left over from a design read
+    // before (its handle still answers its own, older namespace) makes
+    // nothing.
+    simulation::SimulationSession* session =
+        simulation::SimulationSession::getSimulationSession(getDesignDocument());
+    if (session != nullptr && session->getIntrospection() != nullptr)
+        introspection = session->getIntrospection();
+    // Asked of the current design root only when the folder's handle belongs
+    // to it: asking makes an MB root where there is none.
     const systemc::DesignRootHandle* root = introspection->getDesignRoot();
-    const Handle* current = root != nullptr ? root->getMBDynamicProcessRoot() : nullptr;
-    if (current == nullptr || current != getHandle()) return;
+    const Handle* handle = getHandle();
+    if (root == nullptr || handle == nullptr || handle->getParentHandle() != root) return;
+    if (root->getMBDynamicProcessRoot() != handle) return;
     HandleFolderNodeObject::createChildren();
 }
 

@@ -226,10 +226,14 @@ void DesignRootNodeObject::setColumnData() {
 }
 
 void DesignRootNodeObject::run(Document*) {
-    // The design file was read again: the rows' handles belong to the old
-    // namespace, so the whole tree is made again.
-    if (getDesignDocument() != nullptr)
-        _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(static_cast<NodeObject*>(this));
+    // The design file was read again: the rows below hold handles of the
+    // namespace of before. The root takes the design root of the namespace
+    // now loaded (null when the new file could not be read), and the tree is
+    // made again from it.
+    Document* document = getDesignDocument();
+    if (document == nullptr) return;
+    setHandle(getDesignRoot(document));
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(static_cast<NodeObject*>(this));
 }
 
 systemc::IntrospectionHolder* DesignRootNodeObject::getIntrospectionHolder(

@@ -149,8 +149,10 @@ class DesignRootNodeObject
     // "File": "" for the name "Design", else the name; "Line" 0; "Kind"
     // "sc_main".
     void setColumnData() override;
-    // The design file changed: schedules a rebuild of the trees while the
-    // design document lives; else nothing.
+    // The design file changed: while the design document lives, the row
+    // takes the design root of the namespace now loaded (its children are
+    // made again from it) and schedules a rebuild of the trees; else
+    // nothing.
     void run(Document* document) override;
 
     // The session's introspection holder / design root of a simulation

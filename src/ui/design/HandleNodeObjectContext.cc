@@ -29,7 +29,7 @@ view_options::ViewOptionsManager* viewOptionsOf(_jyx_telva_document::Document* d
     return document == nullptr ? nullptr : document->getModel(view_options::ViewOptionsManager::ID);
 }
 
-bool readUnsigned64(const char* text, unsigned long long& value) {
+bool readRowValueNumber(const char* text, unsigned long long& value) {
     if (text == nullptr || *text == 0) return false;
     unsigned long long n = 0;
     for (const char* p = text; *p != 0; ++p) {

@@ -31,7 +31,7 @@ view_options::ViewOptionsManager* viewOptionsOf(_jyx_telva_document::Document* d
 // Reads the whole of `text` as an unsigned 64-bit decimal number: digits
 // only, at least one, no sign, no blank, no overflow. False, `value`
 // untouched, otherwise (null included).
-bool readUnsigned64(const char* text, unsigned long long& value);
+bool readRowValueNumber(const char* text, unsigned long long& value);
 
 }  // namespace impl
 }  // namespace design

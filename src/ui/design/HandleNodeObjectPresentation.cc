@@ -137,7 +137,10 @@ class GetHandleIcon : public DesignHandleVisitor {
     NodeIcons icons;
 
   private:
-    void add(const String& name) { icons.addOpenIcon(name.c_str()).addCloseIcon(name.c_str()); }
+    // A name the types database lacks (a method without icon) adds nothing.
+    void add(const String& name) {
+        if (!name.isNull()) icons.addOpenIcon(name.c_str()).addCloseIcon(name.c_str());
+    }
     void add(const char* name) { icons.addOpenIcon(name).addCloseIcon(name); }
 
     Document* document;
@@ -166,27 +169,27 @@ void GetHandleIcon::visitProcessHandle(const sc::ProcessHandle* h) {
             auto status = [&](size_t i) { return i < length && value.c_str()[i] == '1'; };
             const bool ran = status(0), terminated = status(1), ranNow = status(2),
                        scheduled = status(3);
-            StringBuffer name;
+            const char* picture = "process";
+            bool yellowRing = false;
             if (scheduled) {
                 tooltip << " is scheduled to run on current delta cycle";
                 if (!ran) tooltip << " (never run yet)";
-                name << (!ran || method ? "process_yellow_bluering" : "process_yellow_redring");
+                picture = !ran || method ? "process_yellow_bluering" : "process_yellow_redring";
             } else if (ran) {
                 if (terminated) {
-                    name << "process_grey";
+                    picture = "process_grey";
                     tooltip << " terminated";
                 } else if (!method) {
-                    name << "process_red";
+                    picture = "process_red";
                     tooltip << " is waiting";
-                } else {
-                    name << "process";
                 }
-                if (ranNow) name << "_yellowring";
+                yellowRing = ranNow;
             } else {
-                name << "process";
                 tooltip << " never run";
             }
             if (ran && ranNow) tooltip << " (has run on current delta cycle)";
+            StringBuffer name;
+            name << picture << (yellowRing ? "_yellowring" : "");
             base = name.makeString();
         }
         row->setNodeData("Tooltip", TclObject(tooltip.makeString()));
@@ -393,7 +396,8 @@ class SetHandleColumnData : public DesignHandleVisitor {
     void visitMbRegisterHandle(const sc::MbRegisterHandleBase* h) override {
         set("Kind", "field");
         unsigned long line = 0;
-        setPosition(h->getFileAndLine(&line), line);
+        const String file = h->getFileAndLine(&line);
+        setPosition(file, line);
     }
     void visitStandAloneHandle(const sc::StandAloneHandle*) override {}
 
@@ -491,8 +495,9 @@ void SetHandleColumnData::visitMethodHandle(const sc::MethodHandle* h) {
     if (types::TypesData* data = h->getTypesData()) {
         unsigned long line = 0;
         const String physical = method.getMethodPhysicalName();
-        if (!physical.isNull())
-            setPosition(data->getFileAndLineByFunctionMangledName(physical.c_str(), &line), line);
+        if (physical.isNull()) return;
+        const String file = data->getFileAndLineByFunctionMangledName(physical.c_str(), &line);
+        setPosition(file, line);
     }
 }
 

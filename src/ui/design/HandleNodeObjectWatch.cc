@@ -8,7 +8,8 @@
 //   process     c1 c2 c3 c4 c5 [LLLLL NAME] WAIT
 //               c1..c4 "1" or not: has run, has terminated, has run on the
 //               current delta cycle, is scheduled on it; c5 "1": a decimal
-//               length L in positions 5 to 9 and a name of L characters
+//               length L in positions 5 to 9 (blanks around its digits
+//               allowed) and a name of L characters
 //               from position 10 follow, and WAIT starts at 10 + L; else
 //               WAIT starts at position 5. WAIT is a Tcl list whose first
 //               element is {KIND T1 T2 EVENT...}: the wait kind, two tick
@@ -138,7 +139,7 @@ String AddHandleWatchValue::addProcessWatchValue(const String& value, const Stri
         unsigned long long n = 0;
         const std::string number = field.substr(digits, field.find(' ', digits) - digits);
         if (field.find_first_not_of(' ', digits + number.size()) != std::string::npos ||
-            !readUnsigned64(number.c_str(), n) || n > length - 10)
+            !readRowValueNumber(number.c_str(), n) || n > length - 10)
             return label;
         // The name: up to white space, at most n characters.
         size_t nameLength = 0;
@@ -174,8 +175,8 @@ String AddHandleWatchValue::waitText(const String& description, bool& headOnly) 
     if (count > 0 && Tcl_GetIntFromObj(nullptr, elements[0], &kind) != TCL_OK) kind = 11;
     if (kind == 11 || kind == 2) return String();
     unsigned long long t1 = 0, t2 = 0;
-    if (count > 1 && !readUnsigned64(Tcl_GetString(elements[1]), t1)) t1 = 0;
-    if (count > 2 && !readUnsigned64(Tcl_GetString(elements[2]), t2)) t2 = 0;
+    if (count > 1 && !readRowValueNumber(Tcl_GetString(elements[1]), t1)) t1 = 0;
+    if (count > 2 && !readRowValueNumber(Tcl_GetString(elements[2]), t2)) t2 = 0;
     simulation::SimulationSession* session =
         simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
     if (session == nullptr) return String();
@@ -208,7 +209,7 @@ String AddHandleWatchValue::waitText(const String& description, bool& headOnly) 
         for (int i = 3; i < count; ++i) {
             unsigned long long address = 0;
             String name;
-            if (readUnsigned64(Tcl_GetString(elements[i]), address) && address != 0)
+            if (readRowValueNumber(Tcl_GetString(elements[i]), address) && address != 0)
                 name = session->getScEventNameByActualPointer(
                     reinterpret_cast<const void*>(uintptr_t(address)));
             if (name.isNull() || name.c_str()[0] == 0) {
@@ -242,11 +243,14 @@ String AddHandleWatchValue::addEventWatchValue(const String& value, const String
     simulation::SimulationSession* session =
         simulation::SimulationSession::getSimulationSession(row->getDesignDocument());
     unsigned long long n = 0;
-    if (session == nullptr || !readUnsigned64(text + 1, n)) return label;
+    if (session == nullptr || !readRowValueNumber(text + 1, n)) return label;
     StringBuffer result;
     if (text[0] == '%') {
         result << label << " discharged";
-        if (n == session->getCurrentTime().getDeltaCount()) result << " (notified)";
+        // The delta cycle of the stop is the second element of the current
+        // time ({ticks delta}), which SimTimeWithDelta keeps as its second
+        // count.
+        if (n == session->getCurrentTime().getSecondCount()) result << " (notified)";
     } else {
         result << label << " charged(discharged at ";
         _jyx_telva_sctime::SimTime(n).print(result, session->getTimeParams());
