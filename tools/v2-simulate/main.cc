@@ -80,6 +80,10 @@
 //   set NAME VALUE  the document variable NAME (the simulation document's,
 //                   else the main document's, which has AccelerateAnalysis,
 //                   "0" at the start) set to VALUE; prints "set NAME VALUE"
+//   open PATH       browse only: the browser's rows opened down to the
+//                   design object at PATH (the folders on the way opened,
+//                   others left closed) and its own row; prints "opened
+//                   PATH"
 //   reset           the debugger side resets the run
 //                   (::v2::gdb::reset_simulation: a new program in the same
 //                   debugger, the document told reset_started and
@@ -123,8 +127,9 @@
 // With one word, SIMDIR, a finished run's simulation directory: the run is
 // opened as the windows open one (SimulationDocumentBuilder::load: its
 // stored variables, design and types databases, no debugger) and the
-// browser shows its design until its window is closed. A directory that
-// holds no design database is refused.
+// browser shows its design until its window is closed. A directory without
+// a run's stored variables is refused before anything is written into it;
+// a run without a design database is refused.
 //
 // The whole COMMANDS file is read and checked before the debugger starts.
 // Words reach Tcl as list elements: nothing of a command line, a file name
@@ -140,6 +145,7 @@
 #include <tcl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -159,6 +165,9 @@
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
 #include "document/tcl/StandardInterfaces.h"
+#include "dynamic_tree/Node.h"
+#include "dynamic_tree/Tree.h"
+#include "dynamic_tree/TreeCommands.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbStack.h"
 #include "loader/ItclLoader.h"
@@ -174,9 +183,12 @@
 #include "systemc/IntrospectionLoader.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
 #include "ui/design/DesignBrowser.h"
+#include "ui/design/Folders.h"
+#include "ui/design/HandleNodeObject.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -230,6 +242,8 @@ const char kUsage[] =
     "       set NAME VALUE\n"
     "                     sets the document variable NAME (e.g.\n"
     "                     AccelerateAnalysis) to VALUE\n"
+    "       open PATH     (browse only) opens the browser's rows down to\n"
+    "                     the design object PATH\n"
     "       reset         starts the program afresh in the same debugger\n"
     "       quit          quits the run (QuitCommand) and ends the commands\n"
     "     START-OPTIONs are the simulation's start options, among them\n"
@@ -277,8 +291,8 @@ struct Command {
 
 // What the level runs once the program's start-up is done.
 struct Run {
-    bool browse = false;     // with the design browser
-    std::string directory;   // browse SIMDIR: the finished run's directory
+    bool browse = false;    // with the design browser
+    std::string directory;  // browse SIMDIR: the finished run's directory
     std::string executable;
     std::vector<std::string> options;  // the start options
     std::vector<Command> commands;
@@ -355,18 +369,22 @@ std::vector<Command> readCommands(const std::string& file) {
         if (verb == "acquire" && count != 3)
             Exception::throwException(
                 String((where + "acquire takes a path and a wave name").c_str()));
+        if (verb == "open" && (count != 2 || !theRun->browse))
+            Exception::throwException(String(
+                (where + "open takes a design object's path, and only browse has rows to open")
+                    .c_str()));
         bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
                     verb == "reset" || verb == "quit";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
             verb != "break-process" && verb != "load-breakpoints" && verb != "trace" &&
-            verb != "watch" && verb != "acquire" && verb != "set" && !bare)
+            verb != "watch" && verb != "acquire" && verb != "set" && verb != "open" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
                                               "step-time, continue, break-process, "
                                               "load-breakpoints, trace, watch, acquire, set, "
-                                              "reset, quit)")
+                                              "open, reset, quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -718,6 +736,98 @@ void setVariable(simulation::SimulationSession* session, const std::string& name
     std::cout << "set " << name << " " << value << "\n";
 }
 
+// The browser of browse while the commands run; null otherwise.
+Document* browsing = nullptr;
+
+// Whether the SystemC path `inner` is `outer` or lies below it.
+bool isWithin(const std::string& inner, const std::string& outer) {
+    if (inner.compare(0, outer.size(), outer) != 0) return false;
+    if (inner.size() == outer.size()) return true;
+    const char next = inner[outer.size()];
+    return !std::isalnum(static_cast<unsigned char>(next)) && next != '_';
+}
+
+// Opens the browser's row `node` (an entry number).
+void openRow(int node) {
+    _jyx_telva_utl::Local<int> argument(_jyx_telva_tcl::dynamic_tree::OpenNodeCommand::NodeArgument,
+                                        node);
+    _jyx_telva_document::DocumentManager::runCommand(
+        browsing, _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::ID);
+}
+
+// Whether the widget shows the row `node` open.
+bool isOpen(const _jyx_telva_tcl::dynamic_tree::Tree& tree, int node) {
+    if (tree.widgetPath.isNull() || *tree.widgetPath.c_str() == '\0') return false;
+    return listOf({tree.widgetPath.c_str(), "entry", "isopen", node}).eval_ex().getBoolean(false);
+}
+
+// Below the open row `node`: opens the rows on the way to the design object
+// at SystemC path `target` (folders on the way opened, folders this opened
+// that do not lead there closed again) and the object's own row. True when
+// found.
+bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
+                 const std::string& target, int depth) {
+    using _jyx_telva_tcl::dynamic_tree::Node;
+    if (depth > 64) return false;
+    std::vector<Blt_TreeNode> children;
+    for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
+         child = Blt_TreeNextSibling(child))
+        children.push_back(child);
+    for (Blt_TreeNode child : children) {
+        Node row(tree, child);
+        auto* design =
+            dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(row.getNodeObject());
+        if (design != nullptr) {
+            if (design->getHandle() == nullptr) continue;
+            const String path = design->getHandle()->getSystemCPath();
+            if (path.isNull() || !isWithin(target, path.c_str())) continue;
+            openRow(int(row.getSerial()));
+            if (target == path.c_str() || openTowards(tree, child, target, depth + 1)) return true;
+            continue;
+        }
+        // Rows that are neither design rows nor design folders (the stand-in
+        // rows a folder not drawn keeps for the rows shown in its place)
+        // lead nowhere.
+        if (dynamic_cast<_jyx_telva_v2::ui::design::HandleFolderNodeObjectBase*>(
+                row.getNodeObject()) == nullptr)
+            continue;
+        // A folder: open it and look inside. A folder not drawn (its rows
+        // stand in its place) is looked into as it is: opening it would
+        // draw it.
+        if (row.isHiddenNode()) {
+            if (openTowards(tree, child, target, depth + 1)) return true;
+            continue;
+        }
+        const bool wasOpen = isOpen(tree, int(row.getSerial()));
+        openRow(int(row.getSerial()));
+        if (openTowards(tree, child, target, depth + 1)) return true;
+        if (wasOpen) continue;
+        _jyx_telva_utl::Local<int> argument(
+            _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(row.getSerial()));
+        _jyx_telva_document::DocumentManager::runCommand(
+            browsing, _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::ID);
+    }
+    return false;
+}
+
+// open PATH: the browser's rows down to the design object at PATH opened.
+void openInBrowser(simulation::SimulationSession* session, const std::string& path) {
+    if (browsing == nullptr) Exception::throwException(String("there is no browser"));
+    loadRunDesign(session);
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
+    if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
+    const String target = handle->getSystemCPath();
+    _jyx_telva_tcl::dynamic_tree::Tree tree =
+        _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
+    if (target.isNull() ||
+        !openTowards(tree, _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token), target.c_str(),
+                     0))
+        Exception::throwException(String(("the browser shows no row of " + path).c_str()));
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    std::cout << "opened " << path << "\n";
+}
+
 // The commands, in order; the first failure ends them (thrown).
 void runCommands(simulation::SimulationSession* session, const std::string& file,
                  const std::vector<Command>& commands) {
@@ -750,6 +860,8 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             acquireIntoWave(session, command.words[1], command.words[2]);
         } else if (verb == "set") {
             setVariable(session, command.words[1], command.words[2]);
+        } else if (verb == "open") {
+            openInBrowser(session, command.words[1]);
         } else if (verb == "reset") {
             resetRun(session);
         } else if (command.words[0] == "parameters") {
@@ -796,6 +908,12 @@ int browseFinishedRun(const std::string& directory) {
     struct stat info;
     if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return tools::reportFailure(kTool, "no simulation directory " + directory);
+    // Opening a directory stores the run's variables into it: a directory
+    // that holds no run (no stored executable) is left untouched.
+    const std::string stored =
+        directory + "/" + simulation::SimulationSession::simulationStoragePrefix + "Executable";
+    if (::stat(stored.c_str(), &info) != 0)
+        return tools::reportFailure(kTool, "no simulation run in " + directory);
     ScratchDirectory scratch;
     if (scratch.path.empty())
         return tools::reportFailure(kTool, "cannot make a workspace: " + scratch.error);
@@ -806,8 +924,8 @@ int browseFinishedRun(const std::string& directory) {
     _jyx_telva_object::ObjRef<Document> document;
     _jyx_telva_object::ObjRef<Document> browser;
     try {
-        document = simulation::builder::SimulationDocumentBuilder::load(
-            String(directory.c_str()), nullptr, false, true);
+        document = simulation::builder::SimulationDocumentBuilder::load(String(directory.c_str()),
+                                                                        nullptr, false, true);
         simulation::SimulationSession* session =
             simulation::SimulationSession::getSimulationSession(document);
         if (session == nullptr || session->getIntrospection() == nullptr)
@@ -900,16 +1018,19 @@ int simulate(Run& run, const std::string& commandsFile) {
             // The run's design, loaded at the elaboration stop, is what the
             // browser shows.
             browser = openBrowser(document);
+            browsing = browser;
             _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         }
         runCommands(session, commandsFile, run.commands);
         if (browser != nullptr) waitWhileBrowsing(browser);
+        browsing = nullptr;
     } catch (Exception* e) {
         status = tools::reportFailure(kTool, oneLine(e));
     }
     if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     converterReports = nullptr;
+    browsing = nullptr;
     browser = nullptr;
     document = nullptr;
     _jyx_telva_object::Finalizer::run();
@@ -980,7 +1101,9 @@ int main(int argc, char** argv) {
     if (run.browse && argc == 3) {
         run.directory = absolute(argv[2]);
     } else if (argc < 4) {
-        return usageError(verb + " takes an executable and a commands file");
+        return usageError(run.browse ? "browse takes a simulation directory, or an executable "
+                                       "and a commands file"
+                                     : "run takes an executable and a commands file");
     }
     for (const auto& variable : {std::make_pair("V2_HOME", V2_DEFAULT_HOME),
                                  std::make_pair("V2_WATCH_LIBRARY", V2_DEFAULT_WATCH_LIBRARY),

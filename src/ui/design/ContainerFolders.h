@@ -5,9 +5,24 @@
 // container's raw members (a FIFO shows its other members first): at most
 // 110 elements directly, above that the group folders of IndexFolders.h for
 // containers with indexed access, and pages of 100 elements ("Begin",
-// "End", "Next", "Previous") for lists.
+// "End", "Next", "Previous") for lists. Which elements show follows the
+// handle's range: all (0 .. size-1; nothing while the size is 0), the last
+// t (a tail, counted from the end), or the listed intervals, an interval
+// to "the end" ending at the container's last index in range (one that
+// starts beyond it shows nothing). Counts saturate and indexes are 64-bit
+// (ElementGroups.h).
 //
-// Main thread only.
+// List pages: "Begin" walks from the front, "End" from the back; with
+// listed intervals only "Begin", over the first interval (cut to 100 when
+// it holds more than 111). Each page offers one further page: "Next", the
+// following 100 elements or, with listed intervals, the rest of the
+// interval the page ends in or the next interval (never one already
+// shown); "Previous", the 100 before the page's counted from the end (none
+// with listed intervals). The first interval may be element 0 alone: its
+// page is made like any other.
+//
+// The folders keep nothing but their fields: every opening rereads the
+// size, the range and the elements. Main thread only.
 #ifndef UI_DESIGN_CONTAINERFOLDERS_H
 #define UI_DESIGN_CONTAINERFOLDERS_H
 

@@ -342,7 +342,7 @@ bool HandleNodeObject::isWatchRequestRelevant() { return getNode() != nullptr; }
 void HandleNodeObject::valueReady() {
     impl::OnValueReady visitor(this);
     visitor.dispatch(getHandle());
-    updateView();
+    if (isResultNew()) updateView();
 }
 
 }  // namespace design

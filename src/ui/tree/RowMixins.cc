@@ -59,6 +59,11 @@ const systemc::Introspection* ObjectWithHandle::getIntrospection() {
     return handle != nullptr ? handle->getIntrospection() : nullptr;
 }
 
+ObjectWithHandle::String ObjectWithHandle::getUpdateKey() {
+    if (handle == nullptr) return String();
+    return String(handle->getDescriptor().getString());
+}
+
 void ObjectWithHandle::setHandle(const systemc::Handle* newHandle) { handle = newHandle; }
 
 ObjectWithDesign::~ObjectWithDesign() {}

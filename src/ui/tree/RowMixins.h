@@ -99,6 +99,10 @@ class ObjectWithHandle : public ObjectWithIntrospection {
 
     // The handle's own introspection; null without handle.
     const systemc::Introspection* getIntrospection() override;
+    // The handle's descriptor; null without handle. A change of what the
+    // program keeps by descriptor (traced state, breakpoint marks, the
+    // current process) redraws the row alone (dynamic_tree/UpdateTreeCommand.h).
+    String getUpdateKey() override;
 
     const systemc::Handle* getHandle() const { return handle; }
 

@@ -3,7 +3,7 @@
 // real debugger side: stopped after elaboration (the run's design and types
 // databases written by the debugger side and loaded by the session), a
 // browser (src/ui/design/DesignBrowser.h) opened over the run with every
-// row open, then a step of 10 ns: the rows of the processes and of the
+// row open, then a step of 100 ns: the rows of the processes and of the
 // signal show what they answer after the step (icons and values), and only
 // the rows whose data changed are drawn again. The tree view widget is a
 // recording stand-in (the real one is exercised by the browser's Tcl-level
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DocumentManager.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Tree.h"
@@ -25,6 +26,8 @@
 #include "simulation/real/LiveWatchSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/ThrownText.h"
+#include "systemc/ProcessHandle.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "ui/design/DesignBrowser.h"
 #include "ui/design/HandleNodeObject.h"
 #include "utl/LocalVariable.h"
@@ -75,15 +78,21 @@ class LiveBrowserTest : public LiveWatchTest {
                                   ? $::widget::labels($entry) : ""}]
                 }
                 if {$what eq "entry" && $how eq "configure"} {
-                    set ::widget::configured($entry) 1
+                    lappend ::widget::configured($entry) [lrange $args 3 end]
                     foreach {option value} [lrange $args 3 end] {
                         switch -- $option {
                             -label {set ::widget::labels($entry) $value}
-                            -icons {set ::widget::icons($entry) $value}
+                            -icon {set ::widget::icons($entry) $value}
                         }
                     }
                 }
                 return ""
+            }
+            proc ::widget::label {entry} {
+                expr {[info exists ::widget::labels($entry)] ? $::widget::labels($entry) : ""}
+            }
+            proc ::widget::icons {entry} {
+                expr {[info exists ::widget::icons($entry)] ? $::widget::icons($entry) : ""}
             }
             namespace eval ::UI {}
             proc ::UI::getcombinedimage {names} {
@@ -94,6 +103,8 @@ class LiveBrowserTest : public LiveWatchTest {
             }
         )tcl");
     }
+
+    std::string eval(const std::string& script) { return run(script.c_str()); }
 
     // Opens every row of the browser's tree that has children, level by
     // level, up to `depth` levels below the root.
@@ -133,31 +144,34 @@ class LiveBrowserTest : public LiveWatchTest {
             if (object == nullptr) return;
             const int entry = int(row.getSerial());
             const std::string index = std::to_string(entry);
-            rows[entry] = {entry, text(object->getNodeData("Kind")),
-                           run("set ::widget::labels(" + index + ") [expr {[info exists "
-                               "::widget::labels(" + index + ")] ? $::widget::labels(" + index +
-                               ") : {}}]"),
-                           run("expr {[info exists ::widget::icons(" + index +
-                               ")] ? $::widget::icons(" + index + ") : {}}")};
+            Row& shown = rows[entry];
+            shown.entry = entry;
+            shown.kind = text(object->getNodeData("Kind"));
+            shown.label = eval("::widget::label " + index);
+            shown.icons = eval("::widget::icons " + index);
         });
         return rows;
     }
 
-    // Waits until the deferred commands and the watch answers have settled
-    // (no entry configured for half a second).
-    void settle(GdbSession* gdb) {
+    // Waits until the deferred commands and the watch answers have settled:
+    // no request of the document's watch model waiting or unanswered, the
+    // debugger idle and no entry configured, ten times in a row 100 ms
+    // apart.
+    void settle(Document* document, GdbSession* gdb) {
+        auto* watches = document->getModel(_jyx_telva_v2::simulation::WatcherModel::ID);
         int quiet = 0;
         gdb_test::waitUntil(
             [&] {
                 discharge();
-                const std::string before = run("array size ::widget::configured");
+                const std::string before = eval("array size ::widget::configured");
                 gdb_test::waitUntil([] { return false; }, 100);
                 discharge();
-                quiet = run("array size ::widget::configured") == before &&
-                                !gdb->isBusy() && !gdb->isIpcBusy()
-                            ? quiet + 1
-                            : 0;
-                return quiet >= 5;
+                const bool idle = eval("array size ::widget::configured") == before &&
+                                  !gdb->isBusy() && !gdb->isIpcBusy() &&
+                                  (watches == nullptr || (watches->pendingCount() == 0 &&
+                                                          watches->unansweredBatchCount() == 0));
+                quiet = idle ? quiet + 1 : 0;
+                return quiet >= 10;
             },
             kWait);
     }
@@ -190,46 +204,49 @@ TEST_F(LiveBrowserTest, Scenario) {
     }
     ObjRef<Document> browser(DesignBrowser::build(document, nullptr));
     ASSERT_NE(browser, nullptr);
-    run("set " + run("::Document::getModelVariableName " + std::to_string(browser->getID()) +
-                     " Tree") +
-        " .tv");
-    openAll(browser, 6);
-    settle(gdb);
+    eval("set " +
+         eval("::Document::getModelVariableName " + std::to_string(browser->getID()) + " Tree") +
+         " .tv");
+    openAll(browser, 4);
+    settle(document, gdb);
     std::map<int, Row> before = shownRows(browser);
+    // The rows of the processes and of the signal cpu.progress (a design
+    // object may show in more than one row).
     std::set<int> processes;
-    int progress = -1;
-    for (const auto& [entry, row] : before) {
-        if (row.kind == "process" || row.kind == "sc_thread_process" ||
-            row.kind == "sc_method_process" || row.label.rfind("run", 0) == 0 ||
-            row.label.rfind("follow", 0) == 0)
-            processes.insert(entry);
-        if (row.label.rfind("progress", 0) == 0) progress = entry;
-    }
+    std::set<int> progress;
+    eachRow(browser, [&](Node row, NodeObject* object, int) {
+        auto* design = dynamic_cast<HandleNodeObject*>(object);
+        if (design == nullptr || design->getHandle() == nullptr) return;
+        if (dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(design->getHandle()))
+            processes.insert(int(row.getSerial()));
+        if (text(design->getHandle()->getSystemCPath()) == "cpu.progress")
+            progress.insert(int(row.getSerial()));
+    });
     {
         SCOPED_TRACE("the open browser shows the sample's modules, processes and signal");
         EXPECT_GT(before.size(), 20u);
         EXPECT_EQ(processes.size(), 2u) << "cpu.run and cpu.follow";
-        ASSERT_GE(progress, 0) << "the signal cpu.progress";
+        ASSERT_FALSE(progress.empty()) << "the signal cpu.progress";
     }
     run("array unset ::widget::configured");
     {
-        SCOPED_TRACE("a step of 10 ns");
-        ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 10 TimeUnit ns"), "");
+        SCOPED_TRACE("a step of 100 ns");
+        ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 100 TimeUnit ns"), "");
         ASSERT_TRUE(waitStopped(gdb)) << log();
-        settle(gdb);
+        settle(document, gdb);
     }
     std::map<int, Row> after = shownRows(browser);
     std::set<int> changed;
     for (const auto& [entry, row] : after) {
         auto was = before.find(entry);
-        if (was == before.end() || was->second.label != row.label ||
-            was->second.icons != row.icons)
+        if (was == before.end() || was->second.label != row.label || was->second.icons != row.icons)
             changed.insert(entry);
     }
     {
         SCOPED_TRACE("the processes' icons and the signal's value follow the step");
-        EXPECT_NE(before[progress].label, after[progress].label)
-            << "the signal's value changes in 10 ns";
+        for (int entry : progress)
+            EXPECT_NE(before[entry].label, after[entry].label)
+                << "the signal's value changes in 100 ns";
         // What each process row shows is what its object answers now.
         eachRow(browser, [&](Node row, NodeObject* object, int) {
             if (processes.count(int(row.getSerial())) == 0 || object == nullptr) return;
@@ -245,11 +262,20 @@ TEST_F(LiveBrowserTest, Scenario) {
         for (int i = 0; i < names.getElementCount(); ++i)
             configured.insert(names.getElement(i).getInteger(-1));
         EXPECT_FALSE(configured.empty());
-        EXPECT_LE(configured.size(), changed.size() + processes.size() + 2)
+        // The kinds of the rows drawn again without a change, for the
+        // message.
+        std::map<std::string, int> unchanged;
+        for (int entry : configured)
+            if (changed.count(entry) == 0) ++unchanged[after[entry].kind];
+        std::string kinds;
+        for (const auto& [kind, count] : unchanged)
+            kinds +=
+                " " + (kind.empty() ? std::string("(none)") : kind) + ":" + std::to_string(count);
+        EXPECT_LE(configured.size(), changed.size() + processes.size() + progress.size())
             << configured.size() << " of " << after.size() << " rows drawn, " << changed.size()
-            << " changed";
-        EXPECT_LT(configured.size() * 4, after.size())
-            << "a step redraws a few rows, not the tree";
+            << " changed; unchanged rows drawn by kind:" << kinds << "; e.g. "
+            << eval("lindex [array get ::widget::configured] 1");
+        EXPECT_LT(configured.size() * 4, after.size()) << "a step redraws a few rows, not the tree";
     }
     browser = nullptr;
     gdb->close(GdbSession::KillGdb);

@@ -8,7 +8,8 @@
 // and nothing left in the temporary directory; the start options (a stop
 // after elaboration, a run for a time, a parameters file), a reset, a
 // breakpoint file loaded and the quit, on the run-time's check program;
-// watches on the fixture after a run for 25 ns, as gdb prints the values.
+// watches on the fixture after a run for 25 ns, as gdb prints the values;
+// browse's refusals (no display, no directory, no design database).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,8 +31,10 @@ using testsupport::runProgram;
 class SimulateToolTest : public ::testing::Test {
   protected:
     // The tool with `arguments`, its temporary files in the test's "tmp".
+    // No display: browse says so before it starts anything.
     ProgramRun tool(const std::string& arguments) {
-        return runProgram("TMPDIR=" + quote(tmp()) + " " + V2_SIMULATE + " " + arguments);
+        return runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) + " " + V2_SIMULATE + " " +
+                          arguments);
     }
     std::string tmp() {
         std::string path = dir.path("tmp");
@@ -39,9 +42,11 @@ class SimulateToolTest : public ::testing::Test {
         return path;
     }
     // The names in the test's "tmp".
-    std::vector<std::string> leftInTmp() {
+    std::vector<std::string> leftInTmp() { return namesIn(dir.path("tmp")); }
+    // The names in the directory `path`.
+    static std::vector<std::string> namesIn(const std::string& path) {
         std::vector<std::string> names;
-        DIR* opened = ::opendir(dir.path("tmp").c_str());
+        DIR* opened = ::opendir(path.c_str());
         if (opened == nullptr) return names;
         while (struct dirent* entry = ::readdir(opened)) {
             std::string name = entry->d_name;
@@ -73,6 +78,9 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor 5h", 1, "v2_simulate: Error: Incorrect time units value"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor -5", 1, "v2_simulate: Error: Negative time value"},
+        {"browse",                              2, "v2_simulate: browse takes a simulation directory, or an executable and a commands file"},
+        {"browse /no/such/run",                 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
+        {"browse " + quote(fixture) + " " + quote(good), 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -92,7 +100,8 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         const char* text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, reset, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, open, reset, quit)\n"},
+        {"open cpu\n",                        ":1: open takes a design object's path, and only browse has rows to open\n"},
         {"load-breakpoints\n",                ":1: load-breakpoints takes a breakpoint file\n"},
         {"reset now\n",                       ":1: reset takes no words\n"},
         {"acquire cpu.socket\n",              ":1: acquire takes a path and a wave name\n"},
@@ -117,6 +126,37 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         EXPECT_EQ(run.err, "v2_simulate: " + file + f.err);
         EXPECT_EQ(run.out, "");
     }
+    EXPECT_TRUE(leftInTmp().empty());
+}
+
+// browse on a display (a virtual one of its own): a directory that is none,
+// one that holds no run (left untouched), and a run without a design
+// database are refused with status 1 and nothing left behind.
+TEST_F(SimulateToolTest, BrowseRefusesRunsWithoutADesign) {
+    const std::string empty = dir.path("empty");
+    ::mkdir(empty.c_str(), 0755);
+    // A run's stored variables without its databases.
+    const std::string bare = dir.path("bare run");
+    ::mkdir(bare.c_str(), 0755);
+    ASSERT_TRUE(testsupport::writeFile(bare + "/JYX_TELVA_SIM_Executable", "/x/top.x"));
+    // clang-format off
+    const struct {
+        std::string directory;
+        std::string err;
+    } cases[] = {
+        {"/no/such/run", "v2_simulate: no simulation directory /no/such/run"},
+        {empty,          "v2_simulate: no simulation run in " + empty},
+        {bare,           "v2_simulate: no design database in " + bare},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        ProgramRun run = runProgram("TMPDIR=" + quote(tmp()) + " " + V2_VIRTUAL_DISPLAY + " " +
+                                    V2_SIMULATE + " browse " + quote(c.directory));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.err + "\n"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(namesIn(empty).empty()) << "nothing written into it";
     EXPECT_TRUE(leftInTmp().empty());
 }
 

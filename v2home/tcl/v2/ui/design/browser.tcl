@@ -133,7 +133,7 @@ proc ::v2::ui::design::browser {document} {
 
     itk_component add treeview {
         blt::treeview $itk_interior.tv -tree $tree -selectmode single -hideroot no -flat no \
-            -width 640 -height 420 \
+            -width 900 -height 560 \
             -opencommand [list $this _run OpenNodeCommand %#] \
             -closecommand [list $this _run CloseNodeCommand %#] \
             -selectcommand [list $this _selected] \
