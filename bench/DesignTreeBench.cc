@@ -58,8 +58,8 @@
 #include "object/Finalizer.h"
 #include "systemc/Introspection.h"
 #include "tcl/StandaloneInterpreter.h"
-#include "tcl/blt/BltTreeApi.h"
 #include "tcl/TclObject.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "types/build/TypesBuilder.h"
 #include "ui/design/HandleNodeObject.h"
 
@@ -159,10 +159,9 @@ struct SyntheticDesign {
             hub.addChild(module);
             for (int i = 0; i < kProcesses; ++i) {
                 name = "p" + std::to_string(i);
-                module.addChild(memory->createProcess(name.c_str(),
-                                                      "N7sc_core13sc_thread_processE", next(),
-                                                      DesignElementKinds::ThreadProcess, stack,
-                                                      running, 0, 0));
+                module.addChild(memory->createProcess(name.c_str(), "N7sc_core13sc_thread_processE",
+                                                      next(), DesignElementKinds::ThreadProcess,
+                                                      stack, running, 0, 0));
             }
             for (int i = 0; i < kEvents; ++i) {
                 name = "e" + std::to_string(i);
@@ -324,8 +323,8 @@ void BM_OpenModuleOf1000Modules(benchmark::State& state) {
 }
 
 void BM_OpenArrayIndexes(benchmark::State& state) {
-    openAgain(state, {"Modules", "store", "Fields",
-                      state.range(0) == 1000000000 ? "big" : "mid", "Indexes"});
+    openAgain(state, {"Modules", "store", "Fields", state.range(0) == 1000000000 ? "big" : "mid",
+                      "Indexes"});
 }
 
 // A tree of about `rows` open rows: hub's modules opened with all their

@@ -86,7 +86,10 @@ class HandleNodeObject : public tree::ObjectWithDesign,
     // ---- Watch value (HandleNodeObjectWatch.cc) ------------------------------------------
     // True while the row is shown in a tree (it has a tree entry).
     bool isWatchRequestRelevant() override;
-    // Dispatches OnValueReady to the handle, then redraws the row.
+    // For a new value (isResultNew; an sc_event's "%" value always):
+    // dispatches OnValueReady to the handle, then marks the row for a redraw
+    // at the next discharge of the deferred queue
+    // (UpdateTreeCommand::scheduleRow). The same value again does nothing.
     void valueReady() override;
     // The stored value once a request is placed; else places one when it
     // can (live run of this introspection, elaborated or a stand-alone

@@ -340,9 +340,16 @@ String HandleNodeObject::addWatchValue(const String& value, const String& label)
 bool HandleNodeObject::isWatchRequestRelevant() { return getNode() != nullptr; }
 
 void HandleNodeObject::valueReady() {
+    // The watcher model tells every watched row at each stop, most of them
+    // the value they had: only a new value resizes a container and redraws
+    // the row, so that a step costs the rows it changed. An sc_event's "%"
+    // text also follows the current delta count; the current process is
+    // redrawn by the current-process model. The redraw waits for the
+    // deferred queue with the other changed rows.
+    if (!isResultNew() && !(!result.isNull() && result.c_str()[0] == '%')) return;
     impl::OnValueReady visitor(this);
     visitor.dispatch(getHandle());
-    if (isResultNew()) updateView();
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::scheduleRow(this);
 }
 
 }  // namespace design

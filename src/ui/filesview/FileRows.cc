@@ -30,10 +30,16 @@ using _jyx_telva_utl::StringUtilities;
 
 namespace impl {
 
-// Whether `text` is one of the null-terminated list of texts.
+// Whether `text` is `other`; false for a null text.
+bool isText(const String& text, const char* other) {
+    return !text.isNull() && std::strcmp(text.c_str(), other) == 0;
+}
+
+// Whether `text` is one of the null-terminated list of texts; false for a
+// null text.
 bool isOneOf(const String& text, const char* const* texts) {
     for (; *texts != nullptr; ++texts) {
-        if (std::strcmp(text.c_str(), *texts) == 0) return true;
+        if (isText(text, *texts)) return true;
     }
     return false;
 }
@@ -98,14 +104,12 @@ const char* FileNodeObject::iconName(const String& name, const String& extension
     if (impl::isOneOf(extension, impl::kSourceExtensions)) return "source_file";
     if (impl::isOneOf(extension, impl::kHeaderExtensions)) return "header_file";
     if (FileAFSNode::isRTLPowerFile(name)) {
-        return std::strcmp(Shell::file_extension(name.c_str()).c_str(), ".html") == 0
-                   ? "learn_report"
-                   : "file";
+        return impl::isText(Shell::file_extension(name.c_str()), ".html") ? "learn_report" : "file";
     }
     if (impl::isOneOf(extension, impl::kDocumentExtensions)) {
         return FileAFSNode::isLearnReportFile(name) ? "learn_report" : "documentation_file";
     }
-    if (std::strcmp(extension.c_str(), ".mb") == 0) return "model-template";
+    if (impl::isText(extension, ".mb")) return "model-template";
     if (isDirectory) return nullptr;
     return "file";
 }
@@ -263,7 +267,8 @@ bool ExternalFilesFolderNodeObject::makeChildren(bool onlyCheck) {
 
 ExternalFileNodeObject::ExternalFileNodeObject(const String& shownName, const String& fullPath)
     : FileNodeObject(shownName),
-      fullPath(std::strcmp(shownName.c_str(), fullPath.c_str()) == 0 ? String() : fullPath) {}
+      fullPath(fullPath.isNull() || impl::isText(shownName, fullPath.c_str()) ? String()
+                                                                              : fullPath) {}
 
 ExternalFileNodeObject::~ExternalFileNodeObject() {}
 

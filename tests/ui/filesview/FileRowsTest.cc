@@ -131,6 +131,7 @@ TEST_F(FileRowsTest, IconsByExtension) {
         {"$HOME.txt", "documentation_file"},
         {"new\nline.cc", "source_file"},
         {"a[set ::hacked 1].h", "header_file"},
+        {"", "file"},
     };
     for (const Case& c : cases) {
         ObjRef<FileNodeObject> row(new FileNodeObject(String(c.name.c_str())));
@@ -139,6 +140,12 @@ TEST_F(FileRowsTest, IconsByExtension) {
         EXPECT_EQ(c.name, row->getFileName().c_str());
     }
     EXPECT_EQ(run("info exists ::hacked"), "0");
+    ObjRef<FileNodeObject> unnamed(new FileNodeObject(String()));
+    EXPECT_EQ("file", icons(unnamed));
+    EXPECT_FALSE(unnamed->hasChildren());
+    ObjRef<ExternalFileNodeObject> external(new ExternalFileNodeObject(String(), String()));
+    EXPECT_TRUE(external->getFullPath().isNull());
+    EXPECT_TRUE(external->getCodeFileName().isNull());
 }
 
 // Columns, and names shown exactly as given.

@@ -15,10 +15,11 @@ using _jyx_telva_v2::ui::design::HandleNodeObject;
 class RowUpdateKeyTest : public systemc_test::NamespaceTest {};
 
 TEST_F(RowUpdateKeyTest, AHandleRowIsKeyedByItsHandlesDescriptor) {
-    load("design D separator .\n"
-         "module top top addr 0x1000\n"
-         "process top.run run parent top ptype 3 addr 0x2000\n"
-         "event top.ev ev parent top addr 0x3000\n");
+    load(
+        "design D separator .\n"
+        "module top top addr 0x1000\n"
+        "process top.run run parent top ptype 3 addr 0x2000\n"
+        "event top.ev ev parent top addr 0x3000\n");
     for (const char* path : {"top", "top.run", "top.ev"}) {
         const auto* handle = introspection->getHandleByVisibleName(String(path));
         ASSERT_NE(handle, nullptr) << path;
