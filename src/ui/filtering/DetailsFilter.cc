@@ -6,6 +6,7 @@
 #include "ui/code/CodeTree.h"
 #include "ui/design/Folders.h"
 #include "ui/design/HandleNodeObject.h"
+#include "ui/library/LibraryNodeObjects.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -87,6 +88,14 @@ DetailsFilter::ChildNodeVisibility DetailsFilter::getDesignChildNodeVisibility(
     return folderVisibility(folderShown, itemsShown);
 }
 
+DetailsFilter::ChildNodeVisibility DetailsFilter::getDesignChildNodeVisibility(
+    library::TelvaAFSNodeFolderNodeObjectBase* folder) {
+    bool folderShown = true;
+    bool itemsShown = true;
+    folder->getShowFlags(getFilteringDocument(), folderShown, itemsShown);
+    return folderVisibility(folderShown, itemsShown);
+}
+
 DetailsFilter::ChildNodeVisibility DetailsFilter::getCodeFolderVisibility(
     code::CodeFolderNodeObject* folder) {
     _jyx_telva_object::ObjRef<impl::CodeFolderVisibilityVisitor> visitor(
@@ -99,6 +108,15 @@ DetailsFilter::ChildNodeVisibility DetailsFilter::getChildNodeVisibility(NodeObj
     if (getFilteringDocument() == nullptr || row == nullptr) return VISIBLE;
     if (auto* folder = dynamic_cast<design::HandleFolderNodeObjectBase*>(row))
         return getDesignChildNodeVisibility(folder);
+    // Library rows: the row over the namespace root stands aside for the
+    // libraries; library folders follow their options.
+    if (auto* libraryRow = dynamic_cast<tree::ObjectWithTelvaAFSNode*>(row)) {
+        if (dynamic_cast<const library_manager::TelvaRootAFSNode*>(libraryRow->getTelvaAFSNode()) !=
+            nullptr)
+            return NODE_HIDDEN;
+    }
+    if (auto* libraryFolder = dynamic_cast<library::TelvaAFSNodeFolderNodeObjectBase*>(row))
+        return getDesignChildNodeVisibility(libraryFolder);
     if (auto* folder = dynamic_cast<code::CodeFolderNodeObject*>(row))
         return getCodeFolderVisibility(folder);
     if (auto* designRow = dynamic_cast<design::HandleNodeObject*>(row)) {

@@ -13,13 +13,18 @@
 //   1. the filtering document is gone, or the row is null: 0
 //   2. a design folder (design::HandleFolderNodeObjectBase): the folder rule
 //      on the folder's getShowFlags for the filtering document
-//   3. a source-code folder (code::CodeFolderNodeObject): the folder rule on
+//   3. a library row (tree::ObjectWithTelvaAFSNode) over the namespace root
+//      (library_manager::TelvaRootAFSNode): 3, so the libraries stand at
+//      the top of a tree opened at the root
+//   4. a library folder (library::TelvaAFSNodeFolderNodeObjectBase): the
+//      folder rule on the folder's getShowFlags
+//   5. a source-code folder (code::CodeFolderNodeObject): the folder rule on
 //      the folder's two options, read by a CodeFolderVisibilityVisitor that
 //      the folder dispatches (getCodeFolderVisibility)
-//   4. a design row (design::HandleNodeObject) of a process that was created
+//   6. a design row (design::HandleNodeObject) of a process that was created
 //      in advance for a dynamic process: 3 (its dynamic processes show in
 //      its place); any other design row: 0
-//   5. any other row: 0
+//   7. any other row: 0
 //
 // Code folders and their options (a missing option reads as false):
 //   "Classes"       ShowClassesFolder      ShowClasses
@@ -41,9 +46,8 @@
 // folder option is off) while ports are gathered under a "Ports" row, and
 // turning an item option off hides its folder and all its items.
 //
-// PROBLEM: the rows of project and library trees do not exist yet; their
-// rules (project rows by VisibleProjectsNames, the library root left out,
-// library folders by their options) come with them.
+// PROBLEM: the rows of the project tree do not exist yet; their rule
+// (project rows by VisibleProjectsNames) comes with them.
 //
 // The filter holds its filtering document weakly: once the document is gone
 // every row is shown. A tree document keeps the filter as its model under
@@ -60,6 +64,9 @@ namespace ui {
 
 namespace design {
 class HandleFolderNodeObjectBase;
+}
+namespace library {
+class TelvaAFSNodeFolderNodeObjectBase;
 }
 namespace code {
 class CodeFolderNodeObject;
@@ -83,6 +90,9 @@ class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, pub
     ChildNodeVisibility getChildNodeVisibility(NodeObject* row) override;
     // Rule 2 for one design folder (the document is alive).
     ChildNodeVisibility getDesignChildNodeVisibility(design::HandleFolderNodeObjectBase* folder);
+    // The folder rule for one library folder (the document is alive).
+    ChildNodeVisibility getDesignChildNodeVisibility(
+        library::TelvaAFSNodeFolderNodeObjectBase* folder);
     // Rule 3 for one source-code folder (the document is alive).
     ChildNodeVisibility getCodeFolderVisibility(code::CodeFolderNodeObject* folder);
 
