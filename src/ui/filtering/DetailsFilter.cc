@@ -2,11 +2,14 @@
 #include "ui/filtering/DetailsFilter.h"
 
 #include "document/Document.h"
+#include "document/tcl/StandardInterfaces.h"
+#include "project/ProjectInterfaces.h"
 #include "systemc/ProcessHandle.h"
 #include "ui/code/CodeTree.h"
 #include "ui/design/Folders.h"
 #include "ui/design/HandleNodeObject.h"
 #include "ui/library/LibraryNodeObjects.h"
+#include "ui/projectview/ProjectRows.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -104,8 +107,27 @@ DetailsFilter::ChildNodeVisibility DetailsFilter::getCodeFolderVisibility(
     return folderVisibility(visitor->folderShown, visitor->itemsShown);
 }
 
+DetailsFilter::ChildNodeVisibility DetailsFilter::getProjectVisibility(
+    projectview::ProjectNodeObject* row) {
+    Document* project = row->getProjectDocument();
+    Document* options = getFilteringDocument();
+    if (project == nullptr || options == nullptr) return VISIBLE;
+    typedef _jyx_telva_document::tcl::StandardInterfaces Standard;
+    _jyx_telva_tcl::utl::TclObject name;
+    if (project->getModel(_jyx_telva_v2::project::Interfaces::EnvProjectName) != nullptr)
+        name = _jyx_telva_tcl::utl::TclObject(
+            Standard::getStringFromModel(project, _jyx_telva_v2::project::Interfaces::EnvProjectName));
+    _jyx_telva_tcl::utl::TclObject visible =
+        Standard::getListFromModel(options, VisibleProjectsNames);
+    for (int i = 0, n = visible.getElementCount(); i < n; ++i)
+        if (!name.isNull() && visible.getElement(i) == name) return VISIBLE;
+    return SUBTREE_HIDDEN;
+}
+
 DetailsFilter::ChildNodeVisibility DetailsFilter::getChildNodeVisibility(NodeObject* row) {
     if (getFilteringDocument() == nullptr || row == nullptr) return VISIBLE;
+    if (auto* project = dynamic_cast<projectview::ProjectNodeObject*>(row))
+        return getProjectVisibility(project);
     if (auto* folder = dynamic_cast<design::HandleFolderNodeObjectBase*>(row))
         return getDesignChildNodeVisibility(folder);
     // Library rows: the row over the namespace root stands aside for the

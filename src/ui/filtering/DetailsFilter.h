@@ -11,6 +11,7 @@
 //
 // Rules, first match wins:
 //   1. the filtering document is gone, or the row is null: 0
+//   1a. a project row (projectview::ProjectNodeObject): getProjectVisibility
 //   2. a design folder (design::HandleFolderNodeObjectBase): the folder rule
 //      on the folder's getShowFlags for the filtering document
 //   3. a library row (tree::ObjectWithTelvaAFSNode) over the namespace root
@@ -46,8 +47,11 @@
 // folder option is off) while ports are gathered under a "Ports" row, and
 // turning an item option off hides its folder and all its items.
 //
-// PROBLEM: the rows of the project tree do not exist yet; their rule
-// (project rows by VisibleProjectsNames) comes with them.
+// Project rule: a project row without project document is shown (0);
+// otherwise the project's name (its EnvProjectName) is looked for in the
+// filtering document's VisibleProjectsNames: found 0, not found 4 (the row
+// and all its rows hidden). An empty list hides every project row; a
+// project without a name is never found.
 //
 // The filter holds its filtering document weakly: once the document is gone
 // every row is shown. A tree document keeps the filter as its model under
@@ -71,6 +75,9 @@ class TelvaAFSNodeFolderNodeObjectBase;
 namespace code {
 class CodeFolderNodeObject;
 }
+namespace projectview {
+class ProjectNodeObject;
+}
 
 namespace filtering {
 
@@ -88,6 +95,8 @@ class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, pub
 
     // The rules of the file comment.
     ChildNodeVisibility getChildNodeVisibility(NodeObject* row) override;
+    // The project rule for one project row.
+    ChildNodeVisibility getProjectVisibility(projectview::ProjectNodeObject* row);
     // Rule 2 for one design folder (the document is alive).
     ChildNodeVisibility getDesignChildNodeVisibility(design::HandleFolderNodeObjectBase* folder);
     // The folder rule for one library folder (the document is alive).
