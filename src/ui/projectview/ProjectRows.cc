@@ -109,7 +109,10 @@ void ProjectNodeObject::doOnClose() {
 void ProjectNodeObject::run(Document*) {
     Document* tree = getLiveTreeDocument(this);
     int row = getNodeId();
+    // A row made before the tree's last rebuild may still live while the row
+    // it stood on shows its successor: only the row's current object acts.
     if (tree == nullptr || row < 0 || !childrenCreated) return;
+    if (NodeObject::getNodeObjectByID(tree, row) != static_cast<NodeObject*>(this)) return;
     _jyx_telva_utl::Local<int> node(UpdateTreeCommand::NodeArgument, row);
     _jyx_telva_utl::Local<int> keep(UpdateTreeCommand::DontCleanInvisibleRootsArgument, 1);
     _jyx_telva_document::DocumentManager::runCommand(tree, UpdateTreeCommand::ID);

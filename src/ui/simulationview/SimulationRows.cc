@@ -1,6 +1,8 @@
 // The simulation rows of a project (see SimulationRows.h).
 #include "ui/simulationview/SimulationRows.h"
 
+#include <string>
+
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/Project.h"
 #include "simulation/SimulationSession.h"
@@ -122,7 +124,10 @@ TclObject TopNodeObject::getMySimulationDirectories() {
         TclObject directory = directories.getElement(i);
         TclObject recorded =
             simulation::SimulationSession::read_SimulatingScMain(String(directory.getString()));
-        if (!recorded.isNull() && top == recorded.getString()) mine << directory;
+        // The whole recorded text, bytes after a NUL included.
+        int length = 0;
+        const char* text = recorded.getBinaryData(&length);
+        if (text != nullptr && top == std::string(text, std::size_t(length))) mine << directory;
     }
     return mine;
 }

@@ -15,6 +15,8 @@
 #include "project/Project.h"
 #include "support/TempDir.h"
 #include "types/TypesDataLoader.h"
+#include "simulation/SimulationSession.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "ui/code/CodeTreeTestSupport.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/ProjectsTree.h"
@@ -115,7 +117,10 @@ class ProjectTreeTest : public code_test::CodeTreeTest {
     std::string simulationDirectory(const std::string& path, const std::string& top) {
         ::mkdir(path.c_str(), 0755);
         if (!top.empty()) {
-            std::ofstream out(path + "/SimulatingScMain", std::ios::binary);
+            std::ofstream out(_jyx_telva_v2::simulation::SimulationSession::
+                                  getStoragePath_SimulatingScMain(String(path.c_str()))
+                                      .c_str(),
+                              std::ios::binary);
             out << top;  // as the session writes it: no line end
         }
         return path;
@@ -131,6 +136,7 @@ class ProjectTreeTest : public code_test::CodeTreeTest {
         auto shownTree = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(tree);
         ObjRef<_jyx_telva_tcl::dynamic_tree::TreeObject> object(shownTree.getTreeObject());
         std::string text;
+        if (parent.isNull()) return "<no row>";
         for (Blt_TreeNode node = Blt_TreeFirstChild(parent.node); node != nullptr;
              node = Blt_TreeNextSibling(node)) {
             if (object->isMarkedHidden(Blt_TreeNodeId(node))) continue;
@@ -205,6 +211,227 @@ TEST_F(ProjectTreeTest, ProjectRowChildrenByTreeType) {
         EXPECT_EQ(icons(rowObject), "project_view");
         EXPECT_TRUE(rowObject->hasChildren());
     }
+}
+
+// Simulations grouped by the design each run recorded: the designs in list
+// order, each with its directories in list order; the unclaimed ones
+// directly under the folder, each once, in byte order. Directories in the
+// project file's directory are labelled by their last element; a sibling
+// directory whose name begins with the project directory's is not, and
+// glob characters in the project directory match only themselves.
+TEST_F(ProjectTreeTest, SimulationsGroupedByDesign) {
+    std::string home = dir.path("p[1]");
+    Document* project = addLightProject("P", home);
+    ::mkdir(dir.path("p1").c_str(), 0755);
+    std::string a = simulationDirectory(home + "/A", "top1");
+    std::string b = simulationDirectory(home + "/B", "top2");
+    std::string c = simulationDirectory(home + "/C", "");
+    std::string z = simulationDirectory(dir.path("p1/Z"), "top3");
+    std::string sibling = simulationDirectory(dir.path("p[1]x"), "");
+    std::string a2 = simulationDirectory(home + "/A2", "top1");
+    // Recorded texts that are almost a design's name claim nothing.
+    std::string nl = simulationDirectory(home + "/NL", "top1\n");
+    std::string big = simulationDirectory(home + "/BIG", std::string(3 << 20, 'x'));
+    std::string binary = simulationDirectory(home + "/BIN", std::string("top1\0\xff", 6));
+    TclObject list;
+    for (const std::string& d : {z, a2, c, b, a, sibling, nl, big, binary, z})
+        list << TclObject(d.c_str());
+    set(project, PI::Interfaces::Simulations, list.getString());
+    set(project, PI::Interfaces::Designs, "top1 top2");
+    Document* tree = projectsTree();
+    auto projectNode = projectRow(tree, home + "/P.v2p");
+    ASSERT_FALSE(projectNode.isNull());
+    openBelow(tree, at(tree, {}), 1);
+    auto folder = child(tree, projectNode, "Simulation");
+    ASSERT_FALSE(folder.isNull());
+    EXPECT_EQ(folder.getColumnData("Kind").getString(), std::string("sim_general_folder"));
+    openBelow(tree, projectNode, 3);
+    // Unclaimed: by their full texts ("p1/..." sorts before "p[1]/...").
+    EXPECT_EQ(labels(tree, folder), "top1 top2 " + z + " BIG BIN C NL " + sibling);
+    EXPECT_EQ(labels(tree, child(tree, folder, "top1")), "A2 A");
+    EXPECT_EQ(labels(tree, child(tree, folder, "top2")), "B");
+    auto top1 = child(tree, folder, "top1");
+    EXPECT_EQ(top1.getColumnData("Kind").getString(), std::string("sc_main"));
+    EXPECT_EQ(top1.getColumnData("File").getString(), std::string("top1"));
+    EXPECT_EQ(icons(top1.getNodeObject()), "sc_main");
+    auto run = child(tree, folder, c);
+    ASSERT_FALSE(run.isNull());
+    EXPECT_EQ(run.getColumnData("Kind").getString(), std::string("unknown"));
+    EXPECT_EQ(icons(run.getNodeObject()), "simulate");
+    EXPECT_FALSE(run.getNodeObject()->hasChildren());
+
+    // Without designs every listed directory stands under the folder; with
+    // designs but no simulations the folder still has an expander and the
+    // design rows have none; with neither, no expander.
+    // (A change of the designs alone shows at the next rebuild.)
+    set(project, PI::Interfaces::Designs, "");
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(tree);
+    discharge();
+    openBelow(tree, projectNode, 3);
+    folder = child(tree, projectNode, "Simulation");
+    EXPECT_EQ(labels(tree, folder), z + " A A2 B BIG BIN C NL " + sibling);
+    set(project, PI::Interfaces::Simulations, "");
+    set(project, PI::Interfaces::Designs, "top1");
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(tree);
+    discharge();
+    folder = child(tree, projectNode, "Simulation");
+    EXPECT_TRUE(folder.getNodeObject()->hasChildren());
+    openBelow(tree, projectNode, 3);
+    EXPECT_FALSE(child(tree, folder, "top1").getNodeObject()->hasChildren());
+    set(project, PI::Interfaces::Designs, "");
+    _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(tree);
+    discharge();
+    EXPECT_FALSE(child(tree, projectNode, "Simulation").getNodeObject()->hasChildren());
+}
+
+// Descriptions grouped by the design each names; one that fails to load or
+// tries to run commands claims nothing and runs nothing; "File" expands a
+// leading "~".
+TEST_F(ProjectTreeTest, DescriptionsGroupedByDesign) {
+    std::string home = dir.path("p");
+    Document* project = addLightProject("P", home);
+    auto description = [&](const std::string& name, const std::string& text) {
+        write(home + "/" + name, text);
+        return home + "/" + name;
+    };
+    std::string a = description("a.vp", "top top1\n");
+    std::string b = description("b.vp", "top top2\n");
+    std::string c = description("c.vp", "top top3\n");
+    std::string evil = description(
+        "evil.vp", "top [exec touch " + dir.path("made") + "][file delete " + a + "]\n");
+    std::string broken = description("broken.vp", "top {\n");
+    TclObject list;
+    for (const std::string& d : {c, evil, b, a, broken, std::string("~/x.vp")})
+        list << TclObject(d.c_str());
+    set(project, PI::Interfaces::VirtualPrototypes, list.getString());
+    set(project, PI::Interfaces::Designs, "top1 top2");
+    Document* tree = projectsTree();
+    auto projectNode = projectRow(tree, home + "/P.v2p");
+    openBelow(tree, at(tree, {}), 1);
+    openBelow(tree, projectNode, 3);
+    auto folder = child(tree, projectNode, "Virtual Prototypes");
+    ASSERT_FALSE(folder.isNull());
+    EXPECT_EQ(folder.getColumnData("Kind").getString(), std::string("vp_general_folder"));
+    EXPECT_EQ(labels(tree, folder), "top1 top2 broken.vp c.vp evil.vp ~/x.vp");
+    EXPECT_EQ(labels(tree, child(tree, folder, "top1")), "a.vp");
+    EXPECT_EQ(labels(tree, child(tree, folder, "top2")), "b.vp");
+    struct stat st;
+    EXPECT_NE(::stat(dir.path("made").c_str(), &st), 0);
+    EXPECT_EQ(::stat(a.c_str(), &st), 0);
+    auto home_x = child(tree, folder, "~/x.vp");
+    ASSERT_FALSE(home_x.isNull());
+    const char* userHome = std::getenv("HOME");
+    ASSERT_NE(userHome, nullptr);
+    EXPECT_EQ(home_x.getColumnData("File").getString(), std::string(userHome) + "/x.vp");
+    EXPECT_TRUE(home_x.getColumnData("Kind").isNull());
+    EXPECT_EQ(icons(home_x.getNodeObject()), "virtual_prototype");
+    EXPECT_EQ(child(tree, folder, "top1").getColumnData("Kind").getString(),
+              std::string("sc_main"));
+}
+
+// The details filter's project rule: a project whose name is not in
+// VisibleProjectsNames is hidden with its rows; a row without project
+// document is shown; an empty list hides every project.
+TEST_F(ProjectTreeTest, FilterByVisibleProjectNames) {
+    using _jyx_telva_tcl::dynamic_tree::SUBTREE_HIDDEN;
+    using _jyx_telva_tcl::dynamic_tree::VISIBLE;
+    Document* p = addLightProject("P", dir.path("p"));
+    Document* q = addLightProject("Q R", dir.path("q"));
+    ObjRef<ProjectNodeObject> rowP(new ProjectNodeObject(p));
+    ObjRef<ProjectNodeObject> rowQ(new ProjectNodeObject(q));
+    ObjRef<ProjectNodeObject> orphan(new ProjectNodeObject(nullptr));
+    struct Case {
+        const char* visible;
+        int p, q;
+    };
+    for (const Case& c : std::vector<Case>{{"P {Q R}", VISIBLE, VISIBLE},
+                                           {"{Q R}", SUBTREE_HIDDEN, VISIBLE},
+                                           {"Q", SUBTREE_HIDDEN, SUBTREE_HIDDEN},
+                                           {"", SUBTREE_HIDDEN, SUBTREE_HIDDEN}}) {
+        SCOPED_TRACE(c.visible);
+        setList(filtering, _jyx_telva_v2::ui::filtering::Interfaces::VisibleProjectsNames,
+                c.visible);
+        EXPECT_EQ(int(filter->getChildNodeVisibility(rowP)), c.p);
+        EXPECT_EQ(int(filter->getChildNodeVisibility(rowQ)), c.q);
+        EXPECT_EQ(int(filter->getChildNodeVisibility(orphan)), VISIBLE);
+    }
+
+    // In a projects tree: hidden at once when the option changes.
+    Document* tree = projectsTree();
+    Document* options = ProjectsTree::getFilteringDocument(tree);
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(labels(tree, at(tree, {})), "P Q R");
+    setList(options, _jyx_telva_v2::ui::filtering::Interfaces::VisibleProjectsNames, "P");
+    discharge();
+    EXPECT_EQ(labels(tree, at(tree, {})), "P");
+}
+
+// What rebuilds a projects tree: a file added, a simulation or description
+// listed, public modules changed, a project loaded or closed -- each once
+// per discharge, this tree only -- and the project's types database loaded
+// or unloaded (an update of the project row). Rebuilding keeps one
+// listening row per identity in the project.
+TEST_F(ProjectTreeTest, ChangesRebuildTheTreeOnce) {
+    Document* project = addLightProject("P", dir.path("p"));
+    set(project, PI::Interfaces::Files, "src {a.cpp}");
+    set(project, PI::Interfaces::Designs, "top1 top2");
+    set(project, PI::Interfaces::PublicModules, "M");
+    Document* tree = projectsTree();
+    Document* other = otherTree(project);
+    std::string file = dir.path("p/P.v2p");
+    openBelow(tree, at(tree, {}), 1);
+    openBelow(tree, projectRow(tree, file), 4);
+    openBelow(other, at(other, {}), 4);
+    discharge();
+    int before = rebuilds(tree);
+    int otherBefore = rebuilds(other);
+    ProjectRowListeners* kept = project->getModel(ProjectRowListeners::ID);
+    ASSERT_NE(kept, nullptr);
+    std::size_t keptBefore = kept->size();
+    EXPECT_EQ(keptBefore, 7u);  // each folder and design row of two trees: one per identity
+
+    set(project, PI::Interfaces::Files, "src {a.cpp b.cpp}");
+    discharge();
+    EXPECT_EQ(rebuilds(tree), before + 1);
+    EXPECT_EQ(labels(tree, child(tree, projectRow(tree, file), "src")), "a.cpp b.cpp");
+
+    // The folder and both design rows are told; one rebuild.
+    std::string run = simulationDirectory(dir.path("p/run"), "top2");
+    set(project, PI::Interfaces::Simulations, run);
+    set(project, PI::Interfaces::VirtualPrototypes, dir.path("p/x.vp"));
+    discharge();
+    EXPECT_EQ(rebuilds(tree), before + 2);
+    set(project, PI::Interfaces::PublicModules, "M N");
+    discharge();
+    EXPECT_EQ(rebuilds(tree), before + 3);
+
+    // The types database: the project row's children made again.
+    auto* holder = dynamic_cast<_jyx_telva_v2::types::TypesDataHolder*>(
+        project->getModel(_jyx_telva_v2::types::TypesDataHolder::ID));
+    ASSERT_NE(holder, nullptr);
+    holder->notifyListeners(_jyx_telva_utl::filedata::FileDataChangeEvent());
+    holder->notifyListeners(_jyx_telva_utl::filedata::FileDataChangeEvent());
+    discharge();
+    EXPECT_EQ(rebuilds(tree), before + 4);
+
+    // Many rebuilds: the rows the project keeps do not grow.
+    for (int i = 0; i < 5; ++i) {
+        set(project, PI::Interfaces::Files, i % 2 ? "src {a.cpp}" : "src {a.cpp c.cpp}");
+        discharge();
+    }
+    EXPECT_EQ(kept->size(), keptBefore);
+
+    // A project loaded, then closed: the rows come and go, no error.
+    Document* second = addLightProject("S", dir.path("s"));
+    (void)second;
+    discharge();
+    EXPECT_EQ(labels(tree, at(tree, {})), "P S");
+    removeProject(dir.path("s/S.v2p").c_str());
+    discharge();
+    EXPECT_EQ(labels(tree, at(tree, {})), "P");
+    removeProject(file.c_str());
+    discharge();
+    EXPECT_EQ(labels(tree, at(tree, {})), "");
 }
 
 }  // namespace
