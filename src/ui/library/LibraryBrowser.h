@@ -34,7 +34,10 @@
 // causes came before it; other trees are left alone):
 //   - the library manager's LibraryManagerEvent and the model builder's
 //     DorvelinLibraryManagerEvent, through the folder of libraries
-//     (LibraryRows.h);
+//     (LibraryRows.h); on the latter the tree document's listener also
+//     drops the manager's namespace (LibraryManager::dropRootNode), so that
+//     a model the model builder saved into a library is listed by that one
+//     update;
 //   - the Librarian's LibrarianEvent (the library lists were read again: a
 //     library added or removed), through a listener the tree document owns;
 //   - a change of any boolean option of the filtering document.
