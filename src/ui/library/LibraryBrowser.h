@@ -50,8 +50,10 @@
 // and a menu of the library options.
 //
 // Without a registered library manager the top row has no node and the
-// tree shows nothing; registering one later (installLibraryManager) and a
-// Librarian event rebuild it.
+// tree shows nothing. The Librarian listened to is the one the manager
+// lookups answer at build time (LibraryManager::getLibrarian): a browser
+// is built after installLibraryManager, and shows the manager's libraries
+// at its next update.
 //
 // Lifetime: the tree document holds the filtering document and its
 // listener; the caller holds the tree document. Main thread only; build and
