@@ -16,12 +16,15 @@
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "library_manager/Librarian.h"
 #include "library_manager/LibraryManager.h"
+#include "library_manager/dorvelin/DorvelinClient.h"
 #include "tcl/TclObject.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/filtering/FilteringBuilder.h"
 #include "ui/filtering/FilteringInterfaces.h"
 #include "utl/Collector.h"
+#include "utl/Exception.h"
 #include "utl/LocalVariable.h"
+#include "utl/SystemIO.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -65,14 +68,25 @@ class LibraryRefilterLink : public _jyx_telva_document::tcl::FlipFlopLink<
     void run(Document* tree) override { UpdateTreeCommand::schedule(tree); }
 };
 
-// Rebuilds the tree when the Librarian read its lists again.
-class LibraryListListener : public library_manager::LibrarianListener {
+// Rebuilds the tree when the Librarian read its lists again; lets the
+// rebuild that the model builder's library event asks for list the disk
+// again.
+class LibraryListListener : public library_manager::LibrarianListener,
+                            public _jyx_telva_v2::dorvelin::DorvelinListener {
   public:
     explicit LibraryListListener(Document* tree) : tree(tree) {}
     void fire(const library_manager::LibrarianEvent&) override {
         Document* document = tree;
         if (document != nullptr && !document->isDestroying()) UpdateTreeCommand::schedule(document);
     }
+    // The model builder saved or made models in a library: the namespace
+    // is dropped (silently: the folder of libraries schedules the update),
+    // so that the update lists the libraries' directories again.
+    void fire(const _jyx_telva_v2::dorvelin::DorvelinLibraryManagerEvent&) override {
+        LibraryManager* manager = LibraryManager::getLibraryManager();
+        if (manager != nullptr) manager->dropRootNode();
+    }
+    using _jyx_telva_v2::dorvelin::DorvelinListener::fire;
 
   private:
     _jyx_telva_object::WeakObjRef<Document> tree;
@@ -129,11 +143,17 @@ class LibraryTreeBuilder : public DynamicTreeBuilder {
         Document* tree = getDocument();
         tree->addLinkByID(new LibraryRedrawOnBindLink(tree), Interfaces::Tree);
 
+        auto* listener = new LibraryListListener(tree);
+        tree->addOwnedObject(listener);
         library_manager::Librarian* librarian = LibraryManager::getLibrarian();
-        if (librarian != nullptr) {
-            auto* listener = new LibraryListListener(tree);
-            tree->addOwnedObject(listener);
-            librarian->addListener(listener);
+        if (librarian != nullptr) librarian->addListener(listener);
+        try {
+            _jyx_telva_v2::dorvelin::DorvelinClient* client =
+                _jyx_telva_v2::dorvelin::DorvelinClient::getDorvelinClient();
+            if (client != nullptr) client->addListener(listener);
+        } catch (_jyx_telva_utl::Exception* e) {
+            V2_DEBUG(library) << "library browser: no model builder client: " << e->toOneLine()
+                              << "\n";
         }
 
         Document* options = LibraryBrowser::getFilteringDocument(tree);

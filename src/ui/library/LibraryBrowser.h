@@ -34,7 +34,10 @@
 // causes came before it; other trees are left alone):
 //   - the library manager's LibraryManagerEvent and the model builder's
 //     DorvelinLibraryManagerEvent, through the folder of libraries
-//     (LibraryRows.h);
+//     (LibraryRows.h); on the latter the tree document's listener also
+//     drops the manager's namespace (LibraryManager::dropRootNode), so that
+//     a model the model builder saved into a library is listed by that one
+//     update;
 //   - the Librarian's LibrarianEvent (the library lists were read again: a
 //     library added or removed), through a listener the tree document owns;
 //   - a change of any boolean option of the filtering document.
@@ -47,8 +50,10 @@
 // and a menu of the library options.
 //
 // Without a registered library manager the top row has no node and the
-// tree shows nothing; registering one later (installLibraryManager) and a
-// Librarian event rebuild it.
+// tree shows nothing. The Librarian listened to is the one the manager
+// lookups answer at build time (LibraryManager::getLibrarian): a browser
+// is built after installLibraryManager, and shows the manager's libraries
+// at its next update.
 //
 // Lifetime: the tree document holds the filtering document and its
 // listener; the caller holds the tree document. Main thread only; build and

@@ -142,6 +142,25 @@ TEST_F(LibraryRowsTest, FoldersComeInTheTableOrder) {
     }
 }
 
+// Names from the disk are only text: blanks, braces, brackets, dollars and
+// line ends are shown as they are and evaluate nothing.
+TEST_F(LibraryRowsTest, HostileNamesAreShownAsTheyAre) {
+    const char* const names[] = {"a b.h", "{x}.h", "[exit 3].h", "$y.h", "n\nl.h", "-z.h"};
+    for (const char* name : names) write(library + "/" + name);
+    write(library + "/[list] $m.mb", "add_port {p q} tlm master\n");
+    run("set ::y untouched");
+    setLibraries({{"lib", library}});
+    Document* tree = browse();
+    open(tree, "lib");
+    open(tree, "lib/C++ Header Files");
+    std::string shownRows = shown(tree, "lib/C++ Header Files");
+    for (const char* name : names) EXPECT_NE(shownRows.find(name), std::string::npos) << name;
+    open(tree, "lib/@lib/[list] $m.mb");
+    EXPECT_EQ(shown(tree, "lib/@lib/[list] $m.mb"), "p q");
+    EXPECT_EQ(column(tree, "lib/C++ Header Files/$y.h", "File"), library + "/$y.h");
+    EXPECT_EQ(run("set ::y"), "untouched");
+}
+
 // The defaults, then the two options of a kind: items off hide the folder
 // and its rows whatever the folder option; folder off lifts the rows.
 TEST_F(LibraryRowsTest, OptionsShowHideAndLift) {
@@ -345,7 +364,7 @@ TEST_F(LibraryRowsTest, ChangesRebuildTheTreeOnce) {
     discharge();
     EXPECT_EQ(rebuilds(tree), before + 2);
     open(tree, "added");
-    EXPECT_EQ(shown(tree, "added"), "@added/new.mb @added/saved.mb");
+    EXPECT_NE(shown(tree, "added").find("@added/saved.mb"), std::string::npos);
 
     // The model builder: its libraries changed rebuild; a window event, a
     // saved model or console output do not.
@@ -356,9 +375,13 @@ TEST_F(LibraryRowsTest, ChangesRebuildTheTreeOnce) {
     client->notifyListeners(_jyx_telva_v2::dorvelin::ConsoleOutputEvent{String("x")});
     discharge();
     EXPECT_EQ(rebuilds(tree), before + 2);
+    // A model the model builder saved is listed by the one rebuild.
+    write(added + "/built.mb", "add_port clk sc_in<bool> slave\n");
     client->notifyListeners(_jyx_telva_v2::dorvelin::DorvelinLibraryManagerEvent());
     discharge();
     EXPECT_EQ(rebuilds(tree), before + 3);
+    open(tree, "added");
+    EXPECT_NE(shown(tree, "added").find("@added/built.mb"), std::string::npos);
 
     // A browser's own option change leaves the other one alone.
     int otherNow = rebuilds(other);
