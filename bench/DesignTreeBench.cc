@@ -380,9 +380,9 @@ struct OpenTree : DesignTree {
 };
 
 // The rows of the step: each told its value as the watcher model does it
-// (the text stored, valueReady, the text remembered as told).
-void tell(HandleNodeObject* row, const String& value) {
-    row->result = value;
+// (the text stored, valueReady, the value remembered as told).
+void tell(HandleNodeObject* row, const char* value) {
+    row->storeResult(value);
     row->valueReady();
     row->readyResult = row->result;
 }
@@ -396,8 +396,8 @@ void BM_StepUpdate(benchmark::State& state) {
     for (auto _ : state) {
         ++value;
         long before = drawnRows;
-        String fresh(("1000" + std::to_string(value)).c_str());
-        for (HandleNodeObject* row : rows) tell(row, fresh);
+        std::string fresh = "1000" + std::to_string(value);
+        for (HandleNodeObject* row : rows) tell(row, fresh.c_str());
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         drawn += drawnRows - before;
     }
@@ -416,7 +416,7 @@ void BM_StepDelivery(benchmark::State& state) {
     // The answer's texts: every unchanged row gets a fresh copy of "0".
     TclObject answer;
     for (size_t i = 0; i < tree.designRows.size(); ++i) answer << "0";
-    for (auto& row : tree.designRows) tell(row, String("0"));
+    for (auto& row : tree.designRows) tell(row, "0");
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     long value = 0;
     long drawn = 0;
@@ -426,7 +426,7 @@ void BM_StepDelivery(benchmark::State& state) {
         std::string fresh = "1000" + std::to_string(value);
         for (size_t i = 0; i < tree.designRows.size(); ++i) {
             tell(tree.designRows[i],
-                 String(changes[i] ? fresh.c_str() : answer.getElement(int(i)).getString()));
+                 changes[i] ? fresh.c_str() : answer.getElement(int(i)).getString());
         }
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         drawn += drawnRows - before;
