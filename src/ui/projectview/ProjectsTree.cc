@@ -16,6 +16,7 @@
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/ProjectMaps.h"
 #include "tcl/TclObject.h"
+#include "ui/library/LibraryBrowser.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/filtering/FilteringBuilder.h"
 #include "ui/filtering/FilteringInterfaces.h"
@@ -221,6 +222,27 @@ Document* ProjectsTree::open(Document* parent, const String& widgetName) {
          << "::v2::ui::project::browser" << tree->getID();
     call.eval_ex();
     return tree;
+}
+
+ProjectsTree::Pair ProjectsTree::openWithLibraries(Document* parent) {
+    Pair pair;
+    pair.projects = build(parent);
+    pair.libraries = library::LibraryBrowser::build(parent);
+    TclObject window;
+    window << "::v2::ui::project::window" << pair.projects->getID() << pair.libraries->getID();
+    TclObject panes = window.eval_ex();
+    TclObject projectsView;
+    projectsView << "::UI::create_view"
+                 << "::v2::ui::project::browser" << pair.projects->getID();
+    projectsView.eval_ex();
+    TclObject librariesView;
+    librariesView << "::UI::create_view"
+                  << "::v2::ui::library::browser" << pair.libraries->getID();
+    librariesView.eval_ex();
+    TclObject place;
+    place << "::v2::ui::project::placePanes" << panes.getElement(0) << panes.getElement(1);
+    place.eval_ex();
+    return pair;
 }
 
 Document* ProjectsTree::getFilteringDocument(Document* tree) {

@@ -49,6 +49,7 @@
 
 #include "document/Document.h"
 #include "object/InterfaceID.h"
+#include "object/Object.h"
 #include "ui/tree/RowMixins.h"
 #include "utl/String.h"
 
@@ -83,6 +84,18 @@ class ProjectsTree {
     // ::v2::ui::project::browser ID evaluated. A view the script library
     // cannot make is an Exception with its message.
     static Document* open(Document* parent, const String& widgetName);
+
+    // The projects tree and the library tree (library/LibraryBrowser.h) in
+    // one window: both built under `parent` (null: the main document), the
+    // window made by ::v2::ui::project::window, each view made in its pane
+    // and the panes placed (::v2::ui::project::placePanes). The caller keeps
+    // both documents. A window or view the script library cannot make is an
+    // Exception with its message.
+    struct Pair {
+        _jyx_telva_object::ObjRef<Document> projects;
+        _jyx_telva_object::ObjRef<Document> libraries;
+    };
+    static Pair openWithLibraries(Document* parent);
 
     // Null for a null or dead document or one that is no projects tree.
     static Document* getFilteringDocument(Document* tree);

@@ -116,6 +116,12 @@ called ::v2::ui::design::browser                               v2:ui:design:brow
 
 called ::v2::ui::library::browser                              v2:ui:library:browser
 
+# ---- The projects tree (src/ui/projectview/) -----------------------------------------
+
+called ::v2::ui::project::browser                              v2:ui:project:browser
+called ::v2::ui::project::window                               v2:ui:project:browser
+called ::v2::ui::project::placePanes                           v2:ui:project:browser
+
 # ---- The analysis window (src/ui/analysis/) ----------------------------------------
 
 called ::v2::ui::analysis::window::AnalysisWindow              v2:ui:analysis:window:AnalysisWindow
