@@ -113,6 +113,14 @@ void ProjectNodeObject::run(Document*) {
     // it stood on shows its successor: only the row's current object acts.
     if (tree == nullptr || row < 0 || !childrenCreated) return;
     if (NodeObject::getNodeObjectByID(tree, row) != static_cast<NodeObject*>(this)) return;
+    // A holder tells of a file attached and again of its data read: the
+    // children are made again only when the database shown changed.
+    project::Project* project = getProject();
+    types::TypesDataHolder* holder = project != nullptr ? project->getTypesDataHolder() : nullptr;
+    types::TypesData* data = holder != nullptr ? holder->getTypesData() : nullptr;
+    if (shownTypesValid && static_cast<types::TypesData*>(shownTypes) == data) return;
+    shownTypes = data;
+    shownTypesValid = true;
     _jyx_telva_utl::Local<int> node(UpdateTreeCommand::NodeArgument, row);
     _jyx_telva_utl::Local<int> keep(UpdateTreeCommand::DontCleanInvisibleRootsArgument, 1);
     _jyx_telva_document::DocumentManager::runCommand(tree, UpdateTreeCommand::ID);

@@ -25,7 +25,8 @@
 // unloaded remakes the project row's children at the next discharge of the
 // deferred commands (the row is a deferred link on the project's
 // TypesDataHolder; one update of the row, counted as one update of its
-// tree); a change of the public-modules list rebuilds the tree that shows
+// tree, and none when the database shown is the one the children were made
+// for: the holder tells of a file attached and again of its data read); a change of the public-modules list rebuilds the tree that shows
 // the folder. The public-modules folder is kept by the project document
 // (RowListeners.h: one per project, the latest made). Closing a project row
 // suggests to the project that it unload its types database.
@@ -39,6 +40,7 @@
 #include "document/tcl/VariableModels.h"
 #include "object/FileData.h"
 #include "project/ProjectInterfaces.h"
+#include "types/TypesData.h"
 #include "ui/tree/RowMixins.h"
 
 namespace _jyx_telva_v2 {
@@ -76,6 +78,10 @@ class ProjectNodeObject
 
   private:
     _jyx_telva_object::WeakObjRef<Document> projectDocument;
+    // The types database the children were last made for (after the first
+    // notification).
+    _jyx_telva_object::WeakObjRef<types::TypesData> shownTypes;
+    bool shownTypesValid = false;
 };
 
 class FolderNodeObject : public tree::ObjectWithProject {

@@ -69,7 +69,9 @@ class ProjectsRefilterLink : public _jyx_telva_document::tcl::FlipFlopLink<
                                  _jyx_telva_document::tcl::VariableChangedEvent> {
   public:
     explicit ProjectsRefilterLink(Document* tree) : FlipFlopLink(tree) {}
-    void run(Document* tree) override { UpdateTreeCommand::schedule(tree); }
+    void run(Document* tree) override {
+        UpdateTreeCommand::schedule(tree);
+    }
 };
 
 // Draws the rows again once a widget shows the tree.
