@@ -72,8 +72,8 @@ class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
     void createOwnVariables() override {
         addTclListVariable(_jyx_telva_v2::ui::filtering::Interfaces::ProjectsNamesMap,
                            "ProjectsNamesMap");
-        addTclStringVariable(_jyx_telva_v2::ui::filtering::Interfaces::DocumentFile,
-                             "DocumentFile", "");
+        addTclStringVariable(_jyx_telva_v2::ui::filtering::Interfaces::DocumentFile, "DocumentFile",
+                             "");
     }
 };
 

@@ -53,20 +53,20 @@
 #include <vector>
 
 #include "common/ToolMain.h"
-#include "document/ui/ApplicationInterfaces.h"
-#include "library_manager/LibraryHost.h"
-#include "loader/UiLoader.h"
-#include "ui/projectview/ProjectsTree.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/ui/ApplicationInterfaces.h"
+#include "library_manager/LibraryHost.h"
+#include "loader/UiLoader.h"
 #include "project/DesignTop.h"
 #include "project/Project.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectMaps.h"
 #include "project/Workspace.h"
 #include "tcl/TclObject.h"
+#include "ui/projectview/ProjectsTree.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"
@@ -333,7 +333,7 @@ int create(const std::string& name, const std::string& directoryArgument) {
 // ---- browse -------------------------------------------------------------------------
 
 struct Browse {
-    std::string file;                                         // the project file, absolute
+    std::string file;                                            // the project file, absolute
     std::vector<std::pair<std::string, std::string>> libraries;  // --library NAME=PATH
 };
 Browse* theBrowse = nullptr;

@@ -115,8 +115,8 @@ DetailsFilter::ChildNodeVisibility DetailsFilter::getProjectVisibility(
     typedef _jyx_telva_document::tcl::StandardInterfaces Standard;
     _jyx_telva_tcl::utl::TclObject name;
     if (project->getModel(_jyx_telva_v2::project::Interfaces::EnvProjectName) != nullptr)
-        name = _jyx_telva_tcl::utl::TclObject(
-            Standard::getStringFromModel(project, _jyx_telva_v2::project::Interfaces::EnvProjectName));
+        name = _jyx_telva_tcl::utl::TclObject(Standard::getStringFromModel(
+            project, _jyx_telva_v2::project::Interfaces::EnvProjectName));
     _jyx_telva_tcl::utl::TclObject visible =
         Standard::getListFromModel(options, VisibleProjectsNames);
     for (int i = 0, n = visible.getElementCount(); i < n; ++i)

@@ -59,7 +59,8 @@ Document* getLiveTreeDocument(NodeObject* row) {
 ProjectNodeObject::ProjectNodeObject(Document* project)
     : FlipFlopLink(project), projectDocument(project) {
     if (project == nullptr) return;
-    auto* holder = dynamic_cast<types::TypesDataHolder*>(project->getModel(types::TypesDataHolder::ID));
+    auto* holder =
+        dynamic_cast<types::TypesDataHolder*>(project->getModel(types::TypesDataHolder::ID));
     if (holder != nullptr) holder->addListener(this);
 }
 
@@ -159,8 +160,8 @@ bool FolderNodeObject::makeChildren(bool onlyCheck) {
         String file(files.getElement(i).getString());
         const library_manager::UnitAFSNode* unit = nullptr;
         if (owner != nullptr)
-            unit = library_manager::LibraryAFSNode::getUnitByFile(
-                owner->guessExpandedFullPath(file));
+            unit =
+                library_manager::LibraryAFSNode::getUnitByFile(owner->guessExpandedFullPath(file));
         if (onlyCheck) return true;
         if (unit != nullptr)
             childNode(new library::UnitAFSNodeObject(unit, file));

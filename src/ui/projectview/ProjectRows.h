@@ -26,9 +26,9 @@
 // deferred commands (the row is a deferred link on the project's
 // TypesDataHolder; one update of the row, counted as one update of its
 // tree, and none when the database shown is the one the children were made
-// for: the holder tells of a file attached and again of its data read); a change of the public-modules list rebuilds the tree that shows
-// the folder. The public-modules folder is kept by the project document
-// (RowListeners.h: one per project, the latest made). Closing a project row
+// for: the holder tells of a file attached and again of its data read); a change of the
+// public-modules list rebuilds the tree that shows the folder. The public-modules folder is kept by
+// the project document (RowListeners.h: one per project, the latest made). Closing a project row
 // suggests to the project that it unload its types database.
 //
 // Every row holds its project document weakly and makes nothing once it is
@@ -47,12 +47,11 @@ namespace _jyx_telva_v2 {
 namespace ui {
 namespace projectview {
 
-class ProjectNodeObject
-    : public tree::ObjectWithProject,
-      public _jyx_telva_document::tcl::FlipFlopLink<
-          _jyx_telva_utl::filedata::FileDataChangeListener,
-          _jyx_telva_utl::filedata::FileDataChangeEvent>,
-      public project::Interfaces {
+class ProjectNodeObject : public tree::ObjectWithProject,
+                          public _jyx_telva_document::tcl::FlipFlopLink<
+                              _jyx_telva_utl::filedata::FileDataChangeListener,
+                              _jyx_telva_utl::filedata::FileDataChangeEvent>,
+                          public project::Interfaces {
   public:
     typedef _jyx_telva_document::Document Document;
     typedef _jyx_telva_utl::String String;

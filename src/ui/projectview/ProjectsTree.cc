@@ -16,10 +16,10 @@
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/ProjectMaps.h"
 #include "tcl/TclObject.h"
-#include "ui/library/LibraryBrowser.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/filtering/FilteringBuilder.h"
 #include "ui/filtering/FilteringInterfaces.h"
+#include "ui/library/LibraryBrowser.h"
 #include "ui/projectview/ProjectRows.h"
 #include "utl/Collector.h"
 #include "utl/LocalVariable.h"
@@ -69,9 +69,7 @@ class ProjectsRefilterLink : public _jyx_telva_document::tcl::FlipFlopLink<
                                  _jyx_telva_document::tcl::VariableChangedEvent> {
   public:
     explicit ProjectsRefilterLink(Document* tree) : FlipFlopLink(tree) {}
-    void run(Document* tree) override {
-        UpdateTreeCommand::schedule(tree);
-    }
+    void run(Document* tree) override { UpdateTreeCommand::schedule(tree); }
 };
 
 // Draws the rows again once a widget shows the tree.

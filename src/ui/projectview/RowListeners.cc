@@ -29,8 +29,8 @@ void ProjectRowListeners::listen(Document* project, const _jyx_telva_object::Int
                                  const std::string& identity, VariableListener* row) {
     if (project == nullptr || project->isDestroying() || row == nullptr) return;
     const Document* where = nullptr;
-    auto* model = dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(
-        project->getModel(list, &where));
+    auto* model =
+        dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(project->getModel(list, &where));
     if (model == nullptr || where != project) return;
     const Document* registryOwner = nullptr;
     ProjectRowListeners* registry = project->getModel(ID, &registryOwner);
@@ -39,8 +39,7 @@ void ProjectRowListeners::listen(Document* project, const _jyx_telva_object::Int
         project->addModel(ID, registry);
     }
     _jyx_telva_object::ObjRef<VariableListener>& slot = registry->rows[identity];
-    if (slot != nullptr && static_cast<VariableListener*>(slot) != row)
-        model->removeListener(slot);
+    if (slot != nullptr && static_cast<VariableListener*>(slot) != row) model->removeListener(slot);
     slot = row;
     model->addListener(row);
 }

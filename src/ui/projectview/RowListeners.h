@@ -57,7 +57,8 @@ class ProjectRowListeners : public _jyx_telva_object::DefaultObject {
 // lies in the directory of the project file (the directory followed by "/"
 // begins the path, compared literally), else the path as listed. The path
 // as listed when there is no project.
-_jyx_telva_utl::String shortLabelInProject(_jyx_telva_document::Document* project, const _jyx_telva_utl::String& path);
+_jyx_telva_utl::String shortLabelInProject(_jyx_telva_document::Document* project,
+                                           const _jyx_telva_utl::String& path);
 
 // The elements of `listed` that are not elements of `claimed`, each once,
 // in byte order of their texts (the first list of TclX's intersect3).

@@ -89,8 +89,7 @@ class TopNodeObject : public tree::ObjectWithFile,
     String topName;
 };
 
-class SimulationRepresentativeNodeObject : public tree::DefaultNodeObject,
-                                           public tree::Interfaces {
+class SimulationRepresentativeNodeObject : public tree::DefaultNodeObject, public tree::Interfaces {
   public:
     typedef _jyx_telva_document::Document Document;
     typedef _jyx_telva_utl::String String;

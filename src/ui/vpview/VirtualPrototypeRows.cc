@@ -1,9 +1,9 @@
 // The virtual-prototype rows of a project (see VirtualPrototypeRows.h).
 #include "ui/vpview/VirtualPrototypeRows.h"
 
+#include "createvp/vp/VirtualPrototype.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/Project.h"
-#include "createvp/vp/VirtualPrototype.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/RowListeners.h"
 #include "utl/ShellUtilities.h"
@@ -39,7 +39,8 @@ void VirtualPrototypesFolderNodeObject::setColumnData() {
     setNodeData("Kind", TclObject("vp_general_folder"));
 }
 
-void VirtualPrototypesFolderNodeObject::fire(const _jyx_telva_document::tcl::VariableChangedEvent&) {
+void VirtualPrototypesFolderNodeObject::fire(
+    const _jyx_telva_document::tcl::VariableChangedEvent&) {
     UpdateTreeCommand::schedule(static_cast<NodeObject*>(this));
 }
 
@@ -64,8 +65,8 @@ bool VirtualPrototypesFolderNodeObject::makeChildren(bool onlyCheck) {
     int restCount = rest.getElementCount();
     if (restCount > 0 && onlyCheck) return true;
     for (int i = 0; i < restCount; ++i)
-        childNode(new VirtualPrototypeRepresentativeNodeObject(String(rest.getElement(i).getString()),
-                                                         project));
+        childNode(new VirtualPrototypeRepresentativeNodeObject(
+            String(rest.getElement(i).getString()), project));
     return false;
 }
 
@@ -75,8 +76,8 @@ TopNodeObject::TopNodeObject(Document* project, const String& topName)
     : projectDocument(project), topName(topName) {
     std::string identity = "descriptions/";
     identity += topName.isNull() ? "" : topName.c_str();
-    projectview::ProjectRowListeners::listen(project, project::Interfaces::VirtualPrototypes, identity,
-                                             this);
+    projectview::ProjectRowListeners::listen(project, project::Interfaces::VirtualPrototypes,
+                                             identity, this);
 }
 
 TopNodeObject::~TopNodeObject() {}
@@ -115,8 +116,8 @@ TclObject TopNodeObject::getMyVirtualPrototypeFiles() {
     std::string top = topName.isNull() ? "" : topName.c_str();
     for (int i = 0, n = directories.getElementCount(); i < n; ++i) {
         TclObject directory = directories.getElement(i);
-        String named = vp::VirtualPrototype::read_VirtualPrototypeScMain(
-            String(directory.getString()));
+        String named =
+            vp::VirtualPrototype::read_VirtualPrototypeScMain(String(directory.getString()));
         if (!named.isNull() && top == named.c_str()) mine << directory;
     }
     return mine;
@@ -128,15 +129,15 @@ bool TopNodeObject::makeChildren(bool onlyCheck) {
     if (onlyCheck) return count > 0;
     Document* project = getProjectDocument();
     for (int i = 0; i < count; ++i)
-        childNode(new VirtualPrototypeRepresentativeNodeObject(String(mine.getElement(i).getString()),
-                                                         project));
+        childNode(new VirtualPrototypeRepresentativeNodeObject(
+            String(mine.getElement(i).getString()), project));
     return false;
 }
 
 // ---- One description ---------------------------------------------------------------------
 
-VirtualPrototypeRepresentativeNodeObject::VirtualPrototypeRepresentativeNodeObject(const String& directory,
-                                                                       Document* project)
+VirtualPrototypeRepresentativeNodeObject::VirtualPrototypeRepresentativeNodeObject(
+    const String& directory, Document* project)
     : directory(directory), projectDocument(project) {}
 
 VirtualPrototypeRepresentativeNodeObject::~VirtualPrototypeRepresentativeNodeObject() {}

@@ -41,7 +41,7 @@ namespace ui {
 namespace vpview {
 
 class VirtualPrototypesFolderNodeObject : public virtual tree::DefaultNodeObject,
-                                    public _jyx_telva_document::tcl::VariableListener {
+                                          public _jyx_telva_document::tcl::VariableListener {
   public:
     typedef _jyx_telva_document::Document Document;
     typedef _jyx_telva_utl::String String;
@@ -91,7 +91,7 @@ class TopNodeObject : public tree::ObjectWithFile,
 };
 
 class VirtualPrototypeRepresentativeNodeObject : public tree::DefaultNodeObject,
-                                           public tree::Interfaces {
+                                                 public tree::Interfaces {
   public:
     typedef _jyx_telva_document::Document Document;
     typedef _jyx_telva_utl::String String;

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "document/tcl/StandardInterfaces.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
 #include "object/Finalizer.h"
 #include "project/Project.h"
+#include "simulation/SimulationSession.h"
 #include "support/TempDir.h"
 #include "types/TypesDataLoader.h"
-#include "simulation/SimulationSession.h"
-#include "dynamic_tree/UpdateTreeCommand.h"
 #include "ui/code/CodeTreeTestSupport.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/ProjectsTree.h"
@@ -73,7 +73,8 @@ class ProjectTreeTest : public code_test::CodeTreeTest {
     Document* addLightProject(const std::string& name, const std::string& directory) {
         ::mkdir(directory.c_str(), 0755);
         std::string file = directory + "/" + name + ".v2p";
-        Document* project = makeDocument(PI::Interfaces::DocumentTypeProject, "DocumentTypeProject");
+        Document* project =
+            makeDocument(PI::Interfaces::DocumentTypeProject, "DocumentTypeProject");
         LightProjectBuilder(project, name, file).doBuild(main);
         project->addModel(Project::ID, new Project(project));
         project->addModel(_jyx_telva_v2::types::TypesDataHolder::ID,
@@ -117,10 +118,11 @@ class ProjectTreeTest : public code_test::CodeTreeTest {
     std::string simulationDirectory(const std::string& path, const std::string& top) {
         ::mkdir(path.c_str(), 0755);
         if (!top.empty()) {
-            std::ofstream out(_jyx_telva_v2::simulation::SimulationSession::
-                                  getStoragePath_SimulatingScMain(String(path.c_str()))
-                                      .c_str(),
-                              std::ios::binary);
+            std::ofstream out(
+                _jyx_telva_v2::simulation::SimulationSession::getStoragePath_SimulatingScMain(
+                    String(path.c_str()))
+                    .c_str(),
+                std::ios::binary);
             out << top;  // as the session writes it: no line end
         }
         return path;
@@ -140,7 +142,8 @@ class ProjectTreeTest : public code_test::CodeTreeTest {
         for (Blt_TreeNode node = Blt_TreeFirstChild(parent.node); node != nullptr;
              node = Blt_TreeNextSibling(node)) {
             if (object->isMarkedHidden(Blt_TreeNodeId(node))) continue;
-            NodeObject* rowObject = _jyx_telva_tcl::dynamic_tree::Node(shownTree, node).getNodeObject();
+            NodeObject* rowObject =
+                _jyx_telva_tcl::dynamic_tree::Node(shownTree, node).getNodeObject();
             String label = rowObject != nullptr ? rowObject->getLabel() : String();
             if (!text.empty()) text += " ";
             text += label.isNull() ? Blt_TreeNodeLabel(node) : label.c_str();

@@ -70,9 +70,8 @@ void discharge() {
 }
 
 Project* projectArgument(const TclObject& arguments) {
-    Document* document =
-        _jyx_telva_document::DocumentManager::singleton()->getDocument(
-            arguments.getElement(0).getInteger_ex());
+    Document* document = _jyx_telva_document::DocumentManager::singleton()->getDocument(
+        arguments.getElement(0).getInteger_ex());
     Project* project = Project::getProject(document);
     if (project == nullptr) Exception::throwException("no such project document");
     return project;
