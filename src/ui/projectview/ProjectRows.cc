@@ -14,6 +14,7 @@
 #include "ui/projectview/RowListeners.h"
 #include "ui/simulationview/SimulationRows.h"
 #include "ui/vpview/VirtualPrototypeRows.h"
+#include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
 namespace _jyx_telva_v2 {
@@ -159,9 +160,16 @@ bool FolderNodeObject::makeChildren(bool onlyCheck) {
     for (int i = 0, n = files.getElementCount(); i < n; ++i) {
         String file(files.getElement(i).getString());
         const library_manager::UnitAFSNode* unit = nullptr;
-        if (owner != nullptr)
-            unit =
-                library_manager::LibraryAFSNode::getUnitByFile(owner->guessExpandedFullPath(file));
+        // A name the project cannot expand (make refuses it) belongs to no
+        // unit: it still shows, as a plain file row.
+        if (owner != nullptr) {
+            try {
+                unit = library_manager::LibraryAFSNode::getUnitByFile(
+                    owner->guessExpandedFullPath(file));
+            } catch (_jyx_telva_utl::Exception*) {
+                unit = nullptr;
+            }
+        }
         if (onlyCheck) return true;
         if (unit != nullptr)
             childNode(new library::UnitAFSNodeObject(unit, file));

@@ -437,5 +437,35 @@ TEST_F(ProjectTreeTest, ChangesRebuildTheTreeOnce) {
     EXPECT_EQ(labels(tree, at(tree, {})), "");
 }
 
+// Folder and file names with blanks, braces, "$", brackets and a line end
+// are shown as they are and run nothing.
+TEST_F(ProjectTreeTest, HostileNamesShownAsTheyAre) {
+    Document* project = addLightProject("P", dir.path("p"));
+    std::vector<std::string> names{"a b.cpp", "c{d}.h", "$x.cpp",
+                                   "[exec touch " + dir.path("made") + "].cpp", "new\nline.cpp"};
+    TclObject files;
+    files.makeEmptyList();
+    for (const std::string& name : names) files << TclObject(name.c_str());
+    TclObject folders;
+    folders.makeEmptyList();
+    folders << TclObject("my {odd} $folder") << files;
+    StandardInterfaces::setListToModel(project, PI::Interfaces::Files, folders);
+    Document* tree = nullptr;
+    try {
+        tree = projectsTree();
+        openBelow(tree, at(tree, {}), 3);
+    } catch (_jyx_telva_utl::Exception* e) {
+        FAIL() << e->toOneLine().c_str();
+    }
+    auto projectNode = projectRow(tree, dir.path("p/P.v2p"));
+    auto folder = child(tree, projectNode, "my {odd} $folder");
+    ASSERT_FALSE(folder.isNull());
+    std::string expected;
+    for (const std::string& name : names) expected += (expected.empty() ? "" : " ") + name;
+    EXPECT_EQ(labels(tree, folder), expected);
+    struct stat st;
+    EXPECT_NE(::stat(dir.path("made").c_str(), &st), 0);
+}
+
 }  // namespace
 }  // namespace project_tree_test
