@@ -182,10 +182,7 @@ bool FolderNodeObject::makeChildren(bool onlyCheck) {
 // ---- Public modules ---------------------------------------------------------------------
 
 PublicModulesFolderNodeObject::PublicModulesFolderNodeObject(Document* project)
-    : projectDocument(project) {
-    ProjectRowListeners::listen(project, project::Interfaces::PublicModules, "public-modules",
-                                this);
-}
+    : projectDocument(project) {}
 
 PublicModulesFolderNodeObject::~PublicModulesFolderNodeObject() {}
 
@@ -196,6 +193,8 @@ void PublicModulesFolderNodeObject::fire(const _jyx_telva_document::tcl::Variabl
 }
 
 bool PublicModulesFolderNodeObject::makeChildren(bool onlyCheck) {
+    ProjectRowListeners::listen(liveDocument(projectDocument), project::Interfaces::PublicModules,
+                                "public-modules", this, this);
     project::Project* model = project::Project::getProject(liveDocument(projectDocument));
     if (model == nullptr) return false;
     TclList modules = model->getPublicModules();

@@ -41,6 +41,7 @@
 #include "object/FileData.h"
 #include "project/ProjectInterfaces.h"
 #include "types/TypesData.h"
+#include "ui/projectview/RowListeners.h"
 #include "ui/tree/RowMixins.h"
 
 namespace _jyx_telva_v2 {
@@ -107,8 +108,9 @@ class PublicModulesFolderNodeObject : public virtual tree::DefaultNodeObject,
     typedef _jyx_telva_document::Document Document;
     typedef _jyx_telva_utl::String String;
 
-    // Holds `project` weakly; kept by the project document and listening
-    // to its PublicModules list, when it has one.
+    // Holds `project` weakly. Once in a tree (when first asked for its
+    // children) it is kept by the project document and listens to its
+    // PublicModules list, when it has one.
     explicit PublicModulesFolderNodeObject(Document* project);
     ~PublicModulesFolderNodeObject() override;
 
@@ -119,10 +121,6 @@ class PublicModulesFolderNodeObject : public virtual tree::DefaultNodeObject,
   private:
     _jyx_telva_object::WeakObjRef<Document> projectDocument;
 };
-
-// The document of the live tree that shows `row`; null when the row is in
-// no live tree or its document is gone or dying.
-_jyx_telva_document::Document* getLiveTreeDocument(_jyx_telva_tcl::dynamic_tree::NodeObject* row);
 
 }  // namespace projectview
 }  // namespace ui

@@ -26,8 +26,11 @@ ProjectRowListeners::ProjectRowListeners() {}
 ProjectRowListeners::~ProjectRowListeners() {}
 
 void ProjectRowListeners::listen(Document* project, const _jyx_telva_object::InterfaceID& list,
-                                 const std::string& identity, VariableListener* row) {
-    if (project == nullptr || project->isDestroying() || row == nullptr) return;
+                                 const std::string& identity, VariableListener* listener,
+                                 _jyx_telva_tcl::dynamic_tree::NodeObject* row) {
+    if (project == nullptr || project->isDestroying() || listener == nullptr) return;
+    Document* tree = getLiveTreeDocument(row);
+    if (tree == nullptr) return;
     const Document* where = nullptr;
     auto* model =
         dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(project->getModel(list, &where));
@@ -38,10 +41,25 @@ void ProjectRowListeners::listen(Document* project, const _jyx_telva_object::Int
         registry = new ProjectRowListeners();
         project->addModel(ID, registry);
     }
-    _jyx_telva_object::ObjRef<VariableListener>& slot = registry->rows[identity];
-    if (slot != nullptr && static_cast<VariableListener*>(slot) != row) model->removeListener(slot);
-    slot = row;
-    model->addListener(row);
+    // Rows of trees that are gone, or that left their tree, hear no more.
+    for (auto entry = registry->rows.begin(); entry != registry->rows.end();) {
+        if (getLiveTreeDocument(entry->second.row) != nullptr) {
+            ++entry;
+            continue;
+        }
+        auto* kept = dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(
+            project->getModel(*entry->second.list));
+        if (kept != nullptr && entry->second.listener != nullptr)
+            kept->removeListener(entry->second.listener);
+        entry = registry->rows.erase(entry);
+    }
+    Entry& slot = registry->rows[identity + "@" + std::to_string(tree->getID())];
+    if (slot.listener != nullptr && static_cast<VariableListener*>(slot.listener) != listener)
+        model->removeListener(slot.listener);
+    slot.listener = listener;
+    slot.row = row;
+    slot.list = &list;
+    model->addListener(listener);
 }
 
 String shortLabelInProject(Document* project, const String& path) {

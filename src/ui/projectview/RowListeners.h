@@ -4,11 +4,12 @@
 //
 // Listening rows. A folder or design row of a project listens to a list
 // variable of the project document (simulations, descriptions, public
-// modules) and is kept alive by that document, so that a row the tree has
-// replaced still exists when the list changes. Rows are made again at each
-// rebuild; the registry keeps one row per identity (a kind and a name): a
-// later row replaces the earlier one, which stops listening and is
-// released. So rebuilds neither grow memory nor multiply notifications.
+// modules) and is kept alive by that document. Rows are made again at each
+// rebuild; the registry keeps one row per identity (a kind and a name, in
+// one tree): a later row replaces the earlier one, which stops listening
+// and is released, and rows whose tree is gone are dropped. So rebuilds
+// neither grow memory nor multiply notifications, and each tree showing
+// the project hears of its changes.
 //
 // Main thread only.
 #ifndef UI_PROJECTVIEW_ROWLISTENERS_H
@@ -19,6 +20,7 @@
 
 #include "document/Document.h"
 #include "document/tcl/VariableModels.h"
+#include "dynamic_tree/NodeObject.h"
 #include "object/InterfaceID.h"
 #include "object/Object.h"
 #include "tcl/TclObject.h"
@@ -39,19 +41,31 @@ class ProjectRowListeners : public _jyx_telva_object::DefaultObject {
     ProjectRowListeners();
     ~ProjectRowListeners() override;
 
-    // Keeps `row` under `identity` and adds it to the listeners of the list
-    // model `list` of `project` (once). An earlier row of the same identity
-    // is removed from that model's listeners and released. Nothing for a
-    // null or dying document, a missing list model or a null row.
+    // Keeps `listener` (the row `row`, which is in a live tree) under
+    // `identity` in that tree and adds it to the listeners of the list model
+    // `list` of `project` (once). An earlier row of the same identity, and
+    // every kept row that is no longer in a live tree, is removed from its
+    // model's listeners and released. Nothing for a null or dying document,
+    // a missing list model, a null row or one in no live tree.
     static void listen(Document* project, const _jyx_telva_object::InterfaceID& list,
-                       const std::string& identity, VariableListener* row);
+                       const std::string& identity, VariableListener* listener,
+                       _jyx_telva_tcl::dynamic_tree::NodeObject* row);
 
     // How many rows the registry keeps (tests).
     std::size_t size() const { return rows.size(); }
 
   private:
-    std::map<std::string, _jyx_telva_object::ObjRef<VariableListener>> rows;
+    struct Entry {
+        _jyx_telva_object::ObjRef<VariableListener> listener;
+        _jyx_telva_object::WeakObjRef<_jyx_telva_tcl::dynamic_tree::NodeObject> row;
+        const _jyx_telva_object::InterfaceID* list;
+    };
+    std::map<std::string, Entry> rows;
 };
+
+// The document of the live tree that shows `row`; null when the row is in
+// no live tree or its document is gone or dying.
+_jyx_telva_document::Document* getLiveTreeDocument(_jyx_telva_tcl::dynamic_tree::NodeObject* row);
 
 // The label of a path listed by a project: its last element when the path
 // lies in the directory of the project file (the directory followed by "/"

@@ -28,10 +28,7 @@ static Document* liveSimulationProject(Document* document) {
 // ---- Folder -----------------------------------------------------------------------------
 
 SimulationsFolderNodeObject::SimulationsFolderNodeObject(Document* project)
-    : projectDocument(project) {
-    projectview::ProjectRowListeners::listen(project, project::Interfaces::Simulations,
-                                             "simulations", this);
-}
+    : projectDocument(project) {}
 
 SimulationsFolderNodeObject::~SimulationsFolderNodeObject() {}
 
@@ -47,6 +44,8 @@ void SimulationsFolderNodeObject::fire(const _jyx_telva_document::tcl::VariableC
 
 bool SimulationsFolderNodeObject::makeChildren(bool onlyCheck) {
     Document* project = liveSimulationProject(projectDocument);
+    projectview::ProjectRowListeners::listen(project, project::Interfaces::Simulations,
+                                             "simulations", this, this);
     if (projectview::getLiveTreeDocument(this) == nullptr || project == nullptr) return false;
     project::Project* model = project::Project::getProject(project);
     if (model == nullptr) return false;
@@ -74,12 +73,7 @@ bool SimulationsFolderNodeObject::makeChildren(bool onlyCheck) {
 // ---- Design -----------------------------------------------------------------------------
 
 TopNodeObject::TopNodeObject(Document* project, const String& topName)
-    : projectDocument(project), topName(topName) {
-    std::string identity = "simulations/";
-    identity += topName.isNull() ? "" : topName.c_str();
-    projectview::ProjectRowListeners::listen(project, project::Interfaces::Simulations, identity,
-                                             this);
-}
+    : projectDocument(project), topName(topName) {}
 
 TopNodeObject::~TopNodeObject() {}
 
@@ -133,6 +127,10 @@ TclObject TopNodeObject::getMySimulationDirectories() {
 }
 
 bool TopNodeObject::makeChildren(bool onlyCheck) {
+    projectview::ProjectRowListeners::listen(
+        getProjectDocument(), project::Interfaces::Simulations,
+        "simulations/" + std::string(topName.isNull() ? "" : topName.c_str()), this,
+        static_cast<tree::ObjectWithFile*>(this));
     TclObject mine = getMySimulationDirectories();
     int count = mine.getElementCount();
     if (onlyCheck) return count > 0;

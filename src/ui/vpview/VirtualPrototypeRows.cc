@@ -1,6 +1,8 @@
 // The virtual-prototype rows of a project (see VirtualPrototypeRows.h).
 #include "ui/vpview/VirtualPrototypeRows.h"
 
+#include <string>
+
 #include "createvp/vp/VirtualPrototype.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/Project.h"
@@ -26,10 +28,7 @@ static Document* liveDescriptionProject(Document* document) {
 // ---- Folder -----------------------------------------------------------------------------
 
 VirtualPrototypesFolderNodeObject::VirtualPrototypesFolderNodeObject(Document* project)
-    : projectDocument(project) {
-    projectview::ProjectRowListeners::listen(project, project::Interfaces::VirtualPrototypes,
-                                             "descriptions", this);
-}
+    : projectDocument(project) {}
 
 VirtualPrototypesFolderNodeObject::~VirtualPrototypesFolderNodeObject() {}
 
@@ -46,6 +45,8 @@ void VirtualPrototypesFolderNodeObject::fire(
 
 bool VirtualPrototypesFolderNodeObject::makeChildren(bool onlyCheck) {
     Document* project = liveDescriptionProject(projectDocument);
+    projectview::ProjectRowListeners::listen(project, project::Interfaces::VirtualPrototypes,
+                                             "descriptions", this, this);
     if (projectview::getLiveTreeDocument(this) == nullptr || project == nullptr) return false;
     project::Project* model = project::Project::getProject(project);
     if (model == nullptr) return false;
@@ -73,12 +74,7 @@ bool VirtualPrototypesFolderNodeObject::makeChildren(bool onlyCheck) {
 // ---- Design -----------------------------------------------------------------------------
 
 TopNodeObject::TopNodeObject(Document* project, const String& topName)
-    : projectDocument(project), topName(topName) {
-    std::string identity = "descriptions/";
-    identity += topName.isNull() ? "" : topName.c_str();
-    projectview::ProjectRowListeners::listen(project, project::Interfaces::VirtualPrototypes,
-                                             identity, this);
-}
+    : projectDocument(project), topName(topName) {}
 
 TopNodeObject::~TopNodeObject() {}
 
@@ -124,6 +120,10 @@ TclObject TopNodeObject::getMyVirtualPrototypeFiles() {
 }
 
 bool TopNodeObject::makeChildren(bool onlyCheck) {
+    projectview::ProjectRowListeners::listen(
+        getProjectDocument(), project::Interfaces::VirtualPrototypes,
+        "descriptions/" + std::string(topName.isNull() ? "" : topName.c_str()), this,
+        static_cast<tree::ObjectWithFile*>(this));
     TclObject mine = getMyVirtualPrototypeFiles();
     int count = mine.getElementCount();
     if (onlyCheck) return count > 0;

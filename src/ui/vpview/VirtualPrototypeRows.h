@@ -24,8 +24,9 @@
 //
 // The folder and each design row listen to the project's VirtualPrototypes
 // list: a change rebuilds the tree that shows them once at the next
-// discharge. They are kept by the project document, one per identity (the
-// folder; a design by its top name), the latest made (RowListeners.h).
+// discharge. Once in a tree (when first asked for their children) they are
+// kept by the project document, one per identity in each tree (the folder;
+// a design by its top name), the latest made (RowListeners.h).
 //
 // Main thread only.
 #ifndef UI_VPVIEW_VIRTUALPROTOTYPEROWS_H

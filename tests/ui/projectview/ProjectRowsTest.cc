@@ -391,7 +391,8 @@ TEST_F(ProjectTreeTest, ChangesRebuildTheTreeOnce) {
     ProjectRowListeners* kept = project->getModel(ProjectRowListeners::ID);
     ASSERT_NE(kept, nullptr);
     std::size_t keptBefore = kept->size();
-    EXPECT_EQ(keptBefore, 7u);  // each folder and design row of two trees: one per identity
+    // Each folder and design row, one per identity in each of the two trees.
+    EXPECT_EQ(keptBefore, 14u);
 
     set(project, PI::Interfaces::Files, "src {a.cpp b.cpp}");
     discharge();
@@ -404,6 +405,8 @@ TEST_F(ProjectTreeTest, ChangesRebuildTheTreeOnce) {
     set(project, PI::Interfaces::VirtualPrototypes, dir.path("p/x.vp"));
     discharge();
     EXPECT_EQ(rebuilds(tree), before + 2);
+    // The other tree shows the same folders: it hears of them too, once.
+    EXPECT_EQ(rebuilds(other), otherBefore + 1);
     set(project, PI::Interfaces::PublicModules, "M N");
     discharge();
     EXPECT_EQ(rebuilds(tree), before + 3);
@@ -422,6 +425,16 @@ TEST_F(ProjectTreeTest, ChangesRebuildTheTreeOnce) {
         set(project, PI::Interfaces::Files, i % 2 ? "src {a.cpp}" : "src {a.cpp c.cpp}");
         discharge();
     }
+    EXPECT_EQ(kept->size(), keptBefore);
+    // A third tree, then gone: its rows are dropped at the next registration.
+    Document* third = projectsTree();
+    openBelow(third, at(third, {}), 4);
+    EXPECT_EQ(kept->size(), keptBefore + 7);
+    trees.pop_back();
+    _jyx_telva_object::Finalizer::run();
+    _jyx_telva_object::Finalizer::run();
+    set(project, PI::Interfaces::Simulations, "");
+    discharge();
     EXPECT_EQ(kept->size(), keptBefore);
 
     // A project loaded, then closed: the rows come and go, no error.
