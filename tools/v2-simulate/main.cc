@@ -164,10 +164,10 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/tcl/StandardInterfaces.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/Tree.h"
 #include "dynamic_tree/TreeCommands.h"
-#include "document/tcl/StandardInterfaces.h"
 #include "gdb/GdbSession.h"
 #include "gdb/GdbStack.h"
 #include "loader/ItclLoader.h"
@@ -182,8 +182,8 @@
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
 #include "tcl/TclObject.h"
-#include "tcl/blt/BltTreeApi.h"
 #include "tcl/Utilities.h"
+#include "tcl/blt/BltTreeApi.h"
 #include "tcl/net/Connection.h"
 #include "tcl/net/RunAndWaitForConnection.h"
 #include "ui/design/DesignBrowser.h"
@@ -291,8 +291,8 @@ struct Command {
 
 // What the level runs once the program's start-up is done.
 struct Run {
-    bool browse = false;     // with the design browser
-    std::string directory;   // browse SIMDIR: the finished run's directory
+    bool browse = false;    // with the design browser
+    std::string directory;  // browse SIMDIR: the finished run's directory
     std::string executable;
     std::vector<std::string> options;  // the start options
     std::vector<Command> commands;
@@ -755,9 +755,16 @@ void openRow(int node) {
         browsing, _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::ID);
 }
 
+// Whether the widget shows the row `node` open.
+bool isOpen(const _jyx_telva_tcl::dynamic_tree::Tree& tree, int node) {
+    if (tree.widgetPath.isNull() || *tree.widgetPath.c_str() == '\0') return false;
+    return listOf({tree.widgetPath.c_str(), "entry", "isopen", node}).eval_ex().getBoolean(false);
+}
+
 // Below the open row `node`: opens the rows on the way to the design object
-// at SystemC path `target` (folders on the way opened, folders that do not
-// lead there closed again) and the object's own row. True when found.
+// at SystemC path `target` (folders on the way opened, folders this opened
+// that do not lead there closed again) and the object's own row. True when
+// found.
 bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
                  const std::string& target, int depth) {
     using _jyx_telva_tcl::dynamic_tree::Node;
@@ -768,8 +775,8 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
         children.push_back(child);
     for (Blt_TreeNode child : children) {
         Node row(tree, child);
-        auto* design = dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(
-            row.getNodeObject());
+        auto* design =
+            dynamic_cast<_jyx_telva_v2::ui::design::HandleNodeObject*>(row.getNodeObject());
         if (design != nullptr) {
             if (design->getHandle() == nullptr) continue;
             const String path = design->getHandle()->getSystemCPath();
@@ -791,8 +798,10 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
             if (openTowards(tree, child, target, depth + 1)) return true;
             continue;
         }
+        const bool wasOpen = isOpen(tree, int(row.getSerial()));
         openRow(int(row.getSerial()));
         if (openTowards(tree, child, target, depth + 1)) return true;
+        if (wasOpen) continue;
         _jyx_telva_utl::Local<int> argument(
             _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(row.getSerial()));
         _jyx_telva_document::DocumentManager::runCommand(
@@ -809,7 +818,8 @@ void openInBrowser(simulation::SimulationSession* session, const std::string& pa
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
     if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
     const String target = handle->getSystemCPath();
-    _jyx_telva_tcl::dynamic_tree::Tree tree = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
+    _jyx_telva_tcl::dynamic_tree::Tree tree =
+        _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
     if (target.isNull() ||
         !openTowards(tree, _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token), target.c_str(),
                      0))
@@ -900,9 +910,8 @@ int browseFinishedRun(const std::string& directory) {
         return tools::reportFailure(kTool, "no simulation directory " + directory);
     // Opening a directory stores the run's variables into it: a directory
     // that holds no run (no stored executable) is left untouched.
-    const std::string stored = directory + "/" +
-                               simulation::SimulationSession::simulationStoragePrefix +
-                               "Executable";
+    const std::string stored =
+        directory + "/" + simulation::SimulationSession::simulationStoragePrefix + "Executable";
     if (::stat(stored.c_str(), &info) != 0)
         return tools::reportFailure(kTool, "no simulation run in " + directory);
     ScratchDirectory scratch;
@@ -915,8 +924,8 @@ int browseFinishedRun(const std::string& directory) {
     _jyx_telva_object::ObjRef<Document> document;
     _jyx_telva_object::ObjRef<Document> browser;
     try {
-        document = simulation::builder::SimulationDocumentBuilder::load(
-            String(directory.c_str()), nullptr, false, true);
+        document = simulation::builder::SimulationDocumentBuilder::load(String(directory.c_str()),
+                                                                        nullptr, false, true);
         simulation::SimulationSession* session =
             simulation::SimulationSession::getSimulationSession(document);
         if (session == nullptr || session->getIntrospection() == nullptr)

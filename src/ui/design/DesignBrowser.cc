@@ -63,13 +63,14 @@ class RefilterLink : public _jyx_telva_document::tcl::FlipFlopLink<
 // Draws the rows again once a widget shows the tree: rows made before
 // there was a widget (the root's children, made by the build) gave their
 // labels and icons to no widget, and the root row is drawn by no parent.
-class RedrawOnBindLink : public _jyx_telva_document::Link<
-                             _jyx_telva_document::tcl::VariableListener,
-                             _jyx_telva_document::tcl::VariableChangedEvent> {
+class RedrawOnBindLink
+    : public _jyx_telva_document::Link<_jyx_telva_document::tcl::VariableListener,
+                                       _jyx_telva_document::tcl::VariableChangedEvent> {
   public:
     explicit RedrawOnBindLink(Document* tree) : Link(tree) {}
     void run(Document* tree) override {
-        _jyx_telva_tcl::dynamic_tree::Tree shown = _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(tree);
+        _jyx_telva_tcl::dynamic_tree::Tree shown =
+            _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(tree);
         if (shown.widgetPath.isNull() || *shown.widgetPath.c_str() == '\0') return;
         DesignRootNodeObject* root = DesignBrowser::getRoot(tree);
         if (root == nullptr || root->getNodeId() < 0) return;
@@ -98,8 +99,10 @@ class BrowserTreeBuilder : public DynamicTreeBuilder {
         tree->addModel(DesignBrowser::RootID, root);
         _jyx_telva_tcl::dynamic_tree::Tree shown = createTree(root);
 
-        tree->addName(String("DocumentTypeSimulation"), SimulationInterfaces::DocumentTypeSimulation);
-        tree->addModel(SimulationInterfaces::DocumentTypeSimulation, new DocumentHolder(simulation));
+        tree->addName(String("DocumentTypeSimulation"),
+                      SimulationInterfaces::DocumentTypeSimulation);
+        tree->addModel(SimulationInterfaces::DocumentTypeSimulation,
+                       new DocumentHolder(simulation));
 
         auto* filters = new CompositeVisibilityFilter;
         tree->addName(String("DocumentTypeFiltering"), FilteringInterfaces::DocumentTypeFiltering);

@@ -166,11 +166,10 @@ class LiveBrowserTest : public LiveWatchTest {
                 const std::string before = eval("array size ::widget::configured");
                 gdb_test::waitUntil([] { return false; }, 100);
                 discharge();
-                const bool idle =
-                    eval("array size ::widget::configured") == before && !gdb->isBusy() &&
-                    !gdb->isIpcBusy() &&
-                    (watches == nullptr ||
-                     (watches->pendingCount() == 0 && watches->unansweredBatchCount() == 0));
+                const bool idle = eval("array size ::widget::configured") == before &&
+                                  !gdb->isBusy() && !gdb->isIpcBusy() &&
+                                  (watches == nullptr || (watches->pendingCount() == 0 &&
+                                                          watches->unansweredBatchCount() == 0));
                 quiet = idle ? quiet + 1 : 0;
                 return quiet >= 10;
             },
@@ -240,8 +239,7 @@ TEST_F(LiveBrowserTest, Scenario) {
     std::set<int> changed;
     for (const auto& [entry, row] : after) {
         auto was = before.find(entry);
-        if (was == before.end() || was->second.label != row.label ||
-            was->second.icons != row.icons)
+        if (was == before.end() || was->second.label != row.label || was->second.icons != row.icons)
             changed.insert(entry);
     }
     {
@@ -249,6 +247,9 @@ TEST_F(LiveBrowserTest, Scenario) {
         for (int entry : progress)
             EXPECT_NE(before[entry].label, after[entry].label)
                 << "the signal's value changes in 100 ns";
+        int processesChanged = 0;
+        for (int entry : processes) processesChanged += int(changed.count(entry));
+        EXPECT_GT(processesChanged, 0) << "a process's picture or wait changes from elaboration";
         // What each process row shows is what its object answers now.
         eachRow(browser, [&](Node row, NodeObject* object, int) {
             if (processes.count(int(row.getSerial())) == 0 || object == nullptr) return;
@@ -271,14 +272,13 @@ TEST_F(LiveBrowserTest, Scenario) {
             if (changed.count(entry) == 0) ++unchanged[after[entry].kind];
         std::string kinds;
         for (const auto& [kind, count] : unchanged)
-            kinds += " " + (kind.empty() ? std::string("(none)") : kind) + ":" +
-                     std::to_string(count);
+            kinds +=
+                " " + (kind.empty() ? std::string("(none)") : kind) + ":" + std::to_string(count);
         EXPECT_LE(configured.size(), changed.size() + processes.size() + progress.size())
             << configured.size() << " of " << after.size() << " rows drawn, " << changed.size()
             << " changed; unchanged rows drawn by kind:" << kinds << "; e.g. "
             << eval("lindex [array get ::widget::configured] 1");
-        EXPECT_LT(configured.size() * 4, after.size())
-            << "a step redraws a few rows, not the tree";
+        EXPECT_LT(configured.size() * 4, after.size()) << "a step redraws a few rows, not the tree";
     }
     browser = nullptr;
     gdb->close(GdbSession::KillGdb);

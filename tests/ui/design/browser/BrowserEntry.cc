@@ -11,7 +11,8 @@
 //                               (made when missing): its stored variables
 //                               (the executable DIR/top.x) and its design
 //                               database made from the design DESCRIPTION
-//                               (tools/v2-design/Description.h)
+//                               (tools/v2-design/Description.h); none for
+//                               an empty DESCRIPTION
 //   test::browse DIR ?WIDGET?   the run of DIR loaded as a finished run
 //                               (SimulationDocumentBuilder::load) and a
 //                               browser opened on it (DesignBrowser::open,
@@ -22,7 +23,6 @@
 //                               document
 //   test::release ID            drops the test's references to the
 //                               browser ID and its run
-//   test::discharge             runs the deferred commands now
 #include <sys/stat.h>
 #include <tcl.h>
 
@@ -30,13 +30,12 @@
 #include <map>
 #include <string>
 
+#include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
-#include "document/tcl/FlipFlop.h"
 #include "document/ui/ApplicationInterfaces.h"
-#include "design/DesignMemory.h"
 #include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "project/Workspace.h"
@@ -100,15 +99,16 @@ void createTestCommands() {
         SimInterfaces::setStringToModel(run, SimInterfaces::Executable,
                                         String((directory + "/top.x").c_str()));
         session->save();
-        ObjRef<_jyx_telva_v2::design::DesignMemory> design(
-            designOf(arguments.getElement(1).getString()));
+        const std::string description = arguments.getElement(1).getString();
+        if (description.empty()) return TclObject();
+        ObjRef<_jyx_telva_v2::design::DesignMemory> design(designOf(description));
         design->write(session->getDesignMemoryFileName().c_str());
         return TclObject();
     });
     TclObject::createCommand("test::browse", [](const TclObject& arguments) {
         Browser browser;
-        browser.run = SimulationDocumentBuilder::load(
-            String(arguments.getElement(0).getString()), nullptr, false, true);
+        browser.run = SimulationDocumentBuilder::load(String(arguments.getElement(0).getString()),
+                                                      nullptr, false, true);
         if (browser.run == nullptr) Exception::throwException("cannot load the run");
         String widget(arguments.getElementCount() > 1 ? arguments.getElement(1).getString() : "");
         browser.tree = DesignBrowser::open(browser.run, nullptr, widget);
@@ -124,10 +124,6 @@ void createTestCommands() {
     TclObject::createCommand("test::release", [](const TclObject& arguments) {
         browserArgument(arguments);
         browsers().erase(arguments.getElement(0).getInteger_ex());
-        return TclObject();
-    });
-    TclObject::createCommand("test::discharge", [](const TclObject&) {
-        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         return TclObject();
     });
 }
