@@ -6,6 +6,7 @@
 #include "document/tcl/StructuredModels.h"
 #include "dynamic_tree/Node.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
+#include "library_manager/LibraryManager.h"
 #include "library_manager/LibraryNodes.h"
 #include "project/Project.h"
 #include "types/TypesDataLoader.h"
@@ -157,12 +158,15 @@ bool FolderNodeObject::makeChildren(bool onlyCheck) {
             break;
         }
     }
+    // Without a library manager no file belongs to a unit: the paths are
+    // not expanded.
+    const bool withLibraries = library_manager::LibraryManager::getLibraryManager() != nullptr;
     for (int i = 0, n = files.getElementCount(); i < n; ++i) {
         String file(files.getElement(i).getString());
         const library_manager::UnitAFSNode* unit = nullptr;
         // A name the project cannot expand (make refuses it) belongs to no
         // unit: it still shows, as a plain file row.
-        if (owner != nullptr) {
+        if (withLibraries && owner != nullptr) {
             try {
                 unit = library_manager::LibraryAFSNode::getUnitByFile(
                     owner->guessExpandedFullPath(file));
