@@ -194,11 +194,18 @@ class MBUnitAFSNode : public UnitAFSNode {
     // The body's reader (ports of the last reading, the child's variables).
     const MBFileBody& getBody() const { return body; }
 
+    // The error mark: set when the unit's model is known to be broken, which
+    // the library tree shows with its own icon. Units made from a library
+    // listing start without it; nothing in the library sets it.
+    bool hasErrorMark() const { return errorMark; }
+    void setErrorMark(bool marked) const { errorMark = marked; }
+
     class FileAdder;
 
   private:
     String unitFile;
     MBFileBody body;
+    mutable bool errorMark = false;
 };
 
 }  // namespace library_manager

@@ -72,6 +72,13 @@ TEST(ProjectToolTest, WrongCommandLinesAndMissingProjects) {
         {{"show", "x.v2p", "extra"},       2},
         {{"show", "/nonexistent/x.v2p"},   1},
         {{"--help"},                       0},
+        {{"browse"},                                   2},
+        {{"browse", "x.v2p", "--library"},             2},
+        {{"browse", "x.v2p", "--library", "a"},        2},
+        {{"browse", "x.v2p", "--library", "=/p"},      2},
+        {{"browse", "x.v2p", "--library", "a="},       2},
+        {{"browse", "x.v2p", "--other"},               2},
+        {{"browse", "/nonexistent/x.v2p"},             1},
     };
     // clang-format on
     for (const auto& c : cases) {

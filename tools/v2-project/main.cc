@@ -5,6 +5,7 @@
 //   v2_project makefile PROJECT.v2p
 //   v2_project build PROJECT.v2p [TARGET]
 //   v2_project create NAME [DIRECTORY]
+//   v2_project browse PROJECT.v2p [--library NAME=PATH]...
 //   v2_project --help
 //
 // Each opens the project the way the program does: a main document with a
@@ -23,6 +24,11 @@
 // "_-.+/"), whose make output goes to standard output; create writes a new
 // project NAME.v2p in DIRECTORY (the current one unless given) with the
 // defaults of a new project and prints its path.
+//
+// browse shows the project in the projects tree and the model libraries in
+// the library tree, side by side in one window (ui/projectview/
+// ProjectsTree.h), until the window is closed; each --library adds the
+// library NAME at PATH to the library list. It needs a display.
 //
 // Paths reach the script library as list elements and make as data: a path
 // is never spliced into a script or a command text.
@@ -51,12 +57,16 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
+#include "document/ui/ApplicationInterfaces.h"
+#include "library_manager/LibraryHost.h"
+#include "loader/UiLoader.h"
 #include "project/DesignTop.h"
 #include "project/Project.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectMaps.h"
 #include "project/Workspace.h"
 #include "tcl/TclObject.h"
+#include "ui/projectview/ProjectsTree.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"
@@ -79,6 +89,7 @@ const char kUsage[] =
     "       v2_project makefile PROJECT.v2p\n"
     "       v2_project build PROJECT.v2p [TARGET]\n"
     "       v2_project create NAME [DIRECTORY]\n"
+    "       v2_project browse PROJECT.v2p [--library NAME=PATH]...\n"
     "       v2_project --help\n"
     "\n"
     "show      the project's names, files and directories, its path variables\n"
@@ -92,6 +103,9 @@ const char kUsage[] =
     "create    writes a new project NAME.v2p in DIRECTORY (the current one\n"
     "          unless given), building into DIRECTORY/NAME/build, and prints\n"
     "          its path.\n"
+    "browse    the project in the projects tree and the model libraries in the\n"
+    "          library tree, in one window, until it is closed; each --library\n"
+    "          adds the library NAME at PATH. Needs a display.\n"
     "\n"
     "Relative paths in a project (files, folders, its working directory) are\n"
     "taken from the current directory (PWD), not from the project's folder:\n"
@@ -125,7 +139,12 @@ class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
         addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
                              "CurrentTopWindowWidgetName", "");
         _jyx_telva_v2::installWorkspace(*this, directory.c_str());
+        if (withLibraries) _jyx_telva_v2::library_manager::addLibraryListVariables(*this);
     }
+
+  public:
+    // The library lists too (browse).
+    bool withLibraries = false;
 
   private:
     std::string directory;
@@ -311,6 +330,120 @@ int create(const std::string& name, const std::string& directoryArgument) {
     return tools::kExitSuccess;
 }
 
+// ---- browse -------------------------------------------------------------------------
+
+struct Browse {
+    std::string file;                                            // the project file, absolute
+    std::vector<std::pair<std::string, std::string>> libraries;  // --library NAME=PATH
+};
+Browse* theBrowse = nullptr;
+
+// The projects and library trees until their window is closed. Returns the
+// exit status.
+int browse(const Browse& request) {
+    for (const auto& variable :
+         {std::make_pair("V2_TYPES_DB", V2_DEFAULT_TYPES_DB),
+          std::make_pair("V2_RUNTIME_LIBRARY", V2_DEFAULT_RUNTIME_LIBRARY),
+          std::make_pair("V2_RUNTIME_INCLUDE", V2_DEFAULT_RUNTIME_INCLUDE)}) {
+        const char* value = std::getenv(variable.first);
+        if (value == nullptr || *value == '\0') ::setenv(variable.first, variable.second, 1);
+    }
+    ScratchDirectory workspace;
+    if (workspace.path.empty())
+        return tools::reportFailure(kTool, "cannot make a workspace directory: " + workspace.error);
+    Document* main = Document::getMainDocument();
+    {
+        MainBuilder builder(main, workspace.path);
+        builder.withLibraries = true;
+        builder.doBuild(nullptr);
+    }
+    _jyx_telva_v2::project::installDesignTops();
+    int status = tools::kExitSuccess;
+    try {
+        {
+            using _jyx_telva_v2::project::builder::LoadProjectCommand;
+            _jyx_telva_utl::Local<String> projectFile(LoadProjectCommand::ProjectFile,
+                                                      String(request.file.c_str()));
+            LoadProjectCommand::singleton()->run(main);
+            discharge();
+        }
+        if (Project::getProject(findProject(main, String(request.file.c_str()))) == nullptr)
+            return tools::reportFailure(kTool, "cannot open the project " + request.file);
+        TclObject libraries;
+        libraries.makeEmptyList();
+        for (const auto& library : request.libraries)
+            libraries << TclObject(library.first.c_str()) << TclObject(library.second.c_str());
+        Interfaces::setListToModel(main, _jyx_telva_v2::Interfaces::LibrariesMap, libraries);
+        _jyx_telva_v2::library_manager::installLibraryManager(
+            main, _jyx_telva_v2::library_manager::Watching::Off);
+        discharge();
+        auto trees = _jyx_telva_v2::ui::projectview::ProjectsTree::openWithLibraries(nullptr);
+        discharge();
+        const String widget =
+            Interfaces::getStringFromModel(trees.projects, Interfaces::WidgetName);
+        const TclObject top = TclObject::listOf({"winfo", "toplevel", widget.c_str()}).eval_ex();
+        while (TclObject::listOf({"winfo", "exists", top}).eval_ex().getBoolean(false)) {
+            Tcl_DoOneEvent(TCL_ALL_EVENTS);
+            discharge();
+        }
+    } catch (_jyx_telva_utl::Exception* e) {
+        status = tools::reportFailure(kTool, text(e->toOneLine()));
+    }
+    discharge();
+    return status;
+}
+
+// The level of browse: the widget level (Tk, BLT and [incr Tk]), the
+// document commands and the script library's packages; then, as its run,
+// the browser, after which the process ends.
+class BrowseLevel : public _jyx_telva_tcl::ui::loader::Loader {
+  public:
+    void postLoad() override {
+        _jyx_telva_tcl::ui::loader::Loader::postLoad();
+        _jyx_telva_document::tcl::createCommands();
+        for (const char* package :
+             {"Document", "Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"})
+            TclObject::listOf({"pelmar_package_require", package}).eval_ex();
+    }
+    void run() override {
+        int status = browse(*theBrowse);
+        std::cout.flush();
+        Tcl_Exit(status);
+    }
+};
+
+// v2_project browse PROJECT.v2p [--library NAME=PATH]...
+int browseMain(int argc, char** argv) {
+    if (argc < 3) return usageError("browse takes a project file");
+    Browse request;
+    request.file = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option != "--library" || i + 1 >= argc)
+            return usageError(("unknown browse option " + option).c_str());
+        std::string library = argv[++i];
+        std::size_t equals = library.find('=');
+        if (equals == 0 || equals == std::string::npos || equals + 1 == library.size())
+            return usageError(("a library is NAME=PATH, not " + library).c_str());
+        request.libraries.emplace_back(library.substr(0, equals),
+                                       absolute(library.substr(equals + 1)));
+    }
+    if (::access(request.file.c_str(), R_OK) != 0)
+        return tools::reportFailure(kTool, "cannot read the project file " + request.file);
+    request.file = absolute(request.file);
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return tools::reportFailure(kTool, "browse needs a display (DISPLAY is not set)");
+    const char* home = std::getenv("V2_HOME");
+    if (home == nullptr || *home == '\0') ::setenv("V2_HOME", V2_DEFAULT_HOME, 1);
+    theBrowse = &request;
+    using TclLevel = _jyx_telva_tcl::loader::Loader;
+    _jyx_telva_utl::Local<bool> ignoreArgv(TclLevel::ignoreArgv, true);
+    _jyx_telva_utl::Local<bool> ignoreScript(TclLevel::ignoreDefaultScript, true);
+    using UiLevel = _jyx_telva_tcl::ui::loader::Loader;
+    return UiLevel::call_Tk_Main(argc, argv, UiLevel::Local_Tcl_AppInit<BrowseLevel>);
+}
+
 int run(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::cout << kUsage;
@@ -370,5 +503,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "browse") return browseMain(argc, argv);
     return tools::runTool(kTool, argc, argv, run, tools::Needs::Tcl);
 }

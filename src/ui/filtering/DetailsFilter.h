@@ -11,12 +11,33 @@
 //
 // Rules, first match wins:
 //   1. the filtering document is gone, or the row is null: 0
+//   1a. a project row (projectview::ProjectNodeObject): getProjectVisibility
 //   2. a design folder (design::HandleFolderNodeObjectBase): the folder rule
 //      on the folder's getShowFlags for the filtering document
-//   3. a design row (design::HandleNodeObject) of a process that was created
+//   3. a library row (tree::ObjectWithTelvaAFSNode) over the namespace root
+//      (library_manager::TelvaRootAFSNode): 3, so the libraries stand at
+//      the top of a tree opened at the root
+//   4. a library folder (library::TelvaAFSNodeFolderNodeObjectBase): the
+//      folder rule on the folder's getShowFlags
+//   5. a source-code folder (code::CodeFolderNodeObject): the folder rule on
+//      the folder's two options, read by a CodeFolderVisibilityVisitor that
+//      the folder dispatches (getCodeFolderVisibility)
+//   6. a design row (design::HandleNodeObject) of a process that was created
 //      in advance for a dynamic process: 3 (its dynamic processes show in
 //      its place); any other design row: 0
-//   4. any other row: 0
+//   7. any other row: 0
+//
+// Code folders and their options (a missing option reads as false):
+//   "Classes"       ShowClassesFolder      ShowClasses
+//   "Functions"     ShowFunctionsFolder    ShowFunctions
+//   "Variables"     ShowVariablesFolder    ShowVariables
+//   "Base classes"  ShowBaseClassesFolder  ShowBaseClasses
+//   "Data Members"  ShowFieldsFolder       ShowFields
+//   "Methods"       ShowMethodsFolder      ShowMethods
+//   "Return Type"   ShowReturnTypeFolder   ShowReturnType
+// With the defaults a file's classes, functions and variables stand
+// directly under the file row, a class shows its member folders, and return
+// types are hidden.
 //
 // Folder rule, from the folder's two flags (both true before the folder is
 // asked): items not shown gives 4, whatever the folder flag; items shown
@@ -26,9 +47,11 @@
 // folder option is off) while ports are gathered under a "Ports" row, and
 // turning an item option off hides its folder and all its items.
 //
-// PROBLEM: the rows of project, library and source-code trees do not exist
-// yet; their rules (project rows by VisibleProjectsNames, the library root
-// left out, library and code folders by their options) come with them.
+// Project rule: a project row without project document is shown (0);
+// otherwise the project's name (its EnvProjectName) is looked for in the
+// filtering document's VisibleProjectsNames: found 0, not found 4 (the row
+// and all its rows hidden). An empty list hides every project row; a
+// project without a name is never found.
 //
 // The filter holds its filtering document weakly: once the document is gone
 // every row is shown. A tree document keeps the filter as its model under
@@ -45,6 +68,15 @@ namespace ui {
 
 namespace design {
 class HandleFolderNodeObjectBase;
+}
+namespace library {
+class TelvaAFSNodeFolderNodeObjectBase;
+}
+namespace code {
+class CodeFolderNodeObject;
+}
+namespace projectview {
+class ProjectNodeObject;
 }
 
 namespace filtering {
@@ -63,8 +95,15 @@ class DetailsFilter : public _jyx_telva_tcl::dynamic_tree::VisibilityFilter, pub
 
     // The rules of the file comment.
     ChildNodeVisibility getChildNodeVisibility(NodeObject* row) override;
+    // The project rule for one project row.
+    ChildNodeVisibility getProjectVisibility(projectview::ProjectNodeObject* row);
     // Rule 2 for one design folder (the document is alive).
     ChildNodeVisibility getDesignChildNodeVisibility(design::HandleFolderNodeObjectBase* folder);
+    // The folder rule for one library folder (the document is alive).
+    ChildNodeVisibility getDesignChildNodeVisibility(
+        library::TelvaAFSNodeFolderNodeObjectBase* folder);
+    // Rule 3 for one source-code folder (the document is alive).
+    ChildNodeVisibility getCodeFolderVisibility(code::CodeFolderNodeObject* folder);
 
     // The folder rule.
     static ChildNodeVisibility folderVisibility(bool folderShown, bool itemsShown);

@@ -112,6 +112,16 @@ called ::UI::getimage                                          UI:Images
 
 called ::v2::ui::design::browser                               v2:ui:design:browser
 
+# ---- The library tree (src/ui/library/) -------------------------------------------
+
+called ::v2::ui::library::browser                              v2:ui:library:browser
+
+# ---- The projects tree (src/ui/projectview/) -----------------------------------------
+
+called ::v2::ui::project::browser                              v2:ui:project:browser
+called ::v2::ui::project::window                               v2:ui:project:browser
+called ::v2::ui::project::placePanes                           v2:ui:project:browser
+
 # ---- The analysis window (src/ui/analysis/) ----------------------------------------
 
 called ::v2::ui::analysis::window::AnalysisWindow              v2:ui:analysis:window:AnalysisWindow

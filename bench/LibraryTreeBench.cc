@@ -1,0 +1,248 @@
+// The library browser (src/ui/library/LibraryBrowser.h) over one library of
+// N model-builder units (".mb" bodies of two ports each): N = 1 000 and
+// 10 000.
+//
+//   BM_FirstFill/N     a new browser built (the libraries at its top) and
+//                      the library opened: the namespace listed from the
+//                      disk, every unit row made (the "Models" folder is not
+//                      drawn by default, so its rows stand under the
+//                      library). The bar: under 1 s for 10 000 units.
+//   BM_ReUpdate/N      the same tree updated again without a change
+//                      (UpdateTreeCommand, as a library event asks): every
+//                      row made again and its entry reused. The bar: no
+//                      slower than the first fill.
+//
+// With a display (DISPLAY set, e.g. under xvfb-run) the tree is shown in a
+// real blt::treeview; without one there is no widget. The library is
+// written once per run under V2_BENCH_DIR (else TMPDIR or /tmp) and removed
+// at exit; the model builder is not started (it is not on the search path
+// the benchmark sets).
+//
+//   xvfb-run -a build/bench/library_tree_bench
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tcl.h>
+#include <time.h>
+#include <tk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "document/Document.h"
+#include "document/DocumentManager.h"
+#include "document/tcl/DocumentBuilder.h"
+#include "document/tcl/DocumentCommands.h"
+#include "document/tcl/FlipFlop.h"
+#include "document/tcl/StructuredModels.h"
+#include "document/ui/ApplicationInterfaces.h"
+#include "dynamic_tree/Node.h"
+#include "dynamic_tree/Tree.h"
+#include "dynamic_tree/TreeCommands.h"
+#include "dynamic_tree/UpdateTreeCommand.h"
+#include "library_manager/Librarian.h"
+#include "library_manager/LibraryHost.h"
+#include "library_manager/LibraryManager.h"
+#include "object/CollectQueue.h"
+#include "object/Finalizer.h"
+#include "tcl/StandaloneInterpreter.h"
+#include "tcl/blt/BltTreeApi.h"
+#include "ui/library/LibraryBrowser.h"
+#include "utl/LocalVariable.h"
+
+extern "C" int Blt_Init(Tcl_Interp* interp);
+
+namespace {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::dynamic_tree::Node;
+using _jyx_telva_tcl::dynamic_tree::Tree;
+using _jyx_telva_tcl::utl::TclObject;
+using namespace _jyx_telva_v2::library_manager;
+using _jyx_telva_v2::ui::library::LibraryBrowser;
+
+class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+  public:
+    explicit MainBuilder(Document* document) : DocumentBuilder(document) {
+        buildDocumentWorkspace();
+    }
+
+  protected:
+    void createVariables() override {
+        DocumentBuilder::createVariables();
+        addLibraryListVariables(*this);
+    }
+};
+
+bool withWidget = false;
+
+// The interpreter (Tk when there is a display, BLT), the main document
+// with a library manager and a Librarian, made once.
+Document* mainDocument() {
+    static Document* main = [] {
+        ::setenv("PATH", "/usr/bin:/bin", 1);
+        Tcl_Interp* interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(
+            nullptr, _jyx_telva_tcl::utl::TclInit::Run);
+        if (interp == nullptr) std::abort();
+        const char* display = std::getenv("DISPLAY");
+        withWidget = display != nullptr && *display != '\0';
+        if (withWidget) {
+            if ((Tk_Init)(interp) != TCL_OK || Tk_InitStubs(interp, "8.6", 0) == nullptr)
+                std::abort();
+        }
+        if (Blt_Init(interp) != TCL_OK) std::abort();
+        const char* script = withWidget ? "wm withdraw .\n"
+                                          "namespace eval ::UI {}\n"
+                                          "proc ::UI::getcombinedimage {names} {return {}}\n"
+                                        : "namespace eval ::UI {}\n"
+                                          "proc ::UI::getcombinedimage {names} {return {}}\n"
+                                          "proc winfo {option path} {return 0}\n";
+        if (Tcl_Eval(interp, script) != TCL_OK) std::abort();
+        _jyx_telva_document::tcl::createCommands();
+        _jyx_telva_object::CollectQueue::singleton();
+        Document* document = Document::getMainDocument();
+        MainBuilder(document).doBuild(nullptr);
+        document->addModel(LibraryManager::ID, new LibraryManager());
+        document->addModel(Librarian::ID, new Librarian(document));
+        return document;
+    }();
+    return main;
+}
+
+// Removes the benchmark's directories at exit.
+struct Cleanup {
+    ~Cleanup() {
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
+    std::string root;
+};
+Cleanup cleanup;
+
+// The directory of a library of `units` units, written at the first call.
+std::string library(int units) {
+    static std::map<int, std::string> made;
+    auto found = made.find(units);
+    if (found != made.end()) return found->second;
+    if (cleanup.root.empty()) {
+        const char* base = std::getenv("V2_BENCH_DIR");
+        if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
+        std::string parent = base != nullptr && *base == '/' ? base : "/tmp";
+        ::mkdir(parent.c_str(), 0755);
+        std::string pattern = parent + "/v2-library-tree-bench-XXXXXX";
+        if (::mkdtemp(&pattern[0]) == nullptr) std::abort();
+        cleanup.root = pattern;
+    }
+    std::string directory = cleanup.root + "/lib" + std::to_string(units);
+    ::mkdir(directory.c_str(), 0755);
+    for (int i = 0; i < units; ++i) {
+        std::ofstream body(directory + "/unit" + std::to_string(i) + ".mb");
+        body << "add_port clk sc_in<bool> slave\nadd_port bus tlm master\n";
+    }
+    // Written a minute ago, as a library that is not being changed: the
+    // units take the library's reading for their files
+    // (DirectoryListing::isCurrent).
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ::utimensat(AT_FDCWD, directory.c_str(), times, 0);
+    made[units] = directory;
+    return directory;
+}
+
+// Makes the library of `units` the one normal library.
+void useLibrary(int units) {
+    Document* main = mainDocument();
+    TclObject list;
+    list.makeEmptyList();
+    list << "lib" << library(units).c_str();
+    dynamic_cast<_jyx_telva_document::tcl::ListVariableModel*>(
+        main->getModel(_jyx_telva_v2::Interfaces::LibrariesMap))
+        ->setValue(list);
+    LibraryManager::getLibrarian()->update();
+    _jyx_telva_object::Finalizer::run();
+}
+
+// A browser, shown in a widget when there is a display.
+struct BrowserUnderTest {
+    BrowserUnderTest() {
+        document = LibraryBrowser::build(nullptr);
+        auto* model = document->getModel(_jyx_telva_tcl::dynamic_tree::Interfaces::Tree);
+        std::string widget = ".tv" + std::to_string(document->getID());
+        if (withWidget) {
+            TclObject command;
+            command << "blt::treeview" << widget.c_str() << "-tree" << model->getVariableName();
+            command.eval_ex();
+            path = widget;
+        }
+        static_cast<_jyx_telva_document::tcl::BasicModel*>(model)->setValue(
+            TclObject(widget.c_str()));
+    }
+    ~BrowserUnderTest() {
+        if (!path.empty()) TclObject(("destroy " + path).c_str()).eval();
+        document = nullptr;
+        _jyx_telva_object::Finalizer::run();
+        _jyx_telva_object::Finalizer::run();
+    }
+    // Opens the library's row; the number of rows below it.
+    long openLibrary() {
+        Tree tree = Tree::ofDocument(document);
+        Blt_TreeNode lib = Node::findChild(tree.token, Tree::getRoot(tree.token), "lib");
+        if (lib == nullptr) return -1;
+        _jyx_telva_utl::Local<int> row(_jyx_telva_tcl::dynamic_tree::OpenNodeCommand::NodeArgument,
+                                       int(Blt_TreeNodeId(lib)));
+        _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::singleton()->execute(document);
+        long count = 0;
+        for (Blt_TreeNode child = Blt_TreeFirstChild(lib); child != nullptr;
+             child = Blt_TreeNextSibling(child))
+            ++count;
+        return count;
+    }
+    void update() {
+        _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(document.operator->());
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    }
+    ObjRef<Document> document;
+    std::string path;
+};
+
+void BM_FirstFill(benchmark::State& state) {
+    useLibrary(int(state.range(0)));
+    long rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The namespace is listed from the disk again.
+        LibraryManager::getLibraryManager()->updateAFS();
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        _jyx_telva_object::Finalizer::run();
+        state.ResumeTiming();
+        auto browser = std::make_unique<BrowserUnderTest>();
+        rows = browser->openLibrary();
+        state.PauseTiming();
+        browser.reset();
+        state.ResumeTiming();
+    }
+    if (rows < state.range(0)) state.SkipWithError("the library's rows are missing");
+    state.counters["rows"] = double(rows);
+    state.SetLabel(withWidget ? "blt::treeview" : "no widget");
+}
+
+void BM_ReUpdate(benchmark::State& state) {
+    useLibrary(int(state.range(0)));
+    BrowserUnderTest browser;
+    long rows = browser.openLibrary();
+    for (auto _ : state) browser.update();
+    if (rows < state.range(0)) state.SkipWithError("the library's rows are missing");
+    state.counters["rows"] = double(rows);
+    state.SetLabel(withWidget ? "blt::treeview" : "no widget");
+}
+
+BENCHMARK(BM_FirstFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The unit and file rows of the library tree (see LibraryFileRows.h).
+#include "ui/library/LibraryFileRows.h"
+
+namespace _jyx_telva_v2 {
+namespace ui {
+namespace library {
+
+// ---- Units ------------------------------------------------------------------------------
+
+UnitAFSNodeObject::UnitAFSNodeObject(const library_manager::UnitAFSNode* unit, const String& file)
+    : TelvaAFSNodeObject(unit), filesview::LibraryFileNodeObject(file) {}
+
+UnitAFSNodeObject::~UnitAFSNodeObject() {}
+
+String UnitAFSNodeObject::getName() { return filesview::LibraryFileNodeObject::getName(); }
+
+// The file row labels its file by its name as given.
+String UnitAFSNodeObject::getLabel() { return filesview::LibraryFileNodeObject::getName(); }
+
+NodeIcons UnitAFSNodeObject::getIcon() { return TelvaAFSNodeObject::getIcon(); }
+
+void UnitAFSNodeObject::setColumnData() { filesview::LibraryFileNodeObject::setColumnData(); }
+
+bool UnitAFSNodeObject::makeChildren(bool onlyCheck) {
+    bool nodeChildren = TelvaAFSNodeObject::makeChildren(onlyCheck);
+    if (onlyCheck && nodeChildren) return true;
+    if (dynamic_cast<const library_manager::BlockDiagramUnitAFSNode*>(getNode()) == nullptr)
+        return nodeChildren;
+    bool fileChildren = filesview::LibraryFileNodeObject::makeChildren(onlyCheck);
+    return nodeChildren || fileChildren;
+}
+
+// ---- Files ------------------------------------------------------------------------------
+
+FileAFSNodeObject::FileAFSNodeObject(const library_manager::FileAFSNode* file)
+    : TelvaAFSNodeObject(file), filesview::LibraryFileNodeObject(file->getPath()) {}
+
+FileAFSNodeObject::~FileAFSNodeObject() {}
+
+String FileAFSNodeObject::getName() { return TelvaAFSNodeObject::getName(); }
+
+String FileAFSNodeObject::getLabel() { return filesview::LibraryFileNodeObject::getName(); }
+
+NodeIcons FileAFSNodeObject::getIcon() { return filesview::LibraryFileNodeObject::getIcon(); }
+
+void FileAFSNodeObject::setColumnData() { filesview::LibraryFileNodeObject::setColumnData(); }
+
+bool FileAFSNodeObject::makeChildren(bool onlyCheck) {
+    return filesview::LibraryFileNodeObject::makeChildren(onlyCheck);
+}
+
+// ---- The folders' factories -----------------------------------------------------------------
+
+namespace impl {
+
+NodeObject* createFileRow(const library_manager::FileAFSNode* file) {
+    return new FileAFSNodeObject(file);
+}
+
+NodeObject* createUnitRow(const library_manager::UnitAFSNode* unit) {
+    return new UnitAFSNodeObject(unit, unit->getUnitFile());
+}
+
+}  // namespace impl
+}  // namespace library
+}  // namespace ui
+}  // namespace _jyx_telva_v2

@@ -1,0 +1,177 @@
+// Test entry of the library browser: the program's loader chain with Tk,
+// BLT and [incr Tk], the ::Document:: commands, the script library, a main
+// document with the library lists and a workspace, and test-only commands
+// that register the library manager and open browsers
+// (src/ui/library/LibraryBrowser.h).
+//
+//   v2_ui_library_browser_entry script [argument ...]
+//
+// Test commands:
+//   test::install               registers the library manager, the Librarian
+//                               and the directory monitor on the main
+//                               document without watching
+//                               (library_manager/LibraryHost.h)
+//   test::browse ?WIDGET?       opens a browser (LibraryBrowser::open, its
+//                               view at WIDGET or in a toplevel of its own);
+//                               answers the tree document's identifier; the
+//                               test keeps the document
+//   test::filtering ID          the identifier of the browser's filtering
+//                               document
+//   test::release ID            drops the test's reference to the browser
+//   test::discharge             runs the deferred commands now
+//   test::modelBuilder          the model builder started and connected
+//                               (DorvelinClient::getDorvelinClient); answers
+//                               1 once it is, 0 after 30 s
+//   test::updateStructure       sends the model builder the library list
+//                               (updateStructure): the tool learns the
+//                               program's libraries when it connects, and
+//                               nothing in the program sends it a library
+//                               added later
+//   test::newModel LIB NAME     asks the model builder to make the model
+//                               NAME in the library LIB (newModel)
+#include <sys/stat.h>
+#include <tcl.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "document/Document.h"
+#include "document/tcl/DocumentBuilder.h"
+#include "document/tcl/DocumentCommands.h"
+#include "document/tcl/FlipFlop.h"
+#include "document/ui/ApplicationInterfaces.h"
+#include "library_manager/LibraryHost.h"
+#include "library_manager/dorvelin/DorvelinClient.h"
+#include "loader/UiLoader.h"
+#include "project/Workspace.h"
+#include "tcl/TclObject.h"
+#include "tcl/net/Connection.h"
+#include "ui/library/LibraryBrowser.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+
+namespace {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_object::ObjRef;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Exception;
+using _jyx_telva_utl::String;
+using _jyx_telva_v2::dorvelin::DorvelinClient;
+using _jyx_telva_v2::ui::library::LibraryBrowser;
+
+std::map<int, ObjRef<Document>>& browsers() {
+    static auto* kept = new std::map<int, ObjRef<Document>>;
+    return *kept;
+}
+
+Document* browserArgument(const TclObject& arguments) {
+    auto found = browsers().find(arguments.getElement(0).getInteger_ex());
+    if (found == browsers().end()) Exception::throwException("no such test browser");
+    return found->second;
+}
+
+void createTestCommands() {
+    TclObject::createCommand("test::install", [](const TclObject&) {
+        _jyx_telva_v2::library_manager::installLibraryManager(
+            Document::getMainDocument(), _jyx_telva_v2::library_manager::Watching::Off);
+        return TclObject();
+    });
+    TclObject::createCommand("test::browse", [](const TclObject& arguments) {
+        String widget(arguments.getElementCount() > 0 ? arguments.getElement(0).getString() : "");
+        ObjRef<Document> tree(LibraryBrowser::open(nullptr, widget));
+        if (tree == nullptr) Exception::throwException("no browser");
+        int id = tree->getID();
+        browsers()[id] = tree;
+        return TclObject(id);
+    });
+    TclObject::createCommand("test::filtering", [](const TclObject& arguments) {
+        Document* filtering = LibraryBrowser::getFilteringDocument(browserArgument(arguments));
+        return TclObject(filtering == nullptr ? -1 : filtering->getID());
+    });
+    TclObject::createCommand("test::release", [](const TclObject& arguments) {
+        browserArgument(arguments);
+        browsers().erase(arguments.getElement(0).getInteger_ex());
+        return TclObject();
+    });
+    TclObject::createCommand("test::discharge", [](const TclObject&) {
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+        return TclObject();
+    });
+    TclObject::createCommand("test::modelBuilder", [](const TclObject&) {
+        DorvelinClient* client = DorvelinClient::getDorvelinClient();
+        if (client == nullptr) return TclObject(0);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!client->isReachable() && std::chrono::steady_clock::now() < deadline) {
+            Tcl_TimerToken guard = Tcl_CreateTimerHandler(
+                10, [](ClientData) {}, nullptr);
+            Tcl_DoOneEvent(TCL_ALL_EVENTS);
+            Tcl_DeleteTimerHandler(guard);
+        }
+        return TclObject(client->isReachable() ? 1 : 0);
+    });
+    TclObject::createCommand("test::updateStructure", [](const TclObject&) {
+        DorvelinClient* client = DorvelinClient::getDorvelinClient();
+        if (client == nullptr) Exception::throwException("no model builder");
+        client->updateStructure();
+        return TclObject();
+    });
+    TclObject::createCommand("test::newModel", [](const TclObject& arguments) {
+        DorvelinClient* client = DorvelinClient::getDorvelinClient();
+        if (client == nullptr) Exception::throwException("no model builder");
+        client->newModel_ex(String(arguments.getElement(0).getString()),
+                            String(arguments.getElement(1).getString()));
+        return TclObject();
+    });
+}
+
+// The main document: the library lists and a workspace, as the program
+// builds it.
+class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
+  public:
+    MainBuilder(Document* document, std::string directory)
+        : DocumentBuilder(document), directory(std::move(directory)) {
+        buildDocumentWorkspace();
+    }
+
+  protected:
+    void createVariables() override {
+        DocumentBuilder::createVariables();
+        _jyx_telva_v2::library_manager::addLibraryListVariables(*this);
+        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
+                             "CurrentTopWindowWidgetName", "");
+        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
+    }
+
+  private:
+    std::string directory;
+};
+
+class TestLevel : public _jyx_telva_tcl::ui::loader::Loader {
+  public:
+    void postLoad() override {
+        Loader::postLoad();
+        if (_jyx_telva_document::tcl::createCommands() != 0)
+            Exception::throwException("Could not create Document Tcl commands");
+        for (const char* package : {"Document", "Utilities:Files"}) {
+            TclObject call;
+            call << "pelmar_package_require" << package;
+            call.eval_ex();
+        }
+        _jyx_telva_tcl::net::ConnectionManager::singleton();
+        const char* workspace = std::getenv("V2_TEST_WORKSPACE");
+        std::string directory = workspace != nullptr && *workspace ? workspace : "workspace";
+        ::mkdir(directory.c_str(), 0755);
+        MainBuilder(Document::getMainDocument(), directory).doBuild(nullptr);
+        createTestCommands();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using UiLevel = _jyx_telva_tcl::ui::loader::Loader;
+    _jyx_telva_utl::Local<bool> noScript(_jyx_telva_tcl::loader::Loader::ignoreDefaultScript, true);
+    return UiLevel::call_Tk_Main(argc, argv, UiLevel::Local_Tcl_AppInit<TestLevel>);
+}
