@@ -209,7 +209,7 @@ TEST_F(DetailsFilterTest, EveryRowIsShownOnceTheFilteringDocumentIsGone) {
 }
 
 // The same rules seen in a tree: what the user sees as the options change
-// and the rows are made again.
+// and the rows are made again (design rows are named by their visible names).
 TEST_F(DetailsFilterTest, ATreeShowsWhatTheOptionsAsk) {
     Document* tree = makeDocument(tree_test::treeDocumentType(), "DesignTree");
     DesignTreeBuilder(tree, node("top"), filter).doBuild(nullptr);
@@ -219,22 +219,23 @@ TEST_F(DetailsFilterTest, ATreeShowsWhatTheOptionsAsk) {
     for (const char* folder : {"Ports", "Processes", "Events"}) open(tree, folder);
     // The process made in advance stands aside: its own folder of dynamic
     // processes takes its place.
-    EXPECT_EQ(shown(tree), "Ports{in} Processes{run Processes} Events{ev}");
+    EXPECT_EQ(shown(tree), "Ports{top.in} Processes{top.run Processes} Events{top.ev}");
 
     // No processes folder: the processes stand directly under the module,
     // the dynamic one with them.
     setOption("ShowProcessesFolder", false);
     update(tree, "");
-    EXPECT_EQ(shown(tree), "Ports{in} run d Events{ev}");
+    EXPECT_EQ(shown(tree), "Ports{top.in} top.run top.spawner.d Events{top.ev}");
 
     setOption("ShowPortsAndExports", false);
     update(tree, "");
-    EXPECT_EQ(shown(tree), "run d Events{ev}");
+    EXPECT_EQ(shown(tree), "top.run top.spawner.d Events{top.ev}");
 
     setOption("ShowPortsAndExports", true);
     setOption("ShowProcessesFolder", true);
     update(tree, "");
-    EXPECT_EQ(shown(tree), "Ports{in} Processes{run Processes{d}} Events{ev}");
+    EXPECT_EQ(shown(tree),
+              "Ports{top.in} Processes{top.run Processes{top.spawner.d}} Events{top.ev}");
 }
 
 }  // namespace
