@@ -5,19 +5,20 @@
 // (the flags of DiscoverChildrenTypes over the handle's user-facing
 // children); the position counts the folders made:
 //
+// clang-format off
 //   condition                                        label                    folder
-//   socket attributes                                "Data Structure" SocketAttributes(true) socket
-//   attributes                                "Phase and Status"       SocketAttributes(false) TLM
-//   socket bindings and bindings                 "Socket Bindings"        SocketFolderNodeObject
-//   TLM socket bindings, no bindings                 "Socket Bindings"        code
-//   <TLMSocketBinding> bindings, no TLM socket bindings                 "Bindings" code <Binding>
+//   socket attributes                                "Data Structure"         SocketAttributes(true)
+//   socket attributes                                "Phase and Status"       SocketAttributes(false)
+//   TLM socket bindings and bindings                 "Socket Bindings"        SocketFolderNodeObject
+//   TLM socket bindings, no bindings                 "Socket Bindings"        code <TLMSocketBinding>
+//   bindings, no TLM socket bindings                 "Bindings"               code <Binding>
 //   dereferences                                     "Dereferenced"           code <Deref>
 //   modules                                          "Modules"                ModuleHandlesAcceptor
 //   ports                                            "Ports"                  PortHandlesAcceptor
 //   exports                                          "Exports"                ExportHandlesAcceptor
-//   TLM initiator or target sockets                  "Sockets" TLMSocketsHandlesAcceptor registers,
-//   under a design node                   "Registers"              design kind 17 hierarchical
-//   channels                            "Hierarchical Channels"  HierChannelHandlesAcceptor
+//   TLM initiator or target sockets                  "Sockets"                TLMSocketsHandlesAcceptor
+//   registers, under a design node                   "Registers"              design kind 17
+//   hierarchical channels                            "Hierarchical Channels"  HierChannelHandlesAcceptor
 //   primitive channels                               "Primitive Channels"     design kind 3
 //   other channels                                   "Channels"               design kind 8
 //   processes                                        "Processes"              design kind 5
@@ -26,14 +27,21 @@
 //   other design nodes                               "Other"                  design kind 4
 //   global variables                                 "Global Variables"       code <GlobalVariable>
 //   base classes                                     "Base Classes"           code <BaseClass>
-//   fields, on a container root                      "Fields" StlRootFieldsFolderNodeObject fields,
-//   on any other handle                      "Fields"                 code <Field> indexes
-//   "Indexes"                IndexesRootFolderNodeObject code attributes "Attributes" code
-//   <Attribute> methods                                          "Methods"                code
-//   <Method> stack                                            "Stack" CurrentStackHandlesAcceptor
+//   fields, on a container root                      "Fields"                 StlRootFieldsFolderNodeObject
+//   fields, on any other handle                      "Fields"                 code <Field>
+//   indexes                                          "Indexes"                IndexesRootFolderNodeObject
+//   code attributes                                  "Attributes"             code <Attribute>
+//   methods                                          "Methods"                code <Method>
+//   stack                                            "Stack"                  CurrentStackHandlesAcceptor
 //   local variables                                  "Local Variables"        code <Variable>
 //   parameters                                       "Parameters"             code <Parameter>
-//   MB dynamic process root, under the design root   "MB Dynamic Processes" MBDynamicProcessRoot...
+//   MB dynamic process root, under the design root   "MB Dynamic Processes"   MBDynamicProcessRoot...
+// clang-format on
+//
+// Whether a row has a folder (makeChildren(true)) is the same table's
+// conditions, read without making the folders; a module's row first asks
+// its design elements (designChildrenMakeFolder below), which answer most
+// modules without the handles of their children.
 #include "ui/design/HandleNodeObject.h"
 
 #include "afs/Handle.h"
