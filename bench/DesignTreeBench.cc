@@ -10,6 +10,12 @@
 //                               children (its folders). Bar: a row at most 3
 //                               times a plain row of dynamic_tree_bench's
 //                               BM_FirstFill/1000 ("us_per_row").
+//   BM_ModuleRowCheck/W         whether one of hub's modules (98 children)
+//                               has folders: W=0 as its row asks it
+//                               (hasChildren, told from the design
+//                               elements), W=1 by the walk over its
+//                               children's handles, made each time, which
+//                               rows of other handles take.
 //   BM_OpenArrayIndexes/N       opening the "Indexes" folder of the array of
 //                               N elements: its first level of groups. Bar:
 //                               under 50 ms, the same for 10^6 and 10^9.
@@ -327,6 +333,32 @@ void BM_OpenModuleOf1000Modules(benchmark::State& state) {
     openAgain(state, {"Modules", "hub", "Modules"});
 }
 
+void BM_ModuleRowCheck(benchmark::State& state) {
+    DesignTree tree;
+    const bool walk = state.range(0) != 0;
+    _jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::Handle> module(
+        design().introspection->getDesignNodeBySystemCPath(String("hub.m0")));
+    if (module == nullptr) abort();
+    ObjRef<HandleNodeObject> row(new HandleNodeObject(nullptr, module));
+    bool answer = false;
+    for (auto _ : state) {
+        if (walk) {
+            _jyx_telva_v2::ui::design::impl::DiscoverChildrenTypes kinds;
+            module->dispatchToUserFriendlyChildren(
+                static_cast<_jyx_telva_v2::systemc::DesignNodeVisitor&>(kinds));
+            answer = kinds.makeAnyFolder(module);
+            // The children's handles go, as between two rows' questions.
+            state.PauseTiming();
+            _jyx_telva_object::Finalizer::run();
+            state.ResumeTiming();
+        } else {
+            answer = row->hasChildren();
+        }
+    }
+    if (!answer) abort();
+    state.SetLabel(walk ? "walk over the children's handles" : "hasChildren");
+}
+
 void BM_OpenArrayIndexes(benchmark::State& state) {
     // Field rows are named by their path from the module.
     const char* field = state.range(0) == 1000000000 ? "store.big" : "store.mid";
@@ -452,6 +484,7 @@ void BM_WholeUpdate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenModuleOf1000Modules)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ModuleRowCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenArrayIndexes)->Arg(1000000)->Arg(1000000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepDelivery)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

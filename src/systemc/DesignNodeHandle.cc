@@ -286,83 +286,125 @@ uint64_t ModuleHandle::getHandleAFSKey() const {
 //   others                     nothing
 //
 // A child whose base name begins with "unvisible_" gets nothing.
+ModuleHandle::ChildClass ModuleHandle::getDesignNodeChildClass(
+    const DesignElementPointer& child) const {
+    String base = child.getDesignElementBasename();
+    if (!base.isNull() && std::strncmp(base.c_str(), "unvisible_", 10) == 0)
+        return ChildClass::None;
+    switch (child.getDesignElementKind()) {
+        case design::DesignElementKinds::Module:
+            return child.isHierarchicalChannelModule() ? ChildClass::HierChannel
+                                                       : ChildClass::Module;
+        case design::DesignElementKinds::HierarchicalChannel:
+            return child.getModulePointer().isValidDesignElementPointer()
+                       ? ChildClass::HierChannelOfModule
+                       : ChildClass::None;
+        case design::DesignElementKinds::MbRegister:
+            return ChildClass::Register;
+        case design::DesignElementKinds::UnknownObject:
+            return ChildClass::OtherDesignNode;
+        case design::DesignElementKinds::DesignTop:
+            return ChildClass::Module;
+        case design::DesignElementKinds::PrimitiveChannel:
+            if (child.getPrimitiveChannelSubKind() == design::DesignElementKinds::Fifo)
+                return ChildClass::Fifo;
+            if (child.getPrimitiveChannelSubKind() == design::DesignElementKinds::TlmFifo)
+                return ChildClass::TlmFifo;
+            return ChildClass::PrimChannel;
+        case design::DesignElementKinds::Channel:
+            return ChildClass::OtherChannel;
+        case design::DesignElementKinds::ScInterface:
+            return ChildClass::Interface;
+        case design::DesignElementKinds::ScEvent:
+            return ChildClass::Event;
+        case design::DesignElementKinds::Process:
+            return ChildClass::Process;
+        case design::DesignElementKinds::Port:
+            return ChildClass::Port;
+        case design::DesignElementKinds::Export:
+            return ChildClass::Export;
+        case design::DesignElementKinds::ScObjectAttribute:
+            switch (child.getScObjectAttributeSubKind()) {
+                case design::DesignElementKinds::BusContentionAttribute:
+                    return ChildClass::BusContentionAttribute;
+                case design::DesignElementKinds::HiddenAttribute:
+                    return ChildClass::None;
+                default:
+                    return ChildClass::Attribute;
+            }
+        case design::DesignElementKinds::TLMInitiatorSocket:
+            return representAsTelvaTlmTracer() == nullptr ? ChildClass::InitiatorSocket
+                                                          : ChildClass::None;
+        case design::DesignElementKinds::TLMTargetSocket:
+            return representAsTelvaTlmTracer() == nullptr ? ChildClass::TargetSocket
+                                                          : ChildClass::None;
+        default:
+            return ChildClass::None;
+    }
+}
+
 class ModuleHandle::DesignNodeChildrenCreator
     : public _jyx_telva_utl::Collector<const DesignElementPointer&> {
   public:
     explicit DesignNodeChildrenCreator(const ModuleHandle* module) : module(module) {}
     bool collect(const DesignElementPointer& child) override {
-        String base = child.getDesignElementBasename();
-        if (!base.isNull() && std::strncmp(base.c_str(), "unvisible_", 10) == 0) return true;
         const Handle* made = nullptr;
-        switch (child.getDesignElementKind()) {
-            case design::DesignElementKinds::Module:
-                if (child.isHierarchicalChannelModule())
-                    made = new HierChannelHandle(module, child);
-                else
-                    made = new ModuleHandle(module, child);
+        switch (module->getDesignNodeChildClass(child)) {
+            case ChildClass::None:
                 break;
-            case design::DesignElementKinds::HierarchicalChannel: {
-                DesignElementPointer moduleElement = child.getModulePointer();
-                if (moduleElement.isValidDesignElementPointer())
-                    made = new HierChannelHandle(module, moduleElement);
-                break;
-            }
-            case design::DesignElementKinds::MbRegister:
-                made = new DesignNodeRegisterHandle(module, child);
-                break;
-            case design::DesignElementKinds::UnknownObject:
-                made = new OtherDesignNodeHandle(module, child);
-                break;
-            case design::DesignElementKinds::DesignTop:
-                made = new ModuleHandle(module, child);
-                break;
-            case design::DesignElementKinds::PrimitiveChannel:
-                if (child.getPrimitiveChannelSubKind() == design::DesignElementKinds::Fifo)
-                    made = new FifoHandle(module, child);
-                else if (child.getPrimitiveChannelSubKind() == design::DesignElementKinds::TlmFifo)
-                    made = new TlmFifoHandle<PrimChannelHandle>(module, child);
-                else
-                    made = new PrimChannelHandle(module, child);
-                break;
-            case design::DesignElementKinds::Channel:
-                made = new OtherChannelHandle(module, child);
-                break;
-            case design::DesignElementKinds::ScInterface:
-                made = new ScInterfaceHandle(module, child);
-                break;
-            case design::DesignElementKinds::ScEvent:
-                made = new ScEventHandle(module, child);
-                break;
-            case design::DesignElementKinds::Process:
-                made = new ProcessHandle(module, child);
-                break;
-            case design::DesignElementKinds::Port:
+            case ChildClass::Port:
                 made = new PortHandle(module, child);
                 break;
-            case design::DesignElementKinds::Export:
+            case ChildClass::Export:
                 made = new ExportHandle(module, child);
                 break;
-            case design::DesignElementKinds::ScObjectAttribute:
-                switch (child.getScObjectAttributeSubKind()) {
-                    case design::DesignElementKinds::BusContentionAttribute:
-                        made = new ScObjectAttributeIgnoreZeroLatencyHandle(module, child);
-                        break;
-                    case design::DesignElementKinds::HiddenAttribute:
-                        break;
-                    default:
-                        made = new ScObjectAttributeHandle(module, child);
-                        break;
-                }
+            case ChildClass::Module:
+                made = new ModuleHandle(module, child);
                 break;
-            case design::DesignElementKinds::TLMInitiatorSocket:
-                if (module->representAsTelvaTlmTracer() == nullptr)
-                    made = new TLMInitiatorSocketHandle(module, child);
+            case ChildClass::HierChannel:
+                made = new HierChannelHandle(module, child);
                 break;
-            case design::DesignElementKinds::TLMTargetSocket:
-                if (module->representAsTelvaTlmTracer() == nullptr)
-                    made = new TLMTargetSocketHandle(module, child);
+            case ChildClass::HierChannelOfModule:
+                made = new HierChannelHandle(module, child.getModulePointer());
                 break;
-            default:
+            case ChildClass::Register:
+                made = new DesignNodeRegisterHandle(module, child);
+                break;
+            case ChildClass::OtherDesignNode:
+                made = new OtherDesignNodeHandle(module, child);
+                break;
+            case ChildClass::PrimChannel:
+                made = new PrimChannelHandle(module, child);
+                break;
+            case ChildClass::Fifo:
+                made = new FifoHandle(module, child);
+                break;
+            case ChildClass::TlmFifo:
+                made = new TlmFifoHandle<PrimChannelHandle>(module, child);
+                break;
+            case ChildClass::OtherChannel:
+                made = new OtherChannelHandle(module, child);
+                break;
+            case ChildClass::Interface:
+                made = new ScInterfaceHandle(module, child);
+                break;
+            case ChildClass::Event:
+                made = new ScEventHandle(module, child);
+                break;
+            case ChildClass::Process:
+                made = new ProcessHandle(module, child);
+                break;
+            case ChildClass::Attribute:
+                made = new ScObjectAttributeHandle(module, child);
+                break;
+            case ChildClass::BusContentionAttribute:
+                made = new ScObjectAttributeIgnoreZeroLatencyHandle(module, child);
+                break;
+            case ChildClass::InitiatorSocket:
+                made = new TLMInitiatorSocketHandle(module, child);
+                break;
+            case ChildClass::TargetSocket:
+                made = new TLMTargetSocketHandle(module, child);
                 break;
         }
         if (made != nullptr) module->addAFSChild(made);
@@ -376,6 +418,26 @@ class ModuleHandle::DesignNodeChildrenCreator
 void ModuleHandle::createDesignNodeChildren() const {
     DesignNodeChildrenCreator creator(this);
     getDesignElement().getModuleChildren(creator);
+}
+
+bool ModuleHandle::forEachDesignNodeChildClass(ChildClassCollector& collector) const {
+    // The element's walk goes on to its next list when one list is stopped:
+    // once the collector has stopped, the rest is passed over.
+    struct Classes : _jyx_telva_utl::Collector<const DesignElementPointer&> {
+        Classes(const ModuleHandle* module, ChildClassCollector& collector)
+            : module(module), collector(collector) {}
+        bool collect(const DesignElementPointer& child) override {
+            if (stopped) return false;
+            ChildClass kind = module->getDesignNodeChildClass(child);
+            stopped = kind != ChildClass::None && !collector.collect(child, kind);
+            return !stopped;
+        }
+        const ModuleHandle* module;
+        ChildClassCollector& collector;
+        bool stopped = false;
+    } classes(this, collector);
+    getDesignElement().getModuleChildren(classes);
+    return !classes.stopped;
 }
 
 void ModuleHandle::createAFSChildren() const {

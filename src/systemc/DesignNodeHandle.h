@@ -37,9 +37,11 @@
 // a hierarchical channel (both) holds one design node; every concrete class
 // builds the value part (Accessible) and the design node itself.
 //
-// The module children creator (ModuleHandle::createDesignNodeChildren) is
-// the one place where element kinds meet handle classes. Elements whose
-// base name begins with "unvisible_" get no handle. It knows the rows for
+// ModuleHandle::getDesignNodeChildClass is the one place where element
+// kinds meet handle classes: the module children creator
+// (createDesignNodeChildren) makes the class it names, and
+// forEachDesignNodeChildClass tells the classes without making a handle.
+// Elements whose base name begins with "unvisible_" get no handle. It knows the rows for
 // modules (kind 1 and 6), hierarchical channels (kinds 1 and 2), unknown
 // objects (kind 4), ports and exports (kinds 0 and 7), primitive channels
 // (3; FIFOs among them), processes (5), channels (8), interfaces (9),
@@ -256,6 +258,43 @@ class ModuleHandle : public virtual DesignNodeHandle {
     // A tracer: the socket pair registered for its element (null when none
     // is); otherwise the module itself.
     const Handle* getTraceableHandle() const override;
+
+    // The handle class the children creator makes for a child element of
+    // this module (the table in the .cc); None where it makes no handle.
+    enum class ChildClass {
+        None,
+        Port,
+        Export,
+        Module,
+        HierChannel,          // a module element that refers to a channel
+        HierChannelOfModule,  // a channel element, on the module it refers to
+        Register,
+        OtherDesignNode,
+        PrimChannel,
+        Fifo,
+        TlmFifo,
+        OtherChannel,
+        Interface,
+        Event,
+        Process,
+        Attribute,
+        BusContentionAttribute,
+        InitiatorSocket,
+        TargetSocket
+    };
+    ChildClass getDesignNodeChildClass(const design::DesignElementPointer& child) const;
+    // Receives child elements with their handle classes.
+    class ChildClassCollector {
+      public:
+        virtual ~ChildClassCollector() {}
+        // False stops the walk.
+        virtual bool collect(const design::DesignElementPointer& child, ChildClass kind) = 0;
+    };
+    // Hands every child element the creator makes a handle for, in the
+    // creator's order, with its class to `collector`, making no handle and
+    // no children list: what the children would be, at the cost of reading
+    // the element's records. False when the collector stopped the walk.
+    bool forEachDesignNodeChildClass(ChildClassCollector& collector) const;
 
     // Appends the handle for one child element (see the table in the .cc).
     class DesignNodeChildrenCreator;

@@ -5,19 +5,20 @@
 // (the flags of DiscoverChildrenTypes over the handle's user-facing
 // children); the position counts the folders made:
 //
+// clang-format off
 //   condition                                        label                    folder
-//   socket attributes                                "Data Structure" SocketAttributes(true) socket
-//   attributes                                "Phase and Status"       SocketAttributes(false) TLM
-//   socket bindings and bindings                 "Socket Bindings"        SocketFolderNodeObject
-//   TLM socket bindings, no bindings                 "Socket Bindings"        code
-//   <TLMSocketBinding> bindings, no TLM socket bindings                 "Bindings" code <Binding>
+//   socket attributes                                "Data Structure"         SocketAttributes(true)
+//   socket attributes                                "Phase and Status"       SocketAttributes(false)
+//   TLM socket bindings and bindings                 "Socket Bindings"        SocketFolderNodeObject
+//   TLM socket bindings, no bindings                 "Socket Bindings"        code <TLMSocketBinding>
+//   bindings, no TLM socket bindings                 "Bindings"               code <Binding>
 //   dereferences                                     "Dereferenced"           code <Deref>
 //   modules                                          "Modules"                ModuleHandlesAcceptor
 //   ports                                            "Ports"                  PortHandlesAcceptor
 //   exports                                          "Exports"                ExportHandlesAcceptor
-//   TLM initiator or target sockets                  "Sockets" TLMSocketsHandlesAcceptor registers,
-//   under a design node                   "Registers"              design kind 17 hierarchical
-//   channels                            "Hierarchical Channels"  HierChannelHandlesAcceptor
+//   TLM initiator or target sockets                  "Sockets"                TLMSocketsHandlesAcceptor
+//   registers, under a design node                   "Registers"              design kind 17
+//   hierarchical channels                            "Hierarchical Channels"  HierChannelHandlesAcceptor
 //   primitive channels                               "Primitive Channels"     design kind 3
 //   other channels                                   "Channels"               design kind 8
 //   processes                                        "Processes"              design kind 5
@@ -26,14 +27,21 @@
 //   other design nodes                               "Other"                  design kind 4
 //   global variables                                 "Global Variables"       code <GlobalVariable>
 //   base classes                                     "Base Classes"           code <BaseClass>
-//   fields, on a container root                      "Fields" StlRootFieldsFolderNodeObject fields,
-//   on any other handle                      "Fields"                 code <Field> indexes
-//   "Indexes"                IndexesRootFolderNodeObject code attributes "Attributes" code
-//   <Attribute> methods                                          "Methods"                code
-//   <Method> stack                                            "Stack" CurrentStackHandlesAcceptor
+//   fields, on a container root                      "Fields"                 StlRootFieldsFolderNodeObject
+//   fields, on any other handle                      "Fields"                 code <Field>
+//   indexes                                          "Indexes"                IndexesRootFolderNodeObject
+//   code attributes                                  "Attributes"             code <Attribute>
+//   methods                                          "Methods"                code <Method>
+//   stack                                            "Stack"                  CurrentStackHandlesAcceptor
 //   local variables                                  "Local Variables"        code <Variable>
 //   parameters                                       "Parameters"             code <Parameter>
-//   MB dynamic process root, under the design root   "MB Dynamic Processes" MBDynamicProcessRoot...
+//   MB dynamic process root, under the design root   "MB Dynamic Processes"   MBDynamicProcessRoot...
+// clang-format on
+//
+// Whether a row has a folder (makeChildren(true)) is the same table's
+// conditions, read without making the folders; a module's row first asks
+// its design elements (designChildrenMakeFolder below), which answer most
+// modules without the handles of their children.
 #include "ui/design/HandleNodeObject.h"
 
 #include "afs/Handle.h"
@@ -102,6 +110,13 @@ template void HandleNodeObject::createCodeItemsFolder<systemc::AttributeHandle>(
 bool HandleNodeObject::makeChildren(bool onlyCheck) {
     const Handle* handle = getHandle();
     if (getIntrospection() == nullptr || handle == nullptr) return false;
+    // A row shows an open button for each module it lists: their design
+    // elements answer most of them without the 100 or so handles of each
+    // module's children.
+    if (onlyCheck) {
+        auto* module = dynamic_cast<const systemc::ModuleHandle*>(handle);
+        if (module != nullptr && impl::designChildrenMakeFolder(module)) return true;
+    }
     impl::DiscoverChildrenTypes kinds;
     handle->dispatchToUserFriendlyChildren(static_cast<systemc::DesignNodeVisitor&>(kinds));
 
@@ -116,17 +131,7 @@ bool HandleNodeObject::makeChildren(bool onlyCheck) {
         ++position;
     };
 
-    if (onlyCheck) {
-        return kinds.socketAttributes || kinds.tlmSocketBindings || kinds.bindings ||
-               kinds.dereferences || kinds.modules || kinds.ports || kinds.exports ||
-               kinds.tlmInitiatorSockets || kinds.tlmTargetSockets ||
-               (kinds.registers && designNode) || kinds.hierarchicalChannels ||
-               kinds.primitiveChannels || kinds.otherChannels || kinds.processes || kinds.events ||
-               kinds.designAttributes || kinds.otherDesignNodes || kinds.globalVariables ||
-               kinds.baseClasses || kinds.fields || kinds.indexes || kinds.codeAttributes ||
-               kinds.methods || kinds.stack || kinds.localVariables || kinds.parameters ||
-               (kinds.mbDynamicProcessRoot && designRoot != nullptr);
-    }
+    if (onlyCheck) return kinds.makeAnyFolder(handle);
 
     if (kinds.socketAttributes) {
         add(new HandleFolderNodeObject(document, handle,
@@ -314,6 +319,53 @@ DiscoverChildrenTypes::DiscoverChildrenTypes()
       globalVariables(false),
       mbDynamicProcessRoot(false),
       registers(false) {}
+
+bool DiscoverChildrenTypes::makeAnyFolder(const systemc::Handle* handle) const {
+    bool designNode = dynamic_cast<const systemc::DesignNodeHandle*>(handle) != nullptr;
+    bool designRoot = dynamic_cast<const systemc::DesignRootHandle*>(handle) != nullptr;
+    return socketAttributes || tlmSocketBindings || bindings || dereferences || modules || ports ||
+           exports || tlmInitiatorSockets || tlmTargetSockets || (registers && designNode) ||
+           hierarchicalChannels || primitiveChannels || otherChannels || processes || events ||
+           designAttributes || otherDesignNodes || globalVariables || baseClasses || fields ||
+           indexes || codeAttributes || methods || stack || localVariables || parameters ||
+           (mbDynamicProcessRoot && designRoot);
+}
+
+bool makesModuleFolder(systemc::ModuleHandle::ChildClass kind,
+                       const _jyx_telva_v2::design::DesignElementPointer& child) {
+    typedef systemc::ModuleHandle::ChildClass ChildClass;
+    switch (kind) {
+        case ChildClass::None:
+        case ChildClass::Interface:
+            return false;
+        // The conditions of visitPortHandle, visitExportHandle and
+        // visitScObjectAttributeHandle below, on the handle's element.
+        case ChildClass::Port:
+            return child.getPortSubKind() != 8;
+        case ChildClass::Export:
+            return !child.isTLMTargetSocketExport();
+        case ChildClass::Attribute:
+        case ChildClass::BusContentionAttribute:
+            return child.getScObjectAttributeSubKind() !=
+                   DesignElementKinds::SignalProtocolAttribute;
+        // Registers make a folder under a design node, which a module is.
+        default:
+            return true;
+    }
+}
+
+bool designChildrenMakeFolder(const systemc::ModuleHandle* module) {
+    struct FirstFolder : systemc::ModuleHandle::ChildClassCollector {
+        bool collect(const _jyx_telva_v2::design::DesignElementPointer& child,
+                     systemc::ModuleHandle::ChildClass kind) override {
+            found = makesModuleFolder(kind, child);
+            return !found;
+        }
+        bool found = false;
+    } first;
+    module->forEachDesignNodeChildClass(first);
+    return first.found;
+}
 
 void DiscoverChildrenTypes::visitPortHandle(const systemc::PortHandle* handle) {
     if (handle->getDesignElement().getPortSubKind() != 8) ports = true;

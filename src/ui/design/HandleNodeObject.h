@@ -69,7 +69,10 @@ class HandleNodeObject : public tree::ObjectWithDesign,
     // With `onlyCheck` false: makes the row's folders (the table in
     // HandleNodeObject.cc) and answers false. With it true: makes nothing,
     // answers whether at least one folder would be made. A row without
-    // introspection has none.
+    // introspection has none. A module's row answers true from its design
+    // elements when one of its design-node children makes a folder
+    // (impl::designChildrenMakeFolder), without making its children's
+    // handles; otherwise the answer comes from one walk over the children.
     bool makeChildren(bool onlyCheck) override;
 
     // ---- Presentation (HandleNodeObjectPresentation.cc) ----------------------------------
@@ -252,7 +255,27 @@ class DiscoverChildrenTypes : public DesignHandleVisitor {
     bool globalVariables;
     bool mbDynamicProcessRoot;
     bool registers;
+
+    // Whether the flags make at least one folder on the row of `handle`
+    // (the table in HandleNodeObject.cc: registers only under a design
+    // node, MB dynamic processes only under the design root).
+    bool makeAnyFolder(const systemc::Handle* handle) const;
 };
+
+// Whether the handle a module makes for its child element `child`, of class
+// `kind` (systemc::ModuleHandle::getDesignNodeChildClass), turns on a flag
+// that makes a folder on the module's row: what DiscoverChildrenTypes finds
+// visiting that handle, told from the element alone. False for an
+// interface, a port of sub-kind 8, a TLM target socket's export and a
+// signal-protocol attribute; true for every other class but None.
+bool makesModuleFolder(systemc::ModuleHandle::ChildClass kind,
+                       const _jyx_telva_v2::design::DesignElementPointer& child);
+
+// Whether some child element of `module` makes a folder on its row
+// (makesModuleFolder), read from the design elements without making a
+// handle. False says only that no design-node child does: the row may
+// still have folders of its other children (the members of its type).
+bool designChildrenMakeFolder(const systemc::ModuleHandle* module);
 
 }  // namespace impl
 
