@@ -283,7 +283,9 @@ class SocketFolderNodeObject : public HandleFolderNodeObjectBase {
 
 // "MB Dynamic Processes" under the design root's row: its handle is the
 // design root's MB dynamic process root. It makes children only while that
-// is still the root the introspection's design root gives now.
+// is the MB root of the design root now: the one of the namespace the design
+// document has loaded (the handle's own namespace without a design
+// document). A folder left over from a design read before opens empty.
 class MBDynamicProcessRootFolderNodeObject : public HandleFolderNodeObject {
   public:
     MBDynamicProcessRootFolderNodeObject(Document* designDocument, const Handle* handle,

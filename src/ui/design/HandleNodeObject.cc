@@ -84,6 +84,21 @@ void HandleNodeObject::createCodeItemsFolder(const char* label, int position) {
                                          new CodeHandlesAcceptor<T>(label), position));
 }
 
+// The instances the design rows make (the code-item folders of the table
+// above), for callers in other files too.
+template void HandleNodeObject::createCodeItemsFolder<systemc::MethodHandle>(const char*, int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::VariableHandle>(const char*, int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::ParameterHandle>(const char*, int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::TLMSocketBindingHandle>(const char*,
+                                                                                       int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::BindingHandle>(const char*, int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::DerefHandle>(const char*, int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::GlobalVariableHandle>(const char*,
+                                                                                     int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::BaseClassHandle>(const char*, int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::FieldHandle>(const char*, int);
+template void HandleNodeObject::createCodeItemsFolder<systemc::AttributeHandle>(const char*, int);
+
 bool HandleNodeObject::makeChildren(bool onlyCheck) {
     const Handle* handle = getHandle();
     if (getIntrospection() == nullptr || handle == nullptr) return false;

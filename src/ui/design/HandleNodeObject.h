@@ -105,7 +105,9 @@ class HandleNodeObject : public tree::ObjectWithDesign,
     void createDesignItemsFolder(const char* label,
                                  _jyx_telva_v2::design::DesignElementKinds::Kind kind,
                                  int position);
-    // The same with a CodeHandlesAcceptor<T> for the label.
+    // The same with a CodeHandlesAcceptor<T> for the label. Compiled in
+    // HandleNodeObject.cc for the ten code-handle classes of the row's
+    // folders (CodeHandlesAcceptor.h but IndexHandle).
     template <class T>
     void createCodeItemsFolder(const char* label, int position);
 

@@ -119,8 +119,15 @@ TEST_F(AcceptorsTest, PlaceholdersAndNullChildren) {
     ObjRef<ChildHandleAcceptor> channels(
         new design::DesignHandlesAcceptor("C", DesignElementKinds::PrimitiveChannel));
     ObjRef<ChildHandleAcceptor> hierarchical(new design::HierChannelHandlesAcceptor("H"));
+    ObjRef<ChildHandleAcceptor> sockets(new design::TLMSocketsHandlesAcceptor("S"));
+    ObjRef<ChildHandleAcceptor> modules(new design::ModuleHandlesAcceptor("M"));
     EXPECT_EQ(bindings->acceptChild(lost), nullptr);
     EXPECT_EQ(channels->acceptChild(lost), nullptr);
+    EXPECT_EQ(sockets->acceptChild(lost), nullptr);
+    EXPECT_EQ(modules->acceptChild(lost), nullptr);
+    // A binding to a socket stands for the socket in "Sockets".
+    ConstObjRef<Handle> toSocket(new sc::BindingHandle(port, 10, String("top.ts"), nullptr));
+    EXPECT_EQ(sockets->acceptChild(toSocket), node("top.ts"));
     EXPECT_FALSE(design::DesignHandlesAcceptor::isHierChannelHandle(lost));
     EXPECT_FALSE(design::DesignHandlesAcceptor::isHierChannelHandle(nullptr));
     // A binding to a primitive channel is shown as the channel in a
