@@ -264,7 +264,12 @@ struct DesignTree {
         Tree tree = Tree::ofDocument(document);
         Blt_TreeNode found = Node::findChild(tree.token, parent.node, name);
         if (found == nullptr) {
-            fprintf(stderr, "design_tree_bench: no row %s\n", name);
+            fprintf(stderr, "design_tree_bench: no row %s among", name);
+            int shown = 0;
+            for (Blt_TreeNode node = Blt_TreeFirstChild(parent.node); node != nullptr && shown < 5;
+                 node = Blt_TreeNextSibling(node), ++shown)
+                fprintf(stderr, " {%s}", Blt_TreeNodeLabel(node));
+            fprintf(stderr, "\n");
             abort();
         }
         return Node(tree, found);
@@ -323,8 +328,9 @@ void BM_OpenModuleOf1000Modules(benchmark::State& state) {
 }
 
 void BM_OpenArrayIndexes(benchmark::State& state) {
-    openAgain(state, {"Modules", "store", "Fields", state.range(0) == 1000000000 ? "big" : "mid",
-                      "Indexes"});
+    // Field rows are named by their path from the module.
+    const char* field = state.range(0) == 1000000000 ? "store.big" : "store.mid";
+    openAgain(state, {"Modules", "store", "Fields", field, "Indexes"});
 }
 
 // A tree of about `rows` open rows: hub's modules opened with all their
@@ -335,14 +341,16 @@ struct OpenTree : DesignTree {
         Node modules = path({"Modules", "hub", "Modules"});
         open(modules);
         for (int m = 0; m < kChildModules && rowCount() < rows; ++m) {
-            Node module = child(modules, ("m" + std::to_string(m)).c_str());
+            // Rows are named by their visible names (the path below the top).
+            const std::string name = "hub.m" + std::to_string(m);
+            Node module = child(modules, name.c_str());
             open(module);
             for (const char* folder : {"Processes", "Events", "Primitive Channels"}) {
                 open(child(module, folder));
             }
             Node folder = child(module, "Processes");
             for (int i = 0; i < kProcesses; ++i) {
-                Node row = child(folder, ("p" + std::to_string(i)).c_str());
+                Node row = child(folder, (name + ".p" + std::to_string(i)).c_str());
                 processes.emplace_back(dynamic_cast<HandleNodeObject*>(row.getNodeObject()));
             }
         }
@@ -372,9 +380,9 @@ struct OpenTree : DesignTree {
 };
 
 // The rows of the step: each told its value as the watcher model does it
-// (the text stored, valueReady, the text remembered as told).
-void tell(HandleNodeObject* row, const String& value) {
-    row->result = value;
+// (the text stored, valueReady, the value remembered as told).
+void tell(HandleNodeObject* row, const char* value) {
+    row->storeResult(value);
     row->valueReady();
     row->readyResult = row->result;
 }
@@ -388,8 +396,8 @@ void BM_StepUpdate(benchmark::State& state) {
     for (auto _ : state) {
         ++value;
         long before = drawnRows;
-        String fresh(("1000" + std::to_string(value)).c_str());
-        for (HandleNodeObject* row : rows) tell(row, fresh);
+        std::string fresh = "1000" + std::to_string(value);
+        for (HandleNodeObject* row : rows) tell(row, fresh.c_str());
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         drawn += drawnRows - before;
     }
@@ -408,7 +416,7 @@ void BM_StepDelivery(benchmark::State& state) {
     // The answer's texts: every unchanged row gets a fresh copy of "0".
     TclObject answer;
     for (size_t i = 0; i < tree.designRows.size(); ++i) answer << "0";
-    for (auto& row : tree.designRows) tell(row, String("0"));
+    for (auto& row : tree.designRows) tell(row, "0");
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     long value = 0;
     long drawn = 0;
@@ -418,7 +426,7 @@ void BM_StepDelivery(benchmark::State& state) {
         std::string fresh = "1000" + std::to_string(value);
         for (size_t i = 0; i < tree.designRows.size(); ++i) {
             tell(tree.designRows[i],
-                 String(changes[i] ? fresh.c_str() : answer.getElement(int(i)).getString()));
+                 changes[i] ? fresh.c_str() : answer.getElement(int(i)).getString());
         }
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         drawn += drawnRows - before;

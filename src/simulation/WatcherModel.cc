@@ -27,6 +27,13 @@ _jyx_telva_object::ModelID<WatcherModel> WatcherModel::ID;
 
 WatcherModel::WatchRequest::~WatchRequest() {}
 
+void WatcherModel::WatchRequest::storeResult(const char* text) {
+    if (text != nullptr && readyResult == text)
+        result = readyResult;
+    else
+        result = String(text);
+}
+
 WatcherModel::WatcherModel(Document* document, systemc::IntrospectionHolder* holder)
     : FlipFlopObjectLink2(document),
       lastRequestId(-1),
@@ -149,7 +156,7 @@ void WatcherModel::receiveRequestsResults(const TclObject& arguments) {
         if (request == nullptr || !request->isWatchRequestRelevant() || !request->result.isNull())
             continue;
         if (at < count) {
-            request->result = String(values.getElement(at).getString());
+            request->storeResult(values.getElement(at).getString());
             request->valueReady();
             request->readyResult = request->result;
         } else {

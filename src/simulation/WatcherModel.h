@@ -98,6 +98,10 @@ class WatcherModel
         // valueReady (true at the first, and for a null result after a
         // value): a reader that shows the value redraws only when it changed.
         bool isResultNew() const { return !(result == readyResult); }
+        // Stores `text` (null: none) as the result. A text equal to the one
+        // last told shares that value's storage: the same value again, as
+        // at most stops, costs no copy.
+        void storeResult(const char* text);
 
         // The last value received; null while none is known.
         String result;

@@ -239,11 +239,13 @@ TEST_F(WatcherModelTest, AnswersOfAnEarlierStopAreIgnoredAndShortOnesMissTheRest
     EXPECT_EQ(log.size(), 3u);
 }
 
-// A reader that notes, at each valueReady, its value and whether it is new.
+// A reader that notes, at each valueReady, its value and whether it is new
+// (a value the same as the last one told shares its storage).
 class ChangeRequest : public WatcherModel::WatchRequest {
   public:
     void valueReady() override {
-        seen.push_back(std::string(result.c_str()) + (isResultNew() ? " new" : " same"));
+        const char* shared = result.c_str() == readyResult.c_str() ? " same" : " same, copied";
+        seen.push_back(std::string(result.c_str()) + (isResultNew() ? " new" : shared));
     }
     Lines seen;
 };

@@ -247,6 +247,9 @@ TEST_F(LiveBrowserTest, Scenario) {
         for (int entry : progress)
             EXPECT_NE(before[entry].label, after[entry].label)
                 << "the signal's value changes in 100 ns";
+        int processesChanged = 0;
+        for (int entry : processes) processesChanged += int(changed.count(entry));
+        EXPECT_GT(processesChanged, 0) << "a process's picture or wait changes from elaboration";
         // What each process row shows is what its object answers now.
         eachRow(browser, [&](Node row, NodeObject* object, int) {
             if (processes.count(int(row.getSerial())) == 0 || object == nullptr) return;

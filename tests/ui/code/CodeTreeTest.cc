@@ -523,5 +523,37 @@ TEST_F(CodeTreeRowsTest, RowsOutliveTheirDatabase) {
     EXPECT_FALSE(object(tree, {source})->hasChildren());
 }
 
+// Made again with nothing changed, the tree finds every row again under its
+// name and keeps its entry: the same rows, the same entries.
+TEST_F(CodeTreeRowsTest, AnUpdateKeepsEveryEntry) {
+    Document* tree = fileTree({header, source});
+    openAll(tree, 4);
+    auto entries = [&]() {
+        std::vector<std::string> found;
+        std::vector<std::pair<std::string, Blt_TreeNode>> pending{{"", at(tree, {}).node}};
+        while (!pending.empty()) {
+            auto [path, node] = pending.back();
+            pending.pop_back();
+            for (Blt_TreeNode child = Blt_TreeFirstChild(node); child != nullptr;
+                 child = Blt_TreeNextSibling(child)) {
+                std::string name = path + "/" + Blt_TreeNodeLabel(child);
+                found.push_back(name + "#" + std::to_string(Blt_TreeNodeId(child)));
+                pending.push_back({name, child});
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = entries();
+    const std::string shownBefore = shown(tree);
+    ASSERT_GT(before.size(), 40u);
+    ObjRef<NodeObject> oldRow(object(tree, {header, "5Model", "Methods", "_ZN5Model4sizeEv"}));
+    update(tree, "");
+    // New rows, in the old entries.
+    EXPECT_NE(oldRow.operator->(), object(tree, {header, "5Model", "Methods", "_ZN5Model4sizeEv"}));
+    EXPECT_EQ(before, entries());
+    EXPECT_EQ(shownBefore, shown(tree));
+}
+
 }  // namespace
 }  // namespace code_test

@@ -23,7 +23,6 @@
 //                               document
 //   test::release ID            drops the test's references to the
 //                               browser ID and its run
-//   test::discharge             runs the deferred commands now
 #include <sys/stat.h>
 #include <tcl.h>
 
@@ -36,7 +35,6 @@
 #include "document/DocumentManager.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
-#include "document/tcl/FlipFlop.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "loader/UiLoader.h"
 #include "object/Finalizer.h"
@@ -126,10 +124,6 @@ void createTestCommands() {
     TclObject::createCommand("test::release", [](const TclObject& arguments) {
         browserArgument(arguments);
         browsers().erase(arguments.getElement(0).getInteger_ex());
-        return TclObject();
-    });
-    TclObject::createCommand("test::discharge", [](const TclObject&) {
-        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         return TclObject();
     });
 }
