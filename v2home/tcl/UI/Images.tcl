@@ -38,6 +38,31 @@
 #                       a thick outline the RING (blue, red, yellow; none a
 #                       thin dark one); e.g. process_red_yellowring_thread
 #
+# The row pictures of the project, source-code and library trees:
+#
+#   file source_file header_file learn_report
+#                       a page with a folded corner: blank lines, a blue C,
+#                       a purple H, a bar chart
+#   documentation_file  a closed blue book
+#   model-template      a green page with an M (a model body), with a red
+#   model-template-error model-template-modified
+#                       badge holding a cross (the unit is in error), and an
+#                       amber badge holding a dot (the file is newer than
+#                       the model builder's record), bottom right
+#   mifc                a box with pins on its two sides and an I (an
+#                       interface)
+#   virtual_prototype   a chip with pins on all four sides
+#   block_diagram       two boxes joined by a wire
+#   graphical_symbol    an and-gate with its wires
+#   library             books standing on a shelf
+#   simulate            a screen showing a square wave
+#   project_view        a briefcase
+#   folder              a closed yellow folder
+#   model               two opposed arrows (a protocol of the model builder)
+#   union function_member
+#                       a box with a U (beside the class's K), a disc with
+#                       an F (beside the methods' discs)
+#
 # Marks, drawn only in one corner so that they overlay any picture:
 #   0breakpoint_small (a red dot) and 0disabled_breakpoint (a red ring),
 #   bottom left; 1is_traced (a green tick), top right;
@@ -313,6 +338,105 @@ proc ::UI::Images::draw::dot {image colour fill cx cy} {
     }
 }
 
+# A page with its top right corner folded down: FILL inside a one-pixel
+# OUTLINE over columns 2 to 12 and rows 1 to 14. The part below the fold
+# (rows 6 to 13, columns 3 to 11) is free for a letter or lines.
+proc ::UI::Images::draw::page {image fill outline} {
+    for {set y 2} {$y < 14} {incr y} {
+        set right [expr {$y < 5 ? $y + 7 : 12}]
+        $image put $fill -to 3 $y $right [expr {$y + 1}]
+    }
+    $image put $outline -to 2 1 9 2
+    $image put $outline -to 2 1 3 15
+    $image put $outline -to 2 14 13 15
+    $image put $outline -to 12 5 13 15
+    # The fold: the cut corner and the flap's two inner edges.
+    pixels $image $outline {9 2 10 3 11 4}
+    $image put $outline -to 8 1 9 6
+    $image put $outline -to 8 5 13 6
+}
+
+# A solid rectangle in COLOUR from X0 Y0 to X1 Y1 (exclusive).
+proc ::UI::Images::draw::solid {image colour x0 y0 x1 y1} {
+    $image put $colour -to $x0 $y0 $x1 $y1
+}
+
+# One-pixel horizontal lines in COLOUR on each of ROWS, from column X0 up
+# to X1 (exclusive).
+proc ::UI::Images::draw::rows {image colour rows x0 x1} {
+    foreach y $rows {
+        $image put $colour -to $x0 $y $x1 [expr {$y + 1}]
+    }
+}
+
+# A line one pixel thick in COLOUR through the points {x y x y ...} (the
+# wires of the pictures: each step horizontal or vertical).
+proc ::UI::Images::draw::wire {image colour points} {
+    set previous {}
+    foreach {x y} $points {
+        if {$previous ne ""} {
+            lassign $previous x0 y0
+            $image put $colour -to [expr {min($x0, $x)}] [expr {min($y0, $y)}] \
+                [expr {max($x0, $x) + 1}] [expr {max($y0, $y) + 1}]
+        }
+        set previous [list $x $y]
+    }
+}
+
+# The pins of a chip in COLOUR: four on each side of the square from
+# column and row 3 to 12, three pixels long.
+proc ::UI::Images::draw::pins {image colour} {
+    foreach at {4 6 9 11} {
+        $image put $colour -to 0 $at 3 [expr {$at + 1}]
+        $image put $colour -to 13 $at 16 [expr {$at + 1}]
+        $image put $colour -to $at 0 [expr {$at + 1}] 3
+        $image put $colour -to $at 13 [expr {$at + 1}] 16
+    }
+}
+
+# A horizontal arrow in COLOUR over rows Y and Y+1, across the picture,
+# its head at the right (HEAD "right") or the left end.
+proc ::UI::Images::draw::arrowRow {image colour y head} {
+    $image put $colour -to 1 $y 15 [expr {$y + 2}]
+    for {set i 0} {$i < 4} {incr i} {
+        set x [expr {$head eq "right" ? 14 - $i : 1 + $i}]
+        $image put $colour -to $x [expr {$y - $i}] [expr {$x + 1}] [expr {$y + 2 + $i}]
+    }
+}
+
+# The pixels whose centres X Y satisfy the expression TEST (in x and y):
+# FILL where all four neighbours satisfy it too, OUTLINE on the edge.
+proc ::UI::Images::draw::region {image fill outline test} {
+    set inside [list apply [list {x y} "expr {$test}"]]
+    for {set y 0} {$y < 16} {incr y} {
+        for {set x 0} {$x < 16} {incr x} {
+            if {![{*}$inside [expr {$x + 0.5}] [expr {$y + 0.5}]]} {
+                continue
+            }
+            set edge 0
+            foreach {dx dy} {-1 0 1 0 0 -1 0 1} {
+                if {![{*}$inside [expr {$x + $dx + 0.5}] [expr {$y + $dy + 0.5}]]} {
+                    set edge 1
+                    break
+                }
+            }
+            pixels $image [expr {$edge ? $outline : $fill}] [list $x $y]
+        }
+    }
+}
+
+# A badge in the bottom right corner (a disc of radius 3.5 around 12 12):
+# COLOUR with a white GLYPH, "cross" or "dot", over whatever is below it.
+proc ::UI::Images::draw::badge {image colour glyph} {
+    region $image $colour #ffffff {hypot($x - 12, $y - 12) <= 3.6}
+    region $image $colour $colour {hypot($x - 12, $y - 12) <= 3.1}
+    if {$glyph eq "cross"} {
+        pixels $image #ffffff {10 10 11 11 12 12 13 13 13 10 12 11 11 12 10 13}
+    } else {
+        $image put #ffffff -to 11 11 13 13
+    }
+}
+
 # How deep inside SHAPE (disc, square or diamond, centred in the picture)
 # the point X Y lies, in pixels: 0 or less outside, 1 on the outer pixels.
 proc ::UI::Images::depth {shape x y} {
@@ -346,6 +470,9 @@ set ::UI::Images::letters {
     D {xxxx. x...x x...x x...x xxxx.}
     V {x...x x...x x...x .x.x. ..x..}
     K {x...x x..x. xxx.. x..x. x...x}
+    U {x...x x...x x...x x...x .xxx.}
+    F {xxxxx x.... xxxx. x.... x....}
+    I {xxxxx ..x.. ..x.. ..x.. xxxxx}
     ? {.xxx. x...x ..xx. ..... ..x..}
     * {x.x.x .xxx. xxxxx .xxx. x.x.x}
 }
@@ -379,6 +506,38 @@ set ::UI::Images::pictures {
     virtual_method   {{process disc #f3c6ec #8a1f7a 1} {letter #8a1f7a V 6 6}}
     constructor      {{process disc #f3c6ec #8a1f7a 1} {letter #8a1f7a C 6 6}}
     destructor       {{process disc #f3c6ec #8a1f7a 1} {letter #8a1f7a D 6 6}}
+    file             {{page #ffffff #606060} {rows #a0a0a0 {7 9 11} 4 11}}
+    source_file      {{page #ffffff #3a5a8a} {letter #1f5fd0 C 5 7}}
+    header_file      {{page #ffffff #5a3a8a} {letter #7a3fa0 H 5 7}}
+    learn_report     {{page #ffffff #606060} {solid #3cb043 4 10 6 13}
+                      {solid #f0a000 7 8 9 13} {solid #1f5fd0 10 6 12 13}}
+    documentation_file {{rectangle #3f6fc0 #1a3a80 2 1 14 15} {solid #ffffff 12 2 13 14}
+                      {solid #1a3a80 3 1 4 15} {rectangle #ffffff #1a3a80 6 4 11 7}}
+    model-template   {{page #e2f4e2 #2f6f3f} {letter #2f6f3f M 5 7}}
+    model-template-error    {{page #e2f4e2 #2f6f3f} {letter #2f6f3f M 5 7} {badge #d00000 cross}}
+    model-template-modified {{page #e2f4e2 #2f6f3f} {letter #2f6f3f M 5 7} {badge #e08a00 dot}}
+    mifc             {{rows #303030 {4 8 11} 0 3} {rows #303030 {4 8 11} 13 16}
+                      {rectangle #fff4c8 #8a6a00 3 2 13 14} {letter #8a6a00 I 6 5}}
+    virtual_prototype {{pins #909090} {rectangle #303848 #101018 3 3 13 13}
+                      {solid #8fb8e8 6 6 10 10}}
+    block_diagram    {{rectangle #d6e4ff #1f4e9a 0 1 7 7} {rectangle #d6e4ff #1f4e9a 9 9 16 15}
+                      {wire #1f4e9a {7 4 12 4 12 9}}}
+    graphical_symbol {{solid #303030 0 5 4 6} {solid #303030 0 10 4 11}
+                      {solid #303030 12 7 16 9}
+                      {region #fff0d0 #303030 {($x >= 4 && $x <= 8 && $y >= 2.5 && $y <= 13.5) ||
+                                               hypot($x - 8, $y - 8) <= 5.5}}}
+    library          {{rectangle #c03030 #601010 2 3 5 14} {rectangle #3060c0 #102060 5 2 8 14}
+                      {rectangle #30a050 #105020 8 4 11 14} {rectangle #d0a020 #604810 11 3 14 14}
+                      {solid #404040 1 14 15 15}}
+    simulate         {{rectangle #203040 #505050 1 1 15 12} {solid #707070 7 12 9 14}
+                      {solid #707070 4 14 12 15}
+                      {wire #40e040 {3 9 5 9 5 4 8 4 8 9 11 9 11 4 13 4}}}
+    project_view     {{wire #603010 {5 3 5 1 10 1 10 3}} {rectangle #c88a48 #603010 1 3 15 14}
+                      {solid #603010 1 7 15 8} {rectangle #f0d080 #603010 7 6 9 10}}
+    folder           {{rectangle #f5d76e #9a7a10 1 2 7 5} {rectangle #f5d76e #9a7a10 1 4 15 14}}
+    model            {{arrowRow #1a7f72 4 right} {arrowRow #a0501a 10 left}}
+    union            {{box #e8f0d8 #5a6a1a U}}
+    function_member  {{process disc #d8f0d0 #2f7f2f 1} {letter #2f7f2f F 6 6}}
     0breakpoint_small     {{dot #d00000 {} 4 12}}
     0disabled_breakpoint  {{dot #d00000 #ffffff 4 12}}
     1is_traced            {{line #009000 {9 2 11 4 14 0}}}
