@@ -1,18 +1,25 @@
 # Package UI:Images: the images that tree views show for their rows.
 #
 #   ::UI::getimage NAME ?QUIET?
-#       The photo image NAME, drawn on first use and kept: NAME when it is
-#       an image already or one of the names below, "" for any other name
-#       (never an error). QUIET is accepted for callers that only ask
-#       whether a name is known; the answer is the same.
+#       The name of the photo image that shows NAME, drawn on first use and
+#       kept: NAME itself when it is an image already (or a line mark, see
+#       below); for one of the picture names below the image
+#       ::UI::Images::image::NAME; "" for any other name (never an error).
+#       QUIET is accepted for callers that only ask whether a name is
+#       known; the answer is the same.
 #   ::UI::getcombinedimage NAMES
 #       The name of one image showing the images NAMES drawn on top of each
 #       other in list order (a base picture first, badges after it): the
-#       image itself for one name, a blank 1x1 image for none, and for
-#       several a photo image as large as the largest of them, made once per
-#       list and kept (later changes of the sources do not reach it). Names
-#       are drawn through ::UI::getimage first; names that are no photo
-#       image are left out of a combination.
+#       image ::UI::getimage answers for one name (the name as given when
+#       it answers ""), a blank 1x1 image for none, and for several a photo
+#       image as large as the largest of them, made once per list and kept
+#       (later changes of the sources do not reach it). Names are drawn
+#       through ::UI::getimage first; names that are no photo image are left
+#       out of a combination.
+#
+# Tk makes a command of every image name. The pictures therefore live in
+# ::UI::Images::image under their names: a picture named like a command of
+# Tcl or Tk ("file", "event", "unknown") never replaces that command.
 #
 # The row pictures (16x16, transparent around the figure) of the design
 # tree, drawn here pixel by pixel:
@@ -85,19 +92,23 @@ namespace eval ::UI::Images {
     variable pictures
     # The letters of the boxes, 5x5, one text row per pixel row.
     variable letters
+    # The pictures' images (see the top).
+    namespace eval image {}
 }
 
 # Answers the image combining `names` (see above).
 proc ::UI::getcombinedimage {names} {
     variable ::UI::Images::combined
+    set images {}
     foreach name $names {
-        ::UI::getimage $name
+        set image [::UI::getimage $name]
+        lappend images [expr {$image eq "" ? $name : $image}]
     }
     if {[llength $names] == 0} {
         return [::UI::Images::blank]
     }
     if {[llength $names] == 1} {
-        return [lindex $names 0]
+        return [lindex $images 0]
     }
     # (A tree refilled at every view change asks again and again: the
     # lookups ask Tk for one image, never for the list of all images.)
@@ -107,7 +118,7 @@ proc ::UI::getcombinedimage {names} {
     set width 1
     set height 1
     set sources {}
-    foreach name $names {
+    foreach name $images {
         if {[catch {image type $name} type] || $type ne "photo"} {
             continue
         }
@@ -155,8 +166,8 @@ proc ::UI::Images::lineMark {name} {
     return
 }
 
-# Answers the image NAME, drawing it first when it is one of ours (see the
-# top); "" for a name that is neither an image nor ours.
+# Answers the image showing NAME, drawing it first when it is one of our
+# pictures (see the top); "" for a name that is neither an image nor ours.
 proc ::UI::getimage {name {quiet 1}} {
     if {![catch {image type $name}]} {
         return $name
@@ -165,11 +176,15 @@ proc ::UI::getimage {name {quiet 1}} {
     if {![catch {image type $name}]} {
         return $name
     }
+    set image ::UI::Images::image::$name
+    if {![catch {image type $image}]} {
+        return $image
+    }
     set steps [::UI::Images::stepsOf $name]
     if {$steps eq ""} {
         return ""
     }
-    if {[catch {image create photo $name -width 16 -height 16} image]} {
+    if {[catch {image create photo $image -width 16 -height 16}]} {
         return ""
     }
     foreach step $steps {
