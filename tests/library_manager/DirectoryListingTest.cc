@@ -148,14 +148,13 @@ TEST(DirectoryListing, KnownRegularFilesAreOnlyThoseTheReadingLists) {
         std::string path;
         bool known;
     } cases[] = {
-        {d + "/unit.mb", true},       {d + "/sub", false},   {d + "/linked.h", false},
-        {d + "/missing.mb", false},   {d + "/sub/inner.mb", false},
-        {d + "/sub/../unit.mb", false},
+        {d + "/unit.mb", true},     {d + "/sub", false},          {d + "/linked.h", false},
+        {d + "/missing.mb", false}, {d + "/sub/inner.mb", false}, {d + "/sub/../unit.mb", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(files.isKnownRegularFile(String(c.path.c_str())), c.known) << c.path;
-    EXPECT_FALSE(DirectoryListing::Files(nullptr).isKnownRegularFile(
-        String((d + "/unit.mb").c_str())));
+    EXPECT_FALSE(
+        DirectoryListing::Files(nullptr).isKnownRegularFile(String((d + "/unit.mb").c_str())));
     // A file made behind the reading's back is not known.
     testsupport::writeFile(d + "/late.mb", "");
     age(d, 100);

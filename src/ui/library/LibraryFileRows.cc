@@ -69,8 +69,8 @@ NodeObject* createUnitRow(const library_manager::UnitAFSNode* unit) {
     // directory: no file test per row (a library of thousands of units).
     String file = unit->getUnitFile();
     const library_manager::LibraryAFSNode* library = unit->getLibrary();
-    library_manager::DirectoryListing::Files files(
-        library != nullptr ? library->getCurrentListing() : nullptr);
+    library_manager::DirectoryListing::Files files(library != nullptr ? library->getCurrentListing()
+                                                                      : nullptr);
     if (files.isKnownRegularFile(file)) return new UnitAFSNodeObject(unit, file, false);
     return new UnitAFSNodeObject(unit, file);
 }
