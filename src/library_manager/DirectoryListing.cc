@@ -125,6 +125,12 @@ bool DirectoryListing::Files::isRegularFile(const String& path) const {
     return present && type == REGULAR_FILE;
 }
 
+bool DirectoryListing::Files::isKnownRegularFile(const String& path) const {
+    bool present;
+    Type type;
+    return known(path, present, type) && present && type == REGULAR_FILE;
+}
+
 bool DirectoryListing::Files::isDirectory(const String& path) const {
     bool present;
     Type type;

@@ -82,6 +82,9 @@ class DirectoryListing {
         bool exists(const String& path) const;
         bool isRegularFile(const String& path) const;
         bool isDirectory(const String& path) const;
+        // Whether the reading itself lists `path` as a regular file (false
+        // when it does not answer for it: no disk test).
+        bool isKnownRegularFile(const String& path) const;
 
       private:
         // The type of `path` from the reading; false when the reading does

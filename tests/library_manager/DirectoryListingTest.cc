@@ -128,6 +128,39 @@ TEST(DirectoryListing, ACurrentReadingAnswersForTheNamesOfItsDirectory) {
     EXPECT_TRUE(DirectoryListing::Files(nullptr).exists(String((d + "/late.txt").c_str())));
 }
 
+// Only what the reading itself lists as a regular file counts; a link
+// (even to a directory), a directory, a missing name or a path the reading
+// does not answer for does not, and nothing is asked of the disk.
+TEST(DirectoryListing, KnownRegularFilesAreOnlyThoseTheReadingLists) {
+    ASSERT_NE(sharedInterpreter(), nullptr);
+    testsupport::TempDir dir;
+    std::string d = dir.path("d");
+    ::mkdir(d.c_str(), 0755);
+    ::mkdir((d + "/sub").c_str(), 0755);
+    testsupport::writeFile(d + "/unit.mb", "");
+    testsupport::writeFile(d + "/sub/inner.mb", "");
+    ASSERT_EQ(::symlink("sub", (d + "/linked.h").c_str()), 0);
+    age(d, 100);
+    DirectoryListing listing{String(d.c_str())};
+    ASSERT_TRUE(listing.isCurrent());
+    DirectoryListing::Files files(&listing);
+    struct Case {
+        std::string path;
+        bool known;
+    } cases[] = {
+        {d + "/unit.mb", true},     {d + "/sub", false},          {d + "/linked.h", false},
+        {d + "/missing.mb", false}, {d + "/sub/inner.mb", false}, {d + "/sub/../unit.mb", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(files.isKnownRegularFile(String(c.path.c_str())), c.known) << c.path;
+    EXPECT_FALSE(
+        DirectoryListing::Files(nullptr).isKnownRegularFile(String((d + "/unit.mb").c_str())));
+    // A file made behind the reading's back is not known.
+    testsupport::writeFile(d + "/late.mb", "");
+    age(d, 100);
+    EXPECT_FALSE(files.isKnownRegularFile(String((d + "/late.mb").c_str())));
+}
+
 TEST(DirectoryListing, ExtensionsAndRootNamesAsTclHasThem) {
     ASSERT_NE(sharedInterpreter(), nullptr);
     for (const char* path :

@@ -62,8 +62,11 @@ const char* const kExternalSourceExtensions[] = {".c", ".cpp", ".C", ".cxx", ".c
 // ---- File rows ---------------------------------------------------------------------------------
 
 FileNodeObject::FileNodeObject(const String& name)
+    : FileNodeObject(name, Shell::isDirectory(name.c_str())) {}
+
+FileNodeObject::FileNodeObject(const String& name, bool isDirectory)
     : name(name),
-      isDirectory(Shell::isDirectory(name.c_str())),
+      isDirectory(isDirectory),
       extension(StringUtilities::toLower(Shell::file_extension(name.c_str()).c_str())) {}
 
 FileNodeObject::~FileNodeObject() {}

@@ -43,6 +43,9 @@ class FileNodeObject : public tree::ObjectWithFile, public tree::Interfaces {
   public:
     // `name` is kept as given.
     explicit FileNodeObject(const String& name);
+    // The same for a caller that already knows whether `name` is a directory
+    // (no file test).
+    FileNodeObject(const String& name, bool isDirectory);
     ~FileNodeObject() override;
 
     // The name.
@@ -97,6 +100,8 @@ class FileNodeObject : public tree::ObjectWithFile, public tree::Interfaces {
 class LibraryFileNodeObject : public FileNodeObject {
   public:
     explicit LibraryFileNodeObject(const String& name) : FileNodeObject(name) {}
+    LibraryFileNodeObject(const String& name, bool isDirectory)
+        : FileNodeObject(name, isDirectory) {}
     ~LibraryFileNodeObject() override;
     // The library's name; null when there is none.
     virtual String getLibraryName();

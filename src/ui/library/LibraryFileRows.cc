@@ -1,6 +1,9 @@
 // The unit and file rows of the library tree (see LibraryFileRows.h).
 #include "ui/library/LibraryFileRows.h"
 
+#include "library_manager/DirectoryListing.h"
+#include "library_manager/LibraryNodes.h"
+
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace library {
@@ -9,6 +12,10 @@ namespace library {
 
 UnitAFSNodeObject::UnitAFSNodeObject(const library_manager::UnitAFSNode* unit, const String& file)
     : TelvaAFSNodeObject(unit), filesview::LibraryFileNodeObject(file) {}
+
+UnitAFSNodeObject::UnitAFSNodeObject(const library_manager::UnitAFSNode* unit, const String& file,
+                                     bool isDirectory)
+    : TelvaAFSNodeObject(unit), filesview::LibraryFileNodeObject(file, isDirectory) {}
 
 UnitAFSNodeObject::~UnitAFSNodeObject() {}
 
@@ -58,7 +65,14 @@ NodeObject* createFileRow(const library_manager::FileAFSNode* file) {
 }
 
 NodeObject* createUnitRow(const library_manager::UnitAFSNode* unit) {
-    return new UnitAFSNodeObject(unit, unit->getUnitFile());
+    // A unit file the library's reading knows as a regular file is no
+    // directory: no file test per row (a library of thousands of units).
+    String file = unit->getUnitFile();
+    const library_manager::LibraryAFSNode* library = unit->getLibrary();
+    library_manager::DirectoryListing::Files files(library != nullptr ? library->getCurrentListing()
+                                                                      : nullptr);
+    if (files.isKnownRegularFile(file)) return new UnitAFSNodeObject(unit, file, false);
+    return new UnitAFSNodeObject(unit, file);
 }
 
 }  // namespace impl

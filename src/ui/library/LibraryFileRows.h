@@ -31,6 +31,9 @@ class UnitAFSNodeObject : public TelvaAFSNodeObject, public filesview::LibraryFi
   public:
     // The node part holds `unit`, the file part shows `file`.
     UnitAFSNodeObject(const library_manager::UnitAFSNode* unit, const String& file);
+    // The same when whether `file` is a directory is known.
+    UnitAFSNodeObject(const library_manager::UnitAFSNode* unit, const String& file,
+                      bool isDirectory);
     ~UnitAFSNodeObject() override;
 
     String getName() override;
