@@ -20,6 +20,7 @@
 #include "tcl/TclObject.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/filtering/FilteringBuilder.h"
+#include "ui/projectview/ShowFileCommand.h"
 #include "ui/filtering/FilteringInterfaces.h"
 #include "utl/Collector.h"
 #include "utl/Exception.h"
@@ -136,6 +137,12 @@ class LibraryTreeBuilder : public DynamicTreeBuilder {
         auto* filters = new CompositeVisibilityFilter;
         filters->addLastFilter(details);
         shown.setVisibilityFilter(filters);
+    }
+
+    void createCommands() override {
+        DynamicTreeBuilder::createCommands();
+        addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
+                      "ShowFileCommand");
     }
 
     void createLinks() override {

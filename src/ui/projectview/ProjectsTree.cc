@@ -18,6 +18,7 @@
 #include "tcl/TclObject.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/filtering/FilteringBuilder.h"
+#include "ui/projectview/ShowFileCommand.h"
 #include "ui/filtering/FilteringInterfaces.h"
 #include "ui/library/LibraryBrowser.h"
 #include "ui/projectview/ProjectRows.h"
@@ -119,6 +120,12 @@ class ProjectsTreeBuilder : public DynamicTreeBuilder {
         auto* filters = new CompositeVisibilityFilter;
         filters->addLastFilter(details);
         shown.setVisibilityFilter(filters);
+    }
+
+    void createCommands() override {
+        DynamicTreeBuilder::createCommands();
+        addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
+                      "ShowFileCommand");
     }
 
     void createLinks() override {
