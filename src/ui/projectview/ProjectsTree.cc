@@ -18,10 +18,10 @@
 #include "tcl/TclObject.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/filtering/FilteringBuilder.h"
-#include "ui/projectview/ShowFileCommand.h"
 #include "ui/filtering/FilteringInterfaces.h"
 #include "ui/library/LibraryBrowser.h"
 #include "ui/projectview/ProjectRows.h"
+#include "ui/projectview/ShowFileCommand.h"
 #include "utl/Collector.h"
 #include "utl/LocalVariable.h"
 
