@@ -655,6 +655,9 @@ void Project::unloadTypesData() {
     lastTypesDBPath = String("");
     lastTypesDBTimestamp = 0;
     registerTypesDataLoadOrUnload();
+    // The document's views show what the database held: they hear of the
+    // unload as of a load.
+    holder->fire(_jyx_telva_utl::filedata::FileDataChangeEvent());
 }
 
 void Project::registerTypesDataLoadOrUnload() {

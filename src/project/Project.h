@@ -35,7 +35,9 @@
 // was read: the path and its timestamp are recorded after a successful
 // load, so a load of the same unchanged file is answered at once, and a
 // failed or damaged one is tried again next time. Loads and unloads are
-// reported to the workspace's ProjectDataManager.
+// reported to the workspace's ProjectDataManager; an unload also tells the
+// TypesDataHolder's listeners (as an attach does). The next load of the
+// unchanged file reads it again without telling them.
 //
 // Main thread only.
 #ifndef PROJECT_PROJECT_H

@@ -21,6 +21,7 @@
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/filtering/FilteringBuilder.h"
 #include "ui/filtering/FilteringInterfaces.h"
+#include "ui/projectview/ShowFileCommand.h"
 #include "utl/Collector.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
@@ -136,6 +137,12 @@ class LibraryTreeBuilder : public DynamicTreeBuilder {
         auto* filters = new CompositeVisibilityFilter;
         filters->addLastFilter(details);
         shown.setVisibilityFilter(filters);
+    }
+
+    void createCommands() override {
+        DynamicTreeBuilder::createCommands();
+        addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
+                      "ShowFileCommand");
     }
 
     void createLinks() override {

@@ -11,7 +11,9 @@
 //                       variables: the tree builder's (DynamicTreeBuilder.h:
 //                       "Tree", "CurrentSelection", "TreeRebuildEvent",
 //                       "TreeTableWidget"), then "WidgetName" ("") and
-//                       "Title" ("Libraries"). Its models:
+//                       "Title" ("Libraries"). Its commands: the tree
+//                       builder's and "ShowFileCommand" (ShowFileCommand.h).
+//                       Its models:
 //                         RootID          the top row, a LibraryRootNodeObject
 //                                         over the manager's root;
 //                         DetailsFilter::ID  the filter of the tree;

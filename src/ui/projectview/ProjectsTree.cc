@@ -21,6 +21,7 @@
 #include "ui/filtering/FilteringInterfaces.h"
 #include "ui/library/LibraryBrowser.h"
 #include "ui/projectview/ProjectRows.h"
+#include "ui/projectview/ShowFileCommand.h"
 #include "utl/Collector.h"
 #include "utl/LocalVariable.h"
 
@@ -119,6 +120,12 @@ class ProjectsTreeBuilder : public DynamicTreeBuilder {
         auto* filters = new CompositeVisibilityFilter;
         filters->addLastFilter(details);
         shown.setVisibilityFilter(filters);
+    }
+
+    void createCommands() override {
+        DynamicTreeBuilder::createCommands();
+        addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
+                      "ShowFileCommand");
     }
 
     void createLinks() override {

@@ -12,7 +12,9 @@
 //                       of the parent given to build (the main document
 //                       when none). Its variables: the tree builder's
 //                       (DynamicTreeBuilder.h), then "WidgetName" ("") and
-//                       "Title" ("Projects"). Its models:
+//                       "Title" ("Projects"). Its commands: the tree
+//                       builder's and "ShowFileCommand" (ShowFileCommand.h).
+//                       Its models:
 //                         RootID          the top row, a ProjectsRootNodeObject;
 //                         DetailsFilter::ID  the filter of the tree;
 //                         DocumentTypeFiltering  a DocumentHolder of the

@@ -21,6 +21,8 @@
 #       - opening and closing a row run "OpenNodeCommand" and
 #         "CloseNodeCommand" with its entry number; the selection goes into
 #         "CurrentSelection";
+#       - a double-click on a row runs "ShowFileCommand" with its entry
+#         number: a file row asks the main document to show its file;
 #       - a "Show" menu (component "show") of the filtering document's
 #         library options: one check entry per kind of row ("Header files",
 #         "Models", ...), then one per folder, each bound to the option's
@@ -92,6 +94,7 @@ proc ::v2::ui::library::browser {document} {
     # Event handlers (bound by the constructor).
     public method _run {command entry}
     public method _selected {}
+    public method _double {x y}
 
     private method MakeMenu {menu}
 
@@ -146,6 +149,9 @@ proc ::v2::ui::library::browser {document} {
     }
     $view column configure Line -justify right
 
+    # A double-click on a row asks the program to show the row's file.
+    bind $view <Double-ButtonPress-1> [list $this _double %x %y]
+
     # The program now knows the widget that shows its tree.
     set $tree $view
     set [::Document::getModelVariableName $document TreeTableWidget] $view
@@ -179,6 +185,13 @@ proc ::v2::ui::library::browser {document} {
 
 ::itcl::body ::v2::ui::library::LibraryTreeView::_run {command entry} {
     ::Document::runCommand $document $command NodeArgument $entry
+}
+
+::itcl::body ::v2::ui::library::LibraryTreeView::_double {x y} {
+    set entry [$itk_component(treeview) nearest $x $y]
+    if {$entry ne ""} {
+        _run ShowFileCommand $entry
+    }
 }
 
 ::itcl::body ::v2::ui::library::LibraryTreeView::_selected {} {

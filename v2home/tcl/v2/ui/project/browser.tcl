@@ -20,9 +20,11 @@
 #     The view itself, an [incr Tk] widget: a blt::treeview over the
 #     document's "Tree" (its top row not drawn: the projects stand at the
 #     top) with the columns "Kind", "File" and "Line"; opening and closing a
-#     row run "OpenNodeCommand" and "CloseNodeCommand"; a "Show" menu of the
-#     filtering document's source-code options, each bound to its variable
-#     (an option the document lacks has no entry). Methods `shown` and
+#     row run "OpenNodeCommand" and "CloseNodeCommand", a double-click on a
+#     row "ShowFileCommand" (a file row asks the main document to show its
+#     file); a "Show" menu of the filtering document's source-code
+#     options, each bound to its variable (an option the document lacks has
+#     no entry). Methods `shown` and
 #     `rowAt PATH` as the library view's.
 
 package require Itk
@@ -98,6 +100,7 @@ proc ::v2::ui::project::placePanes {left right} {
     # Event handlers (bound by the constructor).
     public method _run {command entry}
     public method _selected {}
+    public method _double {x y}
 
     private method MakeMenu {menu}
 
@@ -152,6 +155,9 @@ proc ::v2::ui::project::placePanes {left right} {
     }
     $view column configure Line -justify right
 
+    # A double-click on a row asks the program to show the row's file.
+    bind $view <Double-ButtonPress-1> [list $this _double %x %y]
+
     # The program now knows the widget that shows its tree.
     set $tree $view
     set [::Document::getModelVariableName $document TreeTableWidget] $view
@@ -185,6 +191,13 @@ proc ::v2::ui::project::placePanes {left right} {
 
 ::itcl::body ::v2::ui::project::ProjectTreeView::_run {command entry} {
     ::Document::runCommand $document $command NodeArgument $entry
+}
+
+::itcl::body ::v2::ui::project::ProjectTreeView::_double {x y} {
+    set entry [$itk_component(treeview) nearest $x $y]
+    if {$entry ne ""} {
+        _run ShowFileCommand $entry
+    }
 }
 
 ::itcl::body ::v2::ui::project::ProjectTreeView::_selected {} {
