@@ -23,6 +23,11 @@
 //   test::held DOCID            whether the work-window document holds
 //                               itself
 //   test::finalize              runs a finalization pass
+//   test::modelBuilderSays TEXT the model builder's client (made as the
+//                               program makes it; the tool is not on the
+//                               search path) with the consoles' listener
+//                               installed twice tells its listeners of
+//                               console output TEXT
 #include <tcl.h>
 
 #include <cstdlib>
@@ -36,6 +41,8 @@
 #include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "tcl/TclObject.h"
+#include "tcl/net/Connection.h"
+#include "ui/mainwindow/ConsoleOutput.h"
 #include "ui/mainwindow/MainWindowBuilders.h"
 #include "ui/mainwindow/WorkWindowMap.h"
 #include "utl/Exception.h"
@@ -113,6 +120,16 @@ void createTestCommands() {
             DocumentManager::singleton()->getDocument(arguments.getElement(0).getInteger(-1));
         return TclObject(WorkWindowDocumentBuilder::isHeld(document) ? 1 : 0);
     });
+    TclObject::createCommand("test::modelBuilderSays", [](const TclObject& arguments) {
+        using _jyx_telva_v2::dorvelin::DorvelinClient;
+        using _jyx_telva_v2::ui::mainwindow::ModelBuilderConsoleOutput;
+        DorvelinClient* client = DorvelinClient::getDorvelinClient();
+        ModelBuilderConsoleOutput* first = ModelBuilderConsoleOutput::install(client);
+        if (first == nullptr || ModelBuilderConsoleOutput::install(client) != first)
+            Exception::throwException("the consoles' listener is not installed once");
+        client->notifyListeners(_jyx_telva_v2::dorvelin::ConsoleOutputEvent{word(arguments, 0)});
+        return TclObject();
+    });
     TclObject::createCommand("test::finalize", [](const TclObject&) {
         _jyx_telva_object::Finalizer::run();
         return TclObject();
@@ -142,6 +159,7 @@ class TestLevel : public _jyx_telva_tcl::ui::loader::Loader {
         require << "pelmar_package_require"
                 << "Document";
         require.eval_ex();
+        _jyx_telva_tcl::net::ConnectionManager::singleton();
         MainBuilder().doBuild(nullptr);
         createTestCommands();
     }
