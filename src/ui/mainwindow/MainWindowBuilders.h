@@ -42,6 +42,11 @@
 // holder of a held document keeps that document as long. The caller of the
 // main-window builder keeps the main-window document.
 //
+// Recording: the constructors record the new document's creation as every
+// builder does; a program that builds these documents itself (not as a
+// user's action) holds recording off around the build
+// (RecordReplay(false)).
+//
 // Main thread only; every step evaluates Tcl.
 #ifndef UI_MAINWINDOW_MAINWINDOWBUILDERS_H
 #define UI_MAINWINDOW_MAINWINDOWBUILDERS_H

@@ -41,6 +41,14 @@ pelmar_package_require v2:ui:mainwindow:WorkWindow
 
 namespace eval ::v2::ui::mainwindow {}
 
+# Ctrl+W of the notebook's toplevel: the shown tab's close, while the
+# notebook lives (the binding outlives it when the toplevel stays).
+proc ::v2::ui::mainwindow::CloseShownTab {notebook} {
+    if {[llength [info commands $notebook]] > 0} {
+        $notebook close {}
+    }
+}
+
 ::itcl::class ::v2::ui::mainwindow::Notebook {
     inherit ::itk::Widget
 
@@ -82,7 +90,8 @@ namespace eval ::v2::ui::mainwindow {}
     } {}
     bind $itk_component(book) <<NotebookTabChanged>> [list $this _tabChanged]
     bind $itk_component(book) <Button-3> [list $this _menu %x %y %X %Y]
-    bind [winfo toplevel $itk_interior] <Control-w> +[list $this close {}]
+    bind [winfo toplevel $itk_interior] <Control-w> \
+        +[list ::v2::ui::mainwindow::CloseShownTab $this]
     eval itk_initialize $args
 }
 

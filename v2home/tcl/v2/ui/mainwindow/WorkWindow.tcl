@@ -206,11 +206,10 @@ namespace eval ::v2::ui::mainwindow {}
 }
 
 ::itcl::body ::v2::ui::mainwindow::WorkWindow::show_console {} {
-    if {$tabVariable ne ""} {
-        set $tabVariable console
-    }
-    if {$showVariable ne ""} {
-        set $showVariable 1
+    foreach {variable value} [list $tabVariable console $showVariable 1] {
+        if {$variable ne "" && [info exists $variable]} {
+            set $variable $value
+        }
     }
     ShowView 1
     $itk_component(compilation) select $itk_component(consoleTab)
@@ -234,7 +233,8 @@ namespace eval ::v2::ui::mainwindow {}
 }
 
 ::itcl::body ::v2::ui::mainwindow::WorkWindow::_hide {} {
-    if {$showVariable ne ""} {
+    # The document may have ended before its tab (its variables gone).
+    if {$showVariable ne "" && [info exists $showVariable]} {
         set $showVariable 0
     }
     ShowView 0
