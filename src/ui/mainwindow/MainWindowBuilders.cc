@@ -18,10 +18,6 @@ using _jyx_telva_utl::String;
 
 namespace {
 
-// The document's own SelfHold (never one found through inheritance); null.
-class SelfHold;
-SelfHold* ownHold(Document* document);
-
 // The strong reference by which a work-window document holds itself, kept
 // among its models; cleared by OnDestroyWorkWindow.
 class SelfHold : public _jyx_telva_object::DefaultObject {
@@ -39,6 +35,7 @@ ModelID<SelfHold>& selfHoldID() {
     return *id;
 }
 
+// The document's own SelfHold (never one found through inheritance); null.
 SelfHold* ownHold(Document* document) {
     if (document == nullptr) return nullptr;
     const Document* where = nullptr;
