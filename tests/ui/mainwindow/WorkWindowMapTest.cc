@@ -157,6 +157,9 @@ class WorkWindowMapTest : public document_test::DocumentTest {
         return hold(document);
     }
 
+    // What the logging commands record; lives as long as they do (the
+    // fixture's end runs the closing commands of the documents again).
+    Log log;
     std::vector<_jyx_telva_object::WeakObjRef<Document>> built;
     ObjRef<Document> main;
     WorkWindowMapModel* model = nullptr;
@@ -355,8 +358,6 @@ TEST_F(WorkWindowMapTest, ClosingRunsTheCommandsInOrder) {
         {false, true,  true,  {"query", "subwindows", "destroy"}},  // its failure stops nothing
     };
     // clang-format on
-    // Lives as long as the commands, which the fixture's end runs again.
-    Log log;
     for (const Case& c : cases) {
         std::string ww = add("closing");
         Document* document = documentOf(ww);
@@ -389,7 +390,6 @@ TEST_F(WorkWindowMapTest, ClosingRunsTheCommandsInOrder) {
 
 TEST_F(WorkWindowMapTest, CloseAllQueriesOnceOnlyWithWindowsAndLeavesTheTabs) {
     ASSERT_NE(model, nullptr);
-    Log log;
     main->addCommand(Interfaces::QueryCloseAllWorkWindows, hold(new LoggingCommand(log, "all")));
     model->onCloseAllWorkWindows();
     EXPECT_TRUE(log.empty()) << "no work window, no query";
@@ -425,7 +425,6 @@ TEST_F(WorkWindowMapTest, RemovingClosesThenRemovesTheTabThenTells) {
     }
     ASSERT_NE(document, nullptr);
     EXPECT_TRUE(WorkWindowDocumentBuilder::isHeld(document));
-    Log log;
     auto* query = hold(new LoggingCommand(log, "query"));
     query->body = [&](Document*) {
         // Still a tab while the closing commands run.
