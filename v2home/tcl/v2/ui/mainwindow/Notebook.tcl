@@ -26,10 +26,12 @@
 #     current
 #         The work window shown, or "" when there is none.
 #     close WW
-#         What the user's close does (the tab's menu, Ctrl+W on the shown
-#         tab): {*}CLOSECOMMAND WW at global level, or remove_workwindow WW
-#         when no close command is set. The owner's close command runs the
-#         program's closing commands and then removes the tab.
+#         What the user's close does (the Close entry of the tab's menu,
+#         button 3): {*}CLOSECOMMAND WW at global level, or
+#         remove_workwindow WW when no close command is set; WW "" is the
+#         shown tab (an owner binds its key for closing to `close ""`). The
+#         owner's close command runs the program's closing commands and then
+#         removes the tab.
 #
 #     -selectcommand CMD: {*}CMD WW at global level whenever another tab is
 #     shown (WW "" when the last one went).
@@ -40,14 +42,6 @@ package require Itk
 pelmar_package_require v2:ui:mainwindow:WorkWindow
 
 namespace eval ::v2::ui::mainwindow {}
-
-# Ctrl+W of the notebook's toplevel: the shown tab's close, while the
-# notebook lives (the binding outlives it when the toplevel stays).
-proc ::v2::ui::mainwindow::CloseShownTab {notebook} {
-    if {[llength [info commands $notebook]] > 0} {
-        $notebook close {}
-    }
-}
 
 ::itcl::class ::v2::ui::mainwindow::Notebook {
     inherit ::itk::Widget
@@ -90,8 +84,6 @@ proc ::v2::ui::mainwindow::CloseShownTab {notebook} {
     } {}
     bind $itk_component(book) <<NotebookTabChanged>> [list $this _tabChanged]
     bind $itk_component(book) <Button-3> [list $this _menu %x %y %X %Y]
-    bind [winfo toplevel $itk_interior] <Control-w> \
-        +[list ::v2::ui::mainwindow::CloseShownTab $this]
     eval itk_initialize $args
 }
 
@@ -188,6 +180,6 @@ proc ::v2::ui::mainwindow::CloseShownTab {notebook} {
     set ww [lindex [$itk_component(book) tabs] $index]
     set menu $itk_component(menu)
     $menu delete 0 end
-    $menu add command -label Close -accelerator Ctrl+W -command [list $this close $ww]
+    $menu add command -label Close -command [list $this close $ww]
     tk_popup $menu $rootX $rootY
 }
