@@ -71,8 +71,7 @@ String OpenAnalysisReportsCommand::findSimulationDirectory(Document* window, Str
         }
     }
     // b. The run of the window's work window.
-    Document* workWindow =
-        getSubdocument(window, mainwindow::Interfaces::DocumentTypeWorkWindow);
+    Document* workWindow = getSubdocument(window, mainwindow::Interfaces::DocumentTypeWorkWindow);
     Document* simulation =
         getSubdocument(workWindow, simulation::Interfaces::DocumentTypeSimulation);
     simulation::SimulationSession* session =
@@ -137,8 +136,7 @@ void AnalysisReportsDialogBuilder::createOwnVariables() {
     // link give them (its "DestroyCommand" must never take the window down).
     setStringToModel(dialog, WidgetName, "");
     setStringToModel(dialog, ErrorMessage, "");
-    addTclStringVariable(ReportsSimulationDirectory, "ReportsSimulationDirectory",
-                         text(directory));
+    addTclStringVariable(ReportsSimulationDirectory, "ReportsSimulationDirectory", text(directory));
     addTclStringVariable(ReportType, "ReportType", kDumpEvents);
     addTclStringVariable(ReportFilePath, "ReportFilePath", "");
     addTclStringVariable(InstancePath, "InstancePath", "");
@@ -250,7 +248,8 @@ ShellCommand AnalysisReportsDialogApplyCommand::makeReportCommand(Document* dial
         command << kDumpTool << directory;
         bool transactions = getBooleanFromModel(dialog, IsTransactions);
         bool variables = getBooleanFromModel(dialog, IsVariables);
-        if (transactions != variables) command << "-kind" << (transactions ? "socket" : "attribute");
+        if (transactions != variables)
+            command << "-kind" << (transactions ? "socket" : "attribute");
         if (!pattern.isNull()) command << "-name" << pattern;
         String start = getStringFromModel(dialog, StartTime);
         if (!start.isEmpty()) command << "-from" << start;

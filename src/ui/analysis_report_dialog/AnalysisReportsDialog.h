@@ -124,8 +124,7 @@ class AnalysisReportsDialogBuilder : public _jyx_telva_v2::ui::BaseDocumentBuild
 
     // Builds `dialog` (a new document of type DocumentTypeAnalysisReportsDialog)
     // for the directory and time unit; makes its workspace now.
-    AnalysisReportsDialogBuilder(Document* dialog, const String& directory,
-                                 const String& timeUnit);
+    AnalysisReportsDialogBuilder(Document* dialog, const String& directory, const String& timeUnit);
     ~AnalysisReportsDialogBuilder() override;
 
     // The units offered, as a new Tcl list: fs ps ns us ms s.
@@ -151,9 +150,8 @@ class AnalysisReportsDialogBuilder : public _jyx_telva_v2::ui::BaseDocumentBuild
 
 // "Title" := "Analysis Reports - " + ReportsSimulationDirectory; deferred.
 class UpdateReportSimulationDirectoryLink
-    : public _jyx_telva_document::tcl::FlipFlopLink<
-          _jyx_telva_document::tcl::VariableListener,
-          _jyx_telva_document::tcl::VariableChangedEvent>,
+    : public _jyx_telva_document::tcl::FlipFlopLink<_jyx_telva_document::tcl::VariableListener,
+                                                    _jyx_telva_document::tcl::VariableChangedEvent>,
       public Interfaces {
   public:
     // Owned by `dialog`; runs once now and listens to

@@ -3,6 +3,8 @@
 
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
+#include "document/Link.h"
+#include "document/tcl/VariableModels.h"
 #include "dynamic_tree/NodeObject.h"
 #include "dynamic_tree/Strategies.h"
 #include "dynamic_tree/TreeCommands.h"
@@ -13,6 +15,7 @@
 #include "simulation/SimulationSession.h"
 #include "systemc/DesignNodeHandle.h"
 #include "tcl/TclList.h"
+#include "ui/design/Folders.h"
 #include "ui/filtering/DetailsFilter.h"
 #include "ui/mainwindow/MainWindowInterfaces.h"
 #include "ui/tree/RowMixins.h"
@@ -40,6 +43,25 @@ namespace {
 
 typedef simulation::Interfaces SimulationInterfaces;
 typedef filtering::Interfaces FilteringInterfaces;
+
+// Draws the root row once a widget shows the tree: the build made the root
+// and its children before the view existed, and the root row is drawn by
+// no parent (the rows below it are drawn again by the scheduled update).
+class DrawRootOnBindLink
+    : public _jyx_telva_document::Link<_jyx_telva_document::tcl::VariableListener,
+                                       _jyx_telva_document::tcl::VariableChangedEvent> {
+  public:
+    explicit DrawRootOnBindLink(Document* tree) : Link(tree) {}
+    void run(Document* tree) override {
+        _jyx_telva_tcl::dynamic_tree::Tree shown =
+            _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(tree);
+        if (shown.widgetPath.isNull() || *shown.widgetPath.c_str() == '\0') return;
+        builder::RootNodeObject* root = tree->getModel(builder::RootNodeObject::ID);
+        if (root == nullptr || root->getNodeId() < 0) return;
+        root->updateView();
+        UpdateTreeCommand::schedule(tree);
+    }
+};
 
 }  // namespace
 
@@ -79,8 +101,11 @@ void OpenDesignBrowserCommand::run(Document* dialog) {
     String widget = WidgetNameArg.get();
     ObjRef<Document> simulation(getWorkWindowSimulation(dialog));
     if (simulation == nullptr && !directory.isEmpty()) {
-        simulation = simulation::builder::SimulationDocumentBuilder::load(directory, nullptr,
-                                                                          false, true);
+        simulation =
+            simulation::builder::SimulationDocumentBuilder::load(directory, nullptr, false, true);
+        // The run loaded here outlives the browser: the dialog keeps it
+        // (the open simulations hold their documents weakly).
+        if (simulation != nullptr) dialog->addOwnedObject(simulation);
     }
     if (simulation == nullptr) return;
     ObjRef<Document> browser(buildBrowser(simulation, dialog));
@@ -189,6 +214,10 @@ void InstanceTreeGUIBuilder::createCommands() {
 void InstanceTreeGUIBuilder::createLinks() {
     BaseDocumentBuilder::createLinks();
     tree->createLinks();
+    // After the tree's own binding of the widget.
+    if (Document* document = getDocument())
+        document->addLinkByID(new DrawRootOnBindLink(document),
+                              _jyx_telva_tcl::dynamic_tree::Interfaces::Tree);
 }
 
 void InstanceTreeGUIBuilder::postBuild() {
@@ -274,7 +303,9 @@ void SetInstanceCommand::run(Document* document) {
         tree->getModel(_jyx_telva_object::SelectionModel::ID));
     auto* row = dynamic_cast<tree::ObjectWithHandle*>(
         _jyx_telva_object::SelectionModel::getSingleSelection(selection));
-    if (row == nullptr) return;
+    // A folder row holds the handle of the row it stands under: it names
+    // no instance of its own.
+    if (row == nullptr || dynamic_cast<design::HandleFolderNodeObjectBase*>(row) != nullptr) return;
     auto* handle = dynamic_cast<const systemc::DesignNodeHandle*>(row->getHandle());
     if (handle == nullptr) return;
     _jyx_telva_utl::StringBuffer name(80, true);

@@ -105,7 +105,6 @@ class InstanceTreeGUIBuilder : public _jyx_telva_v2::ui::BaseDocumentBuilder,
                                public Interfaces,
                                public filtering::Interfaces {
   public:
-
     // Makes the tree document (recorded) and its workspace, and the tree
     // builder over it.
     explicit InstanceTreeGUIBuilder(Document* simulation);
@@ -132,8 +131,7 @@ class RootNodeObject : public _jyx_telva_v2::ui::design::DesignRootNodeObject {
     ~RootNodeObject() override;
 };
 
-class InstanceFilteringDocumentBuilder : public filtering::FilteringBuilderBase,
-                                         public Interfaces {
+class InstanceFilteringDocumentBuilder : public filtering::FilteringBuilderBase, public Interfaces {
   public:
     explicit InstanceFilteringDocumentBuilder(Document* document);
     ~InstanceFilteringDocumentBuilder() noexcept(false) override;

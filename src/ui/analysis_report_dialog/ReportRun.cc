@@ -109,8 +109,8 @@ int startReportInBackground(const ShellCommand& command) {
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     pid_t pid = -1;
-    int spawned =
-        ::posix_spawnp(&pid, argv[0], &settings.actions, &settings.attributes, argv.data(), environ);
+    int spawned = ::posix_spawnp(&pid, argv[0], &settings.actions, &settings.attributes,
+                                 argv.data(), environ);
     if (spawned != 0) {
         SystemIO::err() << argv[0] << ": cannot start: " << std::strerror(spawned) << "\n";
         SystemIO::err().flush();

@@ -2,8 +2,6 @@
 // (src/ui/analysis_report_dialog/ReportRun.h): the printed line with the
 // shell's quoting, and a start that hands every word over unchanged
 // whatever it holds, running nothing but the tool.
-#include "ui/analysis_report_dialog/ReportRun.h"
-
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +17,7 @@
 #include "support/Files.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "ui/analysis_report_dialog/ReportRun.h"
 #include "utl/ShellCommand.h"
 
 namespace {
@@ -82,8 +81,9 @@ class ReportStartTest : public ::testing::Test {
         record = dir.path("argv");
         std::string tool = bin + "/telva_dump_events";
         ASSERT_TRUE(testsupport::writeFile(
-            tool, "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > \"$REPORT_ARGV.tmp\"\n"
-                  "echo report\nmv \"$REPORT_ARGV.tmp\" \"$REPORT_ARGV\"\n"));
+            tool,
+            "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > \"$REPORT_ARGV.tmp\"\n"
+            "echo report\nmv \"$REPORT_ARGV.tmp\" \"$REPORT_ARGV\"\n"));
         ASSERT_EQ(::chmod(tool.c_str(), 0700), 0);
         const char* oldPath = std::getenv("PATH");
         path.reset(new testsupport::ScopedEnv(
@@ -129,9 +129,9 @@ TEST_F(ReportStartTest, HostileWordsReachTheToolUnchangedAndRunNothingElse) {
     // Each of these would run a command or redirect output if it reached a
     // shell as syntax; "pwned" files would appear in the work directory.
     const std::vector<std::string> hostile = {
-        "a & touch pwned1",   "a | touch pwned2",    "`touch pwned3`",
-        "a; touch pwned4",    "'; touch pwned5; '",  "\"; touch pwned6; \"",
-        "with  blanks\tand\ttabs", "$(touch pwned7)", "line\nbreak > pwned8",
+        "a & touch pwned1",        "a | touch pwned2",   "`touch pwned3`",
+        "a; touch pwned4",         "'; touch pwned5; '", "\"; touch pwned6; \"",
+        "with  blanks\tand\ttabs", "$(touch pwned7)",    "line\nbreak > pwned8",
     };
     ASSERT_EQ(::chdir(work.c_str()), 0);
     for (size_t i = 0; i < hostile.size(); ++i) {
@@ -139,9 +139,9 @@ TEST_F(ReportStartTest, HostileWordsReachTheToolUnchangedAndRunNothingElse) {
         ::unlink(record.c_str());
         std::string output = work + "/out " + std::to_string(i) + " " + hostile[i];
         std::string instance = "top." + hostile[i] + "*";
-        ShellCommand command = commandOf({"telva_dump_events", hostile[i].c_str(), "-name",
-                                          instance.c_str(), "-units", ""},
-                                         output.c_str());
+        ShellCommand command = commandOf(
+            {"telva_dump_events", hostile[i].c_str(), "-name", instance.c_str(), "-units", ""},
+            output.c_str());
         ASSERT_EQ(startReportInBackground(command), 0);
         std::vector<std::string> expected = {hostile[i], "-name", instance, "-units", ""};
         EXPECT_EQ(recordedWords(), expected);
@@ -153,8 +153,8 @@ TEST_F(ReportStartTest, HostileWordsReachTheToolUnchangedAndRunNothingElse) {
 }
 
 TEST_F(ReportStartTest, AToolMissingFromThePathOrAnUnwritableFileStartsNothing) {
-    ShellCommand missing = commandOf({"telva_no_such_report_tool", "/runs/r1"},
-                                     (work + "/missing.txt").c_str());
+    ShellCommand missing =
+        commandOf({"telva_no_such_report_tool", "/runs/r1"}, (work + "/missing.txt").c_str());
     EXPECT_EQ(startReportInBackground(missing), ENOENT);
 
     ShellCommand unwritable = commandOf({"telva_dump_events", "/runs/r1", "-units", "ns"},

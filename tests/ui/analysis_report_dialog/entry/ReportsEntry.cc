@@ -56,11 +56,11 @@
 #include "simulation/SimulationSession.h"
 #include "tcl/TclObject.h"
 #include "tcl/net/Connection.h"
+#include "types/TypesData.h"
 #include "ui/analysis_report_dialog/AnalysisReportsDialog.h"
 #include "ui/analysis_report_dialog/ReportRun.h"
 #include "ui/mainwindow/MainWindowInterfaces.h"
 #include "ui/simulationview/SimulationRows.h"
-#include "types/TypesData.h"
 #include "ui/tree/RowMixins.h"
 #include "utl/Exception.h"
 #include "utl/LineReader.h"
@@ -182,15 +182,15 @@ TclObject windowCommand(const TclObject& arguments) {
 
 TclObject selectCommand(const TclObject& arguments) {
     Document* window = documentArgument(arguments, 0);
-    auto* selection = dynamic_cast<OneSelection*>(
-        window->getModel(_jyx_telva_object::SelectionModel::ID));
+    auto* selection =
+        dynamic_cast<OneSelection*>(window->getModel(_jyx_telva_object::SelectionModel::ID));
     if (selection == nullptr) Exception::throwException("no test selection");
     std::string kind = arguments.getElement(1).getString();
     String directory(arguments.getElement(2).getString(""));
     if (kind == "simulation") {
         selection->selected =
             new _jyx_telva_v2::ui::simulationview::SimulationRepresentativeNodeObject(directory,
-                                                                                     nullptr);
+                                                                                      nullptr);
     } else if (kind == "library") {
         selection->selected = new LibraryRow(
             new _jyx_telva_v2::library_manager::SimulationDirectoryAFSNode(nullptr, directory));
@@ -229,21 +229,23 @@ void createTestCommands() {
     });
     TclObject::createCommand("test::commandLine", [](const TclObject& arguments) {
         Document* dialog = documentArgument(arguments, 0);
-        return TclObject(reports::printReportCommandLine(
-                             reports::builder::AnalysisReportsDialogApplyCommand::makeReportCommand(
-                                 dialog),
-                             true)
-                             .c_str());
+        return TclObject(
+            reports::printReportCommandLine(
+                reports::builder::AnalysisReportsDialogApplyCommand::makeReportCommand(dialog),
+                true)
+                .c_str());
     });
     TclObject::createCommand("test::validate", [](const TclObject& arguments) {
         Document* dialog = documentArgument(arguments, 0);
         return TclObject(
             reports::builder::AnalysisReportsDialogApplyCommand::singleton()->validate(dialog) ? 1
-                                                                                              : 0);
+                                                                                               : 0);
     });
     TclObject::createCommand("test::timeAccepted", [](const TclObject& arguments) {
         return TclObject(reports::builder::AnalysisReportsDialogApplyCommand::isTimeAccepted(
-                             String(arguments.getElement(0).getString(""))) ? 1 : 0);
+                             String(arguments.getElement(0).getString("")))
+                             ? 1
+                             : 0);
     });
     TclObject::createCommand("test::discharge", [](const TclObject&) {
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
