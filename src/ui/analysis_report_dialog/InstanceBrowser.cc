@@ -10,6 +10,7 @@
 #include "dynamic_tree/TreeCommands.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "object/SelectionModel.h"
+#include "shell/Shell.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
@@ -100,7 +101,10 @@ void OpenDesignBrowserCommand::run(Document* dialog) {
     String directory = SimulationDirectoryArg.get();
     String widget = WidgetNameArg.get();
     ObjRef<Document> simulation(getWorkWindowSimulation(dialog));
-    if (simulation == nullptr && !directory.isEmpty()) {
+    // Loading makes the run's stored files: only in a directory that
+    // exists, never in one made for a mistyped name.
+    if (simulation == nullptr && !directory.isEmpty() &&
+        _jyx_telva_shell::Shell::isDirectory(directory)) {
         simulation =
             simulation::builder::SimulationDocumentBuilder::load(directory, nullptr, false, true);
         // The run loaded here outlives the browser: the dialog keeps it

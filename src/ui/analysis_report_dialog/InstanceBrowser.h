@@ -8,10 +8,12 @@
 // The simulation document is the one of the dialog's work window (a
 // DocumentHolder under DocumentTypeWorkWindow reached through the dialog's
 // models or parents, holding one under DocumentTypeSimulation whose session
-// and session document live); otherwise the directory is loaded as a
-// finished run (SimulationDocumentBuilder::load; the document joins the open
-// simulations and outlives the browser). No document: nothing is built or
-// said.
+// and session document live); otherwise the directory, when it exists, is
+// loaded as a finished run (SimulationDocumentBuilder::load; the document
+// joins the open simulations and the dialog keeps it, so it outlives the
+// browser). A directory that does not exist is not loaded (loading would
+// make it and write the run's stored files into it). No document: nothing
+// is built or said.
 //
 // Documents, each the child of the one above and held by it:
 //
