@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/Files.h"
+#include "support/ProcessTestSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "ui/analysis_report_dialog/ReportRun.h"
@@ -150,6 +151,36 @@ TEST_F(ReportStartTest, HostileWordsReachTheToolUnchangedAndRunNothingElse) {
     std::set<std::string> names = entries(work);
     for (const std::string& name : names) EXPECT_EQ(name.rfind("out ", 0), 0u) << name;
     EXPECT_EQ(names.size(), hostile.size());
+}
+
+TEST_F(ReportStartTest, TheLineGoesToTheDebugStreamWithoutTheAmpersand) {
+    std::string output = work + "/my report.txt";
+    ShellCommand command = commandOf(
+        {"telva_dump_events", "/runs/r1", "-name", "top.cpu*", "-units", "ns"}, output.c_str());
+    testsupport::DebugLog log;
+    ASSERT_EQ(startReportInBackground(command), 0);
+    recordedWords();
+    EXPECT_NE(log.text().find("system_background: telva_dump_events /runs/r1 -name 'top.cpu*' "
+                              "-units ns > '" +
+                              output + "'\n"),
+              std::string::npos)
+        << log.text();
+}
+
+TEST_F(ReportStartTest, AFailedStartIsOneLineOnStandardError) {
+    std::string unwritable = work + "/no/such/dir/rep.txt";
+    testsupport::ChildResult missing = testsupport::runInChild([&] {
+        startReportInBackground(
+            commandOf({"telva_no_such_report_tool", "/runs/r1"}, (work + "/m.txt").c_str()));
+    });
+    EXPECT_CHILD_OK(missing);
+    EXPECT_EQ(missing.err, "telva_no_such_report_tool: cannot start: No such file or directory\n");
+    testsupport::ChildResult file = testsupport::runInChild([&] {
+        startReportInBackground(commandOf({"telva_dump_events", "/runs/r1"}, unwritable.c_str()));
+    });
+    EXPECT_CHILD_OK(file);
+    EXPECT_EQ(file.err,
+              "Cannot write the report to " + unwritable + ": No such file or directory\n");
 }
 
 TEST_F(ReportStartTest, AToolMissingFromThePathOrAnUnwritableFileStartsNothing) {
