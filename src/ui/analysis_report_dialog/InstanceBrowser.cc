@@ -43,7 +43,6 @@ using _jyx_telva_utl::String;
 namespace {
 
 typedef simulation::Interfaces SimulationInterfaces;
-typedef filtering::Interfaces FilteringInterfaces;
 
 // Draws the root row once a widget shows the tree: the build made the root
 // and its children before the view existed, and the root row is drawn by
