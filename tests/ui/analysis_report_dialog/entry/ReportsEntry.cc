@@ -23,6 +23,10 @@
 //                               simulation-directory node ("library"), or a
 //                               row of no such kind ("other") standing for
 //                               DIR; KIND "none": nothing selected
+//   test::timeParams WINDOW RESOLUTION TICKS
+//                               the time parameters of the run of the
+//                               window's work window (TimeParamsHolder::
+//                               setValues, not cycles)
 //   test::open WINDOW ?DIR?     runs "OpenAnalysisReportsCommand" on the
 //                               window with "SimulationDirectoryArg" bound to
 //                               DIR (unbound without DIR)
@@ -54,6 +58,7 @@
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
+#include "simulation/TimeParamsHolder.h"
 #include "tcl/TclObject.h"
 #include "tcl/net/Connection.h"
 #include "types/TypesData.h"
@@ -221,6 +226,18 @@ void createTestCommands() {
     TclObject::createCommand("test::window", windowCommand);
     TclObject::createCommand("test::select", selectCommand);
     TclObject::createCommand("test::open", openCommand);
+    TclObject::createCommand("test::timeParams", [](const TclObject& arguments) {
+        Document* workWindow = SimInterfaces::getSubdocument(
+            documentArgument(arguments, 0), MainInterfaces::DocumentTypeWorkWindow);
+        SimulationSession* session = SimulationSession::getSimulationSession(
+            SimInterfaces::getSubdocument(workWindow, SimInterfaces::DocumentTypeSimulation));
+        if (session == nullptr || session->getTimeParamsHolder() == nullptr)
+            Exception::throwException("no run in the window's work window");
+        session->getTimeParamsHolder()->setValues(
+            arguments.getElement(1).getDouble_ex(),
+            static_cast<unsigned long long>(arguments.getElement(2).getLongLong_ex()), false);
+        return TclObject();
+    });
     TclObject::createCommand("test::openDialog", [](const TclObject& arguments) {
         ObjRef<Document> dialog(reports::builder::OpenAnalysisReportsCommand::openDialog(
             documentArgument(arguments, 0), String(arguments.getElement(1).getString("")),
