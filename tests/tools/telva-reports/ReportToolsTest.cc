@@ -194,8 +194,7 @@ TEST_F(ReportToolsTest, DumpKindsSplitTheTracks) {
     EXPECT_EQ(20u, count(attributes.out, "attribute "));
     EXPECT_EQ(0u, count(attributes.out, "socket "));
     EXPECT_EQ(lines(all.out).size(), lines(sockets.out).size() + lines(attributes.out).size() - 1);
-    // 5 + 3 + 2 calls; 4 items for each of the six hit/miss sub-tracks'
-    // pairs, 20 for the other attributes.
+    // The three socket trees' lines and their 5 + 3 + 2 calls.
     EXPECT_EQ(10u + 3u, lines(sockets.out).size() - 1);
 }
 
