@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "common/ToolMain.h"
 
@@ -20,10 +21,13 @@ std::string scriptLibraryHome() {
 
 std::string damageLine(const std::vector<std::string>& found) {
     if (found.empty()) return std::string();
+    // The same damage may come by several ways (the open, each line of a
+    // track): each counts once.
+    std::set<std::string> distinct(found.begin(), found.end());
     std::string line = found.front();
-    if (found.size() > 1)
-        line += " (and " + std::to_string(found.size() - 1) + " more damage" +
-                (found.size() == 2 ? "" : "s") + " found)";
+    if (distinct.size() > 1)
+        line += " (and " + std::to_string(distinct.size() - 1) + " more damage" +
+                (distinct.size() == 2 ? "" : "s") + " found)";
     return line;
 }
 

@@ -423,8 +423,14 @@ bool ItemReader::read(const Track& track, uint32_t leafSize, uint64_t rangeFrom,
             kinds[0] = data->getLeafBlockKind();
             kinds[1] = data->getInternalBlockKind();
             nodeKind = data->getNodeKind();
+            skipped = false;
             result = walkBlock(data->getRootAddress(), data->getRootLevel(), data->getFirstTime());
             visitor = nullptr;
+            // A walk through every block meets every item the tree holds.
+            if (result == Continue && !skipped && itemsLeft != 0)
+                result = damaged(data->getRootAddress(),
+                                 "its blocks hold " + std::to_string(itemCount - itemsLeft) +
+                                     " items, not the tree's " + std::to_string(itemCount));
         }
     }
     if (result != Damaged) return true;
@@ -510,7 +516,11 @@ ItemReader::Result ItemReader::walkBlock(uint64_t address, unsigned level, uint6
         unsigned first = unsigned(std::lower_bound(times, times + n, from) - times);
         unsigned last = unsigned(std::upper_bound(times, times + n, to) - times);
         if (first < last) visitor->items(block, first, last, times);
-        return last < n ? Done : Continue;
+        if (last < n) {
+            skipped = true;
+            return Done;
+        }
+        return Continue;
     }
     // The kind of every child block: the tree's kind for the level below.
     uint32_t childKind = _jyx_telva_utl::fixed_width::load<uint32_t>(
@@ -520,9 +530,15 @@ ItemReader::Result ItemReader::walkBlock(uint64_t address, unsigned level, uint6
                                     ", not the tree's " +
                                     std::to_string(kinds[level == 1 ? 0 : 1]));
     for (unsigned j = 0; j < n; ++j) {
-        if (times[j] > to) return Done;
+        if (times[j] > to) {
+            skipped = true;
+            return Done;
+        }
         // Child j's items lie in [times[j], times[j + 1]].
-        if (j + 1 < n && times[j + 1] < from) continue;
+        if (j + 1 < n && times[j + 1] < from) {
+            skipped = true;
+            continue;
+        }
         uint64_t child = _jyx_telva_utl::fixed_width::load<uint64_t>(
             block + analog_db::StoredInternalFrame::kChildAddressOffset + 8 * j);
         Result r = walkBlock(child, level - 1, times[j]);

@@ -185,7 +185,8 @@ class Run {
 // one by one, and only the children whose time span reaches the range.
 // Reads never reach past the file's end. A tree whose blocks yield more items
 // than it says it holds is damaged too (blocks that share their children
-// would otherwise be read again and again).
+// would otherwise be read again and again), and so is one whose blocks, all
+// read, yield fewer.
 class ItemReader {
   public:
     // Gets the items of each leaf block in the range.
@@ -224,6 +225,8 @@ class ItemReader {
     Visitor* visitor = nullptr;
     uint64_t from = 0, to = 0;
     uint64_t itemsLeft = 0;
+    // Whether the walk left blocks or items out (outside the range).
+    bool skipped = false;
     uint32_t sizes[2] = {0, 0};  // leaf, internal
     uint32_t kinds[2] = {0, 0};  // leaf, internal block kinds
     uint32_t nodeKind = 0;       // the head of every block names it

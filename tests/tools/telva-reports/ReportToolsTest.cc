@@ -388,6 +388,65 @@ TEST_F(ReportToolsTest, DamagedInputIsOneLineAndStatusOne) {
     EXPECT_NE(std::string::npos, r.out.find("attribute int top.cpu.load: 4 items")) << r.out;
 }
 
+// Trees whose stored head disagrees with their blocks: each is damage of
+// that track, found by the dump whatever its range, one line naming the
+// file and the track, status 1; nothing read twice or past the blocks.
+TEST_F(ReportToolsTest, DumpFindsTreesThatDisagreeWithTheirBlocks) {
+    // Where the int track's tree data lies (TreeData.h: its fields).
+    ProgramRun listing =
+        runProgram(std::string(V2_ANALOG_DB_TOOL) + " dump " + quote(longRun + "/" + kDatabase));
+    ASSERT_EQ(0, listing.status) << listing.err;
+    size_t at = listing.out.find("attribute tree {top big}");
+    ASSERT_NE(std::string::npos, at) << listing.out;
+    at = listing.out.find("tree data at ", at);
+    ASSERT_NE(std::string::npos, at);
+    const size_t treeData = std::stoul(listing.out.substr(at + 13));
+
+    testsupport::TempDir here;
+    struct Case {
+        size_t offset;  // in the tree data
+        int width;      // bytes, little-endian
+        uint64_t value;
+        std::string reason;
+        bool inAnyRange;  // found by a dump of a small range too
+    } cases[] = {
+        {32, 1, 3, "its block's children are of kind", true},  // root level one too high
+        {32, 1, 1, "its block's children are of kind", true},  // one too low
+        {36, 8, 100, "its blocks hold more items than the tree", true},
+        // Only a walk through every block sees the items missing.
+        {36, 8, 80000, "its blocks hold 70000 items, not the tree's 80000", false},
+        {56, 4, 9999, "its leaf blocks have 9999 bytes", true},
+        {4, 8, 20632, "at byte offset 20632", true},  // the root: the tree header list
+        {4, 8, uint64_t(1) << 40, "past the end of the file", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string run = here.path("patched" + std::to_string(n++) + ".sim");
+        ASSERT_EQ(0, runProgram("cp -R " + quote(longRun) + " " + quote(run)).status);
+        std::string file = run + "/" + kDatabase;
+        std::string bytes = readFile(file);
+        for (int i = 0; i < c.width; ++i) bytes[treeData + c.offset + i] = char(c.value >> (8 * i));
+        writeFile(file, bytes);
+        for (const char* range : {"", " -from 100000 -to 100010"}) {
+            ProgramRun r = dump(run, std::string("-kind attribute -units ps") + range);
+            std::string what = std::to_string(c.offset) + "=" + std::to_string(c.value) + range;
+            if (range[0] != '\0' && !c.inAnyRange) {
+                EXPECT_EQ(0, r.status) << what << "\n" << r.err;
+                continue;
+            }
+            EXPECT_EQ(1, r.status) << what << "\n" << r.err;
+            ASSERT_EQ(1u, lines(r.err).size()) << what << "\n" << r.err;
+            EXPECT_EQ(0u, r.err.find("telva_dump_events: \"" + file + "\": track {top big}"))
+                << what << "\n"
+                << r.err;
+            if (range[0] == '\0') {
+                EXPECT_NE(std::string::npos, r.err.find(c.reason)) << what << "\n" << r.err;
+            }
+            EXPECT_LE(lines(r.out).size(), size_t(kLongItems) + 2) << what;
+        }
+    }
+}
+
 // Wrong command lines: one line on standard error, status 2.
 TEST_F(ReportToolsTest, WrongCommandLinesAreStatusTwo) {
     struct Case {
