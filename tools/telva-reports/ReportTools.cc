@@ -401,8 +401,8 @@ bool ItemReader::read(const Track& track, uint32_t leafSize, uint64_t rangeFrom,
         else if (data->getLeafPrimarySize() != leafSize)
             result =
                 damaged(0, "its leaf blocks have " + std::to_string(data->getLeafPrimarySize()) +
-                               " bytes, not the " + std::to_string(leafSize) + " of a " +
-                               track.kindText() + " track");
+                               " bytes, not the " + std::to_string(leafSize) + " of its kind (" +
+                               track.kindText() + ")");
         else if (data->getInternalPrimarySize() == 0 ||
                  data->getInternalPrimarySize() > analog_db::TreeWalker::kLargestStoredBlock)
             result = damaged(0, "its internal blocks have " +
