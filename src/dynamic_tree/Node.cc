@@ -209,25 +209,28 @@ void flushBatch(EntryBatch& batch) {
     }
 }
 
-// Gathers the options of one row while it lives; sends them at its end.
+// Gathers the options of one row while it lives; sends them at its end,
+// also when an exception passes (as they would have been sent before it).
 class EntryBatchScope {
   public:
     EntryBatchScope(Blt_Tree token, unsigned serial, const String& widgetPath)
-        : batch{token, serial, widgetPath, TclObject(), activeBatch},
-          exceptions(std::uncaught_exceptions()) {
+        : batch{token, serial, widgetPath, TclObject(), activeBatch} {
         activeBatch = &batch;
     }
     ~EntryBatchScope() {
         activeBatch = batch.outer;
-        // Nothing reaches the widget while an exception passes.
-        if (std::uncaught_exceptions() == exceptions) flushBatch(batch);
+        try {
+            flushBatch(batch);
+        } catch (...) {
+            // Widget commands are sent without throwing; nothing may leave a
+            // destructor.
+        }
     }
     EntryBatchScope(const EntryBatchScope&) = delete;
     EntryBatchScope& operator=(const EntryBatchScope&) = delete;
 
   private:
     EntryBatch batch;
-    int exceptions;
 };
 
 // ---- Sorting -----------------------------------------------------------------------------------
