@@ -18,7 +18,7 @@
 // Reading a body. Most bodies are nothing but plain `add_port` lines: each
 // line blank (spaces and tabs) or the word add_port followed by words of
 // printable ASCII without Tcl's special characters ($ [ ] { } " \ ; #), the
-// words separated by spaces and tabs. Such a body (of at most
+// words separated by spaces and tabs. Such a body (a regular file of at most
 // kMaxScannedBody bytes) is read by a scan that gives the records its
 // evaluation below would give, without any Tcl (scanPlainBody). Any other
 // body is evaluated as follows.
