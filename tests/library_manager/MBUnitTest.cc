@@ -192,7 +192,9 @@ TEST_F(MBUnitTest, PlainBodiesAreScannedToWhatTheirEvaluationGives) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
             << "a body left the reading of the next one hanging";
         EXPECT_EQ(viaReading, evaluated);
-        if (row.plain) EXPECT_EQ(tcl_test::text(scanned), evaluated);
+        if (row.plain) {
+            EXPECT_EQ(tcl_test::text(scanned), evaluated);
+        }
     }
     MBFileBody::setCommandTimeLimit(1000);
     // The plain bodies' records as the evaluation gives them.
