@@ -13,6 +13,15 @@
 //
 // The workspace is the directory named by V2_TEST_WORKSPACE ("workspace"
 // when unset or empty), made when missing.
+//
+// An entry whose test commands open browsers one at a time keeps them with
+// keepBrowser and gets the commands
+//   test::filtering ID   the identifier of the browser's filtering document
+//                        (-1 when it has none)
+//   test::release ID     drops the test's references to the browser ID and
+//                        what was kept with it
+// from createBrowserCommands; an ID the test does not keep is the error
+// "no such test browser".
 #ifndef TESTS_UI_TREE_BROWSERENTRYSUPPORT_H
 #define TESTS_UI_TREE_BROWSERENTRYSUPPORT_H
 
@@ -20,6 +29,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +60,51 @@ struct EntrySettings {
     // Creates the entry's test commands.
     void (*createTestCommands)();
 };
+
+// A browser the test keeps: its tree document, and a document kept with it
+// (a design browser's run; may be null).
+struct KeptBrowser {
+    _jyx_telva_object::ObjRef<_jyx_telva_document::Document> tree;
+    _jyx_telva_object::ObjRef<_jyx_telva_document::Document> with;
+};
+
+// The kept browsers, by tree document identifier.
+inline std::map<int, KeptBrowser>& keptBrowsers() {
+    static auto* kept = new std::map<int, KeptBrowser>;
+    return *kept;
+}
+
+// Keeps the browser `tree` and `with`; answers the tree's identifier.
+inline int keepBrowser(_jyx_telva_document::Document* tree,
+                       _jyx_telva_document::Document* with = nullptr) {
+    int id = tree->getID();
+    keptBrowsers()[id] = KeptBrowser{tree, with};
+    return id;
+}
+
+// The kept browser named by the first argument (see the top).
+inline KeptBrowser& browserArgument(const _jyx_telva_tcl::utl::TclObject& arguments) {
+    auto found = keptBrowsers().find(arguments.getElement(0).getInteger_ex());
+    if (found == keptBrowsers().end())
+        _jyx_telva_utl::Exception::throwException("no such test browser");
+    return found->second;
+}
+
+// test::filtering and test::release (see the top); `filteringOf` answers a
+// tree document's filtering document.
+inline void createBrowserCommands(
+    _jyx_telva_document::Document* (*filteringOf)(_jyx_telva_document::Document*)) {
+    using _jyx_telva_tcl::utl::TclObject;
+    TclObject::createCommand("test::filtering", [filteringOf](const TclObject& arguments) {
+        _jyx_telva_document::Document* filtering = filteringOf(browserArgument(arguments).tree);
+        return TclObject(filtering == nullptr ? -1 : filtering->getID());
+    });
+    TclObject::createCommand("test::release", [](const TclObject& arguments) {
+        browserArgument(arguments);
+        keptBrowsers().erase(arguments.getElement(0).getInteger_ex());
+        return TclObject();
+    });
+}
 
 // The main document: a workspace, and the library lists when asked, as the
 // program builds it.

@@ -27,7 +27,6 @@
 #include <tcl.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "design/DesignMemory.h"
@@ -57,22 +56,6 @@ using _jyx_telva_v2::simulation::builder::SimulationDocumentBuilder;
 using _jyx_telva_v2::ui::design::DesignBrowser;
 typedef _jyx_telva_v2::simulation::Interfaces SimInterfaces;
 
-struct Browser {
-    ObjRef<Document> tree;
-    ObjRef<Document> run;
-};
-
-std::map<int, Browser>& browsers() {
-    static auto* kept = new std::map<int, Browser>;
-    return *kept;
-}
-
-Browser& browserArgument(const TclObject& arguments) {
-    auto found = browsers().find(arguments.getElement(0).getInteger_ex());
-    if (found == browsers().end()) Exception::throwException("no such test browser");
-    return found->second;
-}
-
 // The design memory the description text makes.
 _jyx_telva_v2::design::DesignMemory* designOf(const std::string& text) {
     static std::string keep;
@@ -101,26 +84,15 @@ void createTestCommands() {
         return TclObject();
     });
     TclObject::createCommand("test::browse", [](const TclObject& arguments) {
-        Browser browser;
-        browser.run = SimulationDocumentBuilder::load(String(arguments.getElement(0).getString()),
-                                                      nullptr, false, true);
-        if (browser.run == nullptr) Exception::throwException("cannot load the run");
+        ObjRef<Document> run(SimulationDocumentBuilder::load(
+            String(arguments.getElement(0).getString()), nullptr, false, true));
+        if (run == nullptr) Exception::throwException("cannot load the run");
         String widget(arguments.getElementCount() > 1 ? arguments.getElement(1).getString() : "");
-        browser.tree = DesignBrowser::open(browser.run, nullptr, widget);
-        if (browser.tree == nullptr) Exception::throwException("no browser");
-        int id = browser.tree->getID();
-        browsers()[id] = browser;
-        return TclObject(id);
+        ObjRef<Document> tree(DesignBrowser::open(run, nullptr, widget));
+        if (tree == nullptr) Exception::throwException("no browser");
+        return TclObject(browser_entry::keepBrowser(tree, run));
     });
-    TclObject::createCommand("test::filtering", [](const TclObject& arguments) {
-        Document* filtering = DesignBrowser::getFilteringDocument(browserArgument(arguments).tree);
-        return TclObject(filtering == nullptr ? -1 : filtering->getID());
-    });
-    TclObject::createCommand("test::release", [](const TclObject& arguments) {
-        browserArgument(arguments);
-        browsers().erase(arguments.getElement(0).getInteger_ex());
-        return TclObject();
-    });
+    browser_entry::createBrowserCommands(DesignBrowser::getFilteringDocument);
 }
 
 }  // namespace

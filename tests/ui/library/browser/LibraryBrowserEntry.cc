@@ -33,7 +33,6 @@
 #include <tcl.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 
 #include "document/Document.h"
@@ -56,17 +55,6 @@ using _jyx_telva_utl::String;
 using _jyx_telva_v2::dorvelin::DorvelinClient;
 using _jyx_telva_v2::ui::library::LibraryBrowser;
 
-std::map<int, ObjRef<Document>>& browsers() {
-    static auto* kept = new std::map<int, ObjRef<Document>>;
-    return *kept;
-}
-
-Document* browserArgument(const TclObject& arguments) {
-    auto found = browsers().find(arguments.getElement(0).getInteger_ex());
-    if (found == browsers().end()) Exception::throwException("no such test browser");
-    return found->second;
-}
-
 void createTestCommands() {
     TclObject::createCommand("test::install", [](const TclObject&) {
         _jyx_telva_v2::library_manager::installLibraryManager(
@@ -77,19 +65,9 @@ void createTestCommands() {
         String widget(arguments.getElementCount() > 0 ? arguments.getElement(0).getString() : "");
         ObjRef<Document> tree(LibraryBrowser::open(nullptr, widget));
         if (tree == nullptr) Exception::throwException("no browser");
-        int id = tree->getID();
-        browsers()[id] = tree;
-        return TclObject(id);
+        return TclObject(browser_entry::keepBrowser(tree));
     });
-    TclObject::createCommand("test::filtering", [](const TclObject& arguments) {
-        Document* filtering = LibraryBrowser::getFilteringDocument(browserArgument(arguments));
-        return TclObject(filtering == nullptr ? -1 : filtering->getID());
-    });
-    TclObject::createCommand("test::release", [](const TclObject& arguments) {
-        browserArgument(arguments);
-        browsers().erase(arguments.getElement(0).getInteger_ex());
-        return TclObject();
-    });
+    browser_entry::createBrowserCommands(LibraryBrowser::getFilteringDocument);
     TclObject::createCommand("test::discharge", [](const TclObject&) {
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         return TclObject();
