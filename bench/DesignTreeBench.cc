@@ -215,29 +215,16 @@ class BenchTreeBuilder : public DynamicTreeBuilder {
 };
 
 // A shown design tree (a widget with a display).
-struct DesignTree {
-    DesignTree() {
+struct DesignTree : tree_bench::ShownTree {
+    DesignTree() : ShownTree(build(), OnlyShown) { open(root()); }
+    static Document* build() {
         design();
-        document = Document::recordDocumentCreation(new Document(benchTreeType(), "DesignBench"));
+        ObjRef<Document> document(
+            Document::recordDocumentCreation(new Document(benchTreeType(), "DesignBench")));
         BenchTreeBuilder builder(document);
         builder.doBuild(nullptr);
-        if (setup().withWidget) {
-            std::string widget = ".tv" + std::to_string(document->getID());
-            auto* model = document->getModel(Interfaces::Tree);
-            TclObject command;
-            command << "blt::treeview" << widget.c_str() << "-tree" << model->getVariableName();
-            command.eval_ex();
-            static_cast<_jyx_telva_document::tcl::BasicModel*>(model)->setValue(
-                TclObject(widget.c_str()));
-            widgetPath = widget;
-        }
-        open(root());
-    }
-    ~DesignTree() {
-        if (!widgetPath.empty()) Tcl_Eval(setup().interp, ("destroy " + widgetPath).c_str());
-        document = nullptr;
-        _jyx_telva_object::Finalizer::run();
-        _jyx_telva_object::Finalizer::run();
+        // The tree takes its reference before the finalizer next runs.
+        return document;
     }
     Node root() {
         Tree tree = Tree::ofDocument(document);
@@ -273,9 +260,6 @@ struct DesignTree {
         object->updateChildren();
     }
     int rowCount() { return root().getSubtreeSize() - 1; }
-
-    ObjRef<Document> document;
-    std::string widgetPath;
 };
 
 void label(benchmark::State& state) { state.SetLabel(tree_bench::widgetLabel(setup().withWidget)); }

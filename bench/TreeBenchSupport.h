@@ -1,5 +1,5 @@
-// What the benchmarks of the browser trees share (DesignTreeBench.cc,
-// LibraryTreeBench.cc, ProjectTreeBench.cc): the interpreter of the run,
+// What the benchmarks of the trees share (DesignTreeBench.cc,
+// DynamicTreeBench.cc, LibraryTreeBench.cc, ProjectTreeBench.cc): the interpreter of the run,
 // and a tree document shown in a real blt::treeview when there is a
 // display.
 //
@@ -26,7 +26,7 @@
 #include "utl/LocalVariable.h"
 
 extern "C" int Blt_Init(Tcl_Interp* interp);
-extern "C" int Tk_Init(Tcl_Interp* interp);
+extern "C" int(Tk_Init)(Tcl_Interp* interp);
 extern "C" const char* Tk_InitStubs(Tcl_Interp* interp, const char* version, int exact);
 
 namespace tree_bench {
@@ -61,7 +61,7 @@ inline Interpreter startInterpreter(const char* shownStandIns = NoPictures,
     const char* display = std::getenv("DISPLAY");
     made.withWidget = display != nullptr && *display != '\0';
     if (made.withWidget) {
-        if (Tk_Init(made.interp) != TCL_OK || Tk_InitStubs(made.interp, "8.6", 0) == nullptr)
+        if ((Tk_Init)(made.interp) != TCL_OK || Tk_InitStubs(made.interp, "8.6", 0) == nullptr)
             std::abort();
     }
     if (Blt_Init(made.interp) != TCL_OK) std::abort();
@@ -96,11 +96,17 @@ inline const char* widgetLabel(bool withWidget) {
 
 // A tree document bound to a widget path (".tv<ID>"), which is a real
 // blt::treeview over the document's "Tree" when the interpreter was started
-// with a display (withWidgets). The destructor
+// with a display (withWidgets). Without a display the path is bound all the
+// same (Always: the rows' drawing is timed, into no widget) or not at all
+// (OnlyShown: the tree has no widget). The destructor
 // destroys the widget, drops the document and runs the finalizer twice (the
 // rows, then what they held).
 struct ShownTree {
-    explicit ShownTree(_jyx_telva_document::Document* tree) : document(tree) {
+    enum Binding { Always, OnlyShown };
+
+    explicit ShownTree(_jyx_telva_document::Document* tree, Binding binding = Always)
+        : document(tree) {
+        if (binding == OnlyShown && !withWidgets()) return;
         auto* model = document->getModel(_jyx_telva_tcl::dynamic_tree::Interfaces::Tree);
         std::string widget = ".tv" + std::to_string(document->getID());
         if (withWidgets()) {
