@@ -207,7 +207,9 @@ void Generation::installationFiles() const {
             call({"env", "TK_TABLE_LIBRARY_FILE", "tkTable.tcl"});
     }
 
-    // The script library.
+    // The script library. The summary reader (package v2:summary_report) is
+    // a file of tcl/v2 beside the folder of that name: the report tools and
+    // the analysis window read a run's summary with it.
     const std::string packagedGeneric = sep(join({vr, "generic"}));
     for (const char* path : {"tcl/run.tcl",
                              "gif",
@@ -231,6 +233,7 @@ void Generation::installationFiles() const {
                              "tcl/v2/xemacs",
                              "tcl/v2/tclIndex",
                              "tcl/v2/summary_report",
+                             "tcl/v2/summary_report.tcl",
                              "tcl/Net/Ipc",
                              "tcl/Net/Rpc",
                              "tcl/Net/Util",

@@ -190,6 +190,7 @@ TEST_F(GenerationTest, ALinuxPackageIsFedInTheFixedOrder) {
                              "tcl/v2/xemacs",
                              "tcl/v2/tclIndex",
                              "tcl/v2/summary_report",
+                             "tcl/v2/summary_report.tcl",
                              "tcl/Net/Ipc",
                              "tcl/Net/Rpc",
                              "tcl/Net/Util",

@@ -2,7 +2,8 @@
 // generation run them: the library lister on i386 and x86-64 programs
 // (libraries found by the programs' own loaders, the C library's parts left
 // out, a missing library an error), the build program's refusals, the
-// package linker's, and telva_run's choice of how to run an i386 program.
+// package linker's, telva_run's choice of how to run an i386 program, and
+// the report-tool items of the installation's list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -138,9 +139,68 @@ TEST_F(InstallationProgramsTest, TelvaRunRunsI386ProgramsTheWayThisMachineCan) {
     Outcome usage = runShell("telva_run --");
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.output, "telva_run: usage: telva_run [--] PROGRAM [ARGUMENT...]\n");
-    Outcome later = runShell(shellWord(sourceDir() + "/v2home/linux64/scripts/telva_dump_events"));
+    Outcome later = runShell(shellWord(sourceDir() + "/v2home/linux64/bin/INTEGRITY.exe"));
     EXPECT_EQ(later.status, 1);
-    EXPECT_EQ(later.output, "telva_dump_events: not part of this installation yet\n");
+    EXPECT_EQ(later.output, "INTEGRITY.exe: not part of this installation yet\n");
+}
+
+// The report tools by every name the installation has for them: the
+// program items of its list, the launcher's names and their bin-ARCH
+// links. Each prints the tool's usage, and a report of a run with the
+// words as they were given.
+TEST_F(InstallationProgramsTest, TheReportToolItemsRunTheReportTools) {
+    const std::string example = dir.path("example run.sim");
+    Outcome made = runShell(shellWord(V2_SAMPLE_DATA_TOOL) + " " +
+                            shellWord(V2_SAMPLE_DATA_EXAMPLE) + " " + shellWord(example));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string root = sourceDir() + "/v2home/";
+    const std::string environment =
+        "env -u V2_HOME TELVA_DUMP_EVENTS_PROGRAM=" + shellWord(V2_DUMP_EVENTS_TOOL) +
+        " TELVA_SUMMARY_REPORT_PROGRAM=" + shellWord(V2_SUMMARY_REPORT_TOOL) + " ";
+    struct Item {
+        std::string path;
+        std::string tool;
+    };
+    const std::vector<Item> items = {
+        {"linux64/bin/v2.summary_report.main.exe", "telva_summary_report"},
+        {"linux64/scripts/telva_summary_report", "telva_summary_report"},
+        {"bin-linux64/telva_summary_report", "telva_summary_report"},
+        {"linux64/bin/v2.wave_db.events_dumper.main.exe", "telva_dump_events"},
+        {"linux64/scripts/telva_dump_events", "telva_dump_events"},
+        {"bin-linux64/telva_dump_events", "telva_dump_events"},
+    };
+    const std::string events = "# events of " + example +
+                               ", times in ns, from 0 ns to the end of the run (1000 ns)\n"
+                               "attribute int top.cpu.load\n0 0\n100 40\n400 75\n800 10\n";
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.path);
+        const std::string command = environment + shellWord(root + item.path);
+        Outcome usage = runShell(command + " --help");
+        EXPECT_EQ(usage.status, 0) << usage.output;
+        EXPECT_EQ(usage.output.find("Usage: " + item.tool + " SIMDIR"), 0u) << usage.output;
+        if (item.tool == "telva_dump_events") {
+            Outcome report =
+                runShell(command + " " + shellWord(example) + " -name top.cpu.load -units ns");
+            EXPECT_EQ(report.status, 0) << report.output;
+            EXPECT_EQ(report.output, events);
+            // A pattern with blanks and shell syntax is one word to the tool.
+            Outcome none = runShell(command + " " + shellWord(example) +
+                                    " -name 'top.cpu.load $(false); x' -units ns");
+            EXPECT_EQ(none.status, 0) << none.output;
+            EXPECT_NE(none.output.find("# no track matches"), std::string::npos) << none.output;
+        } else {
+            // The summary reader of the installation's script library.
+            Outcome report = runShell(command + " " + shellWord(example) + " -name 'top.cpu.*'");
+            EXPECT_EQ(report.status, 0) << report.output;
+            EXPECT_NE(report.output.find("10 tracks matching \"top.cpu.*\"\n"), std::string::npos)
+                << report.output;
+            EXPECT_NE(report.output.find("# summary data (JYX_TELVA_SIM_summary.tcl)"),
+                      std::string::npos)
+                << report.output;
+            EXPECT_NE(report.output.find("\ntop.cpu.load: attribute 0 44 75\n"), std::string::npos)
+                << report.output;
+        }
+    }
 }
 
 }  // namespace

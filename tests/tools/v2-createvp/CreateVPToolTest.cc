@@ -1,7 +1,8 @@
 // v2_createvp as a program: the sample project's design packaged from its
 // description (the project built through the installation's build program,
 // its i386 libraries listed and packed) and the package run into a
-// throw-away root with the project's build moved away; and the failures --
+// throw-away root with the project's build moved away, its report-tool
+// items running the report tools; and the failures --
 // the build, the library lister, a missing installation item, a special
 // file, the linker, a full disk -- each named in one line, with nothing
 // half-made left behind.
@@ -109,6 +110,45 @@ TEST_F(CreateVPToolTest, TheSampleDesignIsPackagedAndRunsWithoutItsBuild) {
           "/.v2.vp.telvaroot/generic/tcl/Basics/init.tcl"})
         EXPECT_TRUE(exists(root + installed)) << installed;
     EXPECT_FALSE(exists(root + "/libc.so.6"));  // the machine's own
+
+    // The report tools by the package's names for them: the program items
+    // are copies of the launchers (nothing points out of the package), which
+    // find the program through PATH and read a run's summary with the
+    // package's script library.
+    const std::string packaged = root + "/.v2.vp.telvaroot";
+    for (const char* item : {"/linux64/bin/v2.summary_report.main.exe",
+                             "/linux64/bin/v2.wave_db.events_dumper.main.exe"}) {
+        struct stat status;
+        ASSERT_EQ(::lstat((packaged + item).c_str(), &status), 0) << item;
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << item;
+    }
+    const std::string example = dir.path("example.sim");
+    Outcome sampled = runShell(shellWord(V2_SAMPLE_DATA_TOOL) + " " +
+                               shellWord(V2_SAMPLE_DATA_EXAMPLE) + " " + shellWord(example));
+    ASSERT_EQ(sampled.status, 0) << sampled.output;
+    const std::string programs = std::string(V2_SUMMARY_REPORT_TOOL);
+    const std::string reports =
+        environment + "env -u TELVA_SUMMARY_REPORT_PROGRAM -u TELVA_DUMP_EVENTS_PROGRAM PATH=" +
+        shellWord(programs.substr(0, programs.rfind('/'))) + ":/usr/bin:/bin ";
+    Outcome events = runShell(reports + shellWord(packaged + "/linux64/scripts/telva_dump_events") +
+                              " " + shellWord(example) + " -name top.cpu.load -units ns");
+    EXPECT_EQ(events.status, 0) << events.output;
+    EXPECT_NE(events.output.find("attribute int top.cpu.load\n0 0\n100 40\n400 75\n800 10\n"),
+              std::string::npos)
+        << events.output;
+    const std::string summary = reports +
+                                shellWord(packaged + "/linux64/bin/v2.summary_report.main.exe") +
+                                " " + shellWord(example);
+    Outcome summarised = runShell(summary);
+    EXPECT_EQ(summarised.status, 0) << summarised.output;
+    EXPECT_NE(summarised.output.find("\ntop.cpu.load: attribute 0 44 75\n"), std::string::npos)
+        << summarised.output;
+    // The reader it used is the package's own.
+    const std::string reader = packaged + "/generic/tcl/v2/summary_report.tcl";
+    ASSERT_EQ(::rename(reader.c_str(), (reader + ".moved").c_str()), 0);
+    Outcome readerless = runShell(summary);
+    EXPECT_EQ(readerless.status, 1) << readerless.output;
+    EXPECT_NE(readerless.output.find("\"" + reader + "\""), std::string::npos) << readerless.output;
 }
 
 TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
