@@ -353,6 +353,8 @@ Document* MainWindow::build(Document* main) {
         new Document(WindowInterfaces::DocumentTypeMainWindow, "DocumentTypeMainWindow"));
     ObjRef<Document> keep(window);
     MainWindowBuilder(window).doBuild(main);
+    // The main window lives as long as the program.
+    main->addOwnedObject(window);
     return keep;
 }
 
