@@ -47,6 +47,10 @@ typedef ui::mainwindow::Interfaces WindowInterfaces;
 
 namespace {
 
+// The packaging tool, found through PATH (the launcher puts the
+// installation's programs there).
+const char kPackageTool[] = "v2_createvp";
+
 WeakObjRef<Document> theWindow;
 std::vector<std::string> pendingStatus;
 
@@ -60,8 +64,8 @@ bool isDirectory(const std::string& path) {
 // Whether the directory holds a run (the stored executable of a session).
 bool holdsRun(const std::string& directory) {
     struct stat info;
-    std::string stored = directory + "/" + simulation::SimulationSession::simulationStoragePrefix +
-                         "Executable";
+    std::string stored =
+        directory + "/" + simulation::SimulationSession::simulationStoragePrefix + "Executable";
     return ::stat(stored.c_str(), &info) == 0;
 }
 
@@ -244,8 +248,8 @@ class ShowSourceCommand : public _jyx_telva_document::CommandClass<ShowSourceCom
         Document* main = Document::getMainDocument();
         String file = Interfaces::getStringFromModel(main, Interfaces::FileToShow);
         if (file.isEmpty()) return;
-        MainWindow::openSource(file,
-                               Interfaces::getListFromModel(main, Interfaces::LineOrPositionToShow));
+        MainWindow::openSource(
+            file, Interfaces::getListFromModel(main, Interfaces::LineOrPositionToShow));
     }
 };
 
@@ -265,7 +269,7 @@ class CreatePackageRowCommand : public _jyx_telva_document::CommandClass<CreateP
         // started by the view as one argument vector (no shell).
         TclObject words;
         words.makeEmptyList();
-        words << "v2_createvp";
+        words << kPackageTool;
         for (Document* document : loadedProjects()) {
             project::Project* project = project::Project::getProject(document);
             if (project == nullptr) continue;
@@ -380,8 +384,8 @@ void MainWindow::open(Document* window) {
                            pane, TclObject(long(tree->getID()))})
             .eval_ex();
     }
-    Interfaces::setStringToModel(Document::getMainDocument(), Interfaces::CurrentTopWindowWidgetName,
-                                 mainWidget().c_str());
+    Interfaces::setStringToModel(Document::getMainDocument(),
+                                 Interfaces::CurrentTopWindowWidgetName, mainWidget().c_str());
     for (const std::string& message : pendingStatus)
         Interfaces::setStringToModel(window, Interfaces::ErrorMessage, message.c_str());
     pendingStatus.clear();
@@ -509,13 +513,14 @@ Document* MainWindow::openRun(const String& directoryGiven) {
     ObjRef<Document> work(addWorkWindow(String(title.c_str()), &contents));
     if (work == nullptr) return nullptr;
     // The design browser fills the work window.
-    std::string name = text(Interfaces::getStringFromModel(work, WindowInterfaces::WorkWindowWidgetName));
+    std::string name =
+        text(Interfaces::getStringFromModel(work, WindowInterfaces::WorkWindowWidgetName));
     TclObject content = call({TclObject(name.c_str()), TclObject("content")});
     if (content.isNull()) return work;
     std::string path = std::string(content.getString("")) + ".design";
     try {
-        ObjRef<Document> browser(ui::design::DesignBrowser::open(simulationDocument, work,
-                                                                 String(path.c_str())));
+        ObjRef<Document> browser(
+            ui::design::DesignBrowser::open(simulationDocument, work, String(path.c_str())));
         if (browser != nullptr) work->addOwnedObject(browser);
         call({TclObject("pack"), TclObject(path.c_str()), TclObject("-fill"), TclObject("both"),
               TclObject("-expand"), TclObject("yes")});
@@ -544,7 +549,8 @@ Document* MainWindow::openSource(const String& file, const TclObject& line) {
 void MainWindow::printToConsole(const String& message, bool isError) {
     for (const std::string& name : workWindows()) {
         Document* document = workWindowDocument(name);
-        String widget = Interfaces::getStringFromModel(document, WindowInterfaces::WorkWindowWidgetName);
+        String widget =
+            Interfaces::getStringFromModel(document, WindowInterfaces::WorkWindowWidgetName);
         call({TclObject(widget.isNull() ? "" : widget.c_str()),
               TclObject(isError ? "accept_console_error_output" : "accept_console_output"),
               TclObject(message)});

@@ -59,9 +59,8 @@ ProgramRun startTelva(const TempDir& work, const std::string& directory, const s
                          arguments;
     return runProgram(
         "env -u V2_HOME -u TELVA_GENERIC_DIR -u TELVA_ROOT " + environment +
-        " TMPDIR=" + shellWord(work.path()) +
-        " V2_TCL_STARTUP_FILE=" + shellWord(probeFile) + " TELVA_PROGRAM=" +
-        shellWord(V2_TELVA_PROGRAM) + " LSAN_OPTIONS=suppressions=" +
+        " TMPDIR=" + shellWord(work.path()) + " V2_TCL_STARTUP_FILE=" + shellWord(probeFile) +
+        " TELVA_PROGRAM=" + shellWord(V2_TELVA_PROGRAM) + " LSAN_OPTIONS=suppressions=" +
         shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
         shellWord(V2_VIRTUAL_DISPLAY) + " -s '-screen 0 1280x900x24' sh -c " + shellWord(script));
 }
@@ -104,8 +103,9 @@ proc open_row {view entry} {
 // `runs` and its Sources folder also listing `extraFile` when not empty.
 void copySample(const std::string& directory, const std::string& runs,
                 const std::string& extraFile) {
-    ProgramRun copied = runProgram("cp -r " + shellWord(std::string(V2_SOURCE_DIR) + "/samples/router") +
-                                   " " + shellWord(directory + "/router"));
+    ProgramRun copied =
+        runProgram("cp -r " + shellWord(std::string(V2_SOURCE_DIR) + "/samples/router") + " " +
+                   shellWord(directory + "/router"));
     ASSERT_EQ(copied.status, 0) << copied.err;
     std::string file = directory + "/router/router.v2p";
     std::string text = testsupport::readFile(file);
@@ -155,7 +155,8 @@ TEST(TelvaEntryTest, TheCommandLine) {
 // now.
 TEST(TelvaEntryTest, BadProjectsAndMissingRunsAreOneMessageEachAndTheWindowOpens) {
     TempDir work;
-    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "{$PRJDIR/runs/gone} {$PRJDIR/runs/empty}", ""));
+    ASSERT_NO_FATAL_FAILURE(
+        copySample(work.path(), "{$PRJDIR/runs/gone} {$PRJDIR/runs/empty}", ""));
     ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("router/runs/empty")));
     ASSERT_EQ(made.status, 0);
     ASSERT_TRUE(testsupport::writeFile(work.path("damaged.v2p"), "ProjectName {broken\n"));
@@ -176,7 +177,7 @@ after 100 {
     exit 0
 }
 )",
-                                  "router/router.v2p damaged.v2p nothere.v2p 2>&1");
+                                "router/router.v2p damaged.v2p nothere.v2p 2>&1");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::string> messages = linesStarting(run.out, "telva: ");
     const std::vector<std::string> expected = {
@@ -206,7 +207,8 @@ TEST(TelvaEntryTest, AFileRowOpensASourceWorkWindow) {
     ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", source));
     ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("no run")));
     ASSERT_EQ(made.status, 0);
-    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+    ProgramRun run =
+        startTelva(work, work.path(), std::string(kProbeHead) + R"(
 after 100 {
     update
     set projects [view ::v2::ui::project::ProjectTreeView]
@@ -232,8 +234,7 @@ after 100 {
     exit 0
 }
 )",
-                                  "router/router.v2p 2>&1",
-                                  "NO_RUN=" + shellWord(work.path("no run")));
+                   "router/router.v2p 2>&1", "NO_RUN=" + shellWord(work.path("no run")));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("tabs 1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("first line // The memory target (see memory.h).\n"), std::string::npos)
