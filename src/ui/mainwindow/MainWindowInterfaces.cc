@@ -1,6 +1,9 @@
 // The identifiers of main windows and work windows (MainWindowInterfaces.h).
 #include "ui/mainwindow/MainWindowInterfaces.h"
 
+#include "tcl/TclObject.h"
+#include "ui/mainwindow/WorkWindowMap.h"
+
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace mainwindow {
@@ -21,6 +24,24 @@ InterfaceID Interfaces::ClockDialogLastFirstEdgeTime;
 InterfaceID Interfaces::ClockDialogLastFirstEdgeValue;
 InterfaceID Interfaces::ClockDialogLastPeriod;
 InterfaceID Interfaces::ClockDialogLastTimeUnit;
+
+void Interfaces::SendOutputToConsoles::push(Document* workWindow) {
+    _jyx_telva_tcl::utl::TclObject call;
+    call.makeEmptyList();
+    call << getStringFromModel(workWindow, WorkWindowWidgetName)
+         << (error ? "accept_console_error_output" : "accept_console_output") << text;
+    call.eval();
+    showConsoleView(workWindow);
+}
+
+void Interfaces::printToConsole(const _jyx_telva_utl::String& text, bool error) {
+    WorkWindowMapModel* model = WorkWindowMapModel::getModel(getCurrentMainWindowDocument());
+    if (model == nullptr) return;
+    // Kept through the calls: a console may re-enter and close the window.
+    _jyx_telva_object::ObjRef<WorkWindowMapModel> keep(model);
+    SendOutputToConsoles send(text, error);
+    model->getWorkWindows(send);
+}
 
 }  // namespace mainwindow
 }  // namespace ui

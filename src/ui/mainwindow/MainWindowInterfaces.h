@@ -20,7 +20,10 @@
 #ifndef UI_MAINWINDOW_MAINWINDOWINTERFACES_H
 #define UI_MAINWINDOW_MAINWINDOWINTERFACES_H
 
+#include "document/Document.h"
 #include "document/ui/BaseDocumentBuilder.h"
+#include "utl/Collector.h"
+#include "utl/String.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -42,6 +45,24 @@ class Interfaces : public _jyx_telva_v2::ui::Interfaces {
     static InterfaceID ClockDialogLastFirstEdgeValue;
     static InterfaceID ClockDialogLastPeriod;
     static InterfaceID ClockDialogLastTimeUnit;
+
+    // Shows a text on the console of each work window it is given (the
+    // calls of the file comment); the text and the flag are fixed at
+    // construction.
+    class SendOutputToConsoles : public _jyx_telva_utl::OutIterator<Document*> {
+      public:
+        SendOutputToConsoles(const _jyx_telva_utl::String& text, bool error)
+            : text(text), error(error) {}
+        void push(Document* workWindow) override;
+
+      private:
+        _jyx_telva_utl::String text;
+        bool error;
+    };
+
+    // The text on the consoles of every work window of the current main
+    // window (file comment); `error` asks for the error form.
+    static void printToConsole(const _jyx_telva_utl::String& text, bool error);
 };
 
 }  // namespace mainwindow

@@ -1,0 +1,253 @@
+# Package v2:ui:mainwindow:WorkWindow: one work window of a main window, a
+# tab of its notebook (v2:ui:mainwindow:Notebook): the owner's view on top
+# and, below it, the compilation view with the work window's console.
+#
+# ::v2::ui::mainwindow::WorkWindow PATH -document DOCID ?-consolelines N?
+#     An [incr Tk] widget for the work-window document DOCID (an
+#     identifier; src/ui/mainwindow/MainWindowBuilders.h). PATH is also the
+#     work window's identifier. When the document has "WorkWindowWidgetName"
+#     it is set to PATH, so that the program's consoles find the window.
+#     Its methods:
+#
+#     get_document                   a value answering `get_ID` (the work
+#                                    window itself)
+#     get_ID                         DOCID
+#     content                        the frame where the owner puts the work
+#                                    window's view
+#     accept_console_output TEXT     TEXT at the end of the console
+#     accept_console_error_output TEXT   the same, in red
+#     console                        the console's text widget
+#     clear_console                  empties the console
+#     console_shown                  whether the compilation view is shown
+#
+#     The console keeps its last -consolelines lines (5000 by default):
+#     older lines are dropped as new ones come. It follows new text while
+#     its end is in view. Texts are inserted as data, never evaluated.
+#
+#     The compilation view follows the document's "ShowCompilationView"
+#     (shown while it is 1) and "CurrentCompilationTab" (the tab shown, one
+#     of "console"; other names are ignored): the program writes them
+#     (ui::Interfaces::showConsoleView), and the view's Hide button writes
+#     "ShowCompilationView" 0. A document without the variables shows no
+#     compilation view until `show_console`.
+#
+#     show_console                   shows the view with the console tab
+
+package require Itk
+
+namespace eval ::v2::ui::mainwindow {}
+
+::itcl::class ::v2::ui::mainwindow::WorkWindow {
+    inherit ::itk::Widget
+
+    # The work-window document; fixed at construction.
+    itk_option define -document document Document ""
+    itk_option define -consolelines consoleLines ConsoleLines 5000
+
+    constructor {args} {}
+    destructor {}
+
+    public method get_document {}
+    public method get_ID {}
+    public method content {}
+    public method console {}
+    public method accept_console_output {text}
+    public method accept_console_error_output {text}
+    public method clear_console {}
+    public method show_console {}
+    public method console_shown {}
+
+    # Variable traces and buttons (bound by the constructor).
+    public method _followDocument {args}
+    public method _hide {}
+
+    private method Append {text tags}
+    private method ShowView {shown}
+    private method Variable {name}
+
+    # The work-window document and the names of the two variables it is
+    # followed by ("" when the document has none).
+    private variable document ""
+    private variable showVariable ""
+    private variable tabVariable ""
+    # Whether the compilation view is in the pane.
+    private variable viewShown 0
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::constructor {args} {
+    set index [lsearch -exact $args -document]
+    if {$index < 0 || $index + 1 >= [llength $args]} {
+        error "A work window needs -document"
+    }
+    set document [lindex $args [expr {$index + 1}]]
+
+    itk_component add panes {
+        ttk::panedwindow $itk_interior.panes -orient vertical
+    } {}
+    itk_component add content {
+        ttk::frame $itk_component(panes).content
+    } {}
+    $itk_component(panes) add $itk_component(content) -weight 3
+
+    itk_component add compilation {
+        ttk::notebook $itk_component(panes).compilation -height 140
+    } {}
+    itk_component add consoleTab {
+        ttk::frame $itk_component(compilation).console
+    } {}
+    set tab $itk_component(consoleTab)
+    ttk::frame $tab.bar
+    ttk::button $tab.bar.clear -text Clear -command [list $this clear_console]
+    ttk::button $tab.bar.hide -text Hide -command [list $this _hide]
+    pack $tab.bar.clear $tab.bar.hide -side left -padx 2 -pady 1
+    itk_component add console {
+        text $tab.text -wrap char -height 8 -undo 0 -state disabled \
+            -yscrollcommand [list $tab.ys set]
+    } {
+        keep -font -background
+    }
+    ttk::scrollbar $tab.ys -orient vertical -command [list $itk_component(console) yview]
+    $itk_component(console) tag configure error -foreground red
+    pack $tab.bar -side top -fill x
+    pack $tab.ys -side right -fill y
+    pack $itk_component(console) -side left -fill both -expand yes
+    $itk_component(compilation) add $tab -text Console
+    pack $itk_component(panes) -fill both -expand yes
+
+    eval itk_initialize $args
+
+    if {[set name [Variable WorkWindowWidgetName]] ne ""} {
+        set $name [namespace tail $this]
+    }
+    set showVariable [Variable ShowCompilationView]
+    set tabVariable [Variable CurrentCompilationTab]
+    foreach variable [list $showVariable $tabVariable] {
+        if {$variable ne ""} {
+            trace add variable $variable write [list $this _followDocument]
+        }
+    }
+    _followDocument
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::destructor {} {
+    # The document's namespace may be gone already.
+    foreach variable [list $showVariable $tabVariable] {
+        if {$variable ne ""} {
+            catch {trace remove variable $variable write [list $this _followDocument]}
+        }
+    }
+}
+
+# The name of the document's variable NAME; "" when it has none.
+::itcl::body ::v2::ui::mainwindow::WorkWindow::Variable {name} {
+    if {[catch {::Document::isModelName $document $name} known] || !$known} {
+        return ""
+    }
+    if {[catch {::Document::getModelVariableName $document $name} variable]} {
+        return ""
+    }
+    return $variable
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::get_document {} {
+    return [namespace tail $this]
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::get_ID {} {
+    return $document
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::content {} {
+    return $itk_component(content)
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::console {} {
+    return $itk_component(console)
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::accept_console_output {text} {
+    Append $text {}
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::accept_console_error_output {text} {
+    Append $text error
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::Append {text tags} {
+    set console $itk_component(console)
+    # Follows the text only when its end was in view.
+    set following [expr {[lindex [$console yview] 1] >= 1.0}]
+    $console configure -state normal
+    $console insert end $text $tags
+    set limit $itk_option(-consolelines)
+    if {[string is integer -strict $limit] && $limit > 0} {
+        # Lines of text: the line after a final line end is empty.
+        set lines [expr {int([$console index end-1c])}]
+        if {[$console get end-2c end-1c] eq "\n"} {
+            incr lines -1
+        }
+        if {$lines > $limit} {
+            $console delete 1.0 [expr {$lines - $limit + 1}].0
+        }
+    }
+    $console configure -state disabled
+    if {$following} {
+        $console see end
+    }
+    return
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::clear_console {} {
+    set console $itk_component(console)
+    $console configure -state normal
+    $console delete 1.0 end
+    $console configure -state disabled
+    return
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::show_console {} {
+    foreach {variable value} [list $tabVariable console $showVariable 1] {
+        if {$variable ne "" && [info exists $variable]} {
+            set $variable $value
+        }
+    }
+    ShowView 1
+    $itk_component(compilation) select $itk_component(consoleTab)
+    return
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::console_shown {} {
+    return $viewShown
+}
+
+# The document's two variables changed: the view follows them.
+::itcl::body ::v2::ui::mainwindow::WorkWindow::_followDocument {args} {
+    if {$showVariable eq "" || ![info exists $showVariable]} {
+        return
+    }
+    set show [set $showVariable]
+    ShowView [expr {[string is true -strict $show] || ([string is integer -strict $show] && $show != 0)}]
+    if {$tabVariable ne "" && [info exists $tabVariable] && [set $tabVariable] eq "console"} {
+        $itk_component(compilation) select $itk_component(consoleTab)
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::_hide {} {
+    # The document may have ended before its tab (its variables gone).
+    if {$showVariable ne "" && [info exists $showVariable]} {
+        set $showVariable 0
+    }
+    ShowView 0
+}
+
+::itcl::body ::v2::ui::mainwindow::WorkWindow::ShowView {shown} {
+    if {$shown == $viewShown} {
+        return
+    }
+    set viewShown $shown
+    if {$shown} {
+        $itk_component(panes) add $itk_component(compilation) -weight 1
+    } else {
+        $itk_component(panes) forget $itk_component(compilation)
+    }
+}
