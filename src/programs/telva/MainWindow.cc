@@ -11,6 +11,7 @@
 #include "document/tcl/DocumentBuilder.h"
 #include "document/ui/BaseDocumentBuilder.h"
 #include "dynamic_tree/NodeObject.h"
+#include "library_manager/dorvelin/DorvelinClient.h"
 #include "programs/telva/Telva.h"
 #include "project/Project.h"
 #include "project/ProjectBuilder.h"
@@ -21,7 +22,10 @@
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
 #include "ui/design/DesignBrowser.h"
 #include "ui/library/LibraryBrowser.h"
+#include "ui/mainwindow/ConsoleOutput.h"
+#include "ui/mainwindow/MainWindowBuilders.h"
 #include "ui/mainwindow/MainWindowInterfaces.h"
+#include "ui/mainwindow/WorkWindowMap.h"
 #include "ui/projectview/ProjectsTree.h"
 #include "ui/simulationview/SimulationRows.h"
 #include "ui/vpview/VirtualPrototypeRows.h"
@@ -117,34 +121,27 @@ TclObject call(std::initializer_list<TclObject> words) {
 
 // ---- The documents -----------------------------------------------------------------
 
-class MainWindowBuilder : public ui::BaseDocumentBuilder, public WindowInterfaces {
-  public:
-    explicit MainWindowBuilder(Document* document) : BaseDocumentBuilder(document) {
-        buildDocumentWorkspace();
-    }
-
+// The main window's document: the work-window map's, with a status line
+// and the view's commands.
+class MainWindowBuilder : public ui::mainwindow::MainWindowDocumentBuilder {
   protected:
-    bool hasTitleSupport() override { return true; }
     bool hasStatusLineSupport() override { return true; }
     void createOwnVariables() override;
     void createCommands() override;
 };
 
-class WorkWindowBuilder : public ui::BaseDocumentBuilder, public WindowInterfaces {
+// A work window's document with the variables of its contents.
+class WorkWindowBuilder : public ui::mainwindow::WorkWindowDocumentBuilder {
   public:
-    WorkWindowBuilder(Document* document, MainWindow::WorkWindowContents* contents)
-        : BaseDocumentBuilder(document), contents(contents) {
-        buildDocumentWorkspace();
-    }
+    WorkWindowBuilder(const String& title, MainWindow::WorkWindowContents* contents)
+        : WorkWindowDocumentBuilder(title, contents != nullptr ? contents->held() : nullptr,
+                                    simulation::Interfaces::DocumentTypeSimulation,
+                                    "DocumentTypeSimulation"),
+          contents(contents) {}
 
   protected:
-    bool hasTitleSupport() override { return true; }
     void createOwnVariables() override {
-        BaseDocumentBuilder::createOwnVariables();
-        addTclStringVariable(WorkWindowWidgetName, "WorkWindowWidgetName", "");
-        addTclBooleanVariable(HasConsole, "HasConsole", true);
-        addTclStringVariable(CurrentCompilationTab, "CurrentCompilationTab", "");
-        addTclBooleanVariable(ShowCompilationView, "ShowCompilationView", false);
+        WorkWindowDocumentBuilder::createOwnVariables();
         if (contents != nullptr) contents->addVariables(*this);
     }
 
@@ -305,15 +302,61 @@ class PrintToConsoleCommand : public _jyx_telva_document::CommandClass<PrintToCo
 LocalVariable<String> PrintToConsoleCommand::Text{String()};
 LocalVariable<int> PrintToConsoleCommand::IsError(0);
 
+// The notebook's requests about its tabs, through the work-window map.
+class WorkWindowCommand {
+  public:
+    static LocalVariable<String> WorkWindow;
+    static LocalVariable<String>* stringArgument(const String& name) {
+        return name == "WorkWindow" ? &WorkWindow : nullptr;
+    }
+    static ui::mainwindow::WorkWindowMapModel* map(Document* window) {
+        return ui::mainwindow::WorkWindowMapModel::getModel(window);
+    }
+};
+LocalVariable<String> WorkWindowCommand::WorkWindow{String()};
+
+// The user closes a tab: its closing commands, then the tab removed.
+class CloseWorkWindowCommand : public _jyx_telva_document::CommandClass<CloseWorkWindowCommand> {
+  public:
+    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
+        return WorkWindowCommand::stringArgument(name);
+    }
+    void run(Document* window) override {
+        if (auto* map = WorkWindowCommand::map(window))
+            if (!WorkWindowCommand::WorkWindow.get().isEmpty())
+                map->removeWorkWindow(WorkWindowCommand::WorkWindow.get(), false);
+    }
+};
+
+// Another tab is shown: the main window's current work window.
+class SelectWorkWindowCommand : public _jyx_telva_document::CommandClass<SelectWorkWindowCommand> {
+  public:
+    LocalVariable<String>* getStringArgumentVariable(const String& name) override {
+        return WorkWindowCommand::stringArgument(name);
+    }
+    void run(Document* window) override {
+        if (auto* map = WorkWindowCommand::map(window))
+            map->setCurrentWorkWindow(WorkWindowCommand::WorkWindow.get());
+    }
+};
+
+// The program ends: every work window's closing commands.
+class CloseAllWorkWindowsCommand
+    : public _jyx_telva_document::CommandClass<CloseAllWorkWindowsCommand> {
+  public:
+    void run(Document* window) override {
+        if (auto* map = WorkWindowCommand::map(window)) map->onCloseAllWorkWindows();
+    }
+};
+
 void MainWindowBuilder::createOwnVariables() {
-    BaseDocumentBuilder::createOwnVariables();
-    addTclStringVariable(MainWindowWidgetName, "MainWindowWidgetName", ".telva");
-    addTclStringVariable(WorkWindowWidgetName, "WorkWindowWidgetName", "");
+    MainWindowDocumentBuilder::createOwnVariables();
+    setStringToModel(getDocument(), MainWindowWidgetName, ".telva");
     setStringToModel(getDocument(), Title, "Telva");
 }
 
 void MainWindowBuilder::createCommands() {
-    BaseDocumentBuilder::createCommands();
+    MainWindowDocumentBuilder::createCommands();
     addTclCommand(OpenProjectCommand::singleton(), OpenProjectCommand::ID, "OpenProjectCommand");
     addTclCommand(OpenSimulationDirectoryCommand::singleton(), OpenSimulationDirectoryCommand::ID,
                   "OpenSimulationDirectoryCommand");
@@ -323,28 +366,12 @@ void MainWindowBuilder::createCommands() {
                   "CreatePackageRowCommand");
     addTclCommand(PrintToConsoleCommand::singleton(), PrintToConsoleCommand::ID,
                   "PrintToConsoleCommand");
-}
-
-// The work-window identifiers of the notebook, in tab order.
-std::vector<std::string> workWindows() {
-    std::vector<std::string> names;
-    std::string widget = mainWidget();
-    if (widget.empty()) return names;
-    TclObject keys = call({TclObject(widget.c_str()), TclObject("run_component_command"),
-                           TclObject("notebook"), TclObject("get_tab_ids")});
-    for (int i = 0; !keys.isNull() && i < keys.getElementCount(); ++i)
-        names.push_back(keys.getElement(i).getString(""));
-    return names;
-}
-
-// The document of a work window (its get_document's get_ID), or null.
-Document* workWindowDocument(const std::string& name) {
-    if (name.empty()) return nullptr;
-    TclObject document = call({TclObject(name.c_str()), TclObject("get_document")});
-    if (document.isNull()) return nullptr;
-    TclObject id = call({document, TclObject("get_ID")});
-    if (id.isNull()) return nullptr;
-    return DocumentManager::singleton()->getDocument(int(id.getLong(-1)));
+    addTclCommand(CloseWorkWindowCommand::singleton(), CloseWorkWindowCommand::ID,
+                  "CloseWorkWindowCommand");
+    addTclCommand(SelectWorkWindowCommand::singleton(), SelectWorkWindowCommand::ID,
+                  "SelectWorkWindowCommand");
+    addTclCommand(CloseAllWorkWindowsCommand::singleton(), CloseAllWorkWindowsCommand::ID,
+                  "CloseAllWorkWindowsCommand");
 }
 
 }  // namespace
@@ -353,13 +380,12 @@ Document* workWindowDocument(const std::string& name) {
 
 Document* MainWindow::build(Document* main) {
     _jyx_telva_document::RecordReplay recordingOff(false);
-    Document* window = Document::recordDocumentCreation(
-        new Document(WindowInterfaces::DocumentTypeMainWindow, "DocumentTypeMainWindow"));
-    ObjRef<Document> keep(window);
-    MainWindowBuilder(window).doBuild(main);
+    MainWindowBuilder builder;
+    builder.doBuild(main);
+    Document* window = builder.getDocument();
     // The main window lives as long as the program.
     main->addOwnedObject(window);
-    return keep;
+    return window;
 }
 
 void MainWindow::open(Document* window) {
@@ -386,6 +412,13 @@ void MainWindow::open(Document* window) {
     }
     Interfaces::setStringToModel(Document::getMainDocument(),
                                  Interfaces::CurrentTopWindowWidgetName, mainWidget().c_str());
+    // The model builder's console text on the work windows' consoles.
+    try {
+        ui::mainwindow::ModelBuilderConsoleOutput::install(
+            dorvelin::DorvelinClient::getDorvelinClient());
+    } catch (Exception* e) {
+        reportProblem("no model builder: " + text(e->toOneLine()));
+    }
     for (const std::string& message : pendingStatus)
         Interfaces::setStringToModel(window, Interfaces::ErrorMessage, message.c_str());
     pendingStatus.clear();
@@ -443,32 +476,22 @@ bool MainWindow::openProject(const String& file) {
 }
 
 Document* MainWindow::addWorkWindow(const String& title, WorkWindowContents* contents) {
-    Document* window = theWindow;
-    if (window == nullptr) return nullptr;
-    Document* document;
+    ui::mainwindow::WorkWindowMapModel* map =
+        ui::mainwindow::WorkWindowMapModel::getModel(theWindow);
+    if (map == nullptr) return nullptr;
+    WorkWindowBuilder builder(title, contents);
+    ObjRef<Document> document(builder.getDocument());
+    String made;
     {
         _jyx_telva_document::RecordReplay recordingOff(false);
-        document = Document::recordDocumentCreation(
-            new Document(WindowInterfaces::DocumentTypeWorkWindow, "DocumentTypeWorkWindow"));
+        made = map->addWorkWindow(title, builder);
     }
-    ObjRef<Document> keep(document);
-    WorkWindowBuilder(document, contents).doBuild(window);
-    Interfaces::setStringToModel(document, Interfaces::Title, title);
-    // The window holds its work windows' documents until it ends.
-    window->addOwnedObject(document);
-    TclObject made = call({TclObject(mainWidget().c_str()), TclObject("run_component_command"),
-                           TclObject("notebook"), TclObject("add_workwindow"), TclObject(title),
-                           TclObject(long(document->getID()))});
-    if (made.isNull() || *made.getString("") == '\0') {
+    if (made.isEmpty()) {
         reportProblem("cannot make the work window " + text(title) + ": " +
                       TclObject::getLastResult().getString(""));
         return nullptr;
     }
-    Interfaces::setStringToModel(document, WindowInterfaces::WorkWindowWidgetName,
-                                 made.getString(""));
-    Interfaces::setStringToModel(window, WindowInterfaces::WorkWindowWidgetName,
-                                 made.getString(""));
-    return keep;
+    return document;
 }
 
 Document* MainWindow::openRun(const String& directoryGiven) {
@@ -497,14 +520,10 @@ Document* MainWindow::openRun(const String& directoryGiven) {
     struct Run : WorkWindowContents {
         Document* simulation;
         std::string directory;
+        Document* held() override { return simulation; }
         void addVariables(_jyx_telva_document::tcl::DocumentBuilder& builder) override {
             builder.addTclStringVariable(SimulationDirectoryVariable, "SimulationDirectory",
                                          directory.c_str());
-            Document* document = builder.getDocument();
-            document->addName(String("DocumentTypeSimulation"),
-                              simulation::Interfaces::DocumentTypeSimulation);
-            document->addModel(simulation::Interfaces::DocumentTypeSimulation,
-                               new DocumentHolder(simulation));
         }
     } contents;
     contents.simulation = simulationDocument;
@@ -547,15 +566,7 @@ Document* MainWindow::openSource(const String& file, const TclObject& line) {
 }
 
 void MainWindow::printToConsole(const String& message, bool isError) {
-    for (const std::string& name : workWindows()) {
-        Document* document = workWindowDocument(name);
-        String widget =
-            Interfaces::getStringFromModel(document, WindowInterfaces::WorkWindowWidgetName);
-        call({TclObject(widget.isNull() ? "" : widget.c_str()),
-              TclObject(isError ? "accept_console_error_output" : "accept_console_output"),
-              TclObject(message)});
-        if (document != nullptr) ui::Interfaces::showConsoleView(document);
-    }
+    WindowInterfaces::printToConsole(message, isError);
 }
 
 }  // namespace telva

@@ -4,7 +4,9 @@
 // The main-window document: type DocumentTypeMainWindow, a child of the
 // main document. Variables: "MainWindowWidgetName" (".telva", the view's
 // widget command), "WorkWindowWidgetName" (""), "Title" ("Telva"),
-// "ErrorMessage" (the status line: the last message). Commands, run by the
+// "ErrorMessage" (the status line: the last message); the model builder's
+// console output goes to the consoles (ui/mainwindow/ConsoleOutput.h).
+// Commands, run by the
 // view through ::Document::runCommand with these arguments:
 //
 //   "OpenProjectCommand"              ProjectFile: opens a project into the
@@ -28,11 +30,21 @@
 //                                     consoles
 //   "PrintToConsoleCommand"           Text, IsError: the text in the console
 //                                     of every work window
+//   "CloseWorkWindowCommand"          WorkWindow: the tab's closing commands,
+//                                     then the tab removed (the work-window
+//                                     map's removeWorkWindow, not forced)
+//   "SelectWorkWindowCommand"         WorkWindow: the current work window
+//   "CloseAllWorkWindowsCommand"      every work window's closing commands
+//                                     (before the program ends)
 //
-// Work-window documents: type DocumentTypeWorkWindow, children of the
-// main-window document, with "WorkWindowWidgetName" (the work window's
-// widget, written once the notebook made it), "Title", "HasConsole" (1),
-// "CurrentCompilationTab" (""), "ShowCompilationView" (0); a source window
+// The document comes from ui/mainwindow/MainWindowBuilders.h and holds the
+// work-window map (ui/mainwindow/WorkWindowMap.h) through which every work
+// window is added, closed and found.
+//
+// Work-window documents (WorkWindowDocumentBuilder): type
+// DocumentTypeWorkWindow, children of the main-window document, with
+// "WorkWindowWidgetName", "Title", "HasConsole", "CurrentCompilationTab",
+// "ShowCompilationView"; a source window
 // also "SourceFile" and "SourceLine"; a run's window "SimulationDirectory"
 // and the run's simulation document held under DocumentTypeSimulation (its
 // design browser, ui/design/DesignBrowser.h, fills the work window).
@@ -95,6 +107,9 @@ class MainWindow {
     // null when the notebook made no work window.
     struct WorkWindowContents {
         virtual ~WorkWindowContents() {}
+        // The document the work window holds under DocumentTypeSimulation
+        // (null: none).
+        virtual Document* held() { return nullptr; }
         // On the work-window document being built (its own variables).
         virtual void addVariables(_jyx_telva_document::tcl::DocumentBuilder& builder) = 0;
     };

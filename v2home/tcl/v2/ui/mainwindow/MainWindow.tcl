@@ -71,6 +71,8 @@ proc ::v2::ui::mainwindow::create_main_window {document} {
     public method _designBrowser {}
     public method _generatePackage {}
     public method _closeWorkWindow {}
+    public method _closeTab {workWindow}
+    public method _selectTab {workWindow}
     public method _quit {}
     public method _about {}
     public method _fill {workWindow documentID text}
@@ -124,7 +126,8 @@ proc ::v2::ui::mainwindow::create_main_window {document} {
     }
     itk_component add notebook {
         ::v2::ui::mainwindow::Notebook $itk_component(panes).work \
-            -createcommand [list $this _fill]
+            -createcommand [list $this _fill] -closecommand [list $this _closeTab] \
+            -selectcommand [list $this _selectTab]
     } {}
     $itk_component(panes) add $itk_component(trees) -width 380 -stretch never
     $itk_component(panes) add $itk_component(notebook) -stretch always
@@ -287,13 +290,20 @@ proc ::v2::ui::mainwindow::create_main_window {document} {
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::_closeWorkWindow {} {
-    set current [set [::Document::getModelVariableName $document WorkWindowWidgetName]]
-    if {$current ne "" && $current in [run_component_command notebook get_tab_ids]} {
-        run_component_command notebook remove_workwindow $current
-    }
+    $itk_component(notebook) close ""
+}
+
+# A tab's close: its document's closing commands, then the tab goes.
+::itcl::body ::v2::ui::mainwindow::MainWindow::_closeTab {workWindow} {
+    ::Document::runCommand $document CloseWorkWindowCommand WorkWindow $workWindow
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_selectTab {workWindow} {
+    ::Document::runCommand $document SelectWorkWindowCommand WorkWindow $workWindow
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::_quit {} {
+    catch {::Document::runCommand $document CloseAllWorkWindowsCommand}
     exit 0
 }
 
@@ -305,9 +315,7 @@ proc ::v2::ui::mainwindow::create_main_window {document} {
 
 # A work window the notebook made: a source window is filled here.
 ::itcl::body ::v2::ui::mainwindow::MainWindow::_fill {workWindow documentID text} {
-    set [::Document::getModelVariableName $document WorkWindowWidgetName] $workWindow
     if {![::Document::isModelName $documentID SourceFile]} {
-        run_component_command notebook select $workWindow
         return
     }
     set file [set [::Document::getModelVariableName $documentID SourceFile]]
@@ -333,7 +341,6 @@ proc ::v2::ui::mainwindow::create_main_window {document} {
         show_status "Cannot read $file: $message"
     }
     $view configure -state disabled
-    run_component_command notebook select $workWindow
     ShowSourceLine $workWindow $line
 }
 
