@@ -2,8 +2,10 @@
 // command line, a start on a workspace with a damaged project file, a
 // missing project and a missing run (one message each, the window opens with
 // the rest), both trees in the window's panes (the library tree first shown
-// late), a file row's double-click opening a source work window, and a
-// simulation directory without a run refused with one message.
+// late), a file row's double-click opening a source work window, a
+// simulation directory without a run refused with one message, and a run's
+// work window showing its design tree (from the menu's directory and from
+// the run's row), its console fed by printToConsole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -243,6 +245,88 @@ after 100 {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("after no run 1\n"), std::string::npos) << run.out;
+}
+
+// A finished run of a small design in `directory` (its stored variables and
+// design database, written by the design browser's test entry).
+void writeRun(const TempDir& work, const std::string& directory) {
+    std::string script = work.path("write-run.tcl");
+    ASSERT_TRUE(testsupport::writeFile(script, R"(
+test::run $::env(RUN_DIRECTORY) {
+design D separator .
+module cpu cpu type 3Cpu
+module bus bus type 3Bus
+module cpu.core core parent cpu type 4Core
+}
+exit 0
+)"));
+    ProgramRun made = runProgram(
+        "RUN_DIRECTORY=" + shellWord(directory) +
+        " V2_HOME=" + shellWord(std::string(V2_SOURCE_DIR) + "/v2home") +
+        " V2_TOOLS_DIRECTORY=/nonexistent/v2tools TELVA_GENERIC_DIR=/nonexistent/generic "
+        "LSAN_OPTIONS=suppressions=" +
+        shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
+        shellWord(V2_VIRTUAL_DISPLAY) + " " + shellWord(V2_RUN_WRITER) + " " + shellWord(script) +
+        " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+}
+
+TEST(TelvaEntryTest, ARunsWorkWindowShowsItsDesignTree) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "{$PRJDIR/runs/first}", ""));
+    ASSERT_NO_FATAL_FAILURE(writeRun(work, work.path("router/runs/first")));
+    ProgramRun run =
+        startTelva(work, work.path(), std::string(kProbeHead) + R"(
+proc designViews {} {
+    return [itcl::find objects -class ::v2::ui::design::DesignTreeView]
+}
+after 100 {
+    update
+    # From the menu's directory.
+    ::Document::runCommand $windowDocument OpenSimulationDirectoryCommand \
+        SimulationDirectory $::env(RUN)
+    update
+    set tabs [$window run_component_command notebook get_tab_ids]
+    set tab [lindex $tabs end]
+    set document [[$tab get_document] get_ID]
+    set simulation [::Document::getSubdocument $document DocumentTypeSimulation]
+    puts "tabs [llength $tabs] title [set [::Document::getModelVariableName $document Title]]"
+    puts "held [expr {$simulation ne "" && $simulation >= 0}]"
+    set view [lindex [designViews] 0]
+    puts "in the work window [string match [$tab content].* $view]"
+    puts "design [$view shown]"
+    # The consoles of the work windows.
+    ::Document::runCommand $windowDocument PrintToConsoleCommand Text "build done" IsError 0
+    puts "console [string trim [[$tab console] get 1.0 end]]"
+    # From the run's row of the projects tree: the run row under the
+    # design-less part of the project's Simulation folder.
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router Simulation]
+    open_row $projects $folder
+    set row [child $projects $folder *runs/first]
+    ::Document::runCommand $windowDocument OpenRunRowCommand \
+        TreeDocument [$projects cget -document] NodeArgument $row Action design
+    update
+    puts "from the row [llength [$window run_component_command notebook get_tab_ids]] [llength [designViews]]"
+    # Closing the tab through the notebook ends its work window.
+    $window run_component_command notebook close [lindex [$window run_component_command notebook get_tab_ids] end]
+    update
+    puts "closed [llength [$window run_component_command notebook get_tab_ids]]"
+    exit 0
+}
+)",
+                   "router/router.v2p 2>&1", "RUN=" + shellWord(work.path("router/runs/first")));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(linesStarting(run.out, "telva: ").empty()) << run.out;
+    EXPECT_NE(run.out.find("tabs 1 title Run first\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("held 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("in the work window 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("design Design cpu bus\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("console build done\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("from the row 2 2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("closed 1\n"), std::string::npos) << run.out;
 }
 
 }  // namespace
