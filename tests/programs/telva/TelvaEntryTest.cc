@@ -310,6 +310,20 @@ after 100 {
         TreeDocument [$projects cget -document] NodeArgument $row Action design
     update
     puts "from the row [llength [$window run_component_command notebook get_tab_ids]] [llength [designViews]]"
+    # A double-click on the run's row opens it in the analysis viewer.
+    set tv [$projects component treeview]
+    $tv see $row
+    update
+    # A point of the row's line.
+    set x 20
+    for {set y 0} {$y < [winfo height $tv] && [$tv nearest $x $y] != $row} {incr y 2} {}
+    # (Tk makes no double-click of generated events: the widget's binding,
+    # as a double-click runs it.)
+    set click [string map [list %x $x %y $y] [bind $tv <Double-ButtonPress-1>]]
+    uplevel #0 $click
+    update
+    set analysis [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow]
+    puts "analysis windows [llength $analysis]"
     # Closing the tab through the notebook ends its work window.
     $window run_component_command notebook close [lindex [$window run_component_command notebook get_tab_ids] end]
     update
@@ -326,6 +340,7 @@ after 100 {
     EXPECT_NE(run.out.find("design Design cpu bus\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("console build done\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("from the row 2 2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("analysis windows 1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("closed 1\n"), std::string::npos) << run.out;
 }
 
