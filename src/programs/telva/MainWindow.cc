@@ -85,15 +85,17 @@ std::vector<Document*> loadedProjects() {
     return collect.found;
 }
 
-// The directory a simulation row lists, as a path of the file system: the
-// project that lists it expands it.
-std::string runDirectory(const String& listed) {
+// A path a project lists (a simulation directory, a description file), as
+// a path of the file system: the first project whose list holds it expands
+// it.
+std::string listedPath(const String& listed, bool simulations) {
     for (Document* document : loadedProjects()) {
         project::Project* project = project::Project::getProject(document);
         if (project == nullptr) continue;
-        TclObject directories = project->getSimulationDirectories();
-        for (int i = 0; !directories.isNull() && i < directories.getElementCount(); ++i)
-            if (listed == directories.getElement(i).getString())
+        TclObject paths =
+            simulations ? project->getSimulationDirectories() : project->getVirtualPrototypeFiles();
+        for (int i = 0; !paths.isNull() && i < paths.getElementCount(); ++i)
+            if (listed == paths.getElement(i).getString())
                 return text(project->guessExpandedFullPath(listed));
     }
     return text(listed);
@@ -213,7 +215,7 @@ class OpenRunRowCommand : public _jyx_telva_document::CommandClass<OpenRunRowCom
         auto* run = dynamic_cast<ui::simulationview::SimulationRepresentativeNodeObject*>(
             static_cast<NodeObject*>(row));
         if (run == nullptr) return;
-        std::string directory = runDirectory(run->getName());
+        std::string directory = listedPath(run->getName(), true);
         if (Action.get() == "design") {
             MainWindow::openRun(String(directory.c_str()));
             return;
@@ -257,11 +259,14 @@ class CreatePackageRowCommand : public _jyx_telva_document::CommandClass<CreateP
     }
     void run(Document* window) override {
         ObjRef<NodeObject> row(RowArguments::row());
-        if (dynamic_cast<ui::vpview::VirtualPrototypeRepresentativeNodeObject*>(
-                static_cast<NodeObject*>(row)) == nullptr)
+        auto* listed = dynamic_cast<ui::vpview::VirtualPrototypeRepresentativeNodeObject*>(
+            static_cast<NodeObject*>(row));
+        if (listed == nullptr) return;
+        std::string description = listedPath(listed->getName(), false);
+        if (description.empty()) {
+            reportProblem("the description " + text(listed->getName()) + " names no file");
             return;
-        std::string description = text(String(row->getNodeData("File").getString("")));
-        if (description.empty()) return;
+        }
         // The tool's words: the loaded projects, then the description;
         // started by the view as one argument vector (no shell).
         TclObject words;
@@ -275,8 +280,8 @@ class CreatePackageRowCommand : public _jyx_telva_document::CommandClass<CreateP
         words << description.c_str();
         std::string title = "Package " + description.substr(description.rfind('/') + 1);
         if (MainWindow::addWorkWindow(String(title.c_str()), nullptr) == nullptr) return;
-        MainWindow::printToConsole(String(("Generating the package of " + description).c_str()),
-                                   false);
+        MainWindow::printToConsole(
+            String(("Generating the package of " + description + "\n").c_str()), false);
         std::string widget = mainWidget();
         if (widget.empty()) return;
         TclObject started = call({TclObject(widget.c_str()), TclObject("run_tool"),

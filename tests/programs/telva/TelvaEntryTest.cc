@@ -7,6 +7,7 @@
 // work window showing its design tree (from the menu's directory and from
 // the run's row), its console fed by printToConsole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -342,6 +343,68 @@ after 100 {
     EXPECT_NE(run.out.find("from the row 2 2\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("analysis windows 1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("closed 1\n"), std::string::npos) << run.out;
+}
+
+// A description's Generate Package: the packaging tool (a stand-in first on
+// PATH that prints its words) receives the loaded project and the expanded
+// description path as words of their own, however hostile the name, and
+// its output reaches the consoles.
+TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
+    const std::string name = "vp one;`touch bad`&|'q\"(x).tcl";
+    std::string file = work.path("router/router.v2p");
+    std::string text = testsupport::readFile(file);
+    std::size_t at = text.find("VirtualPrototypes {}");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 20, "VirtualPrototypes {{$PRJDIR/" + name + "}}");
+    ASSERT_TRUE(testsupport::writeFile(file, text));
+    ASSERT_TRUE(testsupport::writeFile(work.path("router/" + name), "# a description\n"));
+    ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("tools")));
+    ASSERT_EQ(made.status, 0);
+    ASSERT_TRUE(testsupport::writeFile(work.path("tools/v2_createvp"),
+                                       "#!/bin/sh\n"
+                                       "for word in \"$@\"; do echo \"word <$word>\"; done\n"
+                                       "echo \"DONE: generated virtual prototype file x.vp\"\n"));
+    ASSERT_EQ(runProgram("chmod +x " + shellWord(work.path("tools/v2_createvp"))).status, 0);
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+after 100 {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
+    set row [child $projects $folder *.tcl]
+    ::Document::runCommand $windowDocument CreatePackageRowCommand \
+        TreeDocument [$projects cget -document] NodeArgument $row
+    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+    proc finished {tab tries} {
+        set text [[$tab console] get 1.0 end]
+        if {![string match *DONE* $text] && $tries > 0} {
+            after 50 [list finished $tab [expr {$tries - 1}]]
+            return
+        }
+        puts "console <[string trim $text]>"
+        puts "shown [$tab console_shown]"
+        exit 0
+    }
+    finished $tab 200
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "PATH=" + shellWord(work.path("tools")) + ":\"$PATH\"");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string expected =
+        "console <Generating the package of " + work.path("router/" + name) + "\n" +
+        "word <--project>\n"
+        "word <" +
+        work.path("router/router.v2p") + ">\n" + "word <" + work.path("router/" + name) + ">\n" +
+        "DONE: generated virtual prototype file x.vp>\n";
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("shown 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(::access(work.path("bad").c_str(), F_OK), 0);
+    EXPECT_NE(::access(work.path("router/bad").c_str(), F_OK), 0);
 }
 
 }  // namespace

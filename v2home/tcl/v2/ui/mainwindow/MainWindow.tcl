@@ -387,14 +387,14 @@ proc ::v2::ui::mainwindow::create_main_window {document} {
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::_toolOutput {channel toolDocument} {
     while {[gets $channel line] >= 0} {
-        ::Document::runCommand $toolDocument PrintToConsoleCommand Text $line IsError 0
+        ::Document::runCommand $toolDocument PrintToConsoleCommand Text $line\n IsError 0
     }
     if {![eof $channel]} {
         return
     }
     fconfigure $channel -blocking 1
     if {[catch {close $channel} message]} {
-        ::Document::runCommand $toolDocument PrintToConsoleCommand Text "FAILED: $message" \
+        ::Document::runCommand $toolDocument PrintToConsoleCommand Text "FAILED: $message\n" \
             IsError 1
     }
 }
