@@ -166,6 +166,13 @@ int runTelva(int argc, char** argv) {
 
 namespace impl {
 
+void Loader::preLoad() {
+    _jyx_telva_document::tk::Loader::preLoad();
+    // Of the widget packages the window uses [incr Tk] alone (a table
+    // requires Tktable itself).
+    requireTclPackage("Itk", "3.4");
+}
+
 void Loader::postLoad() {
     _jyx_telva_document::tk::Loader::postLoad();
     Tcl_CreateExitHandler(removeWorkspaceDirectory, nullptr);

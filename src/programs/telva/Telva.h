@@ -72,7 +72,12 @@ namespace impl {
 // The application's level of the loader chain (file comment).
 class Loader : public _jyx_telva_document::tk::Loader {
   public:
+    void preLoad() override;
     void postLoad() override;
+
+  protected:
+    // [incr Tk] is loaded by preLoad; Tix and Tktable are not.
+    bool loadsWidgetPackages() const override { return false; }
 };
 
 // Builds the main document (file comment, step 1).
