@@ -123,15 +123,34 @@ ChildIndex* indexOf(Blt_Tree token, Blt_TreeNode row) {
     return found == fillingRows().end() ? nullptr : found->second;
 }
 
+// The answers of "winfo exists" while a fill runs: a widget is asked once
+// per outermost fill, not once per row (fillDepth counts the live fills).
+int fillDepth = 0;
+
+std::unordered_map<std::string, bool>& checkedWidgets() {
+    static auto* widgets = new std::unordered_map<std::string, bool>;
+    return *widgets;
+}
+
+bool askWidgetExists(const String& path) {
+    TclObject command;
+    command << "winfo"
+            << "exists" << path;
+    return command.eval().getBoolean(false);
+}
+
 // Registers a row as being filled, with its index, for the life of the
 // scope; a row already being filled is refused.
 class FillScope {
   public:
     FillScope(Blt_Tree token, Blt_TreeNode row) : key{token, Blt_TreeNodeId(row)}, index(row) {
         refused = !fillingRows().emplace(key, &index).second;
+        if (!refused) ++fillDepth;
     }
     ~FillScope() {
-        if (!refused) fillingRows().erase(key);
+        if (refused) return;
+        fillingRows().erase(key);
+        if (--fillDepth == 0) checkedWidgets().clear();
     }
     FillScope(const FillScope&) = delete;
     FillScope& operator=(const FillScope&) = delete;
@@ -141,6 +160,77 @@ class FillScope {
   private:
     RowKey key;
     ChildIndex index;
+};
+
+// ---- Entry options of a row being made -------------------------------------------------------
+
+// The options a row's object gives its widget entry while childNode sets
+// the row up (icons, label, open button), gathered and sent as one
+// `entry configure` when the row is set up. Batches of rows set up inside
+// (the row's children) stack on it.
+struct EntryBatch {
+    Blt_Tree token;
+    unsigned serial;
+    String widgetPath;
+    TclObject options;
+    EntryBatch* outer;
+};
+
+EntryBatch* activeBatch = nullptr;
+
+// The batch of the row (token, serial) of the widget `path`, or null.
+EntryBatch* batchOf(Blt_Tree token, unsigned serial, const String& path) {
+    for (EntryBatch* batch = activeBatch; batch != nullptr; batch = batch->outer) {
+        if (batch->token == token && batch->serial == serial && batch->widgetPath == path)
+            return batch;
+    }
+    return nullptr;
+}
+
+// Sends the batch's options to the entry, when the row and the widget are
+// still there. An option the widget refuses would stop the others of one
+// command, so after a refusal each option goes alone (as it would have).
+void flushBatch(EntryBatch& batch) {
+    TclObject options = batch.options;
+    batch.options = TclObject();
+    int count = options.isNull() ? 0 : options.getElementCount();
+    if (count == 0) return;
+    Blt_TreeNode row = Blt_TreeGetNode(batch.token, batch.serial);
+    if (row == nullptr) return;
+    Node node(Tree(batch.token, batch.widgetPath), row);
+    if (!node.hiertableExists()) return;
+    TclObject command = node.widgetCommand("entry", "configure");
+    for (int i = 0; i < count; ++i) command << options.getElement(i);
+    if (!command.eval().isNull() || count <= 2) return;
+    for (int i = 0; i + 1 < count; i += 2) {
+        TclObject single = node.widgetCommand("entry", "configure");
+        single << options.getElement(i) << options.getElement(i + 1);
+        single.eval();
+    }
+}
+
+// Gathers the options of one row while it lives; sends them at its end,
+// also when an exception passes (as they would have been sent before it).
+class EntryBatchScope {
+  public:
+    EntryBatchScope(Blt_Tree token, unsigned serial, const String& widgetPath)
+        : batch{token, serial, widgetPath, TclObject(), activeBatch} {
+        activeBatch = &batch;
+    }
+    ~EntryBatchScope() {
+        activeBatch = batch.outer;
+        try {
+            flushBatch(batch);
+        } catch (...) {
+            // Widget commands are sent without throwing; nothing may leave a
+            // destructor.
+        }
+    }
+    EntryBatchScope(const EntryBatchScope&) = delete;
+    EntryBatchScope& operator=(const EntryBatchScope&) = delete;
+
+  private:
+    EntryBatch batch;
 };
 
 // ---- Sorting -----------------------------------------------------------------------------------
@@ -558,6 +648,9 @@ Blt_TreeNode Node::childNode(const String& name, NodeObject* object) {
     if (treeObject != nullptr && isHiddenCode(object->visibility)) {
         treeObject->syncHidden(childSerial);
     }
+    // The entry's options from here to the end go to the widget as one
+    // command.
+    EntryBatchScope entryOptions(token, childSerial, tree.widgetPath);
     object->updateView();
 
     node = Blt_TreeGetNode(token, parentSerial);
@@ -773,40 +866,70 @@ TclObject Node::widgetCommand(const char* subcommand, const char* word) const {
 }
 
 bool Node::hiertableExists() const {
-    TclObject command;
-    command << "winfo"
-            << "exists" << tree.widgetPath;
-    return command.eval().getBoolean(false);
+    if (fillDepth == 0) return askWidgetExists(tree.widgetPath);
+    std::string key(tree.widgetPath.isNull() ? "" : tree.widgetPath.c_str());
+    auto found = checkedWidgets().find(key);
+    if (found != checkedWidgets().end()) return found->second;
+    bool exists = askWidgetExists(tree.widgetPath);
+    checkedWidgets().emplace(std::move(key), exists);
+    return exists;
+}
+
+void Node::configureEntry(const TclObject& options, bool widgetChecked) {
+    if (node == nullptr) return;
+    if (EntryBatch* batch = batchOf(tree.token, Blt_TreeNodeId(node), tree.widgetPath)) {
+        if (batch->options.isNull()) batch->options.makeEmptyList();
+        int count = options.getElementCount();
+        for (int i = 0; i < count; ++i) batch->options << options.getElement(i);
+        return;
+    }
+    if (!widgetChecked && !hiertableExists()) return;
+    TclObject command = widgetCommand("entry", "configure");
+    int count = options.getElementCount();
+    for (int i = 0; i < count; ++i) command << options.getElement(i);
+    command.eval();
+}
+
+void Node::sendPendingOptions() const {
+    if (node == nullptr || activeBatch == nullptr) return;
+    if (EntryBatch* batch = batchOf(tree.token, Blt_TreeNodeId(node), tree.widgetPath))
+        flushBatch(*batch);
 }
 
 void Node::setLabel(const char* text) {
-    if (node == nullptr || !hiertableExists()) return;
-    TclObject command = widgetCommand("entry", "configure");
-    command << "-label" << text;
-    command.eval();
+    TclObject options;
+    options << "-label" << text;
+    configureEntry(options);
 }
 
 void Node::setOpenable(bool openable) {
-    if (node == nullptr || !hiertableExists()) return;
-    TclObject command = widgetCommand("entry", "configure");
-    command << "-button" << openable;
-    command.eval();
+    TclObject options;
+    options << "-button" << openable;
+    configureEntry(options);
 }
 
 void Node::select() {
-    if (node != nullptr) widgetCommand("selection", "set").eval();
+    if (node == nullptr) return;
+    sendPendingOptions();
+    widgetCommand("selection", "set").eval();
 }
 
 void Node::see() {
-    if (node != nullptr) widgetCommand("see", nullptr).eval();
+    if (node == nullptr) return;
+    sendPendingOptions();
+    widgetCommand("see", nullptr).eval();
 }
 
 void Node::open() {
-    if (node != nullptr) widgetCommand("open", nullptr).eval();
+    if (node == nullptr) return;
+    sendPendingOptions();
+    widgetCommand("open", nullptr).eval();
 }
 
 void Node::close() {
-    if (node != nullptr) widgetCommand("close", nullptr).eval();
+    if (node == nullptr) return;
+    sendPendingOptions();
+    widgetCommand("close", nullptr).eval();
 }
 
 String Node::getViewableLabel() const {
@@ -817,6 +940,7 @@ String Node::getViewableLabel() const {
         if (cached != sort->viewableLabels.end()) return cached->second;
     }
     String label("");
+    sendPendingOptions();
     if (hiertableExists()) {
         TclObject command = widgetCommand("entry", "cget");
         command << "-label";
@@ -845,10 +969,12 @@ void Node::setIcons(const NodeIcons& icons) {
     }
     TclObject value;
     value << openImage << closeImage;
+    // One option at a time outside a batch, as a refused image must not
+    // keep the other option from the entry.
     for (const char* option : {"-icon", "-activeicon"}) {
-        TclObject command = widgetCommand("entry", "configure");
-        command << option << value;
-        command.eval();
+        TclObject options;
+        options << option << value;
+        configureEntry(options, true);
     }
 }
 

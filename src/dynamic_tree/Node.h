@@ -45,7 +45,14 @@
 // calls by serial number, so that a row deleted meanwhile is never touched.
 //
 // Widget commands are Tcl word lists evaluated without throwing (errors are
-// ignored); "winfo exists" guards the label, button and cget commands.
+// ignored); "winfo exists" guards the label, button and cget commands, asked
+// once per widget while a fill runs (the outermost createChildren) and at
+// every call outside one. While childNode sets a row up, the options its
+// object gives the entry (icons, label, open button) are gathered and sent
+// as one `entry configure` at the end; a command of this class that reads
+// or acts on that entry meanwhile (cget, open, see, ...) sends them first.
+// A refused batch is sent again option by option, so that one refused
+// option does not keep the others from the entry.
 //
 // PROBLEM: a row deleted by a script (`$tree delete`) keeps its object
 // alive until the tree is disposed of: the program releases a row's object
@@ -195,7 +202,7 @@ class Node {
 
     // ---- The widget ------------------------------------------------------------------------
 
-    // "winfo exists W", false on error.
+    // "winfo exists W", false on error (see the top).
     bool hiertableExists() const;
     void setLabel(const char* text);
     void setOpenable(bool openable);
@@ -240,6 +247,12 @@ class Node {
     Blt_TreeNode node;
 
   private:
+    // `W entry configure N options...`, or the options added to the row's
+    // batch (see the top); `widgetChecked`: the caller has asked
+    // hiertableExists.
+    void configureEntry(const TclObject& options, bool widgetChecked = false);
+    // Sends the row's gathered options now (see the top).
+    void sendPendingOptions() const;
     // The existing child row for (name, logical parent, placeholder wanted,
     // class); see Node.cc.
     Blt_TreeNode getChildNode(const String& name, Blt_TreeNode logicalParent,

@@ -21,6 +21,10 @@ namespace {
 
 long readings = 0;
 
+// The live CheckScopes and the number of the outermost one.
+int checkScopes = 0;
+unsigned long checkScope = 0;
+
 // The type of `path` by its target.
 DirectoryListing::Type typeOf(const std::string& path) {
     struct stat status;
@@ -79,18 +83,48 @@ DirectoryListing::DirectoryListing(const String& directory) : directory(director
 
 bool DirectoryListing::isCurrent() const {
     if (modifiedSeconds == 0 || readSeconds - modifiedSeconds < 2) return false;
+    if (checkScopes > 0 && checkedIn == checkScope) return checkedAnswer;
     struct stat status;
-    return ::stat(directory.c_str(), &status) == 0 && status.st_mtim.tv_sec == modifiedSeconds &&
-           status.st_mtim.tv_nsec == modifiedNanoseconds;
+    bool current = ::stat(directory.c_str(), &status) == 0 &&
+                   status.st_mtim.tv_sec == modifiedSeconds &&
+                   status.st_mtim.tv_nsec == modifiedNanoseconds;
+    if (checkScopes > 0) {
+        checkedIn = checkScope;
+        checkedAnswer = current;
+    }
+    return current;
 }
 
+DirectoryListing::CheckScope::CheckScope() {
+    if (checkScopes++ == 0) ++checkScope;
+}
+
+DirectoryListing::CheckScope::~CheckScope() { --checkScopes; }
+
 bool DirectoryListing::lookup(const String& name, Type& type) const {
-    if (index.empty() && !entries.empty()) {
+    return lookup(std::string_view(name.isNull() ? "" : name.c_str()), type);
+}
+
+// Most names asked are not there (a unit's possible files): a bit per hash
+// value, in a table small enough to stay in the cache, answers most of them
+// without reaching the index.
+bool DirectoryListing::lookup(std::string_view name, Type& type) const {
+    if (entries.empty()) return false;
+    if (index.empty()) {
         index.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            index.emplace(std::string_view(entries[i].name.c_str()), i);
+        size_t bits = 64;
+        while (bits < entries.size() * 16) bits *= 2;
+        presence.assign(bits / 64, 0);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            std::string_view key(entries[i].name.c_str());
+            index.emplace(key, i);
+            size_t bit = std::hash<std::string_view>()(key) & (bits - 1);
+            presence[bit / 64] |= uint64_t(1) << (bit % 64);
+        }
     }
-    auto found = index.find(std::string_view(name.isNull() ? "" : name.c_str()));
+    size_t bit = std::hash<std::string_view>()(name) & (presence.size() * 64 - 1);
+    if ((presence[bit / 64] & (uint64_t(1) << (bit % 64))) == 0) return false;
+    auto found = index.find(name);
     if (found == index.end()) return false;
     type = entries[found->second].type;
     return true;
@@ -106,7 +140,7 @@ bool DirectoryListing::Files::known(const String& path, bool& present, Type& typ
     if (*name == '\0' || std::strchr(name, '/') != nullptr) return false;
     // The reading holds the names in Tcl's encoding of them; a name that
     // does not read back the same is asked of the disk.
-    present = current->lookup(String(name), type);
+    present = current->lookup(std::string_view(name), type);
     return true;
 }
 

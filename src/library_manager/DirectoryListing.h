@@ -38,6 +38,7 @@
 #ifndef LIBRARY_MANAGER_DIRECTORYLISTING_H
 #define LIBRARY_MANAGER_DIRECTORYLISTING_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -67,10 +68,22 @@ class DirectoryListing {
 
     const String& getDirectory() const { return directory; }
     // Whether the reading still stands for the directory (see the top); one
-    // stat of the directory.
+    // stat of the directory, or none when a CheckScope already asked.
     bool isCurrent() const;
+
+    // While one lives (they nest), each reading stats its directory at most
+    // once and keeps the answer until the outermost one ends: a fill of the
+    // library tree asks once per library, not once per unit and file test.
+    class CheckScope {
+      public:
+        CheckScope();
+        ~CheckScope();
+        CheckScope(const CheckScope&) = delete;
+        CheckScope& operator=(const CheckScope&) = delete;
+    };
     // The type of the entry `name` as read; false when there is none.
     bool lookup(const String& name, Type& type) const;
+    bool lookup(std::string_view name, Type& type) const;
     // How many directories were read in this process (tests, diagnostics).
     static long getReadings();
 
@@ -105,9 +118,15 @@ class DirectoryListing {
     long long modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
     long long readSeconds = 0;
+    // The answer of isCurrent in the CheckScope of that number (0: none).
+    mutable unsigned long checkedIn = 0;
+    mutable bool checkedAnswer = false;
     // Name -> index of its entry, made at the first lookup; the keys are
     // the entries' own texts (the entries do not change after the reading).
     mutable std::unordered_map<std::string_view, size_t> index;
+    // One bit per hash value of the names (made with the index): a clear
+    // bit means no such name.
+    mutable std::vector<uint64_t> presence;
 };
 
 // Whether `path` exists (a link counts by its target).

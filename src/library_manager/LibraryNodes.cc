@@ -281,8 +281,11 @@ void UnitAFSNode::createFilesChildren() const {
     // file test, not a reading of the library.
     String root = fileRootname(lastPathComponent(getUnitFile()));
     if (root.isEmpty()) return;
-    std::vector<const char*> extensions = {"txt", "TXT"};
-    for (const char* extension : kBinaryDocumentationExtensions) extensions.push_back(extension);
+    static const std::vector<const char*> extensions = [] {
+        std::vector<const char*> all = {"txt", "TXT"};
+        for (const char* extension : kBinaryDocumentationExtensions) all.push_back(extension);
+        return all;
+    }();
     DirectoryListing::Files files = libraryFiles();
     for (const char* extension : extensions) {
         StringBuffer name;

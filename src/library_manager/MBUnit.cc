@@ -1,7 +1,13 @@
 // Model-builder units, their bodies and ports (library_manager/MBUnit.h).
 #include "library_manager/MBUnit.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "library_manager/DirectoryListing.h"
 #include "library_manager/TelvaAFSNodeVisitor.h"
@@ -49,6 +55,62 @@ int createPortCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     return TCL_OK;
 }
 
+bool scanning = true;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A byte of a plain word: printable ASCII that Tcl reads as itself wherever
+// it stands in a word.
+bool isPlainWordByte(char c) {
+    if (c < 0x21 || c > 0x7e) return false;
+    return std::strchr("$[]{}\"\\;#", c) == nullptr;
+}
+
+// The whole of `file` into `text`; false when it cannot be read or is
+// larger than a scanned body may be. Plain reads into a block on the stack:
+// a stream would allocate its buffer for every one of a library's bodies.
+bool readSmallFile(const String& file, std::string& text) {
+    if (file.isEmpty()) return false;
+    // Not blocking on a pipe put in the body's place: only a regular file
+    // is scanned.
+    int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return false;
+    struct stat status;
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    char block[8192];
+    bool ok = true;
+    for (;;) {
+        ssize_t got = ::read(in, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (text.size() + size_t(got) > MBFileBody::kMaxScannedBody) {
+            ok = false;
+            break;
+        }
+        text.append(block, size_t(got));
+    }
+    ::close(in);
+    return ok;
+}
+
+// The time limit of one command of the child: now plus commandTimeLimit
+// (setting it also lifts an earlier command's exceeded limit).
+void startTimeLimit(Tcl_Interp* child) {
+    Tcl_Time limit;
+    Tcl_GetTime(&limit);
+    long long microseconds = static_cast<long long>(limit.usec) + commandTimeLimit * 1000LL;
+    limit.sec += static_cast<long>(microseconds / 1000000);
+    limit.usec = static_cast<long>(microseconds % 1000000);
+    Tcl_LimitSetTime(child, &limit);
+    Tcl_LimitTypeSet(child, TCL_LIMIT_TIME);
+}
+
 // The child of `interp` named `name`, or null.
 Tcl_Interp* findChild(Tcl_Interp* interp, const String& name) {
     if (interp == nullptr || name.isEmpty()) return nullptr;
@@ -87,9 +149,17 @@ String MBFileBody::getInitializedInterpreter() {
             Tcl_HideCommand(child, command, command);
     }
     // Made again at every reading: a body may have replaced or renamed them.
+    // Replacing a command runs the delete traces a body may have put on it
+    // (`trace add command add_port delete ...`): they run under the time
+    // limit of a command, so that an endless one cannot hang the program.
+    Tcl_Preserve(child);
+    startTimeLimit(child);
     Tcl_CreateObjCommand(child, "puts", doNothing, nullptr, nullptr);
     Tcl_CreateObjCommand(child, "unknown", doNothing, nullptr, nullptr);
     Tcl_CreateAlias(child, "add_port", interp, kCreatePortCommand, 0, nullptr);
+    Tcl_LimitTypeReset(child, TCL_LIMIT_TIME);
+    Tcl_ResetResult(child);
+    Tcl_Release(child);
     Tcl_CmdInfo info;
     if (Tcl_GetCommandInfo(interp, kCreatePortCommand, &info) == 0 ||
         info.objProc != createPortCommand) {
@@ -111,8 +181,67 @@ TclObject MBFileBody::mb_body_create_port(const TclObject& arguments) {
     return TclObject();
 }
 
+bool MBFileBody::isScanning() { return scanning; }
+
+void MBFileBody::setScanning(bool scan) { scanning = scan; }
+
+bool MBFileBody::scanPlainBody(const char* text, size_t length, TclObject& records) {
+    static const char kCommand[] = "add_port";
+    const size_t commandLength = sizeof kCommand - 1;
+    TclObject scanned;
+    scanned.makeEmptyList();
+    long long line = 0;
+    size_t at = 0;
+    while (at < length) {
+        ++line;
+        size_t end = at;
+        while (end < length && text[end] != '\n') ++end;
+        TclObject record;
+        bool commandSeen = false;
+        for (size_t i = at;;) {
+            while (i < end && isBlank(text[i])) ++i;
+            if (i == end) break;
+            size_t start = i;
+            while (i < end && isPlainWordByte(text[i])) ++i;
+            if (i < end && !isBlank(text[i])) return false;
+            if (!commandSeen) {
+                if (i - start != commandLength || std::memcmp(text + start, kCommand, commandLength) != 0)
+                    return false;
+                commandSeen = true;
+                record.makeEmptyList();
+            } else {
+                record << TclObject(text + start, int(i - start));
+            }
+        }
+        if (commandSeen) {
+            record << "-line" << line;
+            scanned << record;
+        }
+        at = end + 1;
+    }
+    records = scanned;
+    return true;
+}
+
 void MBFileBody::createChildren(bool makeNodes, const String& file,
                                 const TelvaAFSNode* parent) const {
+    ports = TclObject();
+    ports.makeEmptyList();
+    std::string text;
+    if (!scanning || !readSmallFile(file, text) ||
+        !scanPlainBody(text.data(), text.size(), ports)) {
+        evaluate(file);
+    }
+    if (!makeNodes) return;
+    int count = ports.getElementCount();
+    for (int i = 0; i < count; ++i) {
+        TclObject record = ports.getElement(i);
+        auto* port = new PortAFSNode(parent, String(record.getElement(0).getString()), record);
+        if (parent != nullptr) parent->addAFSChild(port);
+    }
+}
+
+void MBFileBody::evaluate(const String& file) const {
     interpreterName = getInitializedInterpreter();
     ports = TclObject();
     ports.makeEmptyList();
@@ -123,13 +252,6 @@ void MBFileBody::createChildren(bool makeNodes, const String& file,
     }
     Tcl_Interp* child = findChild(TclObject::getInterpreter(), interpreterName);
     if (child != nullptr) Tcl_LimitTypeReset(child, TCL_LIMIT_TIME);
-    if (!makeNodes) return;
-    int count = ports.getElementCount();
-    for (int i = 0; i < count; ++i) {
-        TclObject record = ports.getElement(i);
-        auto* port = new PortAFSNode(parent, String(record.getElement(0).getString()), record);
-        if (parent != nullptr) parent->addAFSChild(port);
-    }
 }
 
 int MBFileBody::accept(const TclObject::LineBasedParsedInformation& info) const {
@@ -139,15 +261,7 @@ int MBFileBody::accept(const TclObject::LineBasedParsedInformation& info) const 
     _jyx_telva_utl::Local<MBFileBody*> body(currentMBFileBody, const_cast<MBFileBody*>(this));
     _jyx_telva_utl::Local<const TclObject::LineBasedParsedInformation*> command(
         curerntLineBasedParsedInformation, &info);
-    // The command's time limit: now plus commandTimeLimit (setting it also
-    // lifts an earlier command's exceeded limit).
-    Tcl_Time limit;
-    Tcl_GetTime(&limit);
-    long long microseconds = static_cast<long long>(limit.usec) + commandTimeLimit * 1000LL;
-    limit.sec += static_cast<long>(microseconds / 1000000);
-    limit.usec = static_cast<long>(microseconds % 1000000);
-    Tcl_LimitSetTime(child, &limit);
-    Tcl_LimitTypeSet(child, TCL_LIMIT_TIME);
+    startTimeLimit(child);
     // Evaluated as a script of its own at global level; an error (a failed
     // command, an exceeded limit) only skips the command.
     Tcl_Preserve(child);

@@ -15,7 +15,15 @@
 //      path);
 //   4. its HDL simulation directories: the directories of A/U.hdl_sim.
 //
-// Reading a body. The body is a Tcl script, but it is never run in the
+// Reading a body. Most bodies are nothing but plain `add_port` lines: each
+// line blank (spaces and tabs) or the word add_port followed by words of
+// printable ASCII without Tcl's special characters ($ [ ] { } " \ ; #), the
+// words separated by spaces and tabs. Such a body (a regular file of at most
+// kMaxScannedBody bytes) is read by a scan that gives the records its
+// evaluation below would give, without any Tcl (scanPlainBody). Any other
+// body is evaluated as follows.
+//
+// Evaluating a body. The body is a Tcl script, but it is never run in the
 // program's interpreter: it is split into commands line by line
 // (TclObject::parseStreamLineByLine; a command spanning lines has the number
 // of its first line) and each command that parses completely, and is not a
@@ -27,8 +35,10 @@
 //     program, which appends the port record {WORD... -line N} to the body
 //     being read (nothing outside a reading);
 //   - `puts` and every unknown command do nothing;
-//   - these three are made again before every reading, so a body that
-//     redefines or renames them cannot break the bodies read after it;
+//   - these three are made again before every evaluated reading, so a body
+//     that redefines or renames them, or traces them, cannot break the
+//     bodies read after it (the delete traces it left run once, under the
+//     time limit below);
 //   - each command runs under a time limit (commandTimeLimit, 1000 ms by
 //     default; `interp limit ... time`): a command that runs longer (an
 //     endless loop) is stopped with an error, and the reading goes on with
@@ -87,6 +97,17 @@ class MBFileBody : private _jyx_telva_tcl::utl::TclObject::ParsedInformationAcce
     // The port records of the last reading.
     const TclObject& getPorts() const { return ports; }
 
+    // The records of a body of plain `add_port` lines (see the top) into
+    // `records` (a new list); false, `records` untouched, for any other
+    // text.
+    static bool scanPlainBody(const char* text, size_t length, TclObject& records);
+    // The largest body the reading scans (larger ones are evaluated).
+    static constexpr size_t kMaxScannedBody = 1 << 20;
+    // Whether readings scan plain bodies (the default) or evaluate every
+    // body; the tests compare the two.
+    static bool isScanning();
+    static void setScanning(bool scan);
+
     // The body of ::v2::mb_body_create_port: appends the record of its
     // arguments to the body being read; nothing outside a reading. Returns
     // an empty value.
@@ -97,6 +118,8 @@ class MBFileBody : private _jyx_telva_tcl::utl::TclObject::ParsedInformationAcce
     static void setCommandTimeLimit(long milliseconds);
 
   private:
+    // Evaluates the body `file` in the child (see the top) into the ports.
+    void evaluate(const String& file) const;
     // Evaluates one parsed command in the child (see the top); 0 (go on).
     int accept(
         const _jyx_telva_tcl::utl::TclObject::LineBasedParsedInformation& info) const override;

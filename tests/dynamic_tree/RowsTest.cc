@@ -3,6 +3,10 @@
 // up and pulling them back, and the row data and widget commands.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+
 #include "dynamic_tree/TreeTestSupport.h"
 
 namespace tree_test {
@@ -159,10 +163,7 @@ TEST_F(TreeTest, ChildrenOfACodeTwoRowAreHiddenAndItHasNoOpenButton) {
     open(document, "");
     std::string log = takeWidgetLog();
     auto button = [&](const char* path) {
-        std::string prefix =
-            "entry configure " + std::to_string(serial(document, path)) + " -button ";
-        std::string::size_type at = log.find(prefix);
-        return at == std::string::npos ? std::string("none") : log.substr(at + prefix.size(), 1);
+        return entryOption(log, serial(document, path), "-button");
     };
     EXPECT_EQ(button("leaf"), "0");
     EXPECT_EQ(button("full"), "1");
@@ -170,6 +171,63 @@ TEST_F(TreeTest, ChildrenOfACodeTwoRowAreHiddenAndItHasNoOpenButton) {
     // Opening the leaf row makes its children with code 4: hidden.
     open(document, "leaf");
     EXPECT_TRUE(row(document, "leaf/x").isMarkedHidden());
+}
+
+// While rows are made, each row's icons, label and open button reach its
+// entry in one command, and the widget's existence is asked once per fill.
+// A batch the widget refuses is sent again option by option: the refused
+// option keeps none of the others from the entry.
+TEST_F(TreeTest, ARowsOptionsReachItsEntryInOneCommand) {
+    run(R"tcl(
+        rename winfo ::widget::winfo
+        set ::widget::asked 0
+        proc winfo {args} {incr ::widget::asked; ::widget::winfo {*}$args}
+    )tcl");
+    Document* document =
+        makeTree("a {icons {x} children {a1 {}}} b {label B} c {icons {bad} label C} d {}");
+    run(R"tcl(
+        rename .tv ::widget::tv
+        proc .tv {args} {
+            if {[lrange $args 0 1] eq {entry configure} && [string match *img(bad)* $args]} {
+                lappend ::widget::log [linsert $args 0 refused]
+                error refused
+            }
+            ::widget::tv {*}$args
+        }
+    )tcl");
+    takeWidgetLog();
+    open(document, "");
+    EXPECT_EQ(run("set ::widget::asked"), "1");
+    std::string log = takeWidgetLog();
+    for (const char* path : {"a", "b", "d"}) {
+        std::string prefix = "entry configure " + std::to_string(serial(document, path)) + " ";
+        std::vector<std::string> commands;
+        for (std::string::size_type at = log.find(prefix); at != std::string::npos;
+             at = log.find(prefix, at + 1)) {
+            if (at == 0 || log[at - 1] == '\n')
+                commands.push_back(log.substr(at, log.find('\n', at) - at));
+        }
+        ASSERT_EQ(commands.size(), 1u) << path << "\n" << log;
+        for (const char* option : {" -label ", " -button "})
+            EXPECT_NE(commands[0].find(option), std::string::npos) << commands[0];
+    }
+    EXPECT_EQ(entryOption(log, serial(document, "a"), "-icon"), "img(x) img(x)");
+    EXPECT_EQ(entryOption(log, serial(document, "a"), "-button"), "1");
+    EXPECT_EQ(entryOption(log, serial(document, "b"), "-label"), "B");
+    // The refused batch of c, then its options one by one.
+    std::string c = std::to_string(serial(document, "c"));
+    EXPECT_NE(log.find("refused entry configure " + c + " -icon"), std::string::npos) << log;
+    EXPECT_EQ(std::string(row(document, "c").getViewableLabel().c_str()), "C");
+    EXPECT_EQ(entryOption(log, serial(document, "c"), "-button"), "0");
+    // Outside a fill every command asks again.
+    takeWidgetLog();
+    run("set ::widget::asked 0");
+    row(document, "b").setLabel("again");
+    row(document, "b").setOpenable(false);
+    EXPECT_EQ(run("set ::widget::asked"), "2");
+    EXPECT_EQ(takeWidgetLog(), "entry configure " + std::to_string(serial(document, "b")) +
+                                   " -label again\nentry configure " +
+                                   std::to_string(serial(document, "b")) + " -button 0");
 }
 
 TEST_F(TreeTest, ARowIsMarkedHiddenWhileItIsSetUp) {

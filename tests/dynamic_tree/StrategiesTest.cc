@@ -70,14 +70,11 @@ TEST_F(TreeTest, RowsApplyTheirIconsToBothIconOptions) {
     open(document, "");
     std::string log = takeWidgetLog();
     auto options = [&](const char* path) {
-        std::string n = std::to_string(serial(document, path));
         std::string found;
-        for (const char* option : {" -icon ", " -activeicon "}) {
-            std::string prefix = "entry configure " + n + option;
-            std::string::size_type at = log.find(prefix);
-            if (at == std::string::npos) continue;
-            found +=
-                option + log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+        for (const char* option : {"-icon", "-activeicon"}) {
+            std::string value = entryOption(log, serial(document, path), option);
+            if (value == "none") continue;
+            found += std::string(" ") + option + " {" + value + "}";
         }
         return found;
     };

@@ -161,6 +161,26 @@ class TreeTest : public document_test::DocumentTest {
         Finalizer::run();
     }
 
+    // The value `option` of entry `serial` last configured in `log` (a
+    // widget log, one command per line), whichever command carried it;
+    // "none" when none did.
+    std::string entryOption(const std::string& log, int64_t serial, const char* option) {
+        TclObject script;
+        script << "apply"
+               << "{log entry option} {"
+                  "    set found none\n"
+                  "    foreach line [split $log \\n] {"
+                  "        if {[lrange $line 0 2] ne [list entry configure $entry]} continue\n"
+                  "        foreach {name value} [lrange $line 3 end] {"
+                  "            if {$name eq $option} {set found $value}"
+                  "        }"
+                  "    }\n"
+                  "    return $found"
+                  "}"
+               << log.c_str() << static_cast<long long>(serial) << option;
+        return script.eval_ex().getString();
+    }
+
     // The widget commands logged since the last call, one per line.
     std::string takeWidgetLog() {
         std::string log = run("join $::widget::log \\n");

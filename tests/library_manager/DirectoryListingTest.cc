@@ -128,6 +128,71 @@ TEST(DirectoryListing, ACurrentReadingAnswersForTheNamesOfItsDirectory) {
     EXPECT_TRUE(DirectoryListing::Files(nullptr).exists(String((d + "/late.txt").c_str())));
 }
 
+// Within a CheckScope (they nest) a reading asks the disk once: a change
+// made meanwhile is seen by the next scope and outside any.
+TEST(DirectoryListing, ACheckScopeAsksTheDiskOncePerReading) {
+    ASSERT_NE(sharedInterpreter(), nullptr);
+    testsupport::TempDir dir;
+    std::string d = dir.path("d");
+    ::mkdir(d.c_str(), 0755);
+    age(d, 100);
+    DirectoryListing listing{String(d.c_str())};
+    DirectoryListing other{String(d.c_str())};
+    {
+        DirectoryListing::CheckScope fill;
+        ASSERT_TRUE(listing.isCurrent());
+        age(d, 50);
+        EXPECT_TRUE(listing.isCurrent()) << "the answer of the scope";
+        {
+            DirectoryListing::CheckScope nested;
+            EXPECT_TRUE(listing.isCurrent());
+        }
+        EXPECT_TRUE(listing.isCurrent());
+        EXPECT_FALSE(other.isCurrent()) << "each reading asks once for itself";
+    }
+    EXPECT_FALSE(listing.isCurrent());
+    DirectoryListing again{String(d.c_str())};
+    {
+        DirectoryListing::CheckScope fill;
+        EXPECT_FALSE(listing.isCurrent()) << "a new scope asks again";
+        EXPECT_TRUE(again.isCurrent());
+    }
+}
+
+// Every name of a large reading is found with its type, and names that are
+// not there (prefixes, extensions, case) are not.
+TEST(DirectoryListing, LookupsOverALargeReading) {
+    ASSERT_NE(sharedInterpreter(), nullptr);
+    testsupport::TempDir dir;
+    std::string d = dir.path("d");
+    ::mkdir(d.c_str(), 0755);
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        std::string name = d + "/u" + std::to_string(i);
+        if (i % 10 == 0)
+            ::mkdir(name.c_str(), 0755);
+        else
+            testsupport::writeFile(name + ".mb", "");
+    }
+    DirectoryListing listing{String(d.c_str())};
+    DirectoryListing::Type type;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "u" + std::to_string(i);
+        if (i % 10 == 0) {
+            ASSERT_TRUE(listing.lookup(String(name.c_str()), type)) << name;
+            EXPECT_EQ(type, DirectoryListing::DIRECTORY) << name;
+            name += ".mb";
+        } else {
+            ASSERT_TRUE(listing.lookup(std::string_view(name + ".mb"), type)) << name;
+            EXPECT_EQ(type, DirectoryListing::REGULAR_FILE) << name;
+        }
+        for (const std::string& absent : {name + "x", name + ".h", "U" + name.substr(1), name + "/"})
+            EXPECT_FALSE(listing.lookup(std::string_view(absent), type)) << absent;
+    }
+    EXPECT_FALSE(listing.lookup(String(""), type));
+    EXPECT_FALSE(DirectoryListing(String((d + "/none").c_str())).lookup(String("u1.mb"), type));
+}
+
 // Only what the reading itself lists as a regular file counts; a link
 // (even to a directory), a directory, a missing name or a path the reading
 // does not answer for does not, and nothing is asked of the disk.

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,80 @@ TEST_F(MBUnitTest, BodiesShareOneInterpreter) {
     EXPECT_TRUE(second->getBody().getVar(String("no_such_variable")).isNull());
     // The body never reached the program's interpreter.
     EXPECT_EQ(run("info exists ::shared_value"), "0");
+}
+
+// A body of plain add_port lines is scanned; every body reads to the same
+// records whether scanned or evaluated in the child. The rows run in order
+// in one child: hostile bodies try to leave something behind (a trace, a
+// renamed or redefined add_port) for the plain bodies read after them.
+TEST_F(MBUnitTest, PlainBodiesAreScannedToWhatTheirEvaluationGives) {
+    MBFileBody::setCommandTimeLimit(200);
+    // clang-format off
+    const struct { const char* body; bool plain; } rows[] = {
+        {"add_port clk sc_in<bool> slave\nadd_port bus tlm master\n",                 true},
+        {"",                                                                            true},
+        {"\n\n  \t\nadd_port a b master\n\n",                                           true},
+        {"add_port last x master",                                                      true},
+        {"  add_port\tindented x slave \t\n\t\n",                                       true},
+        {"add_port lonely\nadd_port\n",                                                 true},
+        {"add_port explicit x master -line 42\n",                                       true},
+        {"add_port a::b x<y,z> m=1 @%^&*()|?~'!.,/+ -\n",                               true},
+        {"add_port a x master\r\nadd_port b x slave\r\n",                               false},
+        {"set v 7\nadd_port $v y master\n",                                             false},
+        {"add_port [set w 1] x master\n",                                               false},
+        {"add_port {a b} x master\nadd_port a{b x slave\n",                             false},
+        {"add_port \"a b\" x master\n",                                                 false},
+        {"add_port a\\ b x master\nadd_port c\\x41 x slave\n",                          false},
+        {"# add_port hidden x master\nadd_port shown x slave\n",                        false},
+        {"add_port a#b x master\n",                                                     false},
+        {"add_port a x master \\\n  more words\nadd_port after x slave\n",              false},
+        {"add_port a x master; add_port b y slave\n",                                   false},
+        {"add_port caf\xc3\xa9 x master\n",                                             false},
+        {"add_port a x master\vjunk\n",                                                 false},
+        {"trace add execution add_port enter {error no}\nadd_port traced x master\n",  false},
+        {"add_port after_trace x master\n",                                             true},
+        {"rename add_port {}\nadd_port gone x master\n",                                false},
+        {"add_port after_rename x slave\n",                                             true},
+        {"proc add_port args {}\nadd_port redefined x\n",                               false},
+        {"add_port after_proc x slave\n",                                               true},
+        {"proc h args {while 1 {}}\ntrace add command add_port delete h\n",            false},
+        {"add_port after_delete_trace x master\n",                                      true},
+        {"set evaluated 1\nadd_port after_delete_trace x master\n",                     false},
+        {"add_port add_port add_port\n",                                                true},
+        {"xadd_port a b\nadd_port c d\n",                                               false},
+        {"add_portx a b\n",                                                             false},
+    };
+    // clang-format on
+    std::string file = library + "/B.mb";
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE("row " + std::to_string(n++) + ": " + row.body);
+        write(file, row.body);
+        TclObject scanned;
+        EXPECT_EQ(MBFileBody::scanPlainBody(row.body, std::strlen(row.body), scanned), row.plain);
+        MBFileBody read;
+        auto started = std::chrono::steady_clock::now();
+        read.createChildren(false, String(file.c_str()), nullptr);
+        std::string viaReading = tcl_test::text(read.getPorts());
+        MBFileBody::setScanning(false);
+        read.createChildren(false, String(file.c_str()), nullptr);
+        MBFileBody::setScanning(true);
+        std::string evaluated = tcl_test::text(read.getPorts());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
+            << "a body left the reading of the next one hanging";
+        EXPECT_EQ(viaReading, evaluated);
+        if (row.plain) {
+            EXPECT_EQ(tcl_test::text(scanned), evaluated);
+        }
+    }
+    MBFileBody::setCommandTimeLimit(1000);
+    // The plain bodies' records as the evaluation gives them.
+    TclObject records;
+    const char* body = "\nadd_port clk sc_in<bool> slave\n  add_port  bus tlm\tmaster \n";
+    ASSERT_TRUE(MBFileBody::scanPlainBody(body, std::strlen(body), records));
+    EXPECT_EQ(tcl_test::text(records), "{clk sc_in<bool> slave -line 2} {bus tlm master -line 3}");
+    // The body after the delete trace was evaluated: its add_port worked.
+    EXPECT_EQ(tcl_test::text(MBFileBody().getVar(String("evaluated"))), "1");
 }
 
 TEST_F(MBUnitTest, GeneratedFilesInTheirOrderAndACollectorThatStops) {

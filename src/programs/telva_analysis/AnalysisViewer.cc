@@ -12,6 +12,7 @@
 #include "project/Workspace.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
+#include "ui/analysis_report_dialog/AnalysisReportsDialog.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/StringBuffer.h"
@@ -64,6 +65,8 @@ int runAnalysisViewer(int argc, char** argv) {
     Local<bool> ignoreArgv(TclLevel::ignoreArgv, true);
     Local<String> application(Initializer::currentApplicationName, String("Analysis_Viewer"));
     Local<bool> slave(Initializer::createSlaveIpc, isSlaveModeRequested());
+    // File > Reports... of the viewer's windows opens the reports dialog.
+    analysis_report_dialog::registerWithAnalysisWindows();
     return _jyx_telva_tcl::tk::loader::Loader::call_Tk_Main(
         argc, argv, TclLevel::Local_Tcl_AppInit<impl::Loader>);
 }

@@ -3,6 +3,7 @@
 // libraries, are in LibraryFileRows.cc and LibraryRows.cc.
 #include "ui/library/LibraryNodeObjects.h"
 
+#include "library_manager/DirectoryListing.h"
 #include "library_manager/LibraryManager.h"
 #include "ui/library/LibraryRows.h"
 
@@ -110,6 +111,9 @@ TelvaAFSNodeObject::~TelvaAFSNodeObject() {}
 
 bool TelvaAFSNodeObject::makeChildren(bool onlyCheck) {
     if (LibraryManager::getLibraryManager() == nullptr) return false;
+    // The rows made below, and theirs, take the libraries' readings as
+    // current or not once for the whole fill.
+    library_manager::DirectoryListing::CheckScope checkOnce;
     Discover discover;
     LibraryManager::dispatchToUserFriendlyChildren(getNode(), discover);
     for (int folder = 0; folder < Discover::FOLDER_COUNT; ++folder) {
@@ -240,6 +244,7 @@ TelvaAFSNodeFolderNodeObject::~TelvaAFSNodeFolderNodeObject() {}
 void TelvaAFSNodeFolderNodeObject::createChildren() {
     const TelvaAFSNode* node = getTelvaAFSNode();
     if (node == nullptr || acceptor == nullptr) return;
+    library_manager::DirectoryListing::CheckScope checkOnce;
     impl::CreateChildren create(this, acceptor);
     node->getTelvaAFSNodeUserFriendlyChildren(create);
 }

@@ -63,7 +63,9 @@
 // Lifetime: every makeChildren makes new folder rows and every folder new
 // rows (the tree reuses entries by name, logical parent and class). A row
 // or a folder references its node while it lives, a folder its acceptor.
-// Nothing is cached: each opening walks the namespace children again.
+// Nothing is cached: each opening walks the namespace children again. A
+// fill asks once whether a library's directory reading is still current
+// (DirectoryListing::CheckScope), not once per unit.
 //
 // Main thread only; the walks read the disk and may evaluate Tcl.
 #ifndef UI_LIBRARY_LIBRARYNODEOBJECTS_H

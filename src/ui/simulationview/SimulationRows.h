@@ -103,6 +103,9 @@ class SimulationRepresentativeNodeObject : public tree::DefaultNodeObject, publi
     String getLabel() override;
     _jyx_telva_tcl::dynamic_tree::NodeIcons getIcon() override;
 
+    // The simulation directory the row stands for, as listed.
+    const String& getDirectory() const { return directory; }
+
   private:
     String directory;
     _jyx_telva_object::WeakObjRef<Document> projectDocument;

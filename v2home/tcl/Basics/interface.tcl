@@ -112,6 +112,11 @@ called ::UI::getimage                                          UI:Images
 
 called ::v2::ui::design::browser                               v2:ui:design:browser
 
+# ---- The analysis reports dialog (src/ui/analysis_report_dialog/) ---------------------
+
+called ::v2::ui::factory::create_analysis_reports_dialog_view    v2:ui:analysis_report_dialog:ReportsDialog
+called ::v2::ui::analysis_report_dialog::DesignInstanceBrowser   v2:ui:analysis_report_dialog:DesignInstanceBrowser
+
 # ---- The library tree (src/ui/library/) -------------------------------------------
 
 called ::v2::ui::library::browser                              v2:ui:library:browser

@@ -185,6 +185,15 @@ class AnalysisWindow : public _jyx_telva_document::Document,
         FixIntervalChanged = 4,  // range aligned, interval moved by powers of ten
     };
 
+    // Adds a command that every window built after the call registers in
+    // createCommands, after "OpenAnalysisReportsDialogCommand", under `id`
+    // and `name`: how a library above the window (the reports dialog, with
+    // its "OpenAnalysisReportsCommand") joins the window's commands. The
+    // command is held for the life of the process; a second call with the
+    // same name replaces the first. Nothing for a null command or name.
+    static void addContributedCommand(_jyx_telva_document::Command* command, const InterfaceID& id,
+                                      const char* name);
+
     // A window on `specification` (one or two simulation directories as a
     // Tcl list, kept as the default of "A_SimPath"), with its Tcl workspace.
     // Builds nothing: the caller runs doBuild(parent).

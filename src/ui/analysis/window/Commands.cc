@@ -135,6 +135,35 @@ void setResult(Document* document, const String& text) {
 
 // ---- Registration -------------------------------------------------------------------------------
 
+namespace {
+
+// A command added to every window by a library above it.
+struct ContributedCommand {
+    _jyx_telva_object::ObjRef<_jyx_telva_document::Command> command;
+    const _jyx_telva_object::InterfaceID* id;
+    std::string name;
+};
+
+std::vector<ContributedCommand>& contributedCommands() {
+    static auto* commands = new std::vector<ContributedCommand>;
+    return *commands;
+}
+
+}  // namespace
+
+void AnalysisWindow::addContributedCommand(_jyx_telva_document::Command* command,
+                                           const InterfaceID& id, const char* name) {
+    if (command == nullptr || name == nullptr) return;
+    for (ContributedCommand& contributed : contributedCommands()) {
+        if (contributed.name == name) {
+            contributed.command = command;
+            contributed.id = &id;
+            return;
+        }
+    }
+    contributedCommands().push_back(ContributedCommand{command, &id, name});
+}
+
 void AnalysisWindow::createCommands() {
     BaseDocumentBuilder::createCommands();
     // One label command for every window of the interpreter.
@@ -186,7 +215,9 @@ void AnalysisWindow::createCommands() {
     V2_WINDOW_COMMAND(LoadAnalysisSessionCommand);
     V2_WINDOW_COMMAND(OpenAnalysisReportsDialogCommand);
     // "OpenAnalysisReportsCommand" (the reports dialog's own command) joins
-    // here with the reports dialog.
+    // here, contributed by the reports dialog's library.
+    for (const ContributedCommand& contributed : contributedCommands())
+        addTclCommand(contributed.command, *contributed.id, contributed.name.c_str());
     V2_WINDOW_COMMAND(PrintAnalysisSegmentTreeCommand);
 #undef V2_WINDOW_COMMAND
 }
