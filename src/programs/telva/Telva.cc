@@ -24,6 +24,7 @@
 #include "simulation/SimulationMap.h"
 #include "tcl/TclObject.h"
 #include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
+#include "ui/analysis_report_dialog/AnalysisReportsDialog.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -160,6 +161,8 @@ int runTelva(int argc, char** argv) {
     Local<bool> ignoreArgv(TclLevel::ignoreArgv, true);
     Local<bool> ignoreScript(TclLevel::ignoreDefaultScript, true);
     Local<String> application(Initializer::currentApplicationName, String("Telva"));
+    // File > Reports... of the analysis windows opens the reports dialog.
+    ui::analysis_report_dialog::registerWithAnalysisWindows();
     return _jyx_telva_tcl::tk::loader::Loader::call_Tk_Main(
         argc, argv, TclLevel::Local_Tcl_AppInit<impl::Loader>);
 }

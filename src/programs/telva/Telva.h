@@ -26,6 +26,8 @@
 //   4. the main-window document (MainWindow.h) and its view; the main
 //      document's "CurrentTopWindowWidgetName" names the view's widget;
 //   5. the user's start-up script ($V2_TCL_STARTUP_FILE).
+// The analysis windows it opens have the reports dialog (File > Reports...,
+// ui/analysis_report_dialog/AnalysisReportsDialog.h).
 // Messages of the start go to standard error ("telva: " and the text, one
 // line each) and to the main window's status line; no dialog waits.
 //

@@ -325,6 +325,9 @@ after 100 {
     update
     set analysis [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow]
     puts "analysis windows [llength $analysis]"
+    # Its File > Reports... has the reports dialog.
+    set analysisDocument [[lindex $analysis 0] cget -docID]
+    puts "reports [::Document::isOwnCommandName $analysisDocument OpenAnalysisReportsCommand]"
     # Closing the tab through the notebook ends its work window.
     $window run_component_command notebook close [lindex [$window run_component_command notebook get_tab_ids] end]
     update
@@ -342,6 +345,7 @@ after 100 {
     EXPECT_NE(run.out.find("console build done\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("from the row 2 2\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("analysis windows 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("reports 1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("closed 1\n"), std::string::npos) << run.out;
 }
 
