@@ -229,6 +229,13 @@ after 100 {
     }
     set tabs [$window run_component_command notebook get_tab_ids]
     puts "tabs [llength $tabs]"
+    # A file as the project lists it, through a path variable.
+    ::Document::runCommand $tree ShowFileCommand NodeArgument \
+        [child $projects $sources {$MODELS/src/router.cpp}]
+    update
+    set listed [lindex [$window run_component_command notebook get_tab_ids] end]
+    puts "listed [llength [$window run_component_command notebook get_tab_ids]]\
+          [[$listed content].source get 1.0 {1.0 lineend}]"
     set text [[lindex $tabs 0] content].source
     puts "first line [$text get 1.0 {1.0 lineend}]"
     ::Document::runCommand $windowDocument OpenSimulationDirectoryCommand \
@@ -245,7 +252,9 @@ after 100 {
     EXPECT_NE(run.out.find("telva: no simulation run in " + work.path("no run") + "\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("after no run 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("listed 2 // The router (see router.h).\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("after no run 2\n"), std::string::npos) << run.out;
 }
 
 // A finished run of a small design in `directory` (its stored variables and
