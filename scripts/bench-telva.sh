@@ -9,7 +9,7 @@
 # start prints "--- start N" and "idle SECONDS".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${V2_BUILD_DIR:-build}
+build=$(cd "${V2_BUILD_DIR:-build}" && pwd)
 repeats=${1:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/v2-telva-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +37,7 @@ proc ::bench_idle {} {
 ::bench_idle
 TCL
 uptime
-export V2_TCL_STARTUP_FILE=$work/idle.tcl TELVA_PROGRAM=$PWD/$build/bin/telva TMPDIR=$work
+export V2_TCL_STARTUP_FILE=$work/idle.tcl TELVA_PROGRAM=$build/bin/telva TMPDIR=$work
 tests/support/virtual-display.sh -s "-screen 0 1280x900x24" bash -c '
   for i in $(seq 1 '"$repeats"'); do
     echo "--- start $i"
