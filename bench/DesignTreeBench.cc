@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "TreeBenchSupport.h"
 #include "afs/Handle.h"
 #include "design/DesignElementPointer.h"
 #include "design/DesignMemory.h"
@@ -68,11 +69,6 @@
 #include "tcl/blt/BltTreeApi.h"
 #include "types/build/TypesBuilder.h"
 #include "ui/design/HandleNodeObject.h"
-
-extern "C" int Blt_Init(Tcl_Interp* interp);
-// Tk's header is left out: Xlib's macros (None, CurrentTime) clash with the
-// program's names.
-extern "C" int Tk_Init(Tcl_Interp* interp);
 
 namespace {
 
@@ -94,40 +90,22 @@ constexpr int kProcesses = 40;
 constexpr int kEvents = 30;
 constexpr int kSignals = 28;
 
-// The interpreter for the whole run: Tcl, Tk when there is a display, BLT,
-// the script library's image procedures as stand-ins.
-struct Setup {
-    Setup() {
-        interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(nullptr,
-                                                               _jyx_telva_tcl::utl::TclInit::Run);
-        if (interp == nullptr) abort();
-        const char* display = getenv("DISPLAY");
-        withWidget = display != nullptr && *display != '\0';
-        if (withWidget) {
-            if (Tk_Init(interp) != TCL_OK) abort();
-        }
-        if (Blt_Init(interp) != TCL_OK) abort();
-        const char* script = withWidget ? R"tcl(
-            wm withdraw .
+// The interpreter for the whole run (TreeBenchSupport.h), with the script
+// library's image procedures as stand-ins: one blank picture when the rows
+// are shown, the first name otherwise.
+tree_bench::Interpreter& setup() {
+    static auto* shared = new tree_bench::Interpreter(tree_bench::startInterpreter(
+        R"tcl(
             namespace eval ::UI {}
             image create photo folder -width 16 -height 16
             proc ::UI::getcombinedimage {names} { return folder }
             proc ::UI::getimage {name} { return folder }
-        )tcl"
-                                        : R"tcl(
+        )tcl",
+        R"tcl(
             namespace eval ::UI {}
             proc ::UI::getcombinedimage {names} { lindex $names 0 }
             proc ::UI::getimage {name} { return $name }
-            proc winfo {option path} { return 0 }
-        )tcl";
-        if (Tcl_Eval(interp, script) != TCL_OK) abort();
-    }
-    Tcl_Interp* interp;
-    bool withWidget;
-};
-
-Setup& setup() {
-    static Setup* shared = new Setup;
+        )tcl"));
     return *shared;
 }
 
@@ -237,29 +215,16 @@ class BenchTreeBuilder : public DynamicTreeBuilder {
 };
 
 // A shown design tree (a widget with a display).
-struct DesignTree {
-    DesignTree() {
+struct DesignTree : tree_bench::ShownTree {
+    DesignTree() : ShownTree(build(), OnlyShown) { open(root()); }
+    static Document* build() {
         design();
-        document = Document::recordDocumentCreation(new Document(benchTreeType(), "DesignBench"));
+        ObjRef<Document> document(
+            Document::recordDocumentCreation(new Document(benchTreeType(), "DesignBench")));
         BenchTreeBuilder builder(document);
         builder.doBuild(nullptr);
-        if (setup().withWidget) {
-            std::string widget = ".tv" + std::to_string(document->getID());
-            auto* model = document->getModel(Interfaces::Tree);
-            TclObject command;
-            command << "blt::treeview" << widget.c_str() << "-tree" << model->getVariableName();
-            command.eval_ex();
-            static_cast<_jyx_telva_document::tcl::BasicModel*>(model)->setValue(
-                TclObject(widget.c_str()));
-            widgetPath = widget;
-        }
-        open(root());
-    }
-    ~DesignTree() {
-        if (!widgetPath.empty()) Tcl_Eval(setup().interp, ("destroy " + widgetPath).c_str());
-        document = nullptr;
-        _jyx_telva_object::Finalizer::run();
-        _jyx_telva_object::Finalizer::run();
+        // The tree takes its reference before the finalizer next runs.
+        return document;
     }
     Node root() {
         Tree tree = Tree::ofDocument(document);
@@ -295,14 +260,9 @@ struct DesignTree {
         object->updateChildren();
     }
     int rowCount() { return root().getSubtreeSize() - 1; }
-
-    ObjRef<Document> document;
-    std::string widgetPath;
 };
 
-void label(benchmark::State& state) {
-    state.SetLabel(setup().withWidget ? "blt::treeview" : "no widget");
-}
+void label(benchmark::State& state) { state.SetLabel(tree_bench::widgetLabel(setup().withWidget)); }
 
 // Opens the folder at `names` again and again (its rows removed and their
 // objects released between the runs): the rows made, and the time per row

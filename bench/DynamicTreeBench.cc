@@ -21,13 +21,13 @@
 //   xvfb-run -a build/bench/dynamic_tree_bench
 #include <benchmark/benchmark.h>
 #include <tcl.h>
-#include <tk.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "TreeBenchSupport.h"
 #include "document/Document.h"
 #include "document/tcl/FlipFlop.h"
 #include "document/tcl/StructuredModels.h"
@@ -40,8 +40,6 @@
 #include "tcl/StandaloneInterpreter.h"
 #include "tcl/TclObject.h"
 #include "utl/LocalVariable.h"
-
-extern "C" int Blt_Init(Tcl_Interp* interp);
 
 namespace {
 
@@ -60,39 +58,23 @@ int countEvaluation(ClientData, Tcl_Interp*, int, const char*, Tcl_Command, int,
     return TCL_OK;
 }
 
-// The interpreter for the whole run: Tcl, Tk when there is a display, BLT,
-// an image combiner as the script library has one.
-struct Setup {
-    Setup() {
-        interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(nullptr,
-                                                               _jyx_telva_tcl::utl::TclInit::Run);
-        if (interp == nullptr) abort();
-        const char* display = getenv("DISPLAY");
-        withWidget = display != nullptr && *display != '\0';
-        if (withWidget) {
-            if ((Tk_Init)(interp) != TCL_OK || Tk_InitStubs(interp, "8.6", 0) == nullptr) abort();
-        }
-        if (Blt_Init(interp) != TCL_OK) abort();
-        const char* script = withWidget ? R"tcl(
-            wm withdraw .
+// The interpreter for the whole run (TreeBenchSupport.h), with an image
+// combiner as the script library has one, and every evaluation counted.
+tree_bench::Interpreter& setup() {
+    static auto* shared = [] {
+        auto* made = new tree_bench::Interpreter(tree_bench::startInterpreter(
+            R"tcl(
             namespace eval ::UI {}
             image create photo folder -width 16 -height 16
             proc ::UI::getcombinedimage {names} { lindex $names 0 }
-        )tcl"
-                                        : R"tcl(
+        )tcl",
+            R"tcl(
             namespace eval ::UI {}
             proc ::UI::getcombinedimage {names} { lindex $names 0 }
-            proc winfo {option path} { return 0 }
-        )tcl";
-        if (Tcl_Eval(interp, script) != TCL_OK) abort();
-        Tcl_CreateObjTrace(interp, 1, 0, countEvaluation, nullptr, nullptr);
-    }
-    Tcl_Interp* interp;
-    bool withWidget;
-};
-
-Setup& setup() {
-    static Setup* shared = new Setup;
+        )tcl"));
+        Tcl_CreateObjTrace(made->interp, 1, 0, countEvaluation, nullptr, nullptr);
+        return made;
+    }();
     return *shared;
 }
 
@@ -110,28 +92,16 @@ std::string folderOf(int count, bool reversed) {
 }
 
 // A tree document showing the root's one row, the folder.
-struct TreeUnderTest {
-    explicit TreeUnderTest(int count) : hierarchy(std::make_shared<Hierarchy>()) {
-        setup();
-        hierarchy->load(TclObject(folderOf(count, false).c_str()));
-        document = makeTreeDocument(hierarchy, true);
-        if (setup().withWidget) {
-            std::string widget = ".tv" + std::to_string(document->getID());
-            auto* model = document->getModel(Interfaces::Tree);
-            TclObject command;
-            command << "blt::treeview" << widget.c_str() << "-tree" << model->getVariableName();
-            command.eval_ex();
-            static_cast<_jyx_telva_document::tcl::BasicModel*>(model)->setValue(
-                TclObject(widget.c_str()));
-            path = widget;
-        }
+struct TreeUnderTest : tree_bench::ShownTree {
+    explicit TreeUnderTest(int count) : TreeUnderTest(std::make_shared<Hierarchy>(), count) {}
+    TreeUnderTest(std::shared_ptr<Hierarchy> made, int count)
+        : ShownTree(build(made, count), OnlyShown), hierarchy(made) {
         open("");
     }
-    ~TreeUnderTest() {
-        if (!path.empty()) Tcl_Eval(setup().interp, ("destroy " + path).c_str());
-        document = nullptr;
-        Finalizer::run();
-        Finalizer::run();
+    static Document* build(const std::shared_ptr<Hierarchy>& hierarchy, int count) {
+        setup();
+        hierarchy->load(TclObject(folderOf(count, false).c_str()));
+        return makeTreeDocument(hierarchy, true);
     }
     Node row(const char* name) {
         Tree tree = Tree::ofDocument(document);
@@ -145,14 +115,12 @@ struct TreeUnderTest {
     }
 
     std::shared_ptr<Hierarchy> hierarchy;
-    ObjRef<Document> document;
-    std::string path;
 };
 
 void report(benchmark::State& state, long evals) {
     state.counters["evals"] = benchmark::Counter(double(evals) / double(state.iterations()));
     state.counters["rows"] = double(state.range(0));
-    state.SetLabel(setup().withWidget ? "blt::treeview" : "no widget");
+    state.SetLabel(tree_bench::widgetLabel(setup().withWidget));
 }
 
 void BM_FirstFill(benchmark::State& state) {

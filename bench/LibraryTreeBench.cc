@@ -24,7 +24,6 @@
 #include <sys/stat.h>
 #include <tcl.h>
 #include <time.h>
-#include <tk.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +31,7 @@
 #include <map>
 #include <string>
 
+#include "TreeBenchSupport.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -52,8 +52,6 @@
 #include "tcl/blt/BltTreeApi.h"
 #include "ui/library/LibraryBrowser.h"
 #include "utl/LocalVariable.h"
-
-extern "C" int Blt_Init(Tcl_Interp* interp);
 
 namespace {
 
@@ -85,23 +83,7 @@ bool withWidget = false;
 Document* mainDocument() {
     static Document* main = [] {
         ::setenv("PATH", "/usr/bin:/bin", 1);
-        Tcl_Interp* interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(
-            nullptr, _jyx_telva_tcl::utl::TclInit::Run);
-        if (interp == nullptr) std::abort();
-        const char* display = std::getenv("DISPLAY");
-        withWidget = display != nullptr && *display != '\0';
-        if (withWidget) {
-            if ((Tk_Init)(interp) != TCL_OK || Tk_InitStubs(interp, "8.6", 0) == nullptr)
-                std::abort();
-        }
-        if (Blt_Init(interp) != TCL_OK) std::abort();
-        const char* script = withWidget ? "wm withdraw .\n"
-                                          "namespace eval ::UI {}\n"
-                                          "proc ::UI::getcombinedimage {names} {return {}}\n"
-                                        : "namespace eval ::UI {}\n"
-                                          "proc ::UI::getcombinedimage {names} {return {}}\n"
-                                          "proc winfo {option path} {return 0}\n";
-        if (Tcl_Eval(interp, script) != TCL_OK) std::abort();
+        withWidget = tree_bench::startInterpreter().withWidget;
         _jyx_telva_document::tcl::createCommands();
         _jyx_telva_object::CollectQueue::singleton();
         Document* document = Document::getMainDocument();
@@ -169,46 +151,16 @@ void useLibrary(int units) {
 }
 
 // A browser, shown in a widget when there is a display.
-struct BrowserUnderTest {
-    BrowserUnderTest() {
-        document = LibraryBrowser::build(nullptr);
-        auto* model = document->getModel(_jyx_telva_tcl::dynamic_tree::Interfaces::Tree);
-        std::string widget = ".tv" + std::to_string(document->getID());
-        if (withWidget) {
-            TclObject command;
-            command << "blt::treeview" << widget.c_str() << "-tree" << model->getVariableName();
-            command.eval_ex();
-            path = widget;
-        }
-        static_cast<_jyx_telva_document::tcl::BasicModel*>(model)->setValue(
-            TclObject(widget.c_str()));
-    }
-    ~BrowserUnderTest() {
-        if (!path.empty()) TclObject(("destroy " + path).c_str()).eval();
-        document = nullptr;
-        _jyx_telva_object::Finalizer::run();
-        _jyx_telva_object::Finalizer::run();
-    }
+struct BrowserUnderTest : tree_bench::ShownTree {
+    BrowserUnderTest() : ShownTree(LibraryBrowser::build(nullptr)) {}
     // Opens the library's row; the number of rows below it.
     long openLibrary() {
         Tree tree = Tree::ofDocument(document);
         Blt_TreeNode lib = Node::findChild(tree.token, Tree::getRoot(tree.token), "lib");
         if (lib == nullptr) return -1;
-        _jyx_telva_utl::Local<int> row(_jyx_telva_tcl::dynamic_tree::OpenNodeCommand::NodeArgument,
-                                       int(Blt_TreeNodeId(lib)));
-        _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::singleton()->execute(document);
-        long count = 0;
-        for (Blt_TreeNode child = Blt_TreeFirstChild(lib); child != nullptr;
-             child = Blt_TreeNextSibling(child))
-            ++count;
-        return count;
+        tree_bench::openRow(document, lib);
+        return tree_bench::childCount(lib);
     }
-    void update() {
-        _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(document.operator->());
-        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    }
-    ObjRef<Document> document;
-    std::string path;
 };
 
 void BM_FirstFill(benchmark::State& state) {
@@ -229,7 +181,7 @@ void BM_FirstFill(benchmark::State& state) {
     }
     if (rows < state.range(0)) state.SkipWithError("the library's rows are missing");
     state.counters["rows"] = double(rows);
-    state.SetLabel(withWidget ? "blt::treeview" : "no widget");
+    state.SetLabel(tree_bench::widgetLabel(withWidget));
 }
 
 void BM_ReUpdate(benchmark::State& state) {
@@ -239,7 +191,7 @@ void BM_ReUpdate(benchmark::State& state) {
     for (auto _ : state) browser.update();
     if (rows < state.range(0)) state.SkipWithError("the library's rows are missing");
     state.counters["rows"] = double(rows);
-    state.SetLabel(withWidget ? "blt::treeview" : "no widget");
+    state.SetLabel(tree_bench::widgetLabel(withWidget));
 }
 
 BENCHMARK(BM_FirstFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

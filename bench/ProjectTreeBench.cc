@@ -17,12 +17,12 @@
 //   xvfb-run -a build/bench/project_tree_bench
 #include <benchmark/benchmark.h>
 #include <tcl.h>
-#include <tk.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "TreeBenchSupport.h"
 #include "document/Document.h"
 #include "document/tcl/DocumentBuilder.h"
 #include "document/tcl/DocumentCommands.h"
@@ -43,8 +43,6 @@
 #include "ui/filtering/FilteringInterfaces.h"
 #include "ui/projectview/ProjectsTree.h"
 #include "utl/LocalVariable.h"
-
-extern "C" int Blt_Init(Tcl_Interp* interp);
 
 namespace {
 
@@ -103,23 +101,7 @@ const char* const ProjectFile = "/bench/big/Big.v2p";
 // project, made once.
 Document* mainDocument() {
     static Document* main = [] {
-        Tcl_Interp* interp = _jyx_telva_tcl::utl::newStandaloneInterpreter(
-            nullptr, _jyx_telva_tcl::utl::TclInit::Run);
-        if (interp == nullptr) std::abort();
-        const char* display = std::getenv("DISPLAY");
-        withWidget = display != nullptr && *display != '\0';
-        if (withWidget) {
-            if ((Tk_Init)(interp) != TCL_OK || Tk_InitStubs(interp, "8.6", 0) == nullptr)
-                std::abort();
-        }
-        if (Blt_Init(interp) != TCL_OK) std::abort();
-        const char* script = withWidget ? "wm withdraw .\n"
-                                          "namespace eval ::UI {}\n"
-                                          "proc ::UI::getcombinedimage {names} {return {}}\n"
-                                        : "namespace eval ::UI {}\n"
-                                          "proc ::UI::getcombinedimage {names} {return {}}\n"
-                                          "proc winfo {option path} {return 0}\n";
-        if (Tcl_Eval(interp, script) != TCL_OK) std::abort();
+        withWidget = tree_bench::startInterpreter().withWidget;
         _jyx_telva_document::tcl::createCommands();
         _jyx_telva_object::CollectQueue::singleton();
         Document* document = Document::getMainDocument();
@@ -153,59 +135,29 @@ Document* mainDocument() {
     return main;
 }
 
-// Opens the row `node` of the tree of `document`.
-void openRow(Document* document, Blt_TreeNode node) {
-    _jyx_telva_utl::Local<int> row(_jyx_telva_tcl::dynamic_tree::OpenNodeCommand::NodeArgument,
-                                   int(Blt_TreeNodeId(node)));
-    _jyx_telva_tcl::dynamic_tree::OpenNodeCommand::singleton()->execute(document);
-}
-
 // A projects tree, shown in a widget when there is a display.
-struct TreeUnderTest {
-    TreeUnderTest() {
+struct TreeUnderTest : tree_bench::ShownTree {
+    TreeUnderTest() : ShownTree(build()) {}
+    static Document* build() {
         mainDocument();
-        document = ProjectsTree::build(nullptr);
-        auto* model = document->getModel(_jyx_telva_tcl::dynamic_tree::Interfaces::Tree);
-        std::string widget = ".tv" + std::to_string(document->getID());
-        if (withWidget) {
-            TclObject command;
-            command << "blt::treeview" << widget.c_str() << "-tree" << model->getVariableName();
-            command.eval_ex();
-            path = widget;
-        }
-        static_cast<_jyx_telva_document::tcl::BasicModel*>(model)->setValue(
-            TclObject(widget.c_str()));
-    }
-    ~TreeUnderTest() {
-        if (!path.empty()) TclObject(("destroy " + path).c_str()).eval();
-        document = nullptr;
-        _jyx_telva_object::Finalizer::run();
-        _jyx_telva_object::Finalizer::run();
+        return ProjectsTree::build(nullptr);
     }
     // Opens the project row and its folders; the number of file rows.
     long openProject() {
         Tree tree = Tree::ofDocument(document);
         Blt_TreeNode project = Node::findChild(tree.token, Tree::getRoot(tree.token), ProjectFile);
         if (project == nullptr) return -1;
-        openRow(document, project);
+        tree_bench::openRow(document, project);
         long count = 0;
         for (int f = 0; f < Folders; ++f) {
             Blt_TreeNode folder =
                 Node::findChild(tree.token, project, ("folder" + std::to_string(f)).c_str());
             if (folder == nullptr) return -1;
-            openRow(document, folder);
-            for (Blt_TreeNode child = Blt_TreeFirstChild(folder); child != nullptr;
-                 child = Blt_TreeNextSibling(child))
-                ++count;
+            tree_bench::openRow(document, folder);
+            count += tree_bench::childCount(folder);
         }
         return count;
     }
-    void update() {
-        _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand::schedule(document.operator->());
-        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    }
-    ObjRef<Document> document;
-    std::string path;
 };
 
 void BM_FirstFill(benchmark::State& state) {
@@ -220,7 +172,7 @@ void BM_FirstFill(benchmark::State& state) {
     }
     if (rows < Folders * FilesPerFolder) state.SkipWithError("the project's rows are missing");
     state.counters["rows"] = double(rows);
-    state.SetLabel(withWidget ? "blt::treeview" : "no widget");
+    state.SetLabel(tree_bench::widgetLabel(withWidget));
 }
 
 void BM_ReUpdate(benchmark::State& state) {
@@ -229,7 +181,7 @@ void BM_ReUpdate(benchmark::State& state) {
     for (auto _ : state) tree.update();
     if (rows < Folders * FilesPerFolder) state.SkipWithError("the project's rows are missing");
     state.counters["rows"] = double(rows);
-    state.SetLabel(withWidget ? "blt::treeview" : "no widget");
+    state.SetLabel(tree_bench::widgetLabel(withWidget));
 }
 
 BENCHMARK(BM_FirstFill)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -234,7 +234,8 @@ void report(benchmark::State& state, const SourceTree& tree) {
     state.counters["types"] = double(types);
 }
 
-void BM_FirstFill(benchmark::State& state) {
+// A new tree filled by `fill` at each iteration (the tree made untimed).
+void firstFill(benchmark::State& state, void (SourceTree::*fill)()) {
     setup();
     std::unique_ptr<SourceTree> last;
     for (auto _ : state) {
@@ -242,7 +243,7 @@ void BM_FirstFill(benchmark::State& state) {
         last.reset();
         auto tree = std::make_unique<SourceTree>();
         state.ResumeTiming();
-        tree->fill();
+        ((*tree).*fill)();
         state.PauseTiming();
         last = std::move(tree);
         state.ResumeTiming();
@@ -250,40 +251,24 @@ void BM_FirstFill(benchmark::State& state) {
     report(state, *last);
 }
 
+// One tree filled by `fill`, then made again at each iteration.
+void unchangedUpdate(benchmark::State& state, void (SourceTree::*fill)()) {
+    SourceTree tree;
+    (tree.*fill)();
+    for (auto _ : state) {
+        tree.update();
+        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    }
+    report(state, tree);
+}
+
+void BM_FirstFill(benchmark::State& state) { firstFill(state, &SourceTree::fill); }
 void BM_FirstFillWithMembers(benchmark::State& state) {
-    setup();
-    std::unique_ptr<SourceTree> last;
-    for (auto _ : state) {
-        state.PauseTiming();
-        last.reset();
-        auto tree = std::make_unique<SourceTree>();
-        state.ResumeTiming();
-        tree->fillWithMembers();
-        state.PauseTiming();
-        last = std::move(tree);
-        state.ResumeTiming();
-    }
-    report(state, *last);
+    firstFill(state, &SourceTree::fillWithMembers);
 }
-
+void BM_UnchangedUpdate(benchmark::State& state) { unchangedUpdate(state, &SourceTree::fill); }
 void BM_UnchangedUpdateWithMembers(benchmark::State& state) {
-    SourceTree tree;
-    tree.fillWithMembers();
-    for (auto _ : state) {
-        tree.update();
-        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    }
-    report(state, tree);
-}
-
-void BM_UnchangedUpdate(benchmark::State& state) {
-    SourceTree tree;
-    tree.fill();
-    for (auto _ : state) {
-        tree.update();
-        _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    }
-    report(state, tree);
+    unchangedUpdate(state, &SourceTree::fillWithMembers);
 }
 
 BENCHMARK(BM_FirstFill)->Unit(benchmark::kMillisecond)->Iterations(3);

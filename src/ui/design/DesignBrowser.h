@@ -41,6 +41,10 @@
 // columns "Kind", "Type", "File" and "Line", the rows' "Tooltip" under the
 // pointer, and a menu of the filtering options.
 //
+// The parts the browser trees share (the view variables, the filtering
+// document and filter, redrawing on bind, refiltering, the top row opened,
+// the build and the view) are ui/tree/TreeHost.h's.
+//
 // Lifetime: the tree document holds the filtering document and the
 // simulation document strongly; the caller holds the tree document (open
 // answers it; the document manager and the parent keep it while it lives).

@@ -57,6 +57,10 @@
 // is built after installLibraryManager, and shows the manager's libraries
 // at its next update.
 //
+// The parts the browser trees share (the view variables, the filtering
+// document and filter, redrawing on bind, refiltering, the top row opened,
+// the build and the view) are ui/tree/TreeHost.h's.
+//
 // Lifetime: the tree document holds the filtering document and its
 // listener; the caller holds the tree document. Main thread only; build and
 // open evaluate Tcl, and the script library may re-enter the program

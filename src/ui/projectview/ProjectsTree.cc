@@ -3,38 +3,23 @@
 
 #include <vector>
 
-#include "document/DocumentHolder.h"
-#include "document/DocumentManager.h"
-#include "document/Link.h"
-#include "document/RecordReplay.h"
-#include "document/tcl/FlipFlopLink.h"
-#include "document/tcl/StandardInterfaces.h"
 #include "document/tcl/VariableModels.h"
-#include "dynamic_tree/DynamicTreeBuilder.h"
-#include "dynamic_tree/Strategies.h"
-#include "dynamic_tree/TreeCommands.h"
 #include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/ProjectMaps.h"
 #include "tcl/TclObject.h"
-#include "ui/filtering/DetailsFilter.h"
-#include "ui/filtering/FilteringBuilder.h"
 #include "ui/filtering/FilteringInterfaces.h"
 #include "ui/library/LibraryBrowser.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/ShowFileCommand.h"
+#include "ui/tree/TreeHost.h"
 #include "utl/Collector.h"
-#include "utl/LocalVariable.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
 namespace projectview {
 
 using _jyx_telva_document::Document;
-using _jyx_telva_document::DocumentHolder;
-using _jyx_telva_document::tcl::StandardInterfaces;
-using _jyx_telva_tcl::dynamic_tree::CompositeVisibilityFilter;
-using _jyx_telva_tcl::dynamic_tree::DynamicTreeBuilder;
-using _jyx_telva_tcl::dynamic_tree::OpenNodeCommand;
+using _jyx_telva_tcl::dynamic_tree::NodeObject;
 using _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand;
 using _jyx_telva_tcl::utl::TclObject;
 
@@ -42,8 +27,6 @@ _jyx_telva_object::InterfaceID ProjectsTree::DocumentTypeProjectsTree;
 _jyx_telva_object::ModelID<ProjectsRootNodeObject> ProjectsTree::RootID;
 
 namespace {
-
-typedef filtering::Interfaces ProjectsFilteringInterfaces;
 
 // Rebuilds the projects tree (once a discharge) when a project is loaded,
 // renamed or closed, or when a shown project's file list changes.
@@ -64,108 +47,48 @@ class ProjectsTreeListener : public ProjectMapListener,
 
 _jyx_telva_object::ModelID<ProjectsTreeListener> ProjectsTreeListenerID;
 
-// Updates the whole tree when an option of the filtering document changes.
-class ProjectsRefilterLink : public _jyx_telva_document::tcl::FlipFlopLink<
-                                 _jyx_telva_document::tcl::VariableListener,
-                                 _jyx_telva_document::tcl::VariableChangedEvent> {
-  public:
-    explicit ProjectsRefilterLink(Document* tree) : FlipFlopLink(tree) {}
-    void run(Document* tree) override { UpdateTreeCommand::schedule(tree); }
-};
+NodeObject* projectsRootOf(Document* tree) { return ProjectsTree::getRoot(tree); }
 
-// Draws the rows again once a widget shows the tree.
-class ProjectsRedrawOnBindLink
-    : public _jyx_telva_document::Link<_jyx_telva_document::tcl::VariableListener,
-                                       _jyx_telva_document::tcl::VariableChangedEvent> {
+class ProjectsTreeBuilder : public tree::TreeHost {
   public:
-    explicit ProjectsRedrawOnBindLink(Document* tree) : Link(tree) {}
-    void run(Document* tree) override {
-        _jyx_telva_tcl::dynamic_tree::Tree shown =
-            _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(tree);
-        if (shown.widgetPath.isNull() || *shown.widgetPath.c_str() == '\0') return;
-        ProjectsRootNodeObject* root = ProjectsTree::getRoot(tree);
-        if (root == nullptr || root->getNodeId() < 0) return;
-        root->updateView();
-        _jyx_telva_utl::Local<int> row(UpdateTreeCommand::NodeArgument, root->getNodeId());
-        _jyx_telva_document::DocumentManager::runCommand(tree, UpdateTreeCommand::ID);
-    }
-};
-
-class ProjectsTreeBuilder : public DynamicTreeBuilder {
-  public:
-    explicit ProjectsTreeBuilder(Document* tree) : DynamicTreeBuilder(tree) {
+    explicit ProjectsTreeBuilder(Document* tree) : TreeHost(tree, projectsRootOf, ScheduleUpdate) {
         buildDocumentWorkspace();
     }
 
   protected:
     void createOwnVariables() override {
-        DynamicTreeBuilder::createOwnVariables();
+        TreeHost::createOwnVariables();
         Document* tree = getDocument();
-        addTclStringVariable(StandardInterfaces::WidgetName, "WidgetName", "");
-        addTclStringVariable(StandardInterfaces::Title, "Title", "Projects");
+        addViewVariables("Projects");
 
         auto* listener = new ProjectsTreeListener(tree);
         tree->addModel(ProjectsTreeListenerID, listener);
         auto* root = new ProjectsRootNodeObject();
         tree->addModel(ProjectsTree::RootID, root);
-        _jyx_telva_tcl::dynamic_tree::Tree shown = createTree(root);
-
-        tree->addName(String("DocumentTypeFiltering"),
-                      ProjectsFilteringInterfaces::DocumentTypeFiltering);
-        Document* options = filtering::FilteringBuilderBase::createDefaultDocument(tree);
-        tree->addModel(ProjectsFilteringInterfaces::DocumentTypeFiltering,
-                       new DocumentHolder(options));
-        auto* details = new filtering::DetailsFilter(options);
-        tree->addModel(filtering::DetailsFilter::ID, details);
-        auto* filters = new CompositeVisibilityFilter;
-        filters->addLastFilter(details);
-        shown.setVisibilityFilter(filters);
+        addFiltering(createTree(root));
     }
 
     void createCommands() override {
-        DynamicTreeBuilder::createCommands();
+        TreeHost::createCommands();
         addTclCommand(projectview::ShowFileCommand::singleton(), projectview::ShowFileCommand::ID,
                       "ShowFileCommand");
     }
 
-    void createLinks() override {
-        DynamicTreeBuilder::createLinks();
-        Document* tree = getDocument();
-        tree->addLinkByID(new ProjectsRedrawOnBindLink(tree), Interfaces::Tree);
+    // The options, and the names of the projects shown.
+    bool refiltersOn(const _jyx_telva_object::InterfaceID& id,
+                     _jyx_telva_object::Object* model) override {
+        return TreeHost::refiltersOn(id, model) ||
+               &id == &static_cast<const _jyx_telva_object::InterfaceID&>(
+                          filtering::Interfaces::VisibleProjectsNames);
+    }
 
+    void createLinks() override {
+        TreeHost::createLinks();
+        Document* tree = getDocument();
         Document* main = Document::getMainDocument();
         auto* projects = main != nullptr ? main->getModel(ProjectMapModel::ID) : nullptr;
         ProjectsTreeListener* listener = tree->getModel(ProjectsTreeListenerID);
         if (projects != nullptr && listener != nullptr) projects->addListener(listener);
-
-        Document* options = ProjectsTree::getFilteringDocument(tree);
-        if (options == nullptr) return;
-        std::vector<const _jyx_telva_object::InterfaceID*> ids;
-        struct Ids : _jyx_telva_utl::OutIterator<const _jyx_telva_object::InterfaceID&> {
-            std::vector<const _jyx_telva_object::InterfaceID*>* ids;
-            void push(const _jyx_telva_object::InterfaceID& id) override { ids->push_back(&id); }
-        } collect;
-        collect.ids = &ids;
-        options->getOwnModelInterfaces(collect);
-        auto* link = new ProjectsRefilterLink(tree);
-        tree->addOwnedObject(link);
-        for (const _jyx_telva_object::InterfaceID* id : ids) {
-            auto* model = options->getModel(*id);
-            bool relevant =
-                dynamic_cast<_jyx_telva_document::tcl::BooleanVariableModel*>(model) != nullptr ||
-                id == &static_cast<const _jyx_telva_object::InterfaceID&>(
-                          ProjectsFilteringInterfaces::VisibleProjectsNames);
-            auto* variable = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(model);
-            if (relevant && variable != nullptr) variable->addListener(link);
-        }
-    }
-
-    void postBuild() override {
-        DynamicTreeBuilder::postBuild();
-        ProjectsRootNodeObject* root = ProjectsTree::getRoot(getDocument());
-        if (root == nullptr || root->getNodeId() < 0) return;
-        _jyx_telva_utl::Local<int> row(OpenNodeCommand::NodeArgument, root->getNodeId());
-        _jyx_telva_document::DocumentManager::runCommand(getDocument(), OpenNodeCommand::ID);
     }
 };
 
@@ -210,24 +133,15 @@ bool ProjectsRootNodeObject::makeChildren(bool onlyCheck) {
 // ---- The host ---------------------------------------------------------------------------
 
 Document* ProjectsTree::build(Document* parent) {
-    _jyx_telva_document::RecordReplay recordingOff(false);
-    if (parent == nullptr) parent = Document::getMainDocument();
-    Document* tree = Document::recordDocumentCreation(
-        new Document(DocumentTypeProjectsTree, ProjectNodeObject::ProjectsTreeTypeName));
-    _jyx_telva_object::ObjRef<Document> keep(tree);
-    ProjectsTreeBuilder(tree).doBuild(parent);
-    return keep;
+    return tree::TreeHost::buildTreeDocument(
+        DocumentTypeProjectsTree, ProjectNodeObject::ProjectsTreeTypeName, parent,
+        [](Document* tree, Document* parent) { ProjectsTreeBuilder(tree).doBuild(parent); });
 }
 
 Document* ProjectsTree::open(Document* parent, const String& widgetName) {
     _jyx_telva_object::ObjRef<Document> tree(build(parent));
     if (tree == nullptr) return nullptr;
-    StandardInterfaces::setStringToModel(tree, StandardInterfaces::WidgetName,
-                                         widgetName.isNull() ? String("") : widgetName);
-    TclObject call;
-    call << "::UI::create_view"
-         << "::v2::ui::project::browser" << tree->getID();
-    call.eval_ex();
+    tree::TreeHost::openView(tree, "::v2::ui::project::browser", widgetName);
     return tree;
 }
 
@@ -238,14 +152,8 @@ ProjectsTree::Pair ProjectsTree::openWithLibraries(Document* parent) {
     TclObject window;
     window << "::v2::ui::project::window" << pair.projects->getID() << pair.libraries->getID();
     TclObject panes = window.eval_ex();
-    TclObject projectsView;
-    projectsView << "::UI::create_view"
-                 << "::v2::ui::project::browser" << pair.projects->getID();
-    projectsView.eval_ex();
-    TclObject librariesView;
-    librariesView << "::UI::create_view"
-                  << "::v2::ui::library::browser" << pair.libraries->getID();
-    librariesView.eval_ex();
+    tree::TreeHost::createView(pair.projects, "::v2::ui::project::browser");
+    tree::TreeHost::createView(pair.libraries, "::v2::ui::library::browser");
     TclObject place;
     place << "::v2::ui::project::placePanes" << panes.getElement(0) << panes.getElement(1);
     place.eval_ex();
@@ -253,9 +161,7 @@ ProjectsTree::Pair ProjectsTree::openWithLibraries(Document* parent) {
 }
 
 Document* ProjectsTree::getFilteringDocument(Document* tree) {
-    if (tree == nullptr || &tree->getType() != &DocumentTypeProjectsTree) return nullptr;
-    return StandardInterfaces::getSubdocument(tree,
-                                              ProjectsFilteringInterfaces::DocumentTypeFiltering);
+    return tree::TreeHost::getTreeFilteringDocument(tree, DocumentTypeProjectsTree);
 }
 
 ProjectsRootNodeObject* ProjectsTree::getRoot(Document* tree) {

@@ -44,6 +44,10 @@
 // (v2home/tcl/v2/ui/project/browser.tcl) with the tree document's
 // identifier.
 //
+// The parts the browser trees share (the view variables, the filtering
+// document and filter, redrawing on bind, refiltering, the top row opened,
+// the build and the view) are ui/tree/TreeHost.h's.
+//
 // Lifetime: the tree document holds the filtering document and its
 // listeners; the caller holds the tree document. Main thread only.
 #ifndef UI_PROJECTVIEW_PROJECTSTREE_H

@@ -3,12 +3,10 @@
 
 #include <string>
 
-#include "dynamic_tree/UpdateTreeCommand.h"
 #include "project/Project.h"
 #include "simulation/SimulationSession.h"
 #include "ui/projectview/ProjectRows.h"
 #include "ui/projectview/RowListeners.h"
-#include "utl/ShellUtilities.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -17,7 +15,6 @@ namespace simulationview {
 using _jyx_telva_document::Document;
 using _jyx_telva_tcl::dynamic_tree::NodeIcons;
 using _jyx_telva_tcl::dynamic_tree::NodeObject;
-using _jyx_telva_tcl::dynamic_tree::UpdateTreeCommand;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::String;
 
@@ -25,10 +22,39 @@ static Document* liveSimulationProject(Document* document) {
     return document != nullptr && !document->isDestroying() ? document : nullptr;
 }
 
+namespace {
+
+// The simulation directories, grouped by their recorded sc_main.
+class SimulationGroups : public projectview::DesignGroupKind {
+  public:
+    const _jyx_telva_object::InterfaceID& getListID() const override {
+        return project::Interfaces::Simulations;
+    }
+    const char* getIdentity() const override { return "simulations"; }
+    TclObject getEntries(project::Project* project) const override {
+        return project->getSimulationDirectories();
+    }
+    bool belongsTo(const TclObject& directory, const std::string& top) const override {
+        TclObject recorded =
+            simulation::SimulationSession::read_SimulatingScMain(String(directory.getString()));
+        // The whole recorded text, bytes after a NUL included.
+        int length = 0;
+        const char* text = recorded.getBinaryData(&length);
+        return text != nullptr && top == std::string(text, std::size_t(length));
+    }
+    NodeObject* makeEntryRow(const String& directory, Document* project) const override {
+        return new SimulationRepresentativeNodeObject(directory, project);
+    }
+};
+
+const SimulationGroups simulationGroups{};
+
+}  // namespace
+
 // ---- Folder -----------------------------------------------------------------------------
 
 SimulationsFolderNodeObject::SimulationsFolderNodeObject(Document* project)
-    : projectDocument(project) {}
+    : DesignGroupsFolderNodeObject(project, simulationGroups) {}
 
 SimulationsFolderNodeObject::~SimulationsFolderNodeObject() {}
 
@@ -38,107 +64,21 @@ void SimulationsFolderNodeObject::setColumnData() {
     setNodeData("Kind", TclObject("sim_general_folder"));
 }
 
-void SimulationsFolderNodeObject::fire(const _jyx_telva_document::tcl::VariableChangedEvent&) {
-    UpdateTreeCommand::schedule(static_cast<NodeObject*>(this));
-}
-
-bool SimulationsFolderNodeObject::makeChildren(bool onlyCheck) {
-    Document* project = liveSimulationProject(projectDocument);
-    projectview::ProjectRowListeners::listen(project, project::Interfaces::Simulations,
-                                             "simulations", this, this);
-    if (projectview::getLiveTreeDocument(this) == nullptr || project == nullptr) return false;
-    project::Project* model = project::Project::getProject(project);
-    if (model == nullptr) return false;
-    TclObject designs = projectview::getDesignsList(project);
-    if (designs.isNull()) return false;
-    int count = designs.getElementCount();
-    if (count > 0 && onlyCheck) return true;
-    TclObject claimed;
-    claimed.makeEmptyList();
-    for (int i = 0; i < count; ++i) {
-        auto* top = new TopNodeObject(project, String(designs.getElement(i).getString()));
-        childNode(static_cast<tree::ObjectWithFile*>(top));
-        TclObject mine = top->getMySimulationDirectories();
-        for (int j = 0, n = mine.getElementCount(); j < n; ++j) claimed << mine.getElement(j);
-    }
-    TclObject rest = projectview::unclaimedElements(model->getSimulationDirectories(), claimed);
-    int restCount = rest.getElementCount();
-    if (restCount > 0 && onlyCheck) return true;
-    for (int i = 0; i < restCount; ++i)
-        childNode(new SimulationRepresentativeNodeObject(String(rest.getElement(i).getString()),
-                                                         project));
-    return false;
+projectview::DesignGroupNodeObject* SimulationsFolderNodeObject::makeGroupRow(
+    Document* project, const String& topName) {
+    return new TopNodeObject(project, topName);
 }
 
 // ---- Design -----------------------------------------------------------------------------
 
 TopNodeObject::TopNodeObject(Document* project, const String& topName)
-    : projectDocument(project), topName(topName) {}
+    : DesignGroupNodeObject(project, topName, simulationGroups) {}
 
 TopNodeObject::~TopNodeObject() {}
 
-Document* TopNodeObject::getProjectDocument() const {
-    return liveSimulationProject(projectDocument);
-}
-
-project::Project* TopNodeObject::getProject() const {
-    return project::Project::getProject(getProjectDocument());
-}
-
-String TopNodeObject::getFileName() { return topName; }
-String TopNodeObject::getCodeFileName() { return getFileName(); }
-bool TopNodeObject::isFileDirectory() { return false; }
-String TopNodeObject::getName() { return topName; }
-String TopNodeObject::getLabel() { return topName; }
-NodeIcons TopNodeObject::getIcon() { return NodeIcons("sc_main"); }
-
-void TopNodeObject::setColumnData() {
-    setNodeData("File", TclObject(topName));
-    setNodeData("Line", TclObject(0));
-    setNodeData("Kind", TclObject("sc_main"));
-}
-
 Document* TopNodeObject::getDesignDocument() const {
     project::Project* model = getProject();
-    return model != nullptr ? model->getDesignDocumentByDesignName(topName) : nullptr;
-}
-
-void TopNodeObject::fire(const _jyx_telva_document::tcl::VariableChangedEvent&) {
-    UpdateTreeCommand::schedule(static_cast<NodeObject*>(static_cast<tree::ObjectWithFile*>(this)));
-}
-
-TclObject TopNodeObject::getMySimulationDirectories() {
-    TclObject mine;
-    mine.makeEmptyList();
-    project::Project* model = getProject();
-    if (model == nullptr) return mine;
-    TclObject directories = model->getSimulationDirectories();
-    std::string top = topName.isNull() ? "" : topName.c_str();
-    for (int i = 0, n = directories.getElementCount(); i < n; ++i) {
-        TclObject directory = directories.getElement(i);
-        TclObject recorded =
-            simulation::SimulationSession::read_SimulatingScMain(String(directory.getString()));
-        // The whole recorded text, bytes after a NUL included.
-        int length = 0;
-        const char* text = recorded.getBinaryData(&length);
-        if (text != nullptr && top == std::string(text, std::size_t(length))) mine << directory;
-    }
-    return mine;
-}
-
-bool TopNodeObject::makeChildren(bool onlyCheck) {
-    projectview::ProjectRowListeners::listen(
-        getProjectDocument(), project::Interfaces::Simulations,
-        "simulations/" + std::string(topName.isNull() ? "" : topName.c_str()), this,
-        static_cast<tree::ObjectWithFile*>(this));
-    TclObject mine = getMySimulationDirectories();
-    int count = mine.getElementCount();
-    if (onlyCheck) return count > 0;
-    Document* project = getProjectDocument();
-    for (int i = 0; i < count; ++i)
-        childNode(new SimulationRepresentativeNodeObject(String(mine.getElement(i).getString()),
-                                                         project));
-    return false;
+    return model != nullptr ? model->getDesignDocumentByDesignName(getTopName()) : nullptr;
 }
 
 // ---- One simulation ---------------------------------------------------------------------

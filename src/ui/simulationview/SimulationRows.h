@@ -8,10 +8,15 @@
 //   TopNodeObject  one design: name, label and "File" the top name, icon
 //       "sc_main", "Line" 0, Kind "sc_main"; its children the listed
 //       directories whose recorded sc_main (SimulationSession::
-//       read_SimulatingScMain) equals the top name exactly, in list order.
+//       read_SimulatingScMain, every byte of it) equals the top name
+//       exactly, in list order. Its design document is the project's of
+//       the top name.
 //   SimulationRepresentativeNodeObject  one directory: named as listed,
 //       labelled by its last element when it lies in the project file's
 //       directory (RowListeners.h), icon "simulate", never an expander.
+//
+// The grouping is DesignGroupRows.h's, over the project's Simulations list
+// (listener identities "simulations" and "simulations/<top name>").
 //
 // With designs, the folder reports children at once (from the Designs list
 // alone). A dead tree or project document, no project, no Designs list or
@@ -28,8 +33,7 @@
 #ifndef UI_SIMULATIONVIEW_SIMULATIONROWS_H
 #define UI_SIMULATIONVIEW_SIMULATIONROWS_H
 
-#include "document/tcl/StandardInterfaces.h"
-#include "document/tcl/VariableModels.h"
+#include "ui/projectview/DesignGroupRows.h"
 #include "ui/tree/RowMixins.h"
 #include "ui/tree/TreeInterfaces.h"
 
@@ -37,29 +41,21 @@ namespace _jyx_telva_v2 {
 namespace ui {
 namespace simulationview {
 
-class SimulationsFolderNodeObject : public virtual tree::DefaultNodeObject,
-                                    public _jyx_telva_document::tcl::VariableListener {
+class SimulationsFolderNodeObject : public projectview::DesignGroupsFolderNodeObject {
   public:
-    typedef _jyx_telva_document::Document Document;
-    typedef _jyx_telva_utl::String String;
-
     explicit SimulationsFolderNodeObject(Document* project);
     ~SimulationsFolderNodeObject() override;
 
-    bool makeChildren(bool onlyCheck) override;
     // "Simulation".
     String getName() override;
     void setColumnData() override;
-    void fire(const _jyx_telva_document::tcl::VariableChangedEvent& event) override;
 
-  private:
-    _jyx_telva_object::WeakObjRef<Document> projectDocument;
+  protected:
+    projectview::DesignGroupNodeObject* makeGroupRow(Document* project,
+                                                     const String& topName) override;
 };
 
-class TopNodeObject : public tree::ObjectWithFile,
-                      public tree::ObjectWithDesign,
-                      public _jyx_telva_document::tcl::VariableListener,
-                      public virtual _jyx_telva_document::tcl::StandardInterfaces {
+class TopNodeObject : public projectview::DesignGroupNodeObject, public tree::ObjectWithDesign {
   public:
     typedef _jyx_telva_document::Document Document;
     typedef _jyx_telva_utl::String String;
@@ -68,26 +64,11 @@ class TopNodeObject : public tree::ObjectWithFile,
     TopNodeObject(Document* project, const String& topName);
     ~TopNodeObject() override;
 
-    String getFileName() override;
-    String getCodeFileName() override;
-    bool isFileDirectory() override;
-    bool makeChildren(bool onlyCheck) override;
-    String getName() override;
-    String getLabel() override;
-    _jyx_telva_tcl::dynamic_tree::NodeIcons getIcon() override;
-    void setColumnData() override;
     // The project's design document of the top name; null without one.
     Document* getDesignDocument() const override;
-    void fire(const _jyx_telva_document::tcl::VariableChangedEvent& event) override;
 
     // The listed directories whose recorded sc_main is the top name.
-    TclObject getMySimulationDirectories();
-    Document* getProjectDocument() const;
-    project::Project* getProject() const;
-
-  private:
-    _jyx_telva_object::WeakObjRef<Document> projectDocument;
-    String topName;
+    TclObject getMySimulationDirectories() { return getMyEntries(); }
 };
 
 class SimulationRepresentativeNodeObject : public tree::DefaultNodeObject, public tree::Interfaces {

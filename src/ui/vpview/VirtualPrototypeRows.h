@@ -17,6 +17,9 @@
 //       the name with a leading "~" expanded, "Line" 0, no "Kind"; never an
 //       expander.
 //
+// The grouping is DesignGroupRows.h's, over the project's VirtualPrototypes
+// list (listener identities "descriptions" and "descriptions/<top name>").
+//
 // With designs, the folder reports children at once (from the Designs list
 // alone). A dead tree or project document, no project, no Designs list or
 // a null value gives no rows; a description that names no design, or fails
@@ -32,8 +35,7 @@
 #ifndef UI_VPVIEW_VIRTUALPROTOTYPEROWS_H
 #define UI_VPVIEW_VIRTUALPROTOTYPEROWS_H
 
-#include "document/tcl/StandardInterfaces.h"
-#include "document/tcl/VariableModels.h"
+#include "ui/projectview/DesignGroupRows.h"
 #include "ui/tree/RowMixins.h"
 #include "ui/tree/TreeInterfaces.h"
 
@@ -41,54 +43,27 @@ namespace _jyx_telva_v2 {
 namespace ui {
 namespace vpview {
 
-class VirtualPrototypesFolderNodeObject : public virtual tree::DefaultNodeObject,
-                                          public _jyx_telva_document::tcl::VariableListener {
+class VirtualPrototypesFolderNodeObject : public projectview::DesignGroupsFolderNodeObject {
   public:
-    typedef _jyx_telva_document::Document Document;
-    typedef _jyx_telva_utl::String String;
-
     explicit VirtualPrototypesFolderNodeObject(Document* project);
     ~VirtualPrototypesFolderNodeObject() override;
 
-    bool makeChildren(bool onlyCheck) override;
     // "Virtual Prototypes".
     String getName() override;
     void setColumnData() override;
-    void fire(const _jyx_telva_document::tcl::VariableChangedEvent& event) override;
 
-  private:
-    _jyx_telva_object::WeakObjRef<Document> projectDocument;
+  protected:
+    projectview::DesignGroupNodeObject* makeGroupRow(Document* project,
+                                                     const String& topName) override;
 };
 
-class TopNodeObject : public tree::ObjectWithFile,
-                      public _jyx_telva_document::tcl::VariableListener,
-                      public virtual _jyx_telva_document::tcl::StandardInterfaces {
+class TopNodeObject : public projectview::DesignGroupNodeObject {
   public:
-    typedef _jyx_telva_document::Document Document;
-    typedef _jyx_telva_utl::String String;
-    typedef _jyx_telva_tcl::utl::TclObject TclObject;
-
     TopNodeObject(Document* project, const String& topName);
     ~TopNodeObject() override;
 
-    String getFileName() override;
-    String getCodeFileName() override;
-    bool isFileDirectory() override;
-    bool makeChildren(bool onlyCheck) override;
-    String getName() override;
-    String getLabel() override;
-    _jyx_telva_tcl::dynamic_tree::NodeIcons getIcon() override;
-    void setColumnData() override;
-    void fire(const _jyx_telva_document::tcl::VariableChangedEvent& event) override;
-
     // The listed descriptions whose sc_main is the top name.
-    TclObject getMyVirtualPrototypeFiles();
-    Document* getProjectDocument() const;
-    project::Project* getProject() const;
-
-  private:
-    _jyx_telva_object::WeakObjRef<Document> projectDocument;
-    String topName;
+    TclObject getMyVirtualPrototypeFiles() { return getMyEntries(); }
 };
 
 class VirtualPrototypeRepresentativeNodeObject : public tree::DefaultNodeObject,

@@ -27,24 +27,18 @@
 #include <tcl.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
-#include "document/tcl/DocumentBuilder.h"
-#include "document/tcl/DocumentCommands.h"
-#include "document/ui/ApplicationInterfaces.h"
-#include "loader/UiLoader.h"
 #include "object/Finalizer.h"
-#include "project/Workspace.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
 #include "tcl/TclObject.h"
-#include "tcl/net/Connection.h"
 #include "ui/design/DesignBrowser.h"
+#include "ui/tree/BrowserEntrySupport.h"
 #include "utl/Exception.h"
 #include "utl/LineReader.h"
 #include "utl/LocalVariable.h"
@@ -61,22 +55,6 @@ using _jyx_telva_v2::simulation::SimulationSession;
 using _jyx_telva_v2::simulation::builder::SimulationDocumentBuilder;
 using _jyx_telva_v2::ui::design::DesignBrowser;
 typedef _jyx_telva_v2::simulation::Interfaces SimInterfaces;
-
-struct Browser {
-    ObjRef<Document> tree;
-    ObjRef<Document> run;
-};
-
-std::map<int, Browser>& browsers() {
-    static auto* kept = new std::map<int, Browser>;
-    return *kept;
-}
-
-Browser& browserArgument(const TclObject& arguments) {
-    auto found = browsers().find(arguments.getElement(0).getInteger_ex());
-    if (found == browsers().end()) Exception::throwException("no such test browser");
-    return found->second;
-}
 
 // The design memory the description text makes.
 _jyx_telva_v2::design::DesignMemory* designOf(const std::string& text) {
@@ -106,75 +84,21 @@ void createTestCommands() {
         return TclObject();
     });
     TclObject::createCommand("test::browse", [](const TclObject& arguments) {
-        Browser browser;
-        browser.run = SimulationDocumentBuilder::load(String(arguments.getElement(0).getString()),
-                                                      nullptr, false, true);
-        if (browser.run == nullptr) Exception::throwException("cannot load the run");
+        ObjRef<Document> run(SimulationDocumentBuilder::load(
+            String(arguments.getElement(0).getString()), nullptr, false, true));
+        if (run == nullptr) Exception::throwException("cannot load the run");
         String widget(arguments.getElementCount() > 1 ? arguments.getElement(1).getString() : "");
-        browser.tree = DesignBrowser::open(browser.run, nullptr, widget);
-        if (browser.tree == nullptr) Exception::throwException("no browser");
-        int id = browser.tree->getID();
-        browsers()[id] = browser;
-        return TclObject(id);
+        ObjRef<Document> tree(DesignBrowser::open(run, nullptr, widget));
+        if (tree == nullptr) Exception::throwException("no browser");
+        return TclObject(browser_entry::keepBrowser(tree, run));
     });
-    TclObject::createCommand("test::filtering", [](const TclObject& arguments) {
-        Document* filtering = DesignBrowser::getFilteringDocument(browserArgument(arguments).tree);
-        return TclObject(filtering == nullptr ? -1 : filtering->getID());
-    });
-    TclObject::createCommand("test::release", [](const TclObject& arguments) {
-        browserArgument(arguments);
-        browsers().erase(arguments.getElement(0).getInteger_ex());
-        return TclObject();
-    });
+    browser_entry::createBrowserCommands(DesignBrowser::getFilteringDocument);
 }
-
-// The main document's workspace, as the program builds it.
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    MainBuilder(Document* document, std::string directory)
-        : DocumentBuilder(document), directory(std::move(directory)) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
-                             "CurrentTopWindowWidgetName", "");
-        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
-    }
-
-  private:
-    std::string directory;
-};
-
-// The test level: the document framework's commands, the script library's
-// document packages, the main document and the test commands on top of the
-// widget level.
-class TestLevel : public _jyx_telva_tcl::ui::loader::Loader {
-  public:
-    void postLoad() override {
-        Loader::postLoad();
-        if (_jyx_telva_document::tcl::createCommands() != 0)
-            Exception::throwException("Could not create Document Tcl commands");
-        for (const char* package : {"Document", "Utilities:Files"}) {
-            TclObject call;
-            call << "pelmar_package_require" << package;
-            call.eval_ex();
-        }
-        _jyx_telva_tcl::net::ConnectionManager::singleton();
-        const char* workspace = std::getenv("V2_TEST_WORKSPACE");
-        std::string directory = workspace != nullptr && *workspace ? workspace : "workspace";
-        ::mkdir(directory.c_str(), 0755);
-        MainBuilder(Document::getMainDocument(), directory).doBuild(nullptr);
-        createTestCommands();
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using UiLevel = _jyx_telva_tcl::ui::loader::Loader;
-    _jyx_telva_utl::Local<bool> noScript(_jyx_telva_tcl::loader::Loader::ignoreDefaultScript, true);
-    return UiLevel::call_Tk_Main(argc, argv, UiLevel::Local_Tcl_AppInit<TestLevel>);
+    static const browser_entry::EntrySettings settings = {
+        {"Document", "Utilities:Files"}, false, nullptr, createTestCommands};
+    return browser_entry::runBrowserEntry(argc, argv, settings);
 }

@@ -33,21 +33,15 @@
 #include <tcl.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 
 #include "document/Document.h"
-#include "document/tcl/DocumentBuilder.h"
-#include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
-#include "document/ui/ApplicationInterfaces.h"
 #include "library_manager/LibraryHost.h"
 #include "library_manager/dorvelin/DorvelinClient.h"
-#include "loader/UiLoader.h"
-#include "project/Workspace.h"
 #include "tcl/TclObject.h"
-#include "tcl/net/Connection.h"
 #include "ui/library/LibraryBrowser.h"
+#include "ui/tree/BrowserEntrySupport.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 
@@ -61,17 +55,6 @@ using _jyx_telva_utl::String;
 using _jyx_telva_v2::dorvelin::DorvelinClient;
 using _jyx_telva_v2::ui::library::LibraryBrowser;
 
-std::map<int, ObjRef<Document>>& browsers() {
-    static auto* kept = new std::map<int, ObjRef<Document>>;
-    return *kept;
-}
-
-Document* browserArgument(const TclObject& arguments) {
-    auto found = browsers().find(arguments.getElement(0).getInteger_ex());
-    if (found == browsers().end()) Exception::throwException("no such test browser");
-    return found->second;
-}
-
 void createTestCommands() {
     TclObject::createCommand("test::install", [](const TclObject&) {
         _jyx_telva_v2::library_manager::installLibraryManager(
@@ -82,19 +65,9 @@ void createTestCommands() {
         String widget(arguments.getElementCount() > 0 ? arguments.getElement(0).getString() : "");
         ObjRef<Document> tree(LibraryBrowser::open(nullptr, widget));
         if (tree == nullptr) Exception::throwException("no browser");
-        int id = tree->getID();
-        browsers()[id] = tree;
-        return TclObject(id);
+        return TclObject(browser_entry::keepBrowser(tree));
     });
-    TclObject::createCommand("test::filtering", [](const TclObject& arguments) {
-        Document* filtering = LibraryBrowser::getFilteringDocument(browserArgument(arguments));
-        return TclObject(filtering == nullptr ? -1 : filtering->getID());
-    });
-    TclObject::createCommand("test::release", [](const TclObject& arguments) {
-        browserArgument(arguments);
-        browsers().erase(arguments.getElement(0).getInteger_ex());
-        return TclObject();
-    });
+    browser_entry::createBrowserCommands(LibraryBrowser::getFilteringDocument);
     TclObject::createCommand("test::discharge", [](const TclObject&) {
         _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
         return TclObject();
@@ -126,52 +99,10 @@ void createTestCommands() {
     });
 }
 
-// The main document: the library lists and a workspace, as the program
-// builds it.
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    MainBuilder(Document* document, std::string directory)
-        : DocumentBuilder(document), directory(std::move(directory)) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        _jyx_telva_v2::library_manager::addLibraryListVariables(*this);
-        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
-                             "CurrentTopWindowWidgetName", "");
-        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
-    }
-
-  private:
-    std::string directory;
-};
-
-class TestLevel : public _jyx_telva_tcl::ui::loader::Loader {
-  public:
-    void postLoad() override {
-        Loader::postLoad();
-        if (_jyx_telva_document::tcl::createCommands() != 0)
-            Exception::throwException("Could not create Document Tcl commands");
-        for (const char* package : {"Document", "Utilities:Files"}) {
-            TclObject call;
-            call << "pelmar_package_require" << package;
-            call.eval_ex();
-        }
-        _jyx_telva_tcl::net::ConnectionManager::singleton();
-        const char* workspace = std::getenv("V2_TEST_WORKSPACE");
-        std::string directory = workspace != nullptr && *workspace ? workspace : "workspace";
-        ::mkdir(directory.c_str(), 0755);
-        MainBuilder(Document::getMainDocument(), directory).doBuild(nullptr);
-        createTestCommands();
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    using UiLevel = _jyx_telva_tcl::ui::loader::Loader;
-    _jyx_telva_utl::Local<bool> noScript(_jyx_telva_tcl::loader::Loader::ignoreDefaultScript, true);
-    return UiLevel::call_Tk_Main(argc, argv, UiLevel::Local_Tcl_AppInit<TestLevel>);
+    static const browser_entry::EntrySettings settings = {
+        {"Document", "Utilities:Files"}, true, nullptr, createTestCommands};
+    return browser_entry::runBrowserEntry(argc, argv, settings);
 }

@@ -29,22 +29,17 @@
 
 #include "document/Document.h"
 #include "document/DocumentManager.h"
-#include "document/tcl/DocumentBuilder.h"
-#include "document/tcl/DocumentCommands.h"
 #include "document/tcl/FlipFlop.h"
-#include "document/ui/ApplicationInterfaces.h"
 #include "library_manager/LibraryHost.h"
-#include "loader/UiLoader.h"
 #include "object/Finalizer.h"
 #include "project/DesignTop.h"
 #include "project/Project.h"
 #include "project/ProjectBuilder.h"
 #include "project/ProjectMaps.h"
-#include "project/Workspace.h"
 #include "tcl/TclObject.h"
-#include "tcl/net/Connection.h"
 #include "types/TypesDataLoader.h"
 #include "ui/projectview/ProjectsTree.h"
+#include "ui/tree/BrowserEntrySupport.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
 #include "utl/ShellUtilities.h"
@@ -138,54 +133,13 @@ void createTestCommands() {
     });
 }
 
-// The main document: a workspace and the library lists, as the program
-// builds it.
-class MainBuilder : public _jyx_telva_document::tcl::DocumentBuilder {
-  public:
-    MainBuilder(Document* document, std::string directory)
-        : DocumentBuilder(document), directory(std::move(directory)) {
-        buildDocumentWorkspace();
-    }
-
-  protected:
-    void createVariables() override {
-        DocumentBuilder::createVariables();
-        _jyx_telva_v2::library_manager::addLibraryListVariables(*this);
-        addTclStringVariable(_jyx_telva_v2::Interfaces::CurrentTopWindowWidgetName,
-                             "CurrentTopWindowWidgetName", "");
-        _jyx_telva_v2::installWorkspace(*this, directory.c_str());
-    }
-
-  private:
-    std::string directory;
-};
-
-class TestLevel : public _jyx_telva_tcl::ui::loader::Loader {
-  public:
-    void postLoad() override {
-        Loader::postLoad();
-        if (_jyx_telva_document::tcl::createCommands() != 0)
-            Exception::throwException("Could not create Document Tcl commands");
-        for (const char* package :
-             {"Document", "Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"}) {
-            TclObject call;
-            call << "pelmar_package_require" << package;
-            call.eval_ex();
-        }
-        _jyx_telva_tcl::net::ConnectionManager::singleton();
-        const char* workspace = std::getenv("V2_TEST_WORKSPACE");
-        std::string directory = workspace != nullptr && *workspace ? workspace : "workspace";
-        ::mkdir(directory.c_str(), 0755);
-        MainBuilder(Document::getMainDocument(), directory).doBuild(nullptr);
-        _jyx_telva_v2::project::installDesignTops();
-        createTestCommands();
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    using UiLevel = _jyx_telva_tcl::ui::loader::Loader;
-    _jyx_telva_utl::Local<bool> noScript(_jyx_telva_tcl::loader::Loader::ignoreDefaultScript, true);
-    return UiLevel::call_Tk_Main(argc, argv, UiLevel::Local_Tcl_AppInit<TestLevel>);
+    static const browser_entry::EntrySettings settings = {
+        {"Document", "Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"},
+        true,
+        _jyx_telva_v2::project::installDesignTops,
+        createTestCommands};
+    return browser_entry::runBrowserEntry(argc, argv, settings);
 }

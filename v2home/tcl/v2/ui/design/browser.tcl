@@ -12,31 +12,16 @@
 #     "WidgetName".
 #
 # ::v2::ui::design::DesignTreeView PATH -document DOCUMENT
-#     The view itself, an [incr Tk] widget:
-#       - a blt::treeview (component "treeview") over the document's "Tree"
-#         (a BLT tree named as the variable's full name), whose path is
-#         written into "Tree" and "TreeTableWidget"; the name column and the
-#         columns "Kind", "Type", "File" and "Line", each showing the rows'
-#         node data of that name;
-#       - opening and closing a row run "OpenNodeCommand" and
-#         "CloseNodeCommand" with its entry number; the selection goes into
-#         "CurrentSelection";
-#       - with the pointer over a row for half a second, the row's node data
-#         "Tooltip" (when it has a non-empty one) shows beside the pointer,
-#         until the pointer moves to another row or leaves the view;
-#       - a "Show" menu (component "show") of the filtering document's
-#         design options: one check entry per kind of row ("Ports and
-#         exports", "Modules", ...), then one per folder ("Ports and exports
-#         folder", ...), each bound to the option's variable, so that a
-#         toggle changes the option and the program updates the tree. An
-#         option the filtering document lacks has no entry.
-#     Methods: `shown` answers the labels of the visible entries in display
-#     order (indented by two blanks per level below the top); `rowAt PATH`
-#     answers the entry number of the row at PATH (labels joined by "/",
-#     "" for the root), -1 when there is none; `tooltip ENTRY` answers the
-#     text that the pointer would show over the entry.
+#     The view itself, a tree view of v2:ui:tree:view (its top row drawn)
+#     with the columns "Kind", "Type", "File" and "Line" and the rows'
+#     "Tooltip" under the pointer; its "Show" menu holds the filtering
+#     document's design options: one check entry per kind of row ("Ports
+#     and exports", "Modules", ...), then one per folder ("Ports and
+#     exports folder", ...). Methods `shown`, `rowAt PATH` and
+#     `tooltip ENTRY` as the base's.
 
 package require Itk
+pelmar_package_require v2:ui:tree:view
 
 namespace eval ::v2::ui::design {
     # The design options of the "Show" menu: variable and label, items
@@ -64,232 +49,16 @@ namespace eval ::v2::ui::design {
 
 # Makes the view of the browser DOCUMENT (see the top of the file).
 proc ::v2::ui::design::browser {document} {
-    set widgetVariable [::Document::getModelVariableName $document WidgetName]
-    set path [set $widgetVariable]
-    if {$path eq ""} {
-        set top .designBrowser$document
-        if {![winfo exists $top]} {
-            toplevel $top
-        }
-        wm title $top [set [::Document::getModelVariableName $document Title]]
-        set path $top.view
-        ::v2::ui::design::DesignTreeView $path -document $document
-        pack $path -fill both -expand yes
-    } else {
-        ::v2::ui::design::DesignTreeView $path -document $document
-    }
-    set $widgetVariable $path
-    return $path
+    return [::v2::ui::tree::browser $document ::v2::ui::design::DesignTreeView \
+                .designBrowser$document]
 }
 
 ::itcl::class ::v2::ui::design::DesignTreeView {
-    inherit ::itk::Widget
+    inherit ::v2::ui::tree::TreeView
 
-    # The tree document; fixed at construction.
-    itk_option define -document document Document ""
-
-    constructor {args} {}
-    destructor {}
-
-    public method shown {}
-    public method rowAt {path}
-    public method tooltip {entry}
-
-    # Event handlers (bound by the constructor).
-    public method _run {command entry}
-    public method _selected {}
-    public method _pointer {x y rootX rootY}
-    public method _showTip {entry rootX rootY}
-    public method _hideTip {}
-
-    private method MakeMenu {menu}
-
-    # The tree document, its BLT tree, the row under the pointer, the
-    # pending tooltip timer.
-    private variable document ""
-    private variable tree ""
-    private variable pointed -1
-    private variable timer ""
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::constructor {args} {
-    set index [lsearch -exact $args -document]
-    if {$index < 0 || $index + 1 >= [llength $args]} {
-        error "A design tree view needs -document"
-    }
-    set document [lindex $args [expr {$index + 1}]]
-    set tree [::Document::getModelVariableName $document Tree]
-
-    itk_component add bar {
-        frame $itk_interior.bar
+    constructor {args} {
+        ::v2::ui::tree::TreeView::constructor [dict create kind design \
+            columns $::v2::ui::design::Columns options $::v2::ui::design::Options \
+            hideroot no width 900 height 560 tooltips 1 showFile 0] {*}$args
     } {}
-    itk_component add show {
-        menubutton $itk_component(bar).show -text Show -underline 0 \
-            -menu $itk_component(bar).show.menu
-    } {}
-    MakeMenu [menu $itk_component(show).menu -tearoff 0]
-    pack $itk_component(show) -side left
-    pack $itk_component(bar) -side top -fill x
-
-    itk_component add treeview {
-        blt::treeview $itk_interior.tv -tree $tree -selectmode single -hideroot no -flat no \
-            -width 900 -height 560 \
-            -opencommand [list $this _run OpenNodeCommand %#] \
-            -closecommand [list $this _run CloseNodeCommand %#] \
-            -selectcommand [list $this _selected] \
-            -yscrollcommand [list $itk_interior.ys set] \
-            -xscrollcommand [list $itk_interior.xs set]
-    } {
-        keep -cursor
-    }
-    scrollbar $itk_interior.ys -orient vertical \
-        -command [list $itk_component(treeview) yview]
-    scrollbar $itk_interior.xs -orient horizontal \
-        -command [list $itk_component(treeview) xview]
-    pack $itk_interior.ys -side right -fill y
-    pack $itk_interior.xs -side bottom -fill x
-    pack $itk_component(treeview) -side left -fill both -expand yes
-
-    set view $itk_component(treeview)
-    $view column configure [lindex [$view column names] 0] -title Name
-    variable ::v2::ui::design::Columns
-    foreach {key title} $Columns {
-        $view column insert end $key -title $title
-    }
-    $view column configure Line -justify right
-    bind $view <Motion> [list $this _pointer %x %y %X %Y]
-    bind $view <Leave> [list $this _hideTip]
-
-    # The program now knows the widget that shows its tree.
-    set $tree $view
-    set [::Document::getModelVariableName $document TreeTableWidget] $view
-    eval itk_initialize $args
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::destructor {} {
-    _hideTip
-}
-
-# The "Show" menu (see the top of the file).
-::itcl::body ::v2::ui::design::DesignTreeView::MakeMenu {menu} {
-    variable ::v2::ui::design::Options
-    if {[catch {::Document::getSubdocument $document DocumentTypeFiltering} filtering]} {
-        $menu add command -label "No filtering options" -state disabled
-        return
-    }
-    foreach suffix {"" Folder} {
-        if {$suffix ne ""} {
-            $menu add separator
-        }
-        foreach {name label} $Options {
-            set option $name$suffix
-            if {![::Document::isModelName $filtering $option]} {
-                continue
-            }
-            if {$suffix ne ""} {
-                set label "$label folder"
-            }
-            $menu add checkbutton -label $label -onvalue 1 -offvalue 0 \
-                -variable [::Document::getModelVariableName $filtering $option]
-        }
-    }
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::_run {command entry} {
-    ::Document::runCommand $document $command NodeArgument $entry
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::_selected {} {
-    set [::Document::getModelVariableName $document CurrentSelection] \
-        [$itk_component(treeview) curselection]
-}
-
-# The pointer moved to x y of the view: a new row under it starts the
-# tooltip's timer.
-::itcl::body ::v2::ui::design::DesignTreeView::_pointer {x y rootX rootY} {
-    set view $itk_component(treeview)
-    set entry [$view nearest $x $y]
-    if {$entry eq ""} {
-        set entry -1
-    }
-    if {$entry == $pointed} {
-        return
-    }
-    _hideTip
-    set pointed $entry
-    if {$entry >= 0} {
-        set timer [after 500 [list $this _showTip $entry $rootX $rootY]]
-    }
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::_showTip {entry rootX rootY} {
-    set timer ""
-    set text [tooltip $entry]
-    if {$text eq ""} {
-        return
-    }
-    set tip $itk_interior.tip
-    if {![winfo exists $tip]} {
-        toplevel $tip -background black -borderwidth 1
-        wm overrideredirect $tip 1
-        label $tip.text -background lightyellow -justify left
-        pack $tip.text
-    }
-    $tip.text configure -text $text
-    wm geometry $tip +[expr {$rootX + 12}]+[expr {$rootY + 12}]
-    wm deiconify $tip
-    raise $tip
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::_hideTip {} {
-    if {$timer ne ""} {
-        after cancel $timer
-        set timer ""
-    }
-    set pointed -1
-    if {[winfo exists $itk_interior.tip]} {
-        wm withdraw $itk_interior.tip
-    }
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::tooltip {entry} {
-    if {![$tree exists $entry]} {
-        return ""
-    }
-    return [$tree get $entry Tooltip ""]
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::shown {} {
-    set view $itk_component(treeview)
-    update idletasks
-    set rootDepth [$tree depth [$tree root]]
-    set labels {}
-    foreach entry [$view find -visible] {
-        set depth [expr {[$tree depth $entry] - $rootDepth}]
-        set indent [string repeat "  " [expr {max(0, $depth - 1)}]]
-        lappend labels $indent[$view entry cget $entry -label]
-    }
-    return $labels
-}
-
-::itcl::body ::v2::ui::design::DesignTreeView::rowAt {path} {
-    set node [$tree root]
-    if {$path eq ""} {
-        return $node
-    }
-    foreach label [split $path /] {
-        set next -1
-        foreach child [$tree children $node] {
-            if {[$tree label $child] eq $label
-                || [$itk_component(treeview) entry cget $child -label] eq $label} {
-                set next $child
-                break
-            }
-        }
-        if {$next < 0} {
-            return -1
-        }
-        set node $next
-    }
-    return $node
 }
