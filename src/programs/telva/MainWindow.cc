@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
 #include "document/RecordReplay.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -37,7 +36,6 @@ namespace programs {
 namespace telva {
 
 using _jyx_telva_document::Document;
-using _jyx_telva_document::DocumentHolder;
 using _jyx_telva_document::DocumentManager;
 using _jyx_telva_object::ObjRef;
 using _jyx_telva_object::WeakObjRef;
