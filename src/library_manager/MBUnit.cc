@@ -205,7 +205,8 @@ bool MBFileBody::scanPlainBody(const char* text, size_t length, TclObject& recor
             while (i < end && isPlainWordByte(text[i])) ++i;
             if (i < end && !isBlank(text[i])) return false;
             if (!commandSeen) {
-                if (i - start != commandLength || std::memcmp(text + start, kCommand, commandLength) != 0)
+                if (i - start != commandLength ||
+                    std::memcmp(text + start, kCommand, commandLength) != 0)
                     return false;
                 commandSeen = true;
                 record.makeEmptyList();

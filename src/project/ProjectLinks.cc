@@ -120,7 +120,8 @@ void ProjectLoadLink::run(Project* project) {
     ProjectDataManager* manager =
         workspace != nullptr ? workspace->getProjectDataManager() : nullptr;
     if (manager == nullptr) return;
-    if (manager->canPreloadTypesData(getStringFromModel(document, DocumentFile)))
+    // The policy's keys are the projects' formal files (Project::getProjectKey).
+    if (manager->canPreloadTypesData(getStringFromModel(document, FormalDocumentFile)))
         project->loadTypesData();
     project->setPreloadFlag(true);
 }

@@ -1,6 +1,7 @@
 // The project map and the design map (see ProjectMaps.h).
 #include "project/ProjectMaps.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "document/Document.h"
@@ -28,6 +29,16 @@ std::string lastElement(const char* path) {
     if (path == nullptr) return "";
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
+}
+
+// A relative path behind PWD, as the load command records keys (the
+// process's own directory may differ from the user's); others unchanged.
+std::string fromPwd(const char* path) {
+    if (path == nullptr) return "";
+    const char* pwd = std::getenv("PWD");
+    if (path[0] == '/' || path[0] == '$' || path[0] == '~' || pwd == nullptr || pwd[0] != '/')
+        return path;
+    return std::string(pwd) + "/" + path;
 }
 
 }  // namespace
@@ -83,9 +94,10 @@ void ProjectMapModel::getAllProjectPaths(_jyx_telva_utl::OutIterator<String>& ou
 
 String ProjectMapModel::findSameFile(const String& path) const {
     std::string tail = lastElement(path);
+    const std::string full = fromPwd(path);
     for (const auto& entry : projects)
         if (!(entry.first == path) && lastElement(entry.first) == tail &&
-            ShellUtilities::areFilesSame(path, entry.first))
+            ShellUtilities::areFilesSame(full.c_str(), fromPwd(entry.first).c_str()))
             return entry.first;
     return String();
 }

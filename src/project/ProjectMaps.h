@@ -13,8 +13,9 @@
 // The project map also answers whether a path names a loaded project when
 // it is spelt differently (a symbolic link, an environment reference): a
 // key whose last path element equals the path's and that
-// ShellUtilities::areFilesSame with it. A hard link with another file name
-// is not found.
+// ShellUtilities::areFilesSame with it, a relative path or key taken from
+// PWD (as the load command records keys), not from the process's working
+// directory. A hard link with another file name is not found.
 //
 // Main thread only.
 #ifndef PROJECT_PROJECTMAPS_H

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 #include "dynamic_tree/TreeTestSupport.h"
 
 namespace tree_test {

@@ -186,7 +186,8 @@ TEST(DirectoryListing, LookupsOverALargeReading) {
             ASSERT_TRUE(listing.lookup(std::string_view(name + ".mb"), type)) << name;
             EXPECT_EQ(type, DirectoryListing::REGULAR_FILE) << name;
         }
-        for (const std::string& absent : {name + "x", name + ".h", "U" + name.substr(1), name + "/"})
+        for (const std::string& absent :
+             {name + "x", name + ".h", "U" + name.substr(1), name + "/"})
             EXPECT_FALSE(listing.lookup(std::string_view(absent), type)) << absent;
     }
     EXPECT_FALSE(listing.lookup(String(""), type));

@@ -112,6 +112,43 @@ TEST_F(MapsTest, TheSameProjectSpeltDifferently) {
     EXPECT_EQ(map->checkProjectExist(at("link/a.v2p")), a);
 }
 
+// Keys are recorded relative to PWD (the user's directory, which the
+// process's own working directory need not be): a relative key or path is
+// compared from there.
+TEST_F(MapsTest, RelativeKeysAreTakenFromPwd) {
+    ::mkdir(dir.path("work").c_str(), 0755);
+    ::mkdir(dir.path("work/sub").c_str(), 0755);
+    writeText(dir.path("work/sub/p.v2p"), "");
+    ::mkdir(dir.path("elsewhere").c_str(), 0755);
+    ::mkdir(dir.path("elsewhere/sub").c_str(), 0755);
+    writeText(dir.path("elsewhere/sub/p.v2p"), "");
+    // The process works in "elsewhere", which has a file of the same
+    // relative name; the user's directory is "work".
+    char* here = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(dir.path("elsewhere").c_str()), 0);
+    testsupport::ScopedEnv pwd("PWD", dir.path("work").c_str());
+
+    ObjRef<ProjectMapModel> map(new ProjectMapModel);
+    Document* p = makeDocument(document_test::typeA(), "P");
+    map->addProjectDocument(String("sub/p.v2p"), p);
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"sub/p.v2p", true},                       // the key itself
+        {dir.path("work/sub/p.v2p"), true},        // the key's file, absolute
+        {"./sub/p.v2p", true},                     // spelt otherwise, from PWD
+        {dir.path("elsewhere/sub/p.v2p"), false},  // the process's directory's file
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(map->doesProjectExist(String(c.path.c_str())), c.exists) << c.path;
+        EXPECT_EQ(map->checkProjectExist(String(c.path.c_str())), c.exists ? p : nullptr) << c.path;
+    }
+    ASSERT_EQ(::chdir(here), 0);
+    std::free(here);
+}
+
 TEST_F(MapsTest, DesignMap) {
     ObjRef<DesignMapModel> map(new DesignMapModel);
     ObjRef<MapRecorder> recorder(new MapRecorder);

@@ -96,12 +96,15 @@ TEST_F(ProjectLinksTest, PreloadsOnceWhenThePolicyAllows) {
     writeText(dir.path("projects/links/build/links.tdb"), readText(V2_TYPES_GOLDEN_FILE));
     std::string file = dir.path("projects/links.v2p");
     ASSERT_EQ(readText(file).empty(), false);
-    // A new workspace whose last session had this project's types data.
+    // A new workspace whose last session had this project's types data:
+    // the policy's keys are the projects' formal files, relative to PWD
+    // (the fixture's "projects" folder), not the files as found.
     WorkspaceBuilder(main, dir.path("work2")).doBuild(nullptr);
-    set(main, Interfaces::LastLoadedData, file.c_str());
+    set(main, Interfaces::LastLoadedData, "links.v2p");
     load(file);
     Document* loaded = findByFile(String(file.c_str()));
     ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(var(loaded, Interfaces::FormalDocumentFile), "links.v2p");
     Project* again = Project::getProject(loaded);
     EXPECT_TRUE(again->getPreloadFlag());
     EXPECT_TRUE(again->isTypesDataLoaded());

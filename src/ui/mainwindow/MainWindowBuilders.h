@@ -64,8 +64,7 @@ namespace _jyx_telva_v2 {
 namespace ui {
 namespace mainwindow {
 
-class MainWindowDocumentBuilder : public _jyx_telva_v2::ui::BaseDocumentBuilder,
-                                  public Interfaces {
+class MainWindowDocumentBuilder : public _jyx_telva_v2::ui::BaseDocumentBuilder, public Interfaces {
   public:
     typedef _jyx_telva_document::Document Document;
     typedef _jyx_telva_object::InterfaceID InterfaceID;
@@ -85,8 +84,7 @@ class MainWindowDocumentBuilder : public _jyx_telva_v2::ui::BaseDocumentBuilder,
     _jyx_telva_object::ObjRef<Document> keep;
 };
 
-class WorkWindowDocumentBuilder : public _jyx_telva_v2::ui::BaseDocumentBuilder,
-                                  public Interfaces {
+class WorkWindowDocumentBuilder : public _jyx_telva_v2::ui::BaseDocumentBuilder, public Interfaces {
   public:
     typedef _jyx_telva_document::Document Document;
     typedef _jyx_telva_object::InterfaceID InterfaceID;

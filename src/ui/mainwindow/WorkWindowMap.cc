@@ -56,7 +56,8 @@ WorkWindowMapModel::~WorkWindowMapModel() {}
 
 WorkWindowMapModel* WorkWindowMapModel::getModel(Document* document) {
     if (document == nullptr) return nullptr;
-    return dynamic_cast<WorkWindowMapModel*>(document->getModel(static_cast<const InterfaceID&>(ID)));
+    return dynamic_cast<WorkWindowMapModel*>(
+        document->getModel(static_cast<const InterfaceID&>(ID)));
 }
 
 WorkWindowMapModel* WorkWindowMapModel::getCurrentWorkWindowMapModel() {

@@ -1,11 +1,15 @@
 // The show-file request of the tree rows (see ShowFileCommand.h).
 #include "ui/projectview/ShowFileCommand.h"
 
+#include <cstring>
+
 #include "document/Document.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "dynamic_tree/NodeObject.h"
+#include "project/Project.h"
 #include "tcl/TclObject.h"
 #include "ui/tree/RowMixins.h"
+#include "ui/tree/TreeInterfaces.h"
 
 namespace _jyx_telva_v2 {
 namespace ui {
@@ -30,6 +34,12 @@ void ShowFileCommand::run(Document* document) {
     if (withFile == nullptr || withFile->isFileDirectory()) return;
     String file = withFile->getFileName();
     if (file.isEmpty()) return;
+    // A file as the project lists it ("$MODELS/src/a.cpp") is shown as the
+    // project expands it.
+    if (std::strchr(file.c_str(), '$') != nullptr) {
+        project::Project* project = tree::Interfaces::getProjectOfObject(row);
+        if (project != nullptr) file = project->guessExpandedFullPath(file);
+    }
     long line = row->getNodeData("Line").getLong(0);
     _jyx_telva_v2::Interfaces::showFile(file, line > 0 ? TclObject(line) : TclObject());
 }

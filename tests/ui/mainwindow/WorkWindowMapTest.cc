@@ -12,8 +12,8 @@
 
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
-#include "document/TopLevelDocumentsModel.h"
 #include "document/DocumentTestSupport.h"
+#include "document/TopLevelDocumentsModel.h"
 #include "document/tcl/StandardInterfaces.h"
 #include "ui/mainwindow/ConsoleOutput.h"
 #include "ui/mainwindow/MainWindowBuilders.h"
@@ -183,8 +183,8 @@ TEST_F(WorkWindowMapTest, TheMainWindowDocumentAndItsModel) {
 TEST_F(WorkWindowMapTest, AddingMakesTheTabWithItsExactWords) {
     ASSERT_NE(model, nullptr);
     // Texts a spliced script would run or split: each stays one word.
-    const char* titles[] = {"plain", "two words", "[exit 3]", "$env(HOME)", "a;b", "{unbalanced",
-                            "back\\slash", ""};
+    const char* titles[] = {"plain", "two words",   "[exit 3]",    "$env(HOME)",
+                            "a;b",   "{unbalanced", "back\\slash", ""};
     int expectedNotices = 0;
     for (const char* title : titles) {
         clearCalls();
@@ -207,8 +207,8 @@ TEST_F(WorkWindowMapTest, AddingMakesTheTabWithItsExactWords) {
         ASSERT_FALSE(ww.isNull());
         EXPECT_EQ(documentOf(ww.c_str()), document);
         EXPECT_EQ(&document->getType(), &Interfaces::DocumentTypeWorkWindow);
-        EXPECT_EQ(std::string(StandardInterfaces::getStringFromModel(document, Interfaces::Title)
-                                  .c_str()),
+        EXPECT_EQ(std::string(
+                      StandardInterfaces::getStringFromModel(document, Interfaces::Title).c_str()),
                   title);
     }
     EXPECT_EQ(run("llength $::tabs"), "8");
@@ -228,7 +228,8 @@ TEST_F(WorkWindowMapTest, AddingTellsTheListenersEvenWhenTheNotebookRefuses) {
     EXPECT_EQ(add("no widget"), "<null>");
     EXPECT_EQ(listener->count, 2);
     ASSERT_EQ(calls().size(), 1u);
-    const std::string prefix = "UNKNOWN {} run_component_command notebook add_workwindow {no widget} ";
+    const std::string prefix =
+        "UNKNOWN {} run_component_command notebook add_workwindow {no widget} ";
     EXPECT_EQ(calls()[0].substr(0, prefix.size()), prefix);
 }
 
@@ -281,7 +282,8 @@ TEST_F(WorkWindowMapTest, TheDocumentOfAWorkWindow) {
         run("array unset ::answers");
         if (c.documentAnswer != nullptr)
             run(("set ::answers(.w1,document) " + std::string(c.documentAnswer)).c_str());
-        if (c.idAnswer != nullptr) run(("set ::answers(.w1,id) " + std::string(c.idAnswer)).c_str());
+        if (c.idAnswer != nullptr)
+            run(("set ::answers(.w1,id) " + std::string(c.idAnswer)).c_str());
         clearCalls();
         Document* found = model->getDocument(String(c.name));
         EXPECT_EQ(found, c.found ? document : nullptr) << c.name << " " << c.idAnswer;
@@ -327,19 +329,20 @@ TEST_F(WorkWindowMapTest, RetitleAndTheCurrentWorkWindow) {
     EXPECT_TRUE(calls().empty()) << "a null name makes no call";
     model->updateTitle(String(".w1"), String("new [title] $x;"));
     model->updateTitle(String(".w1"), String());
-    EXPECT_EQ(calls(), (std::vector<std::string>{
-                           ".main run_component_command notebook update_title .w1 {new [title] $x;}",
-                           ".main run_component_command notebook update_title .w1 {}"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{
+                  ".main run_component_command notebook update_title .w1 {new [title] $x;}",
+                  ".main run_component_command notebook update_title .w1 {}"}));
     model->setCurrentWorkWindow(String(".w1"));
-    EXPECT_EQ(std::string(
-                  StandardInterfaces::getStringFromModel(main, Interfaces::WorkWindowWidgetName)
-                      .c_str()),
-              ".w1");
+    EXPECT_EQ(
+        std::string(
+            StandardInterfaces::getStringFromModel(main, Interfaces::WorkWindowWidgetName).c_str()),
+        ".w1");
     model->setCurrentWorkWindow(String());
-    EXPECT_EQ(std::string(
-                  StandardInterfaces::getStringFromModel(main, Interfaces::WorkWindowWidgetName)
-                      .c_str()),
-              "");
+    EXPECT_EQ(
+        std::string(
+            StandardInterfaces::getStringFromModel(main, Interfaces::WorkWindowWidgetName).c_str()),
+        "");
 }
 
 TEST_F(WorkWindowMapTest, ClosingRunsTheCommandsInOrder) {
@@ -481,8 +484,7 @@ TEST_F(WorkWindowMapTest, TheWorkWindowDocument) {
     }
     EXPECT_EQ(WorkWindowDocumentBuilder::getHeldDocument(window, document_test::typeB()),
               simulation);
-    EXPECT_EQ(window->getModel("DocumentTypeSimulation"),
-              window->getModel(document_test::typeB()));
+    EXPECT_EQ(window->getModel("DocumentTypeSimulation"), window->getModel(document_test::typeB()));
     EXPECT_NE(window->getCommand(Interfaces::OnDestroyWorkWindow), nullptr);
     EXPECT_EQ(WorkWindowDocumentBuilder::getHeldDocument(main, document_test::typeB()), nullptr);
     EXPECT_FALSE(WorkWindowDocumentBuilder::isHeld(main));
@@ -608,8 +610,8 @@ TEST_F(ConsoleTest, AWorkWindowWithoutItsDocumentGetsAnEmptyFirstWord) {
                                                         "UNKNOWN {} accept_console_output text"}));
     // The bare document has no console: nothing of it changed.
     EXPECT_EQ(bare->getModel(Interfaces::ShowCompilationView), nullptr);
-    EXPECT_TRUE(
-        StandardInterfaces::getBooleanFromModel(documentOf(".w1"), Interfaces::ShowCompilationView));
+    EXPECT_TRUE(StandardInterfaces::getBooleanFromModel(documentOf(".w1"),
+                                                        Interfaces::ShowCompilationView));
 }
 
 TEST_F(ConsoleTest, TheModelBuildersOutputReachesTheConsoles) {

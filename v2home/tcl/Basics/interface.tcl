@@ -127,6 +127,10 @@ called ::v2::ui::project::browser                              v2:ui:project:bro
 called ::v2::ui::project::window                               v2:ui:project:browser
 called ::v2::ui::project::placePanes                           v2:ui:project:browser
 
+# ---- The main window (src/programs/telva/) ----------------------------------------------
+
+called ::v2::ui::mainwindow::create_main_window                v2:ui:mainwindow:MainWindow
+
 # ---- The analysis window (src/ui/analysis/) ----------------------------------------
 
 called ::v2::ui::analysis::window::AnalysisWindow              v2:ui:analysis:window:AnalysisWindow

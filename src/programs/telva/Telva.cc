@@ -1,0 +1,235 @@
+// The tool's entry (see Telva.h).
+#include "programs/telva/Telva.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "document/RecordReplay.h"
+#include "document/tcl/DocumentCommands.h"
+#include "document/tcl/FlipFlop.h"
+#include "library_manager/LibraryHost.h"
+#include "loader/Initializer.h"
+#include "loader/Loader.h"
+#include "loader/TkLoader.h"
+#include "programs/telva/MainWindow.h"
+#include "project/DesignTop.h"
+#include "project/Workspace.h"
+#include "simulation/SimulationMap.h"
+#include "tcl/TclObject.h"
+#include "ui/analysis/window/OpenNewAnalysisWindowCommand.h"
+#include "ui/analysis_report_dialog/AnalysisReportsDialog.h"
+#include "utl/Exception.h"
+#include "utl/LocalVariable.h"
+
+namespace _jyx_telva_v2 {
+namespace programs {
+namespace telva {
+
+using _jyx_telva_document::Document;
+using _jyx_telva_tcl::utl::TclObject;
+using _jyx_telva_utl::Local;
+using _jyx_telva_utl::String;
+
+const char* const usageText =
+    "Usage: telva [PROJECT.v2p]... [-help]\n"
+    "\n"
+    "Opens the main window of the tool on the projects given: each PROJECT is a\n"
+    "project file (or its name without \".v2p\"), opened in the order given. The\n"
+    "window shows the projects and the model libraries on the left and the work\n"
+    "windows (simulation runs, source files) as tabs on the right; a run opens\n"
+    "in the analysis viewer on a double-click.\n"
+    "\n"
+    "A project that cannot be opened, or a simulation directory of a project\n"
+    "that holds no run, is reported on standard error and in the window's\n"
+    "status line; the rest opens all the same.\n"
+    "\n"
+    "Environment: V2_HOME names the installation (the launcher v2home/bin/telva\n"
+    "sets it); TELVA_WORKSPACE_DIRECTORY the directory of the workspace's make\n"
+    "files (a fresh one under TMPDIR, removed at the end, unless set);\n"
+    "V2_TCL_STARTUP_FILE a Tcl script run once the window is open.\n"
+    "\n"
+    "-help   prints this text.\n"
+    "Exit status 0 when the window is closed; 1 when the tool cannot start;\n"
+    "2 for a wrong command line.\n";
+
+Arguments parseArguments(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i] != nullptr ? argv[i] : "";
+        if (word == "-help" || word == "--help" || word == "-h") {
+            arguments.help = true;
+        } else if (!word.empty() && word[0] == '-') {
+            if (arguments.error.empty()) arguments.error = "unknown option \"" + word + "\"";
+        } else if (word.empty()) {
+            if (arguments.error.empty()) arguments.error = "an empty project file name";
+        } else {
+            arguments.projects.push_back(word);
+        }
+    }
+    return arguments;
+}
+
+namespace {
+
+Arguments* theArguments = nullptr;
+
+// The workspace's directory: TELVA_WORKSPACE_DIRECTORY, else a fresh one
+// under TMPDIR that is removed (with nothing but what this process made
+// there: the tree is walked without following links) when the process
+// ends.
+class WorkspaceDirectory {
+  public:
+    WorkspaceDirectory() {
+        const char* given = std::getenv("TELVA_WORKSPACE_DIRECTORY");
+        if (given != nullptr && *given != '\0') {
+            path = given;
+            return;
+        }
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/telva-XXXXXX";
+        if (::mkdtemp(&pattern[0]) != nullptr) {
+            path = pattern;
+            made = true;
+        } else {
+            error = "cannot make a workspace directory " + pattern + ": " + std::strerror(errno);
+        }
+    }
+    ~WorkspaceDirectory() { remove(); }
+    void remove() {
+        if (!made) return;
+        made = false;
+        ::nftw(
+            path.c_str(),
+            [](const char* entry, const struct stat*, int type, struct FTW*) {
+                return type == FTW_DP ? ::rmdir(entry) : ::unlink(entry);
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    std::string path;
+    std::string error;
+    bool made = false;
+};
+
+WorkspaceDirectory* theWorkspaceDirectory = nullptr;
+
+// Tcl's exit ends the process without unwinding runTelva.
+void removeWorkspaceDirectory(ClientData) {
+    if (theWorkspaceDirectory != nullptr) theWorkspaceDirectory->remove();
+}
+
+}  // namespace
+
+void reportProblem(const std::string& text) {
+    std::cerr << "telva: " << text << std::endl;
+    MainWindow::showStatus(text);
+}
+
+int runTelva(int argc, char** argv) {
+    Arguments arguments = parseArguments(argc, argv);
+    if (arguments.help) {
+        std::cout << usageText;
+        return 0;
+    }
+    if (!arguments.error.empty()) {
+        std::cerr << "telva: " << arguments.error << "\n" << usageText;
+        return 2;
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::cerr << "telva: the main window needs a display (DISPLAY is not set)\n";
+        return 1;
+    }
+    WorkspaceDirectory workspace;
+    if (!workspace.error.empty()) {
+        std::cerr << "telva: " << workspace.error << "\n";
+        return 1;
+    }
+    theArguments = &arguments;
+    theWorkspaceDirectory = &workspace;
+    using TclLevel = _jyx_telva_tcl::loader::Loader;
+    using Initializer = _jyx_telva_tcl::utl::Initializer;
+    // The project files are this entry's; no start-up file of the analysis
+    // viewer runs.
+    Local<bool> ignoreArgv(TclLevel::ignoreArgv, true);
+    Local<bool> ignoreScript(TclLevel::ignoreDefaultScript, true);
+    Local<String> application(Initializer::currentApplicationName, String("Telva"));
+    // File > Reports... of the analysis windows opens the reports dialog.
+    ui::analysis_report_dialog::registerWithAnalysisWindows();
+    return _jyx_telva_tcl::tk::loader::Loader::call_Tk_Main(
+        argc, argv, TclLevel::Local_Tcl_AppInit<impl::Loader>);
+}
+
+namespace impl {
+
+void Loader::preLoad() {
+    _jyx_telva_document::tk::Loader::preLoad();
+    // Of the widget packages the window uses [incr Tk] alone (a table
+    // requires Tktable itself).
+    requireTclPackage("Itk", "3.4");
+}
+
+void Loader::postLoad() {
+    _jyx_telva_document::tk::Loader::postLoad();
+    Tcl_CreateExitHandler(removeWorkspaceDirectory, nullptr);
+    for (const char* package :
+         {"Document", "Utilities:Make", "Utilities:Files", "UI:FullPath", "UI:Message"})
+        TclObject::listOf({"pelmar_package_require", package}).eval_ex();
+    library_manager::ensureTelvaRoot();
+
+    _jyx_telva_object::ObjRef<Document> window;
+    {
+        // The documents of the start are the program's, never replayed.
+        _jyx_telva_document::RecordReplay recordingOff(false);
+        Document* main = Document::getMainDocument();
+        MainDocumentBuilder(main, theWorkspaceDirectory->path).doBuild(nullptr);
+        project::installDesignTops();
+        simulation::initTclAPI();
+        try {
+            library_manager::installLibraryManager(main, library_manager::Watching::On);
+        } catch (_jyx_telva_utl::Exception* e) {
+            reportProblem(std::string("the model libraries are not watched: ") +
+                          e->toOneLine().c_str());
+        }
+        for (const std::string& file : theArguments->projects)
+            MainWindow::openProject(String(file.c_str()));
+        window = MainWindow::build(main);
+    }
+    MainWindow::open(window);
+    Interfaces::run_tcl_startup_file();
+}
+
+MainDocumentBuilder::MainDocumentBuilder(Document* document, std::string workingDirectory)
+    : DocumentBuilder(document), workingDirectory(std::move(workingDirectory)) {
+    buildDocumentWorkspace();
+}
+
+void MainDocumentBuilder::createVariables() {
+    DocumentBuilder::createVariables();
+    addTclStringVariable(CurrentTopWindowWidgetName, "CurrentTopWindowWidgetName", "");
+    addTclIntegerVariable(XCoordAnalysis, "XCoordAnalysis", 0);
+    addTclIntegerVariable(YCoordAnalysis, "YCoordAnalysis", 0);
+    addTclIntegerVariable(WindowWidthAnalysis, "WindowWidthAnalysis", 0);
+    addTclIntegerVariable(WindowHeightAnalysis, "WindowHeightAnalysis", 0);
+    installWorkspace(*this, workingDirectory.c_str());
+    library_manager::addLibraryListVariables(*this);
+}
+
+void MainDocumentBuilder::createCommands() {
+    DocumentBuilder::createCommands();
+    using ui::analysis::window::OpenNewAnalysisWindowCommand;
+    addTclCommand(OpenNewAnalysisWindowCommand::singleton(), OpenNewAnalysisWindowCommand::ID,
+                  "OpenNewAnalysisWindowCommand");
+}
+
+}  // namespace impl
+}  // namespace telva
+}  // namespace programs
+}  // namespace _jyx_telva_v2

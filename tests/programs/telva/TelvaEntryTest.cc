@@ -1,0 +1,423 @@
+// The tool's main window, through the program telva and its launcher: the
+// command line, a start on a workspace with a damaged project file, a
+// missing project and a missing run (one message each, the window opens with
+// the rest), both trees in the window's panes (the library tree first shown
+// late), a file row's double-click opening a source work window, a
+// simulation directory without a run refused with one message, and a run's
+// work window showing its design tree (from the menu's directory and from
+// the run's row), its console fed by printToConsole.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Files.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ProgramRun;
+using testsupport::runProgram;
+using testsupport::TempDir;
+
+std::string shellWord(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The lines of `text` starting with `prefix`.
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : linesOf(text))
+        if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
+    return found;
+}
+
+// telva through the launcher on its own virtual display, in `directory`,
+// with `probe` run once the window is open (V2_TCL_STARTUP_FILE).
+ProgramRun startTelva(const TempDir& work, const std::string& directory, const std::string& probe,
+                      const std::string& arguments, const std::string& environment = "") {
+    std::string probeFile = work.path("probe.tcl");
+    EXPECT_TRUE(testsupport::writeFile(probeFile, probe));
+    std::string script = "cd " + shellWord(directory) + " && exec " +
+                         shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/telva") + " " +
+                         arguments;
+    return runProgram(
+        "env -u V2_HOME -u TELVA_GENERIC_DIR -u TELVA_ROOT " + environment +
+        " TMPDIR=" + shellWord(work.path()) + " V2_TCL_STARTUP_FILE=" + shellWord(probeFile) +
+        " TELVA_PROGRAM=" + shellWord(V2_TELVA_PROGRAM) + " LSAN_OPTIONS=suppressions=" +
+        shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
+        shellWord(V2_VIRTUAL_DISPLAY) + " -s '-screen 0 1280x900x24' sh -c " + shellWord(script));
+}
+
+// The probe's common part: a background error or no end within a minute
+// ends the program with a status of its own; `row PATH` finds a tree row by
+// the labels of its entries.
+const char kProbeHead[] = R"(
+proc bgerror {message} {
+    puts "error: $message"
+    exit 7
+}
+after 60000 {
+    puts "timed out"
+    exit 3
+}
+set main [::Document::getMainDocument]
+set window [set [::Document::getModelVariableName $main CurrentTopWindowWidgetName]]
+set windowDocument [$window get_document_ID]
+proc view {class} {
+    return [lindex [itcl::find objects -class $class] 0]
+}
+# The entry under PARENT of the tree view VIEW whose label matches PATTERN.
+proc child {view parent pattern} {
+    set tv [$view component treeview]
+    foreach entry [$tv entry children $parent] {
+        if {[string match $pattern [$tv entry cget $entry -label]]} {
+            return $entry
+        }
+    }
+    return -1
+}
+proc open_row {view entry} {
+    ::Document::runCommand [$view cget -document] OpenNodeCommand NodeArgument $entry
+    update
+}
+)";
+
+// A copy of the sample project in `directory`, its Simulations listing
+// `runs` and its Sources folder also listing `extraFile` when not empty.
+void copySample(const std::string& directory, const std::string& runs,
+                const std::string& extraFile) {
+    ProgramRun copied =
+        runProgram("cp -r " + shellWord(std::string(V2_SOURCE_DIR) + "/samples/router") + " " +
+                   shellWord(directory + "/router"));
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    std::string file = directory + "/router/router.v2p";
+    std::string text = testsupport::readFile(file);
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("Simulations {}", "Simulations {" + runs + "}");
+    if (!extraFile.empty()) replace("Files {Sources {", "Files {Sources {{" + extraFile + "} ");
+    ASSERT_TRUE(testsupport::writeFile(file, text));
+}
+
+TEST(TelvaEntryTest, TheCommandLine) {
+    ProgramRun help = runProgram(shellWord(V2_TELVA_PROGRAM) + " -help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.find("Usage: telva [PROJECT.v2p]... [-help]\n"), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    // clang-format off
+    const struct {
+        std::string arguments;
+        int status;
+        std::string firstLine;
+    } cases[] = {
+        {"-wd /tmp",          2, "telva: unknown option \"-wd\""},
+        {"a.v2p ''",          2, "telva: an empty project file name"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun run = runProgram(shellWord(V2_TELVA_PROGRAM) + " " + c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        ASSERT_FALSE(linesOf(run.err).empty());
+        EXPECT_EQ(linesOf(run.err)[0], c.firstLine);
+        EXPECT_NE(run.err.find("Usage: telva"), std::string::npos);
+    }
+    ProgramRun noDisplay = runProgram("env -u DISPLAY " + shellWord(V2_TELVA_PROGRAM) + " a.v2p");
+    EXPECT_EQ(noDisplay.status, 1);
+    EXPECT_EQ(noDisplay.err, "telva: the main window needs a display (DISPLAY is not set)\n");
+}
+
+// A damaged project file, a project file that does not exist and a run
+// that is missing: one message each, on standard error and in the status
+// line; the window opens with the sample project in its projects tree and
+// the installation's libraries in its library tree, whose tab is shown only
+// now.
+TEST(TelvaEntryTest, BadProjectsAndMissingRunsAreOneMessageEachAndTheWindowOpens) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(
+        copySample(work.path(), "{$PRJDIR/runs/gone} {$PRJDIR/runs/empty}", ""));
+    ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("router/runs/empty")));
+    ASSERT_EQ(made.status, 0);
+    ASSERT_TRUE(testsupport::writeFile(work.path("damaged.v2p"), "ProjectName {broken\n"));
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+after 100 {
+    update
+    puts "window [winfo class $window] [winfo ismapped $window]"
+    puts "status [set [::Document::getModelVariableName $windowDocument ErrorMessage]]"
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set libraries [view ::v2::ui::library::LibraryTreeView]
+    puts "panes [string match $window.* $projects] [string match $window.* $libraries]"
+    puts "projects [$projects shown]"
+    # The library tab is first shown now: its tree shows its rows all the same.
+    set tabs [winfo parent [winfo parent $libraries]]
+    $tabs select [winfo parent $libraries]
+    update
+    puts "libraries [lsort [$libraries shown]]"
+    exit 0
+}
+)",
+                                "router/router.v2p damaged.v2p nothere.v2p 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> messages = linesStarting(run.out, "telva: ");
+    const std::vector<std::string> expected = {
+        "telva: project router: no simulation run in $PRJDIR/runs/gone",
+        "telva: project router: no simulation run in $PRJDIR/runs/empty",
+        "telva: Cannot read project file damaged.v2p: line 1: not a project file (its first line "
+        "is not \"# telva project file\")",
+        "telva: Invalid project name or project file: nothere.v2p",
+    };
+    EXPECT_EQ(messages, expected) << run.out;
+    EXPECT_NE(run.out.find("window MainWindow 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status Invalid project name or project file: nothere.v2p\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("panes 1 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("projects router\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("libraries Generic_Library example protocols\n"), std::string::npos)
+        << run.out;
+}
+
+// A file row's double-click (the view's ShowFileCommand) opens a source
+// work window that shows the file; a second request for it selects that
+// window again; a directory without a run opens no work window.
+TEST(TelvaEntryTest, AFileRowOpensASourceWorkWindow) {
+    TempDir work;
+    const std::string source = work.path("router/models/src/memory.cpp");
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", source));
+    ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("no run")));
+    ASSERT_EQ(made.status, 0);
+    ProgramRun run =
+        startTelva(work, work.path(), std::string(kProbeHead) + R"(
+after 100 {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set tree [$projects cget -document]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set sources [child $projects $router Sources]
+    open_row $projects $sources
+    set file [child $projects $sources /*memory.cpp]
+    foreach time {1 2} {
+        ::Document::runCommand $tree ShowFileCommand NodeArgument $file
+        update
+        after 200
+        update
+    }
+    set tabs [$window run_component_command notebook get_tab_ids]
+    puts "tabs [llength $tabs]"
+    # A file as the project lists it, through a path variable.
+    ::Document::runCommand $tree ShowFileCommand NodeArgument \
+        [child $projects $sources {$MODELS/src/router.cpp}]
+    update
+    set listed [lindex [$window run_component_command notebook get_tab_ids] end]
+    puts "listed [llength [$window run_component_command notebook get_tab_ids]]\
+          [[$listed content].source get 1.0 {1.0 lineend}]"
+    set text [[lindex $tabs 0] content].source
+    puts "first line [$text get 1.0 {1.0 lineend}]"
+    ::Document::runCommand $windowDocument OpenSimulationDirectoryCommand \
+        SimulationDirectory $::env(NO_RUN)
+    puts "after no run [llength [$window run_component_command notebook get_tab_ids]]"
+    exit 0
+}
+)",
+                   "router/router.v2p 2>&1", "NO_RUN=" + shellWord(work.path("no run")));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("tabs 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("first line // The memory target (see memory.h).\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("telva: no simulation run in " + work.path("no run") + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("listed 2 // The router (see router.h).\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("after no run 2\n"), std::string::npos) << run.out;
+}
+
+// A finished run of a small design in `directory` (its stored variables and
+// design database, written by the design browser's test entry).
+void writeRun(const TempDir& work, const std::string& directory) {
+    std::string script = work.path("write-run.tcl");
+    ASSERT_TRUE(testsupport::writeFile(script, R"(
+test::run $::env(RUN_DIRECTORY) {
+design D separator .
+module cpu cpu type 3Cpu
+module bus bus type 3Bus
+module cpu.core core parent cpu type 4Core
+}
+exit 0
+)"));
+    ProgramRun made = runProgram(
+        "RUN_DIRECTORY=" + shellWord(directory) +
+        " V2_HOME=" + shellWord(std::string(V2_SOURCE_DIR) + "/v2home") +
+        " V2_TOOLS_DIRECTORY=/nonexistent/v2tools TELVA_GENERIC_DIR=/nonexistent/generic "
+        "LSAN_OPTIONS=suppressions=" +
+        shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
+        shellWord(V2_VIRTUAL_DISPLAY) + " " + shellWord(V2_RUN_WRITER) + " " + shellWord(script) +
+        " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+}
+
+TEST(TelvaEntryTest, ARunsWorkWindowShowsItsDesignTree) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "{$PRJDIR/runs/first}", ""));
+    ASSERT_NO_FATAL_FAILURE(writeRun(work, work.path("router/runs/first")));
+    ProgramRun run =
+        startTelva(work, work.path(), std::string(kProbeHead) + R"(
+proc designViews {} {
+    return [itcl::find objects -class ::v2::ui::design::DesignTreeView]
+}
+after 100 {
+    update
+    # From the menu's directory.
+    ::Document::runCommand $windowDocument OpenSimulationDirectoryCommand \
+        SimulationDirectory $::env(RUN)
+    update
+    set tabs [$window run_component_command notebook get_tab_ids]
+    set tab [lindex $tabs end]
+    set document [[$tab get_document] get_ID]
+    set simulation [::Document::getSubdocument $document DocumentTypeSimulation]
+    puts "tabs [llength $tabs] title [set [::Document::getModelVariableName $document Title]]"
+    puts "held [expr {$simulation ne "" && $simulation >= 0}]"
+    set view [lindex [designViews] 0]
+    puts "in the work window [string match [$tab content].* $view]"
+    puts "design [$view shown]"
+    # The consoles of the work windows.
+    ::Document::runCommand $windowDocument PrintToConsoleCommand Text "build done" IsError 0
+    puts "console [string trim [[$tab console] get 1.0 end]]"
+    # From the run's row of the projects tree: the run row under the
+    # design-less part of the project's Simulation folder.
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router Simulation]
+    open_row $projects $folder
+    set row [child $projects $folder *runs/first]
+    ::Document::runCommand $windowDocument OpenRunRowCommand \
+        TreeDocument [$projects cget -document] NodeArgument $row Action design
+    update
+    puts "from the row [llength [$window run_component_command notebook get_tab_ids]] [llength [designViews]]"
+    # A double-click on the run's row opens it in the analysis viewer.
+    set tv [$projects component treeview]
+    $tv see $row
+    update
+    # A point of the row's line.
+    set x 20
+    for {set y 0} {$y < [winfo height $tv] && [$tv nearest $x $y] != $row} {incr y 2} {}
+    # (Tk makes no double-click of generated events: the widget's binding,
+    # as a double-click runs it.)
+    set click [string map [list %x $x %y $y] [bind $tv <Double-ButtonPress-1>]]
+    uplevel #0 $click
+    update
+    set analysis [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow]
+    puts "analysis windows [llength $analysis]"
+    # Its File > Reports... has the reports dialog.
+    set analysisDocument [[lindex $analysis 0] cget -docID]
+    puts "reports [::Document::isOwnCommandName $analysisDocument OpenAnalysisReportsCommand]"
+    # Closing the tab through the notebook ends its work window.
+    $window run_component_command notebook close [lindex [$window run_component_command notebook get_tab_ids] end]
+    update
+    puts "closed [llength [$window run_component_command notebook get_tab_ids]]"
+    exit 0
+}
+)",
+                   "router/router.v2p 2>&1", "RUN=" + shellWord(work.path("router/runs/first")));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(linesStarting(run.out, "telva: ").empty()) << run.out;
+    EXPECT_NE(run.out.find("tabs 1 title Run first\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("held 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("in the work window 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("design Design cpu bus\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("console build done\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("from the row 2 2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("analysis windows 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("reports 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("closed 1\n"), std::string::npos) << run.out;
+}
+
+// A description's Generate Package: the packaging tool (a stand-in first on
+// PATH that prints its words) receives the loaded project and the expanded
+// description path as words of their own, however hostile the name, and
+// its output reaches the consoles.
+TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
+    const std::string name = "vp one;`touch bad`&|'q\"(x).tcl";
+    std::string file = work.path("router/router.v2p");
+    std::string text = testsupport::readFile(file);
+    std::size_t at = text.find("VirtualPrototypes {}");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 20, "VirtualPrototypes {{$PRJDIR/" + name + "}}");
+    ASSERT_TRUE(testsupport::writeFile(file, text));
+    ASSERT_TRUE(testsupport::writeFile(work.path("router/" + name), "# a description\n"));
+    ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("tools")));
+    ASSERT_EQ(made.status, 0);
+    ASSERT_TRUE(testsupport::writeFile(work.path("tools/v2_createvp"),
+                                       "#!/bin/sh\n"
+                                       "for word in \"$@\"; do echo \"word <$word>\"; done\n"
+                                       "echo \"DONE: generated virtual prototype file x.vp\"\n"));
+    ASSERT_EQ(runProgram("chmod +x " + shellWord(work.path("tools/v2_createvp"))).status, 0);
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+after 100 {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
+    set row [child $projects $folder *.tcl]
+    ::Document::runCommand $windowDocument CreatePackageRowCommand \
+        TreeDocument [$projects cget -document] NodeArgument $row
+    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+    proc finished {tab tries} {
+        set text [[$tab console] get 1.0 end]
+        if {![string match *DONE* $text] && $tries > 0} {
+            after 50 [list finished $tab [expr {$tries - 1}]]
+            return
+        }
+        puts "console <[string trim $text]>"
+        puts "shown [$tab console_shown]"
+        exit 0
+    }
+    finished $tab 200
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "PATH=" + shellWord(work.path("tools")) + ":\"$PATH\"");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string expected =
+        "console <Generating the package of " + work.path("router/" + name) + "\n" +
+        "word <--project>\n"
+        "word <" +
+        work.path("router/router.v2p") + ">\n" + "word <" + work.path("router/" + name) + ">\n" +
+        "DONE: generated virtual prototype file x.vp>\n";
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("shown 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(::access(work.path("bad").c_str(), F_OK), 0);
+    EXPECT_NE(::access(work.path("router/bad").c_str(), F_OK), 0);
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+# Package v2:ui:mainwindow:MainWindow: the tool's main window (the program
+# telva, src/programs/telva/MainWindow.h): menus, the projects and library
+# trees on the left, the work windows as the tabs of a notebook on the right,
+# a status line at the bottom.
+#
+# ::v2::ui::mainwindow::create_main_window DOCUMENT
+#     Makes the view of the main-window document DOCUMENT (an identifier) as
+#     the program asks through ::UI::create_view: a ::v2::ui::mainwindow::
+#     MainWindow at the path in the document's "MainWindowWidgetName".
+#     Answers the path.
+#
+# ::v2::ui::mainwindow::MainWindow PATH -document DOCUMENT
+#     The window, an [incr Tk] toplevel. Methods:
+#       run_component_command notebook ARGS...   the notebook's method ARGS
+#                                                (Notebook.tcl)
+#       get_document_ID                          DOCUMENT
+#       tree_pane projects|libraries             the path where the program
+#                                                makes that tree's view
+#       place_tree projects|libraries VIEW TREEDOCUMENT
+#                                                packs the view made there
+#                                                and binds its double-click
+#       run_tool DOCUMENT WORDS                  runs the program WORDS (one
+#                                                argument vector, no shell),
+#                                                its output lines sent to the
+#                                                consoles through DOCUMENT's
+#                                                "PrintToConsoleCommand"
+#       show_status TEXT                         the status line
+#     A work window the notebook makes is filled here when its document is a
+#     source window's ("SourceFile": the file, read only, at "SourceLine");
+#     the program fills the others. The main document's show-file counter
+#     ("FileToShowCounter") opens the file asked for in a source work window
+#     (the one already showing it when there is one).
+#
+# Keys: Control-o open project, Control-d open simulation directory,
+# Control-a the analysis viewer, Control-w close the current work window,
+# Control-q quit. Closing the window ends the program.
+
+package require Itk
+pelmar_package_require v2:ui:mainwindow:Notebook
+
+namespace eval ::v2::ui::mainwindow {}
+
+proc ::v2::ui::mainwindow::create_main_window {document} {
+    set path [set [::Document::getModelVariableName $document MainWindowWidgetName]]
+    if {$path eq ""} {
+        set path .telva
+    }
+    ::v2::ui::mainwindow::MainWindow $path -document $document
+    return $path
+}
+
+::itcl::class ::v2::ui::mainwindow::MainWindow {
+    inherit ::itk::Toplevel
+
+    itk_option define -document document Document ""
+
+    constructor {args} {}
+    destructor {}
+
+    public method run_component_command {component args}
+    public method get_document_ID {}
+    public method tree_pane {which}
+    public method place_tree {which view treeDocument}
+    public method run_tool {document words}
+    public method show_status {text}
+
+    # Menu and event handlers.
+    public method _openProject {}
+    public method _openSimulationDirectory {}
+    public method _analysisViewer {}
+    public method _designBrowser {}
+    public method _generatePackage {}
+    public method _closeWorkWindow {}
+    public method _closeTab {workWindow}
+    public method _selectTab {workWindow}
+    public method _quit {}
+    public method _about {}
+    public method _fill {workWindow documentID text}
+    public method _showFile {args}
+    public method _treeDouble {treeDocument x y}
+    public method _toolOutput {channel document}
+
+    private method MakeMenus {}
+    private method SelectedRow {}
+    private method ShowSourceLine {workWindow line}
+
+    private variable document ""
+    private variable main ""
+    # Tree documents by pane ("projects", "libraries").
+    private variable trees
+    private variable counterVariable ""
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::constructor {args} {
+    set index [lsearch -exact $args -document]
+    if {$index < 0 || $index + 1 >= [llength $args]} {
+        error "A main window needs -document"
+    }
+    set document [lindex $args [expr {$index + 1}]]
+    set main [::Document::getMainDocument]
+    array set trees {}
+
+    wm title $itk_component(hull) [set [::Document::getModelVariableName $document Title]]
+    wm geometry $itk_component(hull) 1200x760
+    wm minsize $itk_component(hull) 600 400
+    wm protocol $itk_component(hull) WM_DELETE_WINDOW [list $this _quit]
+    MakeMenus
+
+    itk_component add status {
+        label $itk_interior.status -anchor w -relief sunken -borderwidth 1 \
+            -textvariable [::Document::getModelVariableName $document ErrorMessage]
+    } {}
+    pack $itk_component(status) -side bottom -fill x
+
+    itk_component add panes {
+        panedwindow $itk_interior.panes -orient horizontal -showhandle 0 -sashwidth 5
+    } {}
+    pack $itk_component(panes) -side top -fill both -expand yes
+
+    itk_component add trees {
+        ttk::notebook $itk_component(panes).trees
+    } {}
+    foreach {which title} {projects Projects libraries Libraries} {
+        set frame [frame $itk_component(trees).$which]
+        $itk_component(trees) add $frame -text $title
+    }
+    itk_component add notebook {
+        ::v2::ui::mainwindow::Notebook $itk_component(panes).work \
+            -createcommand [list $this _fill] -closecommand [list $this _closeTab] \
+            -selectcommand [list $this _selectTab]
+    } {}
+    $itk_component(panes) add $itk_component(trees) -width 380 -stretch never
+    $itk_component(panes) add $itk_component(notebook) -stretch always
+
+    # A file asked for by a row (ShowFileCommand) or by the program.
+    set counterVariable [::Document::getModelVariableName $main FileToShowCounter]
+    trace add variable $counterVariable write [list $this _showFile]
+
+    bind $itk_component(hull) <Control-o> [list $this _openProject]
+    bind $itk_component(hull) <Control-d> [list $this _openSimulationDirectory]
+    bind $itk_component(hull) <Control-a> [list $this _analysisViewer]
+    bind $itk_component(hull) <Control-w> [list $this _closeWorkWindow]
+    bind $itk_component(hull) <Control-q> [list $this _quit]
+    eval itk_initialize $args
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::destructor {} {
+    catch {trace remove variable $counterVariable write [list $this _showFile]}
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::MakeMenus {} {
+    set bar [menu $itk_interior.menubar -tearoff 0]
+    $itk_component(hull) configure -menu $bar
+    set file [menu $bar.file -tearoff 0]
+    $bar add cascade -label File -underline 0 -menu $file
+    $file add command -label "Open Project..." -underline 0 -accelerator Ctrl+O \
+        -command [list $this _openProject]
+    $file add command -label "Open Simulation Directory..." -underline 5 -accelerator Ctrl+D \
+        -command [list $this _openSimulationDirectory]
+    $file add command -label "Analysis Viewer" -underline 0 -accelerator Ctrl+A \
+        -command [list $this _analysisViewer]
+    $file add separator
+    $file add command -label "Close Work Window" -underline 0 -accelerator Ctrl+W \
+        -command [list $this _closeWorkWindow]
+    $file add command -label Quit -underline 0 -accelerator Ctrl+Q -command [list $this _quit]
+
+    set run [menu $bar.run -tearoff 0]
+    $bar add cascade -label Run -underline 0 -menu $run
+    $run add command -label "Open in Analysis Viewer" -underline 8 \
+        -command [list $this _analysisViewer]
+    $run add command -label "Open Design Browser" -underline 5 \
+        -command [list $this _designBrowser]
+
+    set description [menu $bar.description -tearoff 0]
+    $bar add cascade -label Description -underline 0 -menu $description
+    $description add command -label "Generate Package" -underline 0 \
+        -command [list $this _generatePackage]
+
+    set help [menu $bar.help -tearoff 0]
+    $bar add cascade -label Help -underline 0 -menu $help
+    $help add command -label "About Telva" -underline 0 -command [list $this _about]
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::run_component_command {component args} {
+    if {$component ne "notebook"} {
+        error "unknown component \"$component\": must be notebook"
+    }
+    return [$itk_component(notebook) {*}$args]
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::get_document_ID {} {
+    return $document
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::tree_pane {which} {
+    if {$which ni {projects libraries}} {
+        error "unknown tree pane \"$which\": must be projects or libraries"
+    }
+    return $itk_component(trees).$which.view
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::place_tree {which view treeDocument} {
+    set trees($which) $treeDocument
+    pack $view -fill both -expand yes
+    # Besides the view's own double-click (a file row shows its file), a run
+    # opens in the analysis viewer.
+    set widget [set [::Document::getModelVariableName $treeDocument TreeTableWidget]]
+    if {$widget ne ""} {
+        bind $widget <Double-ButtonPress-1> +[list $this _treeDouble $treeDocument %x %y]
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::show_status {text} {
+    set [::Document::getModelVariableName $document ErrorMessage] $text
+}
+
+# The selected row of the projects tree: {TREEDOCUMENT ENTRY}, or {}.
+::itcl::body ::v2::ui::mainwindow::MainWindow::SelectedRow {} {
+    if {![info exists trees(projects)]} {
+        return {}
+    }
+    set tree $trees(projects)
+    set selection [set [::Document::getModelVariableName $tree CurrentSelection]]
+    if {[llength $selection] == 0} {
+        return {}
+    }
+    return [list $tree [lindex $selection 0]]
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_openProject {} {
+    set file [tk_getOpenFile -parent $itk_component(hull) -title "Open Project" \
+                  -filetypes {{Project *.v2p} {{All Files} *}}]
+    if {$file ne ""} {
+        ::Document::runCommand $document OpenProjectCommand ProjectFile $file
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_openSimulationDirectory {} {
+    set directory [tk_chooseDirectory -parent $itk_component(hull) -mustexist 1 \
+                       -title "Open Simulation Directory"]
+    if {$directory ne ""} {
+        ::Document::runCommand $document OpenSimulationDirectoryCommand \
+            SimulationDirectory $directory
+    }
+}
+
+# The selected run in the analysis viewer; without one an empty analysis
+# window.
+::itcl::body ::v2::ui::mainwindow::MainWindow::_analysisViewer {} {
+    set row [SelectedRow]
+    if {[llength $row] == 2} {
+        set before [::itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow]
+        ::Document::runCommand $document OpenRunRowCommand TreeDocument [lindex $row 0] \
+            NodeArgument [lindex $row 1] Action analysis
+        if {[::itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] ne $before} {
+            return
+        }
+    }
+    ::Document::runCommand $main OpenNewAnalysisWindowCommand SimulationDirectory "" \
+        SecondSimulationDirectory "" SavedSessionPath "" IsStandAloneArg 0
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_designBrowser {} {
+    set row [SelectedRow]
+    if {[llength $row] == 2} {
+        ::Document::runCommand $document OpenRunRowCommand TreeDocument [lindex $row 0] \
+            NodeArgument [lindex $row 1] Action design
+    } else {
+        show_status "Select a run in the projects tree first"
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_generatePackage {} {
+    set row [SelectedRow]
+    if {[llength $row] == 2} {
+        ::Document::runCommand $document CreatePackageRowCommand TreeDocument [lindex $row 0] \
+            NodeArgument [lindex $row 1]
+    } else {
+        show_status "Select a description in the projects tree first"
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_treeDouble {treeDocument x y} {
+    set widget [set [::Document::getModelVariableName $treeDocument TreeTableWidget]]
+    set entry [$widget nearest $x $y]
+    if {$entry ne ""} {
+        ::Document::runCommand $document OpenRunRowCommand TreeDocument $treeDocument \
+            NodeArgument $entry Action analysis
+    }
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_closeWorkWindow {} {
+    $itk_component(notebook) close ""
+}
+
+# A tab's close: its document's closing commands, then the tab goes.
+::itcl::body ::v2::ui::mainwindow::MainWindow::_closeTab {workWindow} {
+    ::Document::runCommand $document CloseWorkWindowCommand WorkWindow $workWindow
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_selectTab {workWindow} {
+    ::Document::runCommand $document SelectWorkWindowCommand WorkWindow $workWindow
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_quit {} {
+    catch {::Document::runCommand $document CloseAllWorkWindowsCommand}
+    exit 0
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_about {} {
+    tk_messageBox -parent $itk_component(hull) -title "About Telva" -type ok \
+        -message "Telva: projects, simulation runs and their analysis for SystemC/TLM-2.0\
+                  virtual prototypes."
+}
+
+# A work window the notebook made: a source window is filled here.
+::itcl::body ::v2::ui::mainwindow::MainWindow::_fill {workWindow documentID text} {
+    if {![::Document::isModelName $documentID SourceFile]} {
+        return
+    }
+    set file [set [::Document::getModelVariableName $documentID SourceFile]]
+    set line [set [::Document::getModelVariableName $documentID SourceLine]]
+    set content [$workWindow content]
+    set view [text $content.source -wrap none -width 100 -height 40 -font TkFixedFont \
+                  -yscrollcommand [list $content.ys set] -xscrollcommand [list $content.xs set]]
+    scrollbar $content.ys -orient vertical -command [list $view yview]
+    scrollbar $content.xs -orient horizontal -command [list $view xview]
+    pack $content.ys -side right -fill y
+    pack $content.xs -side bottom -fill x
+    pack $view -side left -fill both -expand yes
+    $view tag configure current -background #ffef9f
+    if {[catch {
+        set channel [open $file r]
+        try {
+            $view insert end [read $channel]
+        } finally {
+            close $channel
+        }
+    } message]} {
+        $view insert end "Cannot read $file: $message"
+        show_status "Cannot read $file: $message"
+    }
+    $view configure -state disabled
+    ShowSourceLine $workWindow $line
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::ShowSourceLine {workWindow line} {
+    set view [$workWindow content].source
+    if {![winfo exists $view]} {
+        return
+    }
+    $view tag remove current 1.0 end
+    set number [lindex $line 0]
+    if {[string is integer -strict $number] && $number > 0} {
+        $view tag add current $number.0 "$number.0 lineend + 1 char"
+        $view see $number.0
+    }
+}
+
+# The main document asks for a file: the source window that shows it, else a
+# new one.
+::itcl::body ::v2::ui::mainwindow::MainWindow::_showFile {args} {
+    set file [set [::Document::getModelVariableName $main FileToShow]]
+    set line [set [::Document::getModelVariableName $main LineOrPositionToShow]]
+    if {$file eq ""} {
+        return
+    }
+    foreach workWindow [run_component_command notebook get_tab_ids] {
+        set id [[$workWindow get_document] get_ID]
+        if {[::Document::isModelName $id SourceFile]
+            && [set [::Document::getModelVariableName $id SourceFile]] eq $file} {
+            run_component_command notebook select $workWindow
+            ShowSourceLine $workWindow $line
+            return
+        }
+    }
+    # After the request that changed the counter has finished.
+    after idle [list ::Document::runCommand $document ShowSourceCommand]
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::run_tool {toolDocument words} {
+    set channel [open |[concat $words [list 2>@1]] r]
+    fconfigure $channel -blocking 0 -buffering line
+    fileevent $channel readable [list $this _toolOutput $channel $toolDocument]
+    return $channel
+}
+
+::itcl::body ::v2::ui::mainwindow::MainWindow::_toolOutput {channel toolDocument} {
+    while {[gets $channel line] >= 0} {
+        ::Document::runCommand $toolDocument PrintToConsoleCommand Text $line\n IsError 0
+    }
+    if {![eof $channel]} {
+        return
+    }
+    fconfigure $channel -blocking 1
+    if {[catch {close $channel} message]} {
+        ::Document::runCommand $toolDocument PrintToConsoleCommand Text "FAILED: $message\n" \
+            IsError 1
+    }
+}
