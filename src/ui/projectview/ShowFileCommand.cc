@@ -5,6 +5,7 @@
 #include "document/ui/ApplicationInterfaces.h"
 #include "dynamic_tree/NodeObject.h"
 #include "tcl/TclObject.h"
+#include "ui/filesview/FileRows.h"
 #include "ui/tree/RowMixins.h"
 
 namespace _jyx_telva_v2 {
@@ -28,7 +29,11 @@ void ShowFileCommand::run(Document* document) {
     ObjRef<NodeObject> row(NodeObject::getNodeObjectByID(document, NodeArgument.get()));
     auto* withFile = dynamic_cast<tree::ObjectWithFile*>(static_cast<NodeObject*>(row));
     if (withFile == nullptr || withFile->isFileDirectory()) return;
-    String file = withFile->getFileName();
+    // A project's file row holds the entry as listed ("$MODELS/src/a.cpp"):
+    // the file to show is the one the entry names in its project.
+    auto* projectFile = dynamic_cast<filesview::FileNodeObject*>(withFile);
+    String file =
+        projectFile != nullptr ? projectFile->getExpandedFileName() : withFile->getFileName();
     if (file.isEmpty()) return;
     long line = row->getNodeData("Line").getLong(0);
     _jyx_telva_v2::Interfaces::showFile(file, line > 0 ? TclObject(line) : TclObject());
