@@ -196,10 +196,11 @@ proc scenario {} {
         update
         check "the instance" [v $dialog InstancePath] cpu
         setv $dialog IsDumpInstance 1
-        foreach {type name pattern} {
-            dump_events dump.txt {*cpu_tracer=>*}
-            summary summary.txt {*}
-        } {
+        # Each report: its first line, and a line of the traced pair.
+        foreach {type name first} [list \
+            dump_events dump.txt \
+                "# events of $run, times in ns, from 0 ns to the end of the run (160 ns)" \
+            summary summary.txt "# summary of $run"] {
             set report [file join $output $name]
             file delete $report
             setv $dialog ReportType $type
@@ -209,11 +210,18 @@ proc scenario {} {
             if {![waitFor {[file exists $::report] && [file size $::report] > 0} 30]} {
                 error "no $type report at $report"
             }
-            pause 500
+            # The tool writes in the background: its end is its last block.
+            pause 1000
             set line [firstLine $report]
             puts "$type: $line"
-            if {![string match $pattern $line]} {
+            if {![string match $first $line]} {
                 error "the first line of the $type report: $line"
+            }
+            set fd [open $report r]
+            set text [read $fd]
+            close $fd
+            if {[string first "cpu_tracer=>" $text] < 0} {
+                error "the $type report names no cpu_tracer=>: $text"
             }
         }
         catch {destroy [v $dialog WidgetName]}
