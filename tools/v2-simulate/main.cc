@@ -84,6 +84,12 @@
 //                   design object at PATH (the folders on the way opened,
 //                   others left closed) and its own row; prints "opened
 //                   PATH"
+//   label PATH      browse only: the rows opened as by open, then prints
+//                   "label PATH: TEXT", TEXT the label the browser shows on
+//                   the row of PATH (with its value once watched)
+//   close           browse only: closes the browser's window, as its user
+//                   does (the run then ends as after the commands); prints
+//                   "closed"
 //   reset           the debugger side resets the run
 //                   (::v2::gdb::reset_simulation: a new program in the same
 //                   debugger, the document told reset_started and
@@ -373,18 +379,25 @@ std::vector<Command> readCommands(const std::string& file) {
             Exception::throwException(String(
                 (where + "open takes a design object's path, and only browse has rows to open")
                     .c_str()));
+        if (verb == "label" && (count != 2 || !theRun->browse))
+            Exception::throwException(String(
+                (where + "label takes a design object's path, and only browse has rows").c_str()));
+        if (verb == "close" && (count != 1 || !theRun->browse))
+            Exception::throwException(
+                String((where + "close takes no words, and only browse has a window").c_str()));
         bool bare = verb == "step-delta" || verb == "step-time" || verb == "continue" ||
                     verb == "reset" || verb == "quit";
         if (bare && count != 1)
             Exception::throwException(String((where + verb + " takes no words").c_str()));
         if (verb != "parameters" && verb != "eval" && verb != "run-for" &&
             verb != "break-process" && verb != "load-breakpoints" && verb != "trace" &&
-            verb != "watch" && verb != "acquire" && verb != "set" && verb != "open" && !bare)
+            verb != "watch" && verb != "acquire" && verb != "set" && verb != "open" &&
+            verb != "label" && verb != "close" && !bare)
             Exception::throwException(String((where + "unknown command \"" + verb +
                                               "\" (parameters, eval, run-for, step-delta, "
                                               "step-time, continue, break-process, "
                                               "load-breakpoints, trace, watch, acquire, set, "
-                                              "open, reset, quit)")
+                                              "open, label, close, reset, quit)")
                                                  .c_str()));
         commands.push_back(command);
     }
@@ -763,10 +776,10 @@ bool isOpen(const _jyx_telva_tcl::dynamic_tree::Tree& tree, int node) {
 
 // Below the open row `node`: opens the rows on the way to the design object
 // at SystemC path `target` (folders on the way opened, folders this opened
-// that do not lead there closed again) and the object's own row. True when
-// found.
+// that do not lead there closed again) and the object's own row, whose entry
+// number goes to `found`. True when found.
 bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode node,
-                 const std::string& target, int depth) {
+                 const std::string& target, int depth, long& found) {
     using _jyx_telva_tcl::dynamic_tree::Node;
     if (depth > 64) return false;
     std::vector<Blt_TreeNode> children;
@@ -782,7 +795,11 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
             const String path = design->getHandle()->getSystemCPath();
             if (path.isNull() || !isWithin(target, path.c_str())) continue;
             openRow(int(row.getSerial()));
-            if (target == path.c_str() || openTowards(tree, child, target, depth + 1)) return true;
+            if (target == path.c_str()) {
+                found = long(row.getSerial());
+                return true;
+            }
+            if (openTowards(tree, child, target, depth + 1, found)) return true;
             continue;
         }
         // Rows that are neither design rows nor design folders (the stand-in
@@ -795,12 +812,12 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
         // stand in its place) is looked into as it is: opening it would
         // draw it.
         if (row.isHiddenNode()) {
-            if (openTowards(tree, child, target, depth + 1)) return true;
+            if (openTowards(tree, child, target, depth + 1, found)) return true;
             continue;
         }
         const bool wasOpen = isOpen(tree, int(row.getSerial()));
         openRow(int(row.getSerial()));
-        if (openTowards(tree, child, target, depth + 1)) return true;
+        if (openTowards(tree, child, target, depth + 1, found)) return true;
         if (wasOpen) continue;
         _jyx_telva_utl::Local<int> argument(
             _jyx_telva_tcl::dynamic_tree::CloseNodeCommand::NodeArgument, int(row.getSerial()));
@@ -810,8 +827,9 @@ bool openTowards(const _jyx_telva_tcl::dynamic_tree::Tree& tree, Blt_TreeNode no
     return false;
 }
 
-// open PATH: the browser's rows down to the design object at PATH opened.
-void openInBrowser(simulation::SimulationSession* session, const std::string& path) {
+// The browser's rows down to the design object at PATH opened; the entry
+// number of the object's row.
+long openInBrowser(simulation::SimulationSession* session, const std::string& path) {
     if (browsing == nullptr) Exception::throwException(String("there is no browser"));
     loadRunDesign(session);
     const _jyx_telva_v2::systemc::Handle* handle =
@@ -820,12 +838,64 @@ void openInBrowser(simulation::SimulationSession* session, const std::string& pa
     const String target = handle->getSystemCPath();
     _jyx_telva_tcl::dynamic_tree::Tree tree =
         _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
+    long found = -1;
     if (target.isNull() ||
         !openTowards(tree, _jyx_telva_tcl::dynamic_tree::Tree::getRoot(tree.token), target.c_str(),
-                     0))
+                     0, found))
         Exception::throwException(String(("the browser shows no row of " + path).c_str()));
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-    std::cout << "opened " << path << "\n";
+    return found;
+}
+
+// Waits until the browser's rows have followed the last stop: the deferred
+// commands run, the document's watch model with no request waiting or
+// unanswered and the debugger idle, five times in a row 100 ms apart (at
+// most the start's time limit). A row's value comes from the debugger after
+// the stop, so a label read at once may still show the one before it.
+void settleRows(simulation::SimulationSession* session) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    auto* watches =
+        document != nullptr ? document->getModel(simulation::WatcherModel::ID) : nullptr;
+    GdbSession* gdb = session->getGdbSession();
+    auto* queue = _jyx_telva_document::tcl::FlipFlop::singleton();
+    int quiet = 0;
+    waitUntil(
+        [&] {
+            queue->discharge();
+            waitUntil([] { return false; }, 100);
+            queue->discharge();
+            const bool idle =
+                (gdb == nullptr || !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy())) &&
+                (watches == nullptr ||
+                 (watches->pendingCount() == 0 && watches->unansweredBatchCount() == 0));
+            quiet = idle ? quiet + 1 : 0;
+            return quiet >= 5;
+        },
+        kStartMilliseconds);
+}
+
+// label PATH: the label the browser's row of PATH shows (its rows opened
+// as for open), once the rows have followed the last stop.
+void printLabel(simulation::SimulationSession* session, const std::string& path) {
+    const long entry = openInBrowser(session, path);
+    settleRows(session);
+    listOf({"update", "idletasks"}).eval_ex();
+    const _jyx_telva_tcl::dynamic_tree::Tree tree =
+        _jyx_telva_tcl::dynamic_tree::Tree::ofDocument(browsing);
+    const TclObject label =
+        listOf({tree.widgetPath.c_str(), "entry", "cget", entry, "-label"}).eval_ex();
+    std::cout << "label " << path << ": " << label.getString("") << "\n";
+}
+
+// close: the browser's window closed, as its user closes it.
+void closeBrowser() {
+    if (browsing == nullptr) Exception::throwException(String("there is no browser"));
+    typedef _jyx_telva_document::tcl::StandardInterfaces Standard;
+    const String widget = Standard::getStringFromModel(browsing, Standard::WidgetName);
+    if (!widget.isNull() && *widget.c_str() != '\0')
+        listOf({"destroy", listOf({"winfo", "toplevel", widget.c_str()}).eval_ex()}).eval_ex();
+    _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+    std::cout << "closed\n";
 }
 
 // The commands, in order; the first failure ends them (thrown).
@@ -862,6 +932,11 @@ void runCommands(simulation::SimulationSession* session, const std::string& file
             setVariable(session, command.words[1], command.words[2]);
         } else if (verb == "open") {
             openInBrowser(session, command.words[1]);
+            std::cout << "opened " << command.words[1] << "\n";
+        } else if (verb == "label") {
+            printLabel(session, command.words[1]);
+        } else if (verb == "close") {
+            closeBrowser();
         } else if (verb == "reset") {
             resetRun(session);
         } else if (command.words[0] == "parameters") {
@@ -896,6 +971,8 @@ void waitWhileBrowsing(Document* browser) {
     typedef _jyx_telva_document::tcl::StandardInterfaces Standard;
     const String widget = Standard::getStringFromModel(browser, Standard::WidgetName);
     if (widget.isNull() || *widget.c_str() == '\0') return;
+    // Closed already (the close command).
+    if (!listOf({"winfo", "exists", widget.c_str()}).eval_ex().getBoolean(false)) return;
     const TclObject top = listOf({"winfo", "toplevel", widget.c_str()}).eval_ex();
     while (listOf({"winfo", "exists", top}).eval_ex().getBoolean(false)) {
         Tcl_DoOneEvent(TCL_ALL_EVENTS);

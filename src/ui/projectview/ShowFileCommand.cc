@@ -1,13 +1,11 @@
 // The show-file request of the tree rows (see ShowFileCommand.h).
 #include "ui/projectview/ShowFileCommand.h"
 
-#include <cstring>
-
 #include "document/Document.h"
 #include "document/ui/ApplicationInterfaces.h"
 #include "dynamic_tree/NodeObject.h"
-#include "project/Project.h"
 #include "tcl/TclObject.h"
+#include "ui/filesview/FileRows.h"
 #include "ui/tree/RowMixins.h"
 #include "ui/tree/TreeInterfaces.h"
 
@@ -32,14 +30,12 @@ void ShowFileCommand::run(Document* document) {
     ObjRef<NodeObject> row(NodeObject::getNodeObjectByID(document, NodeArgument.get()));
     auto* withFile = dynamic_cast<tree::ObjectWithFile*>(static_cast<NodeObject*>(row));
     if (withFile == nullptr || withFile->isFileDirectory()) return;
-    String file = withFile->getFileName();
+    // A project's file row holds the entry as listed ("$MODELS/src/a.cpp"):
+    // the file to show is the one the entry names in its project.
+    auto* projectFile = dynamic_cast<filesview::FileNodeObject*>(withFile);
+    String file =
+        projectFile != nullptr ? projectFile->getExpandedFileName() : withFile->getFileName();
     if (file.isEmpty()) return;
-    // A file as the project lists it ("$MODELS/src/a.cpp") is shown as the
-    // project expands it.
-    if (std::strchr(file.c_str(), '$') != nullptr) {
-        project::Project* project = tree::Interfaces::getProjectOfObject(row);
-        if (project != nullptr) file = project->guessExpandedFullPath(file);
-    }
     long line = row->getNodeData("Line").getLong(0);
     _jyx_telva_v2::Interfaces::showFile(file, line > 0 ? TclObject(line) : TclObject());
 }

@@ -4,8 +4,10 @@
 //   NodeArgument  the row number (the widget's entry number)
 //
 // A row that stands for a file (tree::ObjectWithFile, not a directory) asks
-// the main document to show its file (Interfaces::showFile; a name with
-// path or make variables as the row's project expands it) at the row's
+// the main document to show its file (Interfaces::showFile; a project's file
+// row its entry expanded through the project, FileNodeObject::
+// getExpandedFileName, since entries name files through path variables) at
+// the row's
 // "Line" when that is a positive integer, else with no position. Any other
 // row, an unknown row number or a tree without rows asks for nothing.
 //

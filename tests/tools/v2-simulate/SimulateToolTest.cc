@@ -100,8 +100,10 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         const char* text;
         const char* err;
     } files[] = {
-        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, open, reset, quit)\n"},
+        {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, open, label, close, reset, quit)\n"},
         {"open cpu\n",                        ":1: open takes a design object's path, and only browse has rows to open\n"},
+        {"label cpu\n",                       ":1: label takes a design object's path, and only browse has rows\n"},
+        {"close\n",                           ":1: close takes no words, and only browse has a window\n"},
         {"load-breakpoints\n",                ":1: load-breakpoints takes a breakpoint file\n"},
         {"reset now\n",                       ":1: reset takes no words\n"},
         {"acquire cpu.socket\n",              ":1: acquire takes a path and a wave name\n"},

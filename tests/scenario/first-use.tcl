@@ -1,0 +1,303 @@
+# The first-use path through the whole tool, run by the program telva itself
+# as its start-up script (V2_TCL_STARTUP_FILE) on the sample workspace's
+# project (scripts/demo-workspace.sh), under a virtual X display:
+#   1. the project's run of one_initiator found under "Simulation" and
+#      opened in an analysis window, its tracer's socket pair added: the
+#      throughput line is drawn (400 bytes/us while a transaction runs);
+#   2. File > Reports... of that window: the dialog on the run, the
+#      instance browser opened and "cpu" chosen, a dump and a summary
+#      written by the report tools, their first lines checked;
+#   3. a source file of the project opened in a work window;
+#   4. the example library and the model builder's built-in protocols
+#      expanded in the library tree;
+#   5. the description's package generated: "DONE" in the console;
+#   6. a picture of the main window (V2_SCREENSHOT_DIR/first-use.png).
+# Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
+# status 0 when every step passed, 1 otherwise (3 when the whole took more
+# than V2_SCENARIO_LIMIT seconds, 300 unless set).
+#
+# Environment: V2_DEMO_WORKSPACE the workspace; V2_SCENARIO_OUTPUT a
+# directory for the reports (made when missing).
+
+proc bgerror {message} {
+    puts "FAILED background error: $message"
+    exit 7
+}
+set limit [expr {[info exists ::env(V2_SCENARIO_LIMIT)] ? $::env(V2_SCENARIO_LIMIT) : 300}]
+after [expr {$limit * 1000}] {
+    puts "FAILED timed out"
+    exit 3
+}
+
+set main [::Document::getMainDocument]
+set window [set [::Document::getModelVariableName $main CurrentTopWindowWidgetName]]
+set windowDocument [$window get_document_ID]
+set project [file join $::env(V2_DEMO_WORKSPACE) router]
+set run [file join $project runs one_initiator]
+set output $::env(V2_SCENARIO_OUTPUT)
+file mkdir $output
+set failures 0
+
+proc v {doc name} {
+    return [set [::Document::getModelVariableName $doc $name]]
+}
+proc setv {doc name value} {
+    set [::Document::getModelVariableName $doc $name] $value
+}
+# Runs the event loop for `ms` milliseconds.
+proc pause {ms} {
+    set ::paused 0
+    after $ms {set ::paused 1}
+    vwait ::paused
+}
+# Waits up to `seconds` for `condition` (an expression at the global level)
+# to be true; answers whether it came true.
+proc waitFor {condition seconds} {
+    set end [expr {[clock milliseconds] + $seconds * 1000}]
+    while {[clock milliseconds] < $end} {
+        if {[uplevel #0 [list expr $condition]]} {
+            return 1
+        }
+        pause 100
+    }
+    return [uplevel #0 [list expr $condition]]
+}
+# Runs step `name`: its body fails by error.
+proc step {name body} {
+    if {[catch {uplevel #0 $body} message]} {
+        puts "FAILED $name: $message"
+        incr ::failures
+    } else {
+        puts "ok $name"
+    }
+    flush stdout
+}
+proc check {what got expected} {
+    if {$got ne $expected} {
+        error "$what: got \"$got\", expected \"$expected\""
+    }
+}
+proc viewOf {class} {
+    return [lindex [itcl::find objects -class $class] 0]
+}
+# The entry under `parent` of the tree view `view` labelled `label`;
+# -1 when there is none.
+proc child {view parent label} {
+    set tv [$view component treeview]
+    foreach entry [$tv entry children $parent] {
+        if {[$tv entry cget $entry -label] eq $label} {
+            return $entry
+        }
+    }
+    return -1
+}
+# Opens the rows of `view` along the labels `labels` from the root; the
+# last row's entry.
+proc openPath {view labels} {
+    set tree [$view cget -document]
+    set entry 0
+    foreach label $labels {
+        ::Document::runCommand $tree OpenNodeCommand NodeArgument $entry
+        update
+        set next [child $view $entry $label]
+        if {$next < 0} {
+            error "no row \"$label\" under [join [lrange $labels 0 end-1] /]"
+        }
+        set entry $next
+    }
+    ::Document::runCommand $tree OpenNodeCommand NodeArgument $entry
+    update
+    return $entry
+}
+proc childLabels {view entry} {
+    set tv [$view component treeview]
+    lmap child [$tv entry children $entry] {$tv entry cget $child -label}
+}
+proc documentsOfType {type} {
+    lsort -integer [lmap id [::Document::getDocumentIDs] {
+        if {[::Document::getDocumentType $id] ne $type} continue
+        set id
+    }]
+}
+proc firstLine {file} {
+    set fd [open $file r]
+    set line [gets $fd]
+    close $fd
+    return $line
+}
+
+# The steps run at the global level: their variables are global.
+proc scenario {} {
+    update
+    set ::projects [viewOf ::v2::ui::project::ProjectTreeView]
+    set ::libraries [viewOf ::v2::ui::library::LibraryTreeView]
+    set ::top {$PRJDIR/designs/one_initiator.cpp}
+
+    step "analysis window on the run" {
+        set row [openPath $projects [list router Simulation $top one_initiator]]
+        setv [$projects cget -document] CurrentSelection [list $row]
+        set before [documentsOfType DocumentTypeNewAnalysisWindow]
+        $window _analysisViewer
+        if {![waitFor {[llength [documentsOfType DocumentTypeNewAnalysisWindow]] >
+                       [llength $::before]} 30]} {
+            error "no analysis window"
+        }
+        set ::analysis [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+        set added [list [list {cpu_tracer=>}]]
+        foreach {name value} [list AddedObjectsAccumulated $added DescriptorList $added \
+                                  ShowThroughputData 1] {
+            setv $::analysis $name $value
+        }
+        set ::graph [v [::Document::getSubdocument $::analysis \
+                            DocumentTypeAnalysisThroughputData] BltplotWidget]
+        proc drawnValues {} {
+            set values {}
+            foreach element [$::graph element names] {
+                set vector [$::graph element cget $element -ydata]
+                if {$vector ne "" && [$vector length] > 0} {
+                    lappend values {*}[$vector range 0 end]
+                }
+            }
+            return $values
+        }
+        if {![waitFor {[lsearch -regexp [drawnValues] {^400(\.0*)?$}] >= 0} 30]} {
+            error "no throughput of 400 drawn on [v $::analysis SimulationDirectory]:\
+                elements [$::graph element names], values [drawnValues]"
+        }
+    }
+
+    step "reports dialog: cpu's dump and summary" {
+        set file [v $::analysis WidgetName].menu.file
+        check "File > Reports..." [$file entrycget "Reports..." -state] normal
+        set before [documentsOfType DocumentTypeAnalysisReportsDialog]
+        $file invoke "Reports..."
+        update
+        set dialog [lindex [documentsOfType DocumentTypeAnalysisReportsDialog] end]
+        if {$dialog in $before || $dialog eq ""} {
+            error "no reports dialog"
+        }
+        check "the dialog's directory" [v $dialog ReportsSimulationDirectory] $run
+        set browsers [documentsOfType DocumentTypeInstanceBrowserView]
+        ::Document::runCommand $dialog OpenDesignBrowserCommand SimulationDirectoryArg $run \
+            WidgetNameArg ""
+        update
+        set browser [lindex [documentsOfType DocumentTypeInstanceBrowserView] end]
+        if {$browser in $browsers || $browser eq ""} {
+            error "no instance browser"
+        }
+        set tree [::Document::getSubdocument $browser DocumentTypeInstanceTreeView]
+        set view [v $browser WidgetName].view
+        set cpu [$view rowAt cpu]
+        if {$cpu < 0} {
+            error "the browser shows no cpu: [$view shown]"
+        }
+        setv $tree CurrentSelection [list $cpu]
+        [v $browser WidgetName].buttons.ok invoke
+        update
+        check "the instance" [v $dialog InstancePath] cpu
+        setv $dialog IsDumpInstance 1
+        # Each report: its first line, and a line of the traced pair.
+        foreach {type name first} [list \
+            dump_events dump.txt \
+                "# events of $run, times in ns, from 0 ns to the end of the run (160 ns)" \
+            summary summary.txt "# summary of $run"] {
+            set report [file join $output $name]
+            file delete $report
+            setv $dialog ReportType $type
+            setv $dialog ReportFilePath $report
+            [v $dialog WidgetName].buttons.apply invoke
+            update
+            if {![waitFor {[file exists $::report] && [file size $::report] > 0} 30]} {
+                error "no $type report at $report"
+            }
+            # The tool writes in the background: its end is its last block.
+            pause 1000
+            set line [firstLine $report]
+            puts "$type: $line"
+            if {![string match $first $line]} {
+                error "the first line of the $type report: $line"
+            }
+            set fd [open $report r]
+            set text [read $fd]
+            close $fd
+            if {[string first "cpu_tracer=>" $text] < 0} {
+                error "the $type report names no cpu_tracer=>: $text"
+            }
+        }
+        catch {destroy [v $dialog WidgetName]}
+    }
+
+    step "a source file of the project in a work window" {
+        set sources [openPath $projects {router Sources}]
+        set file -1
+        foreach label [childLabels $projects $sources] {
+            if {[string match */memory.cpp $label]} {
+                set file [child $projects $sources $label]
+            }
+        }
+        if {$file < 0} {
+            error "no memory.cpp among [childLabels $projects $sources]"
+        }
+        ::Document::runCommand [$projects cget -document] ShowFileCommand NodeArgument $file
+        if {![waitFor {[llength [$::window run_component_command notebook get_tab_ids]] > 0} 10]} {
+            error "no work window for [v [::Document::getMainDocument] FileToShow]"
+        }
+        set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+        check "the first line" [[$tab content].source get 1.0 {1.0 lineend}] \
+            "// The memory target (see memory.h)."
+    }
+
+    step "the example library and the built-in protocols" {
+        set tabs [winfo parent [winfo parent $libraries]]
+        $tabs select [winfo parent $libraries]
+        update
+        foreach library {example protocols} {
+            set entry [openPath $libraries [list $library]]
+            if {![waitFor {[llength [childLabels $::libraries $::entry]] > 0} 20]} {
+                error "$library shows nothing"
+            }
+            puts "$library: [childLabels $libraries $entry]"
+        }
+        $tabs select 0
+        update
+    }
+
+    step "the description's package generated" {
+        set row [openPath $projects [list router "Virtual Prototypes" $top router.vp]]
+        setv [$projects cget -document] CurrentSelection [list $row]
+        file delete [file join $project router_vp.exe]
+        $window _generatePackage
+        proc consoleText {} {
+            set text ""
+            foreach tab [$::window run_component_command notebook get_tab_ids] {
+                append text [[$tab console] get 1.0 end]
+            }
+            return $text
+        }
+        if {![waitFor {[string match "*DONE: generated virtual prototype file*" [consoleText]] ||
+                       [string match "*FAILED*" [consoleText]]} 240]} {
+            error "no end of the packaging: [consoleText]"
+        }
+        if {![string match "*DONE*" [consoleText]]} {
+            error "the packaging failed: [consoleText]"
+        }
+        if {![file executable [file join $project router_vp.exe]]} {
+            error "no package"
+        }
+    }
+
+    if {[info exists ::env(V2_SCREENSHOT_DIR)] && $::env(V2_SCREENSHOT_DIR) ne ""} {
+        step "picture" {
+            file mkdir $::env(V2_SCREENSHOT_DIR)
+            raise $window
+            pause 500
+            exec import -window [winfo id $window] \
+                [file join $::env(V2_SCREENSHOT_DIR) first-use.png]
+        }
+    }
+    puts "failures $::failures"
+    flush stdout
+    exit [expr {$::failures == 0 ? 0 : 1}]
+}
+
+after 200 scenario
