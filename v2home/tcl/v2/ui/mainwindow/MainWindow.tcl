@@ -49,6 +49,22 @@ proc ::v2::ui::mainwindow::create_main_window {document} {
     return $path
 }
 
+# WORDS (a program and its arguments) as words of a pipeline that open and
+# exec take literally. Those commands read an argument that begins with <, >,
+# |, & or 2> as a redirection or a pipe; the arguments the window passes are
+# options and file paths, so such a relative path goes as ./path (the same
+# file) and an argument "&" alone as ./&.
+proc ::v2::ui::mainwindow::pipelineWords {words} {
+    set result [list [lindex $words 0]]
+    foreach word [lrange $words 1 end] {
+        if {[regexp {^(<|>|\||&|2>)} $word]} {
+            set word ./$word
+        }
+        lappend result $word
+    }
+    return $result
+}
+
 ::itcl::class ::v2::ui::mainwindow::MainWindow {
     inherit ::itk::Toplevel
 
@@ -379,7 +395,7 @@ proc ::v2::ui::mainwindow::create_main_window {document} {
 }
 
 ::itcl::body ::v2::ui::mainwindow::MainWindow::run_tool {toolDocument words} {
-    set channel [open |[concat $words [list 2>@1]] r]
+    set channel [open |[concat [::v2::ui::mainwindow::pipelineWords $words] [list 2>@1]] r]
     fconfigure $channel -blocking 0 -buffering line
     fileevent $channel readable [list $this _toolOutput $channel $toolDocument]
     return $channel
