@@ -3,7 +3,8 @@
 # waits until its window is drawn, saves a picture of the window into FILE
 # and closes the viewer.
 #   scripts/viewer-screenshot.sh FILE [simulation_directory ...]
-# The program is TELVA_ANALYSIS_PROGRAM (see v2home/bin/analysis_viewer).
+# The program is TELVA_ANALYSIS_PROGRAM (see v2home/bin/analysis_viewer);
+# scripts/window-screenshot.sh waits for its window and takes the picture.
 # So that the picture shows lines, a start-up file of its own runs the
 # library's, then adds the instance "top cpu0", its load and its socket and
 # shows their graphs, as the tables' Add does; once they are drawn the
@@ -32,23 +33,7 @@ after 1500 {
     event generate $g <Motion> -x $x -y $y
 }
 EOF
-TELVA_GENERIC_DIR=$generic "$(dirname "$0")/../v2home/bin/analysis_viewer" "$@" &
-pid=$!
-trap 'kill $pid 2>/dev/null || true; rm -rf "$generic"' EXIT
-window=""
-for _ in $(seq 1 200); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Analysis[0-9]+ :/ && !found {print $1; found = 1}' || true)
-  [ -n "$window" ] && break
-  if ! kill -0 $pid 2>/dev/null; then
-    echo "the viewer ended before showing its window" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$window" ]; then
-  echo "the viewer showed no window within 20 s" >&2
-  exit 1
-fi
+trap 'rm -rf "$generic"' EXIT
 # The deferred updates of a new window, then the first drawing.
-sleep 2
-import -window "$window" "$shot"
+V2_SCREENSHOT_SETTLE=2 "$(dirname "$0")/window-screenshot.sh" "$shot" \
+  env TELVA_GENERIC_DIR="$generic" "$(dirname "$0")/../v2home/bin/analysis_viewer" "$@"
