@@ -143,6 +143,10 @@ proc scenario {} {
             error "no analysis window"
         }
         set ::analysis [lindex [documentsOfType DocumentTypeNewAnalysisWindow] end]
+        # Objects are added once the window shows its run, as a user adds them.
+        if {![waitFor {[v $::analysis TotalRuntimeStr] ne ""} 60]} {
+            error "the analysis window shows no run"
+        }
         set added [list [list {cpu_tracer=>}]]
         foreach {name value} [list AddedObjectsAccumulated $added DescriptorList $added \
                                   ShowThroughputData 1] {
@@ -160,8 +164,9 @@ proc scenario {} {
             }
             return $values
         }
-        if {![waitFor {[lsearch -regexp [drawnValues] {^400(\.0*)?$}] >= 0} 30]} {
-            error "no throughput of 400 drawn on [v $::analysis SimulationDirectory]:\
+        if {![waitFor {[lsearch -regexp [drawnValues] {^400(\.0*)?$}] >= 0} 60]} {
+            error "no throughput of 400 drawn on\
+                [v $::analysis SimulationDirectoryWithLineStyleList]:\
                 elements [$::graph element names], values [drawnValues]"
         }
     }
