@@ -20,11 +20,13 @@ else
   project=$work/router/router.v2p
 fi
 cat > "$work/idle.tcl" <<'TCL'
-# Once the window is mapped and nothing is pending: the time since launch.
+# Once the window is mapped, the start-up waits for no companion and
+# nothing is pending: the time since launch.
+source $::env(V2_TOP_LEVEL_SCRIPT)
 proc ::bench_idle {} {
     set window [set [::Document::getModelVariableName [::Document::getMainDocument] \
                          CurrentTopWindowWidgetName]]
-    if {$window eq "" || ![winfo ismapped $window]} {
+    if {$window eq "" || ![winfo ismapped $window] || [insideNestedWait]} {
         after 5 ::bench_idle
         return
     }
@@ -37,6 +39,7 @@ proc ::bench_idle {} {
 ::bench_idle
 TCL
 uptime
+export V2_TOP_LEVEL_SCRIPT=$PWD/tests/support/top-level.tcl
 export V2_TCL_STARTUP_FILE=$work/idle.tcl TELVA_PROGRAM=$build/bin/telva TMPDIR=$work
 tests/support/virtual-display.sh -s "-screen 0 1280x900x24" bash -c '
   for i in $(seq 1 '"$repeats"'); do

@@ -19,6 +19,8 @@
 # Environment: V2_DEMO_WORKSPACE the workspace; V2_SCENARIO_OUTPUT a
 # directory for the reports (made when missing).
 
+source [file join [file dirname [info script]] .. support top-level.tcl]
+
 proc bgerror {message} {
     puts "FAILED background error: $message"
     exit 7
@@ -305,4 +307,4 @@ proc scenario {} {
     exit [expr {$::failures == 0 ? 0 : 1}]
 }
 
-after 200 scenario
+atTopLevel scenario 200

@@ -52,11 +52,13 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
 }
 
 // telva through the launcher on its own virtual display, in `directory`,
-// with `probe` run once the window is open (V2_TCL_STARTUP_FILE).
+// with `probe` run once the window is open (V2_TCL_STARTUP_FILE), after
+// tests/support/top-level.tcl (its `atTopLevel`).
 ProgramRun startTelva(const TempDir& work, const std::string& directory, const std::string& probe,
                       const std::string& arguments, const std::string& environment = "") {
     std::string probeFile = work.path("probe.tcl");
-    EXPECT_TRUE(testsupport::writeFile(probeFile, probe));
+    EXPECT_TRUE(testsupport::writeFile(probeFile, "source {" + std::string(V2_SOURCE_DIR) +
+                                                      "/tests/support/top-level.tcl}\n" + probe));
     std::string script = "cd " + shellWord(directory) + " && exec " +
                          shellWord(std::string(V2_SOURCE_DIR) + "/v2home/bin/telva") + " " +
                          arguments;
@@ -164,7 +166,7 @@ TEST(TelvaEntryTest, BadProjectsAndMissingRunsAreOneMessageEachAndTheWindowOpens
     ASSERT_EQ(made.status, 0);
     ASSERT_TRUE(testsupport::writeFile(work.path("damaged.v2p"), "ProjectName {broken\n"));
     ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
-after 100 {
+atTopLevel {
     update
     puts "window [winfo class $window] [winfo ismapped $window]"
     puts "status [set [::Document::getModelVariableName $windowDocument ErrorMessage]]"
@@ -212,7 +214,7 @@ TEST(TelvaEntryTest, AFileRowOpensASourceWorkWindow) {
     ASSERT_EQ(made.status, 0);
     ProgramRun run =
         startTelva(work, work.path(), std::string(kProbeHead) + R"(
-after 100 {
+atTopLevel {
     update
     set projects [view ::v2::ui::project::ProjectTreeView]
     set tree [$projects cget -document]
@@ -290,7 +292,7 @@ TEST(TelvaEntryTest, ARunsWorkWindowShowsItsDesignTree) {
 proc designViews {} {
     return [itcl::find objects -class ::v2::ui::design::DesignTreeView]
 }
-after 100 {
+atTopLevel {
     update
     # From the menu's directory.
     ::Document::runCommand $windowDocument OpenSimulationDirectoryCommand \
@@ -381,7 +383,7 @@ TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
                                        "echo \"DONE: generated virtual prototype file x.vp\"\n"));
     ASSERT_EQ(runProgram("chmod +x " + shellWord(work.path("tools/v2_createvp"))).status, 0);
     ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
-after 100 {
+atTopLevel {
     update
     set projects [view ::v2::ui::project::ProjectTreeView]
     set router [child $projects 0 router]
