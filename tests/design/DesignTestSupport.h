@@ -1,23 +1,22 @@
 // What the design database tests share: a fixture with a Tcl interpreter
 // (paths are split with Tcl) that finalizes the objects a test left, designs
-// made from description text, and the content of a design memory as bytes.
+// made from description text (design/DescriptionSupport.h), and the content
+// of a design memory as bytes.
 #ifndef TESTS_DESIGN_DESIGNTESTSUPPORT_H
 #define TESTS_DESIGN_DESIGNTESTSUPPORT_H
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "design/DescriptionSupport.h"
 #include "design/DesignElementPointer.h"
 #include "design/DesignMemory.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "support/TclTestSupport.h"
 #include "utl/InputStream.h"
-#include "utl/LineReader.h"
 #include "utl/StringBuffer.h"
-#include "v2-design/Description.h"
 #include "v2-design/DesignTool.h"
 
 namespace design_test {
@@ -34,17 +33,6 @@ class DesignTest : public tcl_test::TclTest {
         tcl_test::TclTest::TearDown();
     }
 };
-
-// A design memory made from description text (tools/v2-design/Description.h).
-inline DesignMemory* fromDescription(const std::string& text,
-                                     _jyx_telva_v2::types::TypesData* types = nullptr) {
-    static std::string keep;
-    keep = text;
-    FILE* file = fmemopen(const_cast<char*>(keep.data()), keep.size(), "r");
-    if (keep.empty()) file = std::fopen("/dev/null", "r");
-    _jyx_telva_utl::LineReader lines(file);
-    return _jyx_telva_v2::design_tool::readDescription(lines, types);
-}
 
 // The uncompressed content of `memory` with the random value `r`.
 inline std::string contentOf(DesignMemory& memory, int32_t r) {

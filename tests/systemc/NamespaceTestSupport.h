@@ -7,18 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "afs/AfsTestFixture.h"
+#include "design/DescriptionSupport.h"
 #include "object/Finalizer.h"
 #include "object/Object.h"
 #include "systemc/Introspection.h"
-#include "utl/LineReader.h"
 #include "utl/StringBuffer.h"
-#include "v2-design/Description.h"
 
 namespace systemc_test {
 
@@ -30,15 +28,7 @@ using _jyx_telva_v2::design::DesignElementPointer;
 using _jyx_telva_v2::design::DesignMemory;
 using namespace _jyx_telva_v2::systemc;
 
-// A design memory made from description text.
-inline DesignMemory* fromDescription(const std::string& text) {
-    static std::string keep;
-    keep = text;
-    FILE* file = keep.empty() ? std::fopen("/dev/null", "r")
-                              : fmemopen(const_cast<char*>(keep.data()), keep.size(), "r");
-    _jyx_telva_utl::LineReader lines(file);
-    return _jyx_telva_v2::design_tool::readDescription(lines, nullptr);
-}
+using design_test::fromDescription;
 
 inline std::string text(const String& value) {
     return value.isNull() ? std::string("(null)") : std::string(value.c_str());

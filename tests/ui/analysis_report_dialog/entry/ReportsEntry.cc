@@ -38,13 +38,10 @@
 //   test::timeAccepted TEXT     1 or 0
 //   test::discharge             the deferred commands run now
 //   test::release               drops the test's documents
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "document/DocumentHolder.h"
 #include "document/DocumentManager.h"
@@ -55,6 +52,7 @@
 #include "loader/TkLoader.h"
 #include "object/SelectionModel.h"
 #include "programs/telva_analysis/AnalysisViewer.h"
+#include "simulation/FinishedRunSupport.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SimulationDocumentBuilder.h"
 #include "simulation/SimulationSession.h"
@@ -68,9 +66,7 @@
 #include "ui/simulationview/SimulationRows.h"
 #include "ui/tree/RowMixins.h"
 #include "utl/Exception.h"
-#include "utl/LineReader.h"
 #include "utl/LocalVariable.h"
-#include "v2-design/Description.h"
 
 namespace {
 
@@ -96,16 +92,6 @@ Document* documentArgument(const TclObject& arguments, int index) {
         arguments.getElement(index).getInteger_ex());
     if (document == nullptr) Exception::throwException("no such document");
     return document;
-}
-
-// The design memory the description text makes.
-_jyx_telva_v2::design::DesignMemory* designOf(const std::string& text) {
-    static std::string keep;
-    keep = text;
-    FILE* file = keep.empty() ? std::fopen("/dev/null", "r")
-                              : fmemopen(const_cast<char*>(keep.data()), keep.size(), "r");
-    _jyx_telva_utl::LineReader lines(file);
-    return _jyx_telva_v2::design_tool::readDescription(lines, nullptr);
 }
 
 // A selection of at most one object.
@@ -154,19 +140,8 @@ Document* newDocument(const char* name, Document* parent) {
 }
 
 TclObject runCommand(const TclObject& arguments) {
-    const std::string directory = arguments.getElement(0).getString();
-    ::mkdir(directory.c_str(), 0755);
-    ObjRef<Document> run(
-        SimulationDocumentBuilder::load(String(directory.c_str()), nullptr, false, true));
-    SimulationSession* session = SimulationSession::getSimulationSession(run);
-    if (session == nullptr) Exception::throwException("no simulation session");
-    SimInterfaces::setStringToModel(run, SimInterfaces::Executable,
-                                    String((directory + "/top.x").c_str()));
-    session->save();
-    const std::string description = arguments.getElement(1).getString();
-    if (description.empty()) return TclObject();
-    ObjRef<_jyx_telva_v2::design::DesignMemory> design(designOf(description));
-    design->write(session->getDesignMemoryFileName().c_str());
+    simulation_test::writeFinishedRun(arguments.getElement(0).getString(),
+                                      arguments.getElement(1).getString());
     return TclObject();
 }
 

@@ -23,26 +23,20 @@
 //                               document
 //   test::release ID            drops the test's references to the
 //                               browser ID and its run
-#include <sys/stat.h>
 #include <tcl.h>
 
-#include <cstdio>
 #include <string>
 
-#include "design/DesignMemory.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "object/Finalizer.h"
-#include "simulation/Interfaces.h"
+#include "simulation/FinishedRunSupport.h"
 #include "simulation/SimulationDocumentBuilder.h"
-#include "simulation/SimulationSession.h"
 #include "tcl/TclObject.h"
 #include "ui/design/DesignBrowser.h"
 #include "ui/tree/BrowserEntrySupport.h"
 #include "utl/Exception.h"
-#include "utl/LineReader.h"
 #include "utl/LocalVariable.h"
-#include "v2-design/Description.h"
 
 namespace {
 
@@ -51,36 +45,13 @@ using _jyx_telva_object::ObjRef;
 using _jyx_telva_tcl::utl::TclObject;
 using _jyx_telva_utl::Exception;
 using _jyx_telva_utl::String;
-using _jyx_telva_v2::simulation::SimulationSession;
 using _jyx_telva_v2::simulation::builder::SimulationDocumentBuilder;
 using _jyx_telva_v2::ui::design::DesignBrowser;
-typedef _jyx_telva_v2::simulation::Interfaces SimInterfaces;
-
-// The design memory the description text makes.
-_jyx_telva_v2::design::DesignMemory* designOf(const std::string& text) {
-    static std::string keep;
-    keep = text;
-    FILE* file = keep.empty() ? std::fopen("/dev/null", "r")
-                              : fmemopen(const_cast<char*>(keep.data()), keep.size(), "r");
-    _jyx_telva_utl::LineReader lines(file);
-    return _jyx_telva_v2::design_tool::readDescription(lines, nullptr);
-}
 
 void createTestCommands() {
     TclObject::createCommand("test::run", [](const TclObject& arguments) {
-        const std::string directory = arguments.getElement(0).getString();
-        ::mkdir(directory.c_str(), 0755);
-        ObjRef<Document> run(
-            SimulationDocumentBuilder::load(String(directory.c_str()), nullptr, false, true));
-        SimulationSession* session = SimulationSession::getSimulationSession(run);
-        if (session == nullptr) Exception::throwException("no simulation session");
-        SimInterfaces::setStringToModel(run, SimInterfaces::Executable,
-                                        String((directory + "/top.x").c_str()));
-        session->save();
-        const std::string description = arguments.getElement(1).getString();
-        if (description.empty()) return TclObject();
-        ObjRef<_jyx_telva_v2::design::DesignMemory> design(designOf(description));
-        design->write(session->getDesignMemoryFileName().c_str());
+        simulation_test::writeFinishedRun(arguments.getElement(0).getString(),
+                                          arguments.getElement(1).getString());
         return TclObject();
     });
     TclObject::createCommand("test::browse", [](const TclObject& arguments) {
