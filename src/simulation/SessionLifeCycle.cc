@@ -87,8 +87,9 @@ TclObject SimulationSession::restart(const TclObject& arguments) {
     return TclObject();
 }
 
-TclObject SimulationSession::atExitCallback(const TclObject&) {
+TclObject SimulationSession::atExitCallback(const TclObject& arguments) {
     isAtExit = true;
+    atExitReport = arguments;
     return TclObject();
 }
 

@@ -220,7 +220,9 @@ bool ResimulateCommand::do_run(SimulationSession* session) {
     _jyx_telva_object::ObjRef<GdbSession> gdb(session->getGdbSession());
     if (gdb == nullptr) return false;
 
-    // 16 to 19: the document of a new run.
+    // 16 to 19: the document of a new run (a new program, also in a reset,
+    // which has not ended).
+    session->clearAtExit();
     if (mode != StartMode::Reset) {
         session->clearElaborated();
         setBooleanToModel(document, InResimulateTransaction, true);

@@ -29,6 +29,10 @@
 #   ::gdb::session::report_status ?TARGETALIVE?
 #       tells the program where the program stands (the idle callback);
 #       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
+#   ::gdb::session::stop_signal
+#       the name of the signal the program stopped on at its last reported
+#       stop ("SIGSEGV"; "SIGINT" for an interrupt); empty when that stop
+#       was no signal's
 #
 # Callbacks (posted to the program with callWhenPossible, never waited
 # for; see src/gdb/GdbSession.h for their arguments):
@@ -37,6 +41,14 @@
 #                                               the program stopped (or ended)
 #   ::gdb::update_breakpoints_callback LIST     the breakpoint list changed
 #   ::gdb::update_varobjs UPDATE...             variable objects changed
+#   ::v2::simulation::at_exit_callback ?HOW WHAT?
+#                                               the program ended, before
+#                                               the idle callback that says
+#                                               so: HOW "exited" and WHAT
+#                                               its status, or HOW
+#                                               "signalled" and WHAT the
+#                                               signal's name; no words
+#                                               when gdb does not know
 #   ::v2::simulation::update_callback {TIME DELTA} MODEL ATTRIBUTES POSITION
 #                                               before the idle callback of
 #                                               a stop of the run-time's
@@ -50,8 +62,8 @@
 # same until a user chooses another).
 #
 # gdb's events arrive from the host as ::gdb::session::resumed,
-# ::gdb::session::stopped REASON SIGNAL, ::gdb::session::exited CODE and
-# ::gdb::session::breakpoints_changed. They report at once; what they make
+# ::gdb::session::stopped REASON SIGNAL, ::gdb::session::exited CODE
+# ?SIGNAL? and ::gdb::session::breakpoints_changed. They report at once; what they make
 # gdb do (continue after a quiet stop, deferred scripts) runs from the event
 # loop afterwards, never inside gdb's own handling of the stop.
 
@@ -86,6 +98,8 @@ namespace eval ::gdb::session {
     variable whenStopped {}
     # 1 while a report of the breakpoint list is due.
     variable breakpointsDue 0
+    # The signal of the last reported stop; empty for a stop of no signal.
+    variable stopSignal ""
 }
 
 namespace eval ::v2::gdb {}
@@ -202,7 +216,13 @@ proc ::gdb::session::stopped {reason signal} {
     if {[::gdb::control::handle_stop]} {
         return
     }
+    variable stopSignal [expr {$reason eq "signal" ? $signal : ""}]
     Stopped
+}
+
+proc ::gdb::session::stop_signal {} {
+    variable stopSignal
+    return $stopSignal
 }
 
 # The program stopped where the program should hear of it.
@@ -242,7 +262,7 @@ proc ::gdb::session::QuietStop {scripts} {
     }
 }
 
-proc ::gdb::session::exited {code} {
+proc ::gdb::session::exited {code {signal ""}} {
     variable busy
     variable quietPending
     variable quietScripts
@@ -254,6 +274,15 @@ proc ::gdb::session::exited {code} {
     set quietPending 0
     set scripts $quietScripts
     set quietScripts {}
+    variable stopSignal ""
+    # How the program ended, before the report that it is gone.
+    if {$signal ne ""} {
+        Notify ::v2::simulation::at_exit_callback signalled $signal
+    } elseif {[string is integer -strict $code] && $code >= 0} {
+        Notify ::v2::simulation::at_exit_callback exited $code
+    } else {
+        Notify ::v2::simulation::at_exit_callback
+    }
     # gdb still knows the process while it tells of its end.
     report_status 0
     ::gdb::varobjs::report

@@ -86,7 +86,9 @@
 #
 # gdb's events reach Tcl as calls of ::gdb::session::resumed,
 # ::gdb::session::stopped REASON SIGNAL (REASON breakpoint, signal or
-# other), ::gdb::session::exited CODE and
+# other), ::gdb::session::exited CODE ?SIGNAL? (CODE the exit status, or
+# -1 and SIGNAL the name of the signal that killed the program, "SIGSEGV",
+# empty when gdb does not know it) and
 # ::gdb::session::breakpoints_changed, each when it is defined. Every
 # execution command the session runs is a background one ("continue &"):
 # gdb stays in its event loop, never blocks on the program.
@@ -1538,9 +1540,26 @@ def on_resume(event):
     HOST.notify("::gdb::session::resumed")
 
 
+def exit_signal():
+    """The name of the signal that ended the program (gdb's $_exitsignal,
+    set when it was killed by one); "" when it exited."""
+    try:
+        number = int(gdb.parse_and_eval("$_exitsignal"))
+    except (gdb.error, ValueError):
+        return ""
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "SIG%d" % number
+
+
 def on_exit(event):
     TARGET.attaching = False
-    HOST.notify("::gdb::session::exited", getattr(event, "exit_code", -1))
+    code = getattr(event, "exit_code", None)
+    if code is not None:
+        HOST.notify("::gdb::session::exited", code)
+    else:
+        HOST.notify("::gdb::session::exited", -1, exit_signal())
 
 
 def on_breakpoints(breakpoint):
