@@ -24,11 +24,16 @@
 // the installation's gdb shell (bin/gdb.shell.exe) starts the debugger side
 // v2home/bin/telva_gdb through the document's runner, which runs the
 // program (i386 programs under qemu-i386) in the run's environment, and the
-// tool waits until the program stops in sc_main. With
-// -stop-after-elaboration it then continues to the run-time's elaboration
-// stop, and with -runfor it runs for that time (RunForCommand); each of
-// these stops is printed as the run-control commands print theirs. Then the
-// lines of COMMANDS run in order, each a Tcl list whose first word is the
+// tool waits until the program stops in sc_main. A program that ends
+// instead (one without sc_main: no SystemC program) is refused, and so is
+// one that stops there without the run-time library's control (linked
+// whole into the program: runtime/README.md), saying how to link it. With
+// the document's stop after elaboration (on unless -stop-after-elaboration
+// 0) it then continues to the run-time's elaboration stop, and with -runfor
+// it runs for that time (RunForCommand); each of these stops is printed as
+// the run-control commands print theirs. Then, at the last of these stops
+// (the elaboration stop unless told otherwise), the lines of COMMANDS run
+// in order, each a Tcl list whose first word is the
 // command (blank lines and lines beginning with "#" are skipped):
 //
 //   parameters      prints the session's canonical option list, then its
@@ -45,7 +50,10 @@
 //   break-process PATH
 //                   a process breakpoint (the debugger's user-defined
 //                   breakpoint on the process of that SystemC path); prints
-//                   "breakpoint process PATH"
+//                   "breakpoint process PATH". The path is read in the
+//                   run's design as the session's break_on_process reads
+//                   it: one naming nothing there, or a design object that
+//                   is no process, is refused
 //   load-breakpoints FILE
 //                   the document's LoadBreakpointsCommand on the breakpoint
 //                   file FILE; prints "breakpoints N" (the run's
@@ -56,7 +64,10 @@
 //                   trace callback does it: the transcript line written,
 //                   the trace request sent to the program, which sets the
 //                   run-time's trace mark; prints "traced PATH". The
-//                   design is the run's, loaded as for a watch (below)
+//                   design is the run's, loaded as for a watch (below). A
+//                   TLM socket that no TLM tracer of the run-time is bound
+//                   to (runtime/recording/TlmTracer.h) cannot be recorded:
+//                   refused, saying so
 //   watch PATH RADIX
 //                   the current value of the design object shown as PATH
 //                   (ram0.count), read through the document's watch model
@@ -101,18 +112,22 @@
 // The four run-control commands wait for the program's next stop (or end)
 // and print it: "stop REASON time TICKS delta COUNT process NAME" (the
 // run-time's control, runtime/README.md; "stop debugger" for a stop of
-// gdb's own, "end" when the program ended), then "frame I FUNCTION FILE:LINE"
-// per frame of the stack. Until the program reports its time itself, the
-// tool writes each stop's time and delta into CurrentTime, which run-for
-// counts from. Likewise for the recording: when the program's recording
-// position (::gdb::control::recording_position) moved, the session's
-// converter is asked to update the databases up to there, the tool waits
-// for its report and prints "converted POSITION time TICKS delta COUNT"
-// (the time the wave database then reaches). A trace while
-// AccelerateAnalysis is true also acquires the object to the analysis
-// database, as the public trace command does. The converter is the
-// installation's (V2_INSTALLATION_ROOT, the V2_HOME in force unless set;
-// V2_CONVERTER_PROGRAM, this build's v2_converter unless set).
+// gdb's own, "stop signal NAME" where the program received a signal, as
+// gdb stops it: "stop signal SIGSEGV"), then "frame I FUNCTION FILE:LINE"
+// per frame of the stack; or the program's end, as the session heard it
+// (its at-exit report): "end status N" when it exited, "end signal NAME"
+// when a signal ended it ("end" when the report tells neither). Until the
+// program reports its time itself, the tool writes each stop's time and
+// delta into CurrentTime, which run-for counts from. Likewise for the
+// recording: when the program's recording position
+// (::gdb::control::recording_position) moved, the session's converter is
+// asked to update the databases up to there, the tool waits for its report
+// and prints "converted POSITION time TICKS delta COUNT" (the time the
+// wave database then reaches). A trace while AccelerateAnalysis is true
+// also acquires the object to the analysis database, as the public trace
+// command does. The converter is the installation's (V2_INSTALLATION_ROOT,
+// the V2_HOME in force unless set; V2_CONVERTER_PROGRAM, this build's
+// v2_converter unless set).
 //
 // The debugger is closed (the program and qemu end with it), the gdb shell
 // ends with the document, and the simulation directory is removed when the
@@ -141,11 +156,15 @@
 // Words reach Tcl as list elements: nothing of a command line, a file name
 // or a command's words is spliced into a script.
 //
-// Exit status: 0 when every command succeeded; 1 when a file cannot be
-// read, a line is no command, a start option is wrong, the program does not
-// stop at sc_main, a command fails, or browse finds no design or no display
-// (one line "v2_simulate: ..." on standard error); 2 for a wrong command
-// line.
+// Exit status: 0 when every command succeeded and the program neither
+// received a signal nor ended with a status other than 0; 1 when a file
+// cannot be read, a line is no command, a start option is wrong, the
+// program does not stop at sc_main or lacks the run-time library, a command
+// fails, browse finds no design or no display, or else the program received
+// a signal or ended with a status other than 0 ("v2_simulate: the program
+// received signal SIGSEGV", "... exited with status 3", "... ended by
+// signal SIGSEGV"): one line "v2_simulate: ..." on standard error; 2 for a
+// wrong command line.
 #include <ftw.h>
 #include <sys/stat.h>
 #include <tcl.h>
@@ -165,6 +184,8 @@
 
 #include "afs/Handle.h"
 #include "common/ToolMain.h"
+#include "design/DesignElementKinds.h"
+#include "design/DesignElementPointer.h"
 #include "document/Document.h"
 #include "document/DocumentManager.h"
 #include "document/tcl/DocumentBuilder.h"
@@ -187,6 +208,8 @@
 #include "simulation/WatcherModel.h"
 #include "systemc/Introspection.h"
 #include "systemc/IntrospectionLoader.h"
+#include "systemc/PortHandle.h"
+#include "systemc/ProcessHandle.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/blt/BltTreeApi.h"
@@ -219,8 +242,10 @@ const char kUsage[] =
     "\n"
     "run  opens a simulation session on EXECUTABLE under the debugger side\n"
     "     (v2home/bin/telva_gdb; i386 programs run under qemu-i386), stopped\n"
-    "     at sc_main, then runs the lines of the file COMMANDS in order, each\n"
-    "     a Tcl list (blank lines and lines beginning with # are skipped):\n"
+    "     at sc_main, then at the run-time's elaboration stop (unless\n"
+    "     -stop-after-elaboration 0), where it runs the lines of the file\n"
+    "     COMMANDS in order, each a Tcl list (blank lines and lines beginning\n"
+    "     with # are skipped):\n"
     "       parameters    the session's canonical option list, then its\n"
     "                     visible name, one line each\n"
     "       eval WORD...  one command of the session's public interpreter\n"
@@ -229,15 +254,19 @@ const char kUsage[] =
     "                     eval {info sharedlibrary}\n"
     "       run-for N UNIT, step-delta, step-time, continue\n"
     "                     run control; each prints the next stop (reason,\n"
-    "                     time, delta, process) and its frames\n"
+    "                     time, delta, process; \"stop signal SIGSEGV\" for\n"
+    "                     a signal) and its frames, or the program's end\n"
+    "                     (\"end status N\", \"end signal NAME\")\n"
     "       break-process PATH\n"
     "                     stops the program when the process of that\n"
-    "                     SystemC path runs (a stop \"process\")\n"
+    "                     SystemC path runs (a stop \"process\"); a path\n"
+    "                     that names no process of the design is refused\n"
     "       load-breakpoints FILE\n"
     "                     loads a breakpoint file into the run\n"
     "       trace PATH    traces the design object at PATH (the transcript\n"
     "                     written, the program's trace mark set) and prints\n"
-    "                     \"traced PATH\"\n"
+    "                     \"traced PATH\"; a TLM socket no TLM tracer of the\n"
+    "                     run-time is bound to cannot be recorded: refused\n"
     "       watch PATH RADIX\n"
     "                     prints the current value of the design object\n"
     "                     PATH in the radix letter RADIX\n"
@@ -276,10 +305,15 @@ const char kUsage[] =
     "unless set). The converter is V2_CONVERTER_PROGRAM (this\n"
     "build's unless set). V2_SIMULATE_DIRECTORY, when set, is the run's\n"
     "simulation directory, made when missing and kept.\n"
-    "Exit status 0 when every command succeeded; 1 when a file cannot be\n"
-    "read, a line is no command, the program does not stop at sc_main, a\n"
-    "command fails, or browse finds no design or no display (one line on\n"
-    "standard error); 2 for a wrong command line.\n";
+    "The program must be a SystemC program (sc_main) that links the run-time\n"
+    "library whole: -Wl,--whole-archive libv2_runtime.a -Wl,--no-whole-archive.\n"
+    "Exit status 0 when every command succeeded and the program neither\n"
+    "received a signal nor ended with a status other than 0; 1 when a file\n"
+    "cannot be read, a line is no command, the program does not stop at\n"
+    "sc_main or lacks the run-time library, a command fails, browse finds no\n"
+    "design or no display, or the program received a signal or ended with a\n"
+    "status other than 0 (one line on standard error); 2 for a wrong command\n"
+    "line.\n";
 
 // How long the program may take to reach sc_main.
 const int kStartMilliseconds = 120000;
@@ -478,15 +512,48 @@ std::string oneLine(const Exception* e) {
 // is the debugger's own).
 std::string previousStop;
 
+// What went wrong with the program, as the tool's status tells it at the
+// end (see the top): its last signal stop or its end; empty while nothing
+// did.
+std::string programFault;
+
+// The words of the "end" line and the fault of the program's end, read
+// from the session's at-exit report (the debugger side's {exited STATUS}
+// or {signalled SIGNAL}): "status 3" and "the program exited with status
+// 3"; "signal SIGSEGV" and "the program ended by signal SIGSEGV"; no words
+// and no fault for a report that tells nothing. Status 0 is no fault.
+std::pair<std::string, std::string> programEnd(const simulation::SimulationSession* session) {
+    const TclObject& report = session->getAtExitReport();
+    if (report.isNull() || report.getElementCount() != 2) return {};
+    const std::string how = report.getElement(0).getString("");
+    const std::string what = report.getElement(1).getString("");
+    if (how == "exited")
+        return {"status " + what, what == "0" ? "" : "the program exited with status " + what};
+    if (how == "signalled") return {"signal " + what, "the program ended by signal " + what};
+    return {};
+}
+
 // Prints the program's stop or end (see the top).
 void printStop(Document* document, GdbSession* gdb) {
     if (!gdb->isTargetAlive()) {
-        std::cout << "end\n";
+        const simulation::SimulationSession* session =
+            simulation::SimulationSession::getSimulationSession(document);
+        std::pair<std::string, std::string> end;
+        if (session != nullptr && session->getIsAtExit()) end = programEnd(session);
+        std::cout << "end" << (end.first.empty() ? "" : " " + end.first) << "\n";
+        if (!end.second.empty()) programFault = end.second;
         return;
     }
     TclObject stop = gdb->call_ex(listOf({"::gdb::control::last_stop"}), true);
     std::string now = stop.getString("");
-    if (stop.getElementCount() < 4 || now == previousStop) {
+    // A signal stops the program where it received it, as under gdb; an
+    // interrupt (SIGINT) is the debugger's own.
+    const std::string signal =
+        gdb->call_ex(listOf({"::gdb::session::stop_signal"}), true).getString("");
+    if (!signal.empty() && signal != "SIGINT" && signal != "SIGTRAP") {
+        std::cout << "stop signal " << signal << "\n";
+        programFault = "the program received signal " + signal;
+    } else if (stop.getElementCount() < 4 || now == previousStop) {
         std::cout << "stop debugger\n";
     } else {
         previousStop = now;
@@ -570,14 +637,42 @@ void runControl(simulation::SimulationSession* session, const char* name,
     convertRecording(session);
 }
 
-// Waits until gdb has its program stopped (made and not running) and the
-// document has heard of the stop.
+// Waits until gdb has its program stopped (made and not running) or ended,
+// and the document has heard of it.
 bool waitProgramStopped(GdbSession* gdb) {
-    TclObject ask = listOf({"expr", "[gdb_program alive] && ![gdb_program running]"});
+    TclObject ask = listOf({"expr", "![gdb_program alive] || ![gdb_program running]"});
     return waitUntil([&] { return !gdb->isAlive() || gdb->call_ex(ask, true).getLong(0) == 1; },
                      kStartMilliseconds) &&
            waitUntil([gdb] { return !gdb->isAlive() || (!gdb->isBusy() && !gdb->isIpcBusy()); },
                      kStartMilliseconds);
+}
+
+// After the start: a program that ended without stopping at sc_main, or
+// that stopped there without the run-time library's control, cannot be run
+// by the commands; throws the refusal that says why (see the top).
+void checkStartedProgram(simulation::SimulationSession* session, const std::string& executable) {
+    GdbSession* gdb = session->getGdbSession();
+    if (!gdb->isTargetAlive()) {
+        const std::string end = session->getIsAtExit() ? programEnd(session).first : "";
+        const bool hasScMain =
+            gdb->call_ex(listOf({"expr", "![catch {gdb_eval_silent &sc_main}]"}), true)
+                .getLong(0) == 1;
+        Exception::throwException(String(
+            (executable + " ended" + (end.empty() ? "" : " (" + end + ")") +
+             (hasScMain ? " before it reached sc_main"
+                        : " without stopping at sc_main: it has no sc_main (v2_simulate runs "
+                          "SystemC programs)"))
+                .c_str()));
+    }
+    if (gdb->call_ex(listOf({"::gdb::control::available"}), true).getLong(0) != 1)
+        Exception::throwException(
+            String((executable +
+                    " does not link the run-time library: without it the program makes no "
+                    "elaboration stop and cannot be run for a time, stepped or watched. Link it "
+                    "whole, before -lsystemc: -Wl,--whole-archive " V2_DEFAULT_RUNTIME_LIBRARY
+                    " -Wl,--no-whole-archive (a project's link options: -Wl,--whole-archive "
+                    "$(V2_RUNTIME_LIBRARY) -Wl,--no-whole-archive)")
+                       .c_str()));
 }
 
 // The debugger side resets the run: a new program in the same debugger,
@@ -630,12 +725,42 @@ void quitRun(simulation::SimulationSession* session) {
     std::cout << "quit\n";
 }
 
+// The run's design on this side: the design and types databases the
+// debugger side wrote into the simulation directory at the elaboration
+// stop, which the session loaded then.
+void loadRunDesign(simulation::SimulationSession* session) {
+    if (session->getIntrospection() != nullptr) return;
+    GdbSession* gdb = session->getGdbSession();
+    TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
+    Exception::throwException(
+        String(("the run's design is not loaded: " + std::string(status.getString(""))).c_str()));
+}
+
 // A process breakpoint on the process at `path`: the debugger's
-// user-defined breakpoint, named by the path (its data too).
+// user-defined breakpoint, named by the path (its data too). The path is
+// read in the run's design (loaded as for a watch; spawned processes once
+// a stop reported them) as the session's break_on_process reads it: one
+// that names nothing there is refused, and so is one that names a design
+// object other than a process; a path below a known module or process that
+// names nothing yet stands for a process made later.
 void breakOnProcess(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
     if (gdb == nullptr || !gdb->isTargetAlive())
         Exception::throwException(String("the program is not running"));
+    loadRunDesign(session);
+    TclObject descriptors;
+    try {
+        descriptors = session->defineProcessesHierachicalPathsDescriptors(listOf({path.c_str()}));
+    } catch (Exception* e) {
+        Exception::throwException(String(("Set breakpoint failed: " + oneLine(e)).c_str()));
+    }
+    const _jyx_telva_v2::systemc::Handle* handle =
+        session->getIntrospection()->getHandle(nullptr, descriptors.getElement(0));
+    if (handle != nullptr &&
+        dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(handle) == nullptr)
+        Exception::throwException(String(("Set breakpoint failed: " + path + " is no process (a " +
+                                          handle->getHandleAFSKind().c_str() + ")")
+                                             .c_str()));
     gdb->setUserDefinedBreakpoint(path.c_str(), "::v2::gdb::user_defined::process_breakpoint",
                                   path.c_str());
     bool settled =
@@ -653,17 +778,6 @@ class PrintedWatch : public simulation::WatcherModel::WatchRequest {
     void valueMissing() override { answered = true; }
     bool answered = false;
 };
-
-// The run's design on this side: the design and types databases the
-// debugger side wrote into the simulation directory at the elaboration
-// stop, which the session loaded then.
-void loadRunDesign(simulation::SimulationSession* session) {
-    if (session->getIntrospection() != nullptr) return;
-    GdbSession* gdb = session->getGdbSession();
-    TclObject status = gdb->call_ex(listOf({"::gdb::intro::status"}), true);
-    Exception::throwException(
-        String(("the run's design is not loaded: " + std::string(status.getString(""))).c_str()));
-}
 
 // Prints the current value of the object shown as `path` in the radix
 // `letter`, read through the document's watch model.
@@ -691,8 +805,52 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     std::cout << request->result.c_str() << "\n";
 }
 
+// Whether the design element `socket` (a TLM socket) lies in a TLM tracer
+// of the run-time library: a module of that sub-kind, whose sockets the
+// namespace shows no handle of.
+bool inTlmTracer(const _jyx_telva_v2::design::DesignElementPointer& socket) {
+    if (!socket.isValidDesignElementPointer()) return false;
+    const _jyx_telva_v2::design::DesignElementPointer parent =
+        socket.getDesignElementParentPointer();
+    return parent.isValidDesignElementPointer() && parent.isModule() &&
+           parent.getModuleSubKind() == _jyx_telva_v2::design::DesignElementKinds::TlmTracerModule;
+}
+
+// The socket bindings of a socket (its children of that kind).
+class SocketBindings : public _jyx_telva_utl::Collector<const _jyx_telva_v2::systemc::Handle*> {
+  public:
+    bool collect(const _jyx_telva_v2::systemc::Handle* handle) override {
+        if (auto* binding =
+                dynamic_cast<const _jyx_telva_v2::systemc::TLMSocketBindingHandle*>(handle))
+            bindings.emplace_back(binding);
+        return true;
+    }
+    std::vector<_jyx_telva_object::ConstObjRef<_jyx_telva_v2::systemc::TLMSocketBindingHandle>>
+        bindings;
+};
+
+// Whether the run-time can record what the design object `handle` does, as
+// far as a socket goes: a TLM socket's transactions are recorded only by a
+// TLM tracer of the run-time (runtime/recording/TlmTracer.h) that one of
+// its socket pairs binds it to; any other object is left to the trace.
+bool recordable(const _jyx_telva_v2::systemc::Handle* handle) {
+    using namespace _jyx_telva_v2::systemc;
+    if (dynamic_cast<const TLMInitiatorSocketHandle*>(handle) == nullptr &&
+        dynamic_cast<const TLMTargetSocketHandle*>(handle) == nullptr)
+        return true;
+    SocketBindings children;
+    handle->getHandleChildren(children);
+    for (const auto& binding : children.bindings) {
+        const _jyx_telva_v2::design::DesignElementPointer& pair = binding->getSocketPair();
+        if (inTlmTracer(pair.getTLMInitiatorSocketFromSocketPair()) ||
+            inTlmTracer(pair.getTLMTargetSocketFromSocketPair()))
+            return true;
+    }
+    return false;
+}
+
 // The session's trace of `path` (see the top); waits until the program has
-// taken the request.
+// taken the request. A socket the run-time cannot record is refused.
 void traceObject(simulation::SimulationSession* session, const std::string& path) {
     GdbSession* gdb = session->getGdbSession();
     if (gdb == nullptr || !gdb->isTargetAlive())
@@ -702,6 +860,13 @@ void traceObject(simulation::SimulationSession* session, const std::string& path
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
     if (handle == nullptr)
         Exception::throwException(String(("cannot find the design object " + path).c_str()));
+    if (!recordable(handle))
+        Exception::throwException(String(
+            (path +
+             " cannot be recorded: a socket's transactions are recorded through a TLM tracer "
+             "of the run-time library bound to it (runtime/recording/TlmTracer.h), and it is "
+             "bound to none")
+                .c_str()));
     session->trace(listOf({handle->getDescriptor()}));
     // As the public trace command: to the analysis database too.
     auto* accelerate = dynamic_cast<_jyx_telva_document::tcl::BasicModel*>(
@@ -1077,9 +1242,10 @@ int simulate(Run& run, const std::string& commandsFile) {
         // restored into the new run.
         I::setListToModel(document, I::RestBreakpointList, listOf({scMainBreakpoint()}));
         runDocumentCommand(document, "ResimulateCommand", {});
-        if (!gdb->isAlive() || !waitProgramStopped(gdb) || !gdb->isTargetAlive())
+        if (!waitProgramStopped(gdb) || !gdb->isAlive())
             Exception::throwException(
                 String((run.executable + " did not stop at sc_main").c_str()));
+        checkStartedProgram(session, run.executable);
         // No post-elaboration report ends the start's transaction yet: the
         // stop in sc_main ends it here, so that the breakpoint commands are
         // enabled.
@@ -1104,6 +1270,9 @@ int simulate(Run& run, const std::string& commandsFile) {
     } catch (Exception* e) {
         status = tools::reportFailure(kTool, oneLine(e));
     }
+    // Every command went well, but the program did not.
+    if (status == tools::kExitSuccess && !programFault.empty())
+        status = tools::reportFailure(kTool, programFault);
     if (gdb->isAlive()) gdb->close(GdbSession::KillGdb);
     _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
     converterReports = nullptr;

@@ -219,7 +219,7 @@ TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::vector<std::string> stops;
     for (const std::string& line : testsupport::lines(run.out))
-        if (line.find("stop ") == 0 || line == "end" || line.find("frame 0 ") == 0)
+        if (line.find("stop ") == 0 || line.find("end status ") == 0 || line.find("frame 0 ") == 0)
             stops.push_back(line);
     // The document stops after elaboration unless told otherwise: that stop
     // comes before the commands.
@@ -229,7 +229,7 @@ TEST_F(SimulateToolTest, RunControlOnTheCheckProgram) {
     EXPECT_EQ(stops[3].find("frame 0 telva_v2_control_stop "), 0u) << stops[3];
     EXPECT_EQ(stops[4].find("stop delta time 50000 delta "), 0u) << stops[4];
     EXPECT_EQ(stops[6].find("stop timestep time 50500 delta "), 0u) << stops[6];
-    EXPECT_EQ(stops[8], "end");
+    EXPECT_EQ(stops[8], "end status 0");
     EXPECT_NE(run.out.find("control_check: ticks 100 lt 10 at 0 instructions 20 time 100 ns"),
               std::string::npos);
     EXPECT_TRUE(leftInTmp().empty());
@@ -302,7 +302,7 @@ std::vector<std::string> toolLines(const std::string& out) {
     std::vector<std::string> found;
     for (const std::string& line : testsupport::lines(out))
         if (line.find("stop ") == 0 || line.find("frame 0 ") == 0 || line == "reset" ||
-            line == "quit" || line == "end" || line.find("breakpoints ") == 0 ||
+            line == "quit" || line.find("end status ") == 0 || line.find("breakpoints ") == 0 ||
             line.find("-executable ") == 0)
             found.push_back(line);
     return found;
