@@ -153,14 +153,14 @@ TEST_F(SessionLifeCycleTest, TheProgramsEndLastsUntilTheNextProgram) {
     EXPECT_EQ(text(session->getAtExitReport()), "exited 3");
     EXPECT_EQ(call("reset_started"), "");
     EXPECT_FALSE(session->getIsAtExit());
-    EXPECT_EQ(text(session->getAtExitReport()), "");
+    EXPECT_TRUE(session->getAtExitReport().isNull());
     EXPECT_EQ(call("at_exit_callback", "signalled SIGSEGV"), "");
     EXPECT_EQ(text(session->getAtExitReport()), "signalled SIGSEGV");
     EXPECT_EQ(call("restart"), "");
     discharge();
     EXPECT_EQ(companion->runs, 2);
     EXPECT_FALSE(session->getIsAtExit());
-    EXPECT_EQ(text(session->getAtExitReport()), "");
+    EXPECT_TRUE(session->getAtExitReport().isNull());
 }
 
 TEST_F(SessionLifeCycleTest, TheSystemCVersionTable) {

@@ -123,7 +123,9 @@
 // (::gdb::control::recording_position) moved, the session's converter is
 // asked to update the databases up to there, the tool waits for its report
 // and prints "converted POSITION time TICKS delta COUNT" (the time the
-// wave database then reaches). A trace while AccelerateAnalysis is true
+// wave database then reaches); after the program's end, whose recorder
+// completed the recording, it is converted whole ("converted all time
+// TICKS delta COUNT"). A trace while AccelerateAnalysis is true
 // also acquires the object to the analysis database, as the public trace
 // command does. The converter is the installation's (V2_INSTALLATION_ROOT,
 // the V2_HOME in force unless set; V2_CONVERTER_PROGRAM, this build's
@@ -588,14 +590,27 @@ _jyx_telva_object::ObjRef<ConverterReports> converterReports;
 // The recording position the converter was last asked to reach.
 unsigned long long convertedPosition = 0;
 
+// The position of a recording converted to its end: past any offset.
+const unsigned long long kWholeRecording = ~0ULL;
+
 // After a stop: the converter's update up to the program's recording
 // position when it moved, its report awaited and printed (see the top).
+// After the program's end, whose recorder completed the recording, the
+// recording is converted to its end ("converted all").
 void convertRecording(simulation::SimulationSession* session) {
     GdbSession* gdb = session->getGdbSession();
     simulation::ConverterClient* client = session->getConverterClient();
-    if (gdb == nullptr || !gdb->isTargetAlive() || client == nullptr) return;
-    const TclObject answer = gdb->call_ex(listOf({"::gdb::control::recording_position"}), true);
-    const unsigned long long position = std::strtoull(answer.getString("0"), nullptr, 10);
+    if (gdb == nullptr || client == nullptr) return;
+    unsigned long long position = kWholeRecording;
+    if (gdb->isTargetAlive()) {
+        const TclObject answer = gdb->call_ex(listOf({"::gdb::control::recording_position"}), true);
+        position = std::strtoull(answer.getString("0"), nullptr, 10);
+    } else {
+        struct stat recording;
+        if (!session->getIsAtExit() ||
+            ::stat(session->getHistoryFileName().c_str(), &recording) != 0)
+            return;
+    }
     if (position <= convertedPosition) return;
     convertedPosition = position;
     if (converterReports == nullptr) {
@@ -608,7 +623,9 @@ void convertRecording(simulation::SimulationSession* session) {
     if (!waitUntil([&] { return converterReports->waveReports > before; }, kStartMilliseconds))
         Exception::throwException(String("the converter did not report"));
     const TclObject& reached = converterReports->reached;
-    std::cout << "converted " << position << " time "
+    std::cout << "converted "
+              << (position == kWholeRecording ? std::string("all") : std::to_string(position))
+              << " time "
               << (reached.getElementCount() > 0 ? reached.getElement(0).getString("") : "0")
               << " delta "
               << (reached.getElementCount() > 1 ? reached.getElement(1).getString("") : "0")
