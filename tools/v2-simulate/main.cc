@@ -669,7 +669,10 @@ bool waitProgramStopped(GdbSession* gdb) {
 // by the commands; throws the refusal that says why (see the top).
 void checkStartedProgram(simulation::SimulationSession* session, const std::string& executable) {
     GdbSession* gdb = session->getGdbSession();
-    if (!gdb->isTargetAlive()) {
+    if (!gdb->isTargetAlive() ||
+        gdb->call_ex(listOf({"gdb_program", "alive"}), true).getLong(1) == 0) {
+        // How it ended follows gdb's word that it did.
+        waitUntil([session] { return session->getIsAtExit(); }, 5000);
         const std::string end = session->getIsAtExit() ? programEnd(session).first : "";
         const bool hasScMain =
             gdb->call_ex(listOf({"expr", "![catch {gdb_eval_silent &sc_main}]"}), true)

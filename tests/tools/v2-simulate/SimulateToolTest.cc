@@ -10,7 +10,6 @@
 // breakpoint file loaded and the quit, on the run-time's check program;
 // watches on the fixture after a run for 25 ns, as gdb prints the values;
 // browse's refusals (no display, no directory, no design database).
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -45,15 +44,7 @@ class SimulateToolTest : public ::testing::Test {
     std::vector<std::string> leftInTmp() { return namesIn(dir.path("tmp")); }
     // The names in the directory `path`.
     static std::vector<std::string> namesIn(const std::string& path) {
-        std::vector<std::string> names;
-        DIR* opened = ::opendir(path.c_str());
-        if (opened == nullptr) return names;
-        while (struct dirent* entry = ::readdir(opened)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(opened);
-        return names;
+        return testsupport::namesIn(path);
     }
     std::string commands(const std::string& text) {
         EXPECT_TRUE(testsupport::writeFile(dir.path("commands.txt"), text));

@@ -13,7 +13,6 @@
 //   with SystemC's end, no warning; a process path that names no process
 //   and a socket that no TLM tracer records are refused, while a process
 //   and a traced socket still work.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -49,17 +48,7 @@ class ProgramEndsTest : public ::testing::Test {
     }
     std::string commandsFile() { return dir.path("commands.txt"); }
     // The names left in the test's "tmp".
-    std::vector<std::string> leftInTmp() {
-        std::vector<std::string> names;
-        DIR* opened = ::opendir(dir.path("tmp").c_str());
-        if (opened == nullptr) return names;
-        while (struct dirent* entry = ::readdir(opened)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(opened);
-        return names;
-    }
+    std::vector<std::string> leftInTmp() { return testsupport::namesIn(dir.path("tmp")); }
     testsupport::TempDir dir;
 };
 
