@@ -19,7 +19,9 @@
 #                                  elaboration (the design and types
 #                                  databases written), AccelerateAnalysis
 #                                  on, each initiator's socket traced, run
-#                                  for 1 us, quit (the stored variables
+#                                  for 1 us (the program ends before it, at
+#                                  its starvation: its recording converted
+#                                  whole), quit (the stored variables
 #                                  saved); the converter leaves the wave and
 #                                  analysis databases and the summary files
 #   router/router.vp               a description packaging one_initiator
@@ -123,8 +125,9 @@ fi
 
 # Each run as a user makes one from the project: the design's top recorded
 # (so that the projects tree files it under its design), AccelerateAnalysis
-# on, the initiators' sockets traced, 1 us simulated, then quit, which saves
-# the run's variables into its directory.
+# on, the initiators' sockets traced, run for 1 us (the program ends at its
+# starvation before that), then quit, which saves the run's variables into
+# its directory.
 declare -A traced=([one_initiator]="cpu.socket" [two_initiators]="cpu0.socket cpu1.socket")
 mkdir -p -- "$project/runs"
 for design in one_initiator two_initiators; do
