@@ -29,6 +29,18 @@
 #   ::gdb::session::report_status ?TARGETALIVE?
 #       tells the program where the program stands (the idle callback);
 #       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
+#   ::gdb::session::report_stop
+#       reports the program's stop as gdb's stop event does (for a stop
+#       whose report waited for work at the stop: gdb:control's timed
+#       actions)
+#   ::gdb::session::program
+#       the connection to the program while it is open, else empty
+#   ::gdb::session::values_changed
+#       the user changed the program's memory or registers (gdb's
+#       memory_changed and register_changed events, the run-time's own
+#       blocks left out by the host): the program hears it once per turn
+#       of the event loop (::v2::simulation::refresh_current_frame), so
+#       that what it shows of the program is read again
 #
 # Callbacks (posted to the program with callWhenPossible, never waited
 # for; see src/gdb/GdbSession.h for their arguments):
@@ -44,6 +56,18 @@
 #                                               progress)
 #   ::gdb::ipc_busy_callback, ::gdb::ipc_idle_callback
 #                                               around a debuggee script
+#   ::v2::simulation::update_last_event_time_callback {TIME DELTA}
+#                                               before the progress report
+#                                               of a stop, when the run's
+#                                               recording holds an event
+#                                               (gdb:control's last_event)
+#   ::v2::simulation::at_exit_callback          the program ended by itself
+#                                               (an exit code; not a kill),
+#                                               after its idle callback
+#   ::v2::simulation::refresh_current_frame     values_changed, above
+#   ::v2::simulation::update_pending_breakpoints RECORDS
+#                                               gdb:breakpoints: records
+#                                               kept since a start were set
 # The idle callback's FRAMES are the innermost frames that changed since the
 # last report, KEPT the number of outer frames that stayed; ACTUAL is the
 # SystemC process the program runs, LOGICAL the one the user looks at (the
@@ -65,6 +89,7 @@ pelmar_package_require gdb:conversation
 pelmar_package_require gdb:simulator
 pelmar_package_require gdb:control
 pelmar_package_require gdb:spawned
+pelmar_package_require gdb:console
 
 namespace eval ::gdb::session {
     # The connection to the program; empty when gdb runs on its own.
@@ -86,6 +111,8 @@ namespace eval ::gdb::session {
     variable whenStopped {}
     # 1 while a report of the breakpoint list is due.
     variable breakpointsDue 0
+    # 1 while a refresh of the program's values is due.
+    variable refreshDue 0
 }
 
 namespace eval ::v2::gdb {}
@@ -111,10 +138,18 @@ proc ::gdb::session::ConnectionEvent {connection event data} {
     gdb_quit 0
 }
 
-# Posts the command ARGS to the program; nothing without a connection.
-proc ::gdb::session::Notify {args} {
+proc ::gdb::session::program {} {
     variable connection
     if {$connection eq "" || [catch {$connection isValid} valid] || !$valid} {
+        return ""
+    }
+    return $connection
+}
+
+# Posts the command ARGS to the program; nothing without a connection.
+proc ::gdb::session::Notify {args} {
+    set connection [program]
+    if {$connection eq ""} {
         return
     }
     catch {$connection callWhenPossible $args}
@@ -213,9 +248,15 @@ proc ::gdb::session::Stopped {} {
     # The processes spawned since the last stop first: the stop's report
     # may name one as the current process.
     ::gdb::spawned::report
-    # Where the run stands, before the program hears of the stop.
+    # Where the run stands, before the program hears of the stop: the
+    # recording's last event first (the progress report refreshes the
+    # waves, which show the data up to it).
     set progress [::gdb::control::progress]
     if {$progress ne ""} {
+        set lastEvent [::gdb::control::last_event]
+        if {$lastEvent ne ""} {
+            Notify ::v2::simulation::update_last_event_time_callback $lastEvent
+        }
         Notify ::v2::simulation::update_callback {*}$progress
     }
     report_status
@@ -223,6 +264,13 @@ proc ::gdb::session::Stopped {} {
     set scripts $whenStopped
     set whenStopped {}
     after 0 [list ::gdb::session::EvaluateAll $scripts]
+    # Breakpoints kept since the start may be settable now (the program's
+    # libraries are loaded).
+    after 0 ::gdb::breakpoints::retry_pending
+}
+
+proc ::gdb::session::report_stop {} {
+    Stopped
 }
 
 proc ::gdb::session::EvaluateAll {scripts} {
@@ -257,7 +305,26 @@ proc ::gdb::session::exited {code} {
     # gdb still knows the process while it tells of its end.
     report_status 0
     ::gdb::varobjs::report
+    # A program that ended by itself (not killed: no exit code) is at its
+    # exit.
+    if {[string is integer -strict $code] && $code >= 0} {
+        Notify ::v2::simulation::at_exit_callback
+    }
     after 0 [list ::gdb::session::EvaluateAll $scripts]
+}
+
+proc ::gdb::session::values_changed {} {
+    variable refreshDue
+    if {!$refreshDue} {
+        set refreshDue 1
+        after 0 ::gdb::session::ReportRefresh
+    }
+}
+
+proc ::gdb::session::ReportRefresh {} {
+    variable refreshDue
+    set refreshDue 0
+    Notify ::v2::simulation::refresh_current_frame
 }
 
 proc ::gdb::session::breakpoints_changed {} {
