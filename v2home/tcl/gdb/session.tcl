@@ -109,10 +109,8 @@ namespace eval ::gdb::session {
     variable quietScripts {}
     # Scripts of do_when_not_busy waiting for the program to stop.
     variable whenStopped {}
-    # 1 while a report of the breakpoint list is due.
-    variable breakpointsDue 0
-    # 1 while a refresh of the program's values is due.
-    variable refreshDue 0
+    # The reports due at the next turn of the event loop: NAME -> SCRIPT.
+    variable due [dict create]
 }
 
 namespace eval ::v2::gdb {}
@@ -314,31 +312,28 @@ proc ::gdb::session::exited {code} {
 }
 
 proc ::gdb::session::values_changed {} {
-    variable refreshDue
-    if {!$refreshDue} {
-        set refreshDue 1
-        after 0 ::gdb::session::ReportRefresh
-    }
-}
-
-proc ::gdb::session::ReportRefresh {} {
-    variable refreshDue
-    set refreshDue 0
-    Notify ::v2::simulation::refresh_current_frame
+    Due values {Notify ::v2::simulation::refresh_current_frame}
 }
 
 proc ::gdb::session::breakpoints_changed {} {
-    variable breakpointsDue
-    if {!$breakpointsDue} {
-        set breakpointsDue 1
-        after 0 ::gdb::session::ReportBreakpoints
+    Due breakpoints {Notify ::gdb::update_breakpoints_callback [::gdb::breakpoints::records]}
+}
+
+# Evaluates SCRIPT (in this namespace) at the next turn of the event loop,
+# once however often the report NAME is asked for until then.
+proc ::gdb::session::Due {name script} {
+    variable due
+    if {![dict exists $due $name]} {
+        dict set due $name $script
+        after 0 [list ::gdb::session::Report $name]
     }
 }
 
-proc ::gdb::session::ReportBreakpoints {} {
-    variable breakpointsDue
-    set breakpointsDue 0
-    Notify ::gdb::update_breakpoints_callback [::gdb::breakpoints::records]
+proc ::gdb::session::Report {name} {
+    variable due
+    set script [dict get $due $name]
+    dict unset due $name
+    namespace eval ::gdb::session $script
 }
 
 # ---- Reports ---------------------------------------------------------------------
