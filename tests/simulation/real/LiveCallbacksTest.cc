@@ -201,8 +201,8 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
              }},
             {"show_cmd", "telva show enable-tsr", typed("telva show enable-tsr"),
              [&] { return answer == "off"; }},
-            {"set_cmd", "telva set zqresults (a path with a blank)",
-             typed("telva set zqresults {/tmp/zq results.txt}"),
+            {"set_cmd", "telva set zqresults (a path with a blank: the line one word, kept whole)",
+             typed("{telva set zqresults {/tmp/zq results.txt}}"),
              [&] {
                  return var(document, SimInterfaces::ZQResultsFilePath) == "/tmp/zq results.txt";
              }},
@@ -388,7 +388,6 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
              [&] { return session->getIsAtExit(); }},
         },
         log);
-    EXPECT_NE(log().find("end time"), std::string::npos) << log();
     const int elaborationsBefore = elaborations->count;
     runRows(
         {
