@@ -180,17 +180,25 @@ proc ::gdb::breakpoints::SetRecord {record} {
         return -code error "No breakpoint was made at $specification."
     }
     set number [lindex $made 0]
-    if {$condition ne ""} {
-        gdb_execute "condition $number $condition"
-    }
-    if {[string is integer -strict $ignore] && $ignore > 0} {
-        gdb_execute "ignore $number $ignore"
-    }
-    if {[string is integer -strict $thread] && $thread > 0} {
-        gdb_execute "condition $number \$_thread == $thread"
-    }
-    if {$enabled ne "" && [string is false -strict $enabled]} {
-        gdb_execute "disable $number"
+    # A breakpoint whose condition cannot be set yet (a name of a library
+    # not loaded) goes again: the record is kept whole, and a later try
+    # makes one breakpoint, not a second.
+    if {[catch {
+        if {$condition ne ""} {
+            gdb_execute "condition $number $condition"
+        }
+        if {[string is integer -strict $ignore] && $ignore > 0} {
+            gdb_execute "ignore $number $ignore"
+        }
+        if {[string is integer -strict $thread] && $thread > 0} {
+            gdb_execute "condition $number \$_thread == $thread"
+        }
+        if {$enabled ne "" && [string is false -strict $enabled]} {
+            gdb_execute "disable $number"
+        }
+    } message]} {
+        catch {gdb_execute "delete $number"}
+        return -code error $message
     }
     return $number
 }
