@@ -16,10 +16,13 @@
 // process).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "document/tcl/StorableModels.h"
 #include "gdb/VarObj.h"
 #include "simulation/CurrentProcessModel.h"
 #include "simulation/real/LiveWatchSupport.h"
@@ -66,6 +69,7 @@ class LiveCallbacksTest : public LiveWatchTest {
     void runRows(const std::vector<Row>& rows, const std::function<std::string()>& log) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.callback) + " <- " + row.trigger);
+            answer.clear();
             row.act();
             EXPECT_TRUE(gdb_test::waitUntil(
                 [&] {
@@ -73,6 +77,7 @@ class LiveCallbacksTest : public LiveWatchTest {
                     return row.shows();
                 },
                 kWait))
+                << "the console answered: " << answer << "\n"
                 << log();
         }
     }
@@ -83,6 +88,21 @@ class LiveCallbacksTest : public LiveWatchTest {
         for (int i = 0; i < list.getElementCount(); ++i)
             if (text(list.getElement(i)) == element) return true;
         return false;
+    }
+    // Whether the trace set `id` (TraceList, TraceBindingsList) holds
+    // `descriptor`; how many it holds (-1 without the set).
+    static bool traced(
+        Document* document,
+        const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id,
+        const std::string& descriptor) {
+        auto* set = document->getModel(id);
+        return set != nullptr && set->contains(TclObject(descriptor.c_str()));
+    }
+    static int tracedCount(
+        Document* document,
+        const _jyx_telva_object::ModelID<_jyx_telva_document::tcl::StorableTclObjectSet>& id) {
+        auto* set = document->getModel(id);
+        return set != nullptr ? set->getSize() : -1;
     }
     // How many breakpoint records of the list variable `id` have a
     // specification (position 13) ending in `data`.
@@ -104,6 +124,8 @@ class LiveCallbacksTest : public LiveWatchTest {
     }
 
     int sessionNumber = 0;
+    // The last answer of the simulation's console (or of a row's request).
+    std::string answer;
 };
 
 TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
@@ -177,21 +199,21 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
     auto logicalProcess = [&] {
         auto* model = dynamic_cast<_jyx_telva_v2::simulation::CurrentProcessModelInterface*>(
             document->getModel(SimInterfaces::CurrentProcess));
-        return model == nullptr ? std::string()
-                                : model->getLogicalCurrentProcessHierarchicalPath().c_str();
+        if (model == nullptr) return std::string();
+        const String path = model->getLogicalCurrentProcessHierarchicalPath();
+        return path.isNull() ? std::string() : std::string(path.c_str());
     };
     auto rootExpressions = [&] {
         struct Roots : _jyx_telva_utl::OutIterator<_jyx_telva_gdb::RootVarObj*> {
             void push(_jyx_telva_gdb::RootVarObj* root) override {
-                found += std::string(root->getExpression().c_str()) + "/" +
-                         root->getFormat().c_str() + " ";
+                found += text(TclObject(root->getExpression())) + "/" +
+                         text(TclObject(root->getFormat())) + " ";
             }
             std::string found;
         } roots;
         gdb->getRootVarObjs(roots);
         return roots.found;
     };
-    std::string answer;
     auto typed = [&](const std::string& line) { return [&, line] { answer = console(line); }; };
     runRows(
         {
@@ -226,18 +248,18 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
              [&] { return var(document, SimInterfaces::WatchRoots).empty(); }},
             {"trace_bindings_methods", "telva trace_bindings_methods cpu.socket",
              typed("telva trace_bindings_methods cpu.socket"),
-             [&] { return holds(document, SimInterfaces::TraceBindingsList, socket); }},
+             [&] { return traced(document, SimInterfaces::TraceBindingsList, socket); }},
             {"untrace_bindings_methods", "telva untrace_bindings_methods cpu.socket",
              typed("telva untrace_bindings_methods cpu.socket"),
-             [&] { return !holds(document, SimInterfaces::TraceBindingsList, socket); }},
+             [&] { return !traced(document, SimInterfaces::TraceBindingsList, socket); }},
             {"trace_transactions", "telva trace_transactions cpu.socket",
              typed("telva trace_transactions cpu.socket"),
-             [&] { return holds(document, SimInterfaces::TraceBindingsList, socket); }},
+             [&] { return traced(document, SimInterfaces::TraceBindingsList, socket); }},
             {"untrace_transactions", "telva untrace_transactions cpu.socket",
              typed("telva untrace_transactions cpu.socket"),
              [&] {
                  return answer.rfind("error: ", 0) != 0 &&
-                        !holds(document, SimInterfaces::TraceBindingsList, socket);
+                        !traced(document, SimInterfaces::TraceBindingsList, socket);
              }},
             {"untrace_all_bindings_methods",
              "telva untrace_all_bindings_methods (cpu.socket's traced again first)",
@@ -245,20 +267,20 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
                  console("telva trace_bindings_methods cpu.socket");
                  answer = console("telva untrace_all_bindings_methods");
              },
-             [&] { return var(document, SimInterfaces::TraceBindingsList).empty(); }},
+             [&] { return tracedCount(document, SimInterfaces::TraceBindingsList) == 0; }},
             {"trace", "telva trace cpu.progress", typed("telva trace cpu.progress"),
-             [&] { return holds(document, SimInterfaces::TraceList, progress); }},
+             [&] { return traced(document, SimInterfaces::TraceList, progress); }},
             {"untrace_all_handles", "telva untrace_all_handles", typed("telva untrace_all_handles"),
-             [&] { return var(document, SimInterfaces::TraceList).empty(); }},
+             [&] { return tracedCount(document, SimInterfaces::TraceList) == 0; }},
             {"untrace", "telva untrace cpu.progress (traced again first)",
              [&] {
                  console("telva trace cpu.progress");
                  answer = console("telva untrace cpu.progress");
              },
-             [&] { return answer == "" && !holds(document, SimInterfaces::TraceList, progress); }},
+             [&] { return answer == "" && !traced(document, SimInterfaces::TraceList, progress); }},
             {"trace", "telva trace cpu.socket (recorded in the run below)",
              typed("telva trace cpu.socket"),
-             [&] { return holds(document, SimInterfaces::TraceList, socket); }},
+             [&] { return traced(document, SimInterfaces::TraceList, socket); }},
             {"log_data", "telva log_data", typed("telva log_data"),
              [&] { return answer.find("cpu") != std::string::npos; }},
             {"break_on_time", "telva break_on_time 2 us", typed("telva break_on_time 2 us"),
@@ -304,9 +326,11 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
                  return answer.find("Threads:") != std::string::npos &&
                         answer.find("  cpu.run") != std::string::npos;
              }},
-            {"switch_to_process", "telva switch_to_process cpu.run",
+            {"switch_to_process", "telva switch_to_process cpu.run (the debugger side's choice)",
              typed("telva switch_to_process cpu.run"),
-             [&] { return logicalProcess() == "cpu.run"; }},
+             [&] {
+                 return call(gdb, listOf({"set", "::gdb::session::logicalProcess"})) == "cpu.run";
+             }},
             {"convert_time_value", "telva convert_time_value 3 us",
              typed("telva convert_time_value 3 us"), [&] { return answer == "3000000"; }},
             {"public_eval", "telva eval expr {6 * 7}", typed("{telva eval expr {6 * 7}}"),
@@ -335,23 +359,43 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
              [&] { return var(document, SimInterfaces::BatchCommandCalled) == "5"; }},
         },
         log);
-    {
-        SCOPED_TRACE("a timed action and a traced run for 1 us");
-        EXPECT_EQ(console("schedule 100 ns {trace cpu.progress}"), "timed_action1");
-        refreshes = number(document, SimInterfaces::RefreshStateEvent);
-        ASSERT_TRUE(waitStopped(gdb)) << log();
-        discharge();
-    }
+    refreshes = number(document, SimInterfaces::RefreshStateEvent);
+    int marks = 0;
     runRows(
         {
-            {"public_eval_and_return_action", "the timed action at 100 ns, on the way to 1 us",
+            {"update_dynamic_processes_callback",
+             "a run for 50 ns: its stop after cpu.run spawned its checker",
              [&] {
-                 ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 1 TimeUnit us"), "")
+                 ASSERT_TRUE(waitStopped(gdb)) << log();
+                 discharge();
+                 ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 50 TimeUnit ns"), "")
                      << log();
              },
              [&] {
-                 return holds(document, SimInterfaces::TraceList, progress) &&
-                        stopOf(gdb).rfind("time 1000000 ", 0) == 0;
+                 const auto* checker =
+                     session->getIntrospection()->getHandleByVisibleName(String("cpu.run.check"));
+                 return stopOf(gdb).rfind("time 50000 ", 0) == 0 &&
+                        dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(checker) !=
+                            nullptr;
+             }},
+            {"switch_to_process", "the same stop: the logical process reported", [] {},
+             [&] { return logicalProcess() == "cpu.run"; }},
+            {"public_eval_and_return_action",
+             "schedule 100 ns {trace cpu.progress}, then a run to 1 us",
+             [&] {
+                 marks = std::atoi(output(gdb, "telva_v2_trace_marks.count").c_str());
+                 answer = console("schedule 100 ns {trace cpu.progress}");
+                 EXPECT_EQ(answer, "timed_action1");
+                 ASSERT_TRUE(waitStopped(gdb)) << log();
+                 discharge();
+                 ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 950 TimeUnit ns"), "")
+                     << log();
+             },
+             [&] {
+                 // In the session's list, and marked in the program.
+                 return traced(document, SimInterfaces::TraceList, progress) &&
+                        stopOf(gdb).rfind("time 1000000 ", 0) == 0 &&
+                        std::atoi(output(gdb, "telva_v2_trace_marks.count").c_str()) > marks;
              }},
             {"update_callback", "the stop at 1 us", [] {},
              [&] { return var(document, SimInterfaces::CurrentTime).rfind("1000000 ", 0) == 0; }},
@@ -363,14 +407,6 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
                         text(last.getElement(1)) == output(gdb, "telva_v2_last_event.delta") &&
                         last.getElement(0).getLongLong(0) > 0 &&
                         last.getElement(0).getLongLong(0) <= 1000000;
-             }},
-            {"update_dynamic_processes_callback", "the stop after cpu.run spawned its checker",
-             [] {},
-             [&] {
-                 const auto* checker =
-                     session->getIntrospection()->getHandleByVisibleName(String("cpu.run.check"));
-                 return dynamic_cast<const _jyx_telva_v2::systemc::ProcessHandle*>(checker) !=
-                        nullptr;
              }},
             {"watch_results_received_callback", "the watch model asks for cpu.progress",
              [&] {
@@ -388,6 +424,9 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
              [&] { return session->getIsAtExit(); }},
         },
         log);
+    std::printf("after the run: CurrentTime {%s}, LastEventTime {%s}\n",
+                var(document, SimInterfaces::CurrentTime).c_str(),
+                var(document, SimInterfaces::LastEventTime).c_str());
     const int elaborationsBefore = elaborations->count;
     runRows(
         {
