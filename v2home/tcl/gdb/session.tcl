@@ -33,6 +33,18 @@
 #       the name of the signal the program stopped on at its last reported
 #       stop ("SIGSEGV"; "SIGINT" for an interrupt); empty when that stop
 #       was no signal's
+#   ::gdb::session::report_stop
+#       reports the program's stop as gdb's stop event does (for a stop
+#       whose report waited for work at the stop: gdb:control's timed
+#       actions)
+#   ::gdb::session::program
+#       the connection to the program while it is open, else empty
+#   ::gdb::session::values_changed
+#       the user changed the program's memory or registers (gdb's
+#       memory_changed and register_changed events, the run-time's own
+#       blocks left out by the host): the program hears it once per turn
+#       of the event loop (::v2::simulation::refresh_current_frame), so
+#       that what it shows of the program is read again
 #
 # Callbacks (posted to the program with callWhenPossible, never waited
 # for; see src/gdb/GdbSession.h for their arguments):
@@ -56,6 +68,18 @@
 #                                               progress)
 #   ::gdb::ipc_busy_callback, ::gdb::ipc_idle_callback
 #                                               around a debuggee script
+#   ::v2::simulation::update_last_event_time_callback {TIME DELTA}
+#                                               before the progress report
+#                                               of a stop, when the run's
+#                                               recording holds an event
+#                                               (gdb:control's last_event)
+#   ::v2::simulation::at_exit_callback          the program ended by itself
+#                                               (an exit code; not a kill),
+#                                               after its idle callback
+#   ::v2::simulation::refresh_current_frame     values_changed, above
+#   ::v2::simulation::update_pending_breakpoints RECORDS
+#                                               gdb:breakpoints: records
+#                                               kept since a start were set
 # The idle callback's FRAMES are the innermost frames that changed since the
 # last report, KEPT the number of outer frames that stayed; ACTUAL is the
 # SystemC process the program runs, LOGICAL the one the user looks at (the
@@ -77,6 +101,7 @@ pelmar_package_require gdb:conversation
 pelmar_package_require gdb:simulator
 pelmar_package_require gdb:control
 pelmar_package_require gdb:spawned
+pelmar_package_require gdb:console
 
 namespace eval ::gdb::session {
     # The connection to the program; empty when gdb runs on its own.
@@ -96,10 +121,10 @@ namespace eval ::gdb::session {
     variable quietScripts {}
     # Scripts of do_when_not_busy waiting for the program to stop.
     variable whenStopped {}
-    # 1 while a report of the breakpoint list is due.
-    variable breakpointsDue 0
     # The signal of the last reported stop; empty for a stop of no signal.
     variable stopSignal ""
+    # The reports due at the next turn of the event loop: NAME -> SCRIPT.
+    variable due [dict create]
 }
 
 namespace eval ::v2::gdb {}
@@ -125,10 +150,18 @@ proc ::gdb::session::ConnectionEvent {connection event data} {
     gdb_quit 0
 }
 
-# Posts the command ARGS to the program; nothing without a connection.
-proc ::gdb::session::Notify {args} {
+proc ::gdb::session::program {} {
     variable connection
     if {$connection eq "" || [catch {$connection isValid} valid] || !$valid} {
+        return ""
+    }
+    return $connection
+}
+
+# Posts the command ARGS to the program; nothing without a connection.
+proc ::gdb::session::Notify {args} {
+    set connection [program]
+    if {$connection eq ""} {
         return
     }
     catch {$connection callWhenPossible $args}
@@ -233,9 +266,15 @@ proc ::gdb::session::Stopped {} {
     # The processes spawned since the last stop first: the stop's report
     # may name one as the current process.
     ::gdb::spawned::report
-    # Where the run stands, before the program hears of the stop.
+    # Where the run stands, before the program hears of the stop: the
+    # recording's last event first (the progress report refreshes the
+    # waves, which show the data up to it).
     set progress [::gdb::control::progress]
     if {$progress ne ""} {
+        set lastEvent [::gdb::control::last_event]
+        if {$lastEvent ne ""} {
+            Notify ::v2::simulation::update_last_event_time_callback $lastEvent
+        }
         Notify ::v2::simulation::update_callback {*}$progress
     }
     report_status
@@ -243,6 +282,13 @@ proc ::gdb::session::Stopped {} {
     set scripts $whenStopped
     set whenStopped {}
     after 0 [list ::gdb::session::EvaluateAll $scripts]
+    # Breakpoints kept since the start may be settable now (the program's
+    # libraries are loaded).
+    after 0 ::gdb::breakpoints::retry_pending
+}
+
+proc ::gdb::session::report_stop {} {
+    Stopped
 }
 
 proc ::gdb::session::EvaluateAll {scripts} {
@@ -275,13 +321,12 @@ proc ::gdb::session::exited {code {signal ""}} {
     set scripts $quietScripts
     set quietScripts {}
     variable stopSignal ""
-    # How the program ended, before the report that it is gone.
+    # How the program ended by itself, before the report that it is gone: a
+    # kill (no exit code, no signal) is no end of the program's own.
     if {$signal ne ""} {
         Notify ::v2::simulation::at_exit_callback signalled $signal
     } elseif {[string is integer -strict $code] && $code >= 0} {
         Notify ::v2::simulation::at_exit_callback exited $code
-    } else {
-        Notify ::v2::simulation::at_exit_callback
     }
     # gdb still knows the process while it tells of its end.
     report_status 0
@@ -289,18 +334,29 @@ proc ::gdb::session::exited {code {signal ""}} {
     after 0 [list ::gdb::session::EvaluateAll $scripts]
 }
 
+proc ::gdb::session::values_changed {} {
+    Due values {Notify ::v2::simulation::refresh_current_frame}
+}
+
 proc ::gdb::session::breakpoints_changed {} {
-    variable breakpointsDue
-    if {!$breakpointsDue} {
-        set breakpointsDue 1
-        after 0 ::gdb::session::ReportBreakpoints
+    Due breakpoints {Notify ::gdb::update_breakpoints_callback [::gdb::breakpoints::records]}
+}
+
+# Evaluates SCRIPT (in this namespace) at the next turn of the event loop,
+# once however often the report NAME is asked for until then.
+proc ::gdb::session::Due {name script} {
+    variable due
+    if {![dict exists $due $name]} {
+        dict set due $name $script
+        after 0 [list ::gdb::session::Report $name]
     }
 }
 
-proc ::gdb::session::ReportBreakpoints {} {
-    variable breakpointsDue
-    set breakpointsDue 0
-    Notify ::gdb::update_breakpoints_callback [::gdb::breakpoints::records]
+proc ::gdb::session::Report {name} {
+    variable due
+    set script [dict get $due $name]
+    dict unset due $name
+    namespace eval ::gdb::session $script
 }
 
 # ---- Reports ---------------------------------------------------------------------
