@@ -235,6 +235,26 @@ TEST_F(CreateVPToolTest, FailuresAreNamedAndLeaveNothingHalfMade) {
     EXPECT_EQ(option.output.find("usage"), std::string::npos) << option.output;
     expectNothingLeft(package);
 
+    // A project whose name is too long for its make file's name: said so.
+    const std::string longName(300, 'n');
+    const std::string longProject = dir.path("long");
+    ASSERT_EQ(runShell("cp -R " + shellWord(sourceDir() + "/samples/router") + " " +
+                       shellWord(longProject) + " && sed -i 's/^ProjectName router$/ProjectName " +
+                       longName + "/' " + shellWord(longProject + "/router.v2p"))
+                  .status,
+              0);
+    writeText(dir.path("d.vp"), "project " + longName +
+                                    "\ntop {$PRJDIR/designs/one_initiator.cpp}\ngenerate " +
+                                    shellWord(package) + "\n");
+    Outcome tooLong = tool(
+        "--project " + shellWord(longProject + "/router.v2p") + " " + shellWord(dir.path("d.vp")),
+        small);
+    EXPECT_EQ(tooLong.status, 1) << tooLong.output;
+    EXPECT_EQ(tooLong.output, "v2_createvp: The make file name \"" + std::string(64, 'n') +
+                                  "...\" is too long for a file name (306 bytes, at most 247): "
+                                  "shorten the project name\n");
+    expectNothingLeft(package);
+
     // A disk that fills: the linker cannot write the runner.
     writeText(dir.path("d.vp"), "executable /bin/true\ngenerate " + shellWord(package) + "\n");
     Outcome full = runShell("ulimit -f 64; " + environment + small + " " +
