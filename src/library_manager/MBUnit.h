@@ -14,6 +14,8 @@
 //      exists (ROOT is the unit file without ".mb", A the library's actual
 //      path);
 //   4. its HDL simulation directories: the directories of A/U.hdl_sim.
+// A/U.rtl_learn or A/U.hdl_sim that is there and cannot be read is told as
+// a problem (library_manager/Problems.h) and gives nothing.
 //
 // Reading a body (sandbox/Sandbox.h does it). Most bodies are nothing but
 // plain `add_port` lines: each line blank (spaces and tabs) or the word

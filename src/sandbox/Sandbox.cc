@@ -186,10 +186,13 @@ class Reader {
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    bool running() const { return pid > 0; }
+    // A process forked from the one that started the reader has none: the
+    // reader answers its starter only.
+    bool running() const { return pid > 0 && owner == ::getpid(); }
 
     // Starts the reader; "" or the reason it cannot be started.
     std::string start() {
+        if (owner != ::getpid()) forget();
         end(true);
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -223,6 +226,7 @@ class Reader {
                    std::strerror(spawned);
         }
         pid = child;
+        owner = ::getpid();
         fd = ends[0];
         channel.reset(new Channel(fd, fd, Limits::kMaxMessageBytes));
         panicText.clear();
@@ -252,6 +256,10 @@ class Reader {
     // why it ended.
     std::string end(bool kill) {
         if (pid <= 0) return std::string();
+        if (owner != ::getpid()) {
+            forget();
+            return impl::reasons::stopped(-1, 0);
+        }
         if (kill) ::kill(pid, SIGKILL);
         channel.reset();
         ::close(fd);
@@ -273,7 +281,17 @@ class Reader {
     }
 
   private:
+    // Lets go of the starter's reader in a forked process: its descriptor
+    // closed here, the reader untouched.
+    void forget() {
+        channel.reset();
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        pid = -1;
+    }
+
     pid_t pid = -1;
+    pid_t owner = -1;
     int fd = -1;
     std::unique_ptr<Channel> channel;
     std::string panicText;

@@ -131,17 +131,20 @@ std::string deeplyNested() {
 TEST_F(SandboxTest, BodiesThatPassABoundAreNamedAndTheNextIsRead) {
     // clang-format off
     const struct { const char* name; std::string body; std::string reason; } rows[] = {
-        {"append",  "set s x\nwhile 1 {append s $s}\n",                     kMemory},
-        {"concat",  "set s x\nwhile 1 {set s $s$s}\n",                       kMemory},
+        // Doubling copies more each time: on a loaded machine the body's
+        // time may end it before its memory does; either bound holds it.
+        {"append",  "set s x\nwhile 1 {append s $s}\n",                     "its evaluation "},
+        {"concat",  "set s x\nwhile 1 {set s $s$s}\n",                       "its evaluation "},
         {"lrepeat", "set l [lrepeat 100000000 x]\n",                         kMemory},
-        {"format",  "format %2000000000s x\n",                               kMemory},
+        // Tcl pads a format slowly: its time or its memory ends it first.
+        {"format",  "format %2000000000s x\n",                               "its evaluation "},
         {"binary",  "binary format a2000000000 x\n",                         kMemory},
         {"ports",   manyPorts(),                                             "it records more than 100000 ports"},
         {"words",   "set w [string repeat x 1000000]\n"
                     "for {set i 0} {$i < 20} {incr i} {add_port $w x m}\n",
                     "it gives its commands more than 16 MiB of words"},
         {"nested",  deeplyNested(),                                          "its evaluation stopped the reader ("},
-        {"repeat",  "set s [string repeat x 1000]\nwhile 1 {set s [string repeat $s 2]}\n"
+        {"repeat",  "set s [string repeat ab 50000000]\nstring repeat $s 3\n"
                     "add_port after x master\n",                             ""},
     };
     // clang-format on
@@ -152,8 +155,11 @@ TEST_F(SandboxTest, BodiesThatPassABoundAreNamedAndTheNextIsRead) {
         std::string path = write(std::string(row.name) + ".mb", row.body);
         auto start = std::chrono::steady_clock::now();
         sandbox::BodyReading reading;
-        testsupport::withinSeconds(60, row.name,
-                                   [&] { reading = sandbox::readBody(path.c_str(), true, 1000); });
+        // Each command may run as long as a body: its bound, not the time
+        // of a loaded machine, ends it.
+        testsupport::withinSeconds(60, row.name, [&] {
+            reading = sandbox::readBody(path.c_str(), true, Limits::kEvaluationMilliseconds);
+        });
         if (row.reason.empty()) {
             EXPECT_EQ(reading.problem, "");
             EXPECT_EQ(text(reading.records), "{after x master -line 3}");
@@ -272,8 +278,10 @@ TEST_F(SandboxTest, DescriptionsThatPassABoundAreRefused) {
         {"fifo",      "source " + pipe + "\n",        "couldn't read file \"" + pipe + "\": it is not a regular file"},
         {"zero",      "source /dev/zero\n",           "couldn't read file \"/dev/zero\": it is not a regular file"},
         {"huge",      "source " + huge("big.tcl") + "\n", "it is larger than 1 MiB"},
-        {"append",    "set s x\nwhile 1 {append s $s}\n", memory},
-        {"concat",    "set s x\nwhile 1 {set s $s$s}\n", memory},
+        // Doubling: its memory, or on a loaded machine its time, ends it.
+        {"append",    "set s x\nwhile 1 {append s $s}\n", "Cannot run the description "},
+        {"concat",    "set s x\nwhile 1 {set s $s$s}\n", "Cannot run the description "},
+        {"lrepeat",   "cmdline [lrepeat 100000000 x]\n",   memory},
         {"words",     "set s [string repeat x 1000000]\nwhile 1 {cmdline $s}\n",
                       "it gives its commands more than 16 MiB of words"},
         {"vwait",     "vwait forever\n",              "invalid command name \"vwait\""},

@@ -291,12 +291,13 @@ TEST(LibraryTool, HostileBodiesAreNamedAndTheRestLists) {
     testsupport::TempDir dir;
     std::string lib = dir.path("hostile");
     ::mkdir(lib.c_str(), 0755);
-    testsupport::writeFile(lib + "/doubling.mb", "set s x\nwhile 1 {append s $s}\n");
+    // 800 MB asked at once: the memory bound, at once.
+    testsupport::writeFile(lib + "/greedy.mb", "set l [lrepeat 100000000 x]\n");
     testsupport::writeFile(lib + "/good.mb", "add_port g x master\n");
     testsupport::writeFile(lib + "/~x.mb", "add_port t x slave\n");
     testsupport::writeFile(lib + "/new\nline.mb", "add_port n x master\n");
     const std::string problem = "Cannot read the model body " + lib +
-                                "/doubling.mb: its evaluation needed more than the 256 MiB of "
+                                "/greedy.mb: its evaluation needed more than the 256 MiB of "
                                 "memory it may use (";
     std::string prefix =
         "cd " + quote(dir.path()) + " && " + tool() + " --library " + quote("hostile=" + lib) + " ";
@@ -314,8 +315,8 @@ TEST(LibraryTool, HostileBodiesAreNamedAndTheRestLists) {
     auto models = runProgram(prefix + "builder /TLM/hostile");
     ASSERT_EQ(models.status, 0) << models.err;
     EXPECT_EQ(lines(models.out),
-              (std::vector<std::string>{"/TLM/hostile/doubling\tesl::module::ModelDecl",
-                                        "/TLM/hostile/good\tesl::module::ModelDecl",
+              (std::vector<std::string>{"/TLM/hostile/good\tesl::module::ModelDecl",
+                                        "/TLM/hostile/greedy\tesl::module::ModelDecl",
                                         "/TLM/hostile/new\\nline\tesl::module::ModelDecl",
                                         "/TLM/hostile/~x\tesl::module::ModelDecl"}));
     EXPECT_NE(models.err.find(problem), std::string::npos) << models.err;
