@@ -297,7 +297,12 @@ TEST_F(CreateVPToolTest, HostileDescriptionsStopAtTheReadersBounds) {
          "v2_createvp: couldn't read file \"" + fifoDescription + "\": it is not a regular file"},
         {"source /dev/zero", "source /dev/zero\n" + then,
          "v2_createvp: couldn't read file \"/dev/zero\": it is not a regular file"},
+        // Doubling copies more each step: on a loaded machine its time may
+        // end it before its memory; either bound holds it.
         {"doubling", "set s x\nwhile 1 {append s $s}\n" + then,
+         "v2_createvp: Cannot run the description " + dir.path("d.vp") + ": its evaluation "},
+        // 800 MB asked at once: the memory bound.
+        {"at once", "set l [lrepeat 100000000 x]\n" + then,
          "v2_createvp: Cannot run the description " + dir.path("d.vp") + ": " + memory},
     };
     for (const Case& c : cases) {
