@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,9 @@
 #include "project/MakeRun.h"
 #include "shell/Shell.h"
 #include "utl/Exception.h"
+#include "utl/FileUtilities.h"
 #include "utl/FileWrites.h"
+#include "utl/LineReader.h"
 #include "utl/ShellCommand.h"
 #include "utl/ShellUtilities.h"
 #include "utl/StringBuffer.h"
@@ -119,6 +122,18 @@ String MakeBasedObject::getMakefilePath() const {
 }
 
 void MakeBasedObject::ensureMakefileCreation() const {
+    // The file is written under a temporary name first: both names must fit.
+    String name = getMakefileName();
+    const size_t length = name.isNull() ? 0 : std::strlen(name.c_str());
+    const size_t longest =
+        NAME_MAX - std::strlen(_jyx_telva_utl::WholeFileOutputStream::kTemporarySuffix);
+    if (length > longest) {
+        StringBuffer message(200, true);
+        message << "The make file name \"" << _jyx_telva_utl::shown(name.c_str()).c_str()
+                << "\" is too long for a file name (" << (unsigned long)length << " bytes, at most "
+                << (unsigned long)longest << "): shorten the project name";
+        Exception::throwException(String(message));
+    }
     String path = getMakefilePath();
     struct stat status;
     bool present = ::stat(path, &status) == 0;

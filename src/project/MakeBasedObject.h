@@ -120,7 +120,8 @@ class MakeBasedObject : public virtual _jyx_telva_object::DefaultObject,
 
     // Writes the make file when it is missing, changed on disk, or not
     // written since the last invalidation. Throws (FileWrites' message) when
-    // it cannot be written; the state is then "not written".
+    // it cannot be written; the state is then "not written". A name too long
+    // for a file (a long project name) is said so before anything is tried.
     void ensureMakefileCreation() const;
     // ensureMakefileCreation, then make on the make file with these
     // arguments (MakeRun::run); make's standard output.

@@ -399,7 +399,7 @@ String temporaryPathFor(const char* path) {
     struct stat st;
     if (path == nullptr || path[0] == '\0') return String("");
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return String("");
-    return String(path) + ".partial";
+    return String(path) + WholeFileOutputStream::kTemporarySuffix;
 }
 
 }  // namespace

@@ -251,6 +251,9 @@ class FileOutputStream : public DirectAccessOutputStream, public RegularFileHold
 // through it.
 class WholeFileOutputStream : public FileOutputStream {
   public:
+    // What the temporary file's name adds to the path.
+    static constexpr char kTemporarySuffix[] = ".partial";
+
     // Opens the temporary file; a failure shows at `commit` (which throws),
     // and every write until then is refused.
     explicit WholeFileOutputStream(const char* path);

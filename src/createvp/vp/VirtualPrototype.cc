@@ -7,6 +7,7 @@
 #include "document/tcl/StandardCommands.h"
 #include "project/DesignTop.h"
 #include "project/Project.h"
+#include "sandbox/Sandbox.h"
 #include "utl/Exception.h"
 #include "utl/FileUtilities.h"
 #include "utl/FileWrites.h"
@@ -161,7 +162,10 @@ void VirtualPrototype::postBuild() {
         load(*createvp::CreateVP::singleton());
     } catch (Exception* e) {
         e->print(_jyx_telva_utl::SystemIO::err());
-        _jyx_telva_document::tcl::ReadDocumentCommand::readDocumentFile(this, path);
+        // Read as a plain document only when it is a file the reader would
+        // read (no FIFO, device or huge file).
+        if (_jyx_telva_sandbox::checkScriptFile(path.isNull() ? "" : path.c_str()).empty())
+            _jyx_telva_document::tcl::ReadDocumentCommand::readDocumentFile(this, path);
         setStringToModel(this, VirtualPrototypeProjectName, text(projectName));
         setStringToModel(this, VirtualPrototypeScMain, text(topName));
     }
