@@ -218,7 +218,7 @@ proc treeView {} {
     return [lindex [itcl::find objects -class ::v2::ui::design::DesignTreeView] end]
 }
 # Opens the rows of the design tree along `patterns` (glob patterns of the
-# labels) from the top row; the last row's entry.
+# labels of the rows shown) below the top row; the last row's entry.
 proc openRow {patterns} {
     set view [treeView]
     set document [$view cget -document]
@@ -228,8 +228,10 @@ proc openRow {patterns} {
         ::Document::runCommand $document OpenNodeCommand NodeArgument $entry
         update
         set next -1
+        # The rows shown (a folder not drawn keeps hidden rows beside them).
         foreach child [$tv entry children $entry] {
-            if {[string match $pattern [$tv entry cget $child -label]]} {
+            if {![string is true -strict [$tv entry cget $child -hide]] &&
+                [string match $pattern [$tv entry cget $child -label]]} {
                 set next $child
                 break
             }
@@ -265,6 +267,23 @@ proc descendants {pid} {
         }
     }
     return $children
+}
+# The processes of the run: the gdb shell below the program, and its own.
+proc runProcesses {} {
+    set found {}
+    foreach pid [descendants [pid]] {
+        if {[catch {
+            set fd [open /proc/$pid/cmdline r]
+            set command [read $fd]
+            close $fd
+        }]} {
+            continue
+        }
+        if {[string match *gdb.shell.exe* $command]} {
+            lappend found $pid {*}[descendants $pid]
+        }
+    }
+    return $found
 }
 proc alive {pids} {
     lmap pid $pids {
@@ -306,7 +325,7 @@ proc scenario {} {
         }
         set ::work [$tab get_ID]
         set ::view [::v2::ui::mainwindow::simulation_view $tab]
-        check "the title" [[winfo parent [winfo parent $tab]] tab $tab -text] "Run one_initiator"
+        check "the title" [[winfo parent $tab] tab $tab -text] "Run one_initiator"
         check "before the start: the menus" [$view enabled ContinueCommand] 0
         if {![waitFor {[set ::sim [simulationOf $::work]] ne ""} 300]} {
             error "no simulation: [v $work RunState]; console:\
@@ -332,7 +351,7 @@ proc scenario {} {
     }
 
     step "cpu.socket traced from its row" {
-        set row [openRow {Design cpu* socket*}]
+        set row [openRow {cpu Sockets socket}]
         $view row_action $row trace
         if {[lsearch -glob [v $sim TraceList] *cpu*socket*] < 0} {
             error "cpu.socket is not traced: [v $sim TraceList]"
@@ -351,7 +370,7 @@ proc scenario {} {
     }
 
     step "a process breakpoint on cpu.run from its row; continue stops there" {
-        set row [openRow {Design cpu* run*}]
+        set row [openRow {cpu Processes run*}]
         $view row_action $row break
         if {![waitFor {[llength [v $::sim BreakpointList]] == 1} 30]} {
             error "no breakpoint: [v $sim BreakpointList]"
@@ -366,7 +385,7 @@ proc scenario {} {
     }
 
     step "ram0.count watched from its row: 8 after 105 ns" {
-        set row [openRow {Design ram0* count*}]
+        set row [openRow {ram0 Fields count*}]
         $view row_action $row watch
         # The breakpoint goes, from the Breakpoints tab.
         [$view component tabs].breakpoints.list selection set 0
@@ -432,9 +451,9 @@ proc scenario {} {
     }
 
     step "the tab closed: every process of the run gone" {
-        set pids [descendants [pid]]
-        if {[llength $pids] == 0} {
-            error "the run has no process"
+        set pids [runProcesses]
+        if {[llength $pids] < 3} {
+            error "the run has no shell, debugger and qemu: [exec ps -o pid,args -p [join $pids ,]]"
         }
         set directory [v $work SimulationDirectory]
         set closing [clock milliseconds]

@@ -376,11 +376,12 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
         // The design tree in the view's pane, then the view on the
         // simulation's variables.
         const std::string widget = widgetOf(work);
+        std::string view;
         try {
             TclObject pane =
                 TclObject::listOf({"::v2::ui::mainwindow::simulation_view", widget.c_str()})
                     .eval_ex();
-            const std::string view = pane.getString("");
+            view = pane.getString("");
             TclObject place = TclObject::listOf({view.c_str(), "design_pane"}).eval_ex();
             ObjRef<Document> browser;
             {
@@ -402,6 +403,8 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
             fail(work, "the run of " + designName(design) + " did not start: " + message(e));
             return;
         }
+        // The run's log, made anew by the start, on the console.
+        TclObject::listOf({view.c_str(), "follow_log"}).eval();
         GdbSession* gdb = gdbOf(simulationDocument);
         if (gdb == nullptr || !gdb->isAlive()) {
             fail(work, "the run of " + designName(design) + " did not start");

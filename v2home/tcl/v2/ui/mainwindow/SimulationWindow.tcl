@@ -30,6 +30,9 @@
 #       frames, breakpoints, watches   the lines the Stack, Breakpoints and
 #                             Watches tabs show
 #       analysis              the analysis window on the run's directory
+#       follow_log            shows on the console what the run's log gets
+#                             from now on (from its start: the program
+#                             calls it once the run's start is answered)
 #       console_command LINE  LINE to the debugger, as typed into the
 #                             command line: the session's public
 #                             interpreter takes it as one word (a command of
@@ -48,8 +51,9 @@
 # always enabled have no such variable.
 #
 # The output of the debugger and the program goes to the run's log
-# (SimulationDirectory/gdb.log, named by the program); the view reads what
-# is new in it while the run lives and shows it on the console.
+# (SimulationDirectory/gdb.log, named by the program, made anew by each
+# start); the view reads what is new in it, from the start's answer on,
+# and shows it on the console.
 #
 # The status line: the run's state, the debugger's, the time and delta
 # cycle, the time marker (an analysis window's Sync Time) and the timing
@@ -209,6 +213,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     public method watches {}
     public method analysis {}
     public method console_command {line}
+    public method follow_log {}
 
     # Event handlers (bound by the view).
     public method _menuEntry {name}
@@ -236,6 +241,7 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     private method Follow {name kind widget {index ""}}
     private method ApplyEnable {name}
     private method Trace {variable handler}
+    private method StopLog {}
     private method SelectedBreakpoints {}
     private method ShowSource {file line}
 
@@ -561,7 +567,6 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     _statusChanged
     _stackChanged
     _breakpointsChanged
-    set logTimer [after 200 [list $this _readLog]]
 }
 
 # ---- The build ----------------------------------------------------------------------
@@ -609,7 +614,16 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     if {![enabled $name]} {
         return 0
     }
-    if {[catch {::Document::runCommand $sim $name {*}$args} message]} {
+    # A start makes the run's log anew: it is read again once the start is
+    # answered.
+    if {$name eq "ResimulateCommand"} {
+        StopLog
+    }
+    set failed [catch {::Document::runCommand $sim $name {*}$args} message]
+    if {$name eq "ResimulateCommand"} {
+        follow_log
+    }
+    if {$failed} {
         Problem $message
         return 0
     }
@@ -934,13 +948,34 @@ proc ::v2::ui::mainwindow::simulation_view {workWindow} {
     }
 }
 
+::itcl::body ::v2::ui::mainwindow::SimulationView::follow_log {} {
+    StopLog
+    _readLog
+}
+
+::itcl::body ::v2::ui::mainwindow::SimulationView::StopLog {} {
+    if {$logTimer ne ""} {
+        after cancel $logTimer
+        set logTimer ""
+    }
+    if {$log ne ""} {
+        # What the old log got last, then no more look (the read schedules
+        # the next one).
+        catch {_readLog}
+        after cancel $logTimer
+        set logTimer ""
+        catch {close $log}
+        set log ""
+    }
+}
+
 # What the debugger and the program wrote to the run's log since the last
 # look, on the console.
 ::itcl::body ::v2::ui::mainwindow::SimulationView::_readLog {} {
     set logTimer [after 250 [list $this _readLog]]
     set file [file join [set [WorkVar SimulationDirectory]] gdb.log]
     if {$log ne "" && [file exists $file] && [file size $file] < [tell $log]} {
-        # A new run made the log anew.
+        # Made anew behind the view's back.
         close $log
         set log ""
     }
