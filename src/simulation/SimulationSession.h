@@ -841,6 +841,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // disabled); the tree request sends the update-tree event.
     void fire(const analysis_interface::RequestUpdateSimulationEvent& event) override;
     void fire(const analysis_interface::RequestUpdateTreeEvent& event) override;
+    // An analysis window's Sync Time (SessionTime.cc): the waveform
+    // viewer's waves of this simulation follow the window's view (its start,
+    // end and run time, in that order), then the live TLM clients its start.
+    void fire(const analysis_interface::RequestSyncTimeFromAnalysisEvent& event) override;
 
     // The debugger side's callbacks; each takes the callback's words as one
     // list. trace/untrace: handles by descriptor or path; after "-wave" the
