@@ -473,7 +473,10 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // after the debugger's call has returned.
     TclObject restart(const TclObject& arguments);
     // ::v2::simulation::at_exit_callback ?WORD...?: the program reported
-    // its exit; the words are kept as its at-exit report.
+    // its exit; the words are kept as its at-exit report. The program's
+    // recorder completed the recording before the program ended: when the
+    // run has one (the history file), the converter is asked for the whole
+    // of it (updateWaveDatabase with all ones).
     TclObject atExitCallback(const TclObject& arguments);
     // ::v2::simulation::external_simulator_attached:
     // CanContinueWhenGdbBusyFlag := 1.

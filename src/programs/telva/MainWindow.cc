@@ -11,6 +11,7 @@
 #include "document/ui/BaseDocumentBuilder.h"
 #include "dynamic_tree/NodeObject.h"
 #include "library_manager/dorvelin/DorvelinClient.h"
+#include "programs/telva/LiveRun.h"
 #include "programs/telva/Telva.h"
 #include "project/Project.h"
 #include "project/ProjectBuilder.h"
@@ -143,6 +144,10 @@ class WorkWindowBuilder : public ui::mainwindow::WorkWindowDocumentBuilder {
     void createOwnVariables() override {
         WorkWindowDocumentBuilder::createOwnVariables();
         if (contents != nullptr) contents->addVariables(*this);
+    }
+    void createCommands() override {
+        WorkWindowDocumentBuilder::createCommands();
+        if (contents != nullptr) contents->addCommands(*this);
     }
 
   private:
@@ -375,6 +380,7 @@ void MainWindowBuilder::createCommands() {
                   "SelectWorkWindowCommand");
     addTclCommand(CloseAllWorkWindowsCommand::singleton(), CloseAllWorkWindowsCommand::ID,
                   "CloseAllWorkWindowsCommand");
+    LiveRun::addMainWindowCommands(*this);
 }
 
 }  // namespace

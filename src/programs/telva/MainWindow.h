@@ -36,6 +36,9 @@
 //   "SelectWorkWindowCommand"         WorkWindow: the current work window
 //   "CloseAllWorkWindowsCommand"      every work window's closing commands
 //                                     (before the program ends)
+//   "SimulateDesignCommand"           ProjectFile, Design: a live run of a
+//                                     project's design in a work window of
+//                                     its own (LiveRun.h)
 //
 // The document comes from ui/mainwindow/MainWindowBuilders.h and holds the
 // work-window map (ui/mainwindow/WorkWindowMap.h) through which every work
@@ -47,7 +50,8 @@
 // "ShowCompilationView"; a source window
 // also "SourceFile" and "SourceLine"; a run's window "SimulationDirectory"
 // and the run's simulation document held under DocumentTypeSimulation (its
-// design browser, ui/design/DesignBrowser.h, fills the work window).
+// design browser, ui/design/DesignBrowser.h, fills the work window); a live
+// run's window its own variables and commands (LiveRun.h).
 //
 // Every failure of a request is one message (reportProblem, Telva.h), never
 // a dialog. Main thread only; everything here evaluates Tcl.
@@ -112,6 +116,8 @@ class MainWindow {
         virtual Document* held() { return nullptr; }
         // On the work-window document being built (its own variables).
         virtual void addVariables(_jyx_telva_document::tcl::DocumentBuilder& builder) = 0;
+        // Its own commands (none by default).
+        virtual void addCommands(_jyx_telva_document::tcl::DocumentBuilder&) {}
     };
     static Document* addWorkWindow(const String& title, WorkWindowContents* contents);
 };

@@ -18,6 +18,7 @@
 #include "loader/Initializer.h"
 #include "loader/Loader.h"
 #include "loader/TkLoader.h"
+#include "programs/telva/LiveRun.h"
 #include "programs/telva/MainWindow.h"
 #include "project/DesignTop.h"
 #include "project/Workspace.h"
@@ -192,6 +193,7 @@ void Loader::postLoad() {
         MainDocumentBuilder(main, theWorkspaceDirectory->path).doBuild(nullptr);
         project::installDesignTops();
         simulation::initTclAPI();
+        LiveRun::install();
         try {
             library_manager::installLibraryManager(main, library_manager::Watching::On);
         } catch (_jyx_telva_utl::Exception* e) {
@@ -220,6 +222,7 @@ void MainDocumentBuilder::createVariables() {
     addTclIntegerVariable(WindowHeightAnalysis, "WindowHeightAnalysis", 0);
     installWorkspace(*this, workingDirectory.c_str());
     library_manager::addLibraryListVariables(*this);
+    LiveRun::addMainDocumentVariables(*this);
 }
 
 void MainDocumentBuilder::createCommands() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,90 @@ atTopLevel {
     EXPECT_NE(run.out.find("shown 1\n"), std::string::npos) << run.out;
     EXPECT_NE(::access(work.path("bad").c_str(), F_OK), 0);
     EXPECT_NE(::access(work.path("router/bad").c_str(), F_OK), 0);
+}
+
+// Run > Simulate of a design whose name, in a project whose folder, holds
+// what a shell, make or Tcl would read as code: the build (make, here a
+// stand-in first on PATH that prints its words) gets the project's make
+// file as one word, the start is refused with one message (the design's
+// program does not exist), and nothing runs: no file made by the names, no
+// process left, the work window's state "failed".
+TEST(TelvaEntryTest, ASimulationOfHostileNamesRunsNothing) {
+    TempDir work;
+    const std::string folder = work.path("p;`touch bad1`$(touch bad2)'q\"[x]");
+    ASSERT_EQ(runProgram("mkdir -p " + shellWord(folder)).status, 0);
+    ASSERT_NO_FATAL_FAILURE(copySample(folder, "", ""));
+    const std::string design = "x;touch bad3;$(touch bad4)`touch bad5`'q\"[exit 9]";
+    std::string file = folder + "/router/router.v2p";
+    std::string text = testsupport::readFile(file);
+    std::size_t at = text.find("Designs {");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 9, "{$PRJDIR/designs/" + design + ".cpp} ");
+    ASSERT_TRUE(testsupport::writeFile(file, text));
+    ASSERT_EQ(runProgram("mkdir -p " + shellWord(work.path("tools"))).status, 0);
+    ASSERT_TRUE(testsupport::writeFile(work.path("tools/gmake"),
+                                       "#!/bin/sh\n"
+                                       "for word in \"$@\"; do echo \"word <$word>\"; done\n"));
+    ASSERT_EQ(runProgram("chmod +x " + shellWord(work.path("tools/gmake"))).status, 0);
+    ProgramRun run = startTelva(work, folder, std::string(kProbeHead) + R"(
+proc descendants {pid} {
+    set children {}
+    foreach stat [glob -nocomplain /proc/\[0-9\]*/stat] {
+        if {[catch {set fd [open $stat r]; set text [read $fd]; close $fd}]} continue
+        if {[regexp {^([0-9]+) \(.*\) \S+ ([0-9]+)} $text -> child parent] && $parent == $pid} {
+            lappend children $child {*}[descendants $child]
+        }
+    }
+    return $children
+}
+atTopLevel {
+    update
+    set menu [[$window component hull] cget -menu].run.simulate
+    uplevel #0 [$menu cget -postcommand]
+    set label [$menu entrycget 0 -label]
+    puts "first design <$label>"
+    $menu invoke 0
+    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+    set document [$tab get_ID]
+    set state [::Document::getModelVariableName $document RunState]
+    proc finished {tab state tries} {
+        if {[set $state] ni {failed running} && $tries > 0} {
+            after 50 [list finished $tab $state [expr {$tries - 1}]]
+            return
+        }
+        puts "state [set $state]"
+        puts "console <[string trim [[$tab console] get 1.0 end]]>"
+        puts "processes [descendants [pid]]"
+        exit 0
+    }
+    finished $tab $state 1000
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "PATH=" + shellWord(work.path("tools")) + ":\"$PATH\"");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("first design <router: " + design + ">\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("state failed\n"), std::string::npos) << run.out;
+    // The make file, one word.
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("word <-f>\nword <" + work.path() + "/telva-[^/]+/router.gmake>\n")))
+        << run.out;
+    const std::vector<std::string> messages = linesStarting(run.out, "telva: ");
+    ASSERT_EQ(messages.size(), 1u) << run.out;
+    EXPECT_EQ(messages[0].find("telva: the run of " + design +
+                               " did not start: Invalid "
+                               "executable: " +
+                               folder + "/router/build/" + design),
+              0u)
+        << messages[0];
+    EXPECT_NE(run.out.find("processes \n"), std::string::npos) << run.out;
+    for (const char* name : {"bad1", "bad2", "bad3", "bad4", "bad5"}) {
+        EXPECT_NE(::access(work.path(name).c_str(), F_OK), 0) << name;
+        EXPECT_NE(::access((folder + "/" + name).c_str(), F_OK), 0) << name;
+        EXPECT_NE(::access((folder + "/router/" + name).c_str(), F_OK), 0) << name;
+        EXPECT_NE(::access((folder + "/router/build/" + name).c_str(), F_OK), 0) << name;
+    }
 }
 
 }  // namespace

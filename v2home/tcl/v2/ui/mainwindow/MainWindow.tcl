@@ -27,7 +27,10 @@
 #       show_status TEXT                         the status line
 #     A work window the notebook makes is filled here when its document is a
 #     source window's ("SourceFile": the file, read only, at "SourceLine");
-#     the program fills the others. The main document's show-file counter
+#     the program fills the others (a live run's: SimulationWindow.tcl).
+#     Run > Simulate lists the designs of the open projects; choosing one
+#     runs the document's "SimulateDesignCommand" (a live run in a work
+#     window of its own). The main document's show-file counter
 #     ("FileToShowCounter") opens the file asked for in a source work window
 #     (the one already showing it when there is one).
 #
@@ -37,6 +40,7 @@
 
 package require Itk
 pelmar_package_require v2:ui:mainwindow:Notebook
+pelmar_package_require v2:ui:mainwindow:SimulationWindow
 
 namespace eval ::v2::ui::mainwindow {}
 
@@ -186,6 +190,10 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
         -command [list $this _analysisViewer]
     $run add command -label "Open Design Browser" -underline 5 \
         -command [list $this _designBrowser]
+    # The open projects' designs, run live (SimulationWindow.tcl).
+    $run add cascade -label Simulate -underline 0 -menu $run.simulate
+    menu $run.simulate -tearoff 0 \
+        -postcommand [list ::v2::ui::mainwindow::fill_simulate_menu $run.simulate $document]
 
     set description [menu $bar.description -tearoff 0]
     $bar add cascade -label Description -underline 0 -menu $description
@@ -260,9 +268,15 @@ proc ::v2::ui::mainwindow::pipelineWords {words} {
     }
 }
 
-# The selected run in the analysis viewer; without one an empty analysis
-# window.
+# The live run of the work window shown, else the selected run in the
+# analysis viewer; without one an empty analysis window.
 ::itcl::body ::v2::ui::mainwindow::MainWindow::_analysisViewer {} {
+    # The live run shown in the notebook (SimulationWindow.tcl) first.
+    set current [$itk_component(notebook) current]
+    if {$current ne "" && [winfo exists [$current content].run]} {
+        [$current content].run analysis
+        return
+    }
     set row [SelectedRow]
     if {[llength $row] == 2} {
         set before [::itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow]
