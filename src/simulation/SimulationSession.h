@@ -1057,7 +1057,9 @@ class SimulationSession : public _jyx_telva_object::Model<SimulationSessionListe
     // record {NAME FILE THIRD}. Files that cannot be opened read as empty
     // and are written as nothing, without an error.
 
-    // SimulationDirectory/TITLE.wave
+    // SimulationDirectory/TITLE.wave. Throws "Wave name not specified." for
+    // an empty title and "Invalid wave name ..." for ".", ".." and a title
+    // holding "/": a title never leads out of the directory.
     String getWaveFileByWaveTitle(const String& title) const;
     // The last component without its extension.
     static String getWaveTitleByWaveFile(const String& path);

@@ -190,6 +190,9 @@ bool TclObject::readFile(const char* name, StringBuffer* errors) {
     if (name == nullptr || name[0] == '\0') return fail("No file to read.", "", "");
     struct stat status;
     if (stat(name, &status) != 0) return fail("Cannot read file ", name, "");
+    // A directory fails at the read below.
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return fail("Cannot read file ", name, ": not a regular file");
     if (status.st_size == 0) return true;
     if (status.st_size > INT_MAX) return fail("File ", name, " too large.");
     FILE* file = ::fopen(name, "rb");

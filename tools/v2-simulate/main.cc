@@ -154,7 +154,10 @@
 // a run's stored variables is refused before anything is written into it;
 // a run without a design database is refused.
 //
-// The whole COMMANDS file is read and checked before the debugger starts.
+// The whole COMMANDS file is read once (a FIFO or a pipe gives its text to
+// one reader only; a directory or more than 16 MiB is refused) and checked
+// before the debugger starts. A line that Tcl reads as no words (white space
+// only, \v and \f included) is blank; a line holding a NUL byte is refused.
 // Words reach Tcl as list elements: nothing of a command line, a file name
 // or a command's words is spliced into a script.
 //
@@ -175,6 +178,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -367,21 +371,63 @@ class ScratchDirectory {
     std::string error;  // why it could not be made
 };
 
-// Reads and checks the commands file: every line a Tcl list whose first
-// word is a command. Throws the refusal, naming the file and the line.
-std::vector<Command> readCommands(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) Exception::throwException(String(("cannot read " + file).c_str()));
+// The most a commands file may hold.
+const size_t kMostCommandBytes = size_t(16) << 20;
+// The commands file's text, read before the interpreter starts.
+std::string commandsText;
+
+// The whole text of the commands file `file`, read once; false with the
+// reason in `error` (a file that cannot be opened or read, a directory, a
+// text of more than kMostCommandBytes).
+bool readCommandsText(const std::string& file, std::string& text, std::string& error) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) {
+        error = "cannot read " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (::fstat(::fileno(in), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(in);
+        error = "cannot read " + file + ": it is a directory";
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (text.size() + n > kMostCommandBytes) {
+            std::fclose(in);
+            error = file + " holds more than " + std::to_string(kMostCommandBytes >> 20) +
+                    " MiB: no commands file";
+            return false;
+        }
+        text.append(buffer, n);
+    }
+    const bool failed = std::ferror(in) != 0;
+    const int reason = errno;
+    std::fclose(in);
+    if (failed) error = "cannot read " + file + ": " + std::strerror(reason);
+    return !failed;
+}
+
+// Checks the text of the commands file `file`: every line a Tcl list whose
+// first word is a command. Throws the refusal, naming the file and the line.
+std::vector<Command> readCommands(const std::string& file, const std::string& whole) {
+    std::istringstream in(whole);
     std::vector<Command> commands;
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
-        size_t first = text.find_first_not_of(" \t\r");
-        if (first == std::string::npos || text[first] == '#') continue;
         std::string where = file + ":" + std::to_string(number) + ": ";
+        if (text.find('\0') != std::string::npos)
+            Exception::throwException(String((where + "a NUL byte in the line").c_str()));
+        size_t first = text.find_first_not_of(" \t\r\v\f");
+        if (first == std::string::npos || text[first] == '#') continue;
         TclObject line(text.c_str());
         int count = 0;
         if (Tcl_ListObjLength(nullptr, line.getTclObj(), &count) != TCL_OK)
             Exception::throwException(String((where + "not a Tcl list: " + text).c_str()));
+        // No words: white space that Tcl skips (a backslash-newline, ...).
+        if (count == 0) continue;
         Command command{number, {}};
         for (int i = 0; i < count; ++i) command.words.push_back(line.getElement(i).getString(""));
         const std::string& verb = command.words[0];
@@ -1207,7 +1253,7 @@ int browseFinishedRun(const std::string& directory) {
 // The session: made, opened, driven, closed. Returns the exit status.
 int simulate(Run& run, const std::string& commandsFile) {
     try {
-        run.commands = readCommands(commandsFile);
+        run.commands = readCommands(commandsFile, commandsText);
     } catch (Exception* e) {
         return tools::reportFailure(kTool, oneLine(e));
     }
@@ -1387,8 +1433,9 @@ int main(int argc, char** argv) {
                 kTool, "cannot run " + run.executable + ": " + std::strerror(errno));
         commandsFile = argv[3];
         for (int i = 4; i < argc; ++i) run.options.push_back(argv[i]);
-        if (!std::ifstream(commandsFile))
-            return tools::reportFailure(kTool, "cannot read " + commandsFile);
+        std::string error;
+        if (!readCommandsText(commandsFile, commandsText, error))
+            return tools::reportFailure(kTool, error);
     }
     if (run.browse) {
         const char* display = std::getenv("DISPLAY");

@@ -204,6 +204,23 @@ atTopLevel {
         << run.out;
 }
 
+// No other client of the display runs Tcl in the main window's program
+// through Tk's send: a second interpreter on the same display reaches a
+// control application there, but not telva.
+TEST(TelvaEntryTest, ASecondInterpretersSendIsRefused) {
+    TempDir work;
+    ProgramRun run = startTelva(work, work.path(),
+                                std::string(kProbeHead) + "source {" + V2_SOURCE_DIR +
+                                    "/tests/support/send-probe.tcl}\n" + "atTopLevel {sendProbe {" +
+                                    work.path() + "} {apply {{report} {puts $report; exit 0}}}}\n",
+                                "2>&1");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("control 0 reached\nprogram 1 {no application named \""),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nlisted 0\nreached 0\n"), std::string::npos) << run.out;
+}
+
 // A file row's double-click (the view's ShowFileCommand) opens a source
 // work window that shows the file; a second request for it selects that
 // window again; a directory without a run opens no work window.

@@ -56,6 +56,9 @@ class SimulateToolTest : public ::testing::Test {
 TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
     const std::string fixture = V2_SC_FIXTURE;
     const std::string good = commands("parameters\n");
+    const std::string paramsFifo = dir.path("params.fifo");
+    ASSERT_EQ(::mkfifo(paramsFifo.c_str(), 0600), 0);
+    const std::string start = "run " + quote(fixture) + " " + quote(good);
     // clang-format off
     const struct {
         std::string arguments;
@@ -66,9 +69,15 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"start x y",                           2, "v2_simulate: unknown command start"},
         {"run " + quote(fixture),               2, "v2_simulate: run takes an executable and a commands file"},
         {"run /no/such/program " + quote(good), 1, "v2_simulate: cannot run /no/such/program: No such file or directory"},
-        {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file"},
+        {"run " + quote(fixture) + " /no/such/file", 1, "v2_simulate: cannot read /no/such/file: No such file or directory"},
+        {"run " + quote(fixture) + " " + quote(dir.path("")), 1, "v2_simulate: cannot read " + dir.path("") + ": it is a directory"},
+        {"run " + quote(fixture) + " /dev/zero", 1, "v2_simulate: /dev/zero holds more than 16 MiB: no commands file"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor 5h", 1, "v2_simulate: Error: Incorrect time units value"},
         {"run " + quote(fixture) + " " + quote(good) + " -runfor -5", 1, "v2_simulate: Error: Negative time value"},
+        // A parameters file the program could not read.
+        {start + " -parameters-file /no/such/params", 1, "v2_simulate: Invalid parameters file: /no/such/params (No such file or directory)"},
+        {start + " -parameters-file " + quote(dir.path("")), 1, "v2_simulate: Invalid parameters file: " + dir.path("") + " (a directory)"},
+        {start + " -parameters-file " + quote(paramsFifo), 1, "v2_simulate: Invalid parameters file: " + paramsFifo + " (not a regular file)"},
         {"browse",                              2, "v2_simulate: browse takes a simulation directory, or an executable and a commands file"},
         {"browse /no/such/run",                 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
         {"browse " + quote(fixture) + " " + quote(good), 1, "v2_simulate: browse needs a display (DISPLAY is not set)"},
@@ -88,7 +97,7 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
     // the debugger starts (nothing of gdb printed).
     // clang-format off
     const struct {
-        const char* text;
+        std::string text;
         const char* err;
     } files[] = {
         {"parameters\n\n# fine\nrun now\n",   ":4: unknown command \"run\" (parameters, eval, run-for, step-delta, step-time, continue, break-process, load-breakpoints, trace, watch, acquire, set, open, label, close, reset, quit)\n"},
@@ -109,6 +118,10 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         {"eval {unbalanced\n",                 ":1: not a Tcl list: eval {unbalanced\n"},
         {"parameters extra\n",                 ":1: parameters takes no words\n"},
         {"  eval\n",                           ":1: eval needs a command\n"},
+        // Lines of no words to Tcl are blank; a NUL byte is no text.
+        {"\v\n\f\n\r\v\f\t\n\nparameters extra\n", ":5: parameters takes no words\n"},
+        {std::string("\0eval x\n", 8),        ":1: a NUL byte in the line\n"},
+        {std::string("eval x\0\n", 8),        ":1: a NUL byte in the line\n"},
     };
     // clang-format on
     for (const auto& f : files) {
@@ -119,6 +132,15 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         EXPECT_EQ(run.err, "v2_simulate: " + file + f.err);
         EXPECT_EQ(run.out, "");
     }
+    // A FIFO is opened once: the writer's text is what is read (a second
+    // open would wait for a writer that is gone).
+    const std::string fifo = dir.path("commands.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ProgramRun run = runProgram("(printf 'parameters extra\\n' > " + quote(fifo) + " &); env -u " +
+                                "DISPLAY TMPDIR=" + quote(tmp()) + " timeout 120 " + V2_SIMULATE +
+                                " run " + quote(fixture) + " " + quote(fifo));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "v2_simulate: " + fifo + ":1: parameters takes no words\n");
     EXPECT_TRUE(leftInTmp().empty());
 }
 
@@ -331,6 +353,45 @@ TEST_F(SimulateToolTest, StartOptionsResetAndQuit) {
     EXPECT_EQ(lines[8], "quit");
     EXPECT_EQ(run.out.find("reached"), std::string::npos);
     EXPECT_TRUE(leftInTmp().empty());
+}
+
+// A wave name that would lead out of the run's directory and breakpoint
+// files that are none end the run with their message; nothing is written
+// outside the directory.
+TEST_F(SimulateToolTest, HostileWaveNamesAndBreakpointFilesEndTheRun) {
+    const std::string fifo = dir.path("breakpoints.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string garbage = dir.path("garbage.bp");
+    ASSERT_TRUE(testsupport::writeFile(garbage, "hello world\nfoo bar\n"));
+    const std::string run = dir.path("kept/run");
+    ::mkdir(dir.path("kept").c_str(), 0755);
+    // clang-format off
+    const struct {
+        std::string program;
+        std::string command;
+        std::string err;
+    } cases[] = {
+        {V2_SC_FIXTURE,     "acquire top.initiator.ticks ../../escaped",
+                            ":1: Invalid wave name \"../../escaped\": a wave name names a file of the simulation directory (no \"/\", not \".\" or \"..\")."},
+        {V2_CONTROL_CHECK,  "load-breakpoints " + quote(fifo),
+                            ":1: Cannot read file " + fifo + ": not a regular file"},
+        {V2_CONTROL_CHECK,  "load-breakpoints " + quote(garbage),
+                            ":1: Breakpoint file " + garbage + ": lines 1 and 2 were not read (no section {NAME CONTENTS}, or a gdb section whose contents are no list); nothing was loaded."},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string file = commands(c.command + "\neval set never reached\n");
+        ProgramRun result = runProgram("env -u DISPLAY TMPDIR=" + quote(tmp()) +
+                                       " V2_SIMULATE_DIRECTORY=" + quote(run) + " " + V2_SIMULATE +
+                                       " run " + quote(c.program) + " " + quote(file));
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_NE(result.err.find("v2_simulate: " + file + c.err + "\n"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out.find("reached"), std::string::npos);
+    }
+    EXPECT_EQ(namesIn(dir.path("")).size(), 5u) << "commands, the FIFO, the garbage, kept, tmp";
+    EXPECT_TRUE(namesIn(dir.path("kept")) == std::vector<std::string>{"run"});
 }
 
 TEST_F(SimulateToolTest, BreakpointFileLoaded) {
