@@ -121,6 +121,9 @@ struct Top : sc_module {
         SC_METHOD(poke);
         sensitive << go;
         dont_initialize();
+        SC_METHOD(quiet);
+        sensitive << later;
+        dont_initialize();
     }
     void waiter() {
         wait(go);
@@ -140,6 +143,8 @@ struct Top : sc_module {
         mutex.lock();
     }
     void poke() { ++poked; }
+    // Runs when `later` fires, between two stops.
+    void quiet() {}
 };
 
 sc_process_b* processOf(const char* name) {
@@ -156,6 +161,7 @@ int sc_main(int, char*[]) {
     const telva_v2_process_run_state* finisher = processRunState(processOf("top.finisher"));
     const telva_v2_process_run_state* poke = processRunState(processOf("top.poke"));
     const telva_v2_process_run_state* locker = processRunState(processOf("top.locker"));
+    const telva_v2_process_run_state* quiet = processRunState(processOf("top.quiet"));
     const telva_v2_event_run_state* go = eventRunState(&top.go);
     const telva_v2_event_run_state* later = eventRunState(&top.later);
     const telva_v2_event_run_state* never = eventRunState(&top.never);
@@ -225,6 +231,9 @@ int sc_main(int, char*[]) {
     refreshRunStates();
     expect("waiter with a timeout", processText(waiter), "1000 5 95000 " + address(&top.never));
     expect("later fired", eventText(later), "discharged");
+    // The method on later ran at 10 ns, never seen runnable at a stop: its
+    // static event's trigger tells.
+    expect("a method run between stops", processText(quiet), "1000 0 0 " + address(&top.later));
     // When each wait began, as noted before SystemC's own wait: the
     // waiter's wait with a timeout at 10 ns for 100 ns; the locker's wait
     // for the mutex, inside the library, at 1 ns.

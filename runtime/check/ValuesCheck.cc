@@ -22,8 +22,9 @@
 //
 // top.fifo (8 places) holds 11, 22, ... 77 from time 0 on; top.both is
 // bound to top.left (3) and top.right (4). The global `gValues` points at the
-// module, for the debugger. At 105 ns the timeouts end the simulation
-// (nothing else is pending); the program prints "values_check: end TIME".
+// module, whose `process` holds the processes in the order above, for the
+// debugger. At 105 ns the timeouts end the simulation (nothing else is
+// pending); the program prints "values_check: end TIME".
 #include <cstdio>
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include <systemc>
@@ -40,25 +41,42 @@ struct Values : sc_module {
     sc_signal<int> right{"right", 4};
     sc_port<sc_signal_in_if<int>, 2> both{"both"};
 
+    // The processes of the table above, in its order.
+    sc_process_b* process[11] = {};
+
     SC_HAS_PROCESS(Values);
     explicit Values(sc_module_name name) : sc_module(name) {
         SC_THREAD(timed);
+        keep(0);
         SC_THREAD(one);
+        keep(1);
         SC_THREAD(any);
+        keep(2);
         SC_THREAD(all);
+        keep(3);
         SC_THREAD(timeout_or_one);
+        keep(4);
         SC_THREAD(timeout_or_any);
+        keep(5);
         SC_THREAD(timeout_or_all);
+        keep(6);
         SC_THREAD(statically);
         sensitive << c;
+        keep(7);
         SC_METHOD(triggered);
+        keep(8);
         SC_METHOD(follows);
         sensitive << left;
         dont_initialize();
+        keep(9);
         SC_THREAD(filler);
         SC_THREAD(spawner);
         both(left);
         both(right);
+    }
+    void keep(int i) {
+        sc_process_handle last = sc_get_last_created_process_handle();
+        process[i] = last;
     }
 
     void timed() {
@@ -101,7 +119,8 @@ struct Values : sc_module {
     }
     void spawner() {
         wait(5, SC_NS);
-        sc_spawn(sc_bind(&Values::spawned, this), "spawned");
+        sc_process_handle spawned = sc_spawn(sc_bind(&Values::spawned, this), "spawned");
+        process[10] = spawned;
         wait(never);
     }
     void spawned() { wait(b); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <vector>
 
 extern "C" {
 // SystemC 2.3.4's layout on i386, in SystemCOffset's order.
@@ -108,6 +109,17 @@ uint64_t pendingTime(const sc_core::sc_event* event) {
     return timed == nullptr ? 0 : readMember<uint64_t>(timed, EventTimedNotifyTime);
 }
 
+// Whether an event of the static sensitivity of `process` has been
+// triggered: the process then ran (SystemC's trigger stamp of an event never
+// triggered is all ones).
+bool staticEventTriggered(const sc_core::sc_process_b* process) {
+    for (const sc_core::sc_event* event :
+         *memberAddress<std::vector<const sc_core::sc_event*>>(process, ProcessStaticEvents)) {
+        if (readMember<uint64_t>(event, EventTriggerStamp) != ~uint64_t(0)) return true;
+    }
+    return false;
+}
+
 void refreshProcess(ProcessSlot& slot, const sc_core::sc_process_b* current, uint64_t delta) {
     sc_core::sc_process_b* process = slot.process;
     if (process == nullptr) return;  // let go: terminated for good
@@ -117,7 +129,9 @@ void refreshProcess(ProcessSlot& slot, const sc_core::sc_process_b* current, uin
         slot.lastActiveDelta = delta;
         slot.scheduled = 1;
     }
-    if (terminated || (delta > 0 && !process->dont_initialize())) slot.scheduled = 1;
+    if (terminated || (delta > 0 && !process->dont_initialize()) ||
+        (!slot.scheduled && staticEventTriggered(process)))
+        slot.scheduled = 1;
     slot.terminated = terminated ? 1 : 0;
     if (terminated && process != current) {
         // Nothing more to read: SystemC may delete the object once nobody
@@ -180,7 +194,11 @@ void noteWaitStart(int32_t trigger, uint64_t duration) {
     if (process == nullptr) return;
     processRunState(process);
     Registry& r = registry();
-    ProcessSlot::WaitStart& start = r.processes[r.processIndex[process]].waitStart;
+    ProcessSlot& slot = r.processes[r.processIndex[process]];
+    // The process runs now: it has been scheduled, in this delta cycle.
+    slot.scheduled = 1;
+    slot.lastActiveDelta = sc_core::sc_delta_count();
+    ProcessSlot::WaitStart& start = slot.waitStart;
     start.trigger = trigger;
     start.since = sc_core::sc_time_stamp().value();
     start.duration = duration;

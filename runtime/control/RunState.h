@@ -13,7 +13,9 @@
 // those of its last stop:
 //   0  byte: the process has been scheduled (it ran in the first delta of
 //      the simulation, not being dont_initialize'd, or it was seen runnable
-//      or current at a stop, or it ended)
+//      or current at a stop, or an event of its static sensitivity has been
+//      triggered, or it ended; set at once when it waits or calls
+//      next_trigger)
 //   1  the process object (sc_process_b*); 0 once a terminated process
 //      is let go (its object may be gone)
 //   2  the table of SystemC's offsets, telva_v2_systemc_offsets below (32-bit
@@ -21,7 +23,8 @@
 //   3  64-bit: the kernel's current time in ticks (the simulation context's
 //      own, sc_time_stamp())
 //   4  64-bit: the delta count (sc_delta_count()) of the last stop at which
-//      the process was runnable or the current process
+//      the process was runnable or the current process, or of its last wait
+//      or next_trigger
 //   5  SystemC's sc_process_b::m_runnable_p (not null while the process is
 //      in the kernel's runnable queue); a zero word of the library once
 //      the process is let go
