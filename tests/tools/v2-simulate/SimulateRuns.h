@@ -1,14 +1,20 @@
-// Runs of v2_simulate read by the tests of the values it shows: the browser
-// on a display of its own, and what the tool printed after a stop.
+// Runs of v2_simulate read by the tests of the values it shows: the test's
+// folder and commands file, the browser on a display of its own, and what
+// the tool printed after a stop.
 #ifndef TESTS_TOOLS_V2_SIMULATE_SIMULATERUNS_H
 #define TESTS_TOOLS_V2_SIMULATE_SIMULATERUNS_H
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/Programs.h"
+#include "support/TempDir.h"
 
 namespace simulate_test {
 
@@ -61,6 +67,22 @@ inline testsupport::ProgramRun browseRun(const std::string& tmp, const std::stri
                                    " browse " + quote(executable) + " " + quote(file) + " " +
                                    options);
 }
+
+// A test of runs of the tool: a temporary folder of its own, the tool's
+// temporary files in its "tmp", the commands file in it.
+class SimulateRunTest : public ::testing::Test {
+  protected:
+    std::string tmp() {
+        std::string path = dir.path("tmp");
+        ::mkdir(path.c_str(), 0700);
+        return path;
+    }
+    std::string commands(const std::string& text) {
+        EXPECT_TRUE(testsupport::writeFile(dir.path("commands.txt"), text));
+        return dir.path("commands.txt");
+    }
+    testsupport::TempDir dir;
+};
 
 }  // namespace simulate_test
 

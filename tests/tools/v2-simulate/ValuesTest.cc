@@ -5,7 +5,6 @@
 // bindings of a port; at a process breakpoint, the running process and the
 // ready ones told apart; and acquires into one wave in batch mode.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -25,22 +24,12 @@ using testsupport::ProgramRun;
 using testsupport::quote;
 using testsupport::runProgram;
 
-class ValuesTest : public ::testing::Test {
+class ValuesTest : public simulate_test::SimulateRunTest {
   protected:
-    std::string tmp() {
-        std::string path = dir.path("tmp");
-        ::mkdir(path.c_str(), 0700);
-        return path;
-    }
-    std::string commands(const std::string& text) {
-        EXPECT_TRUE(testsupport::writeFile(dir.path("commands.txt"), text));
-        return dir.path("commands.txt");
-    }
     ProgramRun browse(const std::string& executable, const std::string& file,
                       const std::string& options) {
         return browseRun(tmp(), executable, file, options);
     }
-    testsupport::TempDir dir;
 };
 
 // One process of the program: where it is, the wait SystemC gives it

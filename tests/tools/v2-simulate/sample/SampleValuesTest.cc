@@ -6,7 +6,6 @@
 // watches read them and the browser's rows show them; then two acquires
 // into one wave in batch mode.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -24,19 +23,7 @@ using testsupport::quote;
 
 const char kSample[] = V2_SAMPLE_BUILD "/build/one_initiator";
 
-class SampleValuesTest : public ::testing::Test {
-  protected:
-    std::string tmp() {
-        std::string path = dir.path("tmp");
-        ::mkdir(path.c_str(), 0700);
-        return path;
-    }
-    std::string commands(const std::string& text) {
-        EXPECT_TRUE(testsupport::writeFile(dir.path("commands.txt"), text));
-        return dir.path("commands.txt");
-    }
-    testsupport::TempDir dir;
-};
+class SampleValuesTest : public simulate_test::SimulateRunTest {};
 
 // `ticks` (1 ps each) as the rows print a time of the sample's run.
 std::string ns(unsigned long long ticks) {
