@@ -73,7 +73,11 @@
 //                   (ram0.count), read through the document's watch model
 //                   by the debugger side's evaluator in the radix letter
 //                   RADIX (d, x, b, o, u, ...); prints the value's text on
-//                   a line of its own. The run's design is the one the
+//                   a line of its own. A FIFO, which has no value of its
+//                   own, prints its values, oldest first, as a Tcl list
+//                   (its num_available, then that many of its elements).
+//                   A path may hold the names a listing prints
+//                   (top.fifo.element[3]). The run's design is the one the
 //                   debugger side wrote into the simulation directory at
 //                   the elaboration stop and the session loaded then (the
 //                   tools V2_DESIGN_TOOL and V2_TYPES_DB, this build's
@@ -83,11 +87,13 @@
 //                   the design objects matching PATH (in the run's design,
 //                   loaded as for a watch) acquired into the viewer's wave
 //                   WAVE through the session's public wave
-//                   commands: wave_create WAVE (when the wave is not open),
+//                   commands: wave_create WAVE (at the first acquire into
+//                   WAVE of the run; it leaves an open wave alone),
 //                   wave_open WAVE (the viewer shows it; nothing under
 //                   V2_BATCH_MODE 1, where the objects go to the wave's
-//                   names file), then wave_add WAVE PATH, whose report is
-//                   printed ("Acquired N data elements to WAVE.")
+//                   names file, which later acquires add to), then
+//                   wave_add WAVE PATH, whose report is printed ("Acquired
+//                   N data elements to WAVE.")
 //   set NAME VALUE  the document variable NAME (the simulation document's,
 //                   else the main document's, which has AccelerateAnalysis,
 //                   "0" at the start) set to VALUE; prints "set NAME VALUE"
@@ -183,6 +189,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -216,6 +223,7 @@
 #include "systemc/IntrospectionLoader.h"
 #include "systemc/PortHandle.h"
 #include "systemc/ProcessHandle.h"
+#include "systemc/code/FifoHandles.h"
 #include "tcl/TclObject.h"
 #include "tcl/Utilities.h"
 #include "tcl/blt/BltTreeApi.h"
@@ -275,7 +283,7 @@ const char kUsage[] =
     "                     run-time is bound to cannot be recorded: refused\n"
     "       watch PATH RADIX\n"
     "                     prints the current value of the design object\n"
-    "                     PATH in the radix letter RADIX\n"
+    "                     PATH in the radix letter RADIX (a FIFO: its values)\n"
     "       acquire PATH WAVE\n"
     "                     acquires the design objects of PATH into the\n"
     "                     viewer's wave WAVE (made and opened when needed)\n"
@@ -845,8 +853,67 @@ class PrintedWatch : public simulation::WatcherModel::WatchRequest {
     bool answered = false;
 };
 
+// The texts of the watches of `descriptors` in the radix `letter`, asked of
+// the document's watch model in one pass; a null text for one that has no
+// value.
+std::vector<String> watchTexts(simulation::SimulationSession* session,
+                               const std::vector<TclObject>& descriptors, char letter) {
+    Document* document = simulation::SimulationSession::getDocument(session);
+    GdbSession* gdb = session->getGdbSession();
+    auto* model = document->getModel(simulation::WatcherModel::ID);
+    if (model == nullptr) Exception::throwException(String("the simulation has no watch model"));
+    std::vector<_jyx_telva_object::ObjRef<PrintedWatch>> requests;
+    for (const TclObject& descriptor : descriptors) {
+        requests.emplace_back(new PrintedWatch(letter));
+        model->addRequest(descriptor.getString(""), requests.back());
+    }
+    waitUntil(
+        [&] {
+            _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
+            for (const auto& request : requests)
+                if (!request->answered) return !gdb->isAlive();
+            return true;
+        },
+        kStartMilliseconds);
+    std::vector<String> texts;
+    for (const auto& request : requests) texts.push_back(request->result);
+    return texts;
+}
+
+// The values a FIFO holds, oldest first, as a Tcl list of their texts in
+// the radix `letter`: its child "num_available" read first, then that many
+// of its children "element[i]".
+std::string fifoValues(simulation::SimulationSession* session,
+                       const _jyx_telva_v2::systemc::Handle* fifo, char letter) {
+    const _jyx_telva_v2::systemc::Introspection* introspection = session->getIntrospection();
+    auto child = [&](const std::string& name) {
+        TclObject descriptor = fifo->getDescriptor();
+        descriptor << listOf({"c", name.c_str()});
+        if (introspection->getHandle(nullptr, descriptor) == nullptr)
+            Exception::throwException(String(("the FIFO has no " + name).c_str()));
+        return descriptor;
+    };
+    const String fill = watchTexts(session, {child("num_available")}, 'd').front();
+    char* end = nullptr;
+    const long count = fill.isNull() ? -1 : std::strtol(fill.c_str(), &end, 10);
+    if (count < 0 || *end != 0)
+        Exception::throwException(String(("the FIFO's fill does not read: " +
+                                          std::string(fill.isNull() ? "no value" : fill.c_str()))
+                                             .c_str()));
+    std::vector<TclObject> elements;
+    for (long i = 0; i < count; ++i)
+        elements.push_back(child("element[" + std::to_string(i) + "]"));
+    TclObject values;
+    values.makeEmptyList();
+    for (const String& text : watchTexts(session, elements, letter))
+        values << (text.isNull() ? "" : text.c_str());
+    return values.getString("");
+}
+
 // Prints the current value of the object shown as `path` in the radix
-// `letter`, read through the document's watch model.
+// `letter`, read through the document's watch model. A FIFO has no value of
+// its own: its values are printed, from the oldest, as a Tcl list (its
+// fill, then that many elements).
 void watchObject(simulation::SimulationSession* session, const std::string& path, char letter) {
     Document* document = simulation::SimulationSession::getDocument(session);
     GdbSession* gdb = session->getGdbSession();
@@ -856,19 +923,13 @@ void watchObject(simulation::SimulationSession* session, const std::string& path
     const _jyx_telva_v2::systemc::Handle* handle =
         session->getIntrospection()->getHandleByVisibleName(String(path.c_str()));
     if (handle == nullptr) Exception::throwException(String(("no design object " + path).c_str()));
-    auto* model = document->getModel(simulation::WatcherModel::ID);
-    if (model == nullptr) Exception::throwException(String("the simulation has no watch model"));
-    _jyx_telva_object::ObjRef<PrintedWatch> request(new PrintedWatch(letter));
-    model->addRequest(handle->getDescriptor().getString(""), request);
-    waitUntil(
-        [&] {
-            _jyx_telva_document::tcl::FlipFlop::singleton()->discharge();
-            return request->answered || !gdb->isAlive();
-        },
-        kStartMilliseconds);
-    if (request->result.isNull())
-        Exception::throwException(String(("no value for " + path).c_str()));
-    std::cout << request->result.c_str() << "\n";
+    if (dynamic_cast<const _jyx_telva_v2::systemc::FifoHandle*>(handle) != nullptr) {
+        std::cout << fifoValues(session, handle, letter) << "\n";
+        return;
+    }
+    const String value = watchTexts(session, {handle->getDescriptor()}, letter).front();
+    if (value.isNull()) Exception::throwException(String(("no value for " + path).c_str()));
+    std::cout << value.c_str() << "\n";
 }
 
 // Whether the design element `socket` (a TLM socket) lies in a TLM tracer
@@ -957,7 +1018,10 @@ void acquireIntoWave(simulation::SimulationSession* session, const std::string& 
     if (gdb == nullptr || !gdb->isTargetAlive())
         Exception::throwException(String("the program is not running"));
     loadRunDesign(session);
-    session->public_command_wave_create(listOf({wave.c_str()}));
+    // Made once: wave_create empties the names file of a wave that is not
+    // open, and under V2_BATCH_MODE no wave ever opens.
+    static std::set<std::string> created;
+    if (created.insert(wave).second) session->public_command_wave_create(listOf({wave.c_str()}));
     session->public_command_wave_open(listOf({wave.c_str()}));
     std::string report =
         session->public_command_wave_add(listOf({wave.c_str(), path.c_str()})).getString("");
