@@ -323,7 +323,8 @@ void Project::createMakefile(OutputStream& out) const {
     for (int i = 0; i + 1 < folders.getElementCount(); i += 2) {
         String folder(folders.getElement(i).getString());
         TclObject list = folders.getElement(i + 1);
-        for (int j = 0; j < list.getElementCount(); ++j) walk(folder, list.getElement(j).getString());
+        for (int j = 0; j < list.getElementCount(); ++j)
+            walk(folder, list.getElement(j).getString());
     }
     TclObject designs = getList(Designs);
     for (int i = 0; i < designs.getElementCount(); ++i)

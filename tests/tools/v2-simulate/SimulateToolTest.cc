@@ -421,12 +421,10 @@ TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
         SCOPED_TRACE(strsignal(signal));
         const std::string ready = dir.path("ready");
         ::unlink(ready.c_str());
-        const std::string file = commands("eval exec touch " + ready + "
-eval after 120000
-");
-        pid_t tool = ::fork();
-        ASSERT_GE(tool, 0);
-        if (tool == 0) {
+        const std::string file = commands("eval exec touch " + ready + "\neval after 120000\n");
+        pid_t simulate = ::fork();
+        ASSERT_GE(simulate, 0);
+        if (simulate == 0) {
             // As a command started in the foreground: both signals in their
             // default action.
             std::signal(SIGINT, SIG_DFL);
@@ -442,15 +440,23 @@ eval after 120000
             started = ::access(ready.c_str(), F_OK) == 0;
             if (!started) ::usleep(100000);
         }
-        std::vector<std::pair<int, std::string>> below = descendants(tool);
+        std::vector<std::pair<int, std::string>> below = descendants(simulate);
         ASSERT_TRUE(started) << "the run did not start";
         EXPECT_GE(below.size(), 3u) << "the gdb shell, gdb and qemu";
-        EXPECT_EQ(leftInTmp().size(), 1u) << "the run's folder";
-        ASSERT_EQ(::kill(tool, signal), 0);
+        auto runFolders = [&]() {
+            int folders = 0;
+            for (const std::string& name : leftInTmp())
+                folders += name.rfind("v2_simulate-", 0) == 0;
+            return folders;
+        };
+        EXPECT_EQ(runFolders(), 1) << "the run's folder";
+        ASSERT_EQ(::kill(simulate, signal), 0);
         int status = 0;
-        ASSERT_EQ(::waitpid(tool, &status, 0), tool);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_TRUE(leftInTmp().empty());
+        ASSERT_EQ(::waitpid(simulate, &status, 0), simulate);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "exited " << WIFEXITED(status) << " status " << WEXITSTATUS(status) << " signal "
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(runFolders(), 0) << "the run's folder went with the tool";
         std::vector<std::string> running;
         for (int i = 0; i < 300; ++i) {
             running.clear();
@@ -463,6 +469,8 @@ eval after 120000
             for (char& c : cmdline)
                 if (c == '\0') c = ' ';
         EXPECT_EQ(running, std::vector<std::string>{}) << "still running";
+        // The debugger's own folder went with it.
+        EXPECT_TRUE(leftInTmp().empty());
     }
 }
 
