@@ -80,13 +80,7 @@ class HostileProjectTest : public ::testing::Test {
                          .c_str(),
                      1);
             ::alarm(unsigned(seconds));
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(V2_PROJECT_TOOL));
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(V2_PROJECT_TOOL, argv.data());
-            ::_exit(121);
+            execProjectTool(arguments);
         }
         ToolRun run;
         int status = 0;
