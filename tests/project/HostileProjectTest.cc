@@ -272,8 +272,10 @@ std::string valueRowName(const ::testing::TestParamInfo<ValueCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Rows, HostileValueTest, ::testing::ValuesIn(kValueCases), valueRowName);
 
 // Project files no program could read whole: refused with one line before
-// anything else is read, in moments and without memory to speak of; a large
-// project below the limit opens within a small multiple of its size.
+// anything else is read, in moments and without memory to speak of, as are
+// a project of too many designs and a long value a variable refuses (named
+// by its beginning); a large project below the limit opens within a small
+// multiple of its size.
 TEST_F(HostileProjectTest, FilesThatAreNoProjectFile) {
     const std::string fifo = root("fifo.v2p");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -293,6 +295,16 @@ TEST_F(HostileProjectTest, FilesThatAreNoProjectFile) {
     const long long largeSize = (long long)text.size();
     ASSERT_GT(largeSize, 9LL * 1024 * 1024);
 
+    // One design more than a project may have (each gets a document).
+    const std::string designs = root("designs.v2p");
+    text = "# telva project file\nProjectName designs\nDesigns {";
+    for (int i = 0; i < 1001; ++i) text += "d" + std::to_string(i) + ".cpp ";
+    writeText(designs, text + "}\n");
+    // A long value a variable refuses: named by its beginning.
+    const std::string refused = root("refused.v2p");
+    writeText(refused,
+              "# telva project file\nAlwaysCompileInCPPMode " + std::string(100000, 'y') + "\n");
+
     writeText(root("small.v2p"), "# telva project file\nProjectName small\n");
     const ToolRun idle = tool({"show", root("small.v2p")});
     ASSERT_EQ(idle.status, 0) << idle.out;
@@ -307,6 +319,9 @@ TEST_F(HostileProjectTest, FilesThatAreNoProjectFile) {
         {fifo,  1, kTool + cannot + fifo + ": not a regular file (a fifo)\n",            0},
         {zero,  1, kTool + cannot + zero + ": not a regular file (a characterSpecial)\n", 0},
         {huge,  1, kTool + cannot + huge + ": larger than 16777216 bytes (its size is 16777217 bytes)\n", 0},
+        {designs, 1, kTool + cannot + designs + ": line 3: Designs: 1001 designs, more than 1000\n", 0},
+        {refused, 1, kTool + cannot + refused + ": line 2: AlwaysCompileInCPPMode: the value \"" +
+                     std::string(200, 'y') + "...\" is refused\n",                      0},
         {large, 0, "project large\n",                                                    largeSize},
     };
     // clang-format on

@@ -48,12 +48,14 @@
 # neither does a Designs record of more than projectDesignsLimit (1000)
 # designs (each design gets a document of its own). A file that is empty,
 # is not a project file, holds binary data or a record that is not a name
-# and a value or does not end sets nothing (0). Before any value is set, the document's IsLoading is set to 1 when it
-# has one, so that the project's save link takes the values read for the
-# loading they are and does not write them back. A record naming no variable
-# of the document is skipped; a value a variable refuses makes the answer 0
-# and ends the reading (the values before it are set). The reason is
-# "Cannot read project file FILE: line N: WHAT" in ::Document::fileError.
+# and a value or does not end sets nothing (0). Before any value is set,
+# the document's IsLoading is set to 1 when it has one, so that the
+# project's save link takes the values read for the loading they are and
+# does not write them back. A record naming no variable of the document is
+# skipped; a value a variable refuses makes the answer 0 and ends the
+# reading (the values before it are set; a long value is named by its first
+# 200 characters). The reason is "Cannot read project file FILE: line N:
+# WHAT" in ::Document::fileError.
 
 namespace eval ::Document {
     variable fileHeader "# telva document file"
@@ -77,7 +79,7 @@ proc ::Document::WriteWhole {fileName text} {
     set temporary $fileName.tmp[pid]
     if {[catch {
         set channel [open $temporary w]
-        fconfigure $channel -encoding utf-8 -blocking 0
+        fconfigure $channel -encoding utf-8
         puts -nonewline $channel $text
         close $channel
         file rename -force $temporary $fileName
@@ -268,7 +270,7 @@ proc ::Document::readDocumentFile {fileName docID {subDocID 0} {tag ""} {onlySub
     }
     if {[catch {
         set channel [open $fileName r]
-        fconfigure $channel -encoding utf-8 -blocking 0
+        fconfigure $channel -encoding utf-8
         set text [read $channel]
         close $channel
     } message]} {
