@@ -206,7 +206,7 @@ String Project::getFormalWorkingDirectory() const {
 }
 
 String Project::expandAbsolute(const char* text) const {
-    return Shell::getAbsolutePath(expandString(String(text)));
+    return Shell::getAbsolutePath(expandMakeText(String(text)));
 }
 
 String Project::getWorkingDirectory() const {

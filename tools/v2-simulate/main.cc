@@ -176,7 +176,6 @@
 // received signal SIGSEGV", "... exited with status 3", "... ended by
 // signal SIGSEGV"): one line "v2_simulate: ..." on standard error; 2 for a
 // wrong command line.
-#include <ftw.h>
 #include <sys/stat.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -234,6 +233,7 @@
 #include "ui/design/HandleNodeObject.h"
 #include "utl/Exception.h"
 #include "utl/LocalVariable.h"
+#include "utl/ScratchDirectory.h"
 
 namespace {
 
@@ -354,29 +354,9 @@ struct Run {
 Run* theRun = nullptr;
 
 // A throw-away directory, removed with everything in it (nothing but what
-// this process made there: the tree is walked without following links).
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/v2_simulate-XXXXXX";
-        if (::mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-        else
-            error = std::strerror(errno);
-    }
-    ~ScratchDirectory() {
-        if (path.empty()) return;
-        ::nftw(
-            path.c_str(),
-            [](const char* entry, const struct stat*, int type, struct FTW*) {
-                return type == FTW_DP ? ::rmdir(entry) : ::unlink(entry);
-            },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    std::string path;
-    std::string error;  // why it could not be made
+// this process made there), also when SIGTERM or SIGINT ends the process.
+struct ScratchDirectory : _jyx_telva_utl::ScratchDirectory {
+    ScratchDirectory() : _jyx_telva_utl::ScratchDirectory("v2_simulate") {}
 };
 
 // The most a commands file may hold.

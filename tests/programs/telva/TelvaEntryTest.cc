@@ -1,14 +1,18 @@
 // The tool's main window, through the program telva and its launcher: the
-// command line, a start on a workspace with a damaged project file, a
-// missing project and a missing run (one message each, the window opens with
-// the rest), both trees in the window's panes (the library tree first shown
+// command line, a start on a workspace with a damaged project file, files
+// that are no project file, a missing project and a missing run (one message
+// each, the window opens with the rest), its workspace removed when a signal
+// ends it, both trees in the window's panes (the library tree first shown
 // late), a file row's double-click opening a source work window, a
 // simulation directory without a run refused with one message, and a run's
 // work window showing its design tree (from the menu's directory and from
 // the run's row), its console fed by printToConsole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -154,8 +158,9 @@ TEST(TelvaEntryTest, TheCommandLine) {
     EXPECT_EQ(noDisplay.err, "telva: the main window needs a display (DISPLAY is not set)\n");
 }
 
-// A damaged project file, a project file that does not exist and a run
-// that is missing: one message each, on standard error and in the status
+// A damaged project file, files that are no project file (a pipe, a
+// device, one too large), a project file that does not exist and a run that
+// is missing: one message each, on standard error and in the status
 // line; the window opens with the sample project in its projects tree and
 // the installation's libraries in its library tree, whose tab is shown only
 // now.
@@ -166,6 +171,12 @@ TEST(TelvaEntryTest, BadProjectsAndMissingRunsAreOneMessageEachAndTheWindowOpens
     ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("router/runs/empty")));
     ASSERT_EQ(made.status, 0);
     ASSERT_TRUE(testsupport::writeFile(work.path("damaged.v2p"), "ProjectName {broken\n"));
+    // No project file a program could read whole: a pipe nobody writes, a
+    // device without end, a file over the size a project may have (sparse).
+    ASSERT_EQ(::mkfifo(work.path("fifo.v2p").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", work.path("zero.v2p").c_str()), 0);
+    ASSERT_TRUE(testsupport::writeFile(work.path("huge.v2p"), "# telva project file\n"));
+    ASSERT_EQ(::truncate(work.path("huge.v2p").c_str(), 16 * 1024 * 1024 + 1), 0);
     ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
 atTopLevel {
     update
@@ -183,7 +194,8 @@ atTopLevel {
     exit 0
 }
 )",
-                                "router/router.v2p damaged.v2p nothere.v2p 2>&1");
+                                "router/router.v2p damaged.v2p fifo.v2p zero.v2p huge.v2p "
+                                "nothere.v2p 2>&1");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::string> messages = linesStarting(run.out, "telva: ");
     const std::vector<std::string> expected = {
@@ -191,6 +203,10 @@ atTopLevel {
         "telva: project router: no simulation run in $PRJDIR/runs/empty",
         "telva: Cannot read project file damaged.v2p: line 1: not a project file (its first line "
         "is not \"# telva project file\")",
+        "telva: Cannot read project file fifo.v2p: not a regular file (a fifo)",
+        "telva: Cannot read project file zero.v2p: not a regular file (a characterSpecial)",
+        "telva: Cannot read project file huge.v2p: larger than 16777216 bytes (its size is "
+        "16777217 bytes)",
         "telva: Invalid project name or project file: nothere.v2p",
     };
     EXPECT_EQ(messages, expected) << run.out;
@@ -219,6 +235,46 @@ TEST(TelvaEntryTest, ASecondInterpretersSendIsRefused) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\nlisted 0\nreached 0\n"), std::string::npos) << run.out;
+}
+
+// Ended by SIGTERM or SIGINT, the window's program takes its workspace
+// directory (under TMPDIR) with it: nothing of it is left, and the program
+// is seen ended by that signal.
+TEST(TelvaEntryTest, ASignalEndsTheWindowAndRemovesItsWorkspace) {
+    for (const char* signal : {"TERM", "INT"}) {
+        SCOPED_TRACE(signal);
+        TempDir work;
+        ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
+        // As a program started in the foreground: SIGINT in its default
+        // action, whatever this test inherited.
+        struct sigaction saved;
+        struct sigaction standard;
+        std::memset(&standard, 0, sizeof standard);
+        standard.sa_handler = SIG_DFL;
+        ::sigaction(SIGINT, &standard, &saved);
+        ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+atTopLevel {
+    update
+    puts "workspace [set [::Document::getModelVariableName $main WorkspaceWorkingDirectory]]"
+    flush stdout
+    exec kill -s $::env(SIGNAL) [pid]
+    after 10000
+    puts survived
+    exit 5
+}
+)",
+                                    "router/router.v2p 2>&1", std::string("SIGNAL=") + signal);
+        ::sigaction(SIGINT, &saved, nullptr);
+        const std::vector<std::string> workspace = linesStarting(run.out, "workspace ");
+        ASSERT_EQ(workspace.size(), 1u) << run.out;
+        const std::string directory = workspace[0].substr(10);
+        EXPECT_EQ(directory.rfind(work.path("telva-"), 0), 0u) << directory;
+        EXPECT_NE(::access(directory.c_str(), F_OK), 0) << directory << " is left";
+        EXPECT_EQ(run.out.find("survived"), std::string::npos) << run.out;
+        EXPECT_EQ(run.status, 128 + (std::string(signal) == "TERM" ? SIGTERM : SIGINT)) << run.out;
+        ProgramRun left = runProgram("ls -d " + shellWord(work.path()) + "/telva-* 2>/dev/null");
+        EXPECT_EQ(left.out, "");
+    }
 }
 
 // A file row's double-click (the view's ShowFileCommand) opens a source

@@ -9,12 +9,21 @@
 // after elaboration, a run for a time, a parameters file), a reset, a
 // breakpoint file loaded and the quit, on the run-time's check program;
 // watches on the fixture after a run for 25 ns, as gdb prints the values;
-// browse's refusals (no display, no directory, no design database).
+// browse's refusals (no display, no directory, no design database); a run
+// ended by SIGTERM or SIGINT, which takes its folder and its processes with
+// it.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Files.h"
@@ -417,6 +426,105 @@ TEST_F(SimulateToolTest, BreakpointFileLoaded) {
     EXPECT_EQ(lines[5].find("stop time time 20000 delta "), 0u) << lines[5];
     EXPECT_EQ(lines[7], "quit");
     EXPECT_TRUE(leftInTmp().empty());
+}
+
+// The processes below `pid` (its children, theirs, ...) with their command
+// lines, read from /proc.
+std::vector<std::pair<int, std::string>> descendants(int pid) {
+    std::vector<std::pair<int, int>> parents;  // a process and its parent
+    DIR* proc = ::opendir("/proc");
+    while (struct dirent* entry = proc != nullptr ? ::readdir(proc) : nullptr) {
+        int id = std::atoi(entry->d_name);
+        if (id <= 0) continue;
+        std::string stat = testsupport::readFile("/proc/" + std::to_string(id) + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        parents.emplace_back(id, parent);
+    }
+    if (proc != nullptr) ::closedir(proc);
+    std::vector<int> found{pid};
+    for (size_t i = 0; i < found.size(); ++i)
+        for (const auto& p : parents)
+            if (p.second == found[i]) found.push_back(p.first);
+    std::vector<std::pair<int, std::string>> result;
+    for (size_t i = 1; i < found.size(); ++i)
+        result.emplace_back(
+            found[i], testsupport::readFile("/proc/" + std::to_string(found[i]) + "/cmdline"));
+    return result;
+}
+
+// Whether process `pid` still runs the command line `cmdline` (and is no
+// zombie).
+bool stillRuns(int pid, const std::string& cmdline) {
+    const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
+        return false;
+    return testsupport::readFile("/proc/" + std::to_string(pid) + "/cmdline") == cmdline;
+}
+
+// SIGTERM or SIGINT ends a run: the tool is ended by that signal, its
+// simulation folder goes, and the debugger, its gdb shell and the program
+// under qemu end with it.
+TEST_F(SimulateToolTest, ASignalEndsTheRunWithItsFoldersAndProcesses) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string ready = dir.path("ready");
+        ::unlink(ready.c_str());
+        const std::string file = commands("eval exec touch " + ready + "\neval after 120000\n");
+        pid_t simulate = ::fork();
+        ASSERT_GE(simulate, 0);
+        if (simulate == 0) {
+            // As a command started in the foreground: both signals in their
+            // default action.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            ::setenv("TMPDIR", tmp().c_str(), 1);
+            ::unsetenv("DISPLAY");
+            const std::string fixture = V2_SC_FIXTURE;
+            ::execl(V2_SIMULATE, V2_SIMULATE, "run", fixture.c_str(), file.c_str(), nullptr);
+            ::_exit(121);
+        }
+        bool started = false;
+        for (int i = 0; i < 1200 && !started; ++i) {
+            started = ::access(ready.c_str(), F_OK) == 0;
+            if (!started) ::usleep(100000);
+        }
+        std::vector<std::pair<int, std::string>> below = descendants(simulate);
+        ASSERT_TRUE(started) << "the run did not start";
+        EXPECT_GE(below.size(), 3u) << "the gdb shell, gdb and qemu";
+        auto runFolders = [&]() {
+            int folders = 0;
+            for (const std::string& name : leftInTmp())
+                folders += name.rfind("v2_simulate-", 0) == 0;
+            return folders;
+        };
+        EXPECT_EQ(runFolders(), 1) << "the run's folder";
+        ASSERT_EQ(::kill(simulate, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(simulate, &status, 0), simulate);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "exited " << WIFEXITED(status) << " status " << WEXITSTATUS(status) << " signal "
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(runFolders(), 0) << "the run's folder went with the tool";
+        std::vector<std::string> running;
+        for (int i = 0; i < 300; ++i) {
+            running.clear();
+            for (const auto& process : below)
+                if (stillRuns(process.first, process.second)) running.push_back(process.second);
+            if (running.empty()) break;
+            ::usleep(100000);
+        }
+        for (std::string& cmdline : running)
+            for (char& c : cmdline)
+                if (c == '\0') c = ' ';
+        EXPECT_EQ(running, std::vector<std::string>{}) << "still running";
+        // The debugger's own folder went with it.
+        EXPECT_TRUE(leftInTmp().empty());
+    }
 }
 
 }  // namespace
