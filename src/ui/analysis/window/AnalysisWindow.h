@@ -261,7 +261,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     // ---- Zoom, scroll and line recomputation (Zoom.cc) ---------------------------------------
 
     // The segment rounded to nice limits inside the run, written into the
-    // three view texts.
+    // three view texts and at once into the long view values (the zoom
+    // parameters' step, its corrections included), so that a correction
+    // still pending from an earlier view works on this one.
     void setZoom(const TimeSegment& segment);
     // [start, end] with the current interval, unless it is narrower than 100
     // periods of the fastest clock common to the runs (1 ns without clock)
@@ -526,8 +528,9 @@ class AnalysisWindow : public _jyx_telva_document::Document,
     AnalysisWindow* postLoad();
     // The zoom-parameter step (Links.cc): the three view texts into the
     // long view values under the interval rules (fixParameters); a text
-    // corrected instead comes back through the zoom-parameter link.
-    void updateZoomParameters();
+    // corrected instead comes back through the zoom-parameter link. Whether
+    // the long values were written.
+    bool updateZoomParameters();
 
     // ---- State for tests and the links --------------------------------------------------------
 

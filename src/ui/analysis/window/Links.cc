@@ -396,7 +396,7 @@ class AnalysisWindow::SyncTimeLink
 
 // ---- View texts, dirty flag, status and run time ------------------------------------------------
 
-void AnalysisWindow::updateZoomParameters() {
+bool AnalysisWindow::updateZoomParameters() {
     String startText = getStringFromModel(this, ViewStartTimeStr);
     String endText = getStringFromModel(this, ViewEndTimeStr);
     unsigned long long start = getTimeValue(this, startText);
@@ -410,7 +410,7 @@ void AnalysisWindow::updateZoomParameters() {
             setLongLongToModel(this, LongViewStartTime, static_cast<long long>(start));
             setLongLongToModel(this, LongViewEndTime, static_cast<long long>(end));
             setLongLongToModel(this, LongViewIntervalTime, static_cast<long long>(interval));
-            break;
+            return true;
         case FixReversedRange:
             setStringToModel(this, ViewStartTimeStr, endText.c_str());
             setStringToModel(this, ViewEndTimeStr, startText.c_str());
@@ -423,6 +423,7 @@ void AnalysisWindow::updateZoomParameters() {
                              getTimeStr(this, static_cast<long long>(interval)).c_str());
             break;
     }
+    return false;
 }
 
 // The three view texts into the long view values under the interval

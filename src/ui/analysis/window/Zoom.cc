@@ -46,6 +46,12 @@ void AnalysisWindow::setZoom(const TimeSegment& segment) {
     setStringToModel(this, ViewStartTimeStr, getTimeStr(this, limits.start).c_str());
     setStringToModel(this, ViewEndTimeStr, getTimeStr(this, limits.end).c_str());
     setStringToModel(this, ViewIntervalTimeStr, getTimeStr(this, limits.interval).c_str());
+    // The long values follow now: a correction of the view queued before
+    // (a view reaching past the run) must judge this view, not replace it
+    // with one made from the old long values. The texts' own corrections
+    // (an exchanged range, an interval stepped by tens) take a few rounds.
+    for (int round = 0; round < 4 && !updateZoomParameters(); ++round) {
+    }
 }
 
 void AnalysisWindow::setZoom(unsigned long long start, unsigned long long end) {
