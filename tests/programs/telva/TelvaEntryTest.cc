@@ -200,7 +200,15 @@ atTopLevel {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("panes 1 1\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("projects router\n"), std::string::npos) << run.out;
+    // The project opens with its runs showing (both missing, so under no
+    // design) and its designs.
+    EXPECT_NE(run.out.find("projects router {  Sources} {  Public Headers} {  External Headers} "
+                           "{  Simulation} {    $PRJDIR/designs/one_initiator.cpp} "
+                           "{    $PRJDIR/designs/two_initiators.cpp} {    empty} {    gone} "
+                           "{  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
+                           "{    $PRJDIR/designs/two_initiators.cpp}\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("libraries Generic_Library example protocols\n"), std::string::npos)
         << run.out;
 }
@@ -362,13 +370,14 @@ atTopLevel {
     ::Document::runCommand $windowDocument PrintToConsoleCommand Text "build done" IsError 0
     puts "console [string trim [[$tab console] get 1.0 end]]"
     # From the run's row of the projects tree: the run row under the
-    # design-less part of the project's Simulation folder.
+    # design-less part of the project's Simulation folder, labelled by its
+    # folder's name ("$PRJDIR/runs/first" lies in the project's folder).
     set projects [view ::v2::ui::project::ProjectTreeView]
     set router [child $projects 0 router]
     open_row $projects $router
     set folder [child $projects $router Simulation]
     open_row $projects $folder
-    set row [child $projects $folder *runs/first]
+    set row [child $projects $folder first]
     ::Document::runCommand $windowDocument OpenRunRowCommand \
         TreeDocument [$projects cget -document] NodeArgument $row Action design
     update

@@ -27,8 +27,10 @@
 #       made smaller where the screen it opens on is smaller: the whole
 #       window, its menu bar (which lies above the geometry's height)
 #       included, stays on the screen, moved towards its top left corner
-#       when it would reach past the right or the bottom edge. Returns the
-#       geometry set.
+#       when it would reach past the right or the bottom edge. Once the
+#       window is shown, what still reaches past the screen's right or bottom
+#       edge (a menu bar or a window manager's frame taller than reckoned) is
+#       taken off its size. Returns the geometry set.
 
 namespace eval ::UI {}
 
@@ -118,7 +120,24 @@ proc ::UI::fitToScreen {top width height {x ""} {y ""}} {
         append geometry +0+0
     }
     wm geometry $top $geometry
+    bind $top <Map> [list ::UI::KeepOnScreen $top %W]
     return $geometry
+}
+
+# The toplevel TOP, shown: its size less what reaches past the screen's
+# right and bottom edges (once: the binding goes).
+proc ::UI::KeepOnScreen {top window} {
+    if {$window ne $top} {
+        return
+    }
+    bind $top <Map> {}
+    update idletasks
+    set right [expr {[winfo rootx $top] + [winfo width $top] - [winfo screenwidth $top]}]
+    set below [expr {[winfo rooty $top] + [winfo height $top] - [winfo screenheight $top]}]
+    if {$right > 0 || $below > 0} {
+        wm geometry $top [expr {[winfo width $top] - max($right, 0)}]x[expr {
+            [winfo height $top] - max($below, 0)}]
+    }
 }
 
 # The options of Tk's file dialogs for the two commands above.

@@ -396,7 +396,7 @@ class AnalysisWindow::SyncTimeLink
 
 // ---- View texts, dirty flag, status and run time ------------------------------------------------
 
-bool AnalysisWindow::updateZoomParameters() {
+void AnalysisWindow::updateZoomParameters() {
     String startText = getStringFromModel(this, ViewStartTimeStr);
     String endText = getStringFromModel(this, ViewEndTimeStr);
     unsigned long long start = getTimeValue(this, startText);
@@ -409,8 +409,10 @@ bool AnalysisWindow::updateZoomParameters() {
         case FixEmptyRange:
             setLongLongToModel(this, LongViewStartTime, static_cast<long long>(start));
             setLongLongToModel(this, LongViewEndTime, static_cast<long long>(end));
+            // The view the texts request is the long values' now.
+            viewRequestPending = false;
             setLongLongToModel(this, LongViewIntervalTime, static_cast<long long>(interval));
-            return true;
+            break;
         case FixReversedRange:
             setStringToModel(this, ViewStartTimeStr, endText.c_str());
             setStringToModel(this, ViewEndTimeStr, startText.c_str());
@@ -423,7 +425,6 @@ bool AnalysisWindow::updateZoomParameters() {
                              getTimeStr(this, static_cast<long long>(interval)).c_str());
             break;
     }
-    return false;
 }
 
 // The three view texts into the long view values under the interval
