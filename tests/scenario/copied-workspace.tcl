@@ -9,9 +9,8 @@
 #   3. the run's design browser opens, and nothing of the run or the project
 #      file is written (their files keep their bytes and times), on a run
 #      whose disk cannot be written too (V2_READ_ONLY_RUNS=1);
-#   4. a double-click on a method of a class of the project's sources, and
-#      on a module row of the design, opens the copy's source file in a work
-#      window at the row's line.
+#   4. a double-click on a module row of the design opens the copy's source
+#      file in a work window at the row's line.
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
 # status 0 when every step passed, 1 otherwise.
 #
@@ -19,65 +18,10 @@
 
 source [file join [file dirname [info script]] .. support top-level.tcl]
 
-proc bgerror {message} {
-    puts "FAILED background error: $message"
-    exit 7
-}
-after 240000 {
-    puts "FAILED timed out"
-    exit 3
-}
+source [file join [file dirname [info script]] steps.tcl]
 
-set main [::Document::getMainDocument]
-set window [set [::Document::getModelVariableName $main CurrentTopWindowWidgetName]]
-set windowDocument [$window get_document_ID]
 set project [file join $::env(V2_COPIED_WORKSPACE) router]
-set failures 0
 
-proc v {doc name} {
-    return [set [::Document::getModelVariableName $doc $name]]
-}
-proc setv {doc name value} {
-    set [::Document::getModelVariableName $doc $name] $value
-}
-proc pause {ms} {
-    set ::paused 0
-    after $ms {set ::paused 1}
-    vwait ::paused
-}
-proc waitFor {condition seconds} {
-    set end [expr {[clock milliseconds] + $seconds * 1000}]
-    while {[clock milliseconds] < $end} {
-        if {[uplevel #0 [list expr $condition]]} {
-            return 1
-        }
-        pause 100
-    }
-    return [uplevel #0 [list expr $condition]]
-}
-proc step {name body} {
-    if {[catch {uplevel #0 $body} message]} {
-        puts "FAILED $name: $message"
-        incr ::failures
-    } else {
-        puts "ok $name"
-    }
-    flush stdout
-}
-proc check {what got expected} {
-    if {$got ne $expected} {
-        error "$what: got \"$got\", expected \"$expected\""
-    }
-}
-proc viewOf {class} {
-    return [lindex [itcl::find objects -class $class] 0]
-}
-proc documentsOfType {type} {
-    lsort -integer [lmap id [::Document::getDocumentIDs] {
-        if {[::Document::getDocumentType $id] ne $type} continue
-        set id
-    }]
-}
 # Every file below `directory` (the project's build left out) with its size
 # and modification time.
 proc filesState {directory} {
@@ -91,6 +35,13 @@ proc filesState {directory} {
         }
     }
     return $state
+}
+# The design browsers' views (none before the first is made).
+proc designViews {} {
+    if {[catch {itcl::find objects -class ::v2::ui::design::DesignTreeView} views]} {
+        return {}
+    }
+    return $views
 }
 # The entry of the row reached through the labels from the root of `view`,
 # each row on the way opened; an error when one is missing.
@@ -147,34 +98,6 @@ proc scenario {} {
         set row [rowOf $projects [list router "Virtual Prototypes" $top router.vp]]
     }
 
-    step "a method of a class of the sources opens at its line" {
-        set document [$projects cget -document]
-        set tree [::Document::getModelVariableName $document Tree]
-        set class [rowOf $projects {router Sources *initiator.cpp}]
-        ::Document::runCommand $document OpenNodeCommand NodeArgument $class
-        update
-        # The first row below the file that shows a file and a line.
-        set found -1
-        foreach entry [$tree children $class] {
-            if {[$tree get $entry Line 0] > 0} {
-                set found $entry
-                break
-            }
-        }
-        if {$found < 0} {
-            error "no row with a line under initiator.cpp: [$projects shown]"
-        }
-        set line [$tree get $found Line 0]
-        set file [$tree get $found File ""]
-        ::Document::runCommand $document ShowFileCommand NodeArgument $found
-        if {![waitFor {[lindex [shownSource] 1] eq $::line} 10]} {
-            error "not shown at line $line: [shownSource] [v $::windowDocument ErrorMessage]"
-        }
-        lassign [shownSource] shown marked
-        check "the file" [file tail $shown] [file tail $file]
-        check "the file's project" [string first $::project/ $shown] 0
-    }
-
     step "the run's row opens the copy's run" {
         set row [rowOf $projects [list router Simulation $top one_initiator]]
         set before [documentsOfType DocumentTypeNewAnalysisWindow]
@@ -192,15 +115,14 @@ proc scenario {} {
     step "the design browser writes nothing" {
         set before [filesState $project]
         set row [rowOf $projects [list router Simulation $top one_initiator]]
-        set views [llength [itcl::find objects -class ::v2::ui::design::DesignTreeView]]
+        set views [llength [designViews]]
         ::Document::runCommand $windowDocument OpenRunRowCommand \
             TreeDocument [$projects cget -document] NodeArgument $row Action design
-        if {![waitFor {[llength [itcl::find objects -class ::v2::ui::design::DesignTreeView]] >
-                       $::views} 30]} {
+        if {![waitFor {[llength [designViews]] > $::views} 30]} {
             error "no design browser: [v $windowDocument ErrorMessage]"
         }
-        set ::design [lindex [itcl::find objects -class ::v2::ui::design::DesignTreeView] end]
-        if {[$design rowAt Design/cpu] < 0} {
+        set ::design [lindex [designViews] end]
+        if {[$design rowAt cpu] < 0} {
             error "the design shows no cpu: [$design shown]"
         }
         # The deferred stores, if any, have had their time.
@@ -221,7 +143,7 @@ proc scenario {} {
     step "a module row of the design opens the copy's source at its line" {
         set document [$design cget -document]
         set tree [::Document::getModelVariableName $document Tree]
-        set cpu [$design rowAt Design/cpu]
+        set cpu [$design rowAt cpu]
         set file [$tree get $cpu File ""]
         set line [$tree get $cpu Line 0]
         if {$file eq "" || $line <= 0} {

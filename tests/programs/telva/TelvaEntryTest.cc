@@ -107,9 +107,11 @@ proc open_row {view entry} {
 )";
 
 // A copy of the sample project in `directory`, its Simulations listing
-// `runs` and its Sources folder also listing `extraFile` when not empty.
-void copySample(const std::string& directory, const std::string& runs,
-                const std::string& extraFile) {
+// `runs`, its Sources folder also listing `extraFile` when not empty, and
+// its VirtualPrototypes the description `description` (in the project's
+// folder, holding `descriptionText`) when not empty.
+void copySample(const std::string& directory, const std::string& runs, const std::string& extraFile,
+                const std::string& description = "", const std::string& descriptionText = "") {
     ProgramRun copied =
         runProgram("cp -r " + shellWord(std::string(V2_SOURCE_DIR) + "/samples/router") + " " +
                    shellWord(directory + "/router"));
@@ -123,6 +125,10 @@ void copySample(const std::string& directory, const std::string& runs,
     };
     replace("Simulations {}", "Simulations {" + runs + "}");
     if (!extraFile.empty()) replace("Files {Sources {", "Files {Sources {{" + extraFile + "} ");
+    if (!description.empty()) {
+        replace("VirtualPrototypes {}", "VirtualPrototypes {{$PRJDIR/" + description + "}}");
+        ASSERT_TRUE(testsupport::writeFile(directory + "/router/" + description, descriptionText));
+    }
     ASSERT_TRUE(testsupport::writeFile(file, text));
 }
 
@@ -426,15 +432,8 @@ atTopLevel {
 // its output reaches the consoles.
 TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
     TempDir work;
-    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
     const std::string name = "vp one;`touch bad`&|'q\"(x).tcl";
-    std::string file = work.path("router/router.v2p");
-    std::string text = testsupport::readFile(file);
-    std::size_t at = text.find("VirtualPrototypes {}");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 20, "VirtualPrototypes {{$PRJDIR/" + name + "}}");
-    ASSERT_TRUE(testsupport::writeFile(file, text));
-    ASSERT_TRUE(testsupport::writeFile(work.path("router/" + name), "# a description\n"));
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", name, "# a description\n"));
     ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("tools")));
     ASSERT_EQ(made.status, 0);
     ASSERT_TRUE(testsupport::writeFile(work.path("tools/v2_createvp"),
@@ -488,15 +487,9 @@ atTopLevel {
 // instead of a description it says what to select.
 TEST(TelvaEntryTest, APackageThatCannotBeMadeSaysWhy) {
     TempDir work;
-    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
-    std::string file = work.path("router/router.v2p");
-    std::string text = testsupport::readFile(file);
-    std::size_t at = text.find("VirtualPrototypes {}");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 20, "VirtualPrototypes {{$PRJDIR/one.vp}}");
-    ASSERT_TRUE(testsupport::writeFile(file, text));
-    ASSERT_TRUE(testsupport::writeFile(
-        work.path("router/one.vp"), "project router\ntop {$PRJDIR/designs/one_initiator.cpp}\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        copySample(work.path(), "", "", "one.vp",
+                   "project router\ntop {$PRJDIR/designs/one_initiator.cpp}\n"));
     ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
 atTopLevel {
     update

@@ -10,7 +10,12 @@
 #     Answers the path.
 #
 # ::v2::ui::mainwindow::MainWindow PATH -document DOCUMENT
-#     The window, an [incr Tk] toplevel. Methods:
+#     The window, an [incr Tk] toplevel titled by the document's "Title",
+#     1200x760 or the screen it opens on when that is smaller
+#     (::UI::fitToScreen). The projects tree opens with each project's runs
+#     and descriptions showing (its "Simulation" and "Virtual Prototypes"
+#     folders and their design rows opened); while no work window is open
+#     the notebook says how to open one. Methods:
 #       run_component_command notebook ARGS...   the notebook's method ARGS
 #                                                (Notebook.tcl)
 #       get_document_ID                          DOCUMENT
