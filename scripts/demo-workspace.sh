@@ -7,8 +7,9 @@
 # already built for i386 (tests/gdb/build-sample.sh, the gdb_sample
 # fixture's), copied instead of building the project again.
 #
-# OUTDIR afterwards (absolute paths in the project file: the workspace is
-# not moved):
+# OUTDIR afterwards (the project file and the description name what lies
+# in the project's folder through $PRJDIR: the workspace can be moved or
+# copied whole):
 #   .v2-demo-workspace             the mark of a workspace this script made
 #   router/                        samples/router, built by v2_project build
 #   router/router.v2p              its project file, whose Simulations list

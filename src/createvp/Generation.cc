@@ -443,8 +443,15 @@ void CreateVP::doGenerate() {
     generateExecutableCommands(String(packer.c_str()));  // 7
     generation.described();                              // 8 to 14
 
-    // 15. The executable.
-    const String result = ShellUtilities::getProperPath(resultPath);
+    // 15. The executable; a package of a project's top may be named through
+    // the project's variables ("$PRJDIR/router_vp.exe"), as the top is.
+    String target = resultPath;
+    if (useTop && !projectName.isEmpty()) {
+        impl::MainInterpreter main;
+        if (project::Project* model = project::Project::getProjectByName(projectName))
+            target = model->expandString(resultPath);
+    }
+    const String result = ShellUtilities::getProperPath(target);
     ShellUtilities::mkdir_p(ShellUtilities::dirname(result), 0755);
     generation.call({"generate", str(result)});
     _jyx_telva_utl::minitar::MinitarStream::endProgressLine();

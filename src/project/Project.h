@@ -140,6 +140,11 @@ class Project : public MakeBasedObject, public Interfaces {
     String getArchivePath() const;
     String getAllLibraries() const;
     String guessExpandedFullPath(const String& path) const;
+    // The file a path of the project's lists names ("$PRJDIR/runs/r1"):
+    // guessExpandedFullPath, else the path's expansion (a file that does
+    // not exist yet), else the path itself, normalised (Shell::
+    // normalizePath); null for a null path.
+    String getListedFile(const String& listed) const;
     String getMakefileName() const override;
     String getMakefileDirectory() const override;
 
@@ -156,11 +161,17 @@ class Project : public MakeBasedObject, public Interfaces {
     TclObject getPublicModules() const;
     TclObject getVirtualPrototypeFiles() const;
     TclObject getSimulationDirectories() const;
+    // Each adds the path to its list unless an element names the same file
+    // (equal, or equal once both are expanded: "$PRJDIR/runs/r1" and the
+    // project's folder followed by "/runs/r1"); the variable is written only
+    // when the path is added.
     void addSimulation(const String& directory);
     void addVirtualPrototype(const String& file);
     void removeSimulations(const TclObject& directories);
     void removeVirtualPrototypes(const TclObject& files);
     void removeDesign(const String& design);
+    // Whether an element of the list `id` names the file `path` (above).
+    bool isListedAlready(const _jyx_telva_object::InterfaceID& id, const String& path) const;
     void removeFileFromFolder(const String& folder, const String& file);
     void removeFolder(const String& folder);
     void removeMatchingFiles(const TclObject& files);

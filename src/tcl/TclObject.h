@@ -671,7 +671,8 @@ class TclObject {
     void writeFile_ex(const char* name, bool append) const;
     // The value's bytes as the whole file `name` (a null value: an empty
     // file), through FileWrites (utl/FileWrites.h): the file appears
-    // complete or not at all, or at the commit of an open batch. Throws
+    // complete or not at all, or at the commit of an open batch. A file that
+    // holds exactly these bytes already is not written again. Throws
     // "Cannot write \"NAME\": " and the reason; `name` then stays as it was.
     void writeWholeFile_ex(const char* name) const;
 

@@ -252,6 +252,9 @@ void TclObject::writeFile_ex(const char* name, bool append) const {
 void TclObject::writeWholeFile_ex(const char* name) const {
     int length = 0;
     const char* bytes = obj != nullptr ? Tcl_GetStringFromObj(obj, &length) : "";
+    // A file that holds these bytes already is left alone (its time too, and
+    // on a disk that cannot be written the store succeeds).
+    if (_jyx_telva_utl::FileUtilities::fileHoldsExactly(name, bytes, size_t(length))) return;
     _jyx_telva_utl::FileWrites::writeWhole(name, bytes, size_t(length));
 }
 

@@ -1356,9 +1356,9 @@ int simulate(Run& run, const std::string& commandsFile) {
             Exception::throwException(
                 String((run.executable + " did not stop at sc_main").c_str()));
         checkStartedProgram(session, run.executable);
-        // No post-elaboration report ends the start's transaction yet: the
-        // stop in sc_main ends it here, so that the breakpoint commands are
-        // enabled.
+        // The post-elaboration report ends the start's transaction, but it
+        // comes only once the program runs on from sc_main: the stop there
+        // ends it first, so that the breakpoint commands are enabled.
         session->finishResimulateTransaction();
         if (parameters.stopAfterElaboration) runControl(session, "ContinueCommand", {});
         if (!parameters.breakTime.isEmpty())

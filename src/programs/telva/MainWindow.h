@@ -3,7 +3,8 @@
 //
 // The main-window document: type DocumentTypeMainWindow, a child of the
 // main document. Variables: "MainWindowWidgetName" (".telva", the view's
-// widget command), "WorkWindowWidgetName" (""), "Title" ("Telva"),
+// widget command), "WorkWindowWidgetName" (""), "Title" ("Telva", then
+// " - " and the names of the open projects, joined by ", "),
 // "ErrorMessage" (the status line: the last message); the model builder's
 // console output goes to the consoles (ui/mainwindow/ConsoleOutput.h).
 // Commands, run by the
@@ -27,7 +28,16 @@
 //   "CreatePackageRowCommand"         TreeDocument, NodeArgument: runs
 //                                     v2_createvp on the description of a
 //                                     description row, its output in the
-//                                     consoles
+//                                     consoles; the tool is the program
+//                                     TELVA_CREATEVP_PROGRAM names when set,
+//                                     else that of this program's build
+//                                     (tools/ beside its bin/), else of the
+//                                     build beside the installation, else
+//                                     found through PATH. A tool that
+//                                     is missing or cannot start is a
+//                                     "FAILED: " line on the consoles and a
+//                                     message; another row selected is a
+//                                     message saying what to select
 //   "PrintToConsoleCommand"           Text, IsError: the text in the console
 //                                     of every work window
 //   "CloseWorkWindowCommand"          WorkWindow: the tab's closing commands,

@@ -60,7 +60,8 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
 // with `probe` run once the window is open (V2_TCL_STARTUP_FILE), after
 // tests/support/top-level.tcl (its `atTopLevel`).
 ProgramRun startTelva(const TempDir& work, const std::string& directory, const std::string& probe,
-                      const std::string& arguments, const std::string& environment = "") {
+                      const std::string& arguments, const std::string& environment = "",
+                      const std::string& screen = "1280x900") {
     std::string probeFile = work.path("probe.tcl");
     EXPECT_TRUE(testsupport::writeFile(probeFile, "source {" + std::string(V2_SOURCE_DIR) +
                                                       "/tests/support/top-level.tcl}\n" + probe));
@@ -72,7 +73,8 @@ ProgramRun startTelva(const TempDir& work, const std::string& directory, const s
         " TMPDIR=" + shellWord(work.path()) + " V2_TCL_STARTUP_FILE=" + shellWord(probeFile) +
         " TELVA_PROGRAM=" + shellWord(V2_TELVA_PROGRAM) + " LSAN_OPTIONS=suppressions=" +
         shellWord(std::string(V2_SOURCE_DIR) + "/tests/tcl/lsan-system-libraries.supp") + " " +
-        shellWord(V2_VIRTUAL_DISPLAY) + " -s '-screen 0 1280x900x24' sh -c " + shellWord(script));
+        shellWord(V2_VIRTUAL_DISPLAY) + " -s '-screen 0 " + screen + "x24' sh -c " +
+        shellWord(script));
 }
 
 // The probe's common part: a background error or no end within a minute
@@ -110,9 +112,11 @@ proc open_row {view entry} {
 )";
 
 // A copy of the sample project in `directory`, its Simulations listing
-// `runs` and its Sources folder also listing `extraFile` when not empty.
-void copySample(const std::string& directory, const std::string& runs,
-                const std::string& extraFile) {
+// `runs`, its Sources folder also listing `extraFile` when not empty, and
+// its VirtualPrototypes the description `description` (in the project's
+// folder, holding `descriptionText`) when not empty.
+void copySample(const std::string& directory, const std::string& runs, const std::string& extraFile,
+                const std::string& description = "", const std::string& descriptionText = "") {
     ProgramRun copied =
         runProgram("cp -r " + shellWord(std::string(V2_SOURCE_DIR) + "/samples/router") + " " +
                    shellWord(directory + "/router"));
@@ -126,6 +130,10 @@ void copySample(const std::string& directory, const std::string& runs,
     };
     replace("Simulations {}", "Simulations {" + runs + "}");
     if (!extraFile.empty()) replace("Files {Sources {", "Files {Sources {{" + extraFile + "} ");
+    if (!description.empty()) {
+        replace("VirtualPrototypes {}", "VirtualPrototypes {{$PRJDIR/" + description + "}}");
+        ASSERT_TRUE(testsupport::writeFile(directory + "/router/" + description, descriptionText));
+    }
     ASSERT_TRUE(testsupport::writeFile(file, text));
 }
 
@@ -215,7 +223,15 @@ atTopLevel {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("panes 1 1\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("projects router\n"), std::string::npos) << run.out;
+    // The project opens with its runs showing (both missing, so under no
+    // design) and its designs.
+    EXPECT_NE(run.out.find("projects router {  Sources} {  Public Headers} {  External Headers} "
+                           "{  Simulation} {    $PRJDIR/designs/one_initiator.cpp} "
+                           "{    $PRJDIR/designs/two_initiators.cpp} {    empty} {    gone} "
+                           "{  Virtual Prototypes} {    $PRJDIR/designs/one_initiator.cpp} "
+                           "{    $PRJDIR/designs/two_initiators.cpp}\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("libraries Generic_Library example protocols\n"), std::string::npos)
         << run.out;
 }
@@ -274,6 +290,55 @@ atTopLevel {
         EXPECT_EQ(run.status, 128 + (std::string(signal) == "TERM" ? SIGTERM : SIGINT)) << run.out;
         ProgramRun left = runProgram("ls -d " + shellWord(work.path()) + "/telva-* 2>/dev/null");
         EXPECT_EQ(left.out, "");
+    }
+}
+
+// The main window and an analysis window fit the screen they open on,
+// their menu bars included, from 800x600 up; the main window is titled by
+// the tool and the project, and says in its empty work area how to open a
+// work window.
+TEST(TelvaEntryTest, TheWindowsFitTheScreenAndSayWhatTheyShow) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
+    const std::string probe = std::string(kProbeHead) + R"(
+# Whether the toplevel TOP lies on the screen whole (below its menu bar).
+proc onScreen {top} {
+    update idletasks
+    return [expr {[winfo rootx $top] >= 0 && [winfo rooty $top] >= 0 &&
+                  [winfo rootx $top] + [winfo width $top] <= [winfo screenwidth $top] &&
+                  [winfo rooty $top] + [winfo height $top] <= [winfo screenheight $top]}]
+}
+# Whether WIDGET is mapped and shown whole on the screen.
+proc shown {widget} {
+    return [expr {[winfo ismapped $widget] && [winfo rooty $widget] >= 0 &&
+                  [winfo rooty $widget] + [winfo height $widget] <= [winfo screenheight $widget] &&
+                  [winfo rootx $widget] + [winfo width $widget] <= [winfo screenwidth $widget]}]
+}
+atTopLevel {
+    update
+    puts "title [wm title $window]"
+    puts "main window [onScreen $window]"
+    puts "status line [shown [$window component status]]"
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    puts "tree scrollbar [shown [$projects component hull].ys]"
+    set empty [$window component notebook component empty]
+    puts "empty text [shown $empty] [string match "Double-click a run*" [$empty cget -text]]"
+    $window _analysisViewer
+    update
+    set analysis [lindex [itcl::find objects -class ::v2::ui::analysis::window::AnalysisWindow] 0]
+    set top [$analysis cget -top]
+    puts "analysis window [onScreen $top] [winfo width $top]x[winfo height $top]"
+    exit 0
+}
+)";
+    for (const char* screen : {"800x600", "1280x800"}) {
+        SCOPED_TRACE(screen);
+        ProgramRun run = startTelva(work, work.path(), probe, "router/router.v2p 2>&1", "", screen);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        for (const char* line : {"title Telva - router\n", "main window 1\n", "status line 1\n",
+                                 "tree scrollbar 1\n", "empty text 1 1\n"})
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+        EXPECT_NE(run.out.find("analysis window 1 "), std::string::npos) << run.out;
     }
 }
 
@@ -385,13 +450,14 @@ atTopLevel {
     ::Document::runCommand $windowDocument PrintToConsoleCommand Text "build done" IsError 0
     puts "console [string trim [[$tab console] get 1.0 end]]"
     # From the run's row of the projects tree: the run row under the
-    # design-less part of the project's Simulation folder.
+    # design-less part of the project's Simulation folder, labelled by its
+    # folder's name ("$PRJDIR/runs/first" lies in the project's folder).
     set projects [view ::v2::ui::project::ProjectTreeView]
     set router [child $projects 0 router]
     open_row $projects $router
     set folder [child $projects $router Simulation]
     open_row $projects $folder
-    set row [child $projects $folder *runs/first]
+    set row [child $projects $folder first]
     ::Document::runCommand $windowDocument OpenRunRowCommand \
         TreeDocument [$projects cget -document] NodeArgument $row Action design
     update
@@ -434,21 +500,14 @@ atTopLevel {
     EXPECT_NE(run.out.find("closed 1\n"), std::string::npos) << run.out;
 }
 
-// A description's Generate Package: the packaging tool (a stand-in first on
-// PATH that prints its words) receives the loaded project and the expanded
+// A description's Generate Package: the packaging tool (a stand-in named by
+// TELVA_CREATEVP_PROGRAM that prints its words) receives the loaded project and the expanded
 // description path as words of their own, however hostile the name, and
 // its output reaches the consoles.
 TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
     TempDir work;
-    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", ""));
     const std::string name = "vp one;`touch bad`&|'q\"(x).tcl";
-    std::string file = work.path("router/router.v2p");
-    std::string text = testsupport::readFile(file);
-    std::size_t at = text.find("VirtualPrototypes {}");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 20, "VirtualPrototypes {{$PRJDIR/" + name + "}}");
-    ASSERT_TRUE(testsupport::writeFile(file, text));
-    ASSERT_TRUE(testsupport::writeFile(work.path("router/" + name), "# a description\n"));
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", name, "# a description\n"));
     ProgramRun made = runProgram("mkdir -p " + shellWord(work.path("tools")));
     ASSERT_EQ(made.status, 0);
     ASSERT_TRUE(testsupport::writeFile(work.path("tools/v2_createvp"),
@@ -456,7 +515,8 @@ TEST(TelvaEntryTest, GeneratingAPackageRunsTheToolWithOneWordPerArgument) {
                                        "for word in \"$@\"; do echo \"word <$word>\"; done\n"
                                        "echo \"DONE: generated virtual prototype file x.vp\"\n"));
     ASSERT_EQ(runProgram("chmod +x " + shellWord(work.path("tools/v2_createvp"))).status, 0);
-    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+    ProgramRun run =
+        startTelva(work, work.path(), std::string(kProbeHead) + R"(
 atTopLevel {
     update
     set projects [view ::v2::ui::project::ProjectTreeView]
@@ -481,8 +541,8 @@ atTopLevel {
     finished $tab 200
 }
 )",
-                                "router/router.v2p 2>&1",
-                                "PATH=" + shellWord(work.path("tools")) + ":\"$PATH\"");
+                   "router/router.v2p 2>&1",
+                   "TELVA_CREATEVP_PROGRAM=" + shellWord(work.path("tools/v2_createvp")));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::string expected =
         "console <Generating the package of " + work.path("router/" + name) + "\n" +
@@ -578,6 +638,55 @@ atTopLevel {
         EXPECT_NE(::access((folder + "/router/" + name).c_str(), F_OK), 0) << name;
         EXPECT_NE(::access((folder + "/router/build/" + name).c_str(), F_OK), 0) << name;
     }
+}
+
+// Generate Package that cannot run the tool says so on the console that
+// waits for its output and on the status line; with a design row selected
+// instead of a description it says what to select.
+TEST(TelvaEntryTest, APackageThatCannotBeMadeSaysWhy) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(
+        copySample(work.path(), "", "", "one.vp",
+                   "project router\ntop {$PRJDIR/designs/one_initiator.cpp}\n"));
+    ProgramRun run = startTelva(work, work.path(), std::string(kProbeHead) + R"(
+atTopLevel {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set tree [$projects cget -document]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
+    set design [child $projects $folder {*one_initiator.cpp}]
+    open_row $projects $design
+    set status [::Document::getModelVariableName $windowDocument ErrorMessage]
+    # The design row, not a description.
+    ::Document::runCommand $windowDocument CreatePackageRowCommand         TreeDocument $tree NodeArgument $design
+    puts "design row: [set $status] tabs [llength [$window run_component_command notebook get_tab_ids]]"
+    set row [child $projects $design one.vp]
+    ::Document::runCommand $windowDocument CreatePackageRowCommand         TreeDocument $tree NodeArgument $row
+    update
+    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+    puts "console <[string trim [[$tab console] get 1.0 end]]>"
+    puts "status: [set $status]"
+    exit 0
+}
+)",
+                                "router/router.v2p 2>&1",
+                                "TELVA_CREATEVP_PROGRAM=" + shellWord(work.path("no/v2_createvp")));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("design row: select a description (a row under \"Virtual Prototypes\") "
+                           "to generate its package tabs 0\n"),
+              std::string::npos)
+        << run.out;
+    const std::string why =
+        "cannot generate the package: the program v2_createvp is not found (build it, put it on "
+        "PATH or set TELVA_CREATEVP_PROGRAM)";
+    EXPECT_NE(run.out.find("console <Generating the package of " + work.path("router/one.vp") +
+                           "\nFAILED: " + why + ">\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("status: " + why + "\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

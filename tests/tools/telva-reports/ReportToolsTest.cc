@@ -145,9 +145,15 @@ TEST_F(ReportToolsTest, DumpSelectsByKindNameRangeAndUnit) {
         {"-name top.cpu.load -units fs -from 4294967296", "", "attribute int top.cpu.load\n"},
         // A range between two ticks selects no item.
         {"-name top.cpu.load -units fs -from 1 -to 999999", "", "attribute int top.cpu.load\n"},
-        // An empty unit is the run's own.
+        // An empty unit is the run's own, and so is no unit.
         {"-name top.mem.level -units ''", "",
          "attribute longdouble top.mem.level\n0 0.5\n300 0.75\n"},
+        {"-name top.cpu.load",
+         "# events of " + example + ", times in ns, from 0 ns to the end of the run (1000 ns)",
+         "attribute int top.cpu.load\n0 0\n100 40\n400 75\n800 10\n"},
+        {"-name top.cpu.load -from 100 -to 400",
+         "# events of " + example + ", times in ns, from 100 ns to 400 ns",
+         "attribute int top.cpu.load\n100 40\n400 75\n"},
         {"-name 'top.mem.b*' -units ns", "",
          "attribute longlong top.mem.balance\n0 -5\n600 12\n"
          "attribute ulonglong top.mem.bytes\n0 0\n250 192\n750 384\n"},
@@ -587,7 +593,6 @@ TEST_F(ReportToolsTest, WrongCommandLinesAreStatusTwo) {
         std::string message;
     } cases[] = {
         {dumpTool(), "", "a simulation directory is needed"},
-        {dumpTool(), quote(example), "-units is needed"},
         {dumpTool(), quote(example) + " -units", "-units needs a value"},
         {dumpTool(), quote(example) + " -units cycles", "unknown time unit \"cycles\""},
         {dumpTool(), quote(example) + " -units ns -kind all",
