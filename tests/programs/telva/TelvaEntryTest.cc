@@ -689,4 +689,50 @@ atTopLevel {
     EXPECT_NE(run.out.find("status: " + why + "\n"), std::string::npos) << run.out;
 }
 
+// Generate Package with neither the tool's variable nor the tool on PATH:
+// the window runs the packaging tool of the build it belongs to, and that
+// tool's failure (a description it cannot read) reaches the console that
+// waits for it.
+TEST(TelvaEntryTest, GeneratePackageRunsTheToolOfItsOwnBuild) {
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(copySample(work.path(), "", "", "broken.vp", "top {\n"));
+    ProgramRun run =
+        startTelva(work, work.path(), std::string(kProbeHead) + R"(
+atTopLevel {
+    update
+    set projects [view ::v2::ui::project::ProjectTreeView]
+    set router [child $projects 0 router]
+    open_row $projects $router
+    set folder [child $projects $router {Virtual Prototypes}]
+    open_row $projects $folder
+    set row [child $projects $folder broken.vp]
+    puts "row [expr {$row >= 0}]"
+    ::Document::runCommand $windowDocument CreatePackageRowCommand \
+        TreeDocument [$projects cget -document] NodeArgument $row
+    set tab [lindex [$window run_component_command notebook get_tab_ids] end]
+    proc finished {tab tries} {
+        set text [[$tab console] get 1.0 end]
+        if {![string match *FAILED* $text] && $tries > 0} {
+            after 100 [list finished $tab [expr {$tries - 1}]]
+            return
+        }
+        puts "console <[string trim $text]>"
+        exit 0
+    }
+    finished $tab 400
+}
+)",
+                   "router/router.v2p 2>&1", "-u TELVA_CREATEVP_PROGRAM PATH=/usr/bin:/bin");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("row 1\n"), std::string::npos) << run.out;
+    const std::string head =
+        "console <Generating the package of " + work.path("router/broken.vp") + "\n";
+    const std::size_t at = run.out.find(head);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string console = run.out.substr(at, run.out.find(">\n", at) - at);
+    EXPECT_NE(console.find("v2_createvp: missing close-brace\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("\nFAILED: "), std::string::npos) << console;
+    EXPECT_EQ(console.find("is not found"), std::string::npos) << console;
+}
+
 }  // namespace
