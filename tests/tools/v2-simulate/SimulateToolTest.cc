@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -96,7 +97,10 @@ TEST_F(SimulateToolTest, RefusalsBeforeAnyDebugger) {
         SCOPED_TRACE(c.arguments);
         ProgramRun run = tool(c.arguments);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(testsupport::lines(run.err).at(0), c.err);
+        // The tool's line; a refusal of the start is also shown by the
+        // session's own message line before it.
+        const std::vector<std::string> lines = testsupport::lines(run.err);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.err), lines.end()) << run.err;
         EXPECT_EQ(run.out, "");
     }
     ProgramRun help = tool("--help");
