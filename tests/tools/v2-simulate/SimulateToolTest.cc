@@ -386,9 +386,9 @@ TEST_F(SimulateToolTest, HostileWaveNamesAndBreakpointFilesEndTheRun) {
     } cases[] = {
         {V2_SC_FIXTURE,     "acquire top.initiator.ticks ../../escaped",
                             ":1: Invalid wave name \"../../escaped\": a wave name names a file of the simulation directory (no \"/\", not \".\" or \"..\")."},
-        {V2_CONTROL_CHECK,  "load-breakpoints " + quote(fifo),
+        {V2_CONTROL_CHECK,  "load-breakpoints {" + fifo + "}",
                             ":1: Cannot read file " + fifo + ": not a regular file"},
-        {V2_CONTROL_CHECK,  "load-breakpoints " + quote(garbage),
+        {V2_CONTROL_CHECK,  "load-breakpoints {" + garbage + "}",
                             ":1: Breakpoint file " + garbage + ": lines 1 and 2 were not read (no section {NAME CONTENTS}, or a gdb section whose contents are no list); nothing was loaded."},
     };
     // clang-format on
