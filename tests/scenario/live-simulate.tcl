@@ -116,26 +116,22 @@ proc runAndWait {command {seconds 120}} {
     # The time and the rows follow the stop at the next discharges.
     pause 200
 }
-# The simulated time gdb reads in the program (its simulation context's
-# ticks).
-proc gdbTime {} {
+# A number of the program's simulation context as gdb reads it: its time
+# in ticks (m_curr_time.m_value) or its delta count (m_delta_count).
+proc gdbNumber {field} {
     set number [v $::work SimulationNumber]
     set answer [jyx_telva_eval_on_simulation $number \
-                    "print sc_core::sc_curr_simcontext->m_curr_time.m_value"]
-    if {![regexp {= ([0-9]+)} $answer -> ticks]} {
-        error "gdb's time: $answer"
+                    "print sc_core::sc_curr_simcontext->$field"]
+    if {![regexp {= ([0-9]+)} $answer -> value]} {
+        error "gdb's $field: $answer"
     }
-    return $ticks
+    return $value
 }
-# The delta count gdb reads in the program.
+proc gdbTime {} {
+    return [gdbNumber m_curr_time.m_value]
+}
 proc gdbDelta {} {
-    set number [v $::work SimulationNumber]
-    set answer [jyx_telva_eval_on_simulation $number \
-                    "print sc_core::sc_curr_simcontext->m_delta_count"]
-    if {![regexp {= ([0-9]+)} $answer -> count]} {
-        error "gdb's delta count: $answer"
-    }
-    return $count
+    return [gdbNumber m_delta_count]
 }
 proc ticks {} {
     return [lindex [v $::sim CurrentTime] 0]
