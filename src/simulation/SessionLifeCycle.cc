@@ -93,8 +93,7 @@ TclObject SimulationSession::atExitCallback(const TclObject& arguments) {
     atExitReport = arguments;
     struct stat recording;
     const String history = getHistoryFileName();
-    if (!history.isEmpty() && ::stat(history.c_str(), &recording) == 0)
-        updateWaveDatabase(~0ULL);
+    if (!history.isEmpty() && ::stat(history.c_str(), &recording) == 0) updateWaveDatabase(~0ULL);
     return TclObject();
 }
 

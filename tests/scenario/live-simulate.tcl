@@ -18,7 +18,8 @@
 #   8. the tab closed: every process of the run gone (timed), the run
 #      listed under its design;
 # with the enable state of the menus checked against the debugger's state
-# at each stop, while running and once the program ended, and pictures of
+# before the run, at each stop, while a restart runs and once the program
+# ended (a table of command and state), and pictures of
 # the work window at a stop and of the analysis window beside it
 # (V2_SCREENSHOT_DIR: live-run.png, live-run-analysis.png).
 # Each step prints "ok STEP" or "FAILED STEP: WHY"; the program ends with
@@ -115,24 +116,33 @@ proc runAndWait {command {seconds 120}} {
     # The time and the rows follow the stop at the next discharges.
     pause 200
 }
-# The simulated time gdb reads in the program (sc_time_stamp's ticks).
-proc gdbTime {} {
+# A number of the program's simulation context as gdb reads it: its time
+# in ticks (m_curr_time.m_value) or its delta count (m_delta_count).
+proc gdbNumber {field} {
     set number [v $::work SimulationNumber]
-    set answer [jyx_telva_eval_on_simulation $number "print sc_core::sc_time_stamp().m_value"]
-    if {![regexp {= ([0-9]+)} $answer -> ticks]} {
-        error "gdb's time: $answer"
+    set answer [jyx_telva_eval_on_simulation $number \
+                    "print sc_core::sc_curr_simcontext->$field"]
+    if {![regexp {= ([0-9]+)} $answer -> value]} {
+        error "gdb's $field: $answer"
     }
-    return $ticks
+    return $value
+}
+proc gdbTime {} {
+    return [gdbNumber m_curr_time.m_value]
+}
+proc gdbDelta {} {
+    return [gdbNumber m_delta_count]
 }
 proc ticks {} {
     return [lindex [v $::sim CurrentTime] 0]
 }
 
 # The enable rules: the commands checked, and what each state enables.
-# States: stopped (alive, target alive, idle), running (alive, busy, target
-# alive), ended (alive only), none (no run yet).
+# States: stopped (alive, target alive, idle), restarting (alive, busy,
+# target alive, in the restart: no time breakpoint and no breakpoint file
+# until the restart's stop), ended (alive only), none (no run yet).
 set enableTable {
-    command                          stopped running ended none
+    command                          stopped restarting ended none
     ContinueCommand                  1       0       0     0
     RunForCommand                    1       0       0     0
     StepCommand                      1       0       0     0
@@ -145,39 +155,51 @@ set enableTable {
     StepToNextProcessCommand         1       1       0     0
     UntilCommand                     1       1       1     0
     AddGdbBreakpointCommand          1       1       1     0
-    AddBreakOnTimeCommand            1       1       0     0
+    AddBreakOnTimeCommand            1       0       0     0
     AddProcessMethodEventBreakpointsCommand 1 1     0     0
     DeleteAllGdbBreakpointsCommand   1       1       1     0
-    LoadBreakpointsCommand           1       1       1     0
+    LoadBreakpointsCommand           1       0       1     0
     SwitchToLTModeCommand            1       1       0     0
     UpdateSimulationCommand          1       1       0     0
     QuitCommand                      1       1       1     0
     SaveSimulationCommand            1       1       1     0
     ResimulateCommand                1       1       1     0
 }
+# The debugger's flags of each state of the table.
+array set stateFlags {stopped {1 0 1 0} restarting {1 1 1 0} ended {1 0 0 0} none {}}
 # Checks the enable state of every command of the table, in the view (its
 # rule) and in its widgets (menu entries and buttons), against the column
-# `state`; the enable links run at the next discharge, so a little wait.
+# `state`, once the debugger's flags are the state's; the enable links run
+# at the next discharge, so a few looks while the flags stay.
 proc checkEnables {state} {
     set header [lrange $::enableTable 0 4]
     set column [lsearch -exact $header $state]
-    set wrong {}
-    foreach {command a b c d} [lrange $::enableTable 5 end] {
-        set expected [lindex [list $command $a $b $c $d] $column]
-        set condition "\[\$::view enabled $command\] == $expected"
-        if {![waitFor $condition 5]} {
-            lappend wrong "$command is [expr {$expected ? "disabled" : "enabled"}]"
-            continue
-        }
-        foreach state [widgetStates $command] {
-            if {$state ne [expr {$expected ? "normal" : "disabled"}]} {
-                lappend wrong "$command has a widget $state"
+    if {$state ne "none" && ![waitFor "\[flags\] eq {$::stateFlags($state)}" 30]} {
+        error "not $state: flags [flags]"
+    }
+    for {set look 0} {$look < 20} {incr look} {
+        set wrong {}
+        foreach {command a b c d} [lrange $::enableTable 5 end] {
+            set expected [lindex [list $command $a $b $c $d] $column]
+            if {[$::view enabled $command] != $expected} {
+                lappend wrong "$command is [expr {$expected ? "disabled" : "enabled"}]"
+                continue
+            }
+            foreach widget [widgetStates $command] {
+                if {$widget ne [expr {$expected ? "normal" : "disabled"}]} {
+                    lappend wrong "$command has a widget $widget"
+                }
             }
         }
+        if {[llength $wrong] == 0} {
+            return
+        }
+        if {$state ne "none" && [flags] ne $::stateFlags($state)} {
+            error "the state $state ended while checked: flags [flags]"
+        }
+        pause 50
     }
-    if {[llength $wrong] > 0} {
-        error "in state $state (flags [flags]): [join $wrong {; }]"
-    }
+    error "in state $state (flags [flags]): [join $wrong {; }]"
 }
 # The states of the menu entries and buttons of `command`.
 proc widgetStates {command} {
@@ -326,12 +348,12 @@ proc scenario {} {
         set ::work [$tab get_ID]
         set ::view [::v2::ui::mainwindow::simulation_view $tab]
         check "the title" [[winfo parent $tab] tab $tab -text] "Run one_initiator"
-        check "before the start: the menus" [$view enabled ContinueCommand] 0
+        # Before the simulation exists (the build runs in the background).
+        checkEnables none
         if {![waitFor {[set ::sim [simulationOf $::work]] ne ""} 300]} {
             error "no simulation: [v $work RunState]; console:\
                 [[$tab console] get 1.0 end]"
         }
-        checkEnables none
         if {![waitFor {[v $::work RunState] ne "starting"} 300] ||
             ![waitFor {[isStopped] && [llength [v $::sim CurrentStack]] > 0} 300]} {
             error "no elaboration stop: [v $work RunState], flags [flags];\
@@ -352,20 +374,20 @@ proc scenario {} {
 
     step "cpu.socket traced from its row" {
         set row [openRow {cpu Sockets socket}]
+        # Its transactions reach the analysis database (checked below).
         $view row_action $row trace
-        if {[lsearch -glob [v $sim TraceList] *cpu*socket*] < 0} {
-            error "cpu.socket is not traced: [v $sim TraceList]"
-        }
     }
 
     step "run for 50 ns, then a delta cycle" {
         typeRunFor 50 ns
         runAndWait RunForCommand
-        check "the time" [v $work RunTime] "50 ns"
+        check "the time" [v $work RunTime] "50.000 ns"
         set delta [v $work RunDelta]
+        check "the delta" $delta [gdbDelta]
         runAndWait StepToNextDeltaCycleCommand
-        check "the time" [v $work RunTime] "50 ns"
+        check "the time" [v $work RunTime] "50.000 ns"
         check "the delta" [v $work RunDelta] [expr {$delta + 1}]
+        check "gdb's delta" [gdbDelta] [expr {$delta + 1}]
         checkEnables stopped
     }
 
@@ -396,7 +418,7 @@ proc scenario {} {
         set to [expr {105 - [ticks] / 1000}]
         typeRunFor $to ns
         runAndWait RunForCommand
-        check "the time" [v $work RunTime] "105 ns"
+        check "the time" [v $work RunTime] "105.000 ns"
         if {![waitFor {[$::view watches] eq {{ram0.count = 8}}} 30]} {
             error "the watches show [$view watches]"
         }
@@ -441,7 +463,7 @@ proc scenario {} {
         if {![waitFor {[flags] eq "1 1 1 0"} 120]} {
             error "the restart does not run: flags [flags]"
         }
-        checkEnables running
+        checkEnables restarting
         runAndWait SendSIGINTCommand
         check "the program" [lindex [flags] 2] 1
         $view _menuEntry view:reset

@@ -1,6 +1,7 @@
 // Live runs from the main window (see LiveRun.h).
 #include "programs/telva/LiveRun.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <tcl.h>
 
@@ -22,6 +23,7 @@
 #include "programs/telva/Telva.h"
 #include "project/Project.h"
 #include "sctime/SimTime.h"
+#include "simulation/InstallationGdbRunner.h"
 #include "simulation/Interfaces.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SimulationDocumentBuilder.h"
@@ -62,6 +64,8 @@ typedef ui::mainwindow::Interfaces WindowInterfaces;
 // long a quit may take before the debugger is killed.
 const long kShellMilliseconds = 60000;
 const int kQuitMilliseconds = 5000;
+// How long the gdb shell may take to leave once its connection closed.
+const int kShellEndMilliseconds = 1000;
 
 _jyx_telva_object::InterfaceID RunProject;
 _jyx_telva_object::InterfaceID RunDesign;
@@ -164,6 +168,28 @@ void quitRun(Document* simulationDocument) {
     }
     if (!waitUntil([gdb] { return !gdb->isAlive(); }, kQuitMilliseconds) && gdb->isAlive())
         gdb->close(GdbSession::KillGdb);
+}
+
+// Ends the gdb shell of `simulationDocument`'s run, once its debugger
+// ended, whoever still holds the document (an analysis window on the run):
+// its connection closed (the shell leaves when it goes), the shell this
+// program started ended when it stays, and reaped.
+void endShell(Document* simulationDocument) {
+    auto* runner = simulationDocument != nullptr
+                       ? dynamic_cast<simulation::InstallationGdbRunner*>(
+                             simulationDocument->getModel(simulation::GdbRunner::ID))
+                       : nullptr;
+    if (runner == nullptr) return;
+    if (runner->getConnection() != nullptr) runner->getConnection()->close();
+    const pid_t shell = pid_t(runner->getShellPid());
+    if (shell <= 0) return;
+    auto gone = [shell] {
+        Tcl_ReapDetachedProcs();
+        return ::kill(shell, 0) != 0;
+    };
+    if (waitUntil(gone, kShellEndMilliseconds)) return;
+    ::kill(shell, SIGTERM);
+    waitUntil(gone, kShellEndMilliseconds);
 }
 
 // ---- The watches of a run ------------------------------------------------------------
@@ -277,14 +303,19 @@ class RunTimeLink
         simulation::SimulationSession* session =
             simulation::SimulationSession::getSimulationSession(simulationDocument);
         if (session == nullptr) return;
-        const _jyx_telva_sctime::SimTimeWithDelta now = session->getCurrentTime();
+        // CurrentTime is {ticks delta}.
+        const TclObject now = getListFromModel(simulationDocument, CurrentTime);
+        const unsigned long long ticks =
+            now.isNull() ? 0 : std::strtoull(now.getElement(0).getString("0"), nullptr, 10);
+        const unsigned long long delta =
+            now.isNull() ? 0 : std::strtoull(now.getElement(1).getString("0"), nullptr, 10);
         _jyx_telva_utl::StringBuffer text(32, true);
-        if (now.getTicks() == 0)
+        if (ticks == 0)
             text << "0";
         else
-            _jyx_telva_sctime::SimTime(now.getTicks()).print(text, session->getTimeParams());
+            _jyx_telva_sctime::SimTime(ticks).print(text, session->getTimeParams());
         setStringToModel(work, RunTime, String(text).c_str());
-        setStringToModel(work, RunDelta, std::to_string(now.getDeltaCount()).c_str());
+        setStringToModel(work, RunDelta, std::to_string(delta).c_str());
     }
 
   private:
@@ -418,6 +449,7 @@ class StartRunCommand : public _jyx_telva_document::CommandClass<StartRunCommand
     static void fail(Document* work, const std::string& text) {
         problem(work, text);
         quitRun(heldSimulation(work));
+        endShell(heldSimulation(work));
         Interfaces::setStringToModel(work, RunState, "failed");
     }
 };
@@ -427,6 +459,7 @@ class QuitRunCommand : public _jyx_telva_document::CommandClass<QuitRunCommand> 
   public:
     void run(Document* work) override {
         quitRun(heldSimulation(work));
+        endShell(heldSimulation(work));
         if (work != nullptr) Interfaces::setStringToModel(work, RunState, "ended");
     }
 };

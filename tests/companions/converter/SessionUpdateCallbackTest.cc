@@ -6,15 +6,14 @@
 // attributes (one of 0 reaches only an attribute that exists), and without
 // a design the report fails after the time is stored. One process per case.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "companions/converter/ConverterTestSupport.h"
-#include "support/Files.h"
 #include "simulation/SessionClients.h"
 #include "simulation/SessionTracingSupport.h"
+#include "support/Files.h"
 #include "systemc/code/AttributeHandle.h"
 
 namespace simulation_test {
@@ -136,15 +135,15 @@ TEST_F(SessionUpdateCallbackTest, TheProgramsEndConvertsTheWholeRecording) {
     open(false);
     const std::string history = session->getHistoryFileName().c_str();
     ::unlink(history.c_str());
-    EXPECT_EQ(callback("::v2::simulation::at_exit_callback",
-                       session->getUniqueIdentifier().c_str(), "exited 0"),
+    EXPECT_EQ(callback("::v2::simulation::at_exit_callback", session->getUniqueIdentifier().c_str(),
+                       "exited 0"),
               "");
     net_test::pump(200);
     EXPECT_TRUE(logged("update ").empty()) << "no recording, no conversion";
     ASSERT_TRUE(testsupport::writeFile(history, "recorded"));
     const int before = tlm->refreshes;
-    EXPECT_EQ(callback("::v2::simulation::at_exit_callback",
-                       session->getUniqueIdentifier().c_str(), "exited 0"),
+    EXPECT_EQ(callback("::v2::simulation::at_exit_callback", session->getUniqueIdentifier().c_str(),
+                       "exited 0"),
               "");
     for (int waited = 0; waited < 2000 && tlm->refreshes == before; waited += 10)
         net_test::pump(10);

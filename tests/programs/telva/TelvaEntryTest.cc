@@ -607,7 +607,12 @@ atTopLevel {
         }
         puts "state [set $state]"
         puts "console <[string trim [[$tab console] get 1.0 end]]>"
-        puts "processes [descendants [pid]]"
+        # The run's processes (the library services of the window stay).
+        puts "processes [lmap child [descendants [pid]] {
+            if {[catch {set fd [open /proc/$child/cmdline r]; set line [read $fd]; close $fd}] ||
+                ![regexp {gdb|qemu} $line]} continue
+            set child
+        }]"
         exit 0
     }
     finished $tab $state 1000
@@ -625,10 +630,9 @@ atTopLevel {
         << run.out;
     const std::vector<std::string> messages = linesStarting(run.out, "telva: ");
     ASSERT_EQ(messages.size(), 1u) << run.out;
+    // The executable's folder comes from make, here the stand-in.
     EXPECT_EQ(messages[0].find("telva: the run of " + design +
-                               " did not start: Invalid "
-                               "executable: " +
-                               folder + "/router/build/" + design),
+                               " did not start: Invalid executable: " + folder + "/"),
               0u)
         << messages[0];
     EXPECT_NE(run.out.find("processes \n"), std::string::npos) << run.out;
