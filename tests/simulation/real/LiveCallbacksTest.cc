@@ -381,32 +381,32 @@ TEST_F(LiveCallbacksTest, EachCallbackArrivesWhereItsEventHappens) {
             {"switch_to_process", "the same stop: the logical process reported", [] {},
              [&] { return logicalProcess() == "cpu.run"; }},
             {"public_eval_and_return_action",
-             "schedule 100 ns {trace cpu.progress}, then a run to 1 us",
+             "schedule 100 ns {trace cpu.progress}, then a run to 150 ns",
              [&] {
                  marks = std::atoi(output(gdb, "telva_v2_trace_marks.count").c_str());
                  answer = console("schedule 100 ns {trace cpu.progress}");
                  EXPECT_EQ(answer, "timed_action1");
                  ASSERT_TRUE(waitStopped(gdb)) << log();
                  discharge();
-                 ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 950 TimeUnit ns"), "")
+                 ASSERT_EQ(runCommand(document, "RunForCommand", "Magnitude 100 TimeUnit ns"), "")
                      << log();
              },
              [&] {
                  // In the session's list, and marked in the program.
                  return traced(document, SimInterfaces::TraceList, progress) &&
-                        stopOf(gdb).rfind("time 1000000 ", 0) == 0 &&
+                        stopOf(gdb).rfind("time 150000 ", 0) == 0 &&
                         std::atoi(output(gdb, "telva_v2_trace_marks.count").c_str()) > marks;
              }},
-            {"update_callback", "the stop at 1 us", [] {},
-             [&] { return var(document, SimInterfaces::CurrentTime).rfind("1000000 ", 0) == 0; }},
-            {"update_last_event_time_callback", "the stop at 1 us of a recorded run", [] {},
+            {"update_callback", "the stop at 150 ns", [] {},
+             [&] { return var(document, SimInterfaces::CurrentTime).rfind("150000 ", 0) == 0; }},
+            {"update_last_event_time_callback", "the stop at 150 ns of a recorded run", [] {},
              [&] {
                  TclObject last(var(document, SimInterfaces::LastEventTime).c_str());
                  return last.getElementCount() == 2 &&
                         text(last.getElement(0)) == output(gdb, "telva_v2_last_event.time") &&
                         text(last.getElement(1)) == output(gdb, "telva_v2_last_event.delta") &&
                         last.getElement(0).getLongLong(0) > 0 &&
-                        last.getElement(0).getLongLong(0) <= 1000000;
+                        last.getElement(0).getLongLong(0) <= 150000;
              }},
             {"watch_results_received_callback", "the watch model asks for cpu.progress",
              [&] {
