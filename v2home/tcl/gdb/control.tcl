@@ -73,12 +73,22 @@
 #       before one); REASON "process" for a stop at a process's dispatch,
 #       "event" for an event watch (PROCESS empty: the program's own
 #       watching process runs)
-#   ::gdb::control::progress
+#   ::gdb::control::reported_stop
+#       the same of the stop the program last heard of, when it was the
+#       control's (or a dispatch's); empty when it was gdb's own (a
+#       breakpoint, a step, an interrupt) or nothing was reported yet
+#   ::gdb::control::progress ?-again?
 #       the words of the program's progress report for the stop just
 #       reported ({TIME DELTA} TIMING_MODEL ATTRIBUTE_UPDATES POSITION: the
 #       stop's time, "LT" or "AT", none, the recording position below, or
 #       "" when the run records nothing); empty when that stop was not the
-#       control's or was reported already
+#       control's or was reported already (-again: the last stop's of the
+#       control, also when reported)
+#   ::gdb::control::now
+#       {TIME DELTA PROCESS} of the stopped program at any stop: the
+#       simulation's time in ticks, its delta count and the process running
+#       (empty outside one); {0 0 {}} before SystemC made its simulation;
+#       empty when they cannot be read (SystemC's symbols not known yet)
 #   ::gdb::control::recording_position
 #       the stopped program's recording position: the length in
 #       uncompressed bytes of the run's binary script once its recorder
@@ -108,6 +118,8 @@ namespace eval ::gdb::control {
     variable timingModel 0
     # {REASON TIME DELTA PROCESS} of the last stop at the hook.
     variable lastStop {}
+    # The same of the last stop reported, when it was the control's.
+    variable reportedStop {}
     # The control's count of its stops when it last stopped.
     variable stopsSeen 0
     # The reasons of the state block, by number.
@@ -155,14 +167,17 @@ proc ::gdb::control::program_loaded {} {
     variable dispatchState
     variable dispatchStops
     set lastStop {}
+    variable reportedStop {}
     set stopsSeen 0
     variable progressStops 0
     set watchesWritten {}
     set processStep 0
-    if {$dispatchState ne "off"} {
+    variable dispatchLoaded
+    if {$dispatchLoaded} {
+        # The new program's context and names are its own.
         gdb_execute "python telva_dispatch_forget()"
-        set dispatchState off
     }
+    set dispatchState off
     set dispatchStops 0
     variable started 0
     variable watchBlock 
@@ -384,10 +399,7 @@ proc ::gdb::control::Dispatch {} {
     if {$wanted eq $dispatchState} {
         return 1
     }
-    if {!$dispatchLoaded} {
-        gdb_execute "python exec(open(os.path.join(HOME, 'tcl', 'gdb', 'dispatch.py')).read())"
-        set dispatchLoaded 1
-    }
+    LoadDispatch
     set texts {}
     foreach name $names {
         lappend texts [PythonText $name]
@@ -403,6 +415,28 @@ proc ::gdb::control::Dispatch {} {
     }
     set dispatchState $wanted
     return 1
+}
+
+# dispatch.py into gdb's Python, once.
+proc ::gdb::control::LoadDispatch {} {
+    variable dispatchLoaded
+    if {!$dispatchLoaded} {
+        gdb_execute "python exec(open(os.path.join(HOME, 'tcl', 'gdb', 'dispatch.py')).read())"
+        set dispatchLoaded 1
+    }
+}
+
+proc ::gdb::control::now {} {
+    if {![gdb_program alive] || [gdb_program running]} {
+        return {}
+    }
+    LoadDispatch
+    set answer [gdb_execute "python telva_dispatch_now()"]
+    if {![regexp {^([0-9]+) ([0-9]+) ([0-9]+) (.*)$} [string trimright $answer \n] -> time delta \
+              length name]} {
+        return {}
+    }
+    return [list $time $delta [string range $name 0 [expr {$length - 1}]]]
 }
 
 # An unsigned decimal number in its plain form (no leading zeros); an error
@@ -682,6 +716,7 @@ proc ::gdb::control::ReadDispatchStop {} {
 
 proc ::gdb::control::handle_stop {} {
     variable lastStop
+    variable reportedStop
     variable actions
     variable times
     variable processStep
@@ -694,12 +729,14 @@ proc ::gdb::control::handle_stop {} {
             lset dispatchState 1 0
         }
         set lastStop $stop
+        set reportedStop $stop
         return 0
     }
     set stop [ReadStop]
     set reporting [::gdb::intro::stopped [lindex $stop 0]]
     if {$stop eq ""} {
         set processStep 0
+        set reportedStop {}
         return 0
     }
     set lastStop $stop
@@ -723,6 +760,7 @@ proc ::gdb::control::handle_stop {} {
     }
     set processStep 0
     if {$reason ne "time"} {
+        set reportedStop $stop
         return 0
     }
     set due {}
@@ -743,7 +781,13 @@ proc ::gdb::control::handle_stop {} {
         after 0 ::gdb::control::resume
         return 1
     }
+    set reportedStop $stop
     return 0
+}
+
+proc ::gdb::control::reported_stop {} {
+    variable reportedStop
+    return $reportedStop
 }
 
 # Whether the program's environment asks for the stop after elaboration.
@@ -759,12 +803,12 @@ proc ::gdb::control::StopAfterElaboration {} {
                   [dict get $environment V2_STOP_AFTER_ELABORATION] eq "1"}]
 }
 
-proc ::gdb::control::progress {} {
+proc ::gdb::control::progress {{again ""}} {
     variable lastStop
     variable stopsSeen
     variable progressStops
-    # Only a stop of the control's since the last report.
-    if {$lastStop eq "" || $progressStops == $stopsSeen + [DispatchStops]} {
+    # Only a stop of the control's since the last report (or again).
+    if {$lastStop eq "" || ($again ne "-again" && $progressStops == $stopsSeen + [DispatchStops])} {
         return {}
     }
     set progressStops [expr {$stopsSeen + [DispatchStops]}]

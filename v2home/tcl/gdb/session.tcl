@@ -11,10 +11,24 @@
 #   ::v2::gdb::gui_tcl_call EXPRESSION WAIT
 #       the wrapper of every request: evaluates the command list EXPRESSION
 #       at global level and answers its result (its error is the answer's
-#       error). WAIT is the caller's: 1 when it waits for a result. Either
-#       way the expression is evaluated before the answer; a command that
-#       sets the program going answers once the program runs (after the
-#       busy callback): the stop comes later, with the idle callback
+#       error). WAIT is the caller's: 1 when it waits for a result. The
+#       expression is evaluated before the answer; a command that sets the
+#       program going answers once the program runs (after the busy
+#       callback): the stop comes later, with the idle callback. A gdb
+#       command line that sets the program going, sent with WAIT 1
+#       (::gdb_immediate "step"), answers as gdb's console does: once the
+#       program stopped again (or ended), after the idle callback, with
+#       what gdb says of the stop
+#   ::gdb::session::caller_waits
+#       1 while a request sent with WAIT 1 is evaluated
+#   ::gdb::session::answer_at_stop TEXT
+#       in a request's evaluation, once the program was set going: the
+#       request is answered at the program's next reported stop (or its
+#       end) with TEXT followed by what gdb says of the stop
+#   ::gdb::session::stepping_started
+#       a gdb command that ends by itself (step, next, finish, until,
+#       advance) sets the program going: until it stops, the deferred
+#       stops wait for its end rather than interrupt it
 #   ::v2::gdb::do_when_not_busy SCRIPT ?ANYSTATE?
 #       evaluates SCRIPT once the current request is answered; with ANYSTATE
 #       0, once the program is stopped as well. Answers nothing
@@ -29,6 +43,8 @@
 #   ::gdb::session::report_status ?TARGETALIVE?
 #       tells the program where the program stands (the idle callback);
 #       TARGETALIVE 0 reports a program that is gone (default: gdb's view)
+#   ::gdb::session::report_again
+#       the progress of the control's last stop and the idle callback again
 #
 # Callbacks (posted to the program with callWhenPossible, never waited
 # for; see src/gdb/GdbSession.h for their arguments):
@@ -86,6 +102,17 @@ namespace eval ::gdb::session {
     variable whenStopped {}
     # 1 while a report of the breakpoint list is due.
     variable breakpointsDue 0
+    # 1 while a request sent with WAIT 1 is evaluated.
+    variable callerWaits 0
+    # The requests answered at the next reported stop: {TOKEN TEXT} each.
+    variable stopAnswers {}
+    # 1 from a gdb command that ends by itself (a step) until the stop.
+    variable stepping 0
+    # What gdb said of the last stop: {REASON DETAIL} (the signal's name,
+    # or the number of the user's breakpoint hit).
+    variable lastStopReason {}
+    # The last number of gdb's value history when a finish began.
+    variable historyBefore ""
 }
 
 namespace eval ::v2::gdb {}
@@ -122,7 +149,99 @@ proc ::gdb::session::Notify {args} {
 }
 
 proc ::v2::gdb::gui_tcl_call {expression wait} {
-    return [uplevel #0 [lrange $expression 0 end]]
+    variable ::gdb::session::callerWaits
+    set outer $callerWaits
+    set callerWaits [expr {[string is true -strict $wait]}]
+    try {
+        return [uplevel #0 [lrange $expression 0 end]]
+    } finally {
+        set callerWaits $outer
+    }
+}
+
+proc ::gdb::session::caller_waits {} {
+    variable callerWaits
+    return $callerWaits
+}
+
+proc ::gdb::session::answer_at_stop {text} {
+    variable stopAnswers
+    variable historyBefore
+    if {$historyBefore eq ""} {
+        set historyBefore [LastHistoryNumber]
+    }
+    lappend stopAnswers [list [::Net::Ipc::deferAnswer] $text]
+    return
+}
+
+proc ::gdb::session::stepping_started {} {
+    variable stepping
+    set stepping 1
+}
+
+# The requests waiting for the stop are answered with `text` (what gdb says
+# of it) after what each started with.
+proc ::gdb::session::AnswerAtStop {text} {
+    variable stopAnswers
+    variable historyBefore
+    set answers $stopAnswers
+    set stopAnswers {}
+    set historyBefore ""
+    foreach answer $answers {
+        lassign $answer token started
+        catch {::Net::Ipc::answerDeferred $token 0 [string trim "$started\n$text" \n]}
+    }
+}
+
+# What gdb's console says of the stop just reported: its reason (a signal,
+# a breakpoint of the user's), where the program stands, and the value a
+# finish returned.
+proc ::gdb::session::StopText {} {
+    variable lastStopReason
+    variable historyBefore
+    lassign $lastStopReason reason detail
+    set text ""
+    if {$reason eq "signal" && $detail ne ""} {
+        set text "Program received signal $detail, [SignalDescription $detail].\n"
+    }
+    set location ""
+    catch {set location [gdb_execute frame]}
+    regsub {^#0\s+} $location "" location
+    if {$reason eq "breakpoint" && [string is integer -strict $detail] && $detail > 0} {
+        append text "Breakpoint $detail, "
+    }
+    append text [string trimright $location \n]
+    if {$historyBefore ne ""} {
+        set last [LastHistoryNumber]
+        if {$last ne "" && $last ne $historyBefore} {
+            catch {append text "\nValue returned is \$$last = [gdb_execute "output \$$last"]"}
+        }
+    }
+    return $text
+}
+
+# gdb's description of a signal ("Interrupt" for SIGINT).
+proc ::gdb::session::SignalDescription {name} {
+    if {![catch {gdb_execute "info signals $name"} table]} {
+        foreach line [split $table \n] {
+            if {[lindex $line 0] eq $name} {
+                return [lindex [split $line \t] end]
+            }
+        }
+    }
+    return $name
+}
+
+# The number of the last value of gdb's value history; 0 when it is empty.
+proc ::gdb::session::LastHistoryNumber {} {
+    if {[catch {gdb_execute "show values"} values]} {
+        return 0
+    }
+    set last 0
+    foreach line [split $values \n] {
+        regexp {^\$([0-9]+) = } $line -> last
+    }
+    return $last
 }
 
 proc ::v2::gdb::do_when_not_busy {script {anyState 1}} {
@@ -147,8 +266,16 @@ proc ::v2::gdb::continue_and_eval {script} {
 proc ::v2::gdb::stop_and_eval_and_keep_state {script} {
     variable ::gdb::session::quietPending
     variable ::gdb::session::quietScripts
+    variable ::gdb::session::stepping
+    variable ::gdb::session::whenStopped
     if {![gdb_program running]} {
         ::gdb::session::Evaluate $script
+        return
+    }
+    if {$stepping} {
+        # An interrupt would end the step where it stands (and the program
+        # would go on unstepped): the script waits for the step's own stop.
+        lappend whenStopped $script
         return
     }
     lappend quietScripts $script
@@ -183,6 +310,10 @@ proc ::gdb::session::stopped {reason signal} {
     variable quietPending
     variable quietScripts
     variable starting
+    variable stepping
+    variable lastStopReason
+    set stepping 0
+    set lastStopReason [list $reason $signal]
     if {$starting} {
         return
     }
@@ -220,6 +351,10 @@ proc ::gdb::session::Stopped {} {
     }
     report_status
     ::gdb::varobjs::report
+    variable stopAnswers
+    if {$stopAnswers ne {}} {
+        AnswerAtStop [StopText]
+    }
     set scripts $whenStopped
     set whenStopped {}
     after 0 [list ::gdb::session::EvaluateAll $scripts]
@@ -250,14 +385,30 @@ proc ::gdb::session::exited {code} {
     if {$starting} {
         return
     }
+    variable stepping
+    variable whenStopped
     set busy 0
+    set stepping 0
     set quietPending 0
-    set scripts $quietScripts
+    set scripts [concat $quietScripts $whenStopped]
     set quietScripts {}
+    set whenStopped {}
     # gdb still knows the process while it tells of its end.
     report_status 0
     ::gdb::varobjs::report
+    AnswerAtStop [ExitText $code]
     after 0 [list ::gdb::session::EvaluateAll $scripts]
+}
+
+# What gdb's console says of the program's end with status `code`.
+proc ::gdb::session::ExitText {code} {
+    if {![string is integer -strict $code] || $code < 0} {
+        return "\[Inferior 1 exited\]"
+    }
+    if {$code == 0} {
+        return "\[Inferior 1 exited normally\]"
+    }
+    return [format {[Inferior 1 exited with code %02o]} $code]
 }
 
 proc ::gdb::session::breakpoints_changed {} {
@@ -289,6 +440,16 @@ proc ::gdb::session::report_status {{targetAlive ""}} {
     set logical [expr {$logicalProcess ne "" ? $logicalProcess : $actual}]
     Notify ::gdb::idle_callback $tid [lrange $frames 0 end-$kept] $kept $level $targetAlive \
         $actual $logical
+}
+
+# Tells the program again where the stopped program stands: the progress of
+# the control's last stop and the idle callback (pelmar_send_idle).
+proc ::gdb::session::report_again {} {
+    set progress [::gdb::control::progress -again]
+    if {$progress ne ""} {
+        Notify ::v2::simulation::update_callback {*}$progress
+    }
+    report_status
 }
 
 # How many outer frames of `old` and `new` are the same.

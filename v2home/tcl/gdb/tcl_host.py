@@ -85,8 +85,9 @@
 #   gdb_quit STATUS                kills the program (and qemu) and ends gdb
 #
 # gdb's events reach Tcl as calls of ::gdb::session::resumed,
-# ::gdb::session::stopped REASON SIGNAL (REASON breakpoint, signal or
-# other), ::gdb::session::exited CODE and
+# ::gdb::session::stopped REASON DETAIL (REASON breakpoint, signal or
+# other; DETAIL the signal's name, or the number of the user's breakpoint
+# hit), ::gdb::session::exited CODE and
 # ::gdb::session::breakpoints_changed, each when it is defined. Every
 # execution command the session runs is a background one ("continue &"):
 # gdb stays in its event loop, never blocks on the program.
@@ -1528,7 +1529,10 @@ def on_stop(event):
     if isinstance(event, gdb.SignalEvent):
         HOST.notify("::gdb::session::stopped", "signal", event.stop_signal)
     elif isinstance(event, gdb.BreakpointEvent):
-        HOST.notify("::gdb::session::stopped", "breakpoint", "")
+        # The number of the user's breakpoint hit (none for gdb's internal
+        # ones).
+        numbers = [b.number for b in event.breakpoints if b.number > 0 and b.visible]
+        HOST.notify("::gdb::session::stopped", "breakpoint", str(numbers[0]) if numbers else "")
     else:
         HOST.notify("::gdb::session::stopped", "other", "")
 
