@@ -33,7 +33,10 @@
 #       next instruction (gdb:control); steps one machine instruction
 #       (stepi) of another, in the background
 #   ::v2::gdb::v2_entry::until LOCATION COUNT
-#       runs until LOCATION (a gdb location) is reached COUNT times
+#       runs until LOCATION (a gdb location) is reached COUNT times; the
+#       simulation window's "run to this line" (UntilCommand) sends a source
+#       file and a line instead: a LOCATION that is only a source file of
+#       the program runs until line COUNT of it
 #   ::v2::gdb::v2_entry::kill_target
 #       kills the program (and qemu) and reports that it is gone
 

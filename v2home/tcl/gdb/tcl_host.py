@@ -76,7 +76,9 @@
 #   gdb_program interrupt          SIGINT to qemu, or to the native program
 #   gdb_program kill               kills the program (and qemu)
 #   gdb_program until LOCATION COUNT
-#                                  runs until LOCATION is reached COUNT times
+#                                  runs until LOCATION is reached COUNT times;
+#                                  a LOCATION that is a source file alone
+#                                  with COUNT a line of it: until that line
 #   gdb_program alive|running|id|kind
 #   gdb_varobj create NAME EXPRESSION FORMAT
 #   gdb_varobj children NAME | delete NAME... | updates | names
@@ -886,14 +888,33 @@ class Target:
             os.kill(pid, signal.SIGINT)
 
     def until(self, location, count):
+        """Runs until `location` is reached `count` times. The simulation
+        window's "run to this line" sends a source file and a line: a
+        location that names nothing but is a source file of the program with
+        `count` a line of it runs until that line."""
         if not self.alive():
             raise ProgramError("The program is not being run.")
-        breakpoint = gdb.Breakpoint(location, internal=True, temporary=True)
-        if breakpoint.pending:
-            breakpoint.delete()
+        breakpoint = Target.temporary_breakpoint(spec=location)
+        if breakpoint is None and location and ":" not in location and count > 0:
+            breakpoint = Target.temporary_breakpoint(source=location, line=count)
+            count = 1
+        if breakpoint is None:
             raise ProgramError("No location %s in the program" % location)
         breakpoint.ignore_count = max(count, 1) - 1
         gdb.execute("continue &", to_string=True)
+
+    @staticmethod
+    def temporary_breakpoint(**where):
+        """An internal temporary breakpoint at `where` (gdb.Breakpoint's
+        spec, or source and line); None when gdb finds no such place."""
+        try:
+            breakpoint = gdb.Breakpoint(internal=True, temporary=True, **where)
+        except gdb.error:
+            return None
+        if breakpoint.pending:
+            breakpoint.delete()
+            return None
+        return breakpoint
 
     def kill(self):
         """Kills the program (and qemu); nothing when there is none."""
