@@ -141,6 +141,15 @@ namespace eval ::gdb::control {
     variable dispatchLoaded 0
     # 1 once the program made its stop at the start.
     variable started 0
+    # Whether the loaded program has the control: 1, 0, or "" (not asked).
+    variable hasControl ""
+    # What was last written into the request block: {TIMES MODEL}; empty
+    # after a program is made.
+    variable requestsWritten {}
+    # 1 while a step written into the request block may not be taken yet.
+    variable stepWritten 0
+    # 1 when the next resume must end the slice at its delta cycle.
+    variable pauseDue 0
     # Whether the program has the watch block: 1, 0, or "" (not asked yet).
     variable watchBlock ""
     # The count of stops (the control's and the dispatch's) at the last
@@ -156,7 +165,19 @@ namespace eval ::v2 {}
 namespace eval ::v2::gdb {}
 
 proc ::gdb::control::available {} {
-    return [expr {![catch {gdb_eval_silent &telva_v2_control_request}]}]
+    variable hasControl
+    if {$hasControl eq ""} {
+        set hasControl [expr {![catch {gdb_eval_silent &telva_v2_control_request}]}]
+    }
+    return $hasControl
+}
+
+# The program's slice must end at the current delta cycle before the
+# program goes on (something it reads at a slice's start changed: the trace
+# marks); the next resume pauses it.
+proc ::gdb::control::slice_changed {} {
+    variable pauseDue
+    set pauseDue 1
 }
 
 proc ::gdb::control::program_loaded {} {
@@ -183,6 +204,10 @@ proc ::gdb::control::program_loaded {} {
     variable watchBlock 
     variable breakSets [dict create time {} process {} event {} channel {}]
     variable waitingNames {}
+    variable hasControl ""
+    variable requestsWritten {}
+    variable stepWritten 0
+    variable pauseDue 0
     if {![available]} {
         return
     }
@@ -234,13 +259,33 @@ proc ::gdb::control::Set {field value} {
 # breakpoints (sorted, at most `capacity`: the earliest) and the timing
 # model.
 proc ::gdb::control::write_requests {} {
+    variable requestsWritten
+    if {![available]} {
+        return
+    }
+    set wanted [Requests]
+    if {$wanted ne $requestsWritten} {
+        lassign $wanted all timingModel
+        set i 0
+        foreach time $all {
+            Set "break_times\[$i\]" $time
+            incr i
+        }
+        Set break_count $i
+        Set timing_model $timingModel
+        set requestsWritten $wanted
+    }
+    WriteWatches
+    return
+}
+
+# The requests the program is to hold: {TIMES MODEL}, the break times
+# (sorted, at most `capacity`: the earliest) and the timing model.
+proc ::gdb::control::Requests {} {
     variable times
     variable actions
     variable timingModel
     variable capacity
-    if {![available]} {
-        return
-    }
     set all [concat [dict keys $times] [UserTimes] [Enabled time]]
     dict for {id action} $actions {
         lappend all [lindex $action 0]
@@ -250,15 +295,15 @@ proc ::gdb::control::write_requests {} {
         puts stderr "telva_gdb: [llength $all] time breakpoints, only the first $capacity kept"
         set all [lrange $all 0 [expr {$capacity - 1}]]
     }
-    set i 0
-    foreach time $all {
-        Set "break_times\[$i\]" $time
-        incr i
-    }
-    Set break_count $i
-    Set timing_model $timingModel
-    WriteWatches
-    return
+    return [list $all $timingModel]
+}
+
+# Whether the program's blocks hold other requests than those it is to
+# hold (the break times, the timing model, the event watches).
+proc ::gdb::control::RequestsChanged {} {
+    variable requestsWritten
+    variable watchesWritten
+    return [expr {[Requests] ne $requestsWritten || [Watches] ne $watchesWritten}]
 }
 
 # The enabled user-defined breakpoints whose procedure ends in `kind`:
@@ -323,22 +368,7 @@ proc ::gdb::control::Watch {shown data} {
 # program for a stop at its next slice.
 proc ::gdb::control::WriteWatches {} {
     variable watchesWritten
-    variable watchCapacity
-    set watches {}
-    foreach breakpoint [concat [UserBreakpoints event_breakpoint]                             [UserBreakpoints primitive_channel_breakpoint]] {
-        lappend watches [Watch {*}$breakpoint]
-    }
-    foreach address [Enabled event] {
-        lappend watches [list 1 $address]
-    }
-    foreach address [Enabled channel] {
-        lappend watches [list 3 $address]
-    }
-    set watches [lsort -unique $watches]
-    if {[llength $watches] > $watchCapacity} {
-        puts stderr "telva_gdb: [llength $watches] event watches, only the first $watchCapacity kept"
-        set watches [lrange $watches 0 [expr {$watchCapacity - 1}]]
-    }
+    set watches [Watches]
     if {$watches ne $watchesWritten && [WatchBlock]} {
         set i 0
         foreach watch $watches {
@@ -359,6 +389,29 @@ proc ::gdb::control::WriteWatches {} {
         }
     }
     return
+}
+
+# The watches of the enabled event and channel breakpoints: {KIND KEY}
+# each, sorted, at most `watchCapacity`.
+proc ::gdb::control::Watches {} {
+    variable watchCapacity
+    set watches {}
+    foreach breakpoint [concat [UserBreakpoints event_breakpoint] \
+                            [UserBreakpoints primitive_channel_breakpoint]] {
+        lappend watches [Watch {*}$breakpoint]
+    }
+    foreach address [Enabled event] {
+        lappend watches [list 1 $address]
+    }
+    foreach address [Enabled channel] {
+        lappend watches [list 3 $address]
+    }
+    set watches [lsort -unique $watches]
+    if {[llength $watches] > $watchCapacity} {
+        puts stderr "telva_gdb: [llength $watches] event watches, only the first $watchCapacity kept"
+        set watches [lrange $watches 0 [expr {$watchCapacity - 1}]]
+    }
+    return $watches
 }
 
 # Whether the program has the watch block (a program linked with an older
@@ -545,10 +598,19 @@ proc ::gdb::control::UserTimes {} {
 }
 
 proc ::gdb::control::resume {{step 0}} {
+    variable stepWritten
+    variable pauseDue
     if {[available]} {
-        Pause
+        # Nothing new for the program (a plain continue from a process's
+        # dispatch, say): its slice goes on as it was, without a pause.
+        if {$step != 0 || $pauseDue || [RequestsChanged]} {
+            Pause
+        }
         write_requests
-        Set step $step
+        if {$step != 0 || $stepWritten} {
+            Set step $step
+            set stepWritten [expr {$step != 0}]
+        }
     }
     return [::gdb::commands::Resume cont]
 }
@@ -557,6 +619,8 @@ proc ::gdb::control::resume {{step 0}} {
 # ends at the end of the current delta cycle, so that the requests written
 # now apply from there rather than from the slice's end.
 proc ::gdb::control::Pause {} {
+    variable pauseDue
+    set pauseDue 0
     if {![catch {gdb_eval_silent telva_v2_control_state.in_slice} inSlice] && $inSlice == 1} {
         gdb_execute "call (void)telva_v2_control_pause()"
     }
@@ -573,8 +637,10 @@ proc ::gdb::control::step {step} {
 }
 
 proc ::gdb::control::StepAtQuietStop {step} {
+    variable stepWritten
     Pause
     Set step $step
+    set stepWritten [expr {$step != 0}]
 }
 
 proc ::gdb::control::Ticks {ticks} {
@@ -591,7 +657,7 @@ proc ::gdb::control::Changed {} {
         # Stopped inside a slice (a process, or a quiet stop while the
         # program runs): the slice ends at its delta cycle's end, so that a
         # new break time or watch is not passed by.
-        if {[available]} {
+        if {[available] && [RequestsChanged]} {
             Pause
         }
         write_requests
