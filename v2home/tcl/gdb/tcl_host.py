@@ -128,6 +128,7 @@ import select
 import shlex
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -1569,6 +1570,10 @@ def on_exit(event):
 
 
 def on_breakpoints(breakpoint):
+    # gdb's own internal breakpoints (the run control's, the dispatch's,
+    # whose hit counts change at every stop there) are in no list.
+    if not breakpoint.visible:
+        return
     HOST.notify("::gdb::session::breakpoints_changed")
 
 
@@ -1591,6 +1596,8 @@ def on_new_objfile(event):
 
 PUMP_PERIOD = 0.005
 PUMP_EVENTS = 100
+# Python's thread switch interval in gdb, in seconds.
+PUMP_SWITCH_INTERVAL = 0.0002
 
 
 # The signals only gdb's main thread may take. gdb waits for its program's
@@ -1743,6 +1750,22 @@ class RunCommand(gdb.Command):
 
 # ---- Installation and ending ---------------------------------------------------------
 
+def send_at_once(descriptors):
+    """TCP_NODELAY on the sockets `descriptors`: a stop's reports are
+    several small frames written one after the other, and Nagle's algorithm
+    would hold each after the first until the program acknowledged it (the
+    program has nothing to send back, so it delays its acknowledgement some
+    20 to 40 ms)."""
+    for descriptor in descriptors:
+        try:
+            # A duplicate of the descriptor: closing it leaves Tcl's.
+            with socket.socket(fileno=os.dup(descriptor)) as connection:
+                if connection.family in (socket.AF_INET, socket.AF_INET6):
+                    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        except OSError:
+            pass
+
+
 def leave(status):
     """Ends gdb at once with status: the pump stops, the program (and qemu)
     is killed, the terminal gets its modes back."""
@@ -1794,12 +1817,21 @@ with MainThreadSignals():
     # Tcl starts its notifier thread at its first wait for an event: here,
     # with the pump's thread.
     HOST = install()
+    # The pump's thread wakes every PUMP_PERIOD and needs Python's lock a
+    # moment to post its pump: with Python's default switch interval (5 ms)
+    # gdb's thread, which holds the lock while it serves a stop, would wait
+    # up to that long for it back each time.
+    sys.setswitchinterval(PUMP_SWITCH_INTERVAL)
     PUMP = Pump(HOST)
     PUMP.start()
     HOST.tcl.Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_FILE_EVENTS)
 TclCommand()
 LoadLinkMapCommand()
 gdb.execute("set breakpoint pending on")
+# The idle report unwinds the whole stack at each stop: lines of 1 KB (never
+# across a page) read it in a few exchanges with qemu rather than one per
+# frame.
+gdb.execute("set dcache line-size 1024")
 define_run_for(gdb.current_progspace().filename)
 gdb.events.stop.connect(on_stop)
 gdb.events.cont.connect(on_resume)
@@ -1825,3 +1857,4 @@ if os.environ.get("MASTER_SERVER_PORT"):
     if not ok:
         gdb.write("telva_gdb: cannot connect to the program: %s\n" % text, gdb.STDERR)
         leave(1)
+    send_at_once(HOST.socket_descriptors())
